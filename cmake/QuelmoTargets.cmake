@@ -1,0 +1,119 @@
+# Helpers for the repeated target shapes. Sources are collected from the
+# target's folder (everything but Tests/), so adding a file needs no edit here.
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+set(CMAKE_BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
+set(QUELMO_TEST_HOME_ROOT "${CMAKE_BINARY_DIR}/test-homes")
+file(MAKE_DIRECTORY "${QUELMO_TEST_HOME_ROOT}")
+
+function(_quelmo_collect_sources out dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  list(FILTER _srcs EXCLUDE REGEX "/Tests/")
+  list(FILTER _srcs EXCLUDE REGEX "/Resources/")
+  set(${out} ${_srcs} PARENT_SCOPE)
+endfunction()
+
+function(_quelmo_common target)
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE ${QUELMO_WARNINGS})
+  target_link_libraries(${target} PRIVATE Threads::Threads)
+endfunction()
+
+# quelmo_platform_library(NAME [LINKS platform-libs...] [PRIVATE_LINKS third-party...])
+function(quelmo_platform_library name)
+  cmake_parse_arguments(A "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  _quelmo_collect_sources(_srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+  add_library(${name} SHARED ${_srcs})
+  _quelmo_common(${name})
+  target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS} ${CMAKE_DL_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QUELMO_PLATFORM_TARGETS ${name})
+endfunction()
+
+# quelmo_deliverable(NAME [PLATFORM platform-libs...] [PRIVATE_LINKS third-party...])
+# Links exactly the deliverables its row of the link table names.
+function(quelmo_deliverable name)
+  cmake_parse_arguments(A "EXECUTABLE" "" "PLATFORM;PRIVATE_LINKS" ${ARGN})
+  if(NOT DEFINED QUELMO_LINKS_${name})
+    message(FATAL_ERROR "${name} is not a deliverable of the link table")
+  endif()
+  _quelmo_collect_sources(_srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(A_EXECUTABLE)
+    add_executable(${name} ${_srcs})
+  else()
+    add_library(${name} SHARED ${_srcs})
+  endif()
+  _quelmo_common(${name})
+  target_link_libraries(${name} PUBLIC ${QUELMO_LINKS_${name}} ${A_PLATFORM} PRIVATE ${A_PRIVATE_LINKS})
+  set_property(GLOBAL APPEND PROPERTY QUELMO_DELIVERABLE_TARGETS ${name})
+endfunction()
+
+# quelmo_tests(TARGET [LINKS extra...]): Tests/*.cpp of this folder become
+# <TARGET>Tests, every test case a CTest test of its own process.
+function(quelmo_tests target)
+  cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
+  if(NOT _srcs)
+    return()
+  endif()
+  set(exe ${target}Tests)
+  add_executable(${exe} ${_srcs})
+  target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_compile_options(${exe} PRIVATE ${QUELMO_WARNINGS})
+  target_link_libraries(${exe} PRIVATE ${target} QuelmoTestSupport ${A_LINKS})
+  set_target_properties(${exe} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${exe} REUSE_FROM QuelmoTestPch)
+  set(_labels ${target})
+  get_property(_platform GLOBAL PROPERTY QUELMO_PLATFORM_TARGETS)
+  if(target IN_LIST _platform)
+    list(APPEND _labels Platform)
+    set_property(GLOBAL APPEND PROPERTY QUELMO_PLATFORM_TEST_TARGETS ${exe})
+  endif()
+  set(_env
+    "QUELMO_TEST_HOME_ROOT=${QUELMO_TEST_HOME_ROOT}"
+    "QUELMO_HOME=${QUELMO_TEST_HOME_ROOT}/unset"
+    "TZ=Europe/Zurich" "LANG=en_US.UTF-8" "LC_ALL="
+    "QUELMO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "QUELMO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/TestSupport/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "ASAN_OPTIONS=detect_leaks=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/TestSupport/tsan.supp")
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Properties with list values are set after discovery by a script of our own,
+  # since gtest_discover_tests flattens lists.
+  set(_props "${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake")
+  file(WRITE "${_props}"
+    "if(DEFINED ${exe}_TESTS)\n"
+    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS [==[${_labels}]==] ENVIRONMENT [==[${_env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
+endfunction()
+
+# quelmo_resource_bundle(TARGET BUNDLE_NAME SOURCE_DIR): copies SOURCE_DIR to
+# bin/<BUNDLE_NAME>.bundle beside the built programs whenever TARGET builds.
+function(quelmo_resource_bundle target bundle dir)
+  set(_dest "${CMAKE_BINARY_DIR}/bin/${bundle}.bundle")
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS "${dir}/*")
+  set(_stamp "${CMAKE_CURRENT_BINARY_DIR}/${bundle}.bundle.stamp")
+  add_custom_command(OUTPUT "${_stamp}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${_dest}"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${dir}" "${_dest}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${_stamp}"
+    DEPENDS ${_files}
+    COMMENT "Copying resource bundle ${bundle}.bundle")
+  add_custom_target(${target}_${bundle}_bundle DEPENDS "${_stamp}")
+  add_dependencies(${target} ${target}_${bundle}_bundle)
+endfunction()
+
+# quelmo_benchmark(NAME SOURCES... LINKS ...): a Google Benchmark program.
+function(quelmo_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${QUELMO_WARNINGS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_LINKS})
+  set_property(GLOBAL APPEND PROPERTY QUELMO_BENCHMARK_TARGETS ${name})
+endfunction()
