@@ -2,6 +2,7 @@
 
 set(QUELMO_SANITIZE "address" CACHE STRING "Sanitizer build: address (ASan+UBSan), thread, or none")
 set_property(CACHE QUELMO_SANITIZE PROPERTY STRINGS address thread none)
+set(QUELMO_TEST_FILTER "" CACHE STRING "Regular expression: compile only the test files it matches (developer builds)")
 
 if(NOT CMAKE_BUILD_TYPE)
   if(QUELMO_SANITIZE STREQUAL "none")
