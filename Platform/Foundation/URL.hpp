@@ -1,0 +1,106 @@
+#pragma once
+// A URL reference (RFC 3986) with an optional base URL it is relative to. The
+// text stays as given; accessors read the resolved (absolute) form.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+class URL {
+public:
+    /// Parses a URL reference; none for text that is no RFC 3986 reference (blanks,
+    /// non-ASCII bytes, stray "%" or brackets, a bad port, or an empty text).
+    static std::optional<URL> create(std::string_view string);
+    /// A reference relative to `base` (resolved by RFC 3986, section 5.2); an absolute
+    /// `string` ignores the base.
+    static std::optional<URL> create(std::string_view string, const URL& base);
+    /// A "file://" URL of a path; a relative path is taken from the working directory.
+    /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
+    static URL fileURLWithPath(std::string_view path);
+    static URL fileURLWithPath(std::string_view path, bool isDirectory);
+
+    /// The text as given.
+    const std::string& relativeString() const { return relative_; }
+    /// The resolved text (the given text when there is no base).
+    const std::string& absoluteString() const { return absolute_; }
+    URL absoluteURL() const;
+    /// The base this URL is relative to, or null.
+    const URL* baseURL() const { return base_.get(); }
+
+    std::optional<std::string> scheme() const { return parts_.scheme; }
+    /// Percent-decoded; IPv6 literals without brackets.
+    std::optional<std::string> host() const;
+    std::optional<int> port() const { return parts_.port; }
+    std::optional<std::string> user() const;
+    std::optional<std::string> password() const;
+    /// Percent-decoded path without a trailing "/" (except the root "/"); "" when there is none.
+    std::string path() const;
+    /// The path exactly as written (percent-encoded, trailing "/" kept).
+    const std::string& percentEncodedPath() const { return parts_.path; }
+    /// Percent-encoded, without the "?"; none when there is no "?".
+    std::optional<std::string> query() const { return parts_.query; }
+    std::optional<std::string> fragment() const { return parts_.fragment; }
+
+    /// "/" first for an absolute path, then each decoded segment ("/a/b/" gives "/", "a", "b").
+    std::vector<std::string> pathComponents() const;
+    /// The last of pathComponents(), "" when the path is empty.
+    std::string lastPathComponent() const;
+    /// The text after the last "." of the last component ("" when none, or when the dot leads).
+    std::string pathExtension() const;
+    bool hasDirectoryPath() const { return !parts_.path.empty() && parts_.path.back() == '/'; }
+    bool isFileURL() const { return parts_.scheme && *parts_.scheme == "file"; }
+
+    /// The absolute URL with `component` (percent-encoded as a path requires) added as a segment.
+    URL appendingPathComponent(std::string_view component) const;
+    URL appendingPathComponent(std::string_view component, bool isDirectory) const;
+    URL appendingPathExtension(std::string_view extension) const;
+    URL deletingLastPathComponent() const;
+    URL deletingPathExtension() const;
+
+    /// The absolute text (for relative URLs the platform's "relative -- base" form).
+    std::string description() const;
+
+    /// Equal when the given text and the base are equal (as the platform compares URLs).
+    friend bool operator==(const URL& a, const URL& b);
+    std::size_t hash() const { return std::hash<std::string>()(absolute_); }
+
+    /// The parsed components of the absolute form.
+    struct Parts {
+        std::optional<std::string> scheme;
+        bool hasAuthority = false;
+        std::optional<std::string> user;      // percent-encoded
+        std::optional<std::string> password;  // percent-encoded
+        std::string host;                     // percent-encoded, brackets of IPv6 kept
+        std::optional<int> port;
+        std::string path;  // percent-encoded
+        std::optional<std::string> query;
+        std::optional<std::string> fragment;
+    };
+    const Parts& parts() const { return parts_; }
+    /// Parses any RFC 3986 reference into its parts; none when it is not one.
+    static std::optional<Parts> parse(std::string_view string);
+    /// The text of parts (recomposition of RFC 3986, section 5.3).
+    static std::string compose(const Parts& parts);
+
+private:
+    URL() = default;
+    URL withPath(std::string path) const;
+
+    std::string relative_;
+    std::string absolute_;
+    std::shared_ptr<const URL> base_;
+    Parts parts_;
+};
+
+}  // namespace foundation
+
+template <>
+struct std::hash<foundation::URL> {
+    std::size_t operator()(const foundation::URL& url) const { return url.hash(); }
+};
