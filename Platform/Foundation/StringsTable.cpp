@@ -1,0 +1,270 @@
+#include "Platform/Foundation/StringsTable.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace foundation {
+
+std::string StringsTableError::localizedDescription() const {
+    return source_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": " + reason_;
+}
+
+namespace {
+
+void appendUTF8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// The offset of the first byte that breaks UTF-8 (overlongs, surrogates and
+// values above U+10FFFF included), or nullopt.
+std::optional<std::size_t> invalidUTF8At(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t length;
+        std::uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + length > s.size()) return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+        i += length;
+    }
+    return std::nullopt;
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, const std::string& source) : text_(text), source_(source) {}
+
+    Result<StringsTable::Entries> run() {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+        if (auto bad = invalidUTF8At(text_)) return fail(*bad, "invalid UTF-8");
+        StringsTable::Entries entries;
+        while (true) {
+            if (auto e = skipSpaceAndComments()) return e;
+            if (pos_ == text_.size()) return entries;
+            std::string key, value;
+            if (auto e = quoted(key, "a quoted key")) return e;
+            if (auto e = expect('=')) return e;
+            if (auto e = quoted(value, "a quoted value")) return e;
+            if (auto e = expect(';')) return e;
+            entries.insert_or_assign(std::move(key), std::move(value));
+        }
+    }
+
+private:
+    ErrorPtr fail(std::size_t at, std::string reason) const {
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        return std::make_shared<const StringsTableError>(source_, line, column, std::move(reason));
+    }
+
+    ErrorPtr skipSpaceAndComments() {
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++pos_;
+            } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
+                auto end = text_.find("*/", pos_ + 2);
+                if (end == std::string_view::npos) return fail(pos_, "unterminated comment");
+                pos_ = end + 2;
+            } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
+                auto end = text_.find('\n', pos_);
+                pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+            } else {
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    ErrorPtr expect(char c) {
+        if (auto e = skipSpaceAndComments()) return e;
+        if (pos_ == text_.size()) return fail(pos_, std::string("expected '") + c + "' but the text ends");
+        if (text_[pos_] != c) return fail(pos_, std::string("expected '") + c + "'");
+        ++pos_;
+        return nullptr;
+    }
+
+    std::optional<std::uint32_t> hex4() {
+        if (pos_ + 4 > text_.size()) return std::nullopt;
+        std::uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char h = text_[pos_ + k];
+            v <<= 4;
+            if (h >= '0' && h <= '9') {
+                v |= static_cast<std::uint32_t>(h - '0');
+            } else if (h >= 'a' && h <= 'f') {
+                v |= static_cast<std::uint32_t>(h - 'a' + 10);
+            } else if (h >= 'A' && h <= 'F') {
+                v |= static_cast<std::uint32_t>(h - 'A' + 10);
+            } else {
+                return std::nullopt;
+            }
+        }
+        pos_ += 4;
+        return v;
+    }
+
+    ErrorPtr quoted(std::string& out, const char* what) {
+        if (auto e = skipSpaceAndComments()) return e;
+        if (pos_ == text_.size() || text_[pos_] != '"') return fail(pos_, std::string("expected ") + what);
+        std::size_t start = pos_++;
+        while (true) {
+            if (pos_ == text_.size()) return fail(start, "unterminated string");
+            char c = text_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return nullptr;
+            }
+            if (c != '\\') {
+                out.push_back(c);
+                ++pos_;
+                continue;
+            }
+            std::size_t escape = pos_;
+            if (++pos_ == text_.size()) return fail(start, "unterminated string");
+            char e = text_[pos_++];
+            switch (e) {
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'U': {
+                    auto unit = hex4();
+                    if (!unit) return fail(escape, "\\U needs four hex digits");
+                    std::uint32_t cp = *unit;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(escape, "unpaired low surrogate");
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (text_.substr(pos_, 2) != "\\U") return fail(escape, "unpaired high surrogate");
+                        pos_ += 2;
+                        auto low = hex4();
+                        if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail(escape, "unpaired high surrogate");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+                    }
+                    if (cp == 0) return fail(escape, "NUL character");
+                    appendUTF8(out, cp);
+                    break;
+                }
+                default:
+                    return fail(escape, std::string("unknown escape \\") + e);
+            }
+        }
+    }
+
+    std::string_view text_;
+    const std::string& source_;
+    std::size_t pos_ = 0;
+};
+
+bool looksLikePropertyList(std::string_view bytes) {
+    if (bytes.substr(0, 6) == "bplist") return true;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    auto first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes.substr(first, 1) == "<";
+}
+
+Result<StringsTable::Entries> readPropertyListTable(const std::string& bytes, const std::string& path) {
+    (void)bytes;
+    return std::make_shared<const StringsTableError>(path, 0, 0, "property-list tables are not readable yet");
+}
+
+}  // namespace
+
+Result<StringsTable::Entries> StringsTable::parse(std::string_view text, const std::string& source) {
+    return Parser(text, source).run();
+}
+
+Result<StringsTable::Entries> StringsTable::read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::make_shared<const StringsTableError>(path, 0, 0, "cannot open the file");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::make_shared<const StringsTableError>(path, 0, 0, "cannot read the file");
+    if (looksLikePropertyList(bytes)) return readPropertyListTable(bytes, path);
+    return parse(bytes, path);
+}
+
+std::string StringsTable::serialize(const Entries& entries) {
+    auto quote = [](std::string& out, const std::string& s) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        out.push_back('"');
+        for (char c : s) {
+            auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out.push_back('\\');
+                out.push_back(c);
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (u < 0x20 || u == 0x7F) {
+                out += "\\U00";
+                out.push_back(digits[u >> 4]);
+                out.push_back(digits[u & 0xF]);
+            } else {
+                out.push_back(c);
+            }
+        }
+        out.push_back('"');
+    };
+    std::string out;
+    for (const auto& [key, value] : entries) {
+        quote(out, key);
+        out += " = ";
+        quote(out, value);
+        out += ";\n";
+    }
+    return out;
+}
+
+}  // namespace foundation

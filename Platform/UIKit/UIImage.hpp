@@ -1,0 +1,79 @@
+#pragma once
+// Decoded bitmap images. An image is an immutable value held by
+// shared_ptr<const UIImage>, so the UI layers pass it around and cache it
+// without copying pixels. Pixels are 8-bit RGBA, straight (not premultiplied)
+// alpha, rows top to bottom without padding.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Error.hpp"
+
+namespace uikit {
+
+class UIImage;
+using UIImagePtr = std::shared_ptr<const UIImage>;
+
+/// Why encoded bytes did not become an image.
+class UIImageDecodingError : public foundation::Error {
+public:
+    enum class Code : long { unknownFormat = 1, corrupt = 2, tooLarge = 3, unsupported = 4 };
+    UIImageDecodingError(Code code, std::string message) : code_(code), message_(std::move(message)) {}
+    std::string domain() const override { return "UIImageDecodingError"; }
+    long code() const override { return static_cast<long>(code_); }
+    std::string localizedDescription() const override { return message_; }
+    Code kind() const { return code_; }
+
+private:
+    Code code_;
+    std::string message_;
+};
+
+class UIImage {
+public:
+    /// Images with more pixels than this are refused: a hostile header must not
+    /// make the decoder allocate gigabytes.
+    static constexpr std::size_t maximumPixelCount = std::size_t{64} * 1024 * 1024;
+
+    /// An image over `rgba` (width × height × 4 bytes). Null when the buffer does
+    /// not match the dimensions, a dimension is zero or the scale is not positive.
+    static UIImagePtr create(std::size_t pixelWidth, std::size_t pixelHeight, std::vector<std::uint8_t> rgba,
+                             double scale = 1.0);
+
+    /// Decodes PNG or JPEG bytes (the format is told by the signature).
+    static foundation::Result<UIImagePtr> decode(std::span<const std::uint8_t> bytes, double scale = 1.0);
+    /// `decode` with the error dropped: null for bytes that are no image.
+    static UIImagePtr imageWithData(std::span<const std::uint8_t> bytes, double scale = 1.0);
+    /// Reads and decodes a file; a file name ending in "@2x" or "@3x" (before the
+    /// extension) gives that scale.
+    static UIImagePtr imageWithContentsOfFile(const std::string& path);
+
+    /// Size in pixels.
+    std::size_t pixelWidth() const { return pixelWidth_; }
+    std::size_t pixelHeight() const { return pixelHeight_; }
+    /// Pixels per point.
+    double scale() const { return scale_; }
+    /// Size in points: pixels divided by the scale.
+    double width() const { return static_cast<double>(pixelWidth_) / scale_; }
+    double height() const { return static_cast<double>(pixelHeight_) / scale_; }
+
+    const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+    /// The four bytes of the pixel at (x, y), red first.
+    std::span<const std::uint8_t, 4> pixel(std::size_t x, std::size_t y) const;
+
+private:
+    UIImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba, double scale)
+        : pixelWidth_(w), pixelHeight_(h), scale_(scale), rgba_(std::move(rgba)) {}
+
+    std::size_t pixelWidth_;
+    std::size_t pixelHeight_;
+    double scale_;
+    std::vector<std::uint8_t> rgba_;
+};
+
+}  // namespace uikit
