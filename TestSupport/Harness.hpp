@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+namespace foundation {
+class ManualClock;
+}
+
 namespace quelmo::test {
 
 /// The fresh, empty home folder of this test process ("QUELMO_HOME").
@@ -20,6 +24,10 @@ std::string binaryDirectory();
 /// A check run after the last test of the process; it returns a description of
 /// work still pending (which fails the run), or an empty text.
 void addQuiescenceCheck(std::string name, std::function<std::string()> check);
+
+/// Installs a ManualClock as the process clock and returns it; call it before
+/// anything reads the clock (fatal afterwards). Later calls return the same clock.
+foundation::ManualClock& useManualClock();
 
 /// Called by main: overrides the environment so that the sandbox points at a
 /// fresh folder. Safe to call more than once.
