@@ -1,0 +1,602 @@
+#pragma once
+// Template parts of the coder protocol: the container handles' typed
+// dispatch, the coding of standard types, field tables and raw-value enums.
+// Included by Coder.hpp; include that one.
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Platform/Foundation/Coder.hpp"
+
+namespace foundation {
+
+namespace coding_detail {
+
+template <class T>
+concept Integer = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template <class T>
+concept StringLike = !Integer<T> && !std::is_same_v<T, bool> && std::is_convertible_v<const T&, std::string_view>;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+    using Wrapped = T;
+};
+
+template <class T>
+concept Primitive = std::is_same_v<T, bool> || Integer<T> || std::is_same_v<T, double> || std::is_same_v<T, float> ||
+    std::is_same_v<T, std::string>;
+
+template <class>
+inline constexpr bool alwaysFalse = false;
+
+/// A missing result after a successful decodeDecodable: the format forgot to store it.
+ErrorPtr sinkNotFilled(const CodingPath& path, const std::string& typeName);
+
+template <class T, class R>
+Result<T> narrowInteger(Result<R>&& r) {
+    if (!r) return r.error();
+    return static_cast<T>(r.value());
+}
+
+}  // namespace coding_detail
+
+template <class T>
+std::string codingTypeName() {
+    if constexpr (std::is_same_v<T, bool>)
+        return "Bool";
+    else if constexpr (coding_detail::Integer<T>)
+        return integerTypeName(integerTypeOf<T>());
+    else if constexpr (std::is_same_v<T, double>)
+        return "Double";
+    else if constexpr (std::is_same_v<T, float>)
+        return "Float";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "String";
+    else if constexpr (std::is_same_v<T, Date>)
+        return "Date";
+    else if constexpr (std::is_same_v<T, Data>)
+        return "Data";
+    else if constexpr (std::is_same_v<T, URL>)
+        return "URL";
+    else if constexpr (std::is_same_v<T, Value>)
+        return "Any";
+    else if constexpr (coding_detail::IsOptional<T>::value)
+        return "Optional<" + codingTypeName<typename coding_detail::IsOptional<T>::Wrapped>() + ">";
+    else
+        return demangledTypeName(typeid(T));
+}
+
+// MARK: Handle dispatch
+
+template <class T>
+void KeyedEncodingContainer::encode(const T& value, std::string_view key) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        impl_->encodeBool(value, key);
+    else if constexpr (coding_detail::Integer<U>) {
+        if constexpr (std::is_signed_v<U>)
+            impl_->encodeInt(value, integerTypeOf<U>(), key);
+        else
+            impl_->encodeUInt(value, integerTypeOf<U>(), key);
+    } else if constexpr (std::is_same_v<U, double>)
+        impl_->encodeDouble(value, key);
+    else if constexpr (std::is_same_v<U, float>)
+        impl_->encodeFloat(value, key);
+    else if constexpr (coding_detail::StringLike<U>)
+        impl_->encodeString(std::string_view(value), key);
+    else if constexpr (coding_detail::IsOptional<U>::value) {
+        if (value)
+            encode(*value, key);
+        else
+            impl_->encodeNil(key);
+    } else {
+        static_assert(Encodable<U>, "the type has no encode(Encoder&), field table or CodingTraits");
+        impl_->encodeEncodable(EncodableRef(value), key);
+    }
+}
+
+template <class T>
+void UnkeyedEncodingContainer::encode(const T& value) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        impl_->encodeBool(value);
+    else if constexpr (coding_detail::Integer<U>) {
+        if constexpr (std::is_signed_v<U>)
+            impl_->encodeInt(value, integerTypeOf<U>());
+        else
+            impl_->encodeUInt(value, integerTypeOf<U>());
+    } else if constexpr (std::is_same_v<U, double>)
+        impl_->encodeDouble(value);
+    else if constexpr (std::is_same_v<U, float>)
+        impl_->encodeFloat(value);
+    else if constexpr (coding_detail::StringLike<U>)
+        impl_->encodeString(std::string_view(value));
+    else if constexpr (coding_detail::IsOptional<U>::value) {
+        if (value)
+            encode(*value);
+        else
+            impl_->encodeNil();
+    } else {
+        static_assert(Encodable<U>, "the type has no encode(Encoder&), field table or CodingTraits");
+        impl_->encodeEncodable(EncodableRef(value));
+    }
+}
+
+template <class T>
+void SingleValueEncodingContainer::encode(const T& value) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>)
+        impl_->encodeBool(value);
+    else if constexpr (coding_detail::Integer<U>) {
+        if constexpr (std::is_signed_v<U>)
+            impl_->encodeInt(value, integerTypeOf<U>());
+        else
+            impl_->encodeUInt(value, integerTypeOf<U>());
+    } else if constexpr (std::is_same_v<U, double>)
+        impl_->encodeDouble(value);
+    else if constexpr (std::is_same_v<U, float>)
+        impl_->encodeFloat(value);
+    else if constexpr (coding_detail::StringLike<U>)
+        impl_->encodeString(std::string_view(value));
+    else if constexpr (coding_detail::IsOptional<U>::value) {
+        if (value)
+            encode(*value);
+        else
+            impl_->encodeNil();
+    } else {
+        static_assert(Encodable<U>, "the type has no encode(Encoder&), field table or CodingTraits");
+        impl_->encodeEncodable(EncodableRef(value));
+    }
+}
+
+template <class T>
+Result<T> KeyedDecodingContainer::decode(std::string_view key) {
+    if constexpr (std::is_same_v<T, bool>)
+        return impl_->decodeBool(key);
+    else if constexpr (coding_detail::Integer<T>) {
+        if constexpr (std::is_signed_v<T>)
+            return coding_detail::narrowInteger<T>(impl_->decodeInt(integerTypeOf<T>(), key));
+        else
+            return coding_detail::narrowInteger<T>(impl_->decodeUInt(integerTypeOf<T>(), key));
+    } else if constexpr (std::is_same_v<T, double>)
+        return impl_->decodeDouble(key);
+    else if constexpr (std::is_same_v<T, float>)
+        return impl_->decodeFloat(key);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return impl_->decodeString(key);
+    else {
+        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
+        std::optional<T> out;
+        auto r = impl_->decodeDecodable(DecodableSink(out), key);
+        if (!r) return r.error();
+        if (!out) return coding_detail::sinkNotFilled(appending(codingPath(), CodingKey(key)), codingTypeName<T>());
+        return std::move(*out);
+    }
+}
+
+template <class T>
+Result<std::optional<T>> KeyedDecodingContainer::decodeIfPresent(std::string_view key) {
+    auto absent = impl_->isAbsentOrNil(key);
+    if (!absent) return absent.error();
+    if (absent.value()) return std::optional<T>();
+    auto r = decode<T>(key);
+    if (!r) return r.error();
+    return std::optional<T>(std::move(r).value());
+}
+
+template <class T>
+Result<T> UnkeyedDecodingContainer::decode() {
+    if constexpr (std::is_same_v<T, bool>)
+        return impl_->decodeBool();
+    else if constexpr (coding_detail::Integer<T>) {
+        if constexpr (std::is_signed_v<T>)
+            return coding_detail::narrowInteger<T>(impl_->decodeInt(integerTypeOf<T>()));
+        else
+            return coding_detail::narrowInteger<T>(impl_->decodeUInt(integerTypeOf<T>()));
+    } else if constexpr (std::is_same_v<T, double>)
+        return impl_->decodeDouble();
+    else if constexpr (std::is_same_v<T, float>)
+        return impl_->decodeFloat();
+    else if constexpr (std::is_same_v<T, std::string>)
+        return impl_->decodeString();
+    else {
+        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
+        std::optional<T> out;
+        std::size_t index = currentIndex();
+        auto r = impl_->decodeDecodable(DecodableSink(out));
+        if (!r) return r.error();
+        if (!out)
+            return coding_detail::sinkNotFilled(appending(codingPath(), CodingKey::index(index)), codingTypeName<T>());
+        return std::move(*out);
+    }
+}
+
+template <class T>
+Result<std::optional<T>> UnkeyedDecodingContainer::decodeIfPresent() {
+    if (isAtEnd()) return std::optional<T>();
+    auto nil = impl_->decodeNil();
+    if (!nil) return nil.error();
+    if (nil.value()) return std::optional<T>();
+    auto r = decode<T>();
+    if (!r) return r.error();
+    return std::optional<T>(std::move(r).value());
+}
+
+template <class T>
+Result<T> SingleValueDecodingContainer::decode() {
+    if constexpr (std::is_same_v<T, bool>)
+        return impl_->decodeBool();
+    else if constexpr (coding_detail::Integer<T>) {
+        if constexpr (std::is_signed_v<T>)
+            return coding_detail::narrowInteger<T>(impl_->decodeInt(integerTypeOf<T>()));
+        else
+            return coding_detail::narrowInteger<T>(impl_->decodeUInt(integerTypeOf<T>()));
+    } else if constexpr (std::is_same_v<T, double>)
+        return impl_->decodeDouble();
+    else if constexpr (std::is_same_v<T, float>)
+        return impl_->decodeFloat();
+    else if constexpr (std::is_same_v<T, std::string>)
+        return impl_->decodeString();
+    else {
+        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
+        std::optional<T> out;
+        auto r = impl_->decodeDecodable(DecodableSink(out));
+        if (!r) return r.error();
+        if (!out) return coding_detail::sinkNotFilled(codingPath(), codingTypeName<T>());
+        return std::move(*out);
+    }
+}
+
+template <class T>
+void EncodableRef::encodeThunk(const void* pointer, Encoder& encoder) {
+    CodingTraits<T>::encode(*static_cast<const T*>(pointer), encoder);
+}
+
+template <class T>
+Result<void> DecodableSink::decodeThunk(void* out, Decoder& decoder) {
+    auto r = CodingTraits<T>::decode(decoder);
+    if (!r) return r.error();
+    *static_cast<std::optional<T>*>(out) = std::move(r).value();
+    return {};
+}
+
+template <class T>
+void encodeValue(const T& value, Encoder& encoder) {
+    encoder.singleValueContainer().encode(value);
+}
+
+template <class T>
+Result<T> decodeValue(Decoder& decoder) {
+    auto c = decoder.singleValueContainer();
+    if (!c) return c.error();
+    return c.value().template decode<T>();
+}
+
+// MARK: Field tables
+
+/// One member of a field table: its key text and member; an optional member is
+/// omitted when absent, or written as null when `writesNull`.
+template <class T, class M>
+struct CodingField {
+    std::string_view key;
+    M T::*member;
+    bool writesNull = false;
+};
+
+/// A field read and written under `key`. A std::optional member is optional (absent or null
+/// reads as none, none is omitted); any other member is required.
+template <class T, class M>
+constexpr CodingField<T, M> field(std::string_view key, M T::*member) {
+    return {key, member, false};
+}
+/// As field(), but none is written as null instead of being omitted.
+template <class T, class M>
+constexpr CodingField<T, M> fieldWritingNull(std::string_view key, M T::*member) {
+    return {key, member, true};
+}
+
+template <class T>
+void encodeCodingFields(const T& value, Encoder& encoder) {
+    auto c = encoder.container();
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&](const auto& one) {
+                    const auto& m = value.*(one.member);
+                    using M = std::remove_cvref_t<decltype(m)>;
+                    if constexpr (coding_detail::IsOptional<M>::value) {
+                        if (m)
+                            c.encode(*m, one.key);
+                        else if (one.writesNull)
+                            c.encodeNil(one.key);
+                    } else {
+                        c.encode(m, one.key);
+                    }
+                }(f),
+                ...);
+        },
+        T::codingFields());
+}
+
+template <class T>
+Result<T> decodeCodingFields(Decoder& decoder) {
+    auto c = decoder.container();
+    if (!c) return c.error();
+    T value{};
+    ErrorPtr error;
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&](const auto& one) {
+                    if (error) return;
+                    auto& m = value.*(one.member);
+                    using M = std::remove_cvref_t<decltype(m)>;
+                    Result<void> r;
+                    if constexpr (coding_detail::IsOptional<M>::value)
+                        r = c.value().decodeIfPresent(m, one.key);
+                    else
+                        r = c.value().decode(m, one.key);
+                    if (!r) error = r.error();
+                }(f),
+                ...);
+        },
+        T::codingFields());
+    if (error) return error;
+    return value;
+}
+
+template <class T, class Enable>
+struct CodingTraits {
+    static void encode(const T& value, Encoder& encoder) requires HasMemberEncode<T> { value.encode(encoder); }
+    static void encode(const T& value, Encoder& encoder) requires(!HasMemberEncode<T> && HasCodingFields<T>) {
+        encodeCodingFields(value, encoder);
+    }
+    static Result<T> decode(Decoder& decoder) requires HasMemberDecode<T> { return T::decode(decoder); }
+    static Result<T> decode(Decoder& decoder) requires(!HasMemberDecode<T> && HasCodingFields<T>) {
+        return decodeCodingFields<T>(decoder);
+    }
+};
+
+// MARK: Raw-value enumerations
+
+/// Decodes a Raw single value and turns it into E with `from` (returning std::optional<E>);
+/// a raw value without a case is dataCorrupted ("Cannot initialize E from invalid String value X").
+ErrorPtr invalidRawValueError(const CodingPath& path, const std::string& typeName, const std::string& rawTypeName,
+                              const std::string& rawText);
+
+template <class E, class Raw, class From>
+Result<E> decodeRawValue(Decoder& decoder, From&& from) {
+    auto c = decoder.singleValueContainer();
+    if (!c) return c.error();
+    auto raw = c.value().template decode<Raw>();
+    if (!raw) return raw.error();
+    std::optional<E> e = from(raw.value());
+    if (!e) {
+        std::string text;
+        if constexpr (std::is_same_v<Raw, std::string>)
+            text = raw.value();
+        else
+            text = std::to_string(raw.value());
+        return invalidRawValueError(c.value().codingPath(), codingTypeName<E>(), codingTypeName<Raw>(), text);
+    }
+    return *e;
+}
+
+/// CodingTraits for an enumeration coded as its raw value: `ToRaw(e)` gives the text or
+/// number, `FromRaw(raw)` the std::optional case. Specialise as
+/// `template <> struct foundation::CodingTraits<E> : foundation::RawValueCodingTraits<E, toRaw, fromRaw> {};`
+template <class E, auto ToRaw, auto FromRaw>
+struct RawValueCodingTraits {
+    using RawResult = std::remove_cvref_t<decltype(ToRaw(std::declval<E>()))>;
+    using Raw = std::conditional_t<coding_detail::Integer<RawResult>, RawResult, std::string>;
+
+    static void encode(const E& value, Encoder& encoder) { encodeValue(ToRaw(value), encoder); }
+    static Result<E> decode(Decoder& decoder) {
+        return decodeRawValue<E, Raw>(decoder, [](const Raw& raw) -> std::optional<E> { return FromRaw(raw); });
+    }
+};
+
+// MARK: Standard types
+
+template <class T>
+requires coding_detail::Primitive<T>
+struct CodingTraits<T> {
+    static void encode(const T& value, Encoder& encoder) { encoder.singleValueContainer().encode(value); }
+    static Result<T> decode(Decoder& decoder) { return decodeValue<T>(decoder); }
+};
+
+template <class T>
+struct CodingTraits<std::optional<T>> {
+    static void encode(const std::optional<T>& value, Encoder& encoder) requires Encodable<T> {
+        auto c = encoder.singleValueContainer();
+        if (value)
+            c.encode(*value);
+        else
+            c.encodeNil();
+    }
+    static Result<std::optional<T>> decode(Decoder& decoder) requires Decodable<T> {
+        auto c = decoder.singleValueContainer();
+        if (!c) return c.error();
+        if (c.value().decodeNil()) return std::optional<T>();
+        auto r = c.value().template decode<T>();
+        if (!r) return r.error();
+        return std::optional<T>(std::move(r).value());
+    }
+};
+
+template <class T, class A>
+struct CodingTraits<std::vector<T, A>> {
+    static void encode(const std::vector<T, A>& values, Encoder& encoder) requires Encodable<T> {
+        auto c = encoder.unkeyedContainer();
+        for (const T& v : values) c.encode(v);
+    }
+    static Result<std::vector<T, A>> decode(Decoder& decoder) requires Decodable<T> {
+        auto c = decoder.unkeyedContainer();
+        if (!c) return c.error();
+        std::vector<T, A> values;
+        if (auto n = c.value().count()) values.reserve(*n);
+        while (!c.value().isAtEnd()) {
+            auto r = c.value().template decode<T>();
+            if (!r) return r.error();
+            values.push_back(std::move(r).value());
+        }
+        return values;
+    }
+};
+
+/// Keys that code as a text of their own (the platform's coding-key form of a key type).
+/// Specialise with `static std::string codingKey(const K&)` and
+/// `static std::optional<K> fromCodingKey(std::string_view)`.
+template <class K>
+struct CodingKeyRepresentable;
+
+namespace coding_detail {
+
+template <class K>
+concept HasCodingKeyForm = requires(const K& k, std::string_view s) {
+    { CodingKeyRepresentable<K>::codingKey(k) } -> std::convertible_to<std::string>;
+    { CodingKeyRepresentable<K>::fromCodingKey(s) } -> std::same_as<std::optional<K>>;
+};
+
+ErrorPtr invalidMapKeyError(const CodingPath& path, const std::string& keyTypeName, std::string_view key);
+ErrorPtr missingMapValueError(const CodingPath& path);
+
+template <class K>
+std::optional<K> integerFromKey(std::string_view text) {
+    K k{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), k);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return k;
+}
+
+// The platform's three map forms: text keys as an object, integer keys as their decimal
+// texts, a key type with its own coding-key form by that form; any other key type as a
+// list alternating key and value.
+template <class M>
+struct MapCoding {
+    using K = typename M::key_type;
+    using V = typename M::mapped_type;
+    static constexpr bool textKeys = std::is_same_v<K, std::string>;
+    static constexpr bool integerKeys = Integer<K>;
+    static constexpr bool keyForm = HasCodingKeyForm<K>;
+
+    static void encode(const M& map, Encoder& encoder) {
+        if constexpr (textKeys || integerKeys || keyForm) {
+            auto c = encoder.container();
+            for (const auto& [k, v] : map) {
+                if constexpr (textKeys)
+                    c.encode(v, k);
+                else if constexpr (integerKeys)
+                    c.encode(v, std::to_string(k));
+                else
+                    c.encode(v, CodingKeyRepresentable<K>::codingKey(k));
+            }
+        } else {
+            auto c = encoder.unkeyedContainer();
+            for (const auto& [k, v] : map) {
+                c.encode(k);
+                c.encode(v);
+            }
+        }
+    }
+
+    static Result<M> decode(Decoder& decoder) {
+        M map;
+        if constexpr (textKeys || integerKeys || keyForm) {
+            auto c = decoder.container();
+            if (!c) return c.error();
+            for (const std::string& text : c.value().allKeys()) {
+                std::optional<K> k;
+                if constexpr (textKeys)
+                    k = text;
+                else if constexpr (integerKeys)
+                    k = integerFromKey<K>(text);
+                else
+                    k = CodingKeyRepresentable<K>::fromCodingKey(text);
+                if (!k) return invalidMapKeyError(c.value().codingPath(), codingTypeName<K>(), text);
+                auto v = c.value().template decode<V>(text);
+                if (!v) return v.error();
+                map.insert_or_assign(std::move(*k), std::move(v).value());
+            }
+        } else {
+            auto c = decoder.unkeyedContainer();
+            if (!c) return c.error();
+            while (!c.value().isAtEnd()) {
+                auto k = c.value().template decode<K>();
+                if (!k) return k.error();
+                if (c.value().isAtEnd()) return missingMapValueError(c.value().codingPath());
+                auto v = c.value().template decode<V>();
+                if (!v) return v.error();
+                map.insert_or_assign(std::move(k).value(), std::move(v).value());
+            }
+        }
+        return map;
+    }
+};
+
+}  // namespace coding_detail
+
+template <class K, class V, class C, class A>
+struct CodingTraits<std::map<K, V, C, A>> {
+    using M = std::map<K, V, C, A>;
+    static void encode(const M& map, Encoder& encoder) requires(Encodable<K>&& Encodable<V>) {
+        coding_detail::MapCoding<M>::encode(map, encoder);
+    }
+    static Result<M> decode(Decoder& decoder) requires(Decodable<K>&& Decodable<V>) {
+        return coding_detail::MapCoding<M>::decode(decoder);
+    }
+};
+
+template <class K, class V, class H, class E, class A>
+struct CodingTraits<std::unordered_map<K, V, H, E, A>> {
+    using M = std::unordered_map<K, V, H, E, A>;
+    static void encode(const M& map, Encoder& encoder) requires(Encodable<K>&& Encodable<V>) {
+        coding_detail::MapCoding<M>::encode(map, encoder);
+    }
+    static Result<M> decode(Decoder& decoder) requires(Decodable<K>&& Decodable<V>) {
+        return coding_detail::MapCoding<M>::decode(decoder);
+    }
+};
+
+/// A date's own form: seconds since 2001-01-01 as a double (formats apply their date strategy).
+template <>
+struct CodingTraits<Date> {
+    static void encode(const Date& value, Encoder& encoder);
+    static Result<Date> decode(Decoder& decoder);
+};
+
+/// Data's own form: a list of byte numbers (formats apply their data strategy).
+template <>
+struct CodingTraits<Data> {
+    static void encode(const Data& value, Encoder& encoder);
+    static Result<Data> decode(Decoder& decoder);
+};
+
+/// A URL codes as its absolute string; a text that is no URL decodes as dataCorrupted.
+template <>
+struct CodingTraits<URL> {
+    static void encode(const URL& value, Encoder& encoder);
+    static Result<URL> decode(Decoder& decoder);
+};
+
+/// A Value codes as its structure (dictionary as keyed, array as unkeyed, scalars as single
+/// values); an object case fails the encoding. Decoding from a format that is not a Value
+/// tree tries null, bool, integers, double, string, then keyed and unkeyed.
+template <>
+struct CodingTraits<Value> {
+    static void encode(const Value& value, Encoder& encoder);
+    static Result<Value> decode(Decoder& decoder);
+};
+
+}  // namespace foundation
