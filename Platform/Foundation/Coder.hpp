@@ -141,8 +141,10 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) constexpr IntegerTyp
         return s ? IntegerType::int64 : IntegerType::uint64;
 }
 
-/// The unqualified name of a type for messages ("QMDTType", "Array<String>").
+/// The demangled C++ name of a type (defined with the class registry).
 std::string demangledTypeName(const std::type_info& type);
+/// The name of a type in coding messages: "Bool", "Int64", "String", "Optional<Int32>",
+/// else the type's name without namespaces ("QMDTType").
 template <class T>
 std::string codingTypeName();
 
