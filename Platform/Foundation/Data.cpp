@@ -1,0 +1,179 @@
+#include "Platform/Foundation/Data.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace foundation {
+
+namespace {
+
+ErrorPtr fileError(int error, const std::string& path, bool writing) {
+    long code;
+    std::string description;
+    if (error == ENOENT || error == ENOTDIR) {
+        code = writing ? 4 : 260;
+        description = "The file \u201c" + path + "\u201d couldn\u2019t be opened because there is no such file.";
+    } else if (error == EACCES || error == EPERM || error == EROFS) {
+        code = writing ? 513 : 257;
+        description = "You don\u2019t have permission to access \u201c" + path + "\u201d.";
+    } else if (error == ENOSPC) {
+        code = 640;
+        description = "The file \u201c" + path + "\u201d couldn\u2019t be saved because there isn\u2019t enough space.";
+    } else {
+        code = writing ? 512 : 256;
+        description = "The file \u201c" + path + "\u201d couldn\u2019t be " + (writing ? "saved." : "opened.");
+    }
+    return NSError::make("NSCocoaErrorDomain", code,
+                         {{NSLocalizedDescriptionKey, description},
+                          {"NSFilePath", path},
+                          {"NSUnderlyingError", std::string("POSIX ") + std::strerror(error)}});
+}
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+Data::Data(const void* bytes, std::size_t count) { append(bytes, count); }
+Data::Data(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+Data::Data(const std::vector<std::uint8_t>& bytes) { append(bytes.data(), bytes.size()); }
+Data::Data(std::initializer_list<std::uint8_t> bytes) { append(bytes.begin(), bytes.size()); }
+
+Data Data::zeros(std::size_t count) {
+    Data d;
+    d.resize(count);
+    return d;
+}
+
+const std::uint8_t* Data::emptyBytes() {
+    static const std::uint8_t zeros[paddingSize] = {};
+    return zeros;
+}
+
+std::uint8_t* Data::mutableBytes() {
+    ensureCapacity(count_);
+    return storage_.data();
+}
+
+std::size_t Data::readablePadding() const { return storage_.empty() ? paddingSize : storage_.size() - count_; }
+
+void Data::ensureCapacity(std::size_t count) {
+    if (storage_.size() < count + paddingSize) storage_.resize(count + paddingSize, 0);
+}
+
+void Data::append(const void* bytes, std::size_t count) {
+    if (count == 0) return;
+    ensureCapacity(count_ + count);
+    std::memmove(storage_.data() + count_, bytes, count);
+    count_ += count;
+}
+
+void Data::resize(std::size_t count) {
+    ensureCapacity(count);
+    if (count < count_)
+        std::fill(storage_.begin() + static_cast<std::ptrdiff_t>(count),
+                  storage_.begin() + static_cast<std::ptrdiff_t>(count_), 0);
+    count_ = count;
+}
+
+void Data::reserve(std::size_t capacity) { storage_.reserve(capacity + paddingSize); }
+
+Data Data::subdata(std::size_t offset, std::size_t length) const {
+    if (offset >= count_) return Data();
+    return Data(bytes() + offset, std::min(length, count_ - offset));
+}
+
+std::string Data::hexString() const {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(count_ * 2);
+    for (std::uint8_t b : *this) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+Result<Data> Data::contentsOfFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fileError(errno, path, false);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fileError(EISDIR, path, false);
+    }
+    Data data;
+    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return fileError(e, path, false);
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+Result<void> Data::writeToFile(const std::string& path, bool atomically) const {
+    if (!atomically) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return fileError(errno, path, true);
+        bool ok = writeAll(fd, bytes(), count_);
+        int e = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            e = errno;
+        }
+        if (!ok) return fileError(e, path, true);
+        return {};
+    }
+    // A unique temporary beside the target, so the rename stays on one file system.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fileError(errno, path, true);
+    bool ok = writeAll(fd, bytes(), count_) && ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return fileError(e, path, true);
+    }
+    return {};
+}
+
+}  // namespace foundation

@@ -1,0 +1,391 @@
+#include "Platform/Foundation/URL.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "Platform/Foundation/PercentEncoding.hpp"
+
+namespace foundation {
+
+namespace {
+
+constexpr URLCharacterSet kSchemeChars = URLCharacterSet::alphanumerics().adding("+-.");
+constexpr URLCharacterSet kUserInfoChars = URLCharacterSet::urlUserAllowed().adding(":");
+constexpr URLCharacterSet kRegNameChars = URLCharacterSet::unreserved().united(URLCharacterSet::subDelims());
+constexpr URLCharacterSet kIPLiteralChars =
+    URLCharacterSet::unreserved().united(URLCharacterSet::subDelims()).adding(":");
+constexpr URLCharacterSet kPathChars = URLCharacterSet::urlPathAllowed();
+constexpr URLCharacterSet kQueryChars = URLCharacterSet::urlQueryAllowed();
+constexpr URLCharacterSet kFragmentChars = URLCharacterSet::urlFragmentAllowed();
+constexpr URLCharacterSet kSegmentChars = URLCharacterSet::urlPathAllowed().removing("/");
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string decodedOrRaw(std::string_view s) {
+    if (auto d = removingPercentEncoding(s)) return *d;
+    return std::string(s);
+}
+
+// RFC 3986, section 5.2.4.
+std::string removeDotSegments(std::string_view input) {
+    std::string in(input), out;
+    while (!in.empty()) {
+        if (in.starts_with("../"))
+            in.erase(0, 3);
+        else if (in.starts_with("./"))
+            in.erase(0, 2);
+        else if (in.starts_with("/./"))
+            in.erase(0, 2);
+        else if (in == "/.")
+            in = "/";
+        else if (in.starts_with("/../") || in == "/..") {
+            in = in.size() == 3 ? std::string("/") : in.substr(3);
+            auto slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (in == "." || in == "..")
+            in.clear();
+        else {
+            std::size_t start = in[0] == '/' ? 1 : 0;
+            std::size_t next = in.find('/', start);
+            if (next == std::string::npos) next = in.size();
+            out.append(in, 0, next);
+            in.erase(0, next);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitSegments(std::string_view path) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t next = path.find('/', i);
+        if (next == std::string_view::npos) next = path.size();
+        if (next > i) out.push_back(decodedOrRaw(path.substr(i, next - i)));
+        i = next + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<URL::Parts> URL::parse(std::string_view s) {
+    Parts p;
+    std::size_t i = 0;
+    // Scheme: letters first, up to a ":" that comes before any "/", "?" or "#".
+    if (!s.empty() && isAlpha(s[0])) {
+        std::size_t j = 1;
+        while (j < s.size() && kSchemeChars.contains(static_cast<unsigned char>(s[j]))) ++j;
+        if (j < s.size() && s[j] == ':') {
+            p.scheme = std::string(s.substr(0, j));
+            i = j + 1;
+        }
+    }
+    if (s.substr(i).starts_with("//")) {
+        p.hasAuthority = true;
+        i += 2;
+        std::size_t end = s.find_first_of("/?#", i);
+        if (end == std::string_view::npos) end = s.size();
+        std::string_view authority = s.substr(i, end - i);
+        i = end;
+        if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+            std::string_view info = authority.substr(0, at);
+            authority.remove_prefix(at + 1);
+            if (!isValidPercentEncoded(info, kUserInfoChars)) return std::nullopt;
+            if (auto colon = info.find(':'); colon != std::string_view::npos) {
+                p.user = std::string(info.substr(0, colon));
+                p.password = std::string(info.substr(colon + 1));
+            } else {
+                p.user = std::string(info);
+            }
+        }
+        std::string_view host = authority, port;
+        bool hasPort = false;
+        if (authority.starts_with("[")) {
+            auto close = authority.find(']');
+            if (close == std::string_view::npos) return std::nullopt;
+            host = authority.substr(0, close + 1);
+            if (!isValidPercentEncoded(host.substr(1, host.size() - 2), kIPLiteralChars)) return std::nullopt;
+            std::string_view rest = authority.substr(close + 1);
+            if (!rest.empty()) {
+                if (rest[0] != ':') return std::nullopt;
+                hasPort = true;
+                port = rest.substr(1);
+            }
+        } else {
+            if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+                host = authority.substr(0, colon);
+                port = authority.substr(colon + 1);
+                hasPort = true;
+            }
+            if (!isValidPercentEncoded(host, kRegNameChars)) return std::nullopt;
+        }
+        p.host = std::string(host);
+        if (hasPort && !port.empty()) {
+            long value = 0;
+            for (char c : port) {
+                if (c < '0' || c > '9') return std::nullopt;
+                value = value * 10 + (c - '0');
+                if (value > 65535) return std::nullopt;
+            }
+            p.port = static_cast<int>(value);
+        }
+    }
+    std::size_t pathEnd = s.find_first_of("?#", i);
+    if (pathEnd == std::string_view::npos) pathEnd = s.size();
+    std::string_view path = s.substr(i, pathEnd - i);
+    if (!isValidPercentEncoded(path, kPathChars)) return std::nullopt;
+    // Without a scheme, a ":" in the first segment would read as one.
+    if (!p.scheme && !p.hasAuthority) {
+        std::string_view first = path.substr(0, path.find('/'));
+        if (first.find(':') != std::string_view::npos) return std::nullopt;
+    }
+    p.path = std::string(path);
+    i = pathEnd;
+    if (i < s.size() && s[i] == '?') {
+        std::size_t end = s.find('#', i);
+        if (end == std::string_view::npos) end = s.size();
+        std::string_view query = s.substr(i + 1, end - i - 1);
+        if (!isValidPercentEncoded(query, kQueryChars)) return std::nullopt;
+        p.query = std::string(query);
+        i = end;
+    }
+    if (i < s.size() && s[i] == '#') {
+        std::string_view fragment = s.substr(i + 1);
+        if (!isValidPercentEncoded(fragment, kFragmentChars)) return std::nullopt;
+        p.fragment = std::string(fragment);
+    }
+    return p;
+}
+
+std::string URL::compose(const Parts& p) {
+    std::string out;
+    if (p.scheme) out += *p.scheme + ":";
+    if (p.hasAuthority) {
+        out += "//";
+        if (p.user) {
+            out += *p.user;
+            if (p.password) out += ":" + *p.password;
+            out += "@";
+        }
+        out += p.host;
+        if (p.port) out += ":" + std::to_string(*p.port);
+    }
+    out += p.path;
+    if (p.query) out += "?" + *p.query;
+    if (p.fragment) out += "#" + *p.fragment;
+    return out;
+}
+
+std::optional<URL> URL::create(std::string_view string) {
+    if (string.empty()) return std::nullopt;
+    auto parts = parse(string);
+    if (!parts) return std::nullopt;
+    URL url;
+    url.relative_ = std::string(string);
+    url.absolute_ = url.relative_;
+    url.parts_ = std::move(*parts);
+    return url;
+}
+
+std::optional<URL> URL::create(std::string_view string, const URL& base) {
+    auto r = parse(string);
+    if (!r) return std::nullopt;
+    const Parts& b = base.parts_;
+    Parts t;
+    // RFC 3986, section 5.2.2.
+    if (r->scheme) {
+        t = *r;
+        t.path = removeDotSegments(r->path);
+    } else {
+        if (r->hasAuthority) {
+            t = *r;
+            t.path = removeDotSegments(r->path);
+        } else {
+            if (r->path.empty()) {
+                t.path = b.path;
+                t.query = r->query ? r->query : b.query;
+            } else {
+                if (r->path.starts_with("/")) {
+                    t.path = removeDotSegments(r->path);
+                } else {
+                    std::string merged;
+                    if (b.hasAuthority && b.path.empty())
+                        merged = "/" + r->path;
+                    else {
+                        auto slash = b.path.rfind('/');
+                        merged = (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r->path;
+                    }
+                    t.path = removeDotSegments(merged);
+                }
+                t.query = r->query;
+            }
+            t.hasAuthority = b.hasAuthority;
+            t.user = b.user;
+            t.password = b.password;
+            t.host = b.host;
+            t.port = b.port;
+        }
+        t.scheme = b.scheme;
+    }
+    t.fragment = r->fragment;
+    URL url;
+    url.relative_ = std::string(string);
+    url.absolute_ = compose(t);
+    url.parts_ = std::move(t);
+    if (!r->scheme) url.base_ = std::make_shared<const URL>(base);
+    return url;
+}
+
+URL URL::fileURLWithPath(std::string_view path) {
+    std::string full(path);
+    if (full.empty() || full[0] != '/') {
+        char buffer[PATH_MAX];
+        std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
+        full = cwd + (cwd.ends_with("/") ? "" : "/") + full;
+    }
+    bool isDirectory = full.ends_with("/");
+    struct stat st {};
+    if (!isDirectory && ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) isDirectory = true;
+    return fileURLWithPath(full, isDirectory);
+}
+
+URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
+    std::string full(path);
+    if (full.empty() || full[0] != '/') {
+        char buffer[PATH_MAX];
+        std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
+        full = cwd + (cwd.ends_with("/") ? "" : "/") + full;
+    }
+    if (isDirectory && !full.ends_with("/")) full += "/";
+    Parts p;
+    p.scheme = "file";
+    p.hasAuthority = true;
+    p.path = addingPercentEncoding(full, kPathChars);
+    URL url;
+    url.absolute_ = compose(p);
+    url.relative_ = url.absolute_;
+    url.parts_ = std::move(p);
+    return url;
+}
+
+URL URL::absoluteURL() const {
+    if (!base_) return *this;
+    URL url = *this;
+    url.relative_ = absolute_;
+    url.base_.reset();
+    return url;
+}
+
+std::optional<std::string> URL::host() const {
+    if (!parts_.hasAuthority) return std::nullopt;
+    std::string_view h = parts_.host;
+    if (h.starts_with("[") && h.ends_with("]")) h = h.substr(1, h.size() - 2);
+    return decodedOrRaw(h);
+}
+
+std::optional<std::string> URL::user() const {
+    if (!parts_.user) return std::nullopt;
+    return decodedOrRaw(*parts_.user);
+}
+
+std::optional<std::string> URL::password() const {
+    if (!parts_.password) return std::nullopt;
+    return decodedOrRaw(*parts_.password);
+}
+
+std::string URL::path() const {
+    std::string_view p = parts_.path;
+    if (p.size() > 1 && p.ends_with("/")) p.remove_suffix(1);
+    return decodedOrRaw(p);
+}
+
+std::vector<std::string> URL::pathComponents() const {
+    std::vector<std::string> out;
+    if (parts_.path.starts_with("/")) out.push_back("/");
+    for (auto& s : splitSegments(parts_.path)) out.push_back(std::move(s));
+    return out;
+}
+
+std::string URL::lastPathComponent() const {
+    auto components = pathComponents();
+    return components.empty() ? std::string() : components.back();
+}
+
+std::string URL::pathExtension() const {
+    std::string last = lastPathComponent();
+    auto dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0 || last == "/") return "";
+    return last.substr(dot + 1);
+}
+
+URL URL::withPath(std::string path) const {
+    Parts p = parts_;
+    p.path = std::move(path);
+    URL url;
+    url.absolute_ = compose(p);
+    url.relative_ = url.absolute_;
+    url.parts_ = std::move(p);
+    return url;
+}
+
+URL URL::appendingPathComponent(std::string_view component) const {
+    return appendingPathComponent(component, component.ends_with("/"));
+}
+
+URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
+    std::string path = parts_.path;
+    std::string encoded = addingPercentEncoding(component, kPathChars);
+    if (!path.ends_with("/") && (!path.empty() || parts_.hasAuthority)) path += "/";
+    if (path.ends_with("/") && encoded.starts_with("/")) encoded.erase(0, 1);
+    path += encoded;
+    if (isDirectory && !path.ends_with("/")) path += "/";
+    return withPath(std::move(path));
+}
+
+URL URL::appendingPathExtension(std::string_view extension) const {
+    std::string path = parts_.path;
+    bool directory = path.size() > 1 && path.ends_with("/");
+    if (directory) path.pop_back();
+    if (path.empty() || path.ends_with("/")) return absoluteURL();
+    path += "." + addingPercentEncoding(extension, kSegmentChars);
+    if (directory) path += "/";
+    return withPath(std::move(path));
+}
+
+URL URL::deletingLastPathComponent() const {
+    std::string path = parts_.path;
+    if (path.empty() || path == "/") return absoluteURL();
+    if (path.ends_with("/")) path.pop_back();
+    auto slash = path.rfind('/');
+    path = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    return withPath(std::move(path));
+}
+
+URL URL::deletingPathExtension() const {
+    std::string path = parts_.path;
+    bool directory = path.size() > 1 && path.ends_with("/");
+    if (directory) path.pop_back();
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    std::size_t segmentStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= segmentStart) return absoluteURL();
+    path.erase(dot);
+    if (directory) path += "/";
+    return withPath(std::move(path));
+}
+
+std::string URL::description() const {
+    if (!base_) return relative_;
+    return relative_ + " -- " + base_->absoluteString();
+}
+
+bool operator==(const URL& a, const URL& b) {
+    if (a.relative_ != b.relative_) return false;
+    if (!a.base_ || !b.base_) return !a.base_ && !b.base_;
+    return *a.base_ == *b.base_;
+}
+
+}  // namespace foundation

@@ -1,0 +1,388 @@
+#include "Platform/Foundation/Value.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace foundation {
+
+// MARK: ValueDictionary
+
+ValueDictionary::ValueDictionary() = default;
+ValueDictionary::ValueDictionary(std::initializer_list<std::pair<std::string, Value>> entries) {
+    entries_.reserve(entries.size());
+    for (const auto& [key, value] : entries) set(key, value);
+}
+ValueDictionary::ValueDictionary(const ValueDictionary&) = default;
+ValueDictionary::ValueDictionary(ValueDictionary&&) noexcept = default;
+ValueDictionary& ValueDictionary::operator=(const ValueDictionary&) = default;
+ValueDictionary& ValueDictionary::operator=(ValueDictionary&&) noexcept = default;
+ValueDictionary::~ValueDictionary() = default;
+
+std::size_t ValueDictionary::size() const { return entries_.size(); }
+bool ValueDictionary::empty() const { return entries_.empty(); }
+
+const Value* ValueDictionary::find(std::string_view key) const {
+    for (const Entry& e : entries_)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+Value* ValueDictionary::find(std::string_view key) {
+    for (Entry& e : entries_)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+const Value* ValueDictionary::find(std::string_view key, std::size_t& hint) const {
+    const std::size_t n = entries_.size();
+    if (n == 0) return nullptr;
+    std::size_t start = hint < n ? hint : 0;
+    // The next entry in order, then the one found last (a key read twice), then the rest.
+    if (entries_[start].key == key) {
+        hint = start + 1;
+        return &entries_[start].value;
+    }
+    if (start > 0 && entries_[start - 1].key == key) return &entries_[start - 1].value;
+    for (std::size_t i = start + 1; i < n; ++i)
+        if (entries_[i].key == key) {
+            hint = i + 1;
+            return &entries_[i].value;
+        }
+    for (std::size_t i = 0; i < start; ++i)
+        if (entries_[i].key == key) {
+            hint = i + 1;
+            return &entries_[i].value;
+        }
+    return nullptr;
+}
+
+const Value& ValueDictionary::operator[](std::string_view key) const {
+    const Value* v = find(key);
+    return v ? *v : Value::null();
+}
+
+void ValueDictionary::set(std::string key, Value value) {
+    if (Value* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    entries_.push_back(Entry{std::move(key), std::move(value)});
+}
+
+void ValueDictionary::appendUnchecked(std::string key, Value value) {
+    entries_.push_back(Entry{std::move(key), std::move(value)});
+}
+
+bool ValueDictionary::remove(std::string_view key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->key == key) {
+            entries_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void ValueDictionary::reserve(std::size_t capacity) { entries_.reserve(capacity); }
+void ValueDictionary::clear() { entries_.clear(); }
+
+std::vector<std::string> ValueDictionary::keys() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_) out.push_back(e.key);
+    return out;
+}
+
+const ValueDictionary::Entry& ValueDictionary::entryAt(std::size_t index) const { return entries_.at(index); }
+ValueDictionary::iterator ValueDictionary::begin() { return entries_.begin(); }
+ValueDictionary::iterator ValueDictionary::end() { return entries_.end(); }
+ValueDictionary::const_iterator ValueDictionary::begin() const { return entries_.begin(); }
+ValueDictionary::const_iterator ValueDictionary::end() const { return entries_.end(); }
+
+bool operator==(const ValueDictionary& a, const ValueDictionary& b) {
+    if (a.size() != b.size()) return false;
+    std::size_t hint = 0;
+    for (const auto& e : a) {
+        const Value* other = b.find(e.key, hint);
+        if (!other || !(*other == e.value)) return false;
+    }
+    return true;
+}
+
+// MARK: Value
+
+namespace {
+
+// Exact comparison of a double with an integer: equal only when the double is integral
+// and names the same integer.
+bool doubleEqualsInt(double d, std::int64_t i) {
+    if (!std::isfinite(d) || d != std::trunc(d)) return false;
+    if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return false;
+    return static_cast<std::int64_t>(d) == i;
+}
+
+bool doubleEqualsUInt(double d, std::uint64_t u) {
+    if (!std::isfinite(d) || d != std::trunc(d)) return false;
+    if (d < 0 || d >= 18446744073709551616.0) return false;
+    return static_cast<std::uint64_t>(d) == u;
+}
+
+void appendEscaped(std::string& out, std::string_view s) {
+    out.push_back('"');
+    for (char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    out += buf;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void describe(const Value& v, std::string& out, int depth) {
+    if (depth > 64) {
+        out += "…";
+        return;
+    }
+    switch (v.kind()) {
+        case Value::Kind::null:
+            out += "null";
+            break;
+        case Value::Kind::boolean:
+            out += *v.asBool() ? "true" : "false";
+            break;
+        case Value::Kind::integer:
+            out += std::to_string(*v.asInt64());
+            break;
+        case Value::Kind::unsignedInteger:
+            out += std::to_string(*v.asUInt64());
+            break;
+        case Value::Kind::real: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.17g", *v.asDouble());
+            out += buf;
+            break;
+        }
+        case Value::Kind::string:
+            appendEscaped(out, *v.asString());
+            break;
+        case Value::Kind::data:
+            out += "<" + v.asData()->hexString() + ">";
+            break;
+        case Value::Kind::date: {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "@%.6f", v.asDate()->timeIntervalSinceReferenceDate);
+            out += buf;
+            break;
+        }
+        case Value::Kind::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const Value& e : *v.asArray()) {
+                if (!first) out.push_back(',');
+                first = false;
+                describe(e, out, depth + 1);
+            }
+            out.push_back(']');
+            break;
+        }
+        case Value::Kind::dictionary: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& e : *v.asDictionary()) {
+                if (!first) out.push_back(',');
+                first = false;
+                appendEscaped(out, e.key);
+                out.push_back(':');
+                describe(e.value, out, depth + 1);
+            }
+            out.push_back('}');
+            break;
+        }
+        case Value::Kind::object:
+            out += "<object>";
+            break;
+    }
+}
+
+}  // namespace
+
+const Value& Value::null() {
+    static const auto* value = new Value();
+    return *value;
+}
+
+std::optional<bool> Value::asBool() const {
+    if (const bool* b = std::get_if<bool>(&storage_)) return *b;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Value::asInt64() const {
+    switch (kind()) {
+        case Kind::integer:
+            return std::get<std::int64_t>(storage_);
+        case Kind::unsignedInteger: {
+            std::uint64_t u = std::get<std::uint64_t>(storage_);
+            if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+            return static_cast<std::int64_t>(u);
+        }
+        case Kind::real: {
+            double d = std::get<double>(storage_);
+            if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+                return std::nullopt;
+            return static_cast<std::int64_t>(d);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> Value::asUInt64() const {
+    switch (kind()) {
+        case Kind::integer: {
+            std::int64_t i = std::get<std::int64_t>(storage_);
+            if (i < 0) return std::nullopt;
+            return static_cast<std::uint64_t>(i);
+        }
+        case Kind::unsignedInteger:
+            return std::get<std::uint64_t>(storage_);
+        case Kind::real: {
+            double d = std::get<double>(storage_);
+            if (!std::isfinite(d) || d != std::trunc(d) || d < 0 || d >= 18446744073709551616.0) return std::nullopt;
+            return static_cast<std::uint64_t>(d);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> Value::asDouble() const {
+    switch (kind()) {
+        case Kind::integer:
+            return static_cast<double>(std::get<std::int64_t>(storage_));
+        case Kind::unsignedInteger:
+            return static_cast<double>(std::get<std::uint64_t>(storage_));
+        case Kind::real:
+            return std::get<double>(storage_);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Date> Value::asDate() const {
+    if (const Date* d = std::get_if<Date>(&storage_)) return *d;
+    return std::nullopt;
+}
+
+std::string Value::stringOr(std::string_view fallback) const {
+    if (const std::string* s = asString()) return *s;
+    return std::string(fallback);
+}
+
+std::size_t Value::count() const {
+    if (const Array* a = asArray()) return a->size();
+    if (const Dictionary* d = asDictionary()) return d->size();
+    return 0;
+}
+
+const Value& Value::operator[](std::string_view key) const {
+    if (const Dictionary* d = asDictionary()) return (*d)[key];
+    return null();
+}
+
+const Value& Value::element(std::size_t index) const {
+    if (const Array* a = asArray(); a && index < a->size()) return (*a)[index];
+    return null();
+}
+
+bool Value::set(std::string key, Value value) {
+    if (isNull()) storage_ = Dictionary();
+    Dictionary* d = asDictionary();
+    if (!d) return false;
+    d->set(std::move(key), std::move(value));
+    return true;
+}
+
+bool Value::append(Value value) {
+    if (isNull()) storage_ = Array();
+    Array* a = asArray();
+    if (!a) return false;
+    a->push_back(std::move(value));
+    return true;
+}
+
+std::string Value::description() const {
+    std::string out;
+    describe(*this, out, 0);
+    return out;
+}
+
+const char* Value::kindName(Kind kind) {
+    switch (kind) {
+        case Kind::null:
+            return "null";
+        case Kind::boolean:
+            return "bool";
+        case Kind::integer:
+            return "integer";
+        case Kind::unsignedInteger:
+            return "unsigned integer";
+        case Kind::real:
+            return "real";
+        case Kind::string:
+            return "string";
+        case Kind::data:
+            return "data";
+        case Kind::date:
+            return "date";
+        case Kind::array:
+            return "array";
+        case Kind::dictionary:
+            return "dictionary";
+        case Kind::object:
+            return "object";
+    }
+    return "unknown";
+}
+
+bool operator==(const Value& a, const Value& b) {
+    using K = Value::Kind;
+    const K ka = a.kind(), kb = b.kind();
+    if (a.isNumber() && b.isNumber()) {
+        if (ka == K::real && kb == K::real) return std::get<double>(a.storage_) == std::get<double>(b.storage_);
+        if (ka == K::real)
+            return kb == K::integer
+                       ? doubleEqualsInt(std::get<double>(a.storage_), std::get<std::int64_t>(b.storage_))
+                       : doubleEqualsUInt(std::get<double>(a.storage_), std::get<std::uint64_t>(b.storage_));
+        if (kb == K::real) return b == a;
+        // Both integers: compare as mathematical values.
+        if (ka == kb) return a.storage_ == b.storage_;
+        std::int64_t i = ka == K::integer ? std::get<std::int64_t>(a.storage_) : std::get<std::int64_t>(b.storage_);
+        std::uint64_t u =
+            ka == K::unsignedInteger ? std::get<std::uint64_t>(a.storage_) : std::get<std::uint64_t>(b.storage_);
+        return i >= 0 && static_cast<std::uint64_t>(i) == u;
+    }
+    if (ka != kb) return false;
+    return a.storage_ == b.storage_;
+}
+
+}  // namespace foundation
