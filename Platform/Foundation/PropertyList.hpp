@@ -19,7 +19,7 @@ public:
     /// in `format` when given. Malformed bytes give an NSCocoaErrorDomain 3840 error.
     static Result<Value> propertyList(const Data& data, PropertyListFormat* format = nullptr);
     /// Writes `value` as XML or binary; a value without a property-list form (null, an object,
-    /// a date outside the format's range) gives an NSCocoaErrorDomain 3851 error. openStep
+    /// a date outside the format's range) gives an NSCocoaErrorDomain 3852 error. openStep
     /// cannot be written (as on the platform).
     static Result<Data> data(const Value& value, PropertyListFormat format);
     /// Whether `value` can be written in `format`.
