@@ -1,0 +1,73 @@
+#pragma once
+// The local listing service as a child process of a test: started on a free
+// port of 127.0.0.1, pointed at through the process environment "apiBaseUrl",
+// stopped with SIGTERM. The child also ends when the thread that started it
+// ends (start it from the test's own thread), so no service outlives its test.
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Error.hpp"
+
+namespace quelmo::test {
+
+/// What one route answers instead of its normal answer.
+struct ListingServiceFault {
+    /// The route ("geo/locations") or an exact request path, without a leading slash.
+    std::string route{};
+    std::optional<int> status{};
+    /// ListingService::malformedBody, ListingService::truncatedBody, or a text sent as the body.
+    std::optional<std::string> body{};
+    /// The answer waits until release() (or the service stops: then the connection drops).
+    bool delayUntilReleased = false;
+    /// The connection closes without an answer.
+    bool drop = false;
+    /// How many requests it applies to; without a count, until reset().
+    std::optional<int> times{};
+};
+
+class ListingService {
+public:
+    /// A body that is well framed but not JSON.
+    static constexpr std::string_view malformedBody = "malformed";
+    /// A body cut off halfway, after a header that announced all of it.
+    static constexpr std::string_view truncatedBody = "truncated";
+
+    /// Starts QUELMO_BIN_DIR/listing-service and sets "apiBaseUrl" to its base URL.
+    static foundation::Result<std::shared_ptr<ListingService>> start();
+    /// Stops the service if it still runs.
+    ~ListingService();
+    ListingService(const ListingService&) = delete;
+    ListingService& operator=(const ListingService&) = delete;
+
+    int port() const { return port_; }
+    /// "http://localhost:<port>": the mock root of the API.
+    std::string baseURL() const;
+    pid_t processIdentifier() const { return pid_; }
+
+    /// SIGTERM, then waits for the exit; an error unless it exits cleanly.
+    /// Removes the "apiBaseUrl" override that start() set.
+    foundation::Result<void> stop();
+
+    foundation::Result<void> setFault(const ListingServiceFault& fault);
+    /// Lets held answers go: those of one route, or all.
+    foundation::Result<void> release(const std::optional<std::string>& route = std::nullopt);
+    /// Waits until at least `count` requests are held by the service.
+    foundation::Result<void> waitUntilHeld(int count = 1);
+    /// Clears every fault and releases every held answer.
+    foundation::Result<void> reset();
+
+private:
+    ListingService(pid_t pid, int port) : pid_(pid), port_(port) {}
+    foundation::Result<void> control(const std::string& method, const std::string& path, const std::string& body);
+
+    pid_t pid_;
+    int port_;
+    bool running_ = true;
+};
+
+}  // namespace quelmo::test

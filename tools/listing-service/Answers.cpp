@@ -1,0 +1,79 @@
+#include "tools/listing-service/Answers.hpp"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace listingservice {
+
+namespace {
+// Texts from the request may hold invalid UTF-8; an answer never fails over it.
+constexpr auto replaceInvalid = nlohmann::json::error_handler_t::replace;
+}  // namespace
+
+void sendJson(httplib::Response& response, int status, const std::string& body) {
+    response.status = status;
+    response.set_content(body, std::string(jsonContentType));
+}
+
+void sendError(httplib::Response& response, int status, std::string_view message) {
+    sendJson(response, status, nlohmann::ordered_json{{"error", message}}.dump(-1, ' ', false, replaceInvalid));
+}
+
+std::optional<std::string> queryValue(const httplib::Request& request, const std::string& name) {
+    if (!request.has_param(name)) return std::nullopt;
+    return request.get_param_value(name);
+}
+
+std::vector<std::string> splitList(std::string_view text) {
+    std::vector<std::string> items;
+    while (!text.empty()) {
+        auto comma = text.find(',');
+        auto item = text.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (!item.empty()) items.emplace_back(item);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return items;
+}
+
+std::variant<std::int64_t, std::string> queryCount(const httplib::Request& request, const std::string& name,
+                                                   std::int64_t fallback, std::int64_t maximum) {
+    auto text = queryValue(request, name);
+    if (!text) return fallback;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || value < 0 || value > maximum) {
+        return "\"" + name + "\" must be a whole number from 0 to " + std::to_string(maximum);
+    }
+    return value;
+}
+
+std::variant<Page, std::string> requestedPage(const httplib::Request& request) {
+    Page page;
+    auto from = queryCount(request, "from", 0, std::numeric_limits<std::int32_t>::max());
+    if (auto* message = std::get_if<std::string>(&from)) return *message;
+    auto size = queryCount(request, "size", defaultPageSize, maximumPageSize);
+    if (auto* message = std::get_if<std::string>(&size)) return *message;
+    page.from = std::get<std::int64_t>(from);
+    page.size = std::get<std::int64_t>(size);
+    return page;
+}
+
+std::string pagingEnvelope(const Page& page, std::int64_t total, const std::vector<std::string>& results) {
+    std::string body = "{\"from\":" + std::to_string(page.from) + ",\"size\":" + std::to_string(page.size) +
+                       ",\"total\":" + std::to_string(total) + ",\"results\":[";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (i > 0) body += ',';
+        body += results[i];
+    }
+    body += "]}";
+    return body;
+}
+
+std::string jsonString(std::string_view text) { return nlohmann::json(text).dump(-1, ' ', false, replaceInvalid); }
+
+}  // namespace listingservice

@@ -1,0 +1,54 @@
+#pragma once
+// Shared pieces of every route: JSON answers, query parameters and the paging
+// envelope. Bodies travel as serialised JSON text, so the JSON library stays
+// inside the sources.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace listingservice {
+
+inline constexpr std::string_view jsonContentType = "application/json; charset=utf-8";
+
+/// Answers `status` with the serialised JSON `body`.
+void sendJson(httplib::Response& response, int status, const std::string& body);
+/// Answers `status` with {"error": message}.
+void sendError(httplib::Response& response, int status, std::string_view message);
+
+/// The value of a query parameter, or nothing when the request lacks it.
+std::optional<std::string> queryValue(const httplib::Request& request, const std::string& name);
+/// Splits a comma-separated parameter value; blanks around items are trimmed, empty items dropped.
+std::vector<std::string> splitList(std::string_view text);
+
+/// A non-negative integer parameter: its value, `fallback` when absent, or an error message.
+std::variant<std::int64_t, std::string> queryCount(const httplib::Request& request, const std::string& name,
+                                                   std::int64_t fallback, std::int64_t maximum);
+
+/// The slice of a result list a request asks for ("from" and "size").
+struct Page {
+    std::int64_t from = 0;
+    std::int64_t size = 20;
+};
+inline constexpr std::int64_t defaultPageSize = 20;
+inline constexpr std::int64_t maximumPageSize = 200;
+
+/// The page a request asks for, or an error message for a bad "from" or "size".
+std::variant<Page, std::string> requestedPage(const httplib::Request& request);
+
+/// {"from", "size", "total", "results"}: the envelope of every list answer.
+/// `results` are the serialised elements of the page, in order.
+std::string pagingEnvelope(const Page& page, std::int64_t total, const std::vector<std::string>& results);
+
+/// A JSON string literal for `text`.
+std::string jsonString(std::string_view text);
+
+}  // namespace listingservice

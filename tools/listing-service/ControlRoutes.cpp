@@ -1,0 +1,93 @@
+// Test controls: POST "_control/faults" adds a fault, "_control/release" lets
+// held answers go, "_control/reset" clears faults and holds; GET
+// "_control/held?count=N" answers once N requests are held.
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/Faults.hpp"
+#include "tools/listing-service/Router.hpp"
+#include "tools/listing-service/Routes.hpp"
+
+namespace listingservice {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A bad request names its fault: a test that asks for a fault the service
+// cannot apply fails at once, not later at the faulted call.
+std::variant<Fault, std::string> parseFault(const std::string& body) {
+    json object = json::parse(body, nullptr, false);
+    if (!object.is_object()) return std::string("the body is not a JSON object");
+    Fault fault;
+    auto route = object.find("route");
+    if (route == object.end() || !route->is_string() || route->get<std::string>().empty()) {
+        return std::string("\"route\" must be a non-empty text");
+    }
+    fault.route = route->get<std::string>();
+    if (fault.route.front() == '/') fault.route.erase(0, 1);
+    if (auto status = object.find("status"); status != object.end()) {
+        if (!status->is_number_integer() || *status < 100 || *status > 599) {
+            return std::string("\"status\" must be an HTTP status from 100 to 599");
+        }
+        fault.status = status->get<int>();
+    }
+    if (auto text = object.find("body"); text != object.end()) {
+        if (!text->is_string()) return std::string("\"body\" must be a text");
+        fault.body = text->get<std::string>();
+    }
+    for (auto [key, flag] : {std::pair{"delayUntilReleased", &fault.delayUntilReleased}, {"drop", &fault.drop}}) {
+        if (auto value = object.find(key); value != object.end()) {
+            if (!value->is_boolean()) return std::string("\"") + key + "\" must be true or false";
+            *flag = value->get<bool>();
+        }
+    }
+    if (auto times = object.find("times"); times != object.end()) {
+        if (!times->is_number_integer() || *times < 1) return std::string("\"times\" must be a whole number above 0");
+        fault.times = times->get<int>();
+    }
+    return fault;
+}
+
+std::optional<std::string> routeOf(const std::string& body) {
+    if (body.empty()) return std::nullopt;
+    json object = json::parse(body, nullptr, false);
+    if (!object.is_object() || !object.contains("route") || !object["route"].is_string()) return std::nullopt;
+    auto route = object["route"].get<std::string>();
+    if (!route.empty() && route.front() == '/') route.erase(0, 1);
+    return route;
+}
+
+}  // namespace
+
+void registerControlRoutes(Router& router, FaultInjector& faults) {
+    router.controlPost("faults", [&faults](const httplib::Request& request, httplib::Response& response) {
+        auto fault = parseFault(request.body);
+        if (auto* message = std::get_if<std::string>(&fault)) return sendError(response, 400, *message);
+        faults.add(std::get<Fault>(std::move(fault)));
+        sendJson(response, 201, "{}");
+    });
+    router.controlPost("release", [&faults](const httplib::Request& request, httplib::Response& response) {
+        auto released = faults.release(routeOf(request.body));
+        sendJson(response, 200, json{{"released", released}}.dump());
+    });
+    router.controlPost("reset", [&faults](const httplib::Request&, httplib::Response& response) {
+        faults.reset();
+        sendJson(response, 200, "{}");
+    });
+    router.controlGet("held", [&faults](const httplib::Request& request, httplib::Response& response) {
+        auto count = queryCount(request, "count", 1, 1000);
+        if (auto* message = std::get_if<std::string>(&count)) return sendError(response, 400, *message);
+        auto seconds = queryCount(request, "timeout", 30, 600);
+        if (auto* message = std::get_if<std::string>(&seconds)) return sendError(response, 400, *message);
+        bool held = faults.waitUntilHeld(static_cast<std::size_t>(std::get<std::int64_t>(count)),
+                                         std::chrono::seconds(std::get<std::int64_t>(seconds)));
+        if (!held) return sendError(response, 408, "fewer requests held than asked for");
+        sendJson(response, 200, "{}");
+    });
+}
+
+}  // namespace listingservice

@@ -1,0 +1,63 @@
+#pragma once
+// Faults that tests ask for through the control routes: a route answers a
+// chosen status, a malformed or truncated body, waits until released, or drops
+// the connection without an answer.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listingservice {
+
+inline constexpr std::string_view malformedBody = "malformed";
+inline constexpr std::string_view truncatedBody = "truncated";
+
+struct Fault {
+    /// The route ("geo/locations") or the exact request path without its leading slash.
+    std::string route;
+    std::optional<int> status;
+    /// "malformed", "truncated", or a text that replaces the answer's body.
+    std::optional<std::string> body;
+    bool delayUntilReleased = false;
+    bool drop = false;
+    /// How many requests the fault applies to; without a count it stays until reset.
+    std::optional<int> times;
+};
+
+class FaultInjector {
+public:
+    void add(Fault fault);
+    /// The first fault that applies to a request of `route` at `path`, using up one of its times.
+    std::optional<Fault> take(std::string_view route, std::string_view path);
+
+    /// Holds the calling request until it is released; false when the service stops instead.
+    bool hold(const std::string& route);
+    /// Releases the held requests (of one route, or all); returns how many.
+    std::size_t release(const std::optional<std::string>& route);
+    /// Waits until at least `count` requests are held; false on time-out or stop.
+    bool waitUntilHeld(std::size_t count, std::chrono::milliseconds timeout);
+
+    /// Drops every fault and releases every held request.
+    void reset();
+    /// Wakes every held request for good: the service is stopping.
+    void shutdown();
+
+private:
+    struct Hold {
+        std::string route;
+        bool released = false;
+    };
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Fault> faults_;
+    std::list<Hold*> holds_;
+    bool stopping_ = false;
+};
+
+}  // namespace listingservice

@@ -1,0 +1,12 @@
+#include "tools/listing-service/Routes.hpp"
+
+#include "tools/listing-service/Router.hpp"
+
+namespace listingservice {
+
+void registerRoutes(Router& router, const ServiceData& data) {
+    registerControlRoutes(router, router.faults());
+    registerGeoRoutes(router, data.geo);
+}
+
+}  // namespace listingservice

@@ -1,0 +1,20 @@
+#pragma once
+// One registration function per resource family; registerRoutes adds them all.
+
+namespace listingservice {
+
+class Router;
+class FaultInjector;
+class GeoIndex;
+
+/// Everything the routes answer from, loaded before the service listens.
+struct ServiceData {
+    const GeoIndex& geo;
+};
+
+void registerGeoRoutes(Router& router, const GeoIndex& geo);
+void registerControlRoutes(Router& router, FaultInjector& faults);
+
+void registerRoutes(Router& router, const ServiceData& data);
+
+}  // namespace listingservice

@@ -1,0 +1,64 @@
+// The local listing service: serves the listing API on 127.0.0.1 until SIGTERM
+// or SIGINT, which a dedicated thread takes with sigwait.
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <variant>
+
+#include "tools/listing-service/Service.hpp"
+
+int main(int argc, char** argv) {
+    // Blocked before any thread starts, so only the signal thread takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client that hangs up must not end the service.
+    signal(SIGPIPE, SIG_IGN);
+
+    auto parsed = listingservice::parseOptions(argc, argv);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "listing-service: %s\n%s", message->c_str(), listingservice::usage);
+        return 2;
+    }
+    const auto& options = std::get<listingservice::Options>(parsed);
+    if (options.parentDeath) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == 1) return 0;  // the parent is already gone
+    }
+
+    std::string error;
+    auto service = listingservice::Service::create(options, error);
+    if (!service) {
+        std::fprintf(stderr, "listing-service: %s\n", error.c_str());
+        return 1;
+    }
+    int port = service->bind(options.port);
+    if (port < 0) {
+        std::fprintf(stderr, "listing-service: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+
+    std::atomic<bool> signalled{false};
+    std::thread signals([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        signalled = true;
+        service->stop();
+    });
+    bool served = service->listen();
+    // Serving ended on its own: wake the signal thread so it can be joined.
+    if (!signalled) pthread_kill(signals.native_handle(), SIGTERM);
+    signals.join();
+    if (!served) std::fprintf(stderr, "listing-service: serving failed\n");
+    return served ? 0 : 1;
+}
