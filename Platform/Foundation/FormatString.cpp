@@ -1,0 +1,248 @@
+#include "Platform/Foundation/FormatString.hpp"
+
+#include <cstdio>
+#include <optional>
+
+#include "Platform/Foundation/NumberFormatter.hpp"
+#include "Platform/Foundation/Text.hpp"
+
+namespace foundation {
+
+namespace {
+
+// Widths and precisions beyond this are refused: no resource text needs them
+// and a hostile one could ask for gigabytes.
+constexpr long maximumFieldWidth = 1024;
+
+enum class FormatError : long {
+    missingArgument = 1,
+    wrongArgumentKind,
+    unknownConversion,
+    unsupportedConversion,
+    incompleteConversion,
+    fieldTooWide,
+    badPosition
+};
+
+ErrorPtr failure(FormatError code, std::string_view format, std::size_t at, std::string what) {
+    return NSError::make(FormatStringErrorDomain, static_cast<long>(code),
+                         {{NSLocalizedDescriptionKey,
+                           what + " at offset " + std::to_string(at) + " of \"" + std::string(format) + "\""}});
+}
+
+struct Spec {
+    std::optional<std::size_t> position;  // 1-based
+    std::string flags;
+    std::optional<long> width;
+    std::optional<long> precision;
+    std::string length;
+    char conversion = 0;
+};
+
+std::string describeNumber(double value) {
+    // An NSNumber's description: whole values without a fraction.
+    auto text = shortestDescription(value);
+    if (text.size() > 2 && text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
+}
+
+std::string asText(const FormatArgument::Storage& value) {
+    if (auto* s = std::get_if<std::string>(&value)) return *s;
+    if (auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+    if (auto* u = std::get_if<std::uint64_t>(&value)) return std::to_string(*u);
+    return describeNumber(std::get<double>(value));
+}
+
+// Pads or cuts a text by characters as printf does by bytes.
+std::string fitText(std::string text, const Spec& spec) {
+    if (spec.precision) {
+        auto scalars = unicodeScalars(text);
+        if (static_cast<long>(scalars.size()) > *spec.precision) {
+            scalars.resize(static_cast<std::size_t>(*spec.precision));
+            text = fromUnicodeScalars(scalars);
+        }
+    }
+    if (spec.width) {
+        auto count = static_cast<long>(unicodeScalars(text).size());
+        if (count < *spec.width) {
+            std::string pad(static_cast<std::size_t>(*spec.width - count), ' ');
+            text = spec.flags.find('-') != std::string::npos ? text + pad : pad + text;
+        }
+    }
+    return text;
+}
+
+std::string cFormat(const Spec& spec, const char* length) {
+    std::string f = "%";
+    for (char c : spec.flags) {
+        if (c != '\'') f += c;  // grouping would follow the C locale; never wanted here
+    }
+    if (spec.width) f += std::to_string(*spec.width);
+    if (spec.precision) f += "." + std::to_string(*spec.precision);
+    f += length;
+    f += spec.conversion;
+    return f;
+}
+
+template <class T>
+std::string printC(const std::string& format, T value) {
+    char small[256];
+    int n = std::snprintf(small, sizeof small, format.c_str(), value);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), format.c_str(), value);
+    big.resize(static_cast<std::size_t>(n));
+    return big;
+}
+
+Result<std::string> format(std::string_view text, const std::vector<FormatArgument>& arguments,
+                           const std::optional<Locale>& locale) {
+    std::string out;
+    std::size_t next = 0;  // the next sequential argument
+    std::string decimalSeparator = locale ? locale->decimalSeparator() : ".";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const std::size_t start = i++;
+        if (i >= text.size()) return failure(FormatError::incompleteConversion, text, start, "lone '%'");
+        if (text[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        Spec spec;
+        auto readNumber = [&](long& value) {
+            value = 0;
+            bool any = false;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+                if (value <= maximumFieldWidth) value = value * 10 + (text[i] - '0');
+                ++i;
+                any = true;
+            }
+            return any;
+        };
+        // A leading number followed by '$' is a position; otherwise it is the width.
+        {
+            std::size_t mark = i;
+            long number = 0;
+            if (text[i] != '0' && readNumber(number) && i < text.size() && text[i] == '$') {
+                if (number < 1) {
+                    return failure(FormatError::badPosition, text, start, "argument position out of range");
+                }
+                spec.position = static_cast<std::size_t>(number);
+                ++i;
+            } else {
+                i = mark;
+            }
+        }
+        while (i < text.size() && std::string_view("-+ #0'").find(text[i]) != std::string_view::npos) {
+            spec.flags += text[i++];
+        }
+        if (i < text.size() && text[i] == '*') {
+            return failure(FormatError::unsupportedConversion, text, start, "'*' width");
+        }
+        if (long width = 0; readNumber(width)) spec.width = width;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            if (i < text.size() && text[i] == '*') {
+                return failure(FormatError::unsupportedConversion, text, start, "'*' precision");
+            }
+            long precision = 0;
+            readNumber(precision);
+            spec.precision = precision;
+        }
+        if ((spec.width && *spec.width > maximumFieldWidth) ||
+            (spec.precision && *spec.precision > maximumFieldWidth)) {
+            return failure(FormatError::fieldTooWide, text, start, "field width or precision too large");
+        }
+        while (i < text.size() && std::string_view("hlqLztj").find(text[i]) != std::string_view::npos) {
+            spec.length += text[i++];
+        }
+        if (i >= text.size()) return failure(FormatError::incompleteConversion, text, start, "conversion without type");
+        spec.conversion = text[i++];
+
+        const std::string_view integers = "diouxXcC";
+        const std::string_view floats = "fFeEgGaA";
+        const bool isInteger = integers.find(spec.conversion) != std::string_view::npos;
+        const bool isFloat = floats.find(spec.conversion) != std::string_view::npos;
+        const bool isObject = spec.conversion == '@' || spec.conversion == 's' || spec.conversion == 'S';
+        if (!isInteger && !isFloat && !isObject) {
+            return failure(spec.conversion == 'n' || spec.conversion == 'p' ? FormatError::unsupportedConversion
+                                                                            : FormatError::unknownConversion,
+                           text, start, std::string("conversion '") + spec.conversion + "'");
+        }
+
+        std::size_t index = spec.position ? *spec.position - 1 : next++;
+        if (index >= arguments.size()) {
+            return failure(FormatError::missingArgument, text, start, "more conversions than arguments");
+        }
+        const auto& value = arguments[index].storage();
+
+        if (isObject) {
+            if (spec.conversion != '@' && !std::holds_alternative<std::string>(value)) {
+                return failure(FormatError::wrongArgumentKind, text, start, "%s needs a text");
+            }
+            out += fitText(asText(value), spec);
+        } else if (isInteger) {
+            const auto* s = std::get_if<std::int64_t>(&value);
+            const auto* u = std::get_if<std::uint64_t>(&value);
+            if (!s && !u)
+                return failure(FormatError::wrongArgumentKind, text, start, "integer conversion of a non-integer");
+            if (spec.conversion == 'c' || spec.conversion == 'C') {
+                auto scalar = static_cast<char32_t>(s ? static_cast<std::uint64_t>(*s) : *u);
+                Spec padding = spec;
+                padding.precision.reset();
+                out += fitText(fromUnicodeScalars(std::u32string_view(&scalar, 1)), padding);
+            } else if (spec.conversion == 'd' || spec.conversion == 'i') {
+                if (s) {
+                    out += printC(cFormat(spec, "ll"), static_cast<long long>(*s));
+                } else {
+                    spec.conversion = 'u';
+                    out += printC(cFormat(spec, "ll"), static_cast<unsigned long long>(*u));
+                }
+            } else {
+                auto bits = s ? static_cast<unsigned long long>(*s) : static_cast<unsigned long long>(*u);
+                out += printC(cFormat(spec, "ll"), bits);
+            }
+        } else {
+            const auto* d = std::get_if<double>(&value);
+            if (!d)
+                return failure(FormatError::wrongArgumentKind, text, start,
+                               "floating-point conversion of a non-double");
+            auto printed = printC(cFormat(spec, ""), *d);
+            if (decimalSeparator != ".") {
+                if (auto dot = printed.find('.'); dot != std::string::npos) printed.replace(dot, 1, decimalSeparator);
+            }
+            out += printed;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments) {
+    return foundation::format(format, arguments, std::nullopt);
+}
+
+Result<std::string> localizedStringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments) {
+    return foundation::format(format, arguments, Locale::current());
+}
+
+Result<std::string> stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments,
+                                     const Locale& locale) {
+    return foundation::format(format, arguments, locale);
+}
+
+std::string stringWithFormatOrPlainText(std::string_view format, const std::vector<FormatArgument>& arguments) {
+    auto result = stringWithFormat(format, arguments);
+    return result.ok() ? std::move(result).value() : std::string(format);
+}
+
+}  // namespace foundation
