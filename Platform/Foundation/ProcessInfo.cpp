@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
+
+#include "Platform/Foundation/Uname.hpp"
 
 extern char** environ;
 
@@ -25,6 +28,34 @@ std::vector<std::string> readCommandLine() {
     }
     if (!current.empty()) args.push_back(current);
     return args;
+}
+
+// Up to three dot-separated numbers at the start of a release text; parsing
+// stops at the first character that is neither a digit nor a separating dot.
+OperatingSystemVersion parseRelease(const std::string& release) {
+    long parts[3] = {0, 0, 0};
+    std::size_t index = 0;
+    std::size_t i = 0;
+    while (index < 3 && i < release.size() && std::isdigit(static_cast<unsigned char>(release[i]))) {
+        long value = 0;
+        while (i < release.size() && std::isdigit(static_cast<unsigned char>(release[i]))) {
+            if (value < 100000000) value = value * 10 + (release[i] - '0');
+            ++i;
+        }
+        parts[index++] = value;
+        if (i + 1 < release.size() && release[i] == '.' && std::isdigit(static_cast<unsigned char>(release[i + 1]))) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
+std::string versionText(const OperatingSystemVersion& v) {
+    auto text = std::to_string(v.majorVersion) + "." + std::to_string(v.minorVersion);
+    if (v.patchVersion != 0) text += "." + std::to_string(v.patchVersion);
+    return text;
 }
 }  // namespace
 
@@ -91,5 +122,51 @@ std::string ProcessInfo::processName() const {
 }
 
 int ProcessInfo::processIdentifier() const { return static_cast<int>(::getpid()); }
+
+OperatingSystemVersion ProcessInfo::operatingSystemVersion() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (operatingSystemVersion_) return *operatingSystemVersion_;
+    }
+    return parseRelease(UnameInfo::current().release);
+}
+
+std::string ProcessInfo::operatingSystemVersionString() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (operatingSystemVersionString_) return *operatingSystemVersionString_;
+        if (operatingSystemVersion_) return "Version " + versionText(*operatingSystemVersion_);
+    }
+    auto release = UnameInfo::current().release;
+    return "Version " + versionText(parseRelease(release)) + " (" + release + ")";
+}
+
+void ProcessInfo::setOperatingSystemVersion(std::optional<OperatingSystemVersion> version) {
+    std::lock_guard lock(mutex_);
+    operatingSystemVersion_ = version;
+}
+
+void ProcessInfo::setOperatingSystemVersionString(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    operatingSystemVersionString_ = std::move(text);
+}
+
+bool ProcessInfo::isOperatingSystemAtLeastVersion(const OperatingSystemVersion& version) const {
+    return operatingSystemVersion() >= version;
+}
+
+std::string ProcessInfo::hostName() const { return UnameInfo::current().nodename; }
+
+unsigned ProcessInfo::processorCount() const {
+    long count = ::sysconf(_SC_NPROCESSORS_CONF);
+    return count > 0 ? static_cast<unsigned>(count) : 1u;
+}
+
+std::uint64_t ProcessInfo::physicalMemory() const {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
 
 }  // namespace foundation

@@ -1,8 +1,10 @@
 #pragma once
 // Process information. The environment is a snapshot taken on first use;
 // tests override entries here instead of calling setenv, which races with
-// readers on other threads.
+// readers on other threads. The operating-system version defaults to the
+// kernel release of the uname record and is settable for tests.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,14 @@
 #include <vector>
 
 namespace foundation {
+
+struct OperatingSystemVersion {
+    long majorVersion = 0;
+    long minorVersion = 0;
+    long patchVersion = 0;
+
+    auto operator<=>(const OperatingSystemVersion&) const = default;
+};
 
 class ProcessInfo {
 public:
@@ -28,12 +38,32 @@ public:
     std::string processName() const;
     int processIdentifier() const;
 
+    /// The set version, else the leading numbers of the uname release ("6.1.0-18-amd64" gives 6.1.0).
+    OperatingSystemVersion operatingSystemVersion() const;
+    /// The set text, else "Version <major>.<minor>[.<patch>] (<uname release>)"; a set version
+    /// without a set text gives "Version <major>.<minor>[.<patch>]".
+    std::string operatingSystemVersionString() const;
+    /// Replaces (a value) or restores (nullopt) the reported version; the text follows the version
+    /// unless it is set itself.
+    void setOperatingSystemVersion(std::optional<OperatingSystemVersion> version);
+    void setOperatingSystemVersionString(std::optional<std::string> text);
+    bool isOperatingSystemAtLeastVersion(const OperatingSystemVersion& version) const;
+
+    /// The node name of the uname record.
+    std::string hostName() const;
+    /// Processors configured in the machine.
+    unsigned processorCount() const;
+    /// Bytes of physical memory.
+    std::uint64_t physicalMemory() const;
+
 private:
     ProcessInfo();
     mutable std::mutex mutex_;
     std::map<std::string, std::string> snapshot_;
     std::map<std::string, std::optional<std::string>> overrides_;
     std::vector<std::string> arguments_;
+    std::optional<OperatingSystemVersion> operatingSystemVersion_;
+    std::optional<std::string> operatingSystemVersionString_;
 };
 
 }  // namespace foundation

@@ -1,0 +1,260 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "Platform/Foundation/FileHandle.hpp"
+#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/Sandbox.hpp"
+#include "TestSupport/Harness.hpp"
+
+using namespace foundation;
+
+namespace {
+class FileManagerTest : public ::testing::Test {
+protected:
+    FileManager& fm = FileManager::defaultManager();
+    std::string root = quelmo::test::testHome() + "/files";
+
+    void SetUp() override { ASSERT_TRUE(fm.createDirectory(root, true).ok()); }
+    std::string at(const std::string& relative) const { return root + "/" + relative; }
+    void write(const std::string& relative, std::string_view text) {
+        ASSERT_TRUE(fm.writeAtomically(at(relative), text).ok()) << relative;
+    }
+    std::string read(const std::string& relative) const {
+        auto text = fm.stringContentsOfFile(at(relative));
+        return text ? text.value() : "<" + text.error()->localizedDescription() + ">";
+    }
+};
+
+void expectFileError(const ErrorPtr& error, long code, int posix, const std::string& path) {
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
+    EXPECT_EQ(error->code(), code);
+    EXPECT_EQ(error->userInfo().at("NSFilePath"), path);
+    ASSERT_NE(error->underlyingError(), nullptr);
+    EXPECT_EQ(error->underlyingError()->domain(), "NSPOSIXErrorDomain");
+    EXPECT_EQ(error->underlyingError()->code(), posix);
+}
+
+void setModificationTime(const std::string& path, time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+}  // namespace
+
+TEST_F(FileManagerTest, ListsEntriesSortedByNameAndSkipsHiddenOnesWhenAsked) {
+    write("b.txt", "bb");
+    write("a.txt", "a");
+    write(".hidden", "h");
+    write("_z", "");
+    ASSERT_TRUE(fm.createDirectory(at("C"), false).ok());
+    write("C/inner.txt", "not listed");
+
+    auto all = fm.contentsOfDirectory(root);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all.value(), (std::vector<std::string>{".hidden", "C", "_z", "a.txt", "b.txt"}));
+    auto visible = fm.contentsOfDirectory(root, true);
+    ASSERT_TRUE(visible.ok());
+    EXPECT_EQ(visible.value(), (std::vector<std::string>{"C", "_z", "a.txt", "b.txt"}));
+}
+
+TEST_F(FileManagerTest, ListingWithAttributesGivesTypesSizesAndModificationDates) {
+    write("data.bin", "12345");
+    write(".secret", "x");
+    ASSERT_TRUE(fm.createDirectory(at("folder"), false).ok());
+    ASSERT_EQ(::symlink("data.bin", at("link").c_str()), 0);
+    setModificationTime(at("data.bin"), 1700000000);
+    setModificationTime(at("folder"), 1600000000);
+
+    auto entries = fm.contentsOfDirectoryWithAttributes(root, true);
+    ASSERT_TRUE(entries.ok());
+    ASSERT_EQ(entries->size(), 3u);
+    const auto& file = entries.value()[0];
+    EXPECT_EQ(file.name, "data.bin");
+    EXPECT_EQ(file.path, at("data.bin"));
+    EXPECT_EQ(file.attributes.type, FileAttributeType::typeRegular);
+    EXPECT_EQ(file.attributes.size, 5u);
+    EXPECT_EQ(file.attributes.modificationDate, Date::withTimeIntervalSince1970(1700000000));
+    EXPECT_EQ(entries.value()[1].attributes.type, FileAttributeType::typeDirectory);
+    EXPECT_EQ(entries.value()[1].attributes.modificationDate, Date::withTimeIntervalSince1970(1600000000));
+    EXPECT_EQ(entries.value()[2].name, "link");
+    EXPECT_EQ(entries.value()[2].attributes.type, FileAttributeType::typeSymbolicLink);
+
+    auto linkTarget = fm.attributesOfItem(at("link"));
+    ASSERT_TRUE(linkTarget.ok());
+    EXPECT_EQ(linkTarget->type, FileAttributeType::typeSymbolicLink);
+}
+
+TEST_F(FileManagerTest, ReadsOfMissingItemsFailWithCocoaAndPosixErrors) {
+    expectFileError(fm.contentsOfDirectory(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
+    expectFileError(fm.attributesOfItem(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
+    expectFileError(fm.contentsOfFile(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
+    ASSERT_TRUE(fm.createDirectory(at("dir"), false).ok());
+    expectFileError(fm.stringContentsOfFile(at("dir")).error(), NSFileReadUnknownError, EISDIR, at("dir"));
+    EXPECT_FALSE(fm.fileExists(at("missing")));
+}
+
+TEST_F(FileManagerTest, CreatesFoldersWithAndWithoutIntermediates) {
+    bool isDirectory = false;
+    ASSERT_TRUE(fm.createDirectory(at("a/b/c"), true).ok());
+    EXPECT_TRUE(fm.fileExists(at("a/b/c"), isDirectory));
+    EXPECT_TRUE(isDirectory);
+    EXPECT_TRUE(fm.createDirectory(at("a/b/c/"), true).ok()) << "an existing folder is no error";
+
+    expectFileError(fm.createDirectory(at("x/y"), false).error(), NSFileNoSuchFileError, ENOENT, at("x/y"));
+    expectFileError(fm.createDirectory(at("a/b"), false).error(), NSFileWriteFileExistsError, EEXIST, at("a/b"));
+    write("plain", "p");
+    expectFileError(fm.createDirectory(at("plain"), true).error(), NSFileWriteFileExistsError, EEXIST, at("plain"));
+    EXPECT_TRUE(fm.fileExists(at("plain"), isDirectory));
+    EXPECT_FALSE(isDirectory);
+}
+
+TEST_F(FileManagerTest, RemovesFilesLinksAndWholeTrees) {
+    ASSERT_TRUE(fm.createDirectory(at("tree/deep/er"), true).ok());
+    write("tree/one", "1");
+    write("tree/deep/.two", "2");
+    write("tree/deep/er/three", "3");
+    write("keep", "k");
+    ASSERT_EQ(::symlink(at("keep").c_str(), at("tree/link-to-keep").c_str()), 0);
+
+    ASSERT_TRUE(fm.removeItem(at("tree")).ok());
+    EXPECT_FALSE(fm.fileExists(at("tree")));
+    EXPECT_EQ(read("keep"), "k") << "a link's target survives";
+    ASSERT_TRUE(fm.removeItem(at("keep")).ok());
+    expectFileError(fm.removeItem(at("keep")).error(), NSFileNoSuchFileError, ENOENT, at("keep"));
+}
+
+TEST_F(FileManagerTest, MovesAndCopiesButNeverOverwrite) {
+    write("source", "S");
+    write("taken", "T");
+    expectFileError(fm.moveItem(at("source"), at("taken")).error(), NSFileWriteFileExistsError, EEXIST, at("taken"));
+    expectFileError(fm.copyItem(at("source"), at("taken")).error(), NSFileWriteFileExistsError, EEXIST, at("taken"));
+    EXPECT_EQ(read("source"), "S");
+    EXPECT_EQ(read("taken"), "T");
+
+    ASSERT_TRUE(fm.moveItem(at("source"), at("moved")).ok());
+    EXPECT_FALSE(fm.fileExists(at("source")));
+    EXPECT_EQ(read("moved"), "S");
+    expectFileError(fm.moveItem(at("source"), at("again")).error(), NSFileNoSuchFileError, ENOENT, at("source"));
+
+    ASSERT_TRUE(fm.createDirectory(at("dir/sub"), true).ok());
+    write("dir/sub/file", "F");
+    ASSERT_TRUE(fm.copyItem(at("dir"), at("copy")).ok());
+    EXPECT_EQ(read("copy/sub/file"), "F");
+    EXPECT_EQ(read("dir/sub/file"), "F");
+}
+
+TEST_F(FileManagerTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaries) {
+    write("doc.plist", "first version, longer");
+    ASSERT_EQ(::chmod(at("doc.plist").c_str(), 0600), 0);
+    write("doc.plist", "second");
+    EXPECT_EQ(read("doc.plist"), "second");
+    struct stat st;
+    ASSERT_EQ(::stat(at("doc.plist").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file's mode is kept";
+    EXPECT_EQ(fm.contentsOfDirectory(root).value(), std::vector<std::string>{"doc.plist"});
+
+    const std::vector<std::uint8_t> bytes{0, 1, 2, 255};
+    ASSERT_TRUE(fm.writeAtomically(at("bytes"), bytes).ok());
+    EXPECT_EQ(fm.contentsOfFile(at("bytes")).value(), bytes);
+
+    expectFileError(fm.writeAtomically(at("no/folder/file"), "x").error(), NSFileNoSuchFileError, ENOENT,
+                    at("no/folder/file"));
+}
+
+TEST_F(FileManagerTest, ReadersNeverSeeAPartialFileDuringAtomicWrites) {
+    const std::string a(200000, 'a');
+    const std::string b(70000, 'b');
+    write("shared", a);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load() || reads.load() == 0) {
+            auto content = fm.stringContentsOfFile(at("shared"));
+            if (!content.ok() || (content.value() != a && content.value() != b)) torn.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(fm.writeAtomically(at("shared"), i % 2 ? a : b).ok());
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_EQ(fm.contentsOfDirectory(root).value(), std::vector<std::string>{"shared"});
+}
+
+TEST(FileErrors, MapPosixErrorsToTheCocoaCodesOfReadsAndWrites) {
+    struct Case {
+        FileOperationKind kind;
+        int posix;
+        long code;
+    };
+    const Case cases[] = {
+        {FileOperationKind::read, ENOENT, 260},  {FileOperationKind::read, EACCES, 257},
+        {FileOperationKind::read, EIO, 256},     {FileOperationKind::write, ENOENT, 4},
+        {FileOperationKind::write, EACCES, 513}, {FileOperationKind::write, EROFS, 513},
+        {FileOperationKind::write, EEXIST, 516}, {FileOperationKind::write, ENOSPC, 640},
+        {FileOperationKind::write, EIO, 512},
+    };
+    for (const auto& c : cases) {
+        auto error = fileError(c.kind, c.posix, "/some/where/file.txt");
+        EXPECT_EQ(error->code(), c.code) << c.posix;
+        EXPECT_EQ(error->underlyingError()->code(), c.posix);
+        EXPECT_NE(error->localizedDescription().find("\u201cfile.txt\u201d"), std::string::npos)
+            << error->localizedDescription();
+    }
+}
+
+TEST_F(FileManagerTest, FileHandleAppendsAtTheEnd) {
+    write("log.txt", "one\n");
+    auto handle = FileHandle::forWritingAtPath(at("log.txt"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->seekToEnd().value(), 4u);
+    ASSERT_TRUE(handle->write("two\n").ok());
+    ASSERT_TRUE(handle->close().ok());
+    EXPECT_FALSE(handle->write("late\n").ok());
+    EXPECT_TRUE(handle->close().ok());
+    EXPECT_EQ(read("log.txt"), "one\ntwo\n");
+
+    auto update = FileHandle::forUpdatingAtPath(at("log.txt"));
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(update->seek(4).ok());
+    ASSERT_TRUE(update->write("TWO").ok());
+    ASSERT_TRUE(update->seek(0).ok());
+    auto bytes = update->readToEnd();
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\nTWO\n");
+    EXPECT_EQ(update->offset().value(), 8u);
+}
+
+TEST_F(FileManagerTest, FileHandlesOpenOnlyExistingFiles) {
+    EXPECT_EQ(FileHandle::forWritingAtPath(at("absent")), nullptr);
+    EXPECT_EQ(FileHandle::forUpdatingAtPath(at("absent")), nullptr);
+    EXPECT_EQ(FileHandle::forReadingAtPath(root), nullptr) << "a folder is no file";
+    EXPECT_FALSE(fm.fileExists(at("absent")));
+}
+
+TEST_F(FileManagerTest, FileSystemAttributesGiveSizeAndFreeSpace) {
+    auto attributes = fm.attributesOfFileSystem(root);
+    ASSERT_TRUE(attributes.ok());
+    EXPECT_GT(attributes->systemSize, 0u);
+    EXPECT_LE(attributes->systemFreeSize, attributes->systemSize);
+    expectFileError(fm.attributesOfFileSystem(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
+}
+
+TEST(TemporaryFileName, NamesAFreshPathInTheSandboxTmpFolder) {
+    auto& fm = FileManager::defaultManager();
+    auto first = fm.temporaryFileName("upload-");
+    auto second = fm.temporaryFileName("upload-");
+    EXPECT_NE(first, second);
+    auto folder = Sandbox::temporaryDirectory() + "/upload-";
+    EXPECT_EQ(first.rfind(folder, 0), 0u) << first;
+    EXPECT_EQ(first.size(), folder.size() + 32);
+    EXPECT_FALSE(fm.fileExists(first));
+}

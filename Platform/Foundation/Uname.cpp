@@ -1,0 +1,50 @@
+#include "Platform/Foundation/Uname.hpp"
+
+#include <sys/utsname.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace foundation {
+
+namespace {
+struct OverrideState {
+    std::mutex mutex;
+    std::optional<UnameInfo> info;
+};
+OverrideState& overrideState() {
+    static auto* state = new OverrideState();
+    return *state;
+}
+
+// The fields are zero-filled fixed arrays; a field filled to its end has no terminator.
+template <std::size_t N>
+std::string field(const char (&bytes)[N]) {
+    return std::string(bytes, ::strnlen(bytes, N));
+}
+}  // namespace
+
+UnameInfo UnameInfo::system() {
+    struct utsname record;
+    std::memset(&record, 0, sizeof record);
+    if (::uname(&record) != 0) return {};
+    return {field(record.sysname), field(record.nodename), field(record.release), field(record.version),
+            field(record.machine)};
+}
+
+UnameInfo UnameInfo::current() {
+    {
+        auto& state = overrideState();
+        std::lock_guard lock(state.mutex);
+        if (state.info) return *state.info;
+    }
+    return system();
+}
+
+void UnameInfo::setOverride(std::optional<UnameInfo> info) {
+    auto& state = overrideState();
+    std::lock_guard lock(state.mutex);
+    state.info = std::move(info);
+}
+
+}  // namespace foundation
