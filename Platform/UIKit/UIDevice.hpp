@@ -1,0 +1,62 @@
+#pragma once
+// The device as the system reads it: interface idiom, system name and
+// version, model, name and the identifier for vendor. It starts as a phone
+// running "iOS" at the process's operating-system version; tests set what
+// they need. The identifier for vendor is generated once per sandbox and kept
+// in the sandbox's Library folder, so it stays the same across launches.
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/UUID.hpp"
+
+namespace uikit {
+
+enum class UIUserInterfaceIdiom : long { unspecified = -1, phone = 0, pad = 1, tv = 2, carPlay = 3, mac = 5 };
+
+long rawValue(UIUserInterfaceIdiom idiom);
+std::optional<UIUserInterfaceIdiom> userInterfaceIdiomFromRawValue(long raw);
+
+class UIDevice {
+public:
+    static UIDevice& currentDevice();
+
+    UIUserInterfaceIdiom userInterfaceIdiom() const;
+    /// "iOS" unless set.
+    std::string systemName() const;
+    /// The set text, else the process's operating-system version as "<major>.<minor>[.<patch>]".
+    std::string systemVersion() const;
+    /// The set text, else "iPad" for the pad idiom and "iPhone" otherwise.
+    std::string model() const;
+    /// The set text, else the host name.
+    std::string name() const;
+    /// The set value, else the identifier stored in the sandbox (created on first use).
+    /// Nothing only when set so, or when the sandbox cannot keep one.
+    std::optional<foundation::UUID> identifierForVendor() const;
+
+    void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom);
+    void setSystemName(std::optional<std::string> systemName);
+    void setSystemVersion(std::optional<std::string> systemVersion);
+    void setModel(std::optional<std::string> model);
+    void setName(std::optional<std::string> name);
+    /// Answers `identifier` (which may be nothing) from now on, until reset.
+    void setIdentifierForVendor(std::optional<foundation::UUID> identifier);
+    /// Goes back to the identifier stored in the sandbox.
+    void resetIdentifierForVendor();
+
+    /// The file that keeps the identifier: "<Library>/identifierForVendor".
+    static std::string identifierForVendorPath();
+
+private:
+    UIDevice() = default;
+    mutable std::mutex mutex_;
+    UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiom::phone;
+    std::optional<std::string> systemName_;
+    std::optional<std::string> systemVersion_;
+    std::optional<std::string> model_;
+    std::optional<std::string> name_;
+    std::optional<std::optional<foundation::UUID>> identifierOverride_;
+};
+
+}  // namespace uikit
