@@ -82,13 +82,11 @@ Result<void> FileHandle::write(std::string_view bytes) {
     return {};
 }
 
-Result<void> FileHandle::write(const std::vector<std::uint8_t>& bytes) {
-    return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+Result<void> FileHandle::write(const Data& data) { return write(data.view()); }
 
-Result<std::vector<std::uint8_t>> FileHandle::readToEnd() {
+Result<Data> FileHandle::readToEnd() {
     if (fd_ < 0) return fileError(FileOperationKind::read, EBADF, path_);
-    std::vector<std::uint8_t> bytes;
+    Data bytes;
     std::uint8_t chunk[65536];
     for (;;) {
         ssize_t got = ::read(fd_, chunk, sizeof chunk);
@@ -97,7 +95,7 @@ Result<std::vector<std::uint8_t>> FileHandle::readToEnd() {
             return fileError(FileOperationKind::read, errno, path_);
         }
         if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
     return bytes;
 }

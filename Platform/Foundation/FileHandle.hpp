@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
 
 namespace foundation {
@@ -31,9 +31,9 @@ public:
     Result<std::uint64_t> offset() const;
     /// Writes all bytes at the current offset.
     Result<void> write(std::string_view bytes);
-    Result<void> write(const std::vector<std::uint8_t>& bytes);
+    Result<void> write(const Data& data);
     /// The bytes from the current offset to the end.
-    Result<std::vector<std::uint8_t>> readToEnd();
+    Result<Data> readToEnd();
     /// Flushes the written bytes to disk.
     Result<void> synchronize();
     /// Closes the file; later operations fail. Closing twice is harmless.

@@ -155,7 +155,7 @@ Result<Buffer> readWhole(const std::string& path) {
             return fileError(FileOperationKind::read, error, path);
         }
         if (got == 0) break;
-        buffer.insert(buffer.end(), chunk, chunk + got);
+        buffer.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return buffer;
@@ -371,13 +371,11 @@ Result<void> FileManager::writeAtomically(const std::string& path, std::string_v
     return {};
 }
 
-Result<void> FileManager::writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) const {
-    return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+Result<void> FileManager::writeAtomically(const std::string& path, const Data& data) const {
+    return writeAtomically(path, data.view());
 }
 
-Result<std::vector<std::uint8_t>> FileManager::contentsOfFile(const std::string& path) const {
-    return readWhole<std::vector<std::uint8_t>>(path);
-}
+Result<Data> FileManager::contentsOfFile(const std::string& path) const { return readWhole<Data>(path); }
 
 Result<std::string> FileManager::stringContentsOfFile(const std::string& path) const {
     return readWhole<std::string>(path);

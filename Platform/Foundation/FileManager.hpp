@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Error.hpp"
 
@@ -92,9 +93,9 @@ public:
     /// flushed to disk and renamed over the target: readers see the old or the new content,
     /// never a part. On failure the target is unchanged.
     Result<void> writeAtomically(const std::string& path, std::string_view bytes) const;
-    Result<void> writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) const;
+    Result<void> writeAtomically(const std::string& path, const Data& data) const;
     /// The whole file.
-    Result<std::vector<std::uint8_t>> contentsOfFile(const std::string& path) const;
+    Result<Data> contentsOfFile(const std::string& path) const;
     Result<std::string> stringContentsOfFile(const std::string& path) const;
 
     /// A path in the sandbox's tmp folder, "<prefix>" followed by random hexadecimal digits,

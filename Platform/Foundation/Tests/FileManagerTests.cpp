@@ -160,7 +160,7 @@ TEST_F(FileManagerTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaries) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file's mode is kept";
     EXPECT_EQ(fm.contentsOfDirectory(root).value(), std::vector<std::string>{"doc.plist"});
 
-    const std::vector<std::uint8_t> bytes{0, 1, 2, 255};
+    const Data bytes{0, 1, 2, 255};
     ASSERT_TRUE(fm.writeAtomically(at("bytes"), bytes).ok());
     EXPECT_EQ(fm.contentsOfFile(at("bytes")).value(), bytes);
 
@@ -229,7 +229,7 @@ TEST_F(FileManagerTest, FileHandleAppendsAtTheEnd) {
     ASSERT_TRUE(update->seek(0).ok());
     auto bytes = update->readToEnd();
     ASSERT_TRUE(bytes.ok());
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\nTWO\n");
+    EXPECT_EQ(bytes->toString(), "one\nTWO\n");
     EXPECT_EQ(update->offset().value(), 8u);
 }
 
