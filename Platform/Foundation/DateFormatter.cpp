@@ -140,7 +140,11 @@ struct DateFormatter::Impl {
         int32_t today = calendar->get(UCAL_JULIAN_DAY, status);
         if (U_FAILURE(status)) return std::nullopt;
         UDateDirection direction = UDAT_DIRECTION_PLAIN;
+        // Two days away only in languages with a word for it ("Vorgestern").
         switch (day - today) {
+            case -2:
+                direction = UDAT_DIRECTION_LAST_2;
+                break;
             case -1:
                 direction = UDAT_DIRECTION_LAST;
                 break;
@@ -149,6 +153,9 @@ struct DateFormatter::Impl {
                 break;
             case 1:
                 direction = UDAT_DIRECTION_NEXT;
+                break;
+            case 2:
+                direction = UDAT_DIRECTION_NEXT_2;
                 break;
             default:
                 return std::nullopt;
