@@ -1,0 +1,319 @@
+#include "Platform/Foundation/JSONSerialization.hpp"
+
+#include <simdjson.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace foundation {
+
+static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry the JSON parser's padding");
+
+namespace {
+
+ErrorPtr readError(const std::string& debug) {
+    return NSError::make(
+        "NSCocoaErrorDomain", 3840,
+        {{NSLocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
+         {"NSDebugDescription", debug}});
+}
+
+ErrorPtr writeError(const std::string& debug) {
+    return NSError::make(
+        "NSCocoaErrorDomain", 3852,
+        {{NSLocalizedDescriptionKey, "The data couldn\u2019t be written because it isn\u2019t in the correct format."},
+         {"NSDebugDescription", debug}});
+}
+
+// MARK: Reading
+
+// Keys seen in one object, for keeping each key once (the last value wins, at the
+// position of the first).
+class KeySet {
+public:
+    // Index of an earlier entry with the same key, or -1 after recording it.
+    long insert(const ValueDictionary& dict, std::string_view key, std::size_t index, std::size_t capacity) {
+        if (slots_.size() < capacity * 2) slots_.assign(std::bit_ceil(capacity * 2), -1);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t h = std::hash<std::string_view>()(key) & mask;
+        for (;;) {
+            long slot = slots_[h];
+            if (slot < 0) {
+                slots_[h] = static_cast<long>(index);
+                used_.push_back(h);
+                return -1;
+            }
+            if (dict.entryAt(static_cast<std::size_t>(slot)).key == key) return slot;
+            h = (h + 1) & mask;
+        }
+    }
+    void reset() {
+        for (std::size_t h : used_) slots_[h] = -1;
+        used_.clear();
+    }
+
+private:
+    std::vector<long> slots_;
+    std::vector<std::size_t> used_;
+};
+
+Value convert(simdjson::dom::element element);
+
+Value convertObject(simdjson::dom::object object) {
+    ValueDictionary dict;
+    const std::size_t n = object.size();
+    dict.reserve(n);
+    if (n < 2) {
+        for (auto field : object) dict.appendUnchecked(std::string(field.key), convert(field.value));
+        return Value(std::move(dict));
+    }
+    if (n <= 16) {
+        for (auto field : object) {
+            if (Value* earlier = dict.find(field.key))
+                *earlier = convert(field.value);
+            else
+                dict.appendUnchecked(std::string(field.key), convert(field.value));
+        }
+        return Value(std::move(dict));
+    }
+    KeySet seen;
+    for (auto field : object) {
+        long earlier = seen.insert(dict, field.key, dict.size(), n);
+        if (earlier >= 0) {
+            *dict.find(field.key) = convert(field.value);
+            continue;
+        }
+        dict.appendUnchecked(std::string(field.key), convert(field.value));
+    }
+    return Value(std::move(dict));
+}
+
+Value convert(simdjson::dom::element element) {
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+        case element_type::ARRAY: {
+            simdjson::dom::array array = element.get_array().value_unsafe();
+            Value::Array out;
+            out.reserve(array.size());
+            for (auto child : array) out.push_back(convert(child));
+            return Value(std::move(out));
+        }
+        case element_type::OBJECT:
+            return convertObject(element.get_object().value_unsafe());
+        case element_type::INT64:
+            return Value(element.get_int64().value_unsafe());
+        case element_type::UINT64:
+            return Value(element.get_uint64().value_unsafe());
+        case element_type::DOUBLE:
+            return Value(element.get_double().value_unsafe());
+        case element_type::STRING:
+            return Value(std::string(element.get_string().value_unsafe()));
+        case element_type::BOOL:
+            return Value(element.get_bool().value_unsafe());
+        case element_type::NULL_VALUE:
+            return Value();
+    }
+    return Value();
+}
+
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// The text with every integer literal beyond 64 bits turned into a floating-point literal
+// (".0" appended), or none when there is none. Strings are skipped.
+std::optional<std::string> widenHugeIntegers(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '"') {
+            ++i;
+            while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i;
+            while (end < text.size() && isNumberChar(text[end])) ++end;
+            std::string_view token = text.substr(i, end - i);
+            bool integral = token.find_first_of(".eE+") == std::string_view::npos;
+            if (integral) {
+                std::int64_t s;
+                std::uint64_t u;
+                const char* first = token.data();
+                const char* last = token.data() + token.size();
+                bool fits = std::from_chars(first, last, s).ec == std::errc() ||
+                            (token[0] != '-' && std::from_chars(first, last, u).ec == std::errc());
+                if (!fits && token.size() > 1) {
+                    out.append(text.substr(copied, end - copied));
+                    out += ".0";
+                    copied = end;
+                    changed = true;
+                }
+            }
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    if (!changed) return std::nullopt;
+    out.append(text.substr(copied));
+    return out;
+}
+
+simdjson::dom::parser& threadParser() {
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+Result<Value> parse(const char* bytes, std::size_t count, bool padded, JSONReadingOptions options) {
+    // A parser per thread keeps its buffers between documents; a very large document gets
+    // a parser of its own so the thread does not hold its memory afterwards.
+    constexpr std::size_t kRetainedCapacity = 16u << 20;
+    std::optional<simdjson::dom::parser> ownParser;
+    simdjson::dom::parser* parser = &threadParser();
+    if (count > kRetainedCapacity) parser = &ownParser.emplace();
+
+    simdjson::dom::element root;
+    auto error = parser->parse(reinterpret_cast<const std::uint8_t*>(bytes), count, !padded).get(root);
+    std::string widened;
+    if (error == simdjson::NUMBER_ERROR) {
+        if (auto text = widenHugeIntegers(std::string_view(bytes, count))) {
+            widened = std::move(*text);
+            error = parser->parse(widened).get(root);
+        }
+    }
+    if (error) return readError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+    if (!options.fragmentsAllowed && !root.is_array() && !root.is_object())
+        return readError("JSON text did not start with array or object and option to allow fragments not set.");
+    return convert(root);
+}
+
+// MARK: Writing
+
+template <class Json>
+bool toJson(const Value& v, Json& out, std::string& failure, int depth) {
+    if (depth > 1024) {
+        failure = "JSON nested too deeply";
+        return false;
+    }
+    switch (v.kind()) {
+        case Value::Kind::null:
+            out = nullptr;
+            return true;
+        case Value::Kind::boolean:
+            out = *v.asBool();
+            return true;
+        case Value::Kind::integer:
+            out = *v.asInt64();
+            return true;
+        case Value::Kind::unsignedInteger:
+            out = *v.asUInt64();
+            return true;
+        case Value::Kind::real: {
+            double d = *v.asDouble();
+            if (std::isnan(d)) {
+                failure = "Invalid number value (NaN) in JSON write";
+                return false;
+            }
+            if (std::isinf(d)) {
+                failure = "Invalid number value (infinite) in JSON write";
+                return false;
+            }
+            // Whole numbers are written without a fraction, as the platform does.
+            if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0 && !(d == 0 && std::signbit(d)))
+                out = static_cast<std::int64_t>(d);
+            else
+                out = d;
+            return true;
+        }
+        case Value::Kind::string:
+            out = *v.asString();
+            return true;
+        case Value::Kind::array: {
+            out = Json::array();
+            for (const Value& e : *v.asArray()) {
+                Json child;
+                if (!toJson(e, child, failure, depth + 1)) return false;
+                out.push_back(std::move(child));
+            }
+            return true;
+        }
+        case Value::Kind::dictionary: {
+            out = Json::object();
+            for (const auto& e : *v.asDictionary()) {
+                Json child;
+                if (!toJson(e.value, child, failure, depth + 1)) return false;
+                out[e.key] = std::move(child);
+            }
+            return true;
+        }
+        case Value::Kind::data:
+            failure = "Invalid type in JSON write (Data)";
+            return false;
+        case Value::Kind::date:
+            failure = "Invalid type in JSON write (Date)";
+            return false;
+        case Value::Kind::object:
+            failure = "Invalid type in JSON write (object)";
+            return false;
+    }
+    return false;
+}
+
+template <class Json>
+Result<std::string> write(const Value& value, JSONWritingOptions options) {
+    Json json;
+    std::string failure;
+    if (!toJson(value, json, failure, 0)) return writeError(failure);
+    std::string text;
+    try {
+        text = json.dump(options.prettyPrinted ? 2 : -1, ' ', false, nlohmann::detail::error_handler_t::strict);
+    } catch (const nlohmann::json::exception& e) {
+        return writeError(std::string("Invalid string in JSON write: ") + e.what());
+    }
+    if (!options.withoutEscapingSlashes && text.find('/') != std::string::npos) {
+        // "/" only occurs inside strings in JSON text, so every one can be escaped.
+        std::string escaped;
+        escaped.reserve(text.size() + 16);
+        for (char c : text) {
+            if (c == '/')
+                escaped += "\\/";
+            else
+                escaped.push_back(c);
+        }
+        text = std::move(escaped);
+    }
+    return text;
+}
+
+}  // namespace
+
+Result<Value> JSONSerialization::jsonObject(const Data& data, JSONReadingOptions options) {
+    return parse(data.chars(), data.count(), data.readablePadding() >= simdjson::SIMDJSON_PADDING, options);
+}
+
+Result<Value> JSONSerialization::jsonObject(std::string_view text, JSONReadingOptions options) {
+    return parse(text.data(), text.size(), false, options);
+}
+
+Result<std::string> JSONSerialization::string(const Value& value, JSONWritingOptions options) {
+    if (!options.fragmentsAllowed && !value.isArray() && !value.isDictionary())
+        return writeError("Invalid top-level type in JSON write");
+    if (options.sortedKeys) return write<nlohmann::json>(value, options);
+    return write<nlohmann::ordered_json>(value, options);
+}
+
+Result<Data> JSONSerialization::data(const Value& value, JSONWritingOptions options) {
+    auto text = string(value, options);
+    if (!text) return text.error();
+    return Data(text.value());
+}
+
+bool JSONSerialization::isValidJSONObject(const Value& value) { return string(value).ok(); }
+
+}  // namespace foundation

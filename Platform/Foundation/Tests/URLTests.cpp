@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/PercentEncoding.hpp"
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/URLComponents.hpp"
+
+using namespace foundation;
+
+TEST(URLParsing, ReadsEveryComponent) {
+    auto url =
+        URL::create("https://user:pa%20ss@api.example.ch:8443/v1/list%20ings/photo.large.jpg?lang=de&q=a%2Fb#top");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "https");
+    EXPECT_EQ(url->user(), "user");
+    EXPECT_EQ(url->password(), "pa ss");
+    EXPECT_EQ(url->host(), "api.example.ch");
+    EXPECT_EQ(url->port(), 8443);
+    EXPECT_EQ(url->path(), "/v1/list ings/photo.large.jpg");
+    EXPECT_EQ(url->query(), "lang=de&q=a%2Fb");
+    EXPECT_EQ(url->fragment(), "top");
+    EXPECT_EQ(url->pathComponents(), (std::vector<std::string>{"/", "v1", "list ings", "photo.large.jpg"}));
+    EXPECT_EQ(url->lastPathComponent(), "photo.large.jpg");
+    EXPECT_EQ(url->pathExtension(), "jpg");
+    EXPECT_EQ(url->absoluteString(),
+              "https://user:pa%20ss@api.example.ch:8443/v1/list%20ings/photo.large.jpg?lang=de&q=a%2Fb#top");
+
+    auto bare = URL::create("http://example.ch");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->path(), "");
+    EXPECT_EQ(bare->query(), std::nullopt);
+    EXPECT_EQ(bare->port(), std::nullopt);
+    EXPECT_EQ(URL::create("http://[::1]:80/x")->host(), "::1");
+    EXPECT_EQ(URL::create("http://example.ch/folder/")->path(), "/folder");
+    EXPECT_EQ(URL::create("http://example.ch/.hidden")->pathExtension(), "");
+}
+
+TEST(URLParsing, RefusesTextThatIsNoURLReference) {
+    for (const char* text : {"", "http://exa mple.ch", "http://example.ch/ä", "http://example.ch/%zz",
+                             "http://example.ch/%4", "http://example.ch:99999/", "http://example.ch:8a/",
+                             "http://[::1/", "http://example.ch/{x}", "a b", "http://example.ch/?q=\"x\""})
+        EXPECT_FALSE(URL::create(text)) << text;
+}
+
+TEST(URLResolution, FollowsTheReferenceResolutionRules) {
+    auto base = URL::create("http://a/b/c/d;p?q");
+    ASSERT_TRUE(base);
+    const std::pair<const char*, const char*> cases[] = {
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"", "http://a/b/c/d;p?q"},
+        {"..", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../../../g", "http://a/g"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"https://other/x", "https://other/x"},
+    };
+    for (const auto& [relative, expected] : cases) {
+        auto url = URL::create(relative, *base);
+        ASSERT_TRUE(url) << relative;
+        EXPECT_EQ(url->absoluteString(), expected) << relative;
+        EXPECT_EQ(url->relativeString(), relative);
+    }
+    auto relative = URL::create("g", *base);
+    EXPECT_NE(relative->baseURL(), nullptr);
+    EXPECT_EQ(relative->absoluteURL(), *URL::create("http://a/b/c/g"));
+    EXPECT_NE(*relative, *URL::create("http://a/b/c/g"));  // the platform compares text and base
+}
+
+TEST(URLPaths, AppendsAndRemovesComponentsAndExtensions) {
+    auto api = *URL::create("https://api.example.ch/v1");
+    EXPECT_EQ(api.appendingPathComponent("geo/locations").absoluteString(), "https://api.example.ch/v1/geo/locations");
+    EXPECT_EQ(api.appendingPathComponent("a b?").absoluteString(), "https://api.example.ch/v1/a%20b%3F");
+    EXPECT_EQ(URL::create("https://h")->appendingPathComponent("x").absoluteString(), "https://h/x");
+    EXPECT_EQ(URL::create("https://h/a?q=1")->appendingPathComponent("b").absoluteString(), "https://h/a/b?q=1");
+    EXPECT_EQ(api.appendingPathExtension("json").absoluteString(), "https://api.example.ch/v1.json");
+    EXPECT_EQ(URL::create("https://h/a/b.txt")->deletingPathExtension().absoluteString(), "https://h/a/b");
+    EXPECT_EQ(URL::create("https://h/a/b/")->deletingLastPathComponent().absoluteString(), "https://h/a/");
+    EXPECT_EQ(URL::create("https://h/a/b")->deletingLastPathComponent().absoluteString(), "https://h/a/");
+}
+
+TEST(URLPaths, FileURLsEncodeTheirPath) {
+    auto file = URL::fileURLWithPath("/tmp/with space/file#1.plist", false);
+    EXPECT_TRUE(file.isFileURL());
+    EXPECT_EQ(file.absoluteString(), "file:///tmp/with%20space/file%231.plist");
+    EXPECT_EQ(file.path(), "/tmp/with space/file#1.plist");
+    EXPECT_EQ(file.pathExtension(), "plist");
+    EXPECT_TRUE(URL::fileURLWithPath("/tmp", true).hasDirectoryPath());
+    EXPECT_TRUE(URL::fileURLWithPath("/").hasDirectoryPath());  // an existing folder
+}
+
+TEST(PercentEncoding, EncodesEachComponentWithItsOwnSet) {
+    const std::string text = "a b/c?d#e&f=g+h%ü";
+    EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlQueryAllowed()), "a%20b/c?d%23e&f=g+h%25%C3%BC");
+    EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlPathAllowed()), "a%20b/c%3Fd%23e&f=g+h%25%C3%BC");
+    EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlQueryItemAllowed()), "a%20b/c?d%23e%26f%3Dg+h%25%C3%BC");
+    EXPECT_EQ(addingPercentEncoding("%20", URLCharacterSet::urlQueryAllowed()), "%2520");
+    EXPECT_EQ(removingPercentEncoding("a%20b%C3%BC"), "a b\u00fc");
+    EXPECT_EQ(removingPercentEncoding("%zz"), std::nullopt);
+    EXPECT_EQ(removingPercentEncoding("abc%2"), std::nullopt);
+    EXPECT_EQ(removingPercentEncoding("%C3"), std::nullopt);  // not UTF-8
+}
+
+TEST(URLComponents, SetsEncodedAndDecodedPartsWithoutReencoding) {
+    auto c = URLComponents::create("https://api.example.ch/v1?existing=1");
+    ASSERT_TRUE(c);
+    c->setPath("/v1/geo locations/ü");
+    EXPECT_EQ(c->percentEncodedPath(), "/v1/geo%20locations/%C3%BC");
+    c->setPercentEncodedPath("/v1/a%2Fb");
+    EXPECT_EQ(c->percentEncodedPath(), "/v1/a%2Fb");
+    EXPECT_EQ(c->path(), "/v1/a/b");
+    c->setQueryItems(
+        std::vector<URLQueryItem>{{"name", "Z\u00fcrich & Co=1+2"}, {"flag", std::nullopt}, {"empty", ""}});
+    EXPECT_EQ(c->percentEncodedQuery(), "name=Z%C3%BCrich%20%26%20Co%3D1+2&flag&empty=");
+    EXPECT_EQ(c->string(), "https://api.example.ch/v1/a%2Fb?name=Z%C3%BCrich%20%26%20Co%3D1+2&flag&empty=");
+    auto items = c->queryItems();
+    ASSERT_TRUE(items);
+    EXPECT_EQ(*items,
+              (std::vector<URLQueryItem>{{"name", "Z\u00fcrich & Co=1+2"}, {"flag", std::nullopt}, {"empty", ""}}));
+
+    c->setPercentEncodedQueryItems(std::vector<URLQueryItem>{{"a", "%41"}});
+    EXPECT_EQ(c->percentEncodedQuery(), "a=%41");
+    EXPECT_EQ(c->queryItems()->front().value, "A");
+}
+
+TEST(URLComponents, AnEmptyItemListKeepsTheQuestionMark) {
+    auto c = *URLComponents::create("https://h/p?x=1");
+    c.setQueryItems(std::vector<URLQueryItem>{});
+    EXPECT_EQ(c.string(), "https://h/p?");
+    EXPECT_EQ(c.queryItems(), std::vector<URLQueryItem>{});
+    c.setQueryItems(std::nullopt);
+    EXPECT_EQ(c.string(), "https://h/p");
+    EXPECT_EQ(c.queryItems(), std::nullopt);
+}
+
+TEST(URLComponents, BuildFailsForPartsThatFormNoURL) {
+    URLComponents relativePathWithHost;
+    relativePathWithHost.setScheme("https");
+    relativePathWithHost.setHost("h");
+    relativePathWithHost.setPath("no-leading-slash");
+    EXPECT_EQ(relativePathWithHost.url(), std::nullopt);
+
+    URLComponents badScheme;
+    badScheme.setScheme("1http");
+    badScheme.setHost("h");
+    EXPECT_EQ(badScheme.url(), std::nullopt);
+
+    URLComponents invalidEncoded = *URLComponents::create("https://h/");
+    invalidEncoded.setPercentEncodedPath("/a b");
+    EXPECT_EQ(invalidEncoded.url(), std::nullopt);
+
+    URLComponents doubleSlash;
+    doubleSlash.setPath("//x");
+    EXPECT_EQ(doubleSlash.url(), std::nullopt);
+
+    URLComponents good;
+    good.setScheme("https");
+    good.setHost("example.ch");
+    good.setPort(8080);
+    good.setPath("/x");
+    good.setFragment("a b");
+    EXPECT_EQ(good.url()->absoluteString(), "https://example.ch:8080/x#a%20b");
+    EXPECT_EQ(URLComponents::create(*good.url(), true), good);
+}
