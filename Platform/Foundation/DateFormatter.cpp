@@ -310,7 +310,7 @@ std::optional<Date> DateFormatter::date(const std::string& from) const {
 
 std::vector<std::string> DateFormatter::weekdaySymbols() const {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols names(locale().identifier().c_str(), status);
+    icu::DateFormatSymbols names(icu::Locale(locale().identifier().c_str()), status);
     int32_t count = 0;
     const auto* days = names.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
     return symbols(days, count, 1);  // index 0 is empty; 1 is Sunday
@@ -318,7 +318,7 @@ std::vector<std::string> DateFormatter::weekdaySymbols() const {
 
 std::vector<std::string> DateFormatter::shortWeekdaySymbols() const {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols names(locale().identifier().c_str(), status);
+    icu::DateFormatSymbols names(icu::Locale(locale().identifier().c_str()), status);
     int32_t count = 0;
     const auto* days = names.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
     return symbols(days, count, 1);
@@ -326,7 +326,7 @@ std::vector<std::string> DateFormatter::shortWeekdaySymbols() const {
 
 std::vector<std::string> DateFormatter::standaloneWeekdaySymbols() const {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols names(locale().identifier().c_str(), status);
+    icu::DateFormatSymbols names(icu::Locale(locale().identifier().c_str()), status);
     int32_t count = 0;
     const auto* days = names.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
     return symbols(days, count, 1);
@@ -334,7 +334,7 @@ std::vector<std::string> DateFormatter::standaloneWeekdaySymbols() const {
 
 std::vector<std::string> DateFormatter::monthSymbols() const {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols names(locale().identifier().c_str(), status);
+    icu::DateFormatSymbols names(icu::Locale(locale().identifier().c_str()), status);
     int32_t count = 0;
     const auto* months = names.getMonths(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
     return symbols(months, count, 0);
@@ -342,7 +342,7 @@ std::vector<std::string> DateFormatter::monthSymbols() const {
 
 std::vector<std::string> DateFormatter::shortMonthSymbols() const {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols names(locale().identifier().c_str(), status);
+    icu::DateFormatSymbols names(icu::Locale(locale().identifier().c_str()), status);
     int32_t count = 0;
     const auto* months = names.getMonths(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
     return symbols(months, count, 0);
