@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Platform/Foundation/JSONSerialization.hpp"
+
+using namespace foundation;
+
+namespace {
+Value parse(std::string_view text, bool fragments = false) {
+    auto r = JSONSerialization::jsonObject(text, {.fragmentsAllowed = fragments});
+    EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error()->userInfo().at("NSDebugDescription"));
+    return r.ok() ? r.value() : Value();
+}
+std::string write(const Value& v, JSONWritingOptions options = {}) {
+    auto r = JSONSerialization::string(v, options);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error()->userInfo().at("NSDebugDescription"));
+    return r.ok() ? r.value() : "";
+}
+}  // namespace
+
+TEST(JSONReading, KeepsSignedUnsignedAndFloatingNumbersApart) {
+    Value v = parse(R"([0, -1, 9223372036854775807, -9223372036854775808, 9223372036854775808,
+                        18446744073709551615, 2.5, 1e2, -0.0, 3.0])");
+    const Value::Kind kinds[] = {Value::Kind::integer,
+                                 Value::Kind::integer,
+                                 Value::Kind::integer,
+                                 Value::Kind::integer,
+                                 Value::Kind::unsignedInteger,
+                                 Value::Kind::unsignedInteger,
+                                 Value::Kind::real,
+                                 Value::Kind::real,
+                                 Value::Kind::real,
+                                 Value::Kind::real};
+    ASSERT_EQ(v.count(), std::size(kinds));
+    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(v[i].kind(), kinds[i]) << i;
+    EXPECT_EQ(v[2].asInt64(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(v[3].asInt64(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(v[5].asUInt64(), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(JSONReading, AHugeIntegerBecomesADoubleAndDoesNotFailTheDocument) {
+    Value v = parse(R"({"unread": 123456789012345678901234567890, "neg": -18446744073709551616,
+                        "text": "99999999999999999999999 stays text", "id": 42})");
+    EXPECT_EQ(v["unread"].kind(), Value::Kind::real);
+    EXPECT_DOUBLE_EQ(*v["unread"].asDouble(), 1.2345678901234568e29);
+    EXPECT_DOUBLE_EQ(*v["neg"].asDouble(), -18446744073709551616.0);
+    EXPECT_EQ(v["text"], Value("99999999999999999999999 stays text"));
+    EXPECT_EQ(v["id"], Value(42));
+}
+
+TEST(JSONReading, RefusesMalformedText) {
+    for (std::string_view text :
+         {"", "{", "[1,]", "{\"a\":1,}", "[1] x", "tru", "{\"a\" 1}", "[01]", "[1e400]", "[\"\\u12\"]", "[\"a\tb\"]"}) {
+        auto r = JSONSerialization::jsonObject(text);
+        ASSERT_FALSE(r.ok()) << text;
+        EXPECT_EQ(r.error()->domain(), "NSCocoaErrorDomain");
+        EXPECT_EQ(r.error()->code(), 3840);
+    }
+    std::string deep(5000, '[');
+    deep += std::string(5000, ']');
+    EXPECT_FALSE(JSONSerialization::jsonObject(deep).ok());
+}
+
+TEST(JSONReading, RefusesInvalidUTF8) {
+    for (std::string_view text :
+         {"[\"\xff\"]", "[\"\xc3\"]", "[\"\xed\xa0\x80\"]", "{\"\xc0\xaf\":1}", "[\"\xf4\x90\x80\x80\"]"})
+        EXPECT_FALSE(JSONSerialization::jsonObject(text).ok()) << "bytes of length " << text.size();
+    EXPECT_EQ(parse("[\"Z\xc3\xbcrich \xf0\x9f\x8f\xa0\"]")[0], Value("Z\u00fcrich \U0001F3E0"));
+}
+
+TEST(JSONReading, AcceptsTopLevelFragmentsOnlyWhenAsked) {
+    EXPECT_FALSE(JSONSerialization::jsonObject("\"text\"").ok());
+    EXPECT_FALSE(JSONSerialization::jsonObject("12").ok());
+    EXPECT_EQ(parse("\"text\"", true), Value("text"));
+    EXPECT_EQ(parse("null", true), Value());
+    EXPECT_EQ(parse(" 12 ", true), Value(12));
+}
+
+TEST(JSONReading, KeepsDocumentOrderAndTheLastOfRepeatedKeys) {
+    Value v = parse(R"({"z": 1, "a": 2, "z": 3})");
+    EXPECT_EQ(v.asDictionary()->keys(), (std::vector<std::string>{"z", "a"}));
+    EXPECT_EQ(v["z"], Value(3));
+
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    wide += "\"k7\":\"again\"}";
+    Value w = parse(wide);
+    EXPECT_EQ(w.count(), 40u);
+    EXPECT_EQ(w["k7"], Value("again"));
+    EXPECT_EQ(w.asDictionary()->entryAt(7).key, "k7");
+}
+
+TEST(JSONReading, ReadsDataWithAndWithoutSparePadding) {
+    Data padded("{\"a\":[true,false,null]}");
+    EXPECT_EQ(JSONSerialization::jsonObject(padded).value(),
+              Value(Value::Dictionary{{"a", Value::Array{true, false, nullptr}}}));
+    std::string exact = "[1]";  // a view without padding is copied first
+    EXPECT_EQ(JSONSerialization::jsonObject(std::string_view(exact)).value(), Value(Value::Array{1}));
+}
+
+TEST(JSONWriting, WritesCompactPrettyAndSorted) {
+    Value v = Value::Dictionary{{"b", 1}, {"a", Value::Array{true, nullptr, 2.5, "x"}}};
+    EXPECT_EQ(write(v), R"({"b":1,"a":[true,null,2.5,"x"]})");
+    EXPECT_EQ(write(v, {.sortedKeys = true}), R"({"a":[true,null,2.5,"x"],"b":1})");
+    EXPECT_EQ(write(v, {.prettyPrinted = true, .sortedKeys = true}),
+              "{\n  \"a\": [\n    true,\n    null,\n    2.5,\n    \"x\"\n  ],\n  \"b\": 1\n}");
+}
+
+TEST(JSONWriting, EscapesSlashesUnlessAskedNotTo) {
+    Value v = Value::Array{"https://example.ch/a", "quote \" and \\ and \n"};
+    EXPECT_EQ(write(v), R"(["https:\/\/example.ch\/a","quote \" and \\ and \n"])");
+    EXPECT_EQ(write(v, {.withoutEscapingSlashes = true}), R"(["https://example.ch/a","quote \" and \\ and \n"])");
+}
+
+TEST(JSONWriting, NumbersRoundTripAndWholeDoublesLoseTheirFraction) {
+    Value v = Value::Array{
+        std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), 0.1, 3.0, 1e300, -2.0};
+    std::string text = write(v);
+    EXPECT_EQ(text, "[-9223372036854775808,18446744073709551615,0.1,3,1e+300,-2]");
+    EXPECT_EQ(parse(text), v);
+}
+
+TEST(JSONWriting, FailsForValuesJSONCannotHold) {
+    const Value invalid[] = {
+        Value::Array{std::nan("")},
+        Value::Array{std::numeric_limits<double>::infinity()},
+        Value::Array{Data("x")},
+        Value::Array{Date(0)},
+        Value::Array{Value::object(std::make_shared<int>(1))},
+        Value::Array{std::string("\xff")},
+        Value("top-level text"),
+    };
+    for (const Value& v : invalid) {
+        auto r = JSONSerialization::data(v);
+        ASSERT_FALSE(r.ok()) << v.description();
+        EXPECT_EQ(r.error()->code(), 3852);
+        EXPECT_FALSE(JSONSerialization::isValidJSONObject(v));
+    }
+    EXPECT_EQ(write(Value("fragment"), {.fragmentsAllowed = true}), "\"fragment\"");
+}
