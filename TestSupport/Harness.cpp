@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 
@@ -55,6 +56,15 @@ void addQuiescenceCheck(std::string name, std::function<std::string()> check) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.checks.emplace_back(std::move(name), std::move(check));
+}
+
+foundation::ManualClock& useManualClock() {
+    static foundation::ManualClock* clock = [] {
+        auto manual = std::make_shared<foundation::ManualClock>();
+        foundation::Clock::install(manual);
+        return manual.get();
+    }();
+    return *clock;
 }
 
 std::string runQuiescenceChecks() {

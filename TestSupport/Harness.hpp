@@ -6,9 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace foundation {
-class ManualClock;
-}
+#include "Platform/Foundation/Clock.hpp"
 
 namespace quelmo::test {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Platform/Foundation/Dispatch.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (listingOnly(argc, argv)) return RUN_ALL_TESTS();
     quelmo::test::prepareProcess();
+    // First of the checks: the queues are drained before anything else is inspected.
+    quelmo::test::addQuiescenceCheck("platform queues", [] { return foundation::drainPlatformQueues(10); });
     ::testing::AddGlobalTestEnvironment(new QuiescenceEnvironment());
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

@@ -56,6 +56,7 @@ public:
     bool isCancelled() const { return cancelled_.load(); }
     bool isExecuting() const { return state_.load() == State::executing; }
     bool isFinished() const { return state_.load() == State::finished; }
+    /// True once every dependency has finished.
     bool isReady() const;
 
     /// Runs the operation on the calling thread (for operations outside a queue):

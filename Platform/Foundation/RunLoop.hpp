@@ -59,12 +59,24 @@ public:
     bool isRunningBlock() const;
 
     struct Impl;
+    ~RunLoop();
+    const std::shared_ptr<Impl>& impl() const { return impl_; }
 
 private:
     explicit RunLoop(bool isMain);
-    ~RunLoop();
-    friend struct RunLoopAccess;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
+
+namespace detail {
+// Used by timers, which hold their run loop weakly.
+void runLoopPerform(const std::shared_ptr<RunLoop::Impl>& loop, UniqueFunction<void()> block);
+void runLoopRetainTimer(const std::shared_ptr<RunLoop::Impl>& loop, std::shared_ptr<Timer> timer);
+void runLoopReleaseTimer(const std::shared_ptr<RunLoop::Impl>& loop, const Timer* timer);
+/// Serves the main run loop until the main queue, the background queues and the
+/// due deadlines are idle; false when `realTimeout` passed first. Main thread only.
+bool serveMainUntilIdle(TimeInterval realTimeout);
+/// Fatal off the main thread or inside a block of the main run loop.
+void requireMainOutsideBlock(const char* what);
+}  // namespace detail
 
 }  // namespace foundation

@@ -12,10 +12,9 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Function.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 
 namespace foundation {
-
-class RunLoop;
 
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
@@ -49,7 +48,7 @@ public:
 private:
     friend class RunLoop;
     Timer(TimeInterval interval, bool repeats, Block block);
-    void scheduleOn(RunLoop* loop);
+    void scheduleOn(const std::shared_ptr<RunLoop::Impl>& loop);
     void armLocked(TimeInterval deadline);
     void fireFromLoop(std::uint64_t generation);
 
@@ -62,7 +61,8 @@ private:
     TimeInterval nextDeadline_ = 0;  // uptime
     std::uint64_t generation_ = 0;
     detail::DeadlineId deadlineId_ = 0;
-    RunLoop* loop_ = nullptr;
+    std::weak_ptr<RunLoop::Impl> loop_;
+    bool scheduled_ = false;
 };
 
 }  // namespace foundation

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/Thread.hpp"
+#include "TestSupport/Harness.hpp"
+
+using namespace foundation;
+
+namespace {
+bool runMainUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, 20); }
+}  // namespace
+
+TEST(DispatchQueue, SerialQueueRunsBlocksOneAtATimeInSubmissionOrder) {
+    auto queue = DispatchQueue::serial("test.fifo");
+    constexpr int kBlocks = 500;
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<int> done{0};
+    for (int i = 0; i < kBlocks; ++i) {
+        queue->async([&, i] {
+            if (inFlight.fetch_add(1) != 0) overlapped = true;
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(i);
+            }
+            inFlight.fetch_sub(1);
+            done.fetch_add(1);
+        });
+    }
+    ASSERT_TRUE(runMainUntil([&] { return done.load() == kBlocks; }));
+    EXPECT_FALSE(overlapped.load());
+    std::vector<int> expected(kBlocks);
+    for (int i = 0; i < kBlocks; ++i) expected[i] = i;
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, expected);
+}
+
+TEST(DispatchQueue, BarrierRunsAloneAndReadsAfterItSeeItsWrite) {
+    auto queue = DispatchQueue::concurrent("test.barrier");
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<bool> violated{false};
+    std::atomic<int> finished{0};
+    int value = 0;  // written only in barriers
+    std::vector<std::thread> submitters;
+    constexpr int kThreads = 4, kRounds = 60;
+    for (int t = 0; t < kThreads; ++t) {
+        submitters.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                queue->asyncBarrier([&] {
+                    if (writers.fetch_add(1) != 0 || readers.load() != 0) violated = true;
+                    ++value;
+                    writers.fetch_sub(1);
+                    finished.fetch_add(1);
+                });
+                // Submitted after the write from this thread: it sees at least that write.
+                int seenAtLeast = r + 1;
+                queue->async([&, seenAtLeast] {
+                    readers.fetch_add(1);
+                    if (writers.load() != 0) violated = true;
+                    if (value < seenAtLeast) violated = true;
+                    readers.fetch_sub(1);
+                    finished.fetch_add(1);
+                });
+            }
+        });
+    }
+    for (auto& t : submitters) t.join();
+    ASSERT_TRUE(runMainUntil([&] { return finished.load() == kThreads * kRounds * 2; }));
+    EXPECT_FALSE(violated.load());
+    EXPECT_EQ(queue->syncValue([&] { return value; }), kThreads * kRounds);
+}
+
+TEST(DispatchQueue, SyncReturnsAfterEarlierAsyncBlocksOnTheCallingThread) {
+    auto queue = DispatchQueue::serial("test.sync");
+    std::vector<int> order;
+    queue->async([&] { order.push_back(1); });
+    std::thread::id ranOn;
+    int result = queue->syncValue([&] {
+        order.push_back(2);
+        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(queue->isCurrent());
+        return 42;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST(DispatchQueue, BackgroundBlockSyncsToMainWhileMainIsServed) {
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> backgroundResumed{false};
+    DispatchQueue::global()->async([&] {
+        EXPECT_FALSE(Thread::isMainThread());
+        DispatchQueue::main()->sync([&] { ranOnMain = Thread::isMainThread() && DispatchQueue::main()->isCurrent(); });
+        backgroundResumed = true;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return backgroundResumed.load(); }));
+    EXPECT_TRUE(ranOnMain.load());
+}
+
+TEST(DispatchQueue, SyncOntoMainFromMainRunsInline) {
+    bool ran = false;
+    DispatchQueue::main()->sync([&] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST(DispatchQueue, NestedSyncsAcrossQueuesNeedNoFreePoolThread) {
+    // More nested syncs than any pool has threads: each runs on the caller's thread.
+    std::vector<std::shared_ptr<DispatchQueue>> queues;
+    for (int i = 0; i < 64; ++i) queues.push_back(DispatchQueue::serial("test.nested." + std::to_string(i)));
+    std::function<int(std::size_t)> descend = [&](std::size_t i) -> int {
+        if (i == queues.size()) return 0;
+        return queues[i]->syncValue([&] { return 1 + descend(i + 1); });
+    };
+    std::atomic<int> depth{-1};
+    DispatchQueue::global()->async([&] { depth = descend(0); });
+    ASSERT_TRUE(runMainUntil([&] { return depth.load() >= 0; }));
+    EXPECT_EQ(depth.load(), 64);
+}
+
+TEST(DispatchQueueDeathTest, SyncOntoTheCurrentSerialQueueIsFatal) {
+    EXPECT_DEATH(
+        {
+            auto queue = DispatchQueue::serial("test.self");
+            queue->sync([&] { queue->sync([] {}); });
+        },
+        "would deadlock");
+}
+
+TEST(DispatchQueue, QueueSpecificValuesTellWhichQueueRuns) {
+    static DispatchSpecificKey<std::string> key;
+    auto a = DispatchQueue::serial("test.a");
+    auto b = DispatchQueue::serial("test.b");
+    a->setSpecific(key, std::optional<std::string>("a"));
+    EXPECT_EQ(a->syncValue([] { return DispatchQueue::currentSpecific(key); }), std::optional<std::string>("a"));
+    EXPECT_EQ(b->syncValue([] { return DispatchQueue::currentSpecific(key); }), std::nullopt);
+    // A sync from a into b runs as b.
+    EXPECT_EQ(a->syncValue([&] { return b->syncValue([] { return DispatchQueue::currentSpecific(key); }); }),
+              std::nullopt);
+    EXPECT_EQ(DispatchQueue::currentSpecific(key), std::nullopt);
+    EXPECT_EQ(a->syncValue([] { return DispatchQueue::current()->label(); }), "test.a");
+    EXPECT_EQ(DispatchQueue::current(), DispatchQueue::main());
+}
+
+TEST(DispatchQueue, AsyncAfterWaitsForTheClockAndCancelledItemsAreWithdrawn) {
+    auto& clock = quelmo::test::useManualClock();
+    std::vector<std::string> fired;
+    DispatchQueue::main()->asyncAfter(2, [&] { fired.push_back("two"); });
+    DispatchQueue::main()->asyncAfter(1, [&] { fired.push_back("one"); });
+    auto cancelled = DispatchWorkItem::create([&] { fired.push_back("cancelled"); });
+    DispatchQueue::main()->asyncAfter(1.5, cancelled);
+    clock.advance(0.999);
+    EXPECT_TRUE(fired.empty());
+    cancelled->cancel();
+    clock.advance(0.001);
+    EXPECT_EQ(fired, (std::vector<std::string>{"one"}));
+    clock.advance(1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(drainPlatformQueues(1), "");
+}
+
+TEST(DispatchGroup, NotifyRunsOnItsQueueAfterTheLastLeave) {
+    auto group = DispatchGroup::create();
+    std::atomic<int> left{0};
+    std::atomic<bool> notified{false};
+    std::atomic<bool> notifiedEarly{false};
+    std::atomic<bool> onMain{false};
+    constexpr int kMembers = 5;
+    for (int i = 0; i < kMembers; ++i) group->enter();
+    group->notify(DispatchQueue::main(), [&] {
+        if (left.load() != kMembers) notifiedEarly = true;
+        onMain = Thread::isMainThread();
+        notified = true;
+    });
+    for (int i = 0; i < kMembers; ++i) {
+        DispatchQueue::global(QualityOfService::utility)->async([&, group] {
+            left.fetch_add(1);
+            group->leave();
+        });
+    }
+    ASSERT_TRUE(runMainUntil([&] { return notified.load(); }));
+    EXPECT_FALSE(notifiedEarly.load());
+    EXPECT_TRUE(onMain.load());
+    EXPECT_TRUE(group->wait(0));
+}
+
+TEST(DispatchGroup, NotifyWithNothingEnteredRunsAtOnceAndWaitTimesOut) {
+    auto group = DispatchGroup::create();
+    bool notified = false;
+    group->notify(DispatchQueue::main(), [&] { notified = true; });
+    ASSERT_TRUE(runMainUntil([&] { return notified; }));
+    group->enter();
+    EXPECT_FALSE(group->wait(0.01));
+    group->leave();
+    EXPECT_TRUE(group->wait(0));
+}
+
+TEST(DispatchOnce, RunsTheBlockOnceAcrossThreads) {
+    DispatchOnce once;
+    std::atomic<int> runs{0};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 8; ++i) {
+        DispatchQueue::global()->async([&] {
+            once([&] { runs.fetch_add(1); });
+            done.fetch_add(1);
+        });
+    }
+    ASSERT_TRUE(runMainUntil([&] { return done.load() == 8; }));
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(Thread, TheFirstThreadIsTheMainThread) {
+    EXPECT_TRUE(Thread::isMainThread());
+    bool other = true;
+    std::thread([&] { other = Thread::isMainThread(); }).join();
+    EXPECT_FALSE(other);
+}
+
+TEST(Quiescence, ReportsWorkStillWaiting) {
+    auto& clock = quelmo::test::useManualClock();
+    DispatchQueue::main()->asyncAfter(5, [] {});
+    EXPECT_NE(drainPlatformQueues(1).find("asyncAfter on main-thread"), std::string::npos);
+    clock.advance(5);
+    EXPECT_EQ(drainPlatformQueues(1), "");
+}
