@@ -5,6 +5,9 @@
 #include <iterator>
 #include <optional>
 
+#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
+
 namespace foundation {
 
 std::string StringsTableError::localizedDescription() const {
@@ -215,8 +218,19 @@ bool looksLikePropertyList(std::string_view bytes) {
 }
 
 Result<StringsTable::Entries> readPropertyListTable(const std::string& bytes, const std::string& path) {
-    (void)bytes;
-    return std::make_shared<const StringsTableError>(path, 0, 0, "property-list tables are not readable yet");
+    auto parsed = PropertyListSerialization::propertyList(Data(bytes));
+    if (!parsed.ok())
+        return std::make_shared<const StringsTableError>(path, 0, 0, parsed.error()->localizedDescription());
+    const auto* dictionary = parsed.value().asDictionary();
+    if (!dictionary) return std::make_shared<const StringsTableError>(path, 0, 0, "the property list is no dictionary");
+    StringsTable::Entries entries;
+    for (const auto& entry : *dictionary) {
+        const auto* text = entry.value.asString();
+        if (!text)
+            return std::make_shared<const StringsTableError>(path, 0, 0, "the value of " + entry.key + " is no text");
+        entries.insert_or_assign(entry.key, *text);
+    }
+    return entries;
 }
 
 }  // namespace

@@ -1,0 +1,288 @@
+#include "Platform/Foundation/Bundle.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/StringsTable.hpp"
+
+namespace fs = std::filesystem;
+
+namespace foundation {
+
+namespace {
+
+void logProblem(const std::string& message) {
+    std::fprintf(stderr, "Bundle: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+bool isDirectory(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::string canonical(const fs::path& path) {
+    std::error_code ec;
+    auto result = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? path.string() : result.string();
+}
+
+std::string executablePath() {
+    std::error_code ec;
+    auto path = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+// Lower case with "_" as "-", so "de_CH" and "de-ch" compare equal.
+std::string normalizedTag(std::string_view tag) {
+    std::string out(tag);
+    for (auto& c : out) {
+        if (c == '_') c = '-';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string languageOf(const std::string& normalized) { return normalized.substr(0, normalized.find('-')); }
+
+// The localization that serves one preferred language: an exact match, else
+// the preference cut back subtag by subtag ("zh-hant-tw", "zh-hant", "zh"),
+// else another regional form of its language.
+std::optional<std::string> match(const std::vector<std::string>& localizations, const std::string& preference) {
+    auto wanted = normalizedTag(preference);
+    if (wanted.empty()) return std::nullopt;
+    for (auto prefix = wanted;;) {
+        for (const auto& l : localizations) {
+            if (normalizedTag(l) == prefix) return l;
+        }
+        auto dash = prefix.rfind('-');
+        if (dash == std::string::npos) break;
+        prefix.resize(dash);
+    }
+    auto language = languageOf(wanted);
+    for (const auto& l : localizations) {
+        if (languageOf(normalizedTag(l)) == language) return l;
+    }
+    return std::nullopt;
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Bundle>> bundles;
+};
+
+Registry& registry() {
+    static auto* instance = new Registry();
+    return *instance;
+}
+
+// A symbol of this library, for finding the folder of the platform libraries.
+void libraryAnchor() {}
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)) {
+    auto infoPath = fs::path(path_) / "Info.plist";
+    std::error_code ec;
+    if (fs::exists(infoPath, ec)) {
+        auto bytes = Data::contentsOfFile(infoPath.string());
+        auto parsed =
+            bytes.ok() ? PropertyListSerialization::propertyList(bytes.value()) : Result<Value>(bytes.error());
+        if (parsed.ok() && parsed.value().isDictionary()) {
+            info_ = *parsed.value().asDictionary();
+        } else {
+            logProblem(infoPath.string() + " is no property-list dictionary" +
+                       (parsed.ok() ? std::string() : ": " + parsed.error()->localizedDescription()));
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(path_, ec)) {
+        std::error_code entryError;
+        if (entry.path().extension() == ".lproj" && entry.is_directory(entryError)) {
+            auto name = entry.path().stem().string();
+            if (name != "Base") localizations_.push_back(name);
+        }
+    }
+    std::sort(localizations_.begin(), localizations_.end());
+}
+
+std::shared_ptr<Bundle> Bundle::create(const std::string& path) {
+    if (path.empty() || !isDirectory(path)) return nullptr;
+    auto key = canonical(path);
+    auto& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        if (auto it = r.bundles.find(key); it != r.bundles.end()) return it->second;
+    }
+    // Reading Info.plist happens outside the lock; a racing creation of the same
+    // folder keeps the first object.
+    auto bundle = std::shared_ptr<Bundle>(new Bundle(key));
+    std::lock_guard lock(r.mutex);
+    return r.bundles.emplace(key, std::move(bundle)).first->second;
+}
+
+std::shared_ptr<Bundle> Bundle::create(const URL& url) {
+    if (!url.isFileURL()) return nullptr;
+    return create(url.path());
+}
+
+std::shared_ptr<Bundle> Bundle::mainBundle() {
+    auto& info = ProcessInfo::processInfo();
+    if (auto named = info.environmentValue(std::string(mainBundleEnvironmentKey)); named && !named->empty()) {
+        if (auto bundle = create(*named)) return bundle;
+        logProblem(std::string(mainBundleEnvironmentKey) + " names no folder: " + *named);
+    }
+    auto program = executablePath();
+    if (program.empty()) return create(fs::current_path().string());
+    fs::path programPath(program);
+    auto resources = programPath.parent_path() / (programPath.filename().string() + ".resources");
+    if (auto bundle = create(resources.string())) return bundle;
+    return create(programPath.parent_path().string());
+}
+
+std::shared_ptr<Bundle> Bundle::forAddress(const void* address) {
+    Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    fs::path file(info.dli_fname);
+    // The program itself may be reported by the name it was started with.
+    if (file.is_relative() || file.empty()) file = executablePath();
+    return create(file.parent_path().string());
+}
+
+std::shared_ptr<Bundle> Bundle::named(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return nullptr;
+    for (const auto& container : {mainBundle(), forAddress(reinterpret_cast<const void*>(&libraryAnchor))}) {
+        if (!container) continue;
+        if (auto path = container->pathForResource(name, "bundle")) {
+            if (auto bundle = create(*path)) return bundle;
+        }
+    }
+    return nullptr;
+}
+
+URL Bundle::bundleURL() const { return URL::fileURLWithPath(path_, true); }
+
+std::optional<std::string> Bundle::bundleIdentifier() const {
+    if (const auto* text = info_["CFBundleIdentifier"].asString()) return *text;
+    return std::nullopt;
+}
+
+std::string Bundle::developmentLocalization() const {
+    if (const auto* text = info_["CFBundleDevelopmentRegion"].asString(); text && !text->empty()) return *text;
+    return "en";
+}
+
+std::vector<std::string> Bundle::preferredLocalizationsFromArray(const std::vector<std::string>& localizations,
+                                                                 const std::vector<std::string>& preferences) {
+    if (localizations.empty()) return {};
+    for (const auto& preference : preferences) {
+        if (auto found = match(localizations, preference)) return {*found};
+    }
+    if (auto english = match(localizations, "en")) return {*english};
+    return {localizations.front()};
+}
+
+std::vector<std::string> Bundle::preferredLocalizations() const {
+    if (localizations_.empty()) return {};
+    for (const auto& preference : Locale::preferredLanguages()) {
+        if (auto found = match(localizations_, preference)) return {*found};
+    }
+    if (auto development = match(localizations_, developmentLocalization())) return {*development};
+    return {localizations_.front()};
+}
+
+std::vector<std::string> Bundle::lookupLocalizations() const {
+    std::vector<std::string> order;
+    auto add = [&order](const std::string& l) {
+        if (std::find(order.begin(), order.end(), l) == order.end()) order.push_back(l);
+    };
+    for (const auto& preference : Locale::preferredLanguages()) {
+        if (auto found = match(localizations_, preference)) add(*found);
+    }
+    if (auto development = match(localizations_, developmentLocalization())) add(*development);
+    return order;
+}
+
+std::optional<std::string> Bundle::findIn(const std::string& folder, std::string_view name, std::string_view type,
+                                          std::string_view directory) const {
+    std::string file(name);
+    if (!type.empty()) {
+        if (type.front() != '.') file.push_back('.');
+        file.append(type);
+    }
+    // Resource names come from code, but a name must still not climb out of the bundle.
+    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") return std::nullopt;
+    fs::path candidate = fs::path(folder);
+    if (!directory.empty()) {
+        fs::path sub(directory);
+        for (const auto& part : sub) {
+            if (part == "..") return std::nullopt;
+        }
+        if (sub.is_absolute()) return std::nullopt;
+        candidate /= sub;
+    }
+    candidate /= file;
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) return std::nullopt;
+    return candidate.string();
+}
+
+std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view ofType,
+                                                   std::string_view inDirectory) const {
+    if (auto found = findIn(path_, name, ofType, inDirectory)) return found;
+    for (const auto& localization : lookupLocalizations()) {
+        if (auto found = findIn(path_ + "/" + localization + ".lproj", name, ofType, inDirectory)) return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Bundle::pathForResourceForLocalization(std::string_view name, std::string_view ofType,
+                                                                  std::string_view inDirectory,
+                                                                  std::string_view localizationName) const {
+    if (localizationName.empty() || localizationName.find('/') != std::string_view::npos) return std::nullopt;
+    return findIn(path_ + "/" + std::string(localizationName) + ".lproj", name, ofType, inDirectory);
+}
+
+std::optional<URL> Bundle::URLForResource(std::string_view name, std::string_view withExtension,
+                                          std::string_view subdirectory) const {
+    auto path = pathForResource(name, withExtension, subdirectory);
+    if (!path) return std::nullopt;
+    return URL::fileURLWithPath(*path, isDirectory(*path));
+}
+
+std::shared_ptr<const std::map<std::string, std::string>> Bundle::table(const std::string& path) const {
+    {
+        std::lock_guard lock(tablesMutex_);
+        if (auto it = tables_.find(path); it != tables_.end()) return it->second;
+    }
+    auto read = StringsTable::read(path);
+    std::shared_ptr<const std::map<std::string, std::string>> entries;
+    if (read.ok()) {
+        entries = std::make_shared<const std::map<std::string, std::string>>(std::move(read.value()));
+    } else {
+        logProblem("the strings table is ignored: " + read.error()->localizedDescription());
+        entries = std::make_shared<const std::map<std::string, std::string>>();
+    }
+    std::lock_guard lock(tablesMutex_);
+    return tables_.emplace(path, std::move(entries)).first->second;
+}
+
+std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
+                                          std::string_view tableName) const {
+    auto name = tableName.empty() ? std::string(defaultStringsTable) : std::string(tableName);
+    if (auto path = pathForResource(name, "strings")) {
+        auto entries = table(*path);
+        if (auto it = entries->find(std::string(key)); it != entries->end()) return it->second;
+    }
+    return value.empty() ? std::string(key) : std::string(value);
+}
+
+}  // namespace foundation

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/Sandbox.hpp"
+#include "TestSupport/Harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::Bundle;
+using foundation::Locale;
+using foundation::Value;
+
+void writeFile(const fs::path& path, const std::string& contents) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+// A bundle in the four application languages, with English as development
+// localization, an XML property-list table, a damaged table and resources at
+// every level.
+fs::path makeSampleBundle(const std::string& name = "Sample.bundle") {
+    auto root = fs::path(quelmo::test::testHome()) / name;
+    fs::create_directories(root / "de.lproj");
+    Value::Dictionary info = {
+        {"CFBundleIdentifier", Value("ch.quelmo.sample")},
+        {"CFBundleShortVersionString", Value("7.4.1")},
+        {"CFBundleVersion", Value("1234")},
+        {"CFBundleName", Value("Quelmo")},
+        {"CFBundleDisplayName", Value("Quelmo Sample")},
+        {"CFBundleDevelopmentRegion", Value("en")},
+    };
+    auto plist = foundation::PropertyListSerialization::writePropertyList(Value(info), (root / "Info.plist").string(),
+                                                                          foundation::PropertyListFormat::xml);
+    EXPECT_TRUE(plist.ok());
+    writeFile(root / "en.lproj/Localizable.strings",
+              "\"greeting\" = \"Hello\";\n\"only.english\" = \"English only\";\n");
+    writeFile(root / "de.lproj/Localizable.strings", "/* German */\n\"greeting\" = \"Grüezi\";\n");
+    writeFile(root / "fr.lproj/Localizable.strings", "\"greeting\" = \"Bonjour\";\n");
+    writeFile(root / "it.lproj/Localizable.strings", "\"greeting\" = \"Buongiorno\";\n");
+    writeFile(root / "Base.lproj/Main.storyboard", "");
+    Value::Dictionary errors = {{"error.network", Value("Keine Verbindung")}};
+    auto table = foundation::PropertyListSerialization::writePropertyList(
+        Value(errors), (root / "de.lproj/Errors.strings").string(), foundation::PropertyListFormat::xml);
+    EXPECT_TRUE(table.ok());
+    writeFile(root / "de.lproj/Broken.strings", "\"unterminated = \"x\";\n");
+    writeFile(root / "config.json", "{}");
+    writeFile(root / "Forms/rent.plist", "");
+    writeFile(root / "en.lproj/legal.txt", "English terms");
+    writeFile(root / "de.lproj/legal.txt", "Deutsche Bedingungen");
+    return root;
+}
+
+TEST(BundleInfo, ReadsTheInfoDictionaryAndLocalizations) {
+    auto bundle = Bundle::create(makeSampleBundle().string());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->bundleIdentifier(), "ch.quelmo.sample");
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"), Value("7.4.1"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleVersion"), Value("1234"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleName"), Value("Quelmo"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleDisplayName"), Value("Quelmo Sample"));
+    EXPECT_TRUE(bundle->objectForInfoDictionaryKey("Missing").isNull());
+    EXPECT_EQ(bundle->localizations(), (std::vector<std::string>{"de", "en", "fr", "it"}));
+    EXPECT_EQ(bundle->developmentLocalization(), "en");
+    EXPECT_EQ(Bundle::create(bundle->bundlePath()), bundle);
+    EXPECT_EQ(Bundle::create(bundle->bundleURL()), bundle);
+}
+
+TEST(BundleInfo, FoldersWithoutOrWithADamagedInfoListStillOpen) {
+    auto plain = fs::path(quelmo::test::testHome()) / "Plain.bundle";
+    fs::create_directories(plain);
+    auto damaged = fs::path(quelmo::test::testHome()) / "Damaged.bundle";
+    writeFile(damaged / "Info.plist", "<?xml version=\"1.0\"?><plist><dict><key>");
+    for (const auto& folder : {plain, damaged}) {
+        auto bundle = Bundle::create(folder.string());
+        ASSERT_NE(bundle, nullptr) << folder;
+        EXPECT_TRUE(bundle->infoDictionary().empty());
+        EXPECT_EQ(bundle->bundleIdentifier(), std::nullopt);
+        EXPECT_TRUE(bundle->localizations().empty());
+        EXPECT_EQ(bundle->localizedStringForKey("greeting"), "greeting");
+    }
+    EXPECT_EQ(Bundle::create((plain / "missing").string()), nullptr);
+    EXPECT_EQ(Bundle::create(""), nullptr);
+}
+
+TEST(BundleResources, FindsResourcesUnlocalizedFirstThenByPreferredLocalization) {
+    auto bundle = Bundle::create(makeSampleBundle().string());
+    const auto& root = bundle->bundlePath();
+    Locale::setPreferredLanguages(std::vector<std::string>{"de-CH", "en"});
+    EXPECT_EQ(bundle->pathForResource("config", "json"), root + "/config.json");
+    EXPECT_EQ(bundle->pathForResource("config.json", ""), root + "/config.json");
+    EXPECT_EQ(bundle->pathForResource("rent", "plist", "Forms"), root + "/Forms/rent.plist");
+    EXPECT_EQ(bundle->pathForResource("legal", "txt"), root + "/de.lproj/legal.txt");
+    EXPECT_EQ(bundle->pathForResourceForLocalization("legal", "txt", "", "en"), root + "/en.lproj/legal.txt");
+    Locale::setPreferredLanguages(std::vector<std::string>{"ja"});
+    EXPECT_EQ(bundle->pathForResource("legal", "txt"), root + "/en.lproj/legal.txt");
+
+    EXPECT_EQ(bundle->pathForResource("missing", "json"), std::nullopt);
+    EXPECT_EQ(bundle->pathForResource("config", "json", "../Sample.bundle"), std::nullopt);
+    EXPECT_EQ(bundle->pathForResource("../Sample.bundle/config", "json"), std::nullopt);
+    auto url = bundle->URLForResource("config", "json");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_TRUE(url->isFileURL());
+    EXPECT_EQ(url->path(), root + "/config.json");
+}
+
+TEST(BundleLocalization, ChoosesThePreferredLocalizationFromTheLanguages) {
+    const std::vector<std::string> app = {"de", "en", "fr", "it"};
+    struct Case {
+        std::vector<std::string> localizations;
+        std::vector<std::string> preferences;
+        std::vector<std::string> chosen;
+    };
+    const std::vector<Case> cases = {
+        {app, {"de-CH"}, {"de"}},
+        {app, {"ja"}, {"en"}},
+        {app, {"ja", "fr-CH"}, {"fr"}},
+        {app, {"it_CH"}, {"it"}},
+        {app, {"EN-gb"}, {"en"}},
+        {app, {"gsw-CH", "de-CH"}, {"de"}},
+        {app, {}, {"en"}},
+        {{"de", "de-CH", "en"}, {"de-CH"}, {"de-CH"}},
+        {{"de-CH", "en"}, {"de"}, {"de-CH"}},
+        {{"de", "fr"}, {"ja"}, {"de"}},
+        {{}, {"de"}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Bundle::preferredLocalizationsFromArray(c.localizations, c.preferences), c.chosen)
+            << (c.preferences.empty() ? "" : c.preferences.front());
+    }
+}
+
+TEST(BundleLocalization, LooksUpTextsInThePreferredTableWithTheKeyAsFallback) {
+    auto bundle = Bundle::create(makeSampleBundle().string());
+    struct Case {
+        const char* language;
+        const char* greeting;
+    };
+    for (const auto& c : {Case{"de-CH", "Grüezi"}, Case{"fr-CH", "Bonjour"}, Case{"it", "Buongiorno"},
+                          Case{"en-US", "Hello"}, Case{"ja", "Hello"}}) {
+        Locale::setPreferredLanguages(std::vector<std::string>{c.language});
+        EXPECT_EQ(bundle->preferredLocalizations().front(),
+                  c.language == std::string("ja") ? "en" : std::string(c.language).substr(0, 2));
+        EXPECT_EQ(bundle->localizedStringForKey("greeting"), c.greeting) << c.language;
+    }
+    Locale::setPreferredLanguages(std::vector<std::string>{"de-CH"});
+    // A key missing from the chosen table is not taken from another language.
+    EXPECT_EQ(bundle->localizedStringForKey("only.english"), "only.english");
+    EXPECT_EQ(bundle->localizedStringForKey("missing.key"), "missing.key");
+    EXPECT_EQ(bundle->localizedStringForKey("missing.key", "Fallback"), "Fallback");
+    EXPECT_EQ(bundle->localizedStringForKey("error.network", "", "Errors"), "Keine Verbindung");
+    EXPECT_EQ(bundle->localizedStringForKey("unterminated", "", "Broken"), "unterminated");
+    EXPECT_EQ(bundle->localizedStringForKey("greeting", "", "NoSuchTable"), "greeting");
+}
+
+TEST(BundleMain, IsTheFolderNamedByTheEnvironmentAndServesLocalizedStrings) {
+    auto root = makeSampleBundle("Main.bundle");
+    foundation::ProcessInfo::processInfo().setEnvironmentOverride(std::string(Bundle::mainBundleEnvironmentKey),
+                                                                  root.string());
+    Locale::setPreferredLanguages(std::vector<std::string>{"de-CH"});
+    auto main = Bundle::mainBundle();
+    EXPECT_EQ(main->bundlePath(), fs::weakly_canonical(root).string());
+    EXPECT_EQ(foundation::NSLocalizedString("greeting", "a comment"), "Grüezi");
+    EXPECT_EQ(foundation::NSLocalizedString("nope"), "nope");
+    EXPECT_EQ(foundation::NSLocalizedStringFromTable("error.network", "Errors"), "Keine Verbindung");
+    EXPECT_EQ(foundation::NSLocalizedStringWithDefaultValue("nope", "", nullptr, "Default"), "Default");
+
+    writeFile(root / "Fixture.bundle/en.lproj/Localizable.strings", "\"greeting\" = \"From the fixture\";");
+    auto named = Bundle::named("Fixture");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->bundlePath(), main->bundlePath() + "/Fixture.bundle");
+    EXPECT_EQ(foundation::NSLocalizedStringFromTableInBundle("greeting", "", named), "From the fixture");
+    EXPECT_EQ(Bundle::named("Missing"), nullptr);
+}
+
+TEST(BundleMain, WithoutTheEnvironmentIsBesideTheProgram) {
+    foundation::ProcessInfo::processInfo().setEnvironmentOverride(std::string(Bundle::mainBundleEnvironmentKey),
+                                                                  std::nullopt);
+    auto program = fs::read_symlink("/proc/self/exe");
+    auto resources = program.parent_path() / (program.filename().string() + ".resources");
+    auto expected = fs::is_directory(resources) ? resources : program.parent_path();
+    EXPECT_EQ(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(expected).string());
+}
+
+TEST(BundleCode, TheLibrarysBundleIsTheFolderBesideTheLibrary) {
+    auto bundle = Bundle::forAddress(reinterpret_cast<const void*>(&foundation::Sandbox::homeDirectory));
+    ASSERT_NE(bundle, nullptr);
+    auto library = bundle->pathForResource("libFoundation", "so");
+    ASSERT_TRUE(library.has_value()) << bundle->bundlePath();
+    EXPECT_EQ(fs::weakly_canonical(*library).parent_path().string(), bundle->bundlePath());
+    EXPECT_EQ(bundle->bundlePath(), fs::weakly_canonical(quelmo::test::binaryDirectory()).string());
+    EXPECT_EQ(Bundle::forAddress(nullptr), nullptr);
+}
+
+}  // namespace
