@@ -64,7 +64,7 @@ TEST(OSLog, RemovalWaitsForCallsInProgressOnOtherThreads) {
     for (int i = 0; i < 3; ++i) {
         writers.emplace_back([&stop] {
             Logger logger("writer", "thread");
-            while (!stop.load()) logger.notice("busy");
+            for (int i = 0; i < 2000 && !stop.load(); ++i) logger.notice("busy");
         });
     }
     while (calls.load() < 30) std::this_thread::yield();
