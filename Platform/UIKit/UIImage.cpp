@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIImage.hpp"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <png.h>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 
 namespace uikit {
 
@@ -181,6 +183,36 @@ UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return nullptr;
     return imageWithData(bytes, scaleFromFileName(path));
+}
+
+UIImagePtr UIImage::named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle) {
+    const auto& source = bundle ? bundle : foundation::Bundle::mainBundle();
+    if (!source || name.empty()) return nullptr;
+    std::string base = name;
+    std::vector<std::string> types = {"png", "jpg", "jpeg"};
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        auto extension = name.substr(dot + 1);
+        if (extension == "png" || extension == "jpg" || extension == "jpeg") {
+            base = name.substr(0, dot);
+            types = {extension};
+        }
+    }
+    int screen = static_cast<int>(UIScreen::mainScreen().scale() + 0.5);
+    screen = std::clamp(screen, 1, 3);
+    std::vector<int> scales = {screen};
+    for (int s = screen + 1; s <= 3; ++s) scales.push_back(s);
+    for (int s = screen - 1; s >= 1; --s) scales.push_back(s);
+    for (int s : scales) {
+        auto file = s == 1 ? base : base + "@" + std::to_string(s) + "x";
+        for (const auto& type : types) {
+            auto path = source->pathForResource(file, type);
+            if (!path) continue;
+            std::ifstream in(*path, std::ios::binary);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (auto image = imageWithData(bytes, s)) return image;
+        }
+    }
+    return nullptr;
 }
 
 std::span<const std::uint8_t, 4> UIImage::pixel(std::size_t x, std::size_t y) const {

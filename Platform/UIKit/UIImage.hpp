@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/UIKit/CoreGraphicsTypes.hpp"
 
 namespace uikit {
 
@@ -49,9 +52,18 @@ public:
     static foundation::Result<UIImagePtr> decode(std::span<const std::uint8_t> bytes, double scale = 1.0);
     /// `decode` with the error dropped: null for bytes that are no image.
     static UIImagePtr imageWithData(std::span<const std::uint8_t> bytes, double scale = 1.0);
+    static UIImagePtr imageWithData(const foundation::Data& data, double scale = 1.0) {
+        return imageWithData(std::span<const std::uint8_t>(data.bytes(), data.count()), scale);
+    }
     /// Reads and decodes a file; a file name ending in "@2x" or "@3x" (before the
     /// extension) gives that scale.
     static UIImagePtr imageWithContentsOfFile(const std::string& path);
+
+    /// An image file of `bundle` (the main bundle when null). A name without
+    /// extension is looked for as PNG, then JPEG. The variant for the main
+    /// screen's scale ("name@2x.png") is preferred, then higher scales, then
+    /// lower ones, then the plain name (scale 1). Null when none decodes.
+    static UIImagePtr named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle = nullptr);
 
     /// Size in pixels.
     std::size_t pixelWidth() const { return pixelWidth_; }
@@ -59,8 +71,9 @@ public:
     /// Pixels per point.
     double scale() const { return scale_; }
     /// Size in points: pixels divided by the scale.
-    double width() const { return static_cast<double>(pixelWidth_) / scale_; }
-    double height() const { return static_cast<double>(pixelHeight_) / scale_; }
+    CGSize size() const {
+        return CGSize{static_cast<CGFloat>(pixelWidth_) / scale_, static_cast<CGFloat>(pixelHeight_) / scale_};
+    }
 
     const std::vector<std::uint8_t>& rgba() const { return rgba_; }
     /// The four bytes of the pixel at (x, y), red first.

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
@@ -75,8 +76,8 @@ TEST(UIImageDecoding, PNGGivesSizeScaleAndExactPixels) {
     EXPECT_EQ(image.pixelWidth(), 3u);
     EXPECT_EQ(image.pixelHeight(), 2u);
     EXPECT_DOUBLE_EQ(image.scale(), 2.0);
-    EXPECT_DOUBLE_EQ(image.width(), 1.5);
-    EXPECT_DOUBLE_EQ(image.height(), 1.0);
+    EXPECT_DOUBLE_EQ(image.size().width, 1.5);
+    EXPECT_DOUBLE_EQ(image.size().height, 1.0);
     EXPECT_EQ(image.rgba(), samplePixels());
     auto p = image.pixel(0, 1);
     EXPECT_EQ((Bytes{p.begin(), p.end()}), (Bytes{255, 255, 255, 128}));
@@ -178,6 +179,41 @@ TEST(UIImageCreation, RejectsBuffersThatDoNotMatchTheSize) {
     EXPECT_EQ(UIImage::create(2, 2, samplePixels()), nullptr);
     EXPECT_EQ(UIImage::create(0, 0, {}), nullptr);
     EXPECT_EQ(UIImage::create(3, 2, samplePixels(), 0.0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UIImageNamed, PrefersTheScreensScaleAndFallsBackToOtherVariants) {
+    auto folder = std::filesystem::path(quelmo::test::testHome()) / "Images.bundle";
+    std::filesystem::create_directories(folder / "en.lproj");
+    auto write = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    auto png = encodePNG(samplePixels(), 3, 2);
+    write("icon.png", png);
+    write("icon@2x.png", png);
+    write("photo.jpg", encodeJPEG(8, 8, 1, 2, 3));
+    write("en.lproj/flag.png", png);
+    write("broken.png", Bytes{'n', 'o'});
+    auto bundle = foundation::Bundle::create(folder.string());
+    ASSERT_NE(bundle, nullptr);
+
+    auto& screen = uikit::UIScreen::mainScreen();
+    screen.setScale(3);
+    EXPECT_DOUBLE_EQ(UIImage::named("icon", bundle)->scale(), 2.0);
+    EXPECT_DOUBLE_EQ(UIImage::named("icon.png", bundle)->scale(), 2.0);
+    screen.setScale(1);
+    EXPECT_DOUBLE_EQ(UIImage::named("icon", bundle)->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(UIImage::named("icon", bundle)->size().width, 3.0);
+    EXPECT_EQ(UIImage::named("photo", bundle)->pixelWidth(), 8u);
+    EXPECT_NE(UIImage::named("flag", bundle), nullptr);
+    EXPECT_EQ(UIImage::named("icon.jpg", bundle), nullptr);
+    EXPECT_EQ(UIImage::named("broken", bundle), nullptr);
+    EXPECT_EQ(UIImage::named("missing", bundle), nullptr);
+    EXPECT_EQ(UIImage::named("", bundle), nullptr);
 }
 
 }  // namespace
