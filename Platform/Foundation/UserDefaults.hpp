@@ -106,6 +106,11 @@ public:
 
     /// Stores a copy of `value` under `key`; a null Value removes the key.
     void set(Value value, std::string_view key);
+    /// An absent value removes the key.
+    template <class T>
+    void set(const std::optional<T>& value, std::string_view key) {
+        set(value ? Value(*value) : Value(), key);
+    }
     void setObject(Value value, std::string_view key) { set(std::move(value), key); }
     void setBool(bool value, std::string_view key) { set(Value(value), key); }
     void setInteger(std::int64_t value, std::string_view key) { set(Value(value), key); }

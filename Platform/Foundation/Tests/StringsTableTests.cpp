@@ -83,12 +83,25 @@ TEST(StringsTableWriter, SerializedTextReadsBackUnchanged) {
     EXPECT_EQ(back.value(), entries);
 }
 
-TEST(StringsTableFiles, ReadsTextFilesAndReportsMissingOnes) {
+TEST(StringsTableFiles, ReadsTextAndPropertyListFilesAndReportsBadOnes) {
     auto path = std::filesystem::path(quelmo::test::testHome()) / "Localizable.strings";
     std::ofstream(path) << "\"greeting\" = \"Grüezi\";\n";
     auto table = StringsTable::read(path);
     ASSERT_TRUE(table.ok()) << table.error()->localizedDescription();
     EXPECT_EQ(table.value().at("greeting"), "Grüezi");
+
+    auto xml = [&](const std::string& name, const std::string& body) {
+        auto file = path.parent_path() / name;
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" << body
+                            << "</plist>\n";
+        return StringsTable::read(file);
+    };
+    auto plist = xml("Plist.strings", "<dict><key>title</key><string>Suche</string></dict>");
+    ASSERT_TRUE(plist.ok()) << plist.error()->localizedDescription();
+    EXPECT_EQ(plist.value(), (StringsTable::Entries{{"title", "Suche"}}));
+    EXPECT_FALSE(xml("Number.strings", "<dict><key>count</key><integer>3</integer></dict>").ok());
+    EXPECT_FALSE(xml("Array.strings", "<array><string>a</string></array>").ok());
+    EXPECT_FALSE(xml("Cut.strings", "<dict><key>title</key>").ok());
 
     auto missing = StringsTable::read(path.string() + ".missing");
     ASSERT_FALSE(missing.ok());

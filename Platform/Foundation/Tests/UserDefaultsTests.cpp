@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -98,6 +99,10 @@ TEST(UserDefaultsWriting, NullRemovesAndNonPropertyListsAreRefused) {
     defaults->setInteger(5, "count");
     defaults->set(Value(), "count");
     EXPECT_TRUE(defaults->objectForKey("count").isNull());
+    defaults->set(std::optional<std::string>("v"), "text");
+    EXPECT_EQ(defaults->stringForKey("text"), "v");
+    defaults->set(std::optional<std::string>(), "text");
+    EXPECT_TRUE(defaults->objectForKey("text").isNull());
     defaults->setBool(true, "flag");
     defaults->removeObject("flag");
     EXPECT_FALSE(defaults->dictionaryRepresentation().contains("flag"));
@@ -115,6 +120,9 @@ TEST(UserDefaultsSuites, RefusesNamesThePlatformRefusesAndNamesThatAreNoFileName
     ASSERT_NE(suite, nullptr);
     EXPECT_EQ(suite->filePath(), foundation::Sandbox::preferencesDirectory() + "/ch.quelmo.named.plist");
     EXPECT_FALSE(suite->isShared());
+    EXPECT_EQ(UserDefaults::standardUserDefaults()->filePath(),
+              foundation::Sandbox::preferencesDirectory() + "/" + foundation::ProcessInfo::processInfo().processName() +
+                  ".plist");
     auto group = UserDefaults::create("group.ch.quelmo");
     EXPECT_TRUE(group->isShared());
     EXPECT_EQ(group->filePath(),
