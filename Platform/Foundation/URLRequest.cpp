@@ -1,0 +1,50 @@
+#include "Platform/Foundation/URLRequest.hpp"
+
+#include <algorithm>
+
+namespace foundation {
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool HTTPHeaderNameLess::operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return lower(x) < lower(y); });
+}
+
+URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, TimeInterval timeoutInterval)
+    : url_(std::move(url)), timeoutInterval_(timeoutInterval), cachePolicy_(cachePolicy) {}
+
+void URLRequest::setHTTPMethod(std::string method) { httpMethod_ = method.empty() ? "GET" : std::move(method); }
+
+std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view field) const {
+    if (auto it = headers_.find(field); it != headers_.end()) return it->second;
+    return std::nullopt;
+}
+
+void URLRequest::setValue(std::optional<std::string> value, std::string_view field) {
+    auto it = headers_.find(field);
+    if (!value) {
+        if (it != headers_.end()) headers_.erase(it);
+    } else if (it != headers_.end()) {
+        it->second = std::move(*value);
+    } else {
+        headers_.emplace(std::string(field), std::move(*value));
+    }
+}
+
+void URLRequest::addValue(std::string_view value, std::string_view field) {
+    if (auto it = headers_.find(field); it != headers_.end()) {
+        it->second.append(", ").append(value);
+    } else {
+        headers_.emplace(std::string(field), std::string(value));
+    }
+}
+
+bool operator==(const URLRequest& a, const URLRequest& b) {
+    return a.url_ == b.url_ && a.httpMethod_ == b.httpMethod_ && a.headers_ == b.headers_ && a.body_ == b.body_ &&
+           a.timeoutInterval_ == b.timeoutInterval_ && a.cachePolicy_ == b.cachePolicy_;
+}
+
+}  // namespace foundation

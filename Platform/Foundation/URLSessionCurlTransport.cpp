@@ -1,0 +1,408 @@
+#include "Platform/Foundation/URLSessionCurlTransport.hpp"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/URLError.hpp"
+
+namespace foundation {
+
+namespace {
+
+constexpr std::size_t maximumPooledHandles = 8;
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    HTTPHeaderNameLess less;
+    return !less(a, b) && !less(b, a);
+}
+
+struct Transfer {
+    URLSessionTransport::ExchangeId id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string method;
+    std::string urlText;
+    std::optional<URL> url;
+    Data body;
+    bool sendsBody = false;
+    std::shared_ptr<URLSessionTransport::Client> client;
+    HTTPHeaderLines lines;
+    std::string version;
+    bool responseDelivered = false;
+    curl_off_t uploaded = 0;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (headers) curl_slist_free_all(headers);
+    }
+
+    void deliverResponse() {
+        if (responseDelivered) return;
+        responseDelivered = true;
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        client->transportDidReceiveResponse(static_cast<int>(code), version.empty() ? "HTTP/1.1" : version,
+                                            std::move(lines));
+        lines.clear();
+    }
+};
+
+size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    auto length = size * count;
+    std::string_view raw(buffer, length);
+    if (transfer->responseDelivered) return length;  // trailers
+    auto line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // A new header block (after an interim 1xx answer, say) starts afresh.
+        transfer->lines.clear();
+        transfer->version = std::string(line.substr(0, line.find(' ')));
+        return length;
+    }
+    if (line.empty()) {
+        long code = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 200) {
+            transfer->deliverResponse();
+        } else {
+            transfer->lines.clear();
+        }
+        return length;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !transfer->lines.empty()) {
+        transfer->lines.back().second.append(" ").append(trimmed(line));
+        return length;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    transfer->lines.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                 std::string(trimmed(line.substr(colon + 1))));
+    return length;
+}
+
+size_t onBody(char* buffer, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    auto length = size * count;
+    transfer->deliverResponse();
+    if (length > 0) transfer->client->transportDidReceiveData(Data(buffer, length));
+    return length;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
+    auto* transfer = static_cast<Transfer*>(context);
+    if (transfer->sendsBody && uploadedNow > transfer->uploaded) {
+        auto step = uploadedNow - transfer->uploaded;
+        transfer->uploaded = uploadedNow;
+        transfer->client->transportDidSendBodyData(step, uploadedNow,
+                                                   static_cast<std::int64_t>(transfer->body.count()));
+    }
+    return 0;
+}
+
+ErrorPtr errorFor(CURLcode result, const Transfer& transfer) {
+    using Code = URLError::Code;
+    Code code = Code::unknown;
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            code = Code::cannotFindHost;
+            break;
+        case CURLE_COULDNT_CONNECT: {
+            long osErrno = 0;
+            curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osErrno);
+            code = (osErrno == ENETUNREACH || osErrno == ENETDOWN) ? Code::notConnectedToInternet
+                                                                   : Code::cannotConnectToHost;
+            break;
+        }
+        case CURLE_OPERATION_TIMEDOUT:
+            code = Code::timedOut;
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION: {
+            long verify = 0;
+            curl_easy_getinfo(transfer.easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+            code = verify == X509_V_ERR_CERT_HAS_EXPIRED     ? Code::serverCertificateHasBadDate
+                   : verify == X509_V_ERR_CERT_NOT_YET_VALID ? Code::serverCertificateNotYetValid
+                                                             : Code::serverCertificateUntrusted;
+            break;
+        }
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+            code = Code::secureConnectionFailed;
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            code = Code::networkConnectionLost;
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+            code = Code::badServerResponse;
+            break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            code = Code::cannotDecodeContentData;
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            code = Code::unsupportedURL;
+            break;
+        case CURLE_URL_MALFORMAT:
+            code = Code::badURL;
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            code = Code::httpTooManyRedirects;
+            break;
+        default:
+            break;
+    }
+    std::string detail = "libcurl error " + std::to_string(static_cast<int>(result)) + ": " +
+                         (transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result));
+    return URLError::make(code, transfer.url, std::move(detail));
+}
+
+}  // namespace
+
+struct URLSessionCurlTransport::Engine {
+    struct Command {
+        bool isStart = true;
+        ExchangeId id = 0;
+        std::unique_ptr<Transfer> transfer;
+    };
+
+    CURLM* multi = nullptr;
+    std::once_flag started;
+    std::atomic<ExchangeId> nextId{1};
+    std::atomic<std::size_t> active{0};
+    std::atomic<std::size_t> pooled{0};
+
+    mutable std::mutex mutex;  // guards commands
+    std::deque<Command> commands;
+
+    // Owned by the worker thread.
+    std::unordered_map<ExchangeId, std::unique_ptr<Transfer>> transfers;
+    std::vector<CURL*> pool;
+
+    Engine() {
+        static std::once_flag global;
+        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+        if (!multi) fatalError("libcurl could not create its multi handle");
+    }
+
+    void ensureWorker() {
+        std::call_once(started, [this] {
+            // The engine lives for the process, so the worker is never joined.
+            std::thread([this] {
+                pthread_setname_np(pthread_self(), "URLSession.curl");
+                run();
+            }).detach();
+        });
+    }
+
+    void submit(Command command) {
+        {
+            std::lock_guard lock(mutex);
+            commands.push_back(std::move(command));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    CURL* takeHandle() {
+        if (!pool.empty()) {
+            CURL* easy = pool.back();
+            pool.pop_back();
+            pooled = pool.size();
+            return easy;
+        }
+        CURL* easy = curl_easy_init();
+        if (!easy) fatalError("libcurl could not create an easy handle");
+        return easy;
+    }
+
+    void recycle(std::unique_ptr<Transfer> transfer) {
+        CURL* easy = transfer->easy;
+        transfer->easy = nullptr;
+        transfer.reset();
+        if (!easy) return;
+        if (pool.size() < maximumPooledHandles) {
+            curl_easy_reset(easy);
+            pool.push_back(easy);
+        } else {
+            curl_easy_cleanup(easy);
+        }
+        pooled = pool.size();
+        --active;
+    }
+
+    void configure(Transfer& t) {
+        CURL* easy = t.easy;
+        curl_easy_setopt(easy, CURLOPT_URL, t.urlText.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        if (t.method == "GET") {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (t.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            if (t.method == "POST") {
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            } else {
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+            }
+            if (t.sendsBody) {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.count()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.bytes());
+            }
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+    }
+
+    void processCommands() {
+        std::deque<Command> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(commands);
+        }
+        for (auto& command : batch) {
+            if (command.isStart) {
+                auto& t = *command.transfer;
+                t.easy = takeHandle();
+                configure(t);
+                if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+                    auto client = t.client;
+                    auto error = URLError::make(URLError::Code::unknown, t.url, "libcurl refused the transfer");
+                    recycle(std::move(command.transfer));
+                    client->transportDidComplete(error);
+                    continue;
+                }
+                transfers.emplace(command.id, std::move(command.transfer));
+            } else if (auto it = transfers.find(command.id); it != transfers.end()) {
+                curl_multi_remove_handle(multi, it->second->easy);
+                auto transfer = std::move(it->second);
+                transfers.erase(it);
+                recycle(std::move(transfer));
+            }
+        }
+    }
+
+    void finish(CURL* easy, CURLcode result) {
+        Transfer* raw = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
+        auto it = raw ? transfers.find(raw->id) : transfers.end();
+        if (it == transfers.end()) return;
+        auto transfer = std::move(it->second);
+        transfers.erase(it);
+        curl_multi_remove_handle(multi, easy);
+        ErrorPtr error;
+        if (result != CURLE_OK) {
+            error = errorFor(result, *transfer);
+        } else if (!transfer->responseDelivered) {
+            error = URLError::make(URLError::Code::badServerResponse, transfer->url, "no response head");
+        }
+        auto client = transfer->client;
+        recycle(std::move(transfer));
+        client->transportDidComplete(error);
+    }
+
+    void run() {
+        for (;;) {
+            processCommands();
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 30000 : 1000, nullptr);
+        }
+    }
+};
+
+URLSessionCurlTransport::URLSessionCurlTransport() : engine_(std::make_shared<Engine>()) {}
+
+const std::shared_ptr<URLSessionCurlTransport>& URLSessionCurlTransport::shared() {
+    static const auto* instance = new std::shared_ptr<URLSessionCurlTransport>(new URLSessionCurlTransport());
+    return *instance;
+}
+
+URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest& request,
+                                                               std::shared_ptr<Client> client) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = engine_->nextId++;
+    transfer->client = std::move(client);
+    transfer->url = request.url();
+    transfer->urlText = request.url() ? request.url()->absoluteString() : std::string();
+    transfer->method = request.httpMethod();
+    const bool bodyAllowed = transfer->method != "GET" && transfer->method != "HEAD";
+    // POST, PUT and PATCH always carry a length, even for no body.
+    const bool alwaysBody = transfer->method == "POST" || transfer->method == "PUT" || transfer->method == "PATCH";
+    transfer->sendsBody = bodyAllowed && (request.httpBody() || alwaysBody);
+    if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
+
+    bool hasContentType = false, hasExpect = false;
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        // Field text with line breaks would split into further fields on the wire.
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+            continue;
+        }
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        hasContentType = hasContentType || sameName(name, "Content-Type");
+        hasExpect = hasExpect || sameName(name, "Expect");
+    }
+    // Only the fields the request sets: no form type guessed for a body, no 100-continue wait.
+    if (!hasContentType) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
+    if (!hasExpect) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+
+    auto id = transfer->id;
+    ++engine_->active;
+    engine_->ensureWorker();
+    engine_->submit({true, id, std::move(transfer)});
+    return id;
+}
+
+void URLSessionCurlTransport::cancel(ExchangeId exchange) { engine_->submit({false, exchange, nullptr}); }
+
+std::size_t URLSessionCurlTransport::activeExchangeCount() const { return engine_->active.load(); }
+
+std::size_t URLSessionCurlTransport::pooledHandleCount() const { return engine_->pooled.load(); }
+
+}  // namespace foundation
