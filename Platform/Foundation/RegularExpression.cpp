@@ -133,6 +133,7 @@ void forEachMatch(const std::unique_ptr<icu::RegexMatcher>& matcher, std::string
     Utf8Text input(text);
     if (!input.ok()) return;
     UErrorCode status = U_ZERO_ERROR;
+    // The matcher takes a shallow clone of the UText: it reads the caller's bytes, which outlive it.
     matcher->reset(input.get());
     const auto start = static_cast<int64_t>(std::min(byteRange.location, text.size()));
     const auto limit = static_cast<int64_t>(std::min(byteRange.upperBound(), text.size()));
@@ -158,8 +159,6 @@ void forEachMatch(const std::unique_ptr<icu::RegexMatcher>& matcher, std::string
         }
         if (!onMatch(std::move(match))) break;
     }
-    // The matcher must not outlive the UText it reads.
-    matcher->reset(icu::UnicodeString());
 }
 
 }  // namespace
@@ -196,7 +195,6 @@ bool RegularExpression::matchesEntirely(std::string_view text) const {
     UErrorCode status = U_ZERO_ERROR;
     matcher->reset(input.get());
     bool result = matcher->matches(status) && U_SUCCESS(status);
-    matcher->reset(icu::UnicodeString());
     return result;
 }
 
