@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/URLError.hpp"
 
 namespace foundation {
@@ -193,6 +194,7 @@ struct URLSessionCurlTransport::Engine {
     };
 
     CURLM* multi = nullptr;
+    std::string noProxy;
     std::once_flag started;
     std::atomic<ExchangeId> nextId{1};
     std::atomic<std::size_t> active{0};
@@ -210,6 +212,12 @@ struct URLSessionCurlTransport::Engine {
         std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi = curl_multi_init();
         if (!multi) fatalError("libcurl could not create its multi handle");
+        // Setting the list replaces the environment's, so the environment's entries are kept in it.
+        noProxy = "localhost,127.0.0.1,::1";
+        auto& info = ProcessInfo::processInfo();
+        auto fromEnvironment = info.environmentValue("no_proxy");
+        if (!fromEnvironment) fromEnvironment = info.environmentValue("NO_PROXY");
+        if (fromEnvironment && !fromEnvironment->empty()) noProxy += "," + *fromEnvironment;
     }
 
     void ensureWorker() {
@@ -265,7 +273,7 @@ struct URLSessionCurlTransport::Engine {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
         curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/CryptoKit/CryptoKit.hpp"
+#include "Platform/Foundation/Data.hpp"
 
 using namespace cryptokit;
 
@@ -29,6 +30,8 @@ TEST(Sha256, MatchesPublishedVectors) {
     for (const auto& c : cases) {
         EXPECT_EQ(SHA256::hash(c.input).hexString(), c.digest) << c.input.substr(0, 20);
     }
+    // Data hashes as its bytes.
+    EXPECT_EQ(SHA256::hash(foundation::Data(std::string_view("abc"))), SHA256::hash(std::string_view("abc")));
     auto bytes = SHA256::hash(std::string_view("abc")).bytes;
     EXPECT_EQ(bytes.front(), 0xba);
     EXPECT_EQ(bytes.back(), 0xad);

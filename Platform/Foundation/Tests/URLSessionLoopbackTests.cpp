@@ -418,3 +418,21 @@ TEST_F(URLSessionLoopback, SharedCookiesGoOutAndSetCookiesComeBack) {
     load(URLSession::create(URLSessionConfiguration::ephemeralConfiguration()), requestFor(server.url("/visit")));
     EXPECT_FALSE(server.seen().back().has("Cookie"));
 }
+
+TEST_F(URLSessionLoopback, LoopbackIsNeverProxied) {
+    LoopbackServer server;
+    server.on("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("direct", "text/plain");
+    });
+    server.start();
+    // A proxy that refuses every connection: going through it would fail.
+    auto proxy = "http://127.0.0.1:" + std::to_string(urltest::closedPort());
+    ::setenv("http_proxy", proxy.c_str(), 1);
+    ::setenv("HTTPS_PROXY", proxy.c_str(), 1);
+    auto session = URLSession::create(URLSessionConfiguration::ephemeralConfiguration());
+    for (const auto& url : {server.url("/"), server.url("/", "localhost")}) {
+        auto outcome = load(session, requestFor(url));
+        ASSERT_EQ(outcome->error, nullptr) << url << ": " << outcome->error->localizedDescription();
+        EXPECT_EQ(outcome->data->toString(), "direct");
+    }
+}
