@@ -110,10 +110,22 @@ Pool& pool(QualityOfService qos) {
     return *(*pools)[static_cast<std::size_t>(qos)];
 }
 
+// Lives on the waiting thread's stack, so it is signalled under its lock: the
+// waiter cannot return and destroy it while the signal is still under way.
 struct SyncWaiter {
     std::mutex mutex;
     std::condition_variable condition;
     bool go = false;
+
+    void signal() {
+        std::lock_guard lock(mutex);
+        go = true;
+        condition.notify_one();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        condition.wait(lock, [this] { return go; });
+    }
 };
 
 }  // namespace
@@ -203,11 +215,7 @@ void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl
     }
     for (auto& item : ready) {
         if (item.sync) {
-            {
-                std::lock_guard lock(item.sync->mutex);
-                item.sync->go = true;
-            }
-            item.sync->condition.notify_one();
+            item.sync->signal();
             continue;
         }
         pool(queue->qualityOfService())
@@ -259,14 +267,9 @@ void syncImpl(DispatchQueue& queue, const std::shared_ptr<DispatchQueue>& self, 
         SyncWaiter done;
         RunLoop::main().perform([&] {
             block();
-            {
-                std::lock_guard lock(done.mutex);
-                done.go = true;
-            }
-            done.condition.notify_one();
+            done.signal();
         });
-        std::unique_lock lock(done.mutex);
-        done.condition.wait(lock, [&] { return done.go; });
+        done.wait();
         return;
     }
     bool exclusive = barrier && queue.kind() == DispatchQueue::Kind::concurrent;
@@ -283,10 +286,7 @@ void syncImpl(DispatchQueue& queue, const std::shared_ptr<DispatchQueue>& self, 
         impl.items.push_back(DispatchQueue::Impl::Item{nullptr, exclusive, &turn});
     }
     startItems(self, impl);
-    {
-        std::unique_lock lock(turn.mutex);
-        turn.condition.wait(lock, [&] { return turn.go; });
-    }
+    turn.wait();
     {
         QueueScope scope(&queue);
         block();

@@ -195,11 +195,10 @@ TEST(Task, CancelReachesTheBodyAndWaitBlocksOffTheMainThread) {
         std::condition_variable changed;
         bool stopped = false;
         {
+            // Signalled under the lock: the condition lives on this stack.
             StopCallback onStop(stop, [&] {
-                {
-                    std::lock_guard lock(mutex);
-                    stopped = true;
-                }
+                std::lock_guard lock(mutex);
+                stopped = true;
                 changed.notify_all();
             });
             std::unique_lock lock(mutex);
