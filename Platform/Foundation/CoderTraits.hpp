@@ -40,6 +40,9 @@ concept Primitive = std::is_same_v<T, bool> || Integer<T> || std::is_same_v<T, d
 template <class>
 inline constexpr bool alwaysFalse = false;
 
+/// The demangled name without namespaces ("quelmodal::QMDTType" gives "QMDTType").
+std::string shortTypeName(const std::type_info& type);
+
 /// A missing result after a successful decodeDecodable: the format forgot to store it.
 ErrorPtr sinkNotFilled(const CodingPath& path, const std::string& typeName);
 
@@ -74,7 +77,7 @@ std::string codingTypeName() {
     else if constexpr (coding_detail::IsOptional<T>::value)
         return "Optional<" + codingTypeName<typename coding_detail::IsOptional<T>::Wrapped>() + ">";
     else
-        return demangledTypeName(typeid(T));
+        return coding_detail::shortTypeName(typeid(T));
 }
 
 // MARK: Handle dispatch
