@@ -32,22 +32,27 @@ class NSKeyedUnarchiver;
 /// A class an archive may hold, by the name archives use for it.
 struct ArchiveClass {
     std::string name;
+    const std::type_info* type = nullptr;  // of a registered class: its name is looked up when used
 
-    static ArchiveClass NSString() { return {"NSString"}; }
-    static ArchiveClass NSNumber() { return {"NSNumber"}; }
-    static ArchiveClass NSData() { return {"NSData"}; }
-    static ArchiveClass NSDate() { return {"NSDate"}; }
-    static ArchiveClass NSArray() { return {"NSArray"}; }
-    static ArchiveClass NSDictionary() { return {"NSDictionary"}; }
-    static ArchiveClass NSURL() { return {"NSURL"}; }
+    static ArchiveClass NSString() { return {"NSString", nullptr}; }
+    static ArchiveClass NSNumber() { return {"NSNumber", nullptr}; }
+    static ArchiveClass NSData() { return {"NSData", nullptr}; }
+    static ArchiveClass NSDate() { return {"NSDate", nullptr}; }
+    static ArchiveClass NSArray() { return {"NSArray", nullptr}; }
+    static ArchiveClass NSDictionary() { return {"NSDictionary", nullptr}; }
+    static ArchiveClass NSURL() { return {"NSURL", nullptr}; }
     /// The registered class of T (its demangled name when T is not registered).
     template <class T>
     static ArchiveClass of() {
-        return {nameOf(typeid(T))};
+        return {std::string(), &typeid(T)};
     }
     static std::string nameOf(const std::type_info& type);
+    /// The name archives use for the class.
+    std::string resolvedName() const { return type ? nameOf(*type) : name; }
 
-    friend bool operator==(const ArchiveClass&, const ArchiveClass&) = default;
+    friend bool operator==(const ArchiveClass& a, const ArchiveClass& b) {
+        return a.resolvedName() == b.resolvedName();
+    }
 };
 
 /// What the archive needs to know of a class of our own.
