@@ -63,7 +63,8 @@ public:
     /// the work unless cancelled, then finishing. Fatal when not ready or already
     /// started.
     void start();
-    /// Blocks until finished. Never on the main thread for a main-queue operation.
+    /// Blocks until finished. For an operation of the main operation queue on the
+    /// main thread it serves the main run loop meanwhile (fatal inside a main-queue block).
     void waitUntilFinished();
 
 protected:
