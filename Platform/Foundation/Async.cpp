@@ -26,7 +26,7 @@ bool isMainThreadForAsync() { return Thread::isMainThread(); }
 }  // namespace detail
 
 std::string CancellationError::localizedDescription() const {
-    return "The operation couldn\u2019t be completed. (Swift.CancellationError error 1.)";
+    return "The operation was cancelled.";
 }
 
 ErrorPtr cancellationError() {

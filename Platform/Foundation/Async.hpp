@@ -36,10 +36,10 @@ bool isMainThreadForAsync();
 }  // namespace detail
 
 /// The error of work stopped because it was cancelled: domain
-/// "Swift.CancellationError", code 1.
+/// "CancellationError", code 1.
 class CancellationError final : public Error {
 public:
-    std::string domain() const override { return "Swift.CancellationError"; }
+    std::string domain() const override { return "CancellationError"; }
     long code() const override { return 1; }
     std::string localizedDescription() const override;
 };
