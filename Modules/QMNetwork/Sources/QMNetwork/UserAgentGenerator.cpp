@@ -1,0 +1,64 @@
+#include "Modules/QMNetwork/Sources/QMNetwork/UserAgentGenerator.hpp"
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Uname.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+
+namespace qmnetwork {
+
+namespace {
+
+constexpr std::string_view urlLoadingBundleIdentifier = "com.apple.CFNetwork";
+// Where the platform's URL-loading bundle sits in this system: a bundle of that name.
+constexpr std::string_view urlLoadingBundleName = "CFNetwork";
+
+std::string infoText(const foundation::Bundle* bundle, std::string_view key) {
+    if (!bundle) return "-";
+    const std::string* text = bundle->objectForInfoDictionaryKey(key).asString();
+    return text ? *text : "-";
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+std::string UserAgentGenerator::description() const {
+    return appNameAndVersion() + " " + deviceName() + " " + deviceVersion() + " " + cfNetworkVersion() + " " +
+           darwinVersion();
+}
+
+std::string UserAgentGenerator::appNameAndVersion() const {
+    const auto bundle = foundation::Bundle::mainBundle();
+    return infoText(bundle.get(), "CFBundleName") + "/" + infoText(bundle.get(), "CFBundleShortVersionString");
+}
+
+std::string UserAgentGenerator::deviceName() const {
+    return decodeUnameField(foundation::UnameInfo::current().machine);
+}
+
+std::string UserAgentGenerator::deviceVersion() const {
+    const auto& device = uikit::UIDevice::currentDevice();
+    return device.systemName() + "/" + device.systemVersion();
+}
+
+std::string UserAgentGenerator::cfNetworkVersion() const {
+    auto bundle = foundation::Bundle::named(std::string(urlLoadingBundleName));
+    if (bundle && bundle->bundleIdentifier() != urlLoadingBundleIdentifier) bundle = nullptr;
+    return "CFNetwork/" + infoText(bundle.get(), "CFBundleShortVersionString");
+}
+
+std::string UserAgentGenerator::darwinVersion() const {
+    return "Darwin/" + decodeUnameField(foundation::UnameInfo::current().release);
+}
+
+std::string UserAgentGenerator::decodeUnameField(std::string_view field) {
+    for (char c : field) {
+        if (static_cast<unsigned char>(c) >= 0x80) return "-";
+    }
+    std::size_t begin = 0, end = field.size();
+    while (begin < end && isControl(static_cast<unsigned char>(field[begin]))) ++begin;
+    while (end > begin && isControl(static_cast<unsigned char>(field[end - 1]))) --end;
+    return std::string(field.substr(begin, end - begin));
+}
+
+}  // namespace qmnetwork
