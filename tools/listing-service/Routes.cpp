@@ -7,6 +7,7 @@ namespace listingservice {
 void registerRoutes(Router& router, const ServiceData& data) {
     registerControlRoutes(router, router.faults());
     registerGeoRoutes(router, data.geo);
+    registerLegacyRoutes(router);
 }
 
 }  // namespace listingservice

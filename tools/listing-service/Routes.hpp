@@ -14,6 +14,7 @@ struct ServiceData {
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
 void registerControlRoutes(Router& router, FaultInjector& faults);
+void registerLegacyRoutes(Router& router);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

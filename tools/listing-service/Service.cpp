@@ -1,6 +1,7 @@
 #include "tools/listing-service/Service.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -80,6 +81,12 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
     // One request per connection: a client never reuses a connection that a
     // fault is about to break, and stopping waits for no idle connection.
     impl->server.set_keep_alive_max_count(1);
+    // The library's default also sets SO_REUSEPORT, which would let a second
+    // service share a taken port instead of failing to bind.
+    impl->server.set_socket_options([](int socket) {
+        int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
     impl->server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty()) {
             response.set_content(R"({"error":"no such route"})", "application/json; charset=utf-8");

@@ -110,19 +110,20 @@ TEST_F(GeoLocationsRoute, MatchesLocalisedNamesByPrefixAndWordIgnoringCaseAndAcc
         if (c.types) query.emplace("types", c.types);
         auto answer = get("/geo/locations", query);
         ASSERT_EQ(answer.status, 200) << answer.body;
-        auto ids = resultIds(answer.json());
+        auto document = answer.json();
+        auto ids = resultIds(document);
         ASSERT_GE(ids.size(), c.first.size());
         EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + c.first.size()), c.first);
         for (const auto& id : c.contains) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
         for (const auto& id : c.lacks) EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
         if (c.types) {
-            for (const auto& result : answer.json()["results"]) {
+            for (const auto& result : document["results"]) {
                 EXPECT_NE(std::string(c.types).find(result["geoLocation"]["type"].get<std::string>()),
                           std::string::npos);
             }
         }
         if (std::string_view(c.name) == "100") {
-            for (const auto& result : answer.json()["results"]) EXPECT_EQ(result["geoLocation"]["type"], "zip");
+            for (const auto& result : document["results"]) EXPECT_EQ(result["geoLocation"]["type"], "zip");
         }
     }
 }

@@ -1,0 +1,127 @@
+// The legacy web-service API below "rs/", as far as its client's behaviour
+// shows: Basic authorization against the accounts a test registers (POST
+// "_control/legacy-accounts" with {"user", "password"}; the service knows no
+// account of its own), "rs/echo" answering what arrived, its unknown
+// sub-resources answering 404 with a JSON "reason", and "rs/error-page", the
+// front end's HTML page for a failure behind it.
+
+#include <httplib.h>
+#include <strings.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/Router.hpp"
+#include "tools/listing-service/Routes.hpp"
+
+namespace listingservice {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::string_view htmlErrorPage =
+    "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>\n"
+    "<body><h1>Internal Server Error</h1><p>The server could not complete the request.</p></body></html>\n";
+
+std::string base64(std::string_view bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+        text += {alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], alphabet[n & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        auto n = static_cast<unsigned char>(bytes[i]) << 16;
+        text += {alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        text += {alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], '='};
+    }
+    return text;
+}
+
+class Accounts {
+public:
+    void add(std::string user, std::string password) {
+        std::lock_guard lock(mutex_);
+        accounts_.emplace(std::move(user), std::move(password));
+    }
+
+    /// The user whose credential the request's "Authorization" field carries.
+    std::optional<std::string> authorizedUser(const httplib::Request& request) const {
+        auto field = request.get_header_value("Authorization");
+        std::lock_guard lock(mutex_);
+        for (const auto& [user, password] : accounts_) {
+            if (field == "Basic " + base64(user + ":" + password)) return user;
+        }
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::pair<std::string, std::string>> accounts_;
+};
+
+void unauthorized(httplib::Response& response) {
+    response.set_header("WWW-Authenticate", "Basic realm=\"rs\"");
+    sendJson(response, 401, R"({"reason":"UNAUTHORIZED","message":"valid Basic authorization is required"})");
+}
+
+void echo(const Accounts& accounts, const httplib::Request& request, httplib::Response& response) {
+    auto user = accounts.authorizedUser(request);
+    if (!user) return unauthorized(response);
+    json headers = json::object();
+    for (const auto& [name, value] : request.headers) {
+        // The credential is checked, never echoed.
+        if (strcasecmp(name.c_str(), "Authorization") == 0) continue;
+        headers[name] = value;
+    }
+    json answer = {{"method", request.method}, {"user", *user}, {"body", request.body}, {"headers", headers}};
+    sendJson(response, 200, answer.dump());
+}
+
+void missing(const Accounts& accounts, const httplib::Request& request, httplib::Response& response) {
+    if (!accounts.authorizedUser(request)) return unauthorized(response);
+    json answer = {{"reason", "NOT_FOUND"}, {"message", "no resource " + request.path}};
+    sendJson(response, 404, answer.dump());
+}
+
+}  // namespace
+
+void registerLegacyRoutes(Router& router) {
+    auto accounts = std::make_shared<Accounts>();
+    router.controlPost("legacy-accounts", [accounts](const httplib::Request& request, httplib::Response& response) {
+        json body = json::parse(request.body, nullptr, false);
+        if (!body.is_object() || !body["user"].is_string() || !body["password"].is_string() ||
+            body["user"].get<std::string>().empty()) {
+            return sendError(response, 400, "the body must be {\"user\": text, \"password\": text}");
+        }
+        accounts->add(body["user"].get<std::string>(), body["password"].get<std::string>());
+        response.status = 204;
+    });
+
+    auto echoHandler = [accounts](const httplib::Request& request, httplib::Response& response) {
+        echo(*accounts, request, response);
+    };
+    router.get("rs/echo", echoHandler);
+    router.post("rs/echo", echoHandler);
+    router.put("rs/echo", echoHandler);
+    router.patch("rs/echo", echoHandler);
+    router.del("rs/echo", echoHandler);
+    router.get("rs/echo/(.+)", [accounts](const httplib::Request& request, httplib::Response& response) {
+        missing(*accounts, request, response);
+    });
+    router.get("rs/error-page", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content(std::string(htmlErrorPage), "text/html; charset=utf-8");
+    });
+}
+
+}  // namespace listingservice
