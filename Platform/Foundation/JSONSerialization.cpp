@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -32,12 +33,11 @@ ErrorPtr writeError(const std::string& debug) {
 // MARK: Reading
 
 // Keys seen in one object, for keeping each key once (the last value wins, at the
-// position of the first).
+// position of the first). One table per thread and nesting level, reused.
 class KeySet {
 public:
-    // Index of an earlier entry with the same key, or -1 after recording it.
-    long insert(const ValueDictionary& dict, std::string_view key, std::size_t index, std::size_t capacity) {
-        if (slots_.size() < capacity * 2) slots_.assign(std::bit_ceil(capacity * 2), -1);
+    // The entry with the same key seen before, or null after recording this one.
+    Value* insert(ValueDictionary& dict, std::string_view key, std::size_t index) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t h = std::hash<std::string_view>()(key) & mask;
         for (;;) {
@@ -45,11 +45,15 @@ public:
             if (slot < 0) {
                 slots_[h] = static_cast<long>(index);
                 used_.push_back(h);
-                return -1;
+                return nullptr;
             }
-            if (dict.entryAt(static_cast<std::size_t>(slot)).key == key) return slot;
+            auto& entry = *(dict.begin() + slot);
+            if (entry.key == key) return &entry.value;
             h = (h + 1) & mask;
         }
+    }
+    void prepare(std::size_t capacity) {
+        if (slots_.size() < capacity * 2) slots_.assign(std::bit_ceil(capacity * 2), -1);
     }
     void reset() {
         for (std::size_t h : used_) slots_[h] = -1;
@@ -61,63 +65,78 @@ private:
     std::vector<std::size_t> used_;
 };
 
-Value convert(simdjson::dom::element element);
+KeySet& keySetForDepth(std::size_t depth) {
+    thread_local std::vector<std::unique_ptr<KeySet>> sets;
+    while (sets.size() <= depth) sets.push_back(std::make_unique<KeySet>());
+    return *sets[depth];
+}
 
-Value convertObject(simdjson::dom::object object) {
-    ValueDictionary dict;
+void convertInto(simdjson::dom::element element, Value& out, std::size_t depth);
+
+void convertObjectInto(simdjson::dom::object object, Value& out, std::size_t depth) {
+    out = Value(ValueDictionary());
+    ValueDictionary& dict = *out.asDictionary();
     const std::size_t n = object.size();
     dict.reserve(n);
     if (n < 2) {
-        for (auto field : object) dict.appendUnchecked(std::string(field.key), convert(field.value));
-        return Value(std::move(dict));
+        for (auto field : object) convertInto(field.value, dict.emplaceUnchecked(field.key), depth + 1);
+        return;
     }
-    if (n <= 16) {
+    if (n <= 12) {
         for (auto field : object) {
-            if (Value* earlier = dict.find(field.key))
-                *earlier = convert(field.value);
-            else
-                dict.appendUnchecked(std::string(field.key), convert(field.value));
+            Value* earlier = dict.find(field.key);
+            convertInto(field.value, earlier ? *earlier : dict.emplaceUnchecked(field.key), depth + 1);
         }
-        return Value(std::move(dict));
+        return;
     }
-    KeySet seen;
+    KeySet& seen = keySetForDepth(depth);
+    seen.prepare(n);
     for (auto field : object) {
-        long earlier = seen.insert(dict, field.key, dict.size(), n);
-        if (earlier >= 0) {
-            *dict.find(field.key) = convert(field.value);
-            continue;
-        }
-        dict.appendUnchecked(std::string(field.key), convert(field.value));
+        Value* earlier = seen.insert(dict, field.key, dict.size());
+        convertInto(field.value, earlier ? *earlier : dict.emplaceUnchecked(field.key), depth + 1);
     }
-    return Value(std::move(dict));
+    seen.reset();
 }
 
-Value convert(simdjson::dom::element element) {
+void convertInto(simdjson::dom::element element, Value& out, std::size_t depth) {
     using simdjson::dom::element_type;
     switch (element.type()) {
         case element_type::ARRAY: {
             simdjson::dom::array array = element.get_array().value_unsafe();
-            Value::Array out;
-            out.reserve(array.size());
-            for (auto child : array) out.push_back(convert(child));
-            return Value(std::move(out));
+            out = Value(Value::Array());
+            Value::Array& items = *out.asArray();
+            items.reserve(array.size());
+            for (auto child : array) convertInto(child, items.emplace_back(), depth + 1);
+            return;
         }
         case element_type::OBJECT:
-            return convertObject(element.get_object().value_unsafe());
+            convertObjectInto(element.get_object().value_unsafe(), out, depth);
+            return;
         case element_type::INT64:
-            return Value(element.get_int64().value_unsafe());
+            out = Value(element.get_int64().value_unsafe());
+            return;
         case element_type::UINT64:
-            return Value(element.get_uint64().value_unsafe());
+            out = Value(element.get_uint64().value_unsafe());
+            return;
         case element_type::DOUBLE:
-            return Value(element.get_double().value_unsafe());
+            out = Value(element.get_double().value_unsafe());
+            return;
         case element_type::STRING:
-            return Value(std::string(element.get_string().value_unsafe()));
+            out = Value(element.get_string().value_unsafe());
+            return;
         case element_type::BOOL:
-            return Value(element.get_bool().value_unsafe());
+            out = Value(element.get_bool().value_unsafe());
+            return;
         case element_type::NULL_VALUE:
-            return Value();
+            out = Value();
+            return;
     }
-    return Value();
+}
+
+Value convert(simdjson::dom::element element) {
+    Value out;
+    convertInto(element, out, 0);
+    return out;
 }
 
 bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }

@@ -73,6 +73,11 @@ void ValueDictionary::appendUnchecked(std::string key, Value value) {
     entries_.push_back(Entry{std::move(key), std::move(value)});
 }
 
+Value& ValueDictionary::emplaceUnchecked(std::string_view key) {
+    entries_.push_back(Entry{std::string(key), Value()});
+    return entries_.back().value;
+}
+
 bool ValueDictionary::remove(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->key == key) {

@@ -81,6 +81,8 @@ public:
     void set(std::string key, Value value);
     /// Appends without looking for the key: only for callers that know it is new.
     void appendUnchecked(std::string key, Value value);
+    /// Appends `key` with a null value and gives that value to fill in place (unchecked too).
+    Value& emplaceUnchecked(std::string_view key);
     /// Removes the entry; false when there was none.
     bool remove(std::string_view key);
     void reserve(std::size_t capacity);
