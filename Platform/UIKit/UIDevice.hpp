@@ -45,6 +45,14 @@ public:
     /// Goes back to the identifier stored in the sandbox.
     void resetIdentifierForVendor();
 
+    /// Battery monitoring is off unless switched on.
+    bool isBatteryMonitoringEnabled() const;
+    void setBatteryMonitoringEnabled(bool enabled);
+    /// The charge from 0.0 to 1.0 while monitoring is on, else -1.0 (unknown). This machine
+    /// reports no battery, so the level is unknown unless set.
+    float batteryLevel() const;
+    void setBatteryLevel(std::optional<float> level);
+
     /// The file that keeps the identifier: "<Library>/identifierForVendor".
     static std::string identifierForVendorPath();
 
@@ -57,6 +65,8 @@ private:
     std::optional<std::string> model_;
     std::optional<std::string> name_;
     std::optional<std::optional<foundation::UUID>> identifierOverride_;
+    bool batteryMonitoringEnabled_ = false;
+    std::optional<float> batteryLevel_;
 };
 
 }  // namespace uikit
