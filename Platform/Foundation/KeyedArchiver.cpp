@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/KeyedArchiverInternal.hpp"
 #include "Platform/Foundation/PropertyListInternal.hpp"
+#include "Platform/Foundation/UUID.hpp"
 
 namespace foundation {
 
@@ -177,7 +178,7 @@ struct NSKeyedArchiver::State {
             case Value::Kind::array: {
                 std::uint64_t index = push(Value());
                 Value::Array refs;
-                for (const Value& element : *v.asArray()) refs.push_back(uid(encode(element, owner)));
+                for (const Value& element : *v.asArray()) refs.push_back(uid(encodeElement(element, owner)));
                 std::uint64_t cls = classUID("NSArray");
                 objects[index] = Value::Dictionary{{"NS.objects", std::move(refs)}, {"$class", uid(cls)}};
                 return index;
@@ -187,7 +188,7 @@ struct NSKeyedArchiver::State {
                 Value::Array keys, values;
                 for (const auto& entry : *v.asDictionary()) {
                     keys.push_back(uid(encode(Value(entry.key), owner)));
-                    values.push_back(uid(encode(entry.value, owner)));
+                    values.push_back(uid(encodeElement(entry.value, owner)));
                 }
                 std::uint64_t cls = classUID("NSDictionary");
                 objects[index] = Value::Dictionary{
@@ -200,10 +201,25 @@ struct NSKeyedArchiver::State {
         return 0;
     }
 
+    // Containers hold no null reference: a null element is an NSNull object.
+    std::uint64_t encodeElement(const Value& v, NSKeyedArchiver& owner) {
+        if (!v.isNull()) return encode(v, owner);
+        std::uint64_t cls = classUID("NSNull");
+        return push(Value::Dictionary{{"$class", uid(cls)}});
+    }
+
     std::uint64_t encodeObject(const Value::Object& object, NSKeyedArchiver& owner) {
         if (!object.pointer || !object.type) return 0;
         if (auto it = objectUIDs.find(object.pointer.get()); it != objectUIDs.end()) return it->second;
         retained.push_back(object.pointer);
+        if (*object.type == typeid(UUID)) {
+            const auto& bytes = static_cast<const UUID*>(object.pointer.get())->uuid();
+            std::uint64_t cls = classUID("NSUUID");
+            std::uint64_t index =
+                push(Value::Dictionary{{"NS.uuidbytes", Data(bytes.data(), bytes.size())}, {"$class", uid(cls)}});
+            objectUIDs.emplace(object.pointer.get(), index);
+            return index;
+        }
         if (*object.type == typeid(URL)) {
             const URL& url = *static_cast<const URL*>(object.pointer.get());
             std::uint64_t index = push(Value());

@@ -5,9 +5,11 @@
 //
 // Objects are Values: strings, numbers, data, dates, arrays and dictionaries
 // map to the platform's NSString, NSNumber, NSData, NSDate, NSArray and
-// NSDictionary; a URL (Value::object of a shared URL) to NSURL; and an object
-// of a registered class to that class. A class registers once, before its
-// first archive is read, under the runtime name archives carry.
+// NSDictionary; a null inside an array or dictionary to NSNull (elsewhere it is
+// the null reference); a URL (Value::object of a shared URL) to NSURL; a UUID
+// (Value::object of a shared UUID) to NSUUID; and an object of a registered
+// class to that class. A class registers once, before its first archive is
+// read, under the runtime name archives carry.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,8 @@ struct ArchiveClass {
     static ArchiveClass NSArray() { return {"NSArray", nullptr}; }
     static ArchiveClass NSDictionary() { return {"NSDictionary", nullptr}; }
     static ArchiveClass NSURL() { return {"NSURL", nullptr}; }
+    static ArchiveClass NSNull() { return {"NSNull", nullptr}; }
+    static ArchiveClass NSUUID() { return {"NSUUID", nullptr}; }
     /// The registered class of T (its demangled name when T is not registered).
     template <class T>
     static ArchiveClass of() {

@@ -1,12 +1,14 @@
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
 
 #include "Platform/Foundation/KeyedArchiverInternal.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/UUID.hpp"
 
 namespace foundation {
 
@@ -28,6 +30,8 @@ std::optional<std::string> builtinClass(const std::string& name) {
         {"NSDictionary", "NSDictionary"},
         {"NSMutableDictionary", "NSDictionary"},
         {"NSURL", "NSURL"},
+        {"NSNull", "NSNull"},
+        {"NSUUID", "NSUUID"},
     };
     auto it = names->find(name);
     if (it == names->end()) return std::nullopt;
@@ -146,6 +150,11 @@ struct NSKeyedUnarchiver::State {
         return std::nullopt;
     }
 
+    bool isNSNull(std::uint64_t ref) const {
+        auto it = decoded.find(ref);
+        return it != decoded.end() && it->second.second == "NSNull";
+    }
+
     std::optional<Value> element(const Value& ref, const std::vector<ArchiveClass>& classes, std::string_view key,
                                  NSKeyedUnarchiver& owner) {
         auto index = uidOf(ref);
@@ -154,7 +163,7 @@ struct NSKeyedUnarchiver::State {
             return std::nullopt;
         }
         auto v = decode(*index, classes, key, owner);
-        if (v && v->isNull()) {
+        if (v && v->isNull() && !isNSNull(*index)) {
             fail("Element of '" + std::string(key) + "' decodes to nothing");
             return std::nullopt;
         }
@@ -245,6 +254,17 @@ struct NSKeyedUnarchiver::State {
         }
         if (cls == "NSString") {
             if (const std::string* s = (*dict)["NS.string"].asString()) return Value(*s);
+        }
+        if (cls == "NSNull") return Value();
+        if (cls == "NSUUID") {
+            const Data* bytes = (*dict)["NS.uuidbytes"].asData();
+            if (!bytes || bytes->count() != 16) {
+                fail("UUID without 16 NS.uuidbytes");
+                return std::nullopt;
+            }
+            std::array<std::uint8_t, 16> raw{};
+            std::copy(bytes->begin(), bytes->end(), raw.begin());
+            return Value::object(std::make_shared<UUID>(raw));
         }
         fail("Object of class " + cls + " has an unknown form");
         return std::nullopt;
