@@ -1,5 +1,6 @@
 #include "Platform/Foundation/CoderValueTree.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -565,7 +566,12 @@ public:
     KeyedDecoder(const DecodeState& state, CodingPath path, const ValueDictionary* dict)
         : state_(state), path_(std::move(path)), dict_(dict) {
         const auto& keys = state_.options.keys;
-        if (keys.kind == KeyDecodingStrategy::Kind::useDefaultKeys) return;
+        if (keys.kind == KeyDecodingStrategy::Kind::useDefaultKeys) {
+            // Records read many keys a document leaves out; a hash index keeps those misses
+            // from scanning every entry.
+            if (dict_->size() > 8) buildIndex();
+            return;
+        }
         converted_.emplace();
         converted_->reserve(dict_->size());
         for (const auto& entry : *dict_) {
@@ -647,7 +653,26 @@ public:
     }
 
 private:
+    void buildIndex() {
+        index_.assign(std::bit_ceil(dict_->size() * 2), 0);
+        const std::size_t mask = index_.size() - 1;
+        std::uint32_t i = 0;
+        for (const auto& entry : *dict_) {
+            std::size_t h = std::hash<std::string_view>()(entry.key) & mask;
+            while (index_[h] != 0) h = (h + 1) & mask;
+            index_[h] = ++i;
+        }
+    }
+
     const Value* lookup(std::string_view key) const {
+        if (!index_.empty()) {
+            const std::size_t mask = index_.size() - 1;
+            for (std::size_t h = std::hash<std::string_view>()(key) & mask; index_[h] != 0; h = (h + 1) & mask) {
+                const auto& entry = dict_->entryAt(index_[h] - 1);
+                if (entry.key == key) return &entry.value;
+            }
+            return nullptr;
+        }
         if (!converted_) return dict_->find(key, hint_);
         for (const auto& [k, v] : *converted_)
             if (k == key) return v;
@@ -658,6 +683,7 @@ private:
     CodingPath path_;
     const ValueDictionary* dict_;
     mutable std::size_t hint_ = 0;
+    std::vector<std::uint32_t> index_;  // entry index + 1 by key hash; 0 is free
     std::optional<std::vector<std::pair<std::string, const Value*>>> converted_;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "Platform/Foundation/JSONSerialization.hpp"
 
@@ -139,4 +142,25 @@ TEST(JSONWriting, FailsForValuesJSONCannotHold) {
         EXPECT_FALSE(JSONSerialization::isValidJSONObject(v));
     }
     EXPECT_EQ(write(Value("fragment"), {.fragmentsAllowed = true}), "\"fragment\"");
+}
+
+TEST(JSONReading, ParsesOnManyThreadsAtOnce) {
+    std::string doc = "{\"items\":[";
+    for (int i = 0; i < 200; ++i)
+        doc += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"name\":\"item " + std::to_string(i) +
+               "\"}";
+    doc += "]}";
+    const Data data(doc);
+    const Value expected = JSONSerialization::jsonObject(data).value();
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                auto v = JSONSerialization::jsonObject(data);
+                if (!v.ok() || !(v.value() == expected)) ++mismatches;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
