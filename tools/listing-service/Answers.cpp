@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace listingservice {
