@@ -1,0 +1,224 @@
+#include "Platform/CoreData/NSManagedObject.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Platform/CoreData/NSManagedObjectContext.hpp"
+
+namespace coredata {
+
+using foundation::Value;
+
+NSManagedObject::NSManagedObject() = default;
+NSManagedObject::~NSManagedObject() = default;
+
+std::shared_ptr<NSManagedObjectContext> NSManagedObject::managedObjectContext() const {
+    if (state_ == State::detached) return nullptr;
+    return context_.lock();
+}
+
+bool NSManagedObject::isInserted() const { return state_ == State::inserted; }
+bool NSManagedObject::isUpdated() const { return state_ == State::stored && updated_; }
+bool NSManagedObject::isDeleted() const { return state_ == State::deleted; }
+
+std::string NSManagedObject::className() const { return foundation::NSObject::className(); }
+
+// ---- attributes ----
+
+Value NSManagedObject::valueForKey(std::string_view key) const {
+    if (!entity_) return Value();
+    auto index = entity_->attributeIndex(key);
+    if (!index || *index >= values_.size()) return Value();
+    return values_[*index];
+}
+
+bool NSManagedObject::setValueForKey(Value value, std::string_view key) {
+    return storeValue(std::move(value), key, true);
+}
+
+bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key) {
+    return storeValue(std::move(value), key, false);
+}
+
+bool NSManagedObject::storeValue(Value value, std::string_view key, bool record) {
+    if (!entity_ || state_ == State::deleted) return false;
+    auto index = entity_->attributeIndex(key);
+    if (!index || *index >= values_.size()) return false;
+    auto coerced = coerceAttributeValue(entity_->attributes()[*index].attributeType, value);
+    if (!coerced) return false;
+    values_[*index] = std::move(*coerced);
+    dirtyColumns_[*index] = true;
+    if (record) {
+        if (auto context = managedObjectContext()) context->objectDidChange(*this);
+        didChangeValueForKey(entity_->attributes()[*index].name);
+    }
+    return true;
+}
+
+std::optional<foundation::URL> NSManagedObject::URLForKey(std::string_view key) const {
+    Value value = valueForKey(key);
+    if (auto url = value.objectAs<foundation::URL>()) return *url;
+    return std::nullopt;
+}
+
+// ---- relationships ----
+
+const std::vector<NSManagedObjectID>& NSManagedObject::relationshipIDs(std::size_t relationship) const {
+    RelationshipState& state = relationships_[relationship];
+    if (!state.loaded && state_ == State::stored) {
+        if (auto context = context_.lock()) context->loadRelationship(*this, relationship);
+    }
+    return state.ids;
+}
+
+std::vector<std::shared_ptr<NSManagedObject>> NSManagedObject::relationshipObjects(std::size_t relationship) const {
+    const auto& ids = relationshipIDs(relationship);
+    if (ids.empty()) return {};
+    auto context = managedObjectContext();
+    if (!context) return {};
+    return context->objectsWithIDs(ids);
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObject::objectForKey(std::string_view key) const {
+    if (!entity_) return nullptr;
+    auto index = entity_->relationshipIndex(key);
+    if (!index || entity_->relationships()[*index].isToMany) return nullptr;
+    auto objects = relationshipObjects(*index);
+    return objects.empty() ? nullptr : objects.front();
+}
+
+bool NSManagedObject::setObjectForKey(const std::shared_ptr<NSManagedObject>& object, std::string_view key) {
+    if (!entity_) return false;
+    auto index = entity_->relationshipIndex(key);
+    if (!index || entity_->relationships()[*index].isToMany) return false;
+    if (object) return relate(*index, object, std::nullopt);
+    const auto ids = relationshipIDs(*index);
+    if (ids.empty()) return relationships_[*index].loaded || state_ != State::stored;
+    return unrelate(*index, ids.front());
+}
+
+std::vector<std::shared_ptr<NSManagedObject>> NSManagedObject::objectsForKey(std::string_view key) const {
+    if (!entity_) return {};
+    auto index = entity_->relationshipIndex(key);
+    if (!index) return {};
+    return relationshipObjects(*index);
+}
+
+std::size_t NSManagedObject::countForKey(std::string_view key) const {
+    if (!entity_) return 0;
+    auto index = entity_->relationshipIndex(key);
+    if (!index) return 0;
+    return relationshipIDs(*index).size();
+}
+
+std::optional<std::size_t> NSManagedObject::toManyIndex(std::string_view key, bool ordered) const {
+    if (!entity_) return std::nullopt;
+    auto index = entity_->relationshipIndex(key);
+    if (!index) return std::nullopt;
+    const auto& relationship = entity_->relationships()[*index];
+    if (!relationship.isToMany || relationship.isOrdered != ordered) return std::nullopt;
+    return index;
+}
+
+std::optional<NSMutableSet> NSManagedObject::mutableSetValueForKey(std::string_view key) {
+    auto index = toManyIndex(key, false);
+    auto self = weak_from_this().lock();
+    if (!index || !self) return std::nullopt;
+    return NSMutableSet(std::move(self), *index);
+}
+
+std::optional<NSMutableOrderedSet> NSManagedObject::mutableOrderedSetValueForKey(std::string_view key) {
+    auto index = toManyIndex(key, true);
+    auto self = weak_from_this().lock();
+    if (!index || !self) return std::nullopt;
+    return NSMutableOrderedSet(std::move(self), *index);
+}
+
+bool NSManagedObject::relate(std::size_t relationship, const std::shared_ptr<NSManagedObject>& object,
+                             std::optional<std::size_t> index) {
+    auto context = managedObjectContext();
+    if (!context || state_ == State::deleted || !object || object->state_ == State::deleted ||
+        object->managedObjectContext() != context) {
+        return false;
+    }
+    if (!object->entity_ || object->entity_->name() != entity_->relationships()[relationship].destinationEntityName) {
+        return false;
+    }
+    return context->relateObjects(*this, relationship, *object, index);
+}
+
+bool NSManagedObject::unrelate(std::size_t relationship, const NSManagedObjectID& objectID) {
+    auto context = managedObjectContext();
+    if (!context || state_ == State::deleted) return false;
+    return context->unrelateObjects(*this, relationship, objectID);
+}
+
+// ---- proxies ----
+
+std::size_t NSMutableSet::count() const { return owner_->relationshipObjects(relationship_).size(); }
+
+bool NSMutableSet::containsObject(const std::shared_ptr<NSManagedObject>& object) const {
+    if (!object) return false;
+    const auto& ids = owner_->relationshipIDs(relationship_);
+    return std::find(ids.begin(), ids.end(), object->objectID()) != ids.end();
+}
+
+std::vector<std::shared_ptr<NSManagedObject>> NSMutableSet::allObjects() const {
+    return owner_->relationshipObjects(relationship_);
+}
+
+bool NSMutableSet::addObject(const std::shared_ptr<NSManagedObject>& object) {
+    return owner_->relate(relationship_, object, std::nullopt);
+}
+
+void NSMutableSet::removeObject(const std::shared_ptr<NSManagedObject>& object) {
+    if (object) owner_->unrelate(relationship_, object->objectID());
+}
+
+void NSMutableSet::removeAllObjects() {
+    const auto ids = owner_->relationshipIDs(relationship_);
+    for (const auto& id : ids) owner_->unrelate(relationship_, id);
+}
+
+std::size_t NSMutableOrderedSet::count() const { return owner_->relationshipObjects(relationship_).size(); }
+
+std::shared_ptr<NSManagedObject> NSMutableOrderedSet::objectAtIndex(std::size_t index) const {
+    auto objects = owner_->relationshipObjects(relationship_);
+    return index < objects.size() ? objects[index] : nullptr;
+}
+
+std::optional<std::size_t> NSMutableOrderedSet::indexOfObject(const std::shared_ptr<NSManagedObject>& object) const {
+    if (!object) return std::nullopt;
+    auto objects = owner_->relationshipObjects(relationship_);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i] == object) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::shared_ptr<NSManagedObject>> NSMutableOrderedSet::array() const {
+    return owner_->relationshipObjects(relationship_);
+}
+
+bool NSMutableOrderedSet::addObject(const std::shared_ptr<NSManagedObject>& object) {
+    return owner_->relate(relationship_, object, std::nullopt);
+}
+
+bool NSMutableOrderedSet::insertObjectAtIndex(const std::shared_ptr<NSManagedObject>& object, std::size_t index) {
+    return owner_->relate(relationship_, object, index);
+}
+
+void NSMutableOrderedSet::removeObject(const std::shared_ptr<NSManagedObject>& object) {
+    if (object) owner_->unrelate(relationship_, object->objectID());
+}
+
+void NSMutableOrderedSet::removeObjectAtIndex(std::size_t index) {
+    if (auto object = objectAtIndex(index)) owner_->unrelate(relationship_, object->objectID());
+}
+
+void NSMutableOrderedSet::removeAllObjects() {
+    const auto ids = owner_->relationshipIDs(relationship_);
+    for (const auto& id : ids) owner_->unrelate(relationship_, id);
+}
+
+}  // namespace coredata

@@ -1,0 +1,184 @@
+#pragma once
+// The object model: entities with their attributes and relationships, the C++
+// class bound to each entity, and the version a store file is checked against.
+//
+// Models are immutable once made. They come from code (NSManagedObjectModel::
+// create) or from a model resource of ours: a JSON model file, or a ".momd"
+// folder holding "VersionInfo.json" ({"currentVersion": "<name>"}) and one
+// "<name>.mom" JSON file per shipped version, of which the current one loads.
+//
+// A model file:
+//   {"version": "Model 2",
+//    "entities": [{"name": "Item", "class": "QMDEItem",
+//                  "attributes": [{"name": "advID", "type": "string", "indexed": true},
+//                                 {"name": "isFavourited", "type": "boolean", "optional": false,
+//                                  "default": false},
+//                                 {"name": "location", "type": "transformable",
+//                                  "transformer": "CLLocationValueTransformer"}],
+//                  "relationships": [{"name": "subscription", "destination": "SNSSubscription",
+//                                     "inverse": "items", "toMany": true, "ordered": false,
+//                                     "deleteRule": "nullify"}]}]}
+// Attribute types: "string", "integer16", "integer32", "integer64", "double",
+// "boolean", "date" (default: seconds since 2001), "uri", "binary", "transformable".
+// Delete rules: "noAction", "nullify" (the default), "cascade", "deny".
+//
+// Rules a model must keep (checked when it is made): entity, attribute and
+// relationship names are identifiers ([A-Za-z_][A-Za-z0-9_]*) that do not start
+// with "Z_", unique without regard to case (entity names in the model, property
+// names in their entity); destinations exist; an inverse names a relationship
+// of the destination whose own inverse and destination point back; an ordered
+// to-many relationship has a to-one inverse or none; a transformable attribute
+// names its value transformer; a default value fits its attribute.
+//
+// Attribute values are Values (see NSManagedObject.hpp): text as a string,
+// integers as signed 64-bit integers, double as a real, boolean as a bool, date
+// as a Date, URI as a Value::object of a shared URL, binary as Data, and a
+// transformable attribute as whatever Value its transformer turns into Data.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Value.hpp"
+
+namespace coredata {
+
+class NSManagedObject;
+class NSManagedObjectContext;
+
+enum class NSAttributeType {
+    string,
+    integer16,
+    integer32,
+    integer64,
+    double_,
+    boolean,
+    date,
+    URI,
+    binaryData,
+    transformable
+};
+
+/// "string", "integer16", … as the model file writes them.
+std::string_view rawValue(NSAttributeType type);
+std::optional<NSAttributeType> attributeTypeFromRawValue(std::string_view raw);
+
+/// The stored form of `value` for an attribute of `type`: null stays null; integers must
+/// fit the width (a bool counts as 0 or 1, an integral real as its integer); any number
+/// becomes a double or (non-zero) a bool; a URI takes a URL object or URL text. None when
+/// the value does not fit the type.
+std::optional<foundation::Value> coerceAttributeValue(NSAttributeType type, const foundation::Value& value);
+
+struct NSAttributeDescription {
+    std::string name;
+    NSAttributeType attributeType = NSAttributeType::string;
+    bool isOptional = true;
+    /// The value of a new object; null for none.
+    foundation::Value defaultValue;
+    /// Of a transformable attribute: the name its value transformer is found by.
+    std::string valueTransformerName;
+    /// Whether the store keeps an index on the attribute.
+    bool isIndexed = false;
+};
+
+enum class NSDeleteRule { noAction, nullify, cascade, deny };
+
+std::string_view rawValue(NSDeleteRule rule);
+std::optional<NSDeleteRule> deleteRuleFromRawValue(std::string_view raw);
+
+struct NSRelationshipDescription {
+    std::string name;
+    std::string destinationEntityName;
+    /// The inverse relationship of the destination; empty for none.
+    std::string inverseName;
+    bool isToMany = false;
+    bool isOrdered = false;
+    bool isOptional = true;
+    NSDeleteRule deleteRule = NSDeleteRule::nullify;
+};
+
+class NSEntityDescription {
+public:
+    NSEntityDescription(std::string name, std::string managedObjectClassName,
+                        std::vector<NSAttributeDescription> attributes,
+                        std::vector<NSRelationshipDescription> relationships);
+
+    const std::string& name() const { return name_; }
+    /// The registered class name of the entity's objects (see NSManagedObject.hpp).
+    const std::string& managedObjectClassName() const { return managedObjectClassName_; }
+
+    /// In declaration order.
+    const std::vector<NSAttributeDescription>& attributes() const { return attributes_; }
+    const std::vector<NSRelationshipDescription>& relationships() const { return relationships_; }
+    const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
+        return attributesByName_;
+    }
+    const std::map<std::string, NSRelationshipDescription, std::less<>>& relationshipsByName() const {
+        return relationshipsByName_;
+    }
+
+    std::optional<std::size_t> attributeIndex(std::string_view name) const;
+    std::optional<std::size_t> relationshipIndex(std::string_view name) const;
+    const NSAttributeDescription* attributeNamed(std::string_view name) const;
+    const NSRelationshipDescription* relationshipNamed(std::string_view name) const;
+
+    /// The entity named `name` in the model of the context's coordinator; null when the
+    /// context has no coordinator or the model has no such entity.
+    static std::shared_ptr<const NSEntityDescription> entityForName(std::string_view name,
+                                                                    const NSManagedObjectContext& context);
+    /// A new object of the entity named `name`, inserted into `context`; null when the
+    /// entity is unknown there.
+    static std::shared_ptr<NSManagedObject> insertNewObjectForEntityForName(std::string_view name,
+                                                                            NSManagedObjectContext& context);
+
+private:
+    std::string name_;
+    std::string managedObjectClassName_;
+    std::vector<NSAttributeDescription> attributes_;
+    std::vector<NSRelationshipDescription> relationships_;
+    std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
+    std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
+    std::unordered_map<std::string, std::size_t> attributeIndexes_;
+    std::unordered_map<std::string, std::size_t> relationshipIndexes_;
+};
+
+class NSManagedObjectModel {
+public:
+    /// A model of `entities`, checked against the rules above; an NSCocoaErrorDomain
+    /// 134060 error names the first rule broken.
+    static foundation::Result<std::shared_ptr<const NSManagedObjectModel>> create(
+        std::vector<NSEntityDescription> entities, std::string versionIdentifier = {});
+    /// A model resource: a ".momd" folder (its current version) or one model file.
+    static foundation::Result<std::shared_ptr<const NSManagedObjectModel>> modelWithContentsOfURL(
+        const foundation::URL& url);
+    /// A model from the parsed JSON of a model file.
+    static foundation::Result<std::shared_ptr<const NSManagedObjectModel>> modelWithDocument(
+        const foundation::Value& document);
+
+    /// In the order given.
+    const std::vector<std::shared_ptr<const NSEntityDescription>>& entities() const { return entities_; }
+    const std::map<std::string, std::shared_ptr<const NSEntityDescription>, std::less<>>& entitiesByName() const {
+        return entitiesByName_;
+    }
+    std::shared_ptr<const NSEntityDescription> entityForName(std::string_view name) const;
+    /// The version name of the model file ("" for a model made in code).
+    const std::string& versionIdentifier() const { return versionIdentifier_; }
+
+    /// The inverse of `relationship` of `entity`, or null when it has none.
+    const NSRelationshipDescription* inverseRelationship(const NSRelationshipDescription& relationship) const;
+
+private:
+    NSManagedObjectModel() = default;
+    std::vector<std::shared_ptr<const NSEntityDescription>> entities_;
+    std::map<std::string, std::shared_ptr<const NSEntityDescription>, std::less<>> entitiesByName_;
+    std::string versionIdentifier_;
+};
+
+}  // namespace coredata

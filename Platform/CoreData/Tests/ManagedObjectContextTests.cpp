@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Platform/CoreData/Tests/CoreDataTestModel.hpp"
+#include "Platform/Foundation/ClassRegistry.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+
+namespace {
+
+using namespace coredatatest;
+
+// Collects the change notifications of one context.
+struct ChangeLog {
+    explicit ChangeLog(const std::shared_ptr<NSManagedObjectContext>& context,
+                       std::string_view name = NSManagedObjectContextObjectsDidChangeNotification) {
+        token = foundation::NotificationCenter::defaultCenter()->addObserver(
+            std::string(name), context.get(), nullptr, [this](const foundation::Notification& n) {
+                Entry entry;
+                for (auto [key, set] :
+                     {std::pair{NSInsertedObjectsKey, &entry.inserted}, std::pair{NSUpdatedObjectsKey, &entry.updated},
+                      std::pair{NSDeletedObjectsKey, &entry.deleted}}) {
+                    if (auto objects = n.userInfoValue<NSManagedObjectSet>(key)) *set = *objects;
+                }
+                entries.push_back(std::move(entry));
+            });
+    }
+    struct Entry {
+        NSManagedObjectSet inserted, updated, deleted;
+    };
+    std::vector<Entry> entries;
+    std::shared_ptr<foundation::NotificationObserverToken> token;
+};
+
+std::shared_ptr<NSManagedObject> savedRecord(Stack& stack, const std::string& text) {
+    auto record = stack.context->insertNewObjectForEntityForName("Record");
+    record->setValueForKey(text, "text");
+    EXPECT_TRUE(stack.context->save().ok());
+    return record;
+}
+
+TEST(ManagedObjectContext, ChangeNotificationsListInsertedUpdatedAndDeletedObjectsApart) {
+    auto stack = openStack(storePath());
+    auto existing = savedRecord(stack, "existing");
+    auto doomed = savedRecord(stack, "doomed");
+    ChangeLog log(stack.context);
+
+    auto fresh = stack.context->insertNewObjectForEntityForName("Record");
+    fresh->setValueForKey("fresh", "text");
+    existing->setValueForKey(true, "flag");
+    existing->setValueForKey("renamed", "text");
+    doomed->setValueForKey(true, "flag");
+    stack.context->deleteObject(doomed);
+    stack.context->processPendingChanges();
+    stack.context->processPendingChanges();
+
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].inserted, NSManagedObjectSet{fresh});
+    EXPECT_EQ(log.entries[0].updated, NSManagedObjectSet{existing});
+    EXPECT_EQ(log.entries[0].deleted, NSManagedObjectSet{doomed});
+    EXPECT_TRUE(fresh->isInserted());
+    EXPECT_TRUE(existing->isUpdated());
+    EXPECT_TRUE(doomed->isDeleted());
+
+    // An object inserted and deleted before the changes are processed is never reported.
+    auto passing = stack.context->insertNewObjectForEntityForName("Record");
+    stack.context->deleteObject(passing);
+    stack.context->processPendingChanges();
+    EXPECT_EQ(log.entries.size(), 1u);
+    EXPECT_FALSE(passing->managedObjectContext());
+}
+
+TEST(ManagedObjectContext, TheMainContextReportsItsChangesOnTheMainQueueByItself) {
+    auto stack = openStack(storePath());
+    auto record = savedRecord(stack, "watched");
+    ChangeLog log(stack.context);
+    record->setValueForKey(true, "flag");
+    EXPECT_TRUE(log.entries.empty());
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !log.entries.empty(); }));
+    EXPECT_EQ(log.entries[0].updated, NSManagedObjectSet{record});
+}
+
+TEST(ManagedObjectContext, SaveWritesOnceAndPostsTheSavedObjects) {
+    auto stack = openStack(storePath());
+    ChangeLog saves(stack.context, NSManagedObjectContextDidSaveNotification);
+    EXPECT_FALSE(stack.context->hasChanges());
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_TRUE(saves.entries.empty());
+
+    auto record = stack.context->insertNewObjectForEntityForName("Record");
+    EXPECT_TRUE(stack.context->hasChanges());
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_FALSE(stack.context->hasChanges());
+    ASSERT_EQ(saves.entries.size(), 1u);
+    EXPECT_EQ(saves.entries[0].inserted, NSManagedObjectSet{record});
+    EXPECT_FALSE(record->isInserted());
+
+    record->setValueForKey("changed", "text");
+    ASSERT_TRUE(stack.context->save().ok());
+    ASSERT_EQ(saves.entries.size(), 2u);
+    EXPECT_EQ(saves.entries[1].updated, NSManagedObjectSet{record});
+    stack.context->deleteObject(record);
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_EQ(saves.entries[2].deleted, NSManagedObjectSet{record});
+    EXPECT_FALSE(record->managedObjectContext());
+}
+
+TEST(ManagedObjectContext, FailedSaveKeepsEveryChangeForTheNextAttempt) {
+    auto stack = openStack(storePath());
+    auto strict = stack.context->insertNewObjectForEntityForName("Strict");
+    auto record = stack.context->insertNewObjectForEntityForName("Record");
+    record->setValueForKey("waiting", "text");
+    auto failed = stack.context->save();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error()->code(), NSValidationMissingMandatoryPropertyError);
+    EXPECT_TRUE(stack.context->hasChanges());
+    EXPECT_TRUE(record->isInserted());
+
+    strict->setValueForKey("now named", "name");
+    ASSERT_TRUE(stack.context->save().ok());
+    auto reopened = openStack(storePath());
+    EXPECT_EQ(fetchTexts(*reopened.context, request("Record")), std::vector<std::string>{"waiting"});
+}
+
+TEST(ManagedObjectContext, ObjectChangedInTheStoreSinceItWasReadFailsTheSave) {
+    auto stack = openStack(storePath());
+    auto record = savedRecord(stack, "shared");
+    auto other = NSManagedObjectContext::create(NSManagedObjectContextConcurrencyType::privateQueue);
+    other->setPersistentStoreCoordinator(stack.coordinator);
+    other->performAndWait([&] {
+        auto copy = other->existingObjectWithID(record->objectID());
+        ASSERT_TRUE(copy.ok());
+        copy.value()->setValueForKey("theirs", "text");
+        ASSERT_TRUE(other->save().ok());
+    });
+
+    record->setValueForKey("ours", "text");
+    auto conflict = stack.context->save();
+    ASSERT_FALSE(conflict.ok());
+    EXPECT_EQ(conflict.error()->code(), NSManagedObjectMergeError);
+    EXPECT_TRUE(stack.context->hasChanges());
+    EXPECT_EQ(record->valueForKey("text"), Value("ours"));
+    // The sibling's save is what the file holds.
+    EXPECT_EQ(fetchTexts(*openStack(storePath()).context, request("Record")), std::vector<std::string>{"theirs"});
+}
+
+TEST(ManagedObjectContext, SiblingContextsSeeEachOthersSavedChanges) {
+    auto stack = openStack(storePath());
+    auto background = NSManagedObjectContext::create(NSManagedObjectContextConcurrencyType::privateQueue);
+    background->setPersistentStoreCoordinator(stack.coordinator);
+    std::atomic<bool> ranElsewhere{false};
+    const auto mainThread = std::this_thread::get_id();
+    background->perform([&] {
+        ranElsewhere = std::this_thread::get_id() != mainThread;
+        auto record = background->insertNewObjectForEntityForName("Record");
+        record->setValueForKey("from the background", "text");
+        EXPECT_TRUE(background->save().ok());
+    });
+    background->performAndWait([] {});
+    EXPECT_TRUE(ranElsewhere);
+    EXPECT_EQ(fetchTexts(*stack.context, request("Record")), std::vector<std::string>{"from the background"});
+}
+
+TEST(ManagedObjectContext, InversesFollowEveryRelationshipChange) {
+    auto stack = openStack(storePath());
+    auto& context = *stack.context;
+    auto first = context.insertNewObjectForEntityForName("Owner");
+    auto second = context.insertNewObjectForEntityForName("Owner");
+    auto record = context.insertNewObjectForEntityForName("Record");
+    ASSERT_TRUE(record->setObjectForKey(first, "owner"));
+    EXPECT_EQ(first->objectsForKey("records"), NSManagedObjectSet{record});
+
+    // Moving the record to another owner takes it out of the first one's list.
+    ASSERT_TRUE(second->mutableOrderedSetValueForKey("records")->addObject(record));
+    EXPECT_EQ(record->objectForKey("owner"), second);
+    EXPECT_TRUE(first->objectsForKey("records").empty());
+
+    auto label = context.insertNewObjectForEntityForName("Label");
+    record->mutableSetValueForKey("labels")->addObject(label);
+    EXPECT_EQ(label->objectsForKey("records"), NSManagedObjectSet{record});
+    label->mutableSetValueForKey("records")->removeObject(record);
+    EXPECT_EQ(record->countForKey("labels"), 0u);
+
+    ASSERT_TRUE(record->setObjectForKey(nullptr, "owner"));
+    EXPECT_TRUE(second->objectsForKey("records").empty());
+
+    // Objects of another entity or context, and wrong kinds of keys, are refused.
+    EXPECT_FALSE(record->setObjectForKey(label, "owner"));
+    EXPECT_FALSE(record->setObjectForKey(first, "labels"));
+    EXPECT_FALSE(record->mutableOrderedSetValueForKey("labels"));
+    EXPECT_FALSE(record->mutableSetValueForKey("owner"));
+    auto elsewhere = openStack(storePath("Other.sqlite"));
+    EXPECT_FALSE(record->setObjectForKey(elsewhere.context->insertNewObjectForEntityForName("Owner"), "owner"));
+}
+
+TEST(ManagedObjectContext, DeleteRulesCascadeNullifyAndDeny) {
+    auto entities = testEntities();
+    entities.emplace_back(
+        "Guard", "", std::vector<NSAttributeDescription>{},
+        std::vector<NSRelationshipDescription>{relation("label", "Label", {}, false, false, NSDeleteRule::deny)});
+    auto model = NSManagedObjectModel::create(std::move(entities));
+    ASSERT_TRUE(model.ok());
+    auto stack = openStack(storePath(), model.value());
+    auto& context = *stack.context;
+    auto owner = context.insertNewObjectForEntityForName("Owner");
+    auto label = context.insertNewObjectForEntityForName("Label");
+    std::vector<std::shared_ptr<NSManagedObject>> records;
+    for (int i = 0; i < 3; ++i) {
+        auto record = context.insertNewObjectForEntityForName("Record");
+        owner->mutableOrderedSetValueForKey("records")->addObject(record);
+        label->mutableSetValueForKey("records")->addObject(record);
+        records.push_back(record);
+    }
+    ASSERT_TRUE(context.save().ok());
+
+    context.deleteObject(owner);  // cascades to its records, which nullify their labels
+    for (const auto& record : records) EXPECT_TRUE(record->isDeleted());
+    EXPECT_EQ(label->countForKey("records"), 0u);
+    ASSERT_TRUE(context.save().ok());
+    EXPECT_EQ(fetchTexts(context, request("Record")), std::vector<std::string>{});
+    EXPECT_EQ(fetchTexts(context, request("Label"), "name"), std::vector<std::string>{"<none>"});
+
+    auto guardian = context.insertNewObjectForEntityForName("Guard");
+    guardian->setObjectForKey(label, "label");
+    ASSERT_TRUE(context.save().ok());
+    context.deleteObject(guardian);
+    auto denied = context.save();
+    ASSERT_FALSE(denied.ok());
+    EXPECT_EQ(denied.error()->code(), NSValidationRelationshipDeniedDeleteError);
+}
+
+// A class bound to an entity, with the hooks subclasses use.
+class HookedRecord : public NSManagedObject {
+public:
+    void awakeFromInsert() override {
+        ++inserts;
+        setPrimitiveValueForKey("inserted", "text");
+    }
+    void awakeFromFetch() override {
+        ++fetches;
+        if (valueForKey("ratio").isNull()) setPrimitiveValueForKey(0.5, "ratio");
+    }
+    void didChangeValueForKey(const std::string& key) override {
+        NSManagedObject::didChangeValueForKey(key);
+        changes.push_back(key);
+        if (key == "flag") setValueForKey(1, "small");
+    }
+    int inserts = 0;
+    int fetches = 0;
+    std::vector<std::string> changes;
+};
+
+TEST(ManagedObjectContext, EntityClassesAreCreatedWithTheirHooks) {
+    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTHookedRecord"));
+    auto entities = testEntities();
+    entities[0] =
+        NSEntityDescription("Record", "TSTHookedRecord", entities[0].attributes(), entities[0].relationships());
+    auto model = NSManagedObjectModel::create(std::move(entities));
+    ASSERT_TRUE(model.ok());
+    {
+        auto stack = openStack(storePath(), model.value());
+        ChangeLog log(stack.context);
+        auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->inserts, 1);
+        EXPECT_EQ(record->valueForKey("text"), Value("inserted"));
+        EXPECT_EQ(record->className(), "TSTHookedRecord");
+        ASSERT_TRUE(stack.context->save().ok());
+
+        record->setValueForKey(true, "flag");
+        record->setValueForKey(true, "flag");
+        EXPECT_EQ(record->changes, (std::vector<std::string>{"flag", "small", "flag", "small"}));
+        ASSERT_TRUE(stack.context->save().ok());
+    }
+    auto stack = openStack(storePath(), model.value());
+    ChangeLog log(stack.context);
+    auto fetched = stack.context->executeFetchRequest(request("Record"));
+    ASSERT_TRUE(fetched.ok());
+    auto record = std::dynamic_pointer_cast<HookedRecord>(fetched.value().front());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->fetches, 1);
+    EXPECT_EQ(record->valueForKey("ratio"), Value(0.5));
+    EXPECT_EQ(record->valueForKey("small"), Value(1));
+    // The primitive write of the fetch hook is no change of the context.
+    EXPECT_FALSE(stack.context->hasChanges());
+    stack.context->processPendingChanges();
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST(ManagedObjectContext, ObjectsOutliveTheirCallersOnlyWhileChanged) {
+    auto stack = openStack(storePath());
+    NSManagedObjectID id;
+    {
+        auto record = stack.context->insertNewObjectForEntityForName("Record");
+        record->setValueForKey("held by the context", "text");
+        id = record->objectID();
+    }
+    ASSERT_TRUE(stack.context->objectRegisteredForID(id));
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_FALSE(stack.context->objectRegisteredForID(id));
+    auto again = stack.context->existingObjectWithID(id);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value()->valueForKey("text"), Value("held by the context"));
+}
+
+}  // namespace
