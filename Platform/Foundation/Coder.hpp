@@ -6,7 +6,8 @@
 // A type adopts coding by either
 //   - members `void encode(foundation::Encoder&) const` and
 //     `static foundation::Result<T> decode(foundation::Decoder&)`, or
-//   - a field table (Coding.hpp: `static constexpr auto codingFields()`), or
+//   - a field table (`static constexpr auto codingFields()` returning a tuple of
+//     `field(key, &T::member)`, see CoderTraits.hpp), or
 //   - a specialisation of `foundation::CodingTraits<T>` (for types it does not own).
 // Encoding or decoding only may be provided.
 //

@@ -21,10 +21,11 @@
 // Mapping to property lists (PropertyList.hpp, libplist 2.2): bool <-> boolean,
 // integers <-> the one integer node (stored as 64 bits; a value above INT64_MAX
 // is written as unsigned and read back unsigned, negative values read back
-// signed), double <-> real, string, Data <-> data, Date <-> date (seconds since
-// 2001 plus microseconds, so dates round-trip to the microsecond), array,
+// signed), double <-> real, string (no NUL inside), Data <-> data, Date <-> date
+// (seconds since 2001: the binary form keeps the exact double, beyond the
+// microsecond; the XML form, like the platform's, whole seconds), array,
 // dictionary (keys in order). Null and objects have no property-list form:
-// writing them fails.
+// writing them fails. Keyed archives' UIDs read as {"CF$UID": n}.
 
 #include <compare>
 #include <cstddef>

@@ -496,3 +496,59 @@ TEST(TreeEncoding, ATopLevelValueThatEncodesNothingIsAnError) {
     // Nested, it is an empty object.
     EXPECT_EQ(encodeJSON(std::vector<Silent>(1)), "[{}]");
 }
+
+namespace {
+
+struct Base {
+    int a = 0;
+    void encode(Encoder& e) const { e.container().encode(a, "a"); }
+    static Result<Base> decode(Decoder& d) {
+        auto c = d.container();
+        if (!c) return c.error();
+        auto a = c.value().decode<int>("a");
+        if (!a) return a.error();
+        return Base{a.value()};
+    }
+};
+
+struct Derived {
+    Base base;
+    std::string b;
+    void encode(Encoder& e) const {
+        auto c = e.container();
+        c.encode(b, "b");
+        // The caller's user info reaches every level.
+        if (const Value* v = [&]() -> const Value* {
+                auto it = e.userInfo().find("schema");
+                return it == e.userInfo().end() ? nullptr : &it->second;
+            }())
+            c.encode(*v, "schema");
+        base.encode(*c.superEncoder());
+    }
+    static Result<Derived> decode(Decoder& d) {
+        auto c = d.container();
+        if (!c) return c.error();
+        auto b = c.value().decode<std::string>("b");
+        if (!b) return b.error();
+        auto super = c.value().superDecoder();
+        if (!super) return super.error();
+        auto base = Base::decode(*super.value());
+        if (!base) return base.error();
+        return Derived{base.value(), b.value()};
+    }
+};
+
+}  // namespace
+
+TEST(JSONCoding, SuperEncodersNestUnderSuperAndUserInfoReachesTheTypes) {
+    JSONEncoder encoder;
+    encoder.userInfo["schema"] = Value(2);
+    EXPECT_EQ(encodeJSON(Derived{{7}, "x"}, encoder), R"({"b":"x","schema":2,"super":{"a":7}})");
+    auto back = JSONDecoder().decode<Derived>(std::string_view(R"({"b":"x","super":{"a":7}})"));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->base.a, 7);
+    auto missing = JSONDecoder().decode<Derived>(std::string_view(R"({"b":"x"})"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.errorAs<DecodingError>()->kind(), DecodingError::Kind::valueNotFound);
+    EXPECT_EQ(missing.errorAs<DecodingError>()->codingPath(), (CodingPath{"super"}));
+}
