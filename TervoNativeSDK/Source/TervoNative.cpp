@@ -1,0 +1,138 @@
+#include "TervoNativeSDK/Source/TervoNative.hpp"
+
+#include "Platform/AdSupport/ASIdentifierManager.hpp"
+#include "Platform/AppTrackingTransparency/ATTrackingManager.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "TervoNativeSDK/Generated/TervoNativeHosts.hpp"
+#include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeClientReference.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
+
+namespace tervonativesdk {
+
+namespace {
+
+constexpr std::string_view kLogSubsystem = "ch.velmar.data-analytics.TervoNativeSDK";
+constexpr std::string_view kLogCategory = "TervoNative";
+
+const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
+
+}  // namespace
+
+std::string_view TervoNative::sdkVersion() { return TervoNativeSDK::sdkVersion(); }
+
+const std::shared_ptr<TervoNative>& TervoNative::sharedInstance() {
+    static const auto* instance = new std::shared_ptr<TervoNative>(std::make_shared<TervoNative>());
+    return *instance;
+}
+
+std::shared_ptr<TervoNativeSDK> TervoNative::sdk() const {
+    std::lock_guard lock(mutex_);
+    return sdk_;
+}
+
+void TervoNative::setSdk(std::shared_ptr<TervoNativeSDK> sdk) {
+    std::shared_ptr<TervoNativeSDK> previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(sdk_, std::move(sdk));
+    }
+    // The old core is released here, outside the lock.
+}
+
+foundation::URL TervoNative::defaultProductionBaseURL() {
+    return *foundation::URL::create("https://" + std::string(generated::productionHost) + "/v2/");
+}
+
+foundation::URL TervoNative::defaultDevelopmentBaseURL() {
+    return *foundation::URL::create("https://" + std::string(generated::developmentHost) + "/v3/");
+}
+
+void TervoNative::initializeSDKWithApplicationID(const std::string& applicationID, bool startWithDevelopmentURL) {
+    initializeSDKWithApplicationID(applicationID, startWithDevelopmentURL, std::nullopt, nullptr);
+}
+
+void TervoNative::initializeSDKWithApplicationID(const std::string& applicationID, bool startWithDevelopmentURL,
+                                                 std::optional<std::string> gaClientID,
+                                                 std::shared_ptr<TervoNativeLogDispatcher> ddlog) {
+    initializeSDKWithApplicationID(applicationID, startWithDevelopmentURL, defaultProductionBaseURL(),
+                                   defaultDevelopmentBaseURL(), std::move(gaClientID), std::move(ddlog));
+}
+
+void TervoNative::initializeSDKWithApplicationID(const std::string& applicationID, bool startWithDevelopmentURL,
+                                                 const foundation::URL& baseProductionURL,
+                                                 const foundation::URL& baseDevelopmentURL,
+                                                 std::optional<std::string> gaClientID,
+                                                 std::shared_ptr<TervoNativeLogDispatcher> ddlog) {
+    const auto& facade = sharedInstance();
+    if (!facade->sdk()) {
+        if (!ddlog) ddlog = TervoNativeLogDispatcher::create();
+        ddlog->addLogger(std::make_shared<TervoNativeOSLogSink>(std::string(kLogSubsystem), std::string(kLogCategory)));
+        logger()->setDdlog(std::move(ddlog));
+    }
+    if (isOptedOut()) {
+        logger()->logMessage("Opt-out is active, not starting SDK");
+        return;
+    }
+    if (facade->sdk()) {
+        logger()->logMessage("SDK Already initialized");
+        return;
+    }
+    facade->setSdk(TervoNativeSDK::initWithApplicationID(applicationID, startWithDevelopmentURL, baseProductionURL,
+                                                         baseDevelopmentURL, std::move(gaClientID)));
+}
+
+void TervoNative::deInit() { sharedInstance()->setSdk(nullptr); }
+
+std::optional<std::string> TervoNative::applicationID() {
+    auto sdk = sharedInstance()->sdk();
+    if (!sdk) return std::nullopt;
+    return sdk->applicationID();
+}
+
+bool TervoNative::isOptedOut() {
+    return foundation::UserDefaults::standardUserDefaults()->boolForKey(TervoNativeOptOutKey);
+}
+
+std::optional<std::string> TervoNative::userIdentifier() {
+    return TervoNativeSession::sharedSession()->userIdentifier();
+}
+
+void TervoNative::setUserIdentifier(const std::optional<std::string>& userIdentifier) {
+    TervoNativeSession::sharedSession()->setUserIdentifier(userIdentifier);
+}
+
+void TervoNative::logout() { setUserIdentifier(std::nullopt); }
+
+std::string TervoNative::clientRef() { return TervoNativeClientReference::getRef(); }
+
+void TervoNative::setClientRef(const std::optional<std::string>& clientRef) {
+    TervoNativeClientReference::setRef(clientRef);
+}
+
+std::optional<std::string> TervoNative::advertisingIdentifier() {
+    using apptrackingtransparency::ATTrackingManager;
+    const auto& process = foundation::ProcessInfo::processInfo();
+    const auto& manager = adsupport::ASIdentifierManager::sharedManager();
+    if (process.isOperatingSystemAtLeastVersion({14, 5, 0})) {
+        if (ATTrackingManager::trackingAuthorizationStatus() != ATTrackingManager::AuthorizationStatus::authorized)
+            return std::nullopt;
+    } else if (!process.isOperatingSystemAtLeastVersion({14, 0, 0})) {
+        if (!manager.isAdvertisingTrackingEnabled()) return std::nullopt;
+    }
+    return manager.advertisingIdentifier().uuidString();
+}
+
+std::optional<std::string> TervoNative::gaClientID() {
+    auto sdk = sharedInstance()->sdk();
+    if (!sdk) return std::nullopt;
+    return sdk->gaClientID();
+}
+
+void TervoNative::enableLogging(bool enabled) {
+    if (auto sdk = sharedInstance()->sdk()) sdk->setIsLoggingEnabled(enabled);
+}
+
+}  // namespace tervonativesdk

@@ -1,0 +1,86 @@
+#pragma once
+// The SDK's whole boundary: class methods only, all going to the one core
+// object the shared instance holds. While no core exists (before the first
+// start and after deInit) the calls that need one do nothing and the queries
+// answer nothing. No call reports an error to the host: refusals are lines of
+// the SDK's logger.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/URL.hpp"
+
+namespace tervonativesdk {
+
+class TervoNativeSDK;
+class TervoNativeLogDispatcher;
+
+/// The standard user-defaults key of the opt-out flag.
+inline constexpr std::string_view TervoNativeOptOutKey = "ch.velmar.data-analytics.TervoNativeSDK.opt-out";
+
+class TervoNative {
+public:
+    static std::string_view sdkVersion();
+    /// Created once per process on first use, never replaced.
+    static const std::shared_ptr<TervoNative>& sharedInstance();
+    /// The current core, or null.
+    std::shared_ptr<TervoNativeSDK> sdk() const;
+
+    /// The HTTPS addresses of the event service's SDK endpoints, under "/v2/" and "/v3/".
+    static foundation::URL defaultProductionBaseURL();
+    static foundation::URL defaultDevelopmentBaseURL();
+
+    /// Starts with the default base addresses, no analytics client id and a new log dispatcher.
+    static void initializeSDKWithApplicationID(const std::string& applicationID, bool startWithDevelopmentURL);
+    static void initializeSDKWithApplicationID(const std::string& applicationID, bool startWithDevelopmentURL,
+                                               std::optional<std::string> gaClientID,
+                                               std::shared_ptr<TervoNativeLogDispatcher> ddlog);
+    /// Without a core, gives the logger `ddlog` (a new one when none) with a system-log sink;
+    /// then, unless opted out or already started (each only logged), creates the core.
+    static void initializeSDKWithApplicationID(const std::string& applicationID, bool startWithDevelopmentURL,
+                                               const foundation::URL& baseProductionURL,
+                                               const foundation::URL& baseDevelopmentURL,
+                                               std::optional<std::string> gaClientID,
+                                               std::shared_ptr<TervoNativeLogDispatcher> ddlog);
+    /// Drops the core.
+    static void deInit();
+
+    /// The core's application id ("<id>-ios"); none without a core.
+    static std::optional<std::string> applicationID();
+    /// The stored opt-out flag (absent reads as NO).
+    static bool isOptedOut();
+
+    /// The session's user id.
+    static std::optional<std::string> userIdentifier();
+    static void setUserIdentifier(const std::optional<std::string>& userIdentifier);
+    /// Sets the session's user id to absent.
+    static void logout();
+
+    static std::string clientRef();
+    static void setClientRef(const std::optional<std::string>& clientRef);
+
+    /// The advertising identifier's UUID text where the system lets the SDK have it: from 14.5 on
+    /// only with tracking authorised, from 14.0 without a check, before only with ad tracking
+    /// enabled.
+    static std::optional<std::string> advertisingIdentifier();
+    /// The core's analytics client id; none without a core.
+    static std::optional<std::string> gaClientID();
+    /// Switches the core's logging on or off; nothing without a core.
+    static void enableLogging(bool enabled);
+
+    TervoNative() = default;
+    TervoNative(const TervoNative&) = delete;
+    TervoNative& operator=(const TervoNative&) = delete;
+
+private:
+    void setSdk(std::shared_ptr<TervoNativeSDK> sdk);
+
+    // The core may be read from any thread (events are built where the host tracks them).
+    mutable std::mutex mutex_;
+    std::shared_ptr<TervoNativeSDK> sdk_;
+};
+
+}  // namespace tervonativesdk
