@@ -107,6 +107,11 @@ TEST(PropertyListReading, CorruptOrTruncatedBytesGiveAnError) {
         broken.mutableBytes()[i] ^= 0xff;
         (void)PropertyListSerialization::propertyList(broken);
     }
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 100000; ++i) deep += "<array>";
+    for (int i = 0; i < 100000; ++i) deep += "</array>";
+    deep += "</plist>";
+    EXPECT_FALSE(PropertyListSerialization::propertyList(Data(deep)).ok());
     for (std::string_view text : {"", "garbage", "<plist><dict><key>a</key></plist>", "bplist00"})
         EXPECT_FALSE(PropertyListSerialization::propertyList(Data(text)).ok()) << text;
 }
