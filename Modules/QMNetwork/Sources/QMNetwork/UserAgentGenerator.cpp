@@ -20,6 +20,18 @@ std::string infoText(const foundation::Bundle* bundle, std::string_view key) {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// The platform's own bundle does not come or go while the process runs, and
+// finding it searches the file system: it is looked up once. Its value is read
+// at every use.
+const std::shared_ptr<foundation::Bundle>& urlLoadingBundle() {
+    static const auto* bundle = [] {
+        auto found = foundation::Bundle::named(std::string(urlLoadingBundleName));
+        if (found && found->bundleIdentifier() != urlLoadingBundleIdentifier) found = nullptr;
+        return new std::shared_ptr<foundation::Bundle>(std::move(found));
+    }();
+    return *bundle;
+}
+
 }  // namespace
 
 std::string UserAgentGenerator::description() const {
@@ -42,9 +54,7 @@ std::string UserAgentGenerator::deviceVersion() const {
 }
 
 std::string UserAgentGenerator::cfNetworkVersion() const {
-    auto bundle = foundation::Bundle::named(std::string(urlLoadingBundleName));
-    if (bundle && bundle->bundleIdentifier() != urlLoadingBundleIdentifier) bundle = nullptr;
-    return "CFNetwork/" + infoText(bundle.get(), "CFBundleShortVersionString");
+    return "CFNetwork/" + infoText(urlLoadingBundle().get(), "CFBundleShortVersionString");
 }
 
 std::string UserAgentGenerator::darwinVersion() const {
