@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <utility>
@@ -379,6 +381,20 @@ Result<SQLiteStore::Statement*> SQLiteStore::statement(const std::string& sql) {
 Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
                                                        std::shared_ptr<const NSManagedObjectModel> model,
                                                        Options options) {
+    // A file that is no database is refused before SQLite opens it: closing a
+    // connection to it would delete the side files lying next to it.
+    if (std::ifstream file(path, std::ios::binary); file) {
+        char header[16] = {};
+        file.read(header, sizeof header);
+        const auto read = file.gcount();
+        if (read > 0 && (read < static_cast<std::streamsize>(sizeof header) ||
+                         std::memcmp(header, "SQLite format 3", sizeof header) != 0)) {
+            auto underlying =
+                foundation::NSError::withDescription(NSSQLiteErrorDomain, SQLITE_NOTADB, "file is not a database");
+            return coreDataError(NSFileReadCorruptFileError, "The store file " + path + " is not a database", {},
+                                 underlying);
+        }
+    }
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
