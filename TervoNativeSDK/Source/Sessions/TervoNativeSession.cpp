@@ -132,12 +132,14 @@ Value::Dictionary TervoNativeSession::sessionHistory() {
 }
 
 Value::Array TervoNativeSession::timeSpentHistory() {
-    const Value::Array* list = sessionHistory()[kTimeSpentHistoryKey].asArray();
+    Value::Dictionary history = sessionHistory();
+    const Value::Array* list = history[kTimeSpentHistoryKey].asArray();
     return list ? *list : Value::Array{};
 }
 
 Value::Array TervoNativeSession::sessionCountHistory() {
-    const Value::Array* list = sessionHistory()[kSessionCountHistoryKey].asArray();
+    Value::Dictionary history = sessionHistory();
+    const Value::Array* list = history[kSessionCountHistoryKey].asArray();
     return list ? *list : Value::Array{};
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// What the SDK's tests share: a manual clock installed before anything reads
+// the clock, and a view of the SDK's log lines as they reach the system log.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/OSLog/OSLog.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TestSupport/Harness.hpp"
+
+namespace tervotest {
+
+class ClockedTest : public ::testing::Test {
+protected:
+    foundation::ManualClock& clock = quelmo::test::useManualClock();
+};
+
+/// The SDK's lines in the system log, once the logger's dispatcher has written everything.
+inline std::vector<std::string> sdkLines(const oslog::LogCapture& capture) {
+    if (auto dispatcher = tervonativesdk::TervoNativeLogger::defaultLogger()->ddlog()) dispatcher->flushLog();
+    std::vector<std::string> lines;
+    for (const auto& entry : capture.entries())
+        if (entry.subsystem == "ch.velmar.data-analytics.TervoNativeSDK" && entry.category == "TervoNative")
+            lines.push_back(entry.message);
+    return lines;
+}
+
+}  // namespace tervotest
