@@ -20,10 +20,12 @@ const std::shared_ptr<PLXSDKConfiguration>& PLXSDKConfiguration::shared() {
 
 std::string PLXSDKConfiguration::instanceId() const {
     const auto& defaults = foundation::UserDefaults::standardUserDefaults();
-    if (const std::string* stored = defaults->objectForKey(defaultsKeys::instanceId).asString()) return *stored;
+    foundation::Value stored = defaults->objectForKey(defaultsKeys::instanceId);
+    if (const std::string* text = stored.asString()) return *text;
     defaults->set(foundation::Value(foundation::UUID().uuidString()), defaultsKeys::instanceId);
-    const std::string* kept = defaults->objectForKey(defaultsKeys::instanceId).asString();
-    return kept ? *kept : std::string();
+    foundation::Value kept = defaults->objectForKey(defaultsKeys::instanceId);
+    const std::string* text = kept.asString();
+    return text ? *text : std::string();
 }
 
 bool PLXSDKConfiguration::isStaging() const {
