@@ -6,6 +6,8 @@
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeDeviceInfo.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeEvent.hpp"
+#include "TervoNativeSDK/Source/Trackers/TervoNativeEventQueue.hpp"
+#include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfiguration.hpp"
 
 namespace tervonativesdk {
 
@@ -14,10 +16,14 @@ const std::vector<foundation::ArchiveClass>& tervoNativeRecordClasses() {
         foundation::registerArchivableClass<TervoNativeSession>("TervoNativeSession");
         foundation::registerArchivableClass<TervoNativeEvent>("TervoNativeEvent");
         foundation::registerArchivableClass<TervoNativeDeviceInfo>("TervoNativeDeviceInfo");
+        foundation::registerArchivableClass<TervoNativeEventQueue>("TervoNativeEventQueue");
+        foundation::registerArchivableClass<TervoNativeTrackingConfiguration>("TervoNativeTrackingConfiguration");
         return new std::vector<foundation::ArchiveClass>{
             foundation::ArchiveClass::of<TervoNativeSession>(),
             foundation::ArchiveClass::of<TervoNativeEvent>(),
             foundation::ArchiveClass::of<TervoNativeDeviceInfo>(),
+            foundation::ArchiveClass::of<TervoNativeEventQueue>(),
+            foundation::ArchiveClass::of<TervoNativeTrackingConfiguration>(),
         };
     }();
     return *classes;

@@ -17,10 +17,7 @@ namespace {
 // A number, or a text read as its leading numeric value (0 when it has none).
 std::optional<double> numberValue(const Value* value) {
     if (!value) return std::nullopt;
-    if (value->isNumber() || value->isBool()) {
-        if (auto b = value->asBool(); value->isBool() && b) return *b ? 1.0 : 0.0;
-        return value->asDouble();
-    }
+    if (value->isNumber()) return value->asDouble();
     if (const std::string* text = value->asString()) {
         const char* begin = text->c_str();
         char* end = nullptr;

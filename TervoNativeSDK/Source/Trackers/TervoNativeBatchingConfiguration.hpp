@@ -30,8 +30,7 @@ public:
     /// The entry of `configuration`'s "batchConfig" for `applicationID` ("<id>-..." holding
     /// "-ios"), else its "default" entry, else its top level.
     static std::shared_ptr<TervoNativeBatchingConfiguration> initFromConfiguration(
-        const std::shared_ptr<const TervoNativeTrackingConfiguration>& configuration,
-        const std::string& applicationID);
+        const std::shared_ptr<const TervoNativeTrackingConfiguration>& configuration, const std::string& applicationID);
 
     std::int32_t autoBatchSize() const { return autoBatchSize_; }
     /// Seconds; 0 runs no timer.
