@@ -242,19 +242,19 @@ bool NSManagedObjectContext::ensureLoaded(const NSManagedObject& object, std::si
 }
 
 void NSManagedObjectContext::objectDidChange(NSManagedObject& object) {
+    // A new object is held and reported as inserted already, and a deleted one as deleted.
+    if (object.state_ != NSManagedObject::State::stored || (object.updated_ && object.pendingUpdate_)) return;
     auto shared = object.weak_from_this().lock();
     if (!shared) return;
-    if (object.state_ == NSManagedObject::State::stored) {
-        if (!object.updated_) {
-            object.updated_ = true;
-            changed_.push_back(shared);
-        }
-        if (!object.pendingUpdate_) {
-            object.pendingUpdate_ = true;
-            pendingUpdated_.push_back(shared);
-        }
+    if (!object.updated_) {
+        object.updated_ = true;
+        changed_.push_back(shared);
+        keepAlive(shared);
     }
-    keepAlive(shared);
+    if (!object.pendingUpdate_) {
+        object.pendingUpdate_ = true;
+        pendingUpdated_.push_back(shared);
+    }
     scheduleProcessing();
 }
 

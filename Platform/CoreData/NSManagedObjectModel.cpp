@@ -169,13 +169,13 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
 }
 
 std::optional<std::size_t> NSEntityDescription::attributeIndex(std::string_view name) const {
-    auto it = attributeIndexes_.find(std::string(name));
+    auto it = attributeIndexes_.find(name);
     if (it == attributeIndexes_.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<std::size_t> NSEntityDescription::relationshipIndex(std::string_view name) const {
-    auto it = relationshipIndexes_.find(std::string(name));
+    auto it = relationshipIndexes_.find(name);
     if (it == relationshipIndexes_.end()) return std::nullopt;
     return it->second;
 }

@@ -104,6 +104,12 @@ struct NSRelationshipDescription {
     NSDeleteRule deleteRule = NSDeleteRule::nullify;
 };
 
+/// Hashes texts of every string kind alike, so lookups by name need no copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
 class NSEntityDescription {
 public:
     NSEntityDescription(std::string name, std::string managedObjectClassName,
@@ -145,8 +151,8 @@ private:
     std::vector<NSRelationshipDescription> relationships_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
-    std::unordered_map<std::string, std::size_t> attributeIndexes_;
-    std::unordered_map<std::string, std::size_t> relationshipIndexes_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> attributeIndexes_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> relationshipIndexes_;
 };
 
 class NSManagedObjectModel {

@@ -152,7 +152,10 @@ std::string NSPredicate::predicateFormat() const {
             return n.key + ".@count " + operatorText(n.op) + " " + valueText(n.value);
         case Kind::in: {
             std::string text = n.key + " IN {";
-            for (std::size_t i = 0; i < n.values.size(); ++i) text += (i ? ", " : "") + valueText(n.values[i]);
+            for (std::size_t i = 0; i < n.values.size(); ++i) {
+                if (i) text += ", ";
+                text += valueText(n.values[i]);
+            }
             return text + "}";
         }
         case Kind::andPredicate:
@@ -163,7 +166,9 @@ std::string NSPredicate::predicateFormat() const {
                 if (i) text += n.kind == Kind::andPredicate ? " AND " : " OR ";
                 const bool group =
                     n.children[i].kind() == Kind::andPredicate || n.children[i].kind() == Kind::orPredicate;
-                text += group ? "(" + n.children[i].predicateFormat() + ")" : n.children[i].predicateFormat();
+                if (group) text += '(';
+                text += n.children[i].predicateFormat();
+                if (group) text += ')';
             }
             return text;
         }

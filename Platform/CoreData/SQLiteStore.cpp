@@ -314,7 +314,14 @@ SQLiteStore::SQLiteStore(sqlite3* db, std::shared_ptr<const NSManagedObjectModel
     for (const auto& entity : model_->entities()) {
         EntityInfo info;
         info.selectColumns = "t.\"Z_PK\", t.\"Z_OPT\"";
-        for (const auto& attribute : entity->attributes()) info.selectColumns += ", t." + q(attribute.name);
+        info.insertAll = "INSERT INTO " + q(entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
+        std::string placeholders = "?, 1";
+        for (const auto& attribute : entity->attributes()) {
+            info.selectColumns += ", t." + q(attribute.name);
+            info.insertAll += ", " + q(attribute.name);
+            placeholders += ", ?";
+        }
+        info.insertAll += ") VALUES (" + placeholders + ")";
         for (const auto& relationship : entity->relationships()) {
             const NSRelationshipDescription* inverse = model_->inverseRelationship(relationship);
             bool thisSide = true;
@@ -868,13 +875,18 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
     if (transaction.begin() != SQLITE_OK) return sqliteError("Cannot begin the save");
 
     for (const RowWrite& insert : changes.inserts) {
-        std::string sql = "INSERT INTO " + q(insert.entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
-        std::string placeholders = "?, 1";
-        for (std::size_t column : insert.columns) {
-            sql += ", " + q(insert.entity->attributes()[column].name);
-            placeholders += ", ?";
+        std::string sql;
+        if (insert.columns.size() == insert.entity->attributes().size()) {
+            sql = info(*insert.entity).insertAll;
+        } else {
+            sql = "INSERT INTO " + q(insert.entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
+            std::string placeholders = "?, 1";
+            for (std::size_t column : insert.columns) {
+                sql += ", " + q(insert.entity->attributes()[column].name);
+                placeholders += ", ?";
+            }
+            sql += ") VALUES (" + placeholders + ")";
         }
-        sql += ") VALUES (" + placeholders + ")";
         auto prepared = statement(sql);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();

@@ -120,6 +120,7 @@ private:
     };
     struct EntityInfo {
         std::string selectColumns;  // "Z_PK", "Z_OPT", then the attributes
+        std::string insertAll;      // the insert of a row with every attribute
         std::vector<RelationshipStorage> relationships;
     };
     class Statement;
