@@ -209,7 +209,8 @@ TEST_F(NetworkingTest, ATransportErrorReportsOnlyThatError) {
 TEST_F(NetworkingTest, ATimeOutIsCodeMinusTwoWithoutEndpoint) {
     server->script("/sdk/v1/initialize/", Answer{200, "{}", "application/json", true});
     auto outcome = send(Endpoint::initialize);
-    ASSERT_TRUE(waitFor([&] { return server->seenCount() == 1; }));
+    // The whole body going out is the last activity before the silence.
+    ASSERT_TRUE(waitFor([&] { return server->seenCount() == 1 && transport->bodiesSent() == 1; }));
     clock.advance(59);
     EXPECT_EQ(outcome->calls, 0);
     clock.advance(1);

@@ -196,7 +196,7 @@ public:
         wire.setURL(foundation::URL::create("http://127.0.0.1:" + std::to_string(port_) + path));
         active_->fetch_add(1);
         return foundation::URLSessionCurlTransport::shared()->start(
-            wire, std::make_shared<CountingClient>(std::move(client), active_));
+            wire, std::make_shared<CountingClient>(std::move(client), active_, bodiesSent_));
     }
     void cancel(ExchangeId exchange) override { foundation::URLSessionCurlTransport::shared()->cancel(exchange); }
 
@@ -206,6 +206,8 @@ public:
         return addresses_;
     }
     int active() const { return active_->load(); }
+    /// Exchanges whose body has gone out whole (the session counts that as activity).
+    int bodiesSent() const { return bodiesSent_->load(); }
 
 private:
     static std::string pathAndQuery(const std::string& url) {
@@ -216,10 +218,15 @@ private:
 
     class CountingClient final : public Client {
     public:
-        CountingClient(std::shared_ptr<Client> inner, std::shared_ptr<std::atomic<int>> active)
-            : inner_(std::move(inner)), active_(std::move(active)) {}
+        CountingClient(std::shared_ptr<Client> inner, std::shared_ptr<std::atomic<int>> active,
+                       std::shared_ptr<std::atomic<int>> bodiesSent)
+            : inner_(std::move(inner)), active_(std::move(active)), bodiesSent_(std::move(bodiesSent)) {}
         void transportDidSendBodyData(std::int64_t sent, std::int64_t total, std::int64_t expected) override {
             inner_->transportDidSendBodyData(sent, total, expected);
+            if (total == expected) {
+                bodiesSent_->fetch_add(1);
+                foundation::RunLoop::main().wakeUp();
+            }
         }
         void transportDidReceiveResponse(int status, std::string version,
                                          foundation::HTTPHeaderLines headers) override {
@@ -244,6 +251,7 @@ private:
 
         std::shared_ptr<Client> inner_;
         std::shared_ptr<std::atomic<int>> active_;
+        std::shared_ptr<std::atomic<int>> bodiesSent_;
         std::atomic<bool> done_{false};
     };
 
@@ -251,6 +259,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> addresses_;
     std::shared_ptr<std::atomic<int>> active_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> bodiesSent_ = std::make_shared<std::atomic<int>>(0);
 };
 
 /// One log entry as an observer sees it.
