@@ -164,6 +164,7 @@ std::shared_ptr<NSManagedObject> NSManagedObjectContext::materialize(
     object->values_.resize(attributes.size());
     object->version_ = row.version;
     object->state_ = NSManagedObject::State::stored;
+    sweepRegistrations();
     registered_[object->objectID_] = Registration{object, nullptr};
     awoken.push_back(object);
     return object;
@@ -378,6 +379,18 @@ void NSManagedObjectContext::deleteObjectInternal(const std::shared_ptr<NSManage
         keepAlive(object);
     }
     scheduleProcessing();
+}
+
+void NSManagedObjectContext::sweepRegistrations() {
+    if (registered_.size() < sweepThreshold_) return;
+    for (auto it = registered_.begin(); it != registered_.end();) {
+        if (!it->second.strong && it->second.weak.expired()) {
+            it = registered_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    sweepThreshold_ = std::max<std::size_t>(256, registered_.size() * 2);
 }
 
 void NSManagedObjectContext::forget(NSManagedObject& object) {

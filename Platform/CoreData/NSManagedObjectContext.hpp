@@ -160,6 +160,8 @@ private:
     void scheduleProcessing();
     void deleteObjectInternal(const std::shared_ptr<NSManagedObject>& object, std::vector<NSManagedObject*>& visiting);
     void forget(NSManagedObject& object);
+    // Drops the registrations of objects nobody holds any more, now and then.
+    void sweepRegistrations();
     void mergeChanges(const std::map<std::string, std::vector<NSManagedObjectID>>& changes);
     foundation::Result<void> validateForSave();
 
@@ -174,6 +176,7 @@ private:
     NSManagedObjectSet pendingUpdated_;
     NSManagedObjectSet pendingDeleted_;
     bool processingScheduled_ = false;
+    std::size_t sweepThreshold_ = 256;
 };
 
 }  // namespace coredata
