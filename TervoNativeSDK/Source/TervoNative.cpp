@@ -9,6 +9,8 @@
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeClientReference.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
+#include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfiguration.hpp"
+#include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfigurationAgent.hpp"
 
 namespace tervonativesdk {
 
@@ -94,6 +96,104 @@ std::optional<std::string> TervoNative::applicationID() {
 
 bool TervoNative::isOptedOut() {
     return foundation::UserDefaults::standardUserDefaults()->boolForKey(TervoNativeOptOutKey);
+}
+
+void TervoNative::setIsOptedOut(bool isOptedOut) {
+    foundation::UserDefaults::standardUserDefaults()->setBool(isOptedOut, TervoNativeOptOutKey);
+    if (!isOptedOut) return;
+    if (auto sdk = sharedInstance()->sdk()) {
+        sdk->discardAllEvents();
+        sdk->setDispatchMode(static_cast<std::uint64_t>(TervoNativeDispatchMode::Discrete));
+        sdk->trackEventWithTopic("optOut", std::nullopt);
+    }
+    deInit();
+}
+
+std::optional<foundation::URL> TervoNative::configurationURL() {
+    auto sdk = sharedInstance()->sdk();
+    return sdk ? sdk->configurationURL() : std::nullopt;
+}
+
+bool TervoNative::isUsingDevelopmentURL() {
+    auto sdk = sharedInstance()->sdk();
+    return sdk && sdk->isUsingDevelopmentURL();
+}
+
+void TervoNative::setIsUsingDevelopmentURL(bool isUsingDevelopmentURL) {
+    if (auto sdk = sharedInstance()->sdk()) sdk->setIsUsingDevelopmentURL(isUsingDevelopmentURL);
+}
+
+std::shared_ptr<const TervoNativeTrackingConfiguration> TervoNative::configuration() {
+    auto sdk = sharedInstance()->sdk();
+    return sdk ? sdk->configuration() : nullptr;
+}
+
+void TervoNative::updateConfiguration() {
+    if (auto sdk = sharedInstance()->sdk()) sdk->updateConfigurationWithCompletion(nullptr);
+}
+
+bool TervoNative::isTrackingAllowed() {
+    auto sdk = sharedInstance()->sdk();
+    return sdk && sdk->isTrackingEnabled();
+}
+
+void TervoNative::trackEventWithTopic(const std::string& topic,
+                                      const std::optional<foundation::Value::Dictionary>& payload) {
+    trackEventWithTopic(topic, payload, std::vector<std::string>{});
+}
+
+void TervoNative::trackEventWithTopic(const std::string& topic,
+                                      const std::optional<foundation::Value::Dictionary>& payload,
+                                      const std::vector<std::string>& requiredProperties) {
+    if (auto sdk = sharedInstance()->sdk())
+        sdk->trackEventWithTopic(topic, payload, std::string(TervoNativeDefaultEndPointKey), requiredProperties);
+}
+
+void TervoNative::trackEventWithTopic(const std::string& topic,
+                                      const std::optional<foundation::Value::Dictionary>& payload,
+                                      const std::string& endPointKey) {
+    if (auto sdk = sharedInstance()->sdk()) sdk->trackEventWithTopic(topic, payload, endPointKey, {});
+}
+
+void TervoNative::openResourceWithType(std::uint64_t type, const std::string& resourceId,
+                                       const std::optional<foundation::Value::Dictionary>& payload) {
+    if (auto sdk = sharedInstance()->sdk()) sdk->openResourceWithType(type, resourceId, payload);
+}
+
+void TervoNative::startResourceTimeSpentTimer() {
+    if (auto sdk = sharedInstance()->sdk()) sdk->startResourceTimeSpentTimer();
+}
+
+void TervoNative::stopResourceTimeSpentTimer() {
+    if (auto sdk = sharedInstance()->sdk()) sdk->stopResourceTimeSpentTimer();
+}
+
+void TervoNative::setLoggedInUserID(const std::optional<std::string>& userID, bool trackEvent) {
+    setUserIdentifier(userID);
+    if (trackEvent) trackEventWithTopic("loggedIn", std::nullopt, {std::string(TervoNativeUserIdentifierKey)});
+}
+
+std::uint64_t TervoNative::dispatchMode() {
+    auto sdk = sharedInstance()->sdk();
+    return sdk ? sdk->dispatchMode() : 0;
+}
+
+void TervoNative::setDispatchMode(std::uint64_t dispatchMode) {
+    if (auto sdk = sharedInstance()->sdk()) sdk->setDispatchMode(dispatchMode);
+}
+
+void TervoNative::dispatchAllEvents() {
+    if (auto sdk = sharedInstance()->sdk()) sdk->dispatchAllEvents();
+}
+
+std::shared_ptr<TervoNativeRPCAgent> TervoNative::rpcAgent() {
+    auto sdk = sharedInstance()->sdk();
+    return sdk ? sdk->rpcAgent() : nullptr;
+}
+
+std::shared_ptr<TervoNativeRPCAgent> TervoNative::rpcAgentWithEndPointKey(const std::string& endPointKey) {
+    auto sdk = sharedInstance()->sdk();
+    return sdk ? sdk->rpcAgentWithEndPointKey(endPointKey) : nullptr;
 }
 
 std::optional<std::string> TervoNative::userIdentifier() {

@@ -5,18 +5,23 @@
 // answer nothing. No call reports an error to the host: refusals are lines of
 // the SDK's logger.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Value.hpp"
 
 namespace tervonativesdk {
 
 class TervoNativeSDK;
 class TervoNativeLogDispatcher;
+class TervoNativeRPCAgent;
+class TervoNativeTrackingConfiguration;
 
 /// The standard user-defaults key of the opt-out flag.
 inline constexpr std::string_view TervoNativeOptOutKey = "ch.velmar.data-analytics.TervoNativeSDK.opt-out";
@@ -52,6 +57,47 @@ public:
     static std::optional<std::string> applicationID();
     /// The stored opt-out flag (absent reads as NO).
     static bool isOptedOut();
+    /// Stores the flag. YES also sends one "optOut" event at once and drops the core; NO does not
+    /// start the SDK.
+    static void setIsOptedOut(bool isOptedOut);
+    static void optIn() { setIsOptedOut(false); }
+    static void optOut() { setIsOptedOut(true); }
+
+    /// The address of the last settings fetch answered with 2xx; none without a core.
+    static std::optional<foundation::URL> configurationURL();
+    static bool isUsingDevelopmentURL();
+    static void setIsUsingDevelopmentURL(bool isUsingDevelopmentURL);
+    static std::shared_ptr<const TervoNativeTrackingConfiguration> configuration();
+    /// Fetches the settings again.
+    static void updateConfiguration();
+    /// The remote on/off switch (not consent); NO without a core.
+    static bool isTrackingAllowed();
+
+    static void trackEventWithTopic(const std::string& topic,
+                                    const std::optional<foundation::Value::Dictionary>& payload);
+    /// `requiredProperties`: standard fields sent even when the settings' whitelist omits them.
+    static void trackEventWithTopic(const std::string& topic,
+                                    const std::optional<foundation::Value::Dictionary>& payload,
+                                    const std::vector<std::string>& requiredProperties);
+    static void trackEventWithTopic(const std::string& topic,
+                                    const std::optional<foundation::Value::Dictionary>& payload,
+                                    const std::string& endPointKey);
+
+    /// 1 video, 2 article, 3 category.
+    static void openResourceWithType(std::uint64_t type, const std::string& resourceId,
+                                     const std::optional<foundation::Value::Dictionary>& payload);
+    static void startResourceTimeSpentTimer();
+    static void stopResourceTimeSpentTimer();
+
+    /// Sets the session's user id; with `trackEvent` also tracks "loggedIn" carrying "userId".
+    static void setLoggedInUserID(const std::optional<std::string>& userID, bool trackEvent);
+
+    /// 0 Auto, 1 Discrete, 2 Manual; 0 without a core.
+    static std::uint64_t dispatchMode();
+    static void setDispatchMode(std::uint64_t dispatchMode);
+    static void dispatchAllEvents();
+    static std::shared_ptr<TervoNativeRPCAgent> rpcAgent();
+    static std::shared_ptr<TervoNativeRPCAgent> rpcAgentWithEndPointKey(const std::string& endPointKey);
 
     /// The session's user id.
     static std::optional<std::string> userIdentifier();

@@ -1,0 +1,63 @@
+// Consent from the keys a consent-management platform writes into the standard
+// user defaults. Missing keys read as empty texts and NO flags: no consent.
+
+#include <algorithm>
+
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
+
+namespace tervonativesdk {
+
+namespace {
+
+std::string text(std::string_view key) {
+    return foundation::UserDefaults::standardUserDefaults()->stringForKey(key).value_or("");
+}
+
+bool flag(std::string_view key) { return foundation::UserDefaults::standardUserDefaults()->boolForKey(key); }
+
+// The consent texts are digit strings, so a UTF-16 unit and a byte stand at the same index.
+bool consentsVendor(const std::string& consents, std::uint32_t vendor) {
+    return vendor > 0 && consents.size() > vendor - 1 && consents[vendor - 1] != '0';
+}
+
+}  // namespace
+
+bool TervoNativeSDK::hasTCString() const { return !text("IABTCF_TCString").empty(); }
+
+bool TervoNativeSDK::allowCmpPurpose1() const {
+    const std::string purposes = text("IABTCF_PurposeConsents");
+    if (!purposes.empty()) return purposes.front() != '0';
+    if (flag("IABTCF_gdprApplies")) return false;
+    return flag("IABTCF_PurposeOneTreatment") && text("IABTCF_PublisherCC") == TervoNativePurposeOnePublisherCountry;
+}
+
+void TervoNativeSDK::updateTrackingStatusFromCmpDefaults() {
+    bool allowed = hasTCString() && allowCmpPurpose1();
+    if (allowed) {
+        const std::string consents = text("IABTCF_VendorConsents");
+        const std::string interests = text("IABTCF_VendorLegitimateInterests");
+        for (std::uint32_t vendor : TervoNativeRequiredVendorIDs) {
+            if (!consentsVendor(consents, vendor) && !consentsVendor(interests, vendor)) {
+                allowed = false;
+                break;
+            }
+        }
+    }
+    isTrackingEnabledByCMP_.store(allowed);
+}
+
+void TervoNativeSDK::updateLocationTrackingStatusFromCmpDefaults() {
+    const std::string specialFeatures = text("IABTCF_SpecialFeaturesOptIns");
+    isLocationTrackingEnabledByCMP_.store(hasTCString() && allowCmpPurpose1() && !specialFeatures.empty() &&
+                                          specialFeatures.front() != '0');
+}
+
+void TervoNativeSDK::observeValueForKeyPath(const std::string& keyPath) {
+    const auto& keys = cmpDefaultsToObserve();
+    if (std::find(keys.begin(), keys.end(), keyPath) == keys.end()) return;
+    updateLocationTrackingStatusFromCmpDefaults();
+    updateTrackingStatusFromCmpDefaults();
+}
+
+}  // namespace tervonativesdk
