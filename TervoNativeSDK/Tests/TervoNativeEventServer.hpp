@@ -1,0 +1,106 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 (port chosen by the system) for the
+// tracker, settings and core tests: it records every post to "/events/<topic>"
+// with its decoded JSON body, answers posts with a settable status, and serves
+// settings documents set per path.
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/Value.hpp"
+
+namespace tervotest {
+
+class EventServer {
+public:
+    struct Post {
+        std::string path;
+        foundation::Value body;
+        std::string appId;
+    };
+    struct Document {
+        int status = 200;
+        std::string body;
+    };
+
+    EventServer() {
+        server_.set_keep_alive_max_count(1);
+        server_.Post(R"(/events/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            int status;
+            {
+                std::lock_guard lock(mutex_);
+                auto decoded = foundation::JSONSerialization::jsonObject(std::string_view(request.body));
+                posts_.push_back(
+                    {request.path, decoded ? decoded.value() : foundation::Value(), request.get_header_value("appId")});
+                status = postStatus_;
+            }
+            response.status = status;
+            response.set_content("{}", "application/json");
+            foundation::RunLoop::main().wakeUp();
+        });
+        server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            fetched_.push_back(request.path);
+            auto it = documents_.find(request.path);
+            if (it == documents_.end()) {
+                response.status = 404;
+                return;
+            }
+            response.status = it->second.status;
+            response.set_content(it->second.body, "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~EventServer() {
+        while (!server_.is_running()) std::this_thread::yield();
+        server_.stop();
+        thread_.join();
+    }
+    EventServer(const EventServer&) = delete;
+    EventServer& operator=(const EventServer&) = delete;
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    /// The template every test endpoint uses.
+    std::string eventsTemplate() const { return url("/events/{topic}"); }
+
+    void setPostStatus(int status) {
+        std::lock_guard lock(mutex_);
+        postStatus_ = status;
+    }
+    void setDocument(const std::string& path, int status, std::string body) {
+        std::lock_guard lock(mutex_);
+        documents_[path] = {status, std::move(body)};
+    }
+    std::vector<Post> posts() const {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
+    std::size_t postCount() const {
+        std::lock_guard lock(mutex_);
+        return posts_.size();
+    }
+    std::vector<std::string> fetched() const {
+        std::lock_guard lock(mutex_);
+        return fetched_;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    int postStatus_ = 200;
+    std::vector<Post> posts_;
+    std::map<std::string, Document> documents_;
+    std::vector<std::string> fetched_;
+};
+
+}  // namespace tervotest
