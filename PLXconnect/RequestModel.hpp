@@ -122,6 +122,7 @@ struct RequestModel {
                                field("locale", &RequestModel::locale), field("payload", &RequestModel::payload),
                                field("session_id", &RequestModel::session_id));
     }
+    friend bool operator==(const RequestModel&, const RequestModel&) = default;
 };
 
 /// The sample of a location: its measures narrowed to single precision (to

@@ -305,6 +305,27 @@ TEST_F(RequestBodyAfterSetup, TheAppSectionFollowsTheOptoutMethod) {
     }
 }
 
+TEST(RequestBody, ABodyReadsBackFromItsJsonAndRequiredMembersMustBePresent) {
+    auto model = RequestBodyFactory::makeRequestModel(makePayloadModel(fix(47.3769, 8.5417, winter)));
+    auto text = foundation::JSONEncoder().encode(model).value();
+    auto decoded = foundation::JSONDecoder().decode<plxconnect::RequestModel>(text);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded.value(), model);
+    EXPECT_EQ(decoded.value().payload->timestamp, model.payload->timestamp);
+
+    const char* withNulls =
+        R"({"app":{"app_instance_id":"X","location_permission":"0","manual_optout":false,)"
+        R"("optout_method":0,"build_number":null},"device":{"carrier_type":"WIFI","model":"iPhone",)"
+        R"("os":"ios","os_version":"17.2","ad_tracking_enabled":true,"user_interface_idiom":0},)"
+        R"("locale":{},"payload":null,"session_id":"s","unknown":1})";
+    auto lenient = foundation::JSONDecoder().decode<plxconnect::RequestModel>(std::string_view(withNulls));
+    ASSERT_TRUE(lenient) << "optional members may be missing or null, unknown ones are ignored";
+    EXPECT_EQ(lenient.value().app.build_number, std::nullopt);
+    EXPECT_EQ(lenient.value().payload, std::nullopt);
+    EXPECT_FALSE(foundation::JSONDecoder().decode<plxconnect::RequestModel>(
+        std::string_view(R"({"app":{},"device":{},"locale":{},"session_id":"s"})")));
+}
+
 TEST(ResponseModel, DecodingIsStrictAboutWhatIsPresent) {
     struct Case {
         const char* json;
