@@ -181,7 +181,8 @@ public:
                                             foundation::UniqueFunction<void(std::vector<Entity>)> completion) {
         if (postalCodes.empty()) return completion({});
         auto ticket = takeTicket();
-        begin(ticket);
+        // A request started meanwhile from a background task is newer: this one is superseded.
+        if (!begin(ticket)) return completion({});
         std::vector<qmnetwork::HttpResource<JSONResponse>> resources;
         resources.reserve(postalCodes.size());
         for (const auto& code : postalCodes) resources.push_back(suggestionsResource(code));
