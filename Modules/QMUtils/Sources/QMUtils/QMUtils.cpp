@@ -1,2 +1,0 @@
-// QMUtils: the error protocol, the application locale, the location source and string helpers.
-namespace qmutils {}
