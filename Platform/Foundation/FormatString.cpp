@@ -30,7 +30,7 @@ ErrorPtr failure(FormatError code, std::string_view format, std::size_t at, std:
                            what + " at offset " + std::to_string(at) + " of \"" + std::string(format) + "\""}});
 }
 
-struct Spec {
+struct Directive {
     std::optional<std::size_t> position;  // 1-based
     std::string flags;
     std::optional<long> width;
@@ -54,33 +54,33 @@ std::string asText(const FormatArgument::Storage& value) {
 }
 
 // Pads or cuts a text by characters as printf does by bytes.
-std::string fitText(std::string text, const Spec& spec) {
-    if (spec.precision) {
+std::string fitText(std::string text, const Directive& directive) {
+    if (directive.precision) {
         auto scalars = unicodeScalars(text);
-        if (static_cast<long>(scalars.size()) > *spec.precision) {
-            scalars.resize(static_cast<std::size_t>(*spec.precision));
+        if (static_cast<long>(scalars.size()) > *directive.precision) {
+            scalars.resize(static_cast<std::size_t>(*directive.precision));
             text = fromUnicodeScalars(scalars);
         }
     }
-    if (spec.width) {
+    if (directive.width) {
         auto count = static_cast<long>(unicodeScalars(text).size());
-        if (count < *spec.width) {
-            std::string pad(static_cast<std::size_t>(*spec.width - count), ' ');
-            text = spec.flags.find('-') != std::string::npos ? text + pad : pad + text;
+        if (count < *directive.width) {
+            std::string pad(static_cast<std::size_t>(*directive.width - count), ' ');
+            text = directive.flags.find('-') != std::string::npos ? text + pad : pad + text;
         }
     }
     return text;
 }
 
-std::string cFormat(const Spec& spec, const char* length) {
+std::string cFormat(const Directive& directive, const char* length) {
     std::string f = "%";
-    for (char c : spec.flags) {
+    for (char c : directive.flags) {
         if (c != '\'') f += c;  // grouping would follow the C locale; never wanted here
     }
-    if (spec.width) f += std::to_string(*spec.width);
-    if (spec.precision) f += "." + std::to_string(*spec.precision);
+    if (directive.width) f += std::to_string(*directive.width);
+    if (directive.precision) f += "." + std::to_string(*directive.precision);
     f += length;
-    f += spec.conversion;
+    f += directive.conversion;
     return f;
 }
 
@@ -116,7 +116,7 @@ Result<std::string> format(std::string_view text, const std::vector<FormatArgume
             ++i;
             continue;
         }
-        Spec spec;
+        Directive directive;
         auto readNumber = [&](long& value) {
             value = 0;
             bool any = false;
@@ -135,19 +135,19 @@ Result<std::string> format(std::string_view text, const std::vector<FormatArgume
                 if (number < 1) {
                     return failure(FormatError::badPosition, text, start, "argument position out of range");
                 }
-                spec.position = static_cast<std::size_t>(number);
+                directive.position = static_cast<std::size_t>(number);
                 ++i;
             } else {
                 i = mark;
             }
         }
         while (i < text.size() && std::string_view("-+ #0'").find(text[i]) != std::string_view::npos) {
-            spec.flags += text[i++];
+            directive.flags += text[i++];
         }
         if (i < text.size() && text[i] == '*') {
             return failure(FormatError::unsupportedConversion, text, start, "'*' width");
         }
-        if (long width = 0; readNumber(width)) spec.width = width;
+        if (long width = 0; readNumber(width)) directive.width = width;
         if (i < text.size() && text[i] == '.') {
             ++i;
             if (i < text.size() && text[i] == '*') {
@@ -155,67 +155,67 @@ Result<std::string> format(std::string_view text, const std::vector<FormatArgume
             }
             long precision = 0;
             readNumber(precision);
-            spec.precision = precision;
+            directive.precision = precision;
         }
-        if ((spec.width && *spec.width > maximumFieldWidth) ||
-            (spec.precision && *spec.precision > maximumFieldWidth)) {
+        if ((directive.width && *directive.width > maximumFieldWidth) ||
+            (directive.precision && *directive.precision > maximumFieldWidth)) {
             return failure(FormatError::fieldTooWide, text, start, "field width or precision too large");
         }
         while (i < text.size() && std::string_view("hlqLztj").find(text[i]) != std::string_view::npos) {
-            spec.length += text[i++];
+            directive.length += text[i++];
         }
         if (i >= text.size()) return failure(FormatError::incompleteConversion, text, start, "conversion without type");
-        spec.conversion = text[i++];
+        directive.conversion = text[i++];
 
         const std::string_view integers = "diouxXcC";
         const std::string_view floats = "fFeEgGaA";
-        const bool isInteger = integers.find(spec.conversion) != std::string_view::npos;
-        const bool isFloat = floats.find(spec.conversion) != std::string_view::npos;
-        const bool isObject = spec.conversion == '@' || spec.conversion == 's' || spec.conversion == 'S';
+        const bool isInteger = integers.find(directive.conversion) != std::string_view::npos;
+        const bool isFloat = floats.find(directive.conversion) != std::string_view::npos;
+        const bool isObject = directive.conversion == '@' || directive.conversion == 's' || directive.conversion == 'S';
         if (!isInteger && !isFloat && !isObject) {
-            return failure(spec.conversion == 'n' || spec.conversion == 'p' ? FormatError::unsupportedConversion
+            return failure(directive.conversion == 'n' || directive.conversion == 'p' ? FormatError::unsupportedConversion
                                                                             : FormatError::unknownConversion,
-                           text, start, std::string("conversion '") + spec.conversion + "'");
+                           text, start, std::string("conversion '") + directive.conversion + "'");
         }
 
-        std::size_t index = spec.position ? *spec.position - 1 : next++;
+        std::size_t index = directive.position ? *directive.position - 1 : next++;
         if (index >= arguments.size()) {
             return failure(FormatError::missingArgument, text, start, "more conversions than arguments");
         }
         const auto& value = arguments[index].storage();
 
         if (isObject) {
-            if (spec.conversion != '@' && !std::holds_alternative<std::string>(value)) {
+            if (directive.conversion != '@' && !std::holds_alternative<std::string>(value)) {
                 return failure(FormatError::wrongArgumentKind, text, start, "%s needs a text");
             }
-            out += fitText(asText(value), spec);
+            out += fitText(asText(value), directive);
         } else if (isInteger) {
             const auto* s = std::get_if<std::int64_t>(&value);
             const auto* u = std::get_if<std::uint64_t>(&value);
             if (!s && !u)
                 return failure(FormatError::wrongArgumentKind, text, start, "integer conversion of a non-integer");
-            if (spec.conversion == 'c' || spec.conversion == 'C') {
+            if (directive.conversion == 'c' || directive.conversion == 'C') {
                 auto scalar = static_cast<char32_t>(s ? static_cast<std::uint64_t>(*s) : *u);
-                Spec padding = spec;
+                Directive padding = directive;
                 padding.precision.reset();
                 out += fitText(fromUnicodeScalars(std::u32string_view(&scalar, 1)), padding);
-            } else if (spec.conversion == 'd' || spec.conversion == 'i') {
+            } else if (directive.conversion == 'd' || directive.conversion == 'i') {
                 if (s) {
-                    out += printC(cFormat(spec, "ll"), static_cast<long long>(*s));
+                    out += printC(cFormat(directive, "ll"), static_cast<long long>(*s));
                 } else {
-                    spec.conversion = 'u';
-                    out += printC(cFormat(spec, "ll"), static_cast<unsigned long long>(*u));
+                    directive.conversion = 'u';
+                    out += printC(cFormat(directive, "ll"), static_cast<unsigned long long>(*u));
                 }
             } else {
                 auto bits = s ? static_cast<unsigned long long>(*s) : static_cast<unsigned long long>(*u);
-                out += printC(cFormat(spec, "ll"), bits);
+                out += printC(cFormat(directive, "ll"), bits);
             }
         } else {
             const auto* d = std::get_if<double>(&value);
             if (!d)
                 return failure(FormatError::wrongArgumentKind, text, start,
                                "floating-point conversion of a non-double");
-            auto printed = printC(cFormat(spec, ""), *d);
+            auto printed = printC(cFormat(directive, ""), *d);
             if (decimalSeparator != ".") {
                 if (auto dot = printed.find('.'); dot != std::string::npos) printed.replace(dot, 1, decimalSeparator);
             }

@@ -71,8 +71,8 @@ std::vector<std::string> splitSegments(std::string_view path) {
 
 }  // namespace
 
-std::optional<URL::Parts> URL::parse(std::string_view s) {
-    Parts p;
+std::optional<URL::Pieces> URL::parse(std::string_view s) {
+    Pieces p;
     std::size_t i = 0;
     // Scheme: letters first, up to a ":" that comes before any "/", "?" or "#".
     if (!s.empty() && isAlpha(s[0])) {
@@ -160,7 +160,7 @@ std::optional<URL::Parts> URL::parse(std::string_view s) {
     return p;
 }
 
-std::string URL::compose(const Parts& p) {
+std::string URL::compose(const Pieces& p) {
     std::string out;
     if (p.scheme) out += *p.scheme + ":";
     if (p.hasAuthority) {
@@ -193,8 +193,8 @@ std::optional<URL> URL::create(std::string_view string) {
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
     auto r = parse(string);
     if (!r) return std::nullopt;
-    const Parts& b = base.parts_;
-    Parts t;
+    const Pieces& b = base.parts_;
+    Pieces t;
     // RFC 3986, section 5.2.2.
     if (r->scheme) {
         t = *r;
@@ -260,7 +260,7 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
         full = cwd + (cwd.ends_with("/") ? "" : "/") + full;
     }
     if (isDirectory && !full.ends_with("/")) full += "/";
-    Parts p;
+    Pieces p;
     p.scheme = "file";
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
@@ -322,7 +322,7 @@ std::string URL::pathExtension() const {
 }
 
 URL URL::withPath(std::string path) const {
-    Parts p = parts_;
+    Pieces p = parts_;
     p.path = std::move(path);
     URL url;
     url.absolute_ = compose(p);

@@ -71,7 +71,7 @@ public:
     std::size_t hash() const { return std::hash<std::string>()(absolute_); }
 
     /// The parsed components of the absolute form.
-    struct Parts {
+    struct Pieces {
         std::optional<std::string> scheme;
         bool hasAuthority = false;
         std::optional<std::string> user;      // percent-encoded
@@ -82,11 +82,11 @@ public:
         std::optional<std::string> query;
         std::optional<std::string> fragment;
     };
-    const Parts& parts() const { return parts_; }
+    const Pieces& parts() const { return parts_; }
     /// Parses any RFC 3986 reference into its parts; none when it is not one.
-    static std::optional<Parts> parse(std::string_view string);
+    static std::optional<Pieces> parse(std::string_view string);
     /// The text of parts (recomposition of RFC 3986, section 5.3).
-    static std::string compose(const Parts& parts);
+    static std::string compose(const Pieces& parts);
 
 private:
     URL() = default;
@@ -95,7 +95,7 @@ private:
     std::string relative_;
     std::string absolute_;
     std::shared_ptr<const URL> base_;
-    Parts parts_;
+    Pieces parts_;
 };
 
 }  // namespace foundation

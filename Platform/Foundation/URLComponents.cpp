@@ -40,7 +40,7 @@ URLComponents URLComponents::create(const URL& url, bool resolvingAgainstBaseURL
     if (!resolvingAgainstBaseURL && url.baseURL()) {
         if (auto c = create(url.relativeString())) return *c;
     }
-    const URL::Parts& parts = url.parts();
+    const URL::Pieces& parts = url.parts();
     URLComponents c;
     c.scheme_ = parts.scheme;
     if (parts.hasAuthority) c.host_ = parts.host;
@@ -163,7 +163,7 @@ std::optional<std::string> URLComponents::string() const {
     if (authority && !path_.empty() && path_[0] != '/') return std::nullopt;
     if (!authority && path_.starts_with("//")) return std::nullopt;
     if (port_ && (*port_ < 0 || *port_ > 65535)) return std::nullopt;
-    URL::Parts p;
+    URL::Pieces p;
     p.scheme = scheme_;
     p.hasAuthority = authority;
     p.user = user_;
