@@ -1,4 +1,5 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/SerializationErrors.hpp"
 
 #include <simdjson.h>
 
@@ -16,19 +17,8 @@ static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry 
 
 namespace {
 
-ErrorPtr readError(const std::string& debug) {
-    return NSError::make(
-        "NSCocoaErrorDomain", 3840,
-        {{NSLocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
-         {"NSDebugDescription", debug}});
-}
-
-ErrorPtr writeError(const std::string& debug) {
-    return NSError::make(
-        "NSCocoaErrorDomain", 3852,
-        {{NSLocalizedDescriptionKey, "The data couldn\u2019t be written because it isn\u2019t in the correct format."},
-         {"NSDebugDescription", debug}});
-}
+ErrorPtr readError(const std::string& debug) { return serializationReadError(debug); }
+ErrorPtr writeError(const std::string& debug) { return serializationWriteError(debug); }
 
 // MARK: Reading
 

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/SerializationErrors.hpp"
 
 #include <plist/plist.h>
 
@@ -27,19 +28,8 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-ErrorPtr readError(const std::string& debug) {
-    return NSError::make(
-        "NSCocoaErrorDomain", 3840,
-        {{NSLocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
-         {"NSDebugDescription", debug}});
-}
-
-ErrorPtr writeError(const std::string& debug) {
-    return NSError::make(
-        "NSCocoaErrorDomain", 3852,
-        {{NSLocalizedDescriptionKey, "The data couldn\u2019t be written because it isn\u2019t in the correct format."},
-         {"NSDebugDescription", debug}});
-}
+ErrorPtr readError(const std::string& debug) { return serializationReadError(debug); }
+ErrorPtr writeError(const std::string& debug) { return serializationWriteError(debug); }
 
 // A binary property list holding one object of `objectBytes`.
 plist_t singleObjectFromBinary(const std::uint8_t* objectBytes, std::size_t count) {
