@@ -4,6 +4,7 @@
 // plain prepared SQLite statements in one transaction. The ratios, printed at
 // the end, are the store's overhead over SQLite itself.
 
+#include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -315,44 +316,17 @@ void BM_PlainSQLiteRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSQLiteRead)->Unit(benchmark::kMillisecond);
 
-// The console report, then the store's time over plain SQLite's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double storeWrite = time("BM_ObjectStoreWrite"), plainWrite = time("BM_PlainSQLiteWrite");
-        const double storeRead = time("BM_ObjectStoreRead"), plainRead = time("BM_PlainSQLiteRead");
-        if (storeWrite > 0 && plainWrite > 0)
-            std::printf("Object store / plain SQLite, write: %.2f\n", storeWrite / plainWrite);
-        if (storeRead > 0 && plainRead > 0)
-            std::printf("Object store / plain SQLite, read: %.2f\n", storeRead / plainRead);
-        if (storeWrite > 0 && plainWrite > 0 && storeRead > 0 && plainRead > 0) {
-            std::printf("Object store / plain SQLite, write and read: %.2f\n",
-                        (storeWrite + storeRead) / (plainWrite + plainRead));
-        }
-    }
-
-private:
-    double time(const std::string& name) const {
-        auto it = times_.find(name);
-        return it == times_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    quelmo::bench::RatioReporter reporter({
+        {"Object store / plain SQLite, write", {"BM_ObjectStoreWrite"}, {"BM_PlainSQLiteWrite"}},
+        {"Object store / plain SQLite, read", {"BM_ObjectStoreRead"}, {"BM_PlainSQLiteRead"}},
+        {"Object store / plain SQLite, write and read", {"BM_ObjectStoreWrite", "BM_ObjectStoreRead"},
+         {"BM_PlainSQLiteWrite", "BM_PlainSQLiteRead"}},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

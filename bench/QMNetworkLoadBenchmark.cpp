@@ -4,6 +4,7 @@
 // request of the same URL on one reused handle. The ratios to the raw request,
 // printed at the end, show the layer's overhead and the session's share of it.
 
+#include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -107,33 +108,6 @@ void BM_RawCurlLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCurlLoad)->UseRealTime();
 
-// The console report, and the ratio of the layer's load to the raw request.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto layer = times_.find("BM_QMNetworkLoad");
-        auto raw = times_.find("BM_RawCurlLoad");
-        if (layer != times_.end() && raw != times_.end() && raw->second > 0) {
-            std::printf("QMNetwork load / raw libcurl request: %.2f\n", layer->second / raw->second);
-            auto session = times_.find("BM_URLSessionLoad");
-            if (session != times_.end()) {
-                std::printf("URL session load / raw libcurl request: %.2f\n", session->second / raw->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -147,7 +121,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", service.error()->localizedDescription().c_str());
         return 1;
     }
-    RatioReporter reporter;
+    quelmo::bench::RatioReporter reporter({
+        {"QMNetwork load / raw libcurl request", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoad"}},
+        {"URL session load / raw libcurl request", {"BM_URLSessionLoad"}, {"BM_RawCurlLoad"}},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const bool stopped = service.value()->stop().ok();

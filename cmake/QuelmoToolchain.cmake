@@ -48,11 +48,12 @@ endif()
 
 # Warnings for our own code; applied per target by the helpers in QuelmoTargets.
 set(QUELMO_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
-# GCC 12 at -O3 reports "literal" + std::string&& as an overlapping memcpy (a known
-# false positive of its -Wrestrict), so it stays a warning in every build.
-list(APPEND QUELMO_WARNINGS -Wno-error=restrict)
+# GCC 12 at -O3 reports "literal" + std::string&& as an overlapping memcpy, from
+# inside the standard library: a known false positive of -Wrestrict that says
+# nothing about our code, so it is off.
+list(APPEND QUELMO_WARNINGS -Wno-restrict)
 if(NOT QUELMO_SANITIZE STREQUAL "none")
   # GCC's known false positives under the sanitizers stay warnings.
   list(APPEND QUELMO_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow
-       -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=restrict)
+       -Wno-error=array-bounds -Wno-error=stringop-overread)
 endif()
