@@ -1,10 +1,14 @@
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 
+#include <atomic>
+
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/AppTrackingTransparency/ATTrackingManager.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "TervoNativeSDK/Generated/TervoNativeHosts.hpp"
+#include "TervoNativeSDK/Source/AudiencesService.hpp"
+#include "TervoNativeSDK/Source/Location/TervoNativeLocationTracker.hpp"
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeClientReference.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
@@ -20,6 +24,14 @@ constexpr std::string_view kLogSubsystem = "ch.velmar.data-analytics.TervoNative
 constexpr std::string_view kLogCategory = "TervoNative";
 
 const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
+
+constexpr std::string_view kAudiencesEndPointKey = "audience";
+
+/// Whether a start call has run in this process.
+std::atomic<bool>& startCalled() {
+    static std::atomic<bool> called{false};
+    return called;
+}
 
 }  // namespace
 
@@ -68,6 +80,8 @@ void TervoNative::initializeSDKWithApplicationID(const std::string& applicationI
                                                  const foundation::URL& baseDevelopmentURL,
                                                  std::optional<std::string> gaClientID,
                                                  std::shared_ptr<TervoNativeLogDispatcher> ddlog) {
+    // The first start of a process clears the whole audiences cache, later ones only stale answers.
+    AudiencesService::cleanOutdatedCachedResponsesForcing(!startCalled().exchange(true));
     const auto& facade = sharedInstance();
     if (!facade->sdk()) {
         if (!ddlog) ddlog = TervoNativeLogDispatcher::create();
@@ -84,9 +98,13 @@ void TervoNative::initializeSDKWithApplicationID(const std::string& applicationI
     }
     facade->setSdk(TervoNativeSDK::initWithApplicationID(applicationID, startWithDevelopmentURL, baseProductionURL,
                                                          baseDevelopmentURL, std::move(gaClientID)));
+    TervoNativeLocationTracker::prepare();
 }
 
-void TervoNative::deInit() { sharedInstance()->setSdk(nullptr); }
+void TervoNative::deInit() {
+    sharedInstance()->setSdk(nullptr);
+    TervoNativeLocationTracker::destroy();
+}
 
 std::optional<std::string> TervoNative::applicationID() {
     auto sdk = sharedInstance()->sdk();
@@ -233,6 +251,23 @@ std::optional<std::string> TervoNative::gaClientID() {
 
 void TervoNative::enableLogging(bool enabled) {
     if (auto sdk = sharedInstance()->sdk()) sdk->setIsLoggingEnabled(enabled);
+}
+
+void TervoNative::enableLocationTracking() { TervoNativeLocationTracker::enableLocationTracking(); }
+
+void TervoNative::disableLocationTracking() { TervoNativeLocationTracker::disableLocationTracking(); }
+
+bool TervoNative::isLocationTrackingEnabled() { return TervoNativeLocationTracker::isLocationTrackingEnabled(); }
+
+void TervoNative::getAudiencesForGroup(const std::optional<std::string>& group,
+                                       foundation::UniqueFunction<void(std::optional<foundation::Value>)> completion) {
+    std::optional<std::string> endpoint;
+    if (auto sdk = sharedInstance()->sdk())
+        if (auto configuration = sdk->configuration()) {
+            const auto& endPoints = configuration->endPoints();
+            if (auto it = endPoints.find(kAudiencesEndPointKey); it != endPoints.end()) endpoint = it->second;
+        }
+    AudiencesService::getAudiencesForGroup(group, clientRef(), endpoint, std::move(completion));
 }
 
 }  // namespace tervonativesdk

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
 
@@ -116,6 +117,16 @@ public:
     static std::optional<std::string> gaClientID();
     /// Switches the core's logging on or off; nothing without a core.
     static void enableLogging(bool enabled);
+
+    /// The location tracker's switch; these work without a core.
+    static void enableLocationTracking();
+    static void disableLocationTracking();
+    static bool isLocationTrackingEnabled();
+
+    /// The group's audiences for the client reference from the settings' "audience" endpoint (none
+    /// without a core); see AudiencesService for the queue the completion runs on.
+    static void getAudiencesForGroup(const std::optional<std::string>& group,
+                                     foundation::UniqueFunction<void(std::optional<foundation::Value>)> completion);
 
     TervoNative() = default;
     TervoNative(const TervoNative&) = delete;

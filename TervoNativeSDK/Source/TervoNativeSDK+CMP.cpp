@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "TervoNativeSDK/Source/Location/TervoNativeLocationTracker.hpp"
 #include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
 
 namespace tervonativesdk {
@@ -49,8 +50,10 @@ void TervoNativeSDK::updateTrackingStatusFromCmpDefaults() {
 
 void TervoNativeSDK::updateLocationTrackingStatusFromCmpDefaults() {
     const std::string specialFeatures = text("IABTCF_SpecialFeaturesOptIns");
-    isLocationTrackingEnabledByCMP_.store(hasTCString() && allowCmpPurpose1() && !specialFeatures.empty() &&
-                                          specialFeatures.front() != '0');
+    const bool allowed =
+        hasTCString() && allowCmpPurpose1() && !specialFeatures.empty() && specialFeatures.front() != '0';
+    isLocationTrackingEnabledByCMP_.store(allowed);
+    TervoNativeLocationTracker::setTrackingEnabledByCMP(allowed);
 }
 
 void TervoNativeSDK::observeValueForKeyPath(const std::string& keyPath) {

@@ -5,6 +5,8 @@
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "TervoNativeSDK/Source/AudiencesService.hpp"
+#include "TervoNativeSDK/Source/Location/TervoNativeLocationTracker.hpp"
 #include "TervoNativeSDK/Source/RPCMethods/TervoNativeRPCAgent.hpp"
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
@@ -186,6 +188,7 @@ void TervoNativeSDK::setIsUsingDevelopmentURL(bool value) {
         foundation::NotificationCenter::defaultCenter()->post(
             std::string(TervoNativeConfigurationURLChangedNotification), self, std::move(info));
     });
+    AudiencesService::cleanOutdatedCachedResponsesForcing(true);
 }
 
 void TervoNativeSDK::updateConfigurationWithCompletion(ConfigurationCompletion completion) {
@@ -211,6 +214,8 @@ void TervoNativeSDK::updateConfigurationWithCompletion(ConfigurationCompletion c
                     }
                 }
                 if (*done) (*done)(std::move(applied));
+                // Also after a failure, and when the core is gone by now.
+                TervoNativeLocationTracker::attemptStartTracking();
             });
         });
 }
@@ -218,6 +223,7 @@ void TervoNativeSDK::updateConfigurationWithCompletion(ConfigurationCompletion c
 void TervoNativeSDK::updateConfigurationObject(std::shared_ptr<const TervoNativeTrackingConfiguration> configuration,
                                                bool /*isRestored*/) {
     auto batching = TervoNativeBatchingConfiguration::initFromConfiguration(configuration, applicationID_);
+    auto locationConfig = configuration ? configuration->locationConfig() : std::nullopt;
     bool enabled = true;
     std::optional<std::vector<std::string>> disabled;
     if (configuration && configuration->enabledStatusConfig()) {
@@ -239,6 +245,7 @@ void TervoNativeSDK::updateConfigurationObject(std::shared_ptr<const TervoNative
         configuration_ = std::move(configuration);
         batchingConfig_ = std::move(batching);
     }
+    TervoNativeLocationTracker::setupWithConfigDictionary(locationConfig);
     setIsTrackingEnabled(enabled);
     std::lock_guard lock(mutex_);
     disabledEvents_ = std::move(disabled);
