@@ -357,3 +357,31 @@ TEST_F(TervoNativeLocationTrackerTest, TheSwitchIsPersistedAndIgnoredAfterOptOut
     EXPECT_FALSE(tracker()->trackingAttempted());
     EXPECT_TRUE(tracker()->isTrackingEnabledByCMP());
 }
+
+TEST_F(TervoNativeLocationTrackerTest, TheFacadeForwardsWithoutACoreAndDeInitDiscardsTheTracker) {
+    TervoNativeLocationTracker::prepare();
+    clock.advance(0);
+    TervoNative::enableLocationTracking();
+    EXPECT_TRUE(TervoNative::isLocationTrackingEnabled());
+    EXPECT_TRUE(sampling());
+    TervoNative::disableLocationTracking();
+    EXPECT_FALSE(TervoNative::isLocationTrackingEnabled());
+    EXPECT_FALSE(sampling());
+
+    TervoNativeLocationTracker::setEventSink(nullptr);
+    tracker()->trackLocation(fix(47.0, 8.0));
+    EXPECT_EQ(tracker()->lastTrackedCoordinate(), corelocation::CLLocationCoordinate2DMake(47.0, 8.0))
+        << "the facade's event path without a core drops the event quietly";
+
+    auto old = tracker();
+    TervoNative::deInit();
+    EXPECT_NE(tracker(), old);
+    EXPECT_FALSE(tracker()->locationManager());
+
+    bool answered = false;
+    TervoNative::getAudiencesForGroup("sport", [&](std::optional<Value> audiences) {
+        answered = true;
+        EXPECT_FALSE(audiences);
+    });
+    EXPECT_TRUE(answered) << "no core means no endpoint: answered at once";
+}
