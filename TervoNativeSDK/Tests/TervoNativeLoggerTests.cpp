@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
@@ -62,6 +63,20 @@ TEST(TervoNativeLogger, DispatchModeNames) {
     for (const auto& [mode, name] : cases) EXPECT_EQ(TervoNativeLogger::stringFromDispatchMode(mode), name) << mode;
 }
 
+namespace {
+
+// Every start fetches the settings, which logs lines of its own; these tests look at the rest.
+std::vector<std::string> startLines(const oslog::LogCapture& capture) {
+    auto lines = tervotest::sdkLines(capture);
+    std::erase_if(lines, [](const std::string& line) {
+        return line.starts_with("fetching config") || line.starts_with("error fetching config") ||
+               line.starts_with("Failed to update the configuration");
+    });
+    return lines;
+}
+
+}  // namespace
+
 TEST(TervoNativeStart, CoreSwitchesLoggingOnAndRefusalsReachTheSystemLog) {
     oslog::LogCapture capture;
     EXPECT_FALSE(TervoNativeLogger::defaultLogger()->isEnabled());
@@ -73,35 +88,42 @@ TEST(TervoNativeStart, CoreSwitchesLoggingOnAndRefusalsReachTheSystemLog) {
     ASSERT_TRUE(TervoNative::sharedInstance()->sdk());
     EXPECT_EQ(TervoNative::sharedInstance()->sdk()->dispatchMode(), 0u);
     EXPECT_TRUE(TervoNative::sharedInstance()->sdk()->isTrackingEnabled());
+    std::weak_ptr<TervoNativeSDK> core = TervoNative::sharedInstance()->sdk();
 
     auto dispatcher = TervoNativeLogger::defaultLogger()->ddlog();
     TervoNative::initializeSDKWithApplicationID("other", true);
     EXPECT_EQ(TervoNative::applicationID(), "quelmo-ios");
     EXPECT_EQ(TervoNativeLogger::defaultLogger()->ddlog(), dispatcher) << "a running core keeps its dispatcher";
-    EXPECT_EQ(tervotest::sdkLines(capture), std::vector<std::string>{"SDK Already initialized"});
+    EXPECT_EQ(startLines(capture), std::vector<std::string>{"SDK Already initialized"});
 
     TervoNative::enableLogging(false);
     TervoNative::initializeSDKWithApplicationID("quelmo", false);
-    EXPECT_TRUE(tervotest::sdkLines(capture).size() == 1) << "nothing is written while logging is off";
+    EXPECT_TRUE(startLines(capture).size() == 1) << "nothing is written while logging is off";
 
     TervoNative::deInit();
     EXPECT_FALSE(TervoNative::applicationID());
     EXPECT_FALSE(TervoNative::gaClientID());
     TervoNative::enableLogging(true);  // no core: nothing happens
     EXPECT_FALSE(TervoNativeLogger::defaultLogger()->isEnabled());
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return core.expired(); }))
+        << "the start-up settings fetch ends and lets the core go";
 }
 
 TEST(TervoNativeStart, OptedOutStartOnlyLogs) {
     oslog::LogCapture capture;
     TervoNative::initializeSDKWithApplicationID("quelmo", false, std::string("GA1.2.3"), nullptr);
     EXPECT_EQ(TervoNative::gaClientID(), "GA1.2.3");
+    std::weak_ptr<TervoNativeSDK> core = TervoNative::sharedInstance()->sdk();
     TervoNative::deInit();
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return core.expired(); }));
+    tervotest::sdkLines(capture);
+    capture.clear();
 
     foundation::UserDefaults::standardUserDefaults()->setBool(true, TervoNativeOptOutKey);
     EXPECT_TRUE(TervoNative::isOptedOut());
     TervoNative::initializeSDKWithApplicationID("quelmo", false);
     EXPECT_FALSE(TervoNative::applicationID());
-    EXPECT_EQ(tervotest::sdkLines(capture), std::vector<std::string>{"Opt-out is active, not starting SDK"})
+    EXPECT_EQ(startLines(capture), std::vector<std::string>{"Opt-out is active, not starting SDK"})
         << "the first core left logging switched on";
 }
 
