@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TervoNativeSDK/Generated/TervoNativeVendors.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/URL.hpp"
@@ -55,8 +56,8 @@ inline constexpr std::string_view TervoNativeActiveResourceKey =
 /// Appended to the host's application id everywhere inside the SDK.
 inline constexpr std::string_view TervoNativeApplicationIDSuffix = "-ios";
 
-/// The media group's own vendor entries of the global vendor list, checked in this order.
-inline constexpr std::uint32_t TervoNativeRequiredVendorIDs[] = {1186, 1187};
+/// The media group's own vendor entries of the global vendor list (a build setting), checked in this order.
+inline constexpr auto& TervoNativeRequiredVendorIDs = generated::requiredVendorIDs;
 /// The publisher country for which purpose one may be treated as allowed.
 inline constexpr std::string_view TervoNativePurposeOnePublisherCountry = "CH";
 
