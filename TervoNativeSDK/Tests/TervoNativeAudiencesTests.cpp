@@ -15,27 +15,14 @@
 #include "Platform/Foundation/Thread.hpp"
 #include "TervoNativeSDK/Source/AudiencesService.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
 using namespace tervonativesdk;
 using foundation::Value;
 
 namespace {
 
-class LineSink final : public TervoNativeLogSink {
-public:
-    void logMessage(const TervoNativeLogMessage& message) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(message.message);
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using tervotest::LineSink;
 
 struct Answer {
     std::mutex mutex;

@@ -23,21 +23,7 @@ using foundation::Value;
 
 namespace {
 
-class LineSink final : public TervoNativeLogSink {
-public:
-    void logMessage(const TervoNativeLogMessage& message) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(message.message);
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using tervotest::LineSink;
 
 CLLocation fix(double latitude, double longitude, double accuracy = 65) {
     return CLLocation({latitude, longitude}, 400, accuracy, 10, -1, -1, foundation::Date::now());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,23 @@ namespace tervotest {
 class ClockedTest : public ::testing::Test {
 protected:
     foundation::ManualClock& clock = quelmo::test::useManualClock();
+};
+
+/// Collects the texts of the log messages that reach it, from any thread.
+class LineSink final : public tervonativesdk::TervoNativeLogSink {
+public:
+    void logMessage(const tervonativesdk::TervoNativeLogMessage& message) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(message.message);
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
 };
 
 /// The SDK's lines in the system log, once the logger's dispatcher has written everything.
