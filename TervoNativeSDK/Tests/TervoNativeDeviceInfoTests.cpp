@@ -5,6 +5,7 @@
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Uname.hpp"
 #include "Platform/SystemConfiguration/SCNetworkReachability.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
@@ -77,6 +78,10 @@ TEST(TervoNativeDeviceInfo, SnapshotOnThisMachineUsesTheStandInDefaults) {
 TEST(TervoNativeDeviceInfo, StartedCoreGivesTheAnalyticsClientID) {
     TervoNative::initializeSDKWithApplicationID("quelmo", false, std::string("GA1.2.345"), nullptr);
     EXPECT_EQ(TervoNativeDeviceInfo::currentDeviceInfo()->zba_jsonDictionary()["gaCid"], Value("GA1.2.345"));
+    // The start-up settings fetch must end before the process does.
+    std::weak_ptr<TervoNativeSDK> core = TervoNative::sharedInstance()->sdk();
+    TervoNative::deInit();
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return core.expired(); }));
 }
 
 TEST(TervoNativeDeviceInfo, IdiomNames) {
