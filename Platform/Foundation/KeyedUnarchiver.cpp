@@ -51,6 +51,7 @@ struct NSKeyedUnarchiver::State {
     const Value::Array* objects = nullptr;
     const ValueDictionary* top = nullptr;
     bool secure = true;
+    bool skipUndecodable = false;
     std::vector<const ValueDictionary*> frames;
     std::map<std::uint64_t, std::pair<Value, std::string>> decoded;  // value and its class
     std::set<std::uint64_t> inProgress;
@@ -155,8 +156,10 @@ struct NSKeyedUnarchiver::State {
         return it != decoded.end() && it->second.second == "NSNull";
     }
 
+    // `dropped` (when given) accepts an element that decodes to nothing: it is set instead
+    // of a failure being recorded.
     std::optional<Value> element(const Value& ref, const std::vector<ArchiveClass>& classes, std::string_view key,
-                                 NSKeyedUnarchiver& owner) {
+                                 NSKeyedUnarchiver& owner, bool* dropped = nullptr) {
         auto index = uidOf(ref);
         if (!index) {
             fail("Element of '" + std::string(key) + "' is no object reference");
@@ -164,6 +167,10 @@ struct NSKeyedUnarchiver::State {
         }
         auto v = decode(*index, classes, key, owner);
         if (v && v->isNull() && !isNSNull(*index)) {
+            if (dropped) {
+                *dropped = true;
+                return v;
+            }
             fail("Element of '" + std::string(key) + "' decodes to nothing");
             return std::nullopt;
         }
@@ -190,9 +197,10 @@ struct NSKeyedUnarchiver::State {
             Value::Array out;
             out.reserve(refs->size());
             for (const Value& ref : *refs) {
-                auto v = element(ref, classes, "NS.objects", owner);
+                bool dropped = false;
+                auto v = element(ref, classes, "NS.objects", owner, skipUndecodable ? &dropped : nullptr);
                 if (!v) return std::nullopt;
-                out.push_back(std::move(*v));
+                if (!dropped) out.push_back(std::move(*v));
             }
             return Value(std::move(out));
         }
@@ -300,6 +308,8 @@ Result<Value> NSKeyedUnarchiver::unarchivedObject(const std::vector<ArchiveClass
 
 bool NSKeyedUnarchiver::requiresSecureCoding() const { return state_->secure; }
 void NSKeyedUnarchiver::setRequiresSecureCoding(bool value) { state_->secure = value; }
+bool NSKeyedUnarchiver::skipsUndecodableArrayElements() const { return state_->skipUndecodable; }
+void NSKeyedUnarchiver::setSkipsUndecodableArrayElements(bool value) { state_->skipUndecodable = value; }
 
 bool NSKeyedUnarchiver::containsValue(std::string_view key) const { return state_->current().contains(key); }
 

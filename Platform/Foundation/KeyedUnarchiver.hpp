@@ -39,6 +39,11 @@ public:
 
     bool requiresSecureCoding() const;
     void setRequiresSecureCoding(bool value);
+    /// Whether an array element that decodes to nothing (an object of a registered class
+    /// that refuses its entries) is left out of the array; otherwise, the default, it fails
+    /// the archive. Refused classes and broken references fail it either way.
+    bool skipsUndecodableArrayElements() const;
+    void setSkipsUndecodableArrayElements(bool value);
 
     /// Whether the object being decoded (or the top level) has an entry for `key`.
     bool containsValue(std::string_view key) const;

@@ -198,7 +198,7 @@ TEST(QMDObjectDataContextHandler, UriLookupsFindLiveObjectsAndNothingOnceDeleted
 
 TEST(QMDObjectDataContextHandler, HistoryOperationsAddAndDeleteParametersAndSave) {
     auto store = openStore();
-    std::vector<std::shared_ptr<NSManagedObject>> parameters;
+    std::vector<std::shared_ptr<quelmodal::QMDESearchParameter>> parameters;
     for (const char* name : {"first", "second", "third"}) {
         auto parameter = store->insertEmptySearchParameterObject();
         parameter->setValueForKey(name, "searchNameId");

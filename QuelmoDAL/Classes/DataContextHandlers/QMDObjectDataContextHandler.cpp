@@ -9,6 +9,7 @@
 #include "Platform/OSLog/OSLog.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObject+Additions.hpp"
+#include "QuelmoDAL/Classes/Helpers/RuntimeClasses.hpp"
 
 namespace quelmodal {
 
@@ -45,9 +46,21 @@ void removeMember(NSManagedObject& owner, const std::string& key, const std::sha
     }
 }
 
+// The objects of a fetch as T; objects of another class are left out.
+template <class T>
+std::vector<std::shared_ptr<T>> typedObjects(const std::vector<std::shared_ptr<NSManagedObject>>& objects) {
+    std::vector<std::shared_ptr<T>> typed;
+    typed.reserve(objects.size());
+    for (const auto& object : objects) {
+        if (auto cast = std::dynamic_pointer_cast<T>(object)) typed.push_back(std::move(cast));
+    }
+    return typed;
+}
+
 }  // namespace
 
 std::shared_ptr<QMDObjectDataContextHandler> QMDObjectDataContextHandler::create() {
+    registerRuntimeClasses();
     std::shared_ptr<QMDObjectDataContextHandler> handler(new QMDObjectDataContextHandler());
     const foundation::URL storeURL = foundation::URL::fileURLWithPath(foundation::Sandbox::documentsDirectory(), true)
                                          .appendingPathComponent(storeFileName);
@@ -97,10 +110,11 @@ void QMDObjectDataContextHandler::setPrivateManagedObjectContext(std::shared_ptr
     privateManagedObjectContext_ = std::move(context);
 }
 
-std::shared_ptr<NSManagedObject> QMDObjectDataContextHandler::insertEmptySearchParameterObject() {
+std::shared_ptr<QMDESearchParameter> QMDObjectDataContextHandler::insertEmptySearchParameterObject() {
     auto context = managedObjectContext();
     if (!context) return nullptr;
-    return context->insertNewObjectForEntityForName(searchParameterEntity());
+    return std::dynamic_pointer_cast<QMDESearchParameter>(
+        context->insertNewObjectForEntityForName(searchParameterEntity()));
 }
 
 std::shared_ptr<NSManagedObject> QMDObjectDataContextHandler::objectForURIRepresentation(const foundation::URL& uri) {
@@ -123,27 +137,28 @@ std::shared_ptr<NSManagedObject> QMDObjectDataContextHandler::subscriptionForURI
     return objectForURIRepresentation(uri);
 }
 
-std::shared_ptr<NSManagedObject> QMDObjectDataContextHandler::searchHistory() {
+std::shared_ptr<QMDESearchHistory> QMDObjectDataContextHandler::searchHistory() {
     auto context = managedObjectContext();
     if (!context) return nullptr;
     coredata::NSFetchRequest request(searchHistoryEntity());
     request.setFetchLimit(1);
     auto fetched = context->executeFetchRequest(request);
     if (!fetched) return nullptr;
-    if (!fetched.value().empty()) return fetched.value().back();
-    auto history = context->insertNewObjectForEntityForName(searchHistoryEntity());
+    if (!fetched.value().empty()) return std::dynamic_pointer_cast<QMDESearchHistory>(fetched.value().back());
+    auto history =
+        std::dynamic_pointer_cast<QMDESearchHistory>(context->insertNewObjectForEntityForName(searchHistoryEntity()));
     saveData();
     return history;
 }
 
-void QMDObjectDataContextHandler::addHistorySearchParameter(const std::shared_ptr<NSManagedObject>& parameter) {
+void QMDObjectDataContextHandler::addHistorySearchParameter(const std::shared_ptr<QMDESearchParameter>& parameter) {
     auto history = searchHistory();
     if (!history || !parameter) return;
     addMember(*history, "parameters", parameter);
     saveData();
 }
 
-void QMDObjectDataContextHandler::removeHistorySearchParameter(const std::shared_ptr<NSManagedObject>& parameter) {
+void QMDObjectDataContextHandler::removeHistorySearchParameter(const std::shared_ptr<QMDESearchParameter>& parameter) {
     auto history = searchHistory();
     if (!history || !parameter) return;
     removeMember(*history, "parameters", parameter);
@@ -151,7 +166,7 @@ void QMDObjectDataContextHandler::removeHistorySearchParameter(const std::shared
     saveData();
 }
 
-std::optional<std::vector<std::shared_ptr<NSManagedObject>>> QMDObjectDataContextHandler::snsSubscriptions() {
+std::optional<std::vector<std::shared_ptr<QMDESNSSubscription>>> QMDObjectDataContextHandler::snsSubscriptions() {
     auto context = managedObjectContext();
     if (!context) return std::nullopt;
     coredata::NSFetchRequest request(subscriptionEntity());
@@ -159,10 +174,10 @@ std::optional<std::vector<std::shared_ptr<NSManagedObject>>> QMDObjectDataContex
     request.setFetchBatchSize(20);
     auto fetched = context->executeFetchRequest(request);
     if (!fetched) return std::nullopt;
-    return std::move(fetched.value());
+    return typedObjects<QMDESNSSubscription>(fetched.value());
 }
 
-std::optional<std::vector<std::shared_ptr<NSManagedObject>>> QMDObjectDataContextHandler::allParameters() {
+std::optional<std::vector<std::shared_ptr<QMDESearchParameter>>> QMDObjectDataContextHandler::allParameters() {
     auto context = managedObjectContext();
     if (!context) return std::nullopt;
     std::vector<std::shared_ptr<NSManagedObject>> fetched;
@@ -171,12 +186,14 @@ std::optional<std::vector<std::shared_ptr<NSManagedObject>>> QMDObjectDataContex
         if (result) fetched = std::move(result.value());
     });
     if (fetched.empty()) return std::nullopt;
-    std::vector<std::shared_ptr<NSManagedObject>> parameters;
+    std::vector<std::shared_ptr<QMDESearchParameter>> parameters;
     context->performAndWait([&] {
         parameters.reserve(fetched.size());
         for (const auto& parameter : fetched) {
-            if (auto object = context->existingObjectWithID(parameter->objectID()))
-                parameters.push_back(object.value());
+            auto object = context->existingObjectWithID(parameter->objectID());
+            if (!object) continue;
+            if (auto typed = std::dynamic_pointer_cast<QMDESearchParameter>(object.value()))
+                parameters.push_back(std::move(typed));
         }
     });
     return parameters;

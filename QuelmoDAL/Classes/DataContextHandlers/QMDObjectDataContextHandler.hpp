@@ -18,6 +18,8 @@
 #include "Platform/CoreData/NSManagedObject.hpp"
 #include "Platform/Foundation/Value.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMCPDataContextHandler.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 
 namespace quelmodal {
 
@@ -27,7 +29,8 @@ public:
     static constexpr std::string_view dataModelExtension = "momd";
     static constexpr std::string_view storeFileName = "ObjectData.sqlite";
 
-    /// Opens the store; null when it cannot be opened (then no observer is registered).
+    /// Registers the entity classes, then opens the store; null when it cannot be opened
+    /// (then no observer is registered).
     static std::shared_ptr<QMDObjectDataContextHandler> create();
     ~QMDObjectDataContextHandler() override;
 
@@ -41,23 +44,24 @@ public:
     void setPrivateManagedObjectContext(std::shared_ptr<coredata::NSManagedObjectContext> context);
 
     /// A new "SearchParameter" in the main context; not saved.
-    std::shared_ptr<coredata::NSManagedObject> insertEmptySearchParameterObject();
+    std::shared_ptr<QMDESearchParameter> insertEmptySearchParameterObject();
     /// The main context's object for an object URI; null for a URI that names no existing
-    /// object. The entity is not checked.
+    /// object. The entity is not checked, so the object may be of another class than the
+    /// name says (cast it).
     std::shared_ptr<coredata::NSManagedObject> searchParameterForURIRepresentation(const foundation::URL& uri);
     std::shared_ptr<coredata::NSManagedObject> subscriptionForURIRepresentation(const foundation::URL& uri);
 
     /// The single "SearchHistory" record, inserted and saved when there is none; null when
     /// the fetch fails.
-    std::shared_ptr<coredata::NSManagedObject> searchHistory();
+    std::shared_ptr<QMDESearchHistory> searchHistory();
     /// Adds the parameter to the history and saves.
-    void addHistorySearchParameter(const std::shared_ptr<coredata::NSManagedObject>& parameter);
+    void addHistorySearchParameter(const std::shared_ptr<QMDESearchParameter>& parameter);
     /// Takes the parameter out of the history, deletes it and saves.
-    void removeHistorySearchParameter(const std::shared_ptr<coredata::NSManagedObject>& parameter);
+    void removeHistorySearchParameter(const std::shared_ptr<QMDESearchParameter>& parameter);
     /// Every "SNSSubscription", newest creationDate first; nothing when the fetch fails.
-    std::optional<std::vector<std::shared_ptr<coredata::NSManagedObject>>> snsSubscriptions();
+    std::optional<std::vector<std::shared_ptr<QMDESNSSubscription>>> snsSubscriptions();
     /// Every "SearchParameter", in fetch order; nothing when there is none.
-    std::optional<std::vector<std::shared_ptr<coredata::NSManagedObject>>> allParameters();
+    std::optional<std::vector<std::shared_ptr<QMDESearchParameter>>> allParameters();
     /// Deletes the search parameters that belong to no history and no saved search, then
     /// saves (a failure goes to the console log).
     void deleteStaleSearchParameterObjects();
