@@ -173,6 +173,32 @@ TEST(KeyedArchive, AttachmentsKeepAMissingCaptionAndRefuseBadEntries) {
     EXPECT_TRUE(alone.value().isNull());
 }
 
+TEST(KeyedArchive, AnUnarchiverCanLeaveOutElementsThatDecodeToNothing) {
+    registerClasses();
+    const std::vector<ArchiveClass> classes{ArchiveClass::NSArray(), ArchiveClass::of<Attachment>()};
+    auto good = std::make_shared<Attachment>(Attachment{*URL::create("https://a.example.ch"), "a", 1});
+    auto bad = std::make_shared<Attachment>(Attachment{*URL::create("https://b.example.ch"), "b", 7});
+    auto other = std::make_shared<Attachment>(Attachment{*URL::create("https://c.example.ch"), "c", 2});
+    Data data = archive(Value::Array{Value::object(good), Value::object(bad), Value::object(other)});
+
+    auto unarchiver = NSKeyedUnarchiver::create(data);
+    ASSERT_TRUE(unarchiver.ok());
+    EXPECT_FALSE(unarchiver.value()->skipsUndecodableArrayElements());
+    unarchiver.value()->setSkipsUndecodableArrayElements(true);
+    Value root = unarchiver.value()->decodeObjectOfClasses(classes, "root");
+    ASSERT_FALSE(unarchiver.value()->error()) << debugOf(unarchiver.value()->error());
+    ASSERT_EQ(root.count(), 2u) << "the bad element is left out";
+    EXPECT_EQ(root[0].objectAs<Attachment>()->title, "a");
+    EXPECT_EQ(root[1].objectAs<Attachment>()->title, "c");
+
+    // Without the switch the same archive fails, and a refused class fails either way.
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObject(classes, data).ok());
+    auto refusing = NSKeyedUnarchiver::create(data);
+    refusing.value()->setSkipsUndecodableArrayElements(true);
+    EXPECT_TRUE(refusing.value()->decodeObjectOfClasses(pictureList(), "root").isNull());
+    EXPECT_TRUE(refusing.value()->error());
+}
+
 TEST(KeyedArchive, SecureDecodingRefusesClassesNotAllowed) {
     registerClasses();
     auto attachment = std::make_shared<Attachment>(Attachment{*URL::create("https://x.example.ch"), "plan", 3});
