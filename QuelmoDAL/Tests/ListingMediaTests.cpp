@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
@@ -6,6 +7,7 @@
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Helpers/RuntimeClasses.hpp"
 #include "QuelmoDAL/Tests/EntityTestSupport.hpp"
+#include "QuelmoDAL/Tests/ObjectStoreTestSupport.hpp"
 
 namespace {
 
@@ -114,16 +116,26 @@ TEST(ListingMedia, AnUndecodableAttachmentIsLeftOutAndTheRestOfTheListKept) {
     EXPECT_EQ(list[0].objectAs<QMDEAttachment>()->title(), std::nullopt);
     EXPECT_EQ(list[1].objectAs<QMDEAttachment>()->url()->absoluteString(), "https://d.example.test/");
 
-    // The same bytes through the store: the listing keeps its good attachments.
+    // The same bytes in the store file: the listing reads back with its good attachments.
     auto store = openStore();
-    auto item = insert<QMDEItem>(*store);
-    item->setAttachmentsArray(std::vector<std::shared_ptr<const QMDEAttachment>>{});
-    store = saveAndReopen(store);
+    insert<QMDEItem>(*store)->setAdvID("9");
+    store->saveData();
+    store.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(objectstoretest::storeFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"Item\" SET \"attachmentsArray\" = ?", -1, &update, nullptr), SQLITE_OK);
+    sqlite3_bind_blob(update, 1, data.bytes(), static_cast<int>(data.count()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    store = openStore();
     auto record = onlyOf<QMDEItem>(*store);
     ASSERT_TRUE(record);
-    ASSERT_TRUE(record->setValueForKey(list, "attachmentsArray"));
-    store = saveAndReopen(store);
-    EXPECT_EQ(onlyOf<QMDEItem>(*store)->attachments().size(), 2u);
+    ASSERT_EQ(record->attachments().size(), 2u);
+    EXPECT_EQ(record->documentAttachment()->url()->absoluteString(), "https://a.example.test/");
+    EXPECT_EQ(record->virtualTourUrl()->absoluteString(), "https://d.example.test/");
 }
 
 TEST(ListingMedia, PictureListsRefuseAnythingButPictures) {
