@@ -39,7 +39,8 @@ public:
     static std::shared_ptr<QMDRemoteConfigOverrideEntry> initWithName(std::string name);
     /// An entry from its dictionary form; missing or mistyped keys read as no name, no value,
     /// inactive and type 0.
-    static std::shared_ptr<QMDRemoteConfigOverrideEntry> initWithDictionary(const foundation::ValueDictionary& dictionary);
+    static std::shared_ptr<QMDRemoteConfigOverrideEntry> initWithDictionary(
+        const foundation::ValueDictionary& dictionary);
 
     /// The dictionary form, none without a name. An entry without value has no "Value" key, since
     /// a property list cannot hold a null.

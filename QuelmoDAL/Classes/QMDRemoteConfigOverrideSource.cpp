@@ -81,9 +81,8 @@ void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
         if (!entry) continue;
         if (auto form = entry->dictionaryRepresentation()) file.set(key, std::move(*form));
     }
-    auto written = foundation::PropertyListSerialization::writePropertyList(foundation::Value(std::move(file)),
-                                                                            overrideFileURL(),
-                                                                            foundation::PropertyListFormat::xml);
+    auto written = foundation::PropertyListSerialization::writePropertyList(
+        foundation::Value(std::move(file)), overrideFileURL(), foundation::PropertyListFormat::xml);
     if (!written) {
         qmcore::logWarning("RemoteConfigOverrideEntries.plist could not be written: " +
                            written.error()->localizedDescription());

@@ -86,7 +86,7 @@ TEST_F(TokenClient, ExpiryKeepsA30SecondMarginOnlyForLifetimesOfAtLeast31Seconds
         double age;
         bool expired;
     };
-    const Case cases[] = {{3600, 3569, false}, {3600, 3570, true}, {20, 19, false}, {20, 20, true},
+    const Case cases[] = {{3600, 3569, false}, {3600, 3570, true}, {20, 19, false},  {20, 20, true},
                           {31, 0.5, false},    {31, 1, true},      {30, 29.9, false}};
     for (const auto& c : cases) {
         service->setAccessToken("in-memory");
@@ -135,9 +135,7 @@ protected:
 
     bool waitFor(const std::vector<std::shared_ptr<Answered>>& answers) {
         return clock.runUntil(
-            [&] {
-                return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->calls > 0; });
-            },
+            [&] { return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->calls > 0; }); },
             60);
     }
     std::shared_ptr<Answered> retrieveAndWait() {
@@ -229,8 +227,7 @@ TEST_F(TokenEndpoint, UnusableAnswersStoreNothingAndAnswerNeither) {
     storeToken("expired-token", secondsAgo(4000), 3600);
     const ListingServiceFault faults[] = {
         {.route = "oauth2/token", .status = 401, .times = 1},
-        {.route = "oauth2/token", .body = "<html><body>Sign in</body></html>", .contentType = "text/html",
-         .times = 1},
+        {.route = "oauth2/token", .body = "<html><body>Sign in</body></html>", .contentType = "text/html", .times = 1},
         {.route = "oauth2/token", .body = R"(["access_token","abc"])", .times = 1},
         {.route = "oauth2/token", .body = R"({"token_type":"Bearer","expires_in":3600})", .times = 1},
         {.route = "oauth2/token", .body = std::string(quelmo::test::ListingService::malformedBody), .times = 1},

@@ -113,8 +113,8 @@ TEST(QMDRemoteConfigOverrideEntry, ReadersAnswerOnlyForTheirOwnValueType) {
     when->setValueType(Entry::valueTypeNumber);
     EXPECT_EQ(when->numberValue(), std::nullopt);
 
-    const char* texts[] = {"String", "UInteger", "Number", "Date", "Boolean", "Data", "<UNKNOWN TYPE>",
-                           "<UNKNOWN TYPE>"};
+    const char* texts[] = {"String",  "UInteger", "Number",         "Date",
+                           "Boolean", "Data",     "<UNKNOWN TYPE>", "<UNKNOWN TYPE>"};
     for (std::uint64_t type = 0; type < 8; ++type) EXPECT_EQ(Entry::descriptionForValueType(type), texts[type]);
 }
 

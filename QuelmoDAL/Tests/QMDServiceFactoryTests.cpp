@@ -91,10 +91,8 @@ TEST(QMDServiceUtilities, SecureSchemeDomainFollowsTheSelectedEnvironmentDefault
     auto defaults = foundation::UserDefaults::standardUserDefaults();
     EXPECT_EQ(quelmodal::QMDServiceUtilities::secureSchemeQuelmoDomainName(), "https://www.quelmo.test");
     const std::pair<Value, const char*> cases[] = {
-        {Value("TEST"), "https://test.quelmo.test"},
-        {Value("PROD"), "https://www.quelmo.test"},
-        {Value("STAGING"), "https://test.quelmo.test"},
-        {Value("prod"), "https://test.quelmo.test"},
+        {Value("TEST"), "https://test.quelmo.test"},    {Value("PROD"), "https://www.quelmo.test"},
+        {Value("STAGING"), "https://test.quelmo.test"}, {Value("prod"), "https://test.quelmo.test"},
         {Value(2), "https://test.quelmo.test"},
     };
     for (const auto& [stored, expected] : cases) {

@@ -31,6 +31,7 @@ void RequestLog::record(const httplib::Request& request) {
         entry["authorization"] = {{"scheme", field.substr(0, field.find(' '))}, {"sha256", sha256Prefix(field)}};
     }
     std::lock_guard lock(mutex_);
+    if (entries_.size() == capacity) entries_.pop_front();
     entries_.push_back(entry.dump());
 }
 

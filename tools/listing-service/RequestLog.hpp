@@ -3,12 +3,13 @@
 // requests or check what a client sent: method, target, header names, the
 // Content-Type, the Authorization scheme with a SHA-256 prefix of the whole
 // field (never the credential itself), the body's size and a SHA-256 prefix of
-// it. GET "_control/requests" answers the entries in arrival order, DELETE
-// empties the log.
+// it. GET "_control/requests" answers the entries in arrival order (the
+// newest `capacity` of them), DELETE empties the log.
 
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace httplib {
 struct Request;
@@ -18,6 +19,9 @@ namespace listingservice {
 
 class RequestLog {
 public:
+    /// The newest entries kept, so a long-running service does not grow without bound.
+    static constexpr std::size_t capacity = 10'000;
+
     static RequestLog& shared();
 
     void record(const httplib::Request& request);
@@ -27,7 +31,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::string> entries_;  // serialised JSON objects
+    std::deque<std::string> entries_;  // serialised JSON objects
 };
 
 }  // namespace listingservice

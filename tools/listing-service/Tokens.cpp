@@ -26,8 +26,7 @@ TokenIssuer::Issued TokenIssuer::issue() {
 }
 
 bool TokenIssuer::isValid(std::string_view scheme, std::string_view token) const {
-    if (scheme.size() != tokenType.size() ||
-        strncasecmp(scheme.data(), tokenType.data(), tokenType.size()) != 0)
+    if (scheme.size() != tokenType.size() || strncasecmp(scheme.data(), tokenType.data(), tokenType.size()) != 0)
         return false;
     std::lock_guard lock(mutex_);
     return valid_.find(token) != valid_.end();

@@ -9,9 +9,9 @@ QMDParser::QMDParser(std::shared_ptr<qmcore::QMCNFuture> future,
     : future_(std::move(future)), managedObjectContext_(std::move(managedObjectContext)) {}
 
 void QMDParser::parse() {
-    foundation::NSException::raise(std::string(QMDParserNotImplementedException),
-                                   "The method 'parse' must be implemented by subclasses of '" +
-                                       std::string(parserClassName()) + "'.");
+    foundation::NSException::raise(
+        std::string(QMDParserNotImplementedException),
+        "The method 'parse' must be implemented by subclasses of '" + std::string(parserClassName()) + "'.");
 }
 
 }  // namespace quelmodal

@@ -85,8 +85,8 @@ bool QMDCognitoAuthenticationService::isAccessTokenExpired() {
     }
     auto issued = lastAuthenticationDate();
     if (!issued) return true;
-    const double elapsed = foundation::Clock::current().now().timeIntervalSinceReferenceDate -
-                           issued->timeIntervalSinceReferenceDate;
+    const double elapsed =
+        foundation::Clock::current().now().timeIntervalSinceReferenceDate - issued->timeIntervalSinceReferenceDate;
     std::uint64_t lifetime = accessTokenTTL();
     if (lifetime >= expiryMarginThreshold) lifetime -= expiryMargin;
     return elapsed >= static_cast<double>(lifetime);

@@ -23,8 +23,8 @@ public:
 
 template <class T>
 concept QMDPServiceClass = std::derived_from<T, QMDPService> &&
-                           requires(std::shared_ptr<qmcore::QMCNWebService> webService) {
-                               { T::initWithWebService(webService) } -> std::convertible_to<std::shared_ptr<T>>;
-                           };
+    requires(std::shared_ptr<qmcore::QMCNWebService> webService) {
+    { T::initWithWebService(webService) } -> std::convertible_to<std::shared_ptr<T>>;
+};
 
 }  // namespace quelmodal

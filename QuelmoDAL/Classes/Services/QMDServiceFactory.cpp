@@ -144,12 +144,12 @@ URL QMDServiceFactory::tokenEndpointURL() {
 
 std::string QMDServiceFactory::doFoo() {
     return std::string(shared().environmentSelected() == environmentTest ? generated::legacyUserTest
-                                                                          : generated::legacyUserProd);
+                                                                         : generated::legacyUserProd);
 }
 
 std::string QMDServiceFactory::doBar() {
     return std::string(shared().environmentSelected() == environmentTest ? generated::legacyPasswordTest
-                                                                          : generated::legacyPasswordProd);
+                                                                         : generated::legacyPasswordProd);
 }
 
 std::string QMDServiceFactory::doFooCognitoPROD() { return std::string(generated::tokenClientIdProd); }

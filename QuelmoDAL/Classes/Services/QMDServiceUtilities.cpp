@@ -28,8 +28,8 @@ std::string QMDServiceUtilities::secureSchemeQuelmoDomainName() {
     std::string_view subDomain = kQMDServiceSubDomainProdPath;
     if (!stored.isNull()) {
         const std::string text = stored.asString() ? *stored.asString() : std::string();
-        subDomain = text == qmcore::kQMCServiceEnvironmentPROD ? kQMDServiceSubDomainProdPath
-                                                               : kQMDServiceSubDomainTestPath;
+        subDomain =
+            text == qmcore::kQMCServiceEnvironmentPROD ? kQMDServiceSubDomainProdPath : kQMDServiceSubDomainTestPath;
     }
     return std::string(kQMDServiceProtocolPath) + std::string(subDomain) + "." + std::string(kQMDServiceDomainPath);
 }

@@ -75,14 +75,12 @@ TEST_F(TokenRoute, RefusesWrongClientsGrantsScopesAndBodies) {
     const Case cases[] = {
         {"wrong secret", wrongSecret, grantBody(client.user), formType, 401, "invalid_client"},
         {"legacy pair", legacy, grantBody(legacy.user), formType, 401, "invalid_client"},
-        {"other client id in the body", client, grantBody(tokenClientPairs()[0].user), formType, 401,
-         "invalid_client"},
+        {"other client id in the body", client, grantBody(tokenClientPairs()[0].user), formType, 401, "invalid_client"},
         {"password grant", client, "grant_type=password&client_id=" + std::string(client.user), formType, 400,
          "unsupported_grant_type"},
         {"no grant", client, "client_id=" + std::string(client.user), formType, 400, "invalid_request"},
         {"other scope", client, "grant_type=client_credentials&scope=sn/admin", formType, 400, "invalid_scope"},
-        {"JSON body", client, R"({"grant_type":"client_credentials"})", "application/json", 400,
-         "invalid_request"},
+        {"JSON body", client, R"({"grant_type":"client_credentials"})", "application/json", 400, "invalid_request"},
     };
     for (const auto& c : cases) {
         std::string authenticate;
@@ -112,7 +110,8 @@ TEST_F(TokenRoute, RequestLogShowsTheCredentialOnlyAsSchemeAndDigest) {
     EXPECT_EQ(entry["bodySize"], grantBody(client.user).size());
     EXPECT_EQ(entry["bodySha256"], sha256Prefix(grantBody(client.user)));
     EXPECT_EQ(entry["authorization"]["scheme"], "Basic");
-    EXPECT_TRUE(entry["authorization"]["sha256"] == sha256Prefix(basicAuthorizationField(client.user, client.password)));
+    EXPECT_TRUE(entry["authorization"]["sha256"] ==
+                sha256Prefix(basicAuthorizationField(client.user, client.password)));
 
     ASSERT_TRUE(service->controlAnswer("DELETE", "requests"));
     EXPECT_EQ(service->controlAnswer("GET", "requests").value(), "[]");
