@@ -60,6 +60,16 @@ TEST_F(TokenRoute, EachConfiguredClientGetsItsOwnBearerTokenWithTheSetLifetime) 
     EXPECT_EQ(token(client, grantBody(client.user)).json()["expires_in"], 20);
 }
 
+TEST_F(TokenRoute, ControlsRevokeIssuedTokensAndRefuseBadLifetimes) {
+    const auto client = tokenClientPairs()[1];
+    const std::string issued = token(client, grantBody(client.user)).json()["access_token"].get<std::string>();
+    EXPECT_FALSE(service->controlAnswer("POST", "token-lifetime", R"({"seconds":-1})"));
+    EXPECT_FALSE(service->controlAnswer("POST", "tokens/revoke", R"({"access_token":"never-issued"})"));
+    EXPECT_TRUE(service->controlAnswer("POST", "tokens/revoke", nlohmann::json{{"access_token", issued}}.dump()));
+    EXPECT_FALSE(service->controlAnswer("POST", "tokens/revoke", nlohmann::json{{"access_token", issued}}.dump()));
+    EXPECT_TRUE(service->controlAnswer("POST", "tokens/revoke"));
+}
+
 TEST_F(TokenRoute, RefusesWrongClientsGrantsScopesAndBodies) {
     const auto client = tokenClientPairs()[1];
     const CredentialPair wrongSecret{client.user, "not-the-secret"};
