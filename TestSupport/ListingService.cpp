@@ -173,6 +173,7 @@ foundation::Result<void> ListingService::setFault(const ListingServiceFault& fau
     if (fault.status) object["status"] = *fault.status;
     if (fault.body) object["body"] = *fault.body;
     if (fault.times) object["times"] = *fault.times;
+    if (fault.contentType) object["contentType"] = *fault.contentType;
     return control("POST", "/_control/faults", object.dump());
 }
 
@@ -185,5 +186,22 @@ foundation::Result<void> ListingService::waitUntilHeld(int count) {
 }
 
 foundation::Result<void> ListingService::reset() { return control("POST", "/_control/reset", ""); }
+
+foundation::Result<std::string> ListingService::controlAnswer(const std::string& method, const std::string& path,
+                                                              const std::string& body) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(std::chrono::seconds(10));
+    client.set_read_timeout(std::chrono::seconds(120));
+    const std::string target = "/_control/" + path;
+    auto answer = method == "GET"      ? client.Get(target)
+                  : method == "DELETE" ? client.Delete(target)
+                                       : client.Post(target, body, "application/json");
+    if (!answer) return failure("control request " + target + " failed: " + httplib::to_string(answer.error()));
+    if (answer->status >= 300) {
+        return failure("control request " + target + " answered " + std::to_string(answer->status) + ": " +
+                       answer->body);
+    }
+    return answer->body;
+}
 
 }  // namespace quelmo::test

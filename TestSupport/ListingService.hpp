@@ -22,6 +22,8 @@ struct ListingServiceFault {
     std::optional<int> status{};
     /// ListingService::malformedBody, ListingService::truncatedBody, or a text sent as the body.
     std::optional<std::string> body{};
+    /// The answer's Content-Type (of the faulted body, or of the normal one).
+    std::optional<std::string> contentType{};
     /// The answer waits until release() (or the service stops: then the connection drops).
     bool delayUntilReleased = false;
     /// The connection closes without an answer.
@@ -60,6 +62,10 @@ public:
     foundation::Result<void> waitUntilHeld(int count = 1);
     /// Clears every fault and releases every held answer.
     foundation::Result<void> reset();
+    /// A control call ("GET", "POST" with a JSON body, or "DELETE") to a path below "/_control/";
+    /// the answer's body, or an error for a status of 300 or more.
+    foundation::Result<std::string> controlAnswer(const std::string& method, const std::string& path,
+                                                  const std::string& body = "");
 
 private:
     ListingService(pid_t pid, int port) : pid_(pid), port_(port) {}

@@ -39,6 +39,12 @@ std::variant<Fault, std::string> parseFault(const std::string& body) {
         if (!text->is_string()) return std::string("\"body\" must be a text");
         fault.body = text->get<std::string>();
     }
+    if (auto type = object.find("contentType"); type != object.end()) {
+        if (!type->is_string() || type->get<std::string>().empty()) {
+            return std::string("\"contentType\" must be a non-empty text");
+        }
+        fault.contentType = type->get<std::string>();
+    }
     for (auto [key, flag] : {std::pair{"delayUntilReleased", &fault.delayUntilReleased}, {"drop", &fault.drop}}) {
         if (auto value = object.find(key); value != object.end()) {
             if (!value->is_boolean()) return std::string("\"") + key + "\" must be true or false";

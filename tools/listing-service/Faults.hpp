@@ -24,6 +24,8 @@ struct Fault {
     std::optional<int> status;
     /// "malformed", "truncated", or a text that replaces the answer's body.
     std::optional<std::string> body;
+    /// The Content-Type of the answer (of the faulted body, or of the normal one).
+    std::optional<std::string> contentType;
     bool delayUntilReleased = false;
     bool drop = false;
     /// How many requests the fault applies to; without a count it stays until reset.

@@ -1,9 +1,10 @@
 // The legacy web-service API below "rs/", as far as its client's behaviour
-// shows: Basic authorization against the accounts a test registers (POST
-// "_control/legacy-accounts" with {"user", "password"}; the service knows no
-// account of its own), "rs/echo" answering what arrived, its unknown
-// sub-resources answering 404 with a JSON "reason", and "rs/error-page", the
-// front end's HTML page for a failure behind it.
+// shows: Basic authorization against the legacy pairs of the build settings
+// (what the data layer's service factory sends) and the accounts a test
+// registers (POST "_control/legacy-accounts" with {"user", "password"}),
+// "rs/echo" answering what arrived, its unknown sub-resources answering 404
+// with a JSON "reason", and "rs/error-page", the front end's HTML page for a
+// failure behind it.
 
 #include <httplib.h>
 #include <strings.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/Credentials.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -97,6 +99,8 @@ void missing(const Accounts& accounts, const httplib::Request& request, httplib:
 
 void registerLegacyRoutes(Router& router) {
     auto accounts = std::make_shared<Accounts>();
+    // The credentials the data layer's service factory sends.
+    for (const auto& pair : legacyPairs()) accounts->add(std::string(pair.user), std::string(pair.password));
     router.controlPost("legacy-accounts", [accounts](const httplib::Request& request, httplib::Response& response) {
         json body = json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body["user"].is_string() || !body["password"].is_string() ||

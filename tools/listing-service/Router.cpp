@@ -11,6 +11,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/Faults.hpp"
+#include "tools/listing-service/RequestLog.hpp"
 
 namespace listingservice {
 
@@ -27,23 +28,23 @@ int portOf(const sockaddr_storage& address) {
 // The body of a "malformed" fault: complete and well framed, but not JSON.
 constexpr std::string_view malformedText = R"({"from": 0, "size": 20, "total": 1, "results": [{"geoLocation": }])";
 
-void applyBody(const std::string& body, httplib::Response& response) {
+void applyBody(const std::string& body, const std::string& contentType, httplib::Response& response) {
     if (body == malformedBody) {
-        response.set_content(std::string(malformedText), std::string(jsonContentType));
+        response.set_content(std::string(malformedText), contentType);
     } else if (body == truncatedBody) {
         // The header announces the whole answer; half of it goes out before the
         // connection closes, so the client sees a short read, not an answer.
         auto full = std::make_shared<std::string>(response.body.empty() ? std::string(malformedText)
                                                                         : std::move(response.body));
         response.body.clear();
-        response.set_content_provider(full->size(), std::string(jsonContentType),
+        response.set_content_provider(full->size(), contentType,
                                       [full](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                           auto half = full->size() / 2;
                                           if (offset < half) sink.write(full->data() + offset, half - offset);
                                           return false;
                                       });
     } else {
-        response.set_content(body, std::string(jsonContentType));
+        response.set_content(body, contentType);
     }
 }
 
@@ -71,6 +72,7 @@ Router::Router(httplib::Server& server, FaultInjector& faults) : server_(server)
 
 Handler Router::faulted(const std::string& route, Handler handler) {
     return [this, route, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        RequestLog::shared().record(request);
         std::string_view path = request.path;
         if (!path.empty() && path.front() == '/') path.remove_prefix(1);
         auto fault = faults_.take(route, path);
@@ -90,7 +92,12 @@ Handler Router::faulted(const std::string& route, Handler handler) {
             // A failing status comes with an error text unless the fault names a body.
             if (*fault->status >= 300 && !fault->body) sendError(response, *fault->status, "injected fault");
         }
-        if (fault->body) applyBody(*fault->body, response);
+        if (fault->body) {
+            applyBody(*fault->body, fault->contentType.value_or(std::string(jsonContentType)), response);
+        } else if (fault->contentType) {
+            response.headers.erase("Content-Type");
+            response.set_header("Content-Type", *fault->contentType);
+        }
     };
 }
 
@@ -115,6 +122,9 @@ void Router::controlGet(const std::string& name, Handler handler) {
 }
 void Router::controlPost(const std::string& name, Handler handler) {
     server_.Post("/_control/" + name, std::move(handler));
+}
+void Router::controlDelete(const std::string& name, Handler handler) {
+    server_.Delete("/_control/" + name, std::move(handler));
 }
 
 }  // namespace listingservice

@@ -15,6 +15,8 @@ struct ServiceData {
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
 void registerControlRoutes(Router& router, FaultInjector& faults);
 void registerLegacyRoutes(Router& router);
+void registerTokenRoutes(Router& router);
+void registerRequestLogRoutes(Router& router);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

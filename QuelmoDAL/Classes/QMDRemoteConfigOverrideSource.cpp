@@ -1,0 +1,92 @@
+#include "QuelmoDAL/Classes/QMDRemoteConfigOverrideSource.hpp"
+
+#include <algorithm>
+
+#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/Sandbox.hpp"
+#include "QMCore/Classes/QMCLog.hpp"
+
+namespace quelmodal {
+
+QMDRemoteConfigOverrideSource& QMDRemoteConfigOverrideSource::sharedInstance() {
+    static auto* source = new QMDRemoteConfigOverrideSource();
+    return *source;
+}
+
+QMDRemoteConfigOverrideSource::QMDRemoteConfigOverrideSource() { loadOverrideEntries(); }
+
+QMDRemoteConfigOverrideSource::~QMDRemoteConfigOverrideSource() { writeOverrideEntries(); }
+
+std::string QMDRemoteConfigOverrideSource::overrideFileURL() {
+    return foundation::Sandbox::documentsDirectory() + "/" + std::string(overrideFileName);
+}
+
+std::vector<std::shared_ptr<QMDRemoteConfigOverrideEntry>> QMDRemoteConfigOverrideSource::allEntries() const {
+    std::vector<std::shared_ptr<QMDRemoteConfigOverrideEntry>> entries;
+    entries.reserve(overrideEntries_.size());
+    for (const auto& [key, entry] : overrideEntries_) entries.push_back(entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        if (!a->name() || !b->name()) return a->name().has_value() && !b->name().has_value();
+        return *a->name() > *b->name();
+    });
+    return entries;
+}
+
+std::vector<std::string> QMDRemoteConfigOverrideSource::allParameterNames() const {
+    std::vector<std::string> names;
+    names.reserve(overrideEntries_.size());
+    for (const auto& [key, entry] : overrideEntries_) names.push_back(key);
+    return names;
+}
+
+void QMDRemoteConfigOverrideSource::addOverrideEntry(const std::shared_ptr<QMDRemoteConfigOverrideEntry>& entry) {
+    if (!entry || !entry->name()) return;
+    overrideEntries_[*entry->name()] = entry;
+}
+
+void QMDRemoteConfigOverrideSource::removeOverrideEntryForParameterName(const std::optional<std::string>& name) {
+    if (name) overrideEntries_.erase(*name);
+}
+
+std::shared_ptr<QMDRemoteConfigOverrideEntry> QMDRemoteConfigOverrideSource::overrideEntryForParameterName(
+    const std::optional<std::string>& name) const {
+    if (!name) return nullptr;
+    auto found = overrideEntries_.find(*name);
+    return found == overrideEntries_.end() ? nullptr : found->second;
+}
+
+void QMDRemoteConfigOverrideSource::loadOverrideEntries() {
+    Entries loaded;
+    const std::string path = overrideFileURL();
+    if (foundation::FileManager::defaultManager().fileExists(path)) {
+        auto file = foundation::PropertyListSerialization::propertyListWithContentsOfFile(path);
+        const foundation::ValueDictionary* root = file ? file.value().asDictionary() : nullptr;
+        if (root) {
+            for (const auto& key : root->keys()) {
+                // An entry is kept under the file's key, whatever its "Name" says.
+                if (const auto* form = (*root)[key].asDictionary())
+                    loaded[key] = QMDRemoteConfigOverrideEntry::initWithDictionary(*form);
+            }
+        } else {
+            qmcore::logWarning("RemoteConfigOverrideEntries.plist is no dictionary; the overrides start empty");
+        }
+    }
+    overrideEntries_ = std::move(loaded);
+}
+
+void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
+    foundation::ValueDictionary file;
+    for (const auto& [key, entry] : overrideEntries_) {
+        if (!entry) continue;
+        if (auto form = entry->dictionaryRepresentation()) file.set(key, std::move(*form));
+    }
+    auto written = foundation::PropertyListSerialization::writePropertyList(
+        foundation::Value(std::move(file)), overrideFileURL(), foundation::PropertyListFormat::xml);
+    if (!written) {
+        qmcore::logWarning("RemoteConfigOverrideEntries.plist could not be written: " +
+                           written.error()->localizedDescription());
+    }
+}
+
+}  // namespace quelmodal
