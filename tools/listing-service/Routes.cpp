@@ -8,6 +8,8 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerControlRoutes(router, router.faults());
     registerGeoRoutes(router, data.geo);
     registerLegacyRoutes(router);
+    registerListingRoutes(router, data.listings);
+    registerImageRoutes(router, data.listings);
 }
 
 }  // namespace listingservice

@@ -6,15 +6,19 @@ namespace listingservice {
 class Router;
 class FaultInjector;
 class GeoIndex;
+class ListingData;
 
 /// Everything the routes answer from, loaded before the service listens.
 struct ServiceData {
     const GeoIndex& geo;
+    const ListingData& listings;
 };
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
 void registerControlRoutes(Router& router, FaultInjector& faults);
 void registerLegacyRoutes(Router& router);
+void registerListingRoutes(Router& router, const ListingData& listings);
+void registerImageRoutes(Router& router, const ListingData& listings);
 
 void registerRoutes(Router& router, const ServiceData& data);
 
