@@ -77,7 +77,7 @@ std::optional<std::string> readLine(int fd, std::chrono::steady_clock::time_poin
 
 }  // namespace
 
-foundation::Result<std::shared_ptr<ListingService>> ListingService::start() {
+foundation::Result<std::shared_ptr<ListingService>> ListingService::start(DataSet dataSet) {
     std::string program = binaryDirectory() + "/listing-service";
     if (::access(program.c_str(), X_OK) != 0) return failure("no listing service program at " + program);
 
@@ -85,7 +85,8 @@ foundation::Result<std::shared_ptr<ListingService>> ListingService::start() {
     if (::pipe2(pipe, O_CLOEXEC) != 0) return failure(std::string("pipe: ") + std::strerror(errno));
     // Everything the child needs is made before fork: after it, only
     // async-signal-safe calls are allowed.
-    std::vector<std::string> arguments{program, "--port", "0", "--parent-death"};
+    std::vector<std::string> arguments{program,          "--port",     "0",
+                                       "--parent-death", "--data-set", dataSet == DataSet::small ? "small" : "full"};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

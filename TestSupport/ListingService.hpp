@@ -39,8 +39,11 @@ public:
     /// A body cut off halfway, after a header that announced all of it.
     static constexpr std::string_view truncatedBody = "truncated";
 
+    /// Which listings the service loads: every tenth (quick to start) or all of them.
+    enum class DataSet { small, full };
+
     /// Starts QUELMO_BIN_DIR/listing-service and sets "apiBaseUrl" to its base URL.
-    static foundation::Result<std::shared_ptr<ListingService>> start();
+    static foundation::Result<std::shared_ptr<ListingService>> start(DataSet dataSet = DataSet::small);
     /// Stops the service if it still runs.
     ~ListingService();
     ListingService(const ListingService&) = delete;

@@ -16,6 +16,7 @@ _quelmo_pkg(icu "icu-uc;icu-i18n")
 _quelmo_pkg(png libpng)
 _quelmo_pkg(jpeg libjpeg)
 _quelmo_pkg(httplib cpp-httplib)
+_quelmo_pkg(zlib zlib)
 
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)

@@ -10,6 +10,8 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerLegacyRoutes(router);
     registerTokenRoutes(router);
     registerRequestLogRoutes(router);
+    registerListingRoutes(router, data.listings);
+    registerImageRoutes(router, data.listings);
 }
 
 }  // namespace listingservice

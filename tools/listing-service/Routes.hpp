@@ -6,10 +6,12 @@ namespace listingservice {
 class Router;
 class FaultInjector;
 class GeoIndex;
+class ListingData;
 
 /// Everything the routes answer from, loaded before the service listens.
 struct ServiceData {
     const GeoIndex& geo;
+    const ListingData& listings;
 };
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
@@ -17,6 +19,8 @@ void registerControlRoutes(Router& router, FaultInjector& faults);
 void registerLegacyRoutes(Router& router);
 void registerTokenRoutes(Router& router);
 void registerRequestLogRoutes(Router& router);
+void registerListingRoutes(Router& router, const ListingData& listings);
+void registerImageRoutes(Router& router, const ListingData& listings);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

@@ -50,6 +50,15 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
             auto text = value();
             if (!text || text->empty()) return std::string("--data-dir needs a folder");
             options.dataDirectory = *text;
+        } else if (argument == "--data-set") {
+            auto text = value();
+            if (text == "full") {
+                options.dataSet = ListingDataSet::full;
+            } else if (text == "small") {
+                options.dataSet = ListingDataSet::small;
+            } else {
+                return std::string("--data-set needs full or small");
+            }
         } else if (argument == "--parent-death") {
             options.parentDeath = true;
         } else {
@@ -62,13 +71,14 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
 
 struct Service::Impl {
     GeoIndex geo;
+    ListingData listings;
     FaultInjector faults;
     httplib::Server server;
     Router router{server, faults};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> listenFinished{false};
 
-    explicit Impl(GeoIndex geoIndex) : geo(std::move(geoIndex)) {}
+    Impl(GeoIndex geoIndex, ListingData listingData) : geo(std::move(geoIndex)), listings(std::move(listingData)) {}
 };
 
 Service::Service(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -77,7 +87,9 @@ Service::~Service() = default;
 std::unique_ptr<Service> Service::create(const Options& options, std::string& error) {
     auto geo = GeoIndex::load(options.dataDirectory, error);
     if (!geo) return nullptr;
-    auto impl = std::make_unique<Impl>(std::move(*geo));
+    auto listings = ListingData::load(options.dataDirectory, options.dataSet, error);
+    if (!listings) return nullptr;
+    auto impl = std::make_unique<Impl>(std::move(*geo), std::move(*listings));
     // One request per connection: a client never reuses a connection that a
     // fault is about to break, and stopping waits for no idle connection.
     impl->server.set_keep_alive_max_count(1);
@@ -88,11 +100,11 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     });
     impl->server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.status == 404 && response.body.empty()) {
+        if (response.status == 404 && response.body.empty() && !response.has_header("Content-Type")) {
             response.set_content(R"({"error":"no such route"})", "application/json; charset=utf-8");
         }
     });
-    registerRoutes(impl->router, ServiceData{impl->geo});
+    registerRoutes(impl->router, ServiceData{impl->geo, impl->listings});
     return std::unique_ptr<Service>(new Service(std::move(impl)));
 }
 

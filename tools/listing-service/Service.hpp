@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "tools/listing-service/ListingData.hpp"
+
 namespace listingservice {
 
 struct Options {
@@ -14,12 +16,14 @@ struct Options {
     std::string dataDirectory;
     /// Ends the service when the process that started it ends.
     bool parentDeath = false;
+    ListingDataSet dataSet = ListingDataSet::full;
 };
 
 inline constexpr const char* usage =
-    "usage: listing-service [--port N] [--data-dir DIR] [--parent-death]\n"
+    "usage: listing-service [--port N] [--data-dir DIR] [--data-set full|small] [--parent-death]\n"
     "  --port N        listen on 127.0.0.1:N (default 0: a free port)\n"
     "  --data-dir DIR  folder of the data files (default: ListingService.bundle beside the program)\n"
+    "  --data-set S    full (default) or small: every tenth listing\n"
     "  --parent-death  stop when the starting process ends\n";
 
 /// The options of a command line, or a message saying what is wrong with it.

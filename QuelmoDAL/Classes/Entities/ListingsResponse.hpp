@@ -1,0 +1,146 @@
+#pragma once
+// The listing document of the REST API: an envelope of entries, each wrapping
+// one listing with its advertising tier, its remote-viewing flag and its lister
+// branding. The records are built only by decoding, all or nothing: one bad
+// value fails its listing, its entry and the whole document, except the two
+// tolerant fields of a listing ("contactForm" and "deleted"), which give none.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "Platform/Foundation/Coder.hpp"
+#include "Platform/Foundation/Date.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTCharacteristics.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTContactForm.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTExternalIDs.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTLister.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTListingAddress.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTListingCategories.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTLocalization.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDTPrices.hpp"
+
+namespace foundation {
+class DateFormatter;
+class ISO8601DateFormatter;
+}  // namespace foundation
+
+namespace quelmodal {
+
+/// The advertising tier of an entry.
+enum class QMDTType { premium, top, basic, standard };
+/// "PREMIUM", "TOP", "BASIC", "STANDARD".
+std::string_view rawValue(QMDTType type);
+std::optional<QMDTType> typeFromRawValue(std::string_view text);
+
+enum class QMDTListingOfferType { buy, rent };
+/// "BUY", "RENT".
+std::string_view rawValue(QMDTListingOfferType offerType);
+std::optional<QMDTListingOfferType> listingOfferTypeFromRawValue(std::string_view text);
+
+}  // namespace quelmodal
+
+template <>
+struct foundation::CodingTraits<quelmodal::QMDTType>
+    : foundation::RawValueCodingTraits<quelmodal::QMDTType,
+                                       static_cast<std::string_view (*)(quelmodal::QMDTType)>(&quelmodal::rawValue),
+                                       &quelmodal::typeFromRawValue> {};
+template <>
+struct foundation::CodingTraits<quelmodal::QMDTListingOfferType>
+    : foundation::RawValueCodingTraits<quelmodal::QMDTListingOfferType,
+                                       static_cast<std::string_view (*)(quelmodal::QMDTListingOfferType)>(
+                                           &quelmodal::rawValue),
+                                       &quelmodal::listingOfferTypeFromRawValue> {};
+
+namespace quelmodal {
+
+struct QMDTListingType {
+    QMDTType type = QMDTType::standard;
+
+    static foundation::Result<QMDTListingType> decode(foundation::Decoder& decoder);
+    static constexpr auto codingFields() { return std::tuple{foundation::field("type", &QMDTListingType::type)}; }
+};
+
+struct QMDTListerBranding {
+    bool isQualityPartner = false;
+
+    static foundation::Result<QMDTListerBranding> decode(foundation::Decoder& decoder);
+    static constexpr auto codingFields() {
+        return std::tuple{foundation::field("isQualityPartner", &QMDTListerBranding::isQualityPartner)};
+    }
+};
+
+/// Creation and change time of the listing at the service.
+struct QMDTMeta {
+    foundation::Date createdAt;
+    foundation::Date updatedAt;
+
+    /// A date-time text the reader rejects (one without fractional seconds) fails the
+    /// record as data corrupted, as every other malformed value inside "meta" does.
+    static foundation::Result<QMDTMeta> decode(foundation::Decoder& decoder);
+
+    /// The shared reader of internet date-times with fractional seconds, created on first use.
+    static const foundation::ISO8601DateFormatter& iso8601withFractionalSeconds();
+};
+
+struct QMDTListing {
+    /// Read from "id".
+    std::string advId;
+    QMDTListingAddress address;
+    /// The start of the day in the device's time zone; none for a text that is no "yyyy-MM-dd" date.
+    std::optional<foundation::Date> availableFrom;
+    std::vector<QMDTListingCategories> categories;
+    std::optional<QMDTCharacteristics> characteristics;
+    /// Tolerant: any error gives none.
+    std::optional<QMDTContactForm> contactForm;
+    /// Tolerant: any error gives none.
+    std::optional<bool> deleted;
+    /// Read from "externalIds".
+    std::optional<QMDTExternalIDs> externalIDs;
+    std::optional<QMDTMeta> meta;
+    std::optional<QMDTLister> lister;
+    QMDTLocalization localization;
+    QMDTListingOfferType offerType = QMDTListingOfferType::rent;
+    QMDTPrices prices;
+    /// Epoch milliseconds as the service sends them.
+    std::optional<std::int64_t> updatedAt;
+    std::optional<std::int64_t> version;
+
+    static foundation::Result<QMDTListing> decode(foundation::Decoder& decoder);
+
+    /// The shared reader of "yyyy-MM-dd", created on first use: a POSIX locale and the
+    /// Gregorian calendar (so the device's calendar and digits cannot change the date),
+    /// in the device's time zone.
+    static const foundation::DateFormatter& dateFormatter();
+};
+
+struct ListingsResponseItem {
+    /// Read from "id"; nothing compares it with the listing's own id.
+    std::string advId;
+    QMDTListingType listingType;
+    QMDTListing listing;
+    bool remoteViewing = false;
+    std::optional<QMDTListerBranding> listerBranding;
+
+    static foundation::Result<ListingsResponseItem> decode(foundation::Decoder& decoder);
+    static constexpr auto codingFields() {
+        using foundation::field;
+        using I = ListingsResponseItem;
+        return std::tuple{field("id", &I::advId), field("listingType", &I::listingType), field("listing", &I::listing),
+                          field("remoteViewing", &I::remoteViewing), field("listerBranding", &I::listerBranding)};
+    }
+};
+
+struct ListingsResponse {
+    std::vector<ListingsResponseItem> listings;
+
+    static foundation::Result<ListingsResponse> decode(foundation::Decoder& decoder);
+    static constexpr auto codingFields() {
+        return std::tuple{foundation::field("listings", &ListingsResponse::listings)};
+    }
+};
+
+}  // namespace quelmodal

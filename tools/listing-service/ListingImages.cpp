@@ -1,0 +1,176 @@
+#include "tools/listing-service/ListingImages.hpp"
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace listingservice {
+
+namespace {
+
+struct Colour {
+    int r, g, b;
+};
+
+// The rows of the digits 0-9 in a 5x7 font, the top row first, the left pixel the highest bit.
+constexpr std::array<std::array<std::uint8_t, 7>, 10> digitGlyphs{{
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E},
+    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},
+    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02},
+    {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E},
+    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E},
+    {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+}};
+
+std::uint64_t mixedBits(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+Colour colourOf(std::uint64_t bits) {
+    return {static_cast<int>(60 + bits % 160), static_cast<int>(60 + (bits >> 8) % 160),
+            static_cast<int>(60 + (bits >> 16) % 160)};
+}
+
+// Rows of RGB bytes.
+std::vector<std::uint8_t> drawPixels(const PictureSpec& spec) {
+    const int w = spec.width, h = spec.height;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    Colour top = colourOf(mixedBits(spec.seed));
+    Colour bottom = colourOf(mixedBits(spec.seed + 1));
+    Colour house = {top.r / 3, top.g / 3, top.b / 3};
+    // The silhouette: a wall and a roof, placed by the seed.
+    const int wallLeft = w / 5 + static_cast<int>(mixedBits(spec.seed + 2) % static_cast<std::uint64_t>(w / 4 + 1));
+    const int wallWidth = w * 2 / 5;
+    const int wallTop = h / 2, groundY = h * 7 / 8, roofTop = h / 4;
+    const int roofMiddle = wallLeft + wallWidth / 2;
+    for (int y = 0; y < h; ++y) {
+        Colour row{top.r + (bottom.r - top.r) * y / std::max(1, h - 1),
+                   top.g + (bottom.g - top.g) * y / std::max(1, h - 1),
+                   top.b + (bottom.b - top.b) * y / std::max(1, h - 1)};
+        std::uint8_t* line = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3;
+        for (int x = 0; x < w; ++x) {
+            Colour c = row;
+            bool wall = x >= wallLeft && x < wallLeft + wallWidth && y >= wallTop && y < groundY;
+            int halfRoof = (y - roofTop) * (wallWidth * 6 / 10) / std::max(1, wallTop - roofTop);
+            bool roof = y >= roofTop && y < wallTop && x >= roofMiddle - halfRoof && x <= roofMiddle + halfRoof;
+            if (wall || roof || y >= groundY) c = house;
+            line[x * 3] = static_cast<std::uint8_t>(c.r);
+            line[x * 3 + 1] = static_cast<std::uint8_t>(c.g);
+            line[x * 3 + 2] = static_cast<std::uint8_t>(c.b);
+        }
+    }
+    // The label in white along the bottom left, one font pixel per `scale` pixels.
+    int digits = 0;
+    for (char ch : spec.label) digits += (ch >= '0' && ch <= '9');
+    if (digits == 0) return pixels;
+    const int scale = std::max(1, std::min(h / 40, w / (digits * 6 + 2)));
+    int penX = scale * 2;
+    const int penY = h - scale * 9;
+    if (penY < 0) return pixels;
+    for (char ch : spec.label) {
+        if (ch < '0' || ch > '9') continue;
+        const auto& glyph = digitGlyphs[static_cast<std::size_t>(ch - '0')];
+        for (int gy = 0; gy < 7; ++gy) {
+            for (int gx = 0; gx < 5; ++gx) {
+                if (!(glyph[static_cast<std::size_t>(gy)] & (0x10 >> gx))) continue;
+                for (int dy = 0; dy < scale; ++dy) {
+                    for (int dx = 0; dx < scale; ++dx) {
+                        int x = penX + gx * scale + dx, y = penY + gy * scale + dy;
+                        if (x >= w || y >= h) continue;
+                        auto* p = pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                                   static_cast<std::size_t>(x)) *
+                                                      3;
+                        p[0] = p[1] = p[2] = 250;
+                    }
+                }
+            }
+        }
+        penX += scale * 6;
+    }
+    return pixels;
+}
+
+void appendPNGBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+}  // namespace
+
+std::uint64_t pictureSeed(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string renderJPEG(const PictureSpec& spec) {
+    auto pixels = drawPixels(spec);
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = static_cast<JDIMENSION>(spec.width);
+    compressor.image_height = static_cast<JDIMENSION>(spec.height);
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, 80, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    const auto stride = static_cast<std::size_t>(spec.width) * 3;
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW row = pixels.data() + compressor.next_scanline * stride;
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return out;
+}
+
+std::string renderPNG(const PictureSpec& spec) {
+    auto pixels = drawPixels(spec);
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(png, &out, &appendPNGBytes, &flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    const auto stride = static_cast<std::size_t>(spec.width) * 3;
+    for (int y = 0; y < spec.height; ++y) png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * stride);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace listingservice
