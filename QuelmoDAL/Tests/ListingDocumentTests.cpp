@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "Platform/Foundation/Calendar.hpp"
@@ -217,7 +218,7 @@ TEST(ListingDocument, TolerantAndOptionalFieldsGiveNone) {
 // MARK: Dates
 
 // Each test runs in its own process, so the shared reader is made after the device is set.
-class AvailableFromDate : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+class AvailableFromDate : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(AvailableFromDate, IsTheStartOfTheDayInTheDeviceZoneWhateverItsCalendar) {
     auto [zoneName, localeName] = GetParam();
@@ -245,10 +246,19 @@ TEST_P(AvailableFromDate, IsTheStartOfTheDayInTheDeviceZoneWhateverItsCalendar) 
     foundation::Locale::setCurrent(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, AvailableFromDate,
-                         ::testing::Values(std::pair{"Europe/Zurich", "de_CH"}, std::pair{"Pacific/Auckland", "en_NZ"},
-                                           std::pair{"Asia/Bangkok", "th_TH@calendar=buddhist"},
-                                           std::pair{"Asia/Riyadh", "ar_SA@calendar=islamic;numbers=arab"}));
+INSTANTIATE_TEST_SUITE_P(
+    Devices, AvailableFromDate,
+    ::testing::Values(std::pair<std::string, std::string>{"Europe/Zurich", "de_CH"},
+                      std::pair<std::string, std::string>{"Pacific/Auckland", "en_NZ"},
+                      std::pair<std::string, std::string>{"Asia/Bangkok", "th_TH@calendar=buddhist"},
+                      std::pair<std::string, std::string>{"Asia/Riyadh", "ar_SA@calendar=islamic;numbers=arab"}),
+    [](const auto& info) {
+        std::string name = info.param.first;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
 
 // MARK: Categories
 

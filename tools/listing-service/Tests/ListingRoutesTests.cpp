@@ -80,7 +80,7 @@ TEST_F(ListingRoutes, NinetyNineIdsInOneRequestGiveTheKnownOnesOnceInFirstOrder)
     EXPECT_EQ(picture[primary]["attachments"][0]["url"],
               "http://127.0.0.1:" + std::to_string(service->port()) + "/image/upload/listing/" + ids[0] + "/1.jpg");
 
-    auto unknown = get("/listings/listings", {{"ids", "1234567890"}});
+    auto unknown = get("/listings/listings", {{"ids", "1234567890,300000000130000000013000000001"}});
     EXPECT_EQ(unknown.status, 200);
     EXPECT_EQ(unknown.body, R"({"listings":[]})");
 }
@@ -149,6 +149,8 @@ TEST_F(ListingRoutes, PicturesAreDeterministicImagesAtTheAddressesTheDocumentsNa
     const std::pair<std::string, int> refusals[] = {
         {base + "/0.jpg", 404},
         {base + "/99.jpg", 404},
+        {base + "/99999999999999999999999.jpg", 404},
+        {base + "/1.jpg//tn/99999999999999999999/100", 400},
         {"/image/upload/listing/3000000002/1.jpg", 404},
         {base + "/1.png", 404},
         {"/image/upload/logos/agency-999.png", 404},
