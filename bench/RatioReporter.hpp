@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,19 +15,29 @@ namespace quelmo::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    /// Prints "<label>: <sum of numerators' times / sum of denominators' times>".
+    /// Prints "<label>: <sum of numerators' times / sum of denominators' times>";
+    /// without denominators, over `limitSeconds` (a goal in time, not a baseline).
     struct Ratio {
         std::string label;
         std::vector<std::string> numerators;
         std::vector<std::string> denominators;
+        double limitSeconds = 0;
     };
 
     explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
 
+    /// With --benchmark_repetitions, a benchmark's median stands for it.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            const auto& name = run.run_name.function_name;
+            // In seconds, so benchmarks reported in different units compare.
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians_.count(name)) {
+                times_[name] = seconds;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[name] = seconds;
+                medians_.insert(name);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -36,7 +47,9 @@ public:
         ConsoleReporter::Finalize();
         for (const auto& ratio : ratios_) {
             double numerator = 0, denominator = 0;
-            if (!sum(ratio.numerators, numerator) || !sum(ratio.denominators, denominator) || denominator <= 0) continue;
+            if (!sum(ratio.numerators, numerator) || !sum(ratio.denominators, denominator)) continue;
+            if (ratio.denominators.empty()) denominator = ratio.limitSeconds;
+            if (denominator <= 0) continue;
             std::printf("%s: %.2f\n", ratio.label.c_str(), numerator / denominator);
         }
     }
@@ -54,6 +67,7 @@ private:
 
     std::vector<Ratio> ratios_;
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace quelmo::bench
