@@ -1,11 +1,11 @@
 // A small GET answered by the local listing service (its own program, as tests
-// start it), beside bare servers of the same HTTP library in this process that
-// answer the same bytes with the library's defaults plus TCP_NODELAY: one
-// keeping connections alive, one closing each after its answer as the service
-// does (so a fault never breaks a connection a client would reuse). All are
-// asked by raw libcurl on one reused handle. The ratios, printed at the end:
-// the service over each bare server, and the service's answer behind 50 idle
-// connections over its answer behind none.
+// start it), beside bare servers of the same HTTP library (in a process of
+// their own) that answer the same bytes with the library's defaults plus
+// TCP_NODELAY: one keeping connections alive, one closing each after its answer
+// as the service does (so a fault never breaks a connection a client would
+// reuse). All are asked by raw libcurl on one reused handle. The ratios,
+// printed at the end: the service over each bare server, and the service's
+// answer behind 50 idle connections over its answer behind none.
 
 #include "bench/RatioReporter.hpp"
 #include <arpa/inet.h>
@@ -13,18 +13,24 @@
 #include <curl/curl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -134,9 +140,84 @@ void BM_ListingServiceGetBehindIdleConnections(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingServiceGetBehindIdleConnections)->UseRealTime()->Iterations(40);
 
+// The bare servers run in a process of their own, as the service does, so both
+// sides pay the same scheduling: this program again with "--serve-bare", the
+// answer on its standard input up to the first NUL, its ports on its standard
+// output; it ends when its standard input closes.
+int serveBare() {
+    std::string answer;
+    for (char c; ::read(STDIN_FILENO, &c, 1) == 1 && c != '\0';) answer.push_back(c);
+    httplib::Server bare, bareClosing;
+    for (auto* server : {&bare, &bareClosing}) {
+        server->set_tcp_nodelay(true);
+        server->Get("/geo/locations-by-id", [&answer](const httplib::Request&, httplib::Response& response) {
+            response.set_content(answer, "application/json; charset=utf-8");
+        });
+    }
+    bareClosing.set_keep_alive_max_count(1);
+    const int keeping = bare.bind_to_any_port("127.0.0.1");
+    const int closing = bareClosing.bind_to_any_port("127.0.0.1");
+    std::vector<std::thread> serving;
+    for (auto* server : {&bare, &bareClosing}) serving.emplace_back([server] { server->listen_after_bind(); });
+    std::printf("%d %d\n", keeping, closing);
+    std::fflush(stdout);
+    for (char c; ::read(STDIN_FILENO, &c, 1) > 0;) {
+    }
+    // A stop before a server's loop runs is ignored, so wait for the loops.
+    for (auto* server : {&bare, &bareClosing}) {
+        while (!server->is_running()) std::this_thread::yield();
+        server->stop();
+    }
+    for (auto& thread : serving) thread.join();
+    return 0;
+}
+
+struct BareServers {
+    pid_t pid = -1;
+    int input = -1;  // its standard input
+
+    bool start(const std::string& answer) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string program = "/proc/self/exe", flag = "--serve-bare";
+        char* argv[] = {program.data(), flag.data(), nullptr};
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input = in[1];
+        if (spawned != 0) return false;
+        const std::string sent = answer + '\0';
+        if (::write(input, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) return false;
+        std::string line;
+        for (char c; ::read(out[0], &c, 1) == 1 && c != '\n';) line.push_back(c);
+        ::close(out[0]);
+        return std::sscanf(line.c_str(), "%d %d", &barePort, &bareClosingPort) == 2 && barePort > 0 &&
+               bareClosingPort > 0;
+    }
+
+    void stop() {
+        if (input >= 0) ::close(input);
+        input = -1;
+        if (pid > 0) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid = -1;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--serve-bare") return serveBare();
     benchmark::Initialize(&argc, argv);
     auto& info = foundation::ProcessInfo::processInfo();
     if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
@@ -148,27 +229,17 @@ int main(int argc, char** argv) {
     }
     servicePort = service.value()->port();
 
-    // The bare server answers what the service answers, so only the serving differs.
+    // The bare servers answer what the service answers, so only the serving differs.
     Getter first(servicePort);
     if (!first.get()) {
         std::fprintf(stderr, "the listing service does not answer %s\n", smallPath);
         return 1;
     }
-    const std::string answer = first.body;
-    httplib::Server bare, bareClosing;
-    std::vector<std::thread> serving;
-    for (auto* server : {&bare, &bareClosing}) {
-        server->set_tcp_nodelay(true);
-        server->Get("/geo/locations-by-id", [&answer](const httplib::Request&, httplib::Response& response) {
-            response.set_content(answer, "application/json; charset=utf-8");
-        });
-    }
-    bareClosing.set_keep_alive_max_count(1);
-    barePort = bare.bind_to_any_port("127.0.0.1");
-    bareClosingPort = bareClosing.bind_to_any_port("127.0.0.1");
-    for (auto* server : {&bare, &bareClosing}) {
-        serving.emplace_back([server] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::yield();
+    BareServers bare;
+    if (!bare.start(first.body)) {
+        std::fprintf(stderr, "the bare servers did not start\n");
+        bare.stop();
+        return 1;
     }
 
     quelmo::bench::RatioReporter reporter({
@@ -183,8 +254,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bare.stop();
-    bareClosing.stop();
-    for (auto& thread : serving) thread.join();
     const bool stopped = service.value()->stop().ok();
     std::error_code ignored;
     std::filesystem::remove_all(quelmo::test::testHome(), ignored);
