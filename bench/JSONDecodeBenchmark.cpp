@@ -1,8 +1,9 @@
 // Decoding one page of 99 listings: simdjson's own DOM, our parse into Value,
 // the whole JSONDecoder path into listing records, and nlohmann's DOM for
-// comparison. Run from the release build:
-//   build-release/bin/JSONDecodeBenchmark
+// comparison; the ratios to simdjson's DOM print last. Run from the release
+// build: build/release/bin/JSONDecodeBenchmark
 
+#include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -477,4 +478,13 @@ BENCHMARK(BM_ParseIntoValueWithHugeInteger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeListingRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NlohmannDOM)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    quelmo::bench::RatioReporter reporter({
+        {"Parse into Value / simdjson DOM", {"BM_ParseIntoValue"}, {"BM_SimdjsonDOM"}},
+        {"Decode into listing records / simdjson DOM", {"BM_DecodeListingRecords"}, {"BM_SimdjsonDOM"}},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

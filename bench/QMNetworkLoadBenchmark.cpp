@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     quelmo::bench::RatioReporter reporter({
+        {"Building a resource (CPU time) / 5 us goal", {"BM_QMNetworkBuildResource"}, {}, 5e-6, true},
         {"QMNetwork load / raw libcurl request", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoad"}},
         {"URL session load / raw libcurl request", {"BM_URLSessionLoad"}, {"BM_RawCurlLoad"}},
     });

@@ -36,10 +36,14 @@ std::string canonical(const fs::path& path) {
     return ec ? path.string() : result.string();
 }
 
-std::string executablePath() {
-    std::error_code ec;
-    auto path = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : path.string();
+// The program's file does not change while it runs: read once.
+const std::string& executablePath() {
+    static const auto* program = [] {
+        std::error_code ec;
+        auto path = fs::read_symlink("/proc/self/exe", ec);
+        return new std::string(ec ? std::string() : path.string());
+    }();
+    return *program;
 }
 
 // Lower case with "_" as "-", so "de_CH" and "de-ch" compare equal.
@@ -134,18 +138,55 @@ std::shared_ptr<Bundle> Bundle::create(const URL& url) {
     return create(url.path());
 }
 
-std::shared_ptr<Bundle> Bundle::mainBundle() {
-    auto& info = ProcessInfo::processInfo();
-    if (auto named = info.environmentValue(std::string(mainBundleEnvironmentKey)); named && !named->empty()) {
-        if (auto bundle = create(*named)) return bundle;
-        logProblem(std::string(mainBundleEnvironmentKey) + " names no folder: " + *named);
+namespace {
+
+// `lasting` is false when the environment names a folder that is not there
+// (yet), so the next call looks again and says so again.
+std::shared_ptr<Bundle> findMainBundle(const std::optional<std::string>& named, bool& lasting) {
+    lasting = true;
+    if (named && !named->empty()) {
+        if (auto bundle = Bundle::create(*named)) return bundle;
+        logProblem(std::string(Bundle::mainBundleEnvironmentKey) + " names no folder: " + *named);
+        lasting = false;
     }
-    auto program = executablePath();
-    if (program.empty()) return create(fs::current_path().string());
+    const auto& program = executablePath();
+    if (program.empty()) return Bundle::create(fs::current_path().string());
     fs::path programPath(program);
     auto resources = programPath.parent_path() / (programPath.filename().string() + ".resources");
-    if (auto bundle = create(resources.string())) return bundle;
-    return create(programPath.parent_path().string());
+    if (auto bundle = Bundle::create(resources.string())) return bundle;
+    return Bundle::create(programPath.parent_path().string());
+}
+
+// The main bundle found for the environment's value, so that asking again
+// (every request's headers do) touches no file while that value stays.
+struct MainBundleCache {
+    std::mutex mutex;
+    std::optional<std::string> named;
+    std::shared_ptr<Bundle> bundle;
+};
+
+MainBundleCache& mainBundleCache() {
+    static auto* cache = new MainBundleCache();
+    return *cache;
+}
+
+}  // namespace
+
+std::shared_ptr<Bundle> Bundle::mainBundle() {
+    auto named = ProcessInfo::processInfo().environmentValue(std::string(mainBundleEnvironmentKey));
+    auto& cache = mainBundleCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.bundle && cache.named == named) return cache.bundle;
+    }
+    bool lasting = false;
+    auto bundle = findMainBundle(named, lasting);
+    if (bundle && lasting) {
+        std::lock_guard lock(cache.mutex);
+        cache.named = std::move(named);
+        cache.bundle = bundle;
+    }
+    return bundle;
 }
 
 std::shared_ptr<Bundle> Bundle::forAddress(const void* address) {

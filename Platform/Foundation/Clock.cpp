@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -127,6 +128,10 @@ struct Deadlines {
     std::unordered_map<DeadlineId, TimeInterval> timeOf;
     DeadlineId nextId = 1;
     bool threadStarted = false;
+    // When the timer thread looks at the deadlines next without being woken:
+    // at once while it runs, at the time it sleeps until, never while it waits
+    // for a first deadline.
+    TimeInterval nextLook = -std::numeric_limits<TimeInterval>::infinity();
 };
 
 Deadlines& deadlines() {
@@ -142,13 +147,17 @@ void timerThread() {
     std::unique_lock lock(d.mutex);
     for (;;) {
         if (d.byTime.empty()) {
+            d.nextLook = std::numeric_limits<TimeInterval>::infinity();
             d.changed.wait(lock);
+            d.nextLook = -std::numeric_limits<TimeInterval>::infinity();
             continue;
         }
         auto first = d.byTime.begin();
         TimeInterval wait = first->first.first - clock.uptime();
         if (wait > 0) {
+            d.nextLook = first->first.first;
             d.changed.wait_for(lock, std::chrono::duration<double>(wait));
+            d.nextLook = -std::numeric_limits<TimeInterval>::infinity();
             continue;
         }
         DeadlineEntry entry = std::move(first->second);
@@ -168,11 +177,13 @@ DeadlineId scheduleDeadline(TimeInterval deadline, UniqueFunction<void()> action
     auto& d = deadlines();
     DeadlineId id;
     bool dueOnManualClock = false;
+    bool wake = false;
     {
         std::lock_guard lock(d.mutex);
         id = d.nextId++;
         d.byTime.emplace(std::make_pair(deadline, id), DeadlineEntry{std::move(action), std::move(label)});
         d.timeOf.emplace(id, deadline);
+        wake = deadline < d.nextLook;
         if (!clock.isManual()) {
             if (!d.threadStarted) {
                 d.threadStarted = true;
@@ -184,7 +195,9 @@ DeadlineId scheduleDeadline(TimeInterval deadline, UniqueFunction<void()> action
     }
     if (clock.isManual()) {
         if (dueOnManualClock) RunLoop::main().wakeUp();
-    } else {
+    } else if (wake) {
+        // A deadline the timer thread reaches anyway needs no wake-up (each
+        // request's time-out would otherwise cost the thread a round).
         d.changed.notify_all();
     }
     return id;

@@ -89,6 +89,8 @@ public:
     static std::string compose(const Pieces& parts);
 
 private:
+    friend class URLComponents;  // builds a URL from parts it has parsed already
+
     URL() = default;
     URL withPath(std::string path) const;
 

@@ -152,6 +152,11 @@ void URLComponents::setFragment(const std::optional<std::string>& fragment) {
 }
 
 std::optional<std::string> URLComponents::string() const {
+    URL::Pieces readBack;
+    return checkedText(readBack);
+}
+
+std::optional<std::string> URLComponents::checkedText(URL::Pieces& readBack) const {
     if (scheme_) {
         if (scheme_->empty()) return std::nullopt;
         const char first = (*scheme_)[0];
@@ -181,14 +186,18 @@ std::optional<std::string> URLComponents::string() const {
     if (!back || back->path != p.path || back->query != p.query || back->fragment != p.fragment ||
         back->host != p.host || back->user != p.user || back->password != p.password || back->scheme != p.scheme)
         return std::nullopt;
+    readBack = std::move(*back);
     return text;
 }
 
 std::optional<URL> URLComponents::url() const {
-    auto s = string();
-    if (!s) return std::nullopt;
-    if (s->empty()) return std::nullopt;
-    return URL::create(*s);
+    // The text was parsed once to check it; its parts are the URL's (as URL::create(text) would find them).
+    URL url;
+    auto s = checkedText(url.parts_);
+    if (!s || s->empty()) return std::nullopt;
+    url.relative_ = std::move(*s);
+    url.absolute_ = url.relative_;
+    return url;
 }
 
 std::optional<URL> URLComponents::urlRelativeTo(const URL& base) const {

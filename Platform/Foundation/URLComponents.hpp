@@ -83,6 +83,9 @@ public:
     friend bool operator==(const URLComponents&, const URLComponents&) = default;
 
 private:
+    // The text of string() and, in `readBack`, its parts as parsed from that text.
+    std::optional<std::string> checkedText(URL::Pieces& readBack) const;
+
     std::optional<std::string> scheme_;
     std::optional<std::string> user_;
     std::optional<std::string> password_;

@@ -11,6 +11,8 @@ namespace {
 struct OverrideState {
     std::mutex mutex;
     std::optional<UnameInfo> info;
+    // The running system's record, read once: it does not change while the process runs.
+    std::optional<UnameInfo> system;
 };
 OverrideState& overrideState() {
     static auto* state = new OverrideState();
@@ -33,12 +35,11 @@ UnameInfo UnameInfo::system() {
 }
 
 UnameInfo UnameInfo::current() {
-    {
-        auto& state = overrideState();
-        std::lock_guard lock(state.mutex);
-        if (state.info) return *state.info;
-    }
-    return system();
+    auto& state = overrideState();
+    std::lock_guard lock(state.mutex);
+    if (state.info) return *state.info;
+    if (!state.system) state.system = system();
+    return *state.system;
 }
 
 void UnameInfo::setOverride(std::optional<UnameInfo> info) {

@@ -5,9 +5,14 @@
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "tools/listing-service/Faults.hpp"
 #include "tools/listing-service/GeoIndex.hpp"
@@ -19,6 +24,72 @@ namespace listingservice {
 namespace {
 
 constexpr const char* host = "127.0.0.1";
+
+// Enough for every connection a test suite or a person's browser keeps open at
+// once, held answers included.
+constexpr std::size_t maximumConnectionThreads = 256;
+// How long a connection may stay silent before its request, and between the
+// reads of one request: a loopback client sends at once, and an idle socket
+// must not keep a thread for long.
+constexpr time_t idleTimeoutSeconds = 1;
+constexpr time_t readTimeoutSeconds = 2;
+// The library listens with a backlog of 5; a burst of connections beyond it
+// would have its handshakes dropped and retried a second later.
+constexpr int listenBacklog = SOMAXCONN;
+
+// Serves each connection on a free thread and starts another thread when none
+// is free (up to a maximum), so a new request never waits behind connections
+// that stay open without sending. Threads stay for the next connections.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(std::size_t maximum) : maximum_(maximum) {}
+
+    void enqueue(std::function<void()> job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (jobs_.size() > free_ && threads_.size() < maximum_) {
+                ++free_;
+                threads_.emplace_back([this] { work(); });
+            }
+        }
+        ready_.notify_one();
+    }
+
+    // Runs the jobs already queued, then ends every thread.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+            if (jobs_.empty()) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            --free_;
+            lock.unlock();
+            job();
+            lock.lock();
+            ++free_;
+        }
+    }
+
+    const std::size_t maximum_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;  // changed only by the accepting thread
+    std::size_t free_ = 0;               // threads waiting for a job or starting
+    bool stopping_ = false;
+};
 
 std::string defaultDataDirectory() {
     std::error_code error;
@@ -77,6 +148,7 @@ struct Service::Impl {
     Router router{server, faults};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> listenFinished{false};
+    std::atomic<int> listeningSocket{-1};
 
     Impl(GeoIndex geoIndex, ListingData listingData) : geo(std::move(geoIndex)), listings(std::move(listingData)) {}
 };
@@ -93,11 +165,18 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
     // One request per connection: a client never reuses a connection that a
     // fault is about to break, and stopping waits for no idle connection.
     impl->server.set_keep_alive_max_count(1);
+    impl->server.new_task_queue = [] { return new ConnectionThreads(maximumConnectionThreads); };
+    impl->server.set_keep_alive_timeout(idleTimeoutSeconds);
+    impl->server.set_read_timeout(readTimeoutSeconds, 0);
+    // Headers and body go out as separate writes; without this the body waits
+    // for the client's delayed acknowledgement of the headers.
+    impl->server.set_tcp_nodelay(true);
     // The library's default also sets SO_REUSEPORT, which would let a second
     // service share a taken port instead of failing to bind.
-    impl->server.set_socket_options([](int socket) {
+    impl->server.set_socket_options([impl = impl.get()](int socket) {
         int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        impl->listeningSocket = socket;
     });
     impl->server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty() && !response.has_header("Content-Type")) {
@@ -109,8 +188,10 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
 }
 
 int Service::bind(int port) {
-    if (port == 0) return impl_->server.bind_to_any_port(host);
-    return impl_->server.bind_to_port(host, port) ? port : -1;
+    int bound = port == 0 ? impl_->server.bind_to_any_port(host) : (impl_->server.bind_to_port(host, port) ? port : -1);
+    // Listening again on a listening socket only changes its backlog.
+    if (bound >= 0 && impl_->listeningSocket >= 0) ::listen(impl_->listeningSocket, listenBacklog);
+    return bound;
 }
 
 bool Service::listen() {

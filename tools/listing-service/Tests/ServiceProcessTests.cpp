@@ -1,12 +1,19 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "TestSupport/Harness.hpp"
@@ -148,6 +155,34 @@ TEST(ListingServiceProcess, RefusesAPortThatIsTaken) {
     int status = runProgram({"--port", std::to_string(started.value()->port())});
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(started.value()->stop());
+}
+
+TEST(ListingServiceProcess, AnswersANewRequestPromptlyBehindIdleConnections) {
+    auto started = ListingService::start();
+    ASSERT_TRUE(started) << started.error()->localizedDescription();
+    const int port = started.value()->port();
+    // Open and silent, as a browser's spare sockets: each used to keep one of
+    // a few server threads for seconds.
+    std::vector<int> idle;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 50; ++i) {
+        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(socket, 0);
+        idle.push_back(socket);
+        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    }
+    // Generous for a loaded machine, yet far below the seconds a request used to wait.
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(5));
+    auto answer = client.Get("/geo/locations-by-id?ids=geo-country-montavia");
+    for (int socket : idle) ::close(socket);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200);
     EXPECT_TRUE(started.value()->stop());
 }
 

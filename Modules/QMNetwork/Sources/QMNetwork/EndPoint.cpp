@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "Modules/QMUtils/Sources/QMUtils/QMLocale.hpp"
 #include "Platform/Foundation/Locale.hpp"
@@ -146,10 +147,32 @@ bool HttpEndpoint::containsLoginPath(std::string_view path) {
 
 bool HttpEndpoint::servedByAccountsHost() const { return isLogin ? *isLogin : containsLoginPath(path); }
 
+namespace {
+// The root of the last mock text asked for: every request of a run names the
+// same one, and checking it parses a URL.
+std::optional<URL> mockRoot(const std::string& text) {
+    struct Last {
+        std::mutex mutex;
+        std::optional<std::string> text;
+        std::optional<URL> root;
+    };
+    static auto* last = new Last();
+    {
+        std::lock_guard lock(last->mutex);
+        if (last->text == text) return last->root;
+    }
+    auto root = QMBaseURL::localhost(text).url();
+    std::lock_guard lock(last->mutex);
+    last->text = text;
+    last->root = root;
+    return root;
+}
+}  // namespace
+
 URL HttpEndpoint::url() const {
     std::optional<URL> root;
     if (mockApiURL) {
-        root = QMBaseURL::localhost(*mockApiURL).url();
+        root = mockRoot(*mockApiURL);
         static std::atomic<bool> reported{false};
         if (!root)
             logOnce(reported, "The mock server root in \"apiBaseUrl\" is refused; the remote host serves the call");

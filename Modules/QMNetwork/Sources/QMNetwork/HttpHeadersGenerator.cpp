@@ -33,7 +33,7 @@ HeaderFields HttpHeadersGenerator::asDictionary() const {
     return {
         {std::string(appVersionHeader), version},
         {std::string(appIdHeader), generator.generateToken(foundation::Date::now())},
-        {std::string(userAgentHeader), userAgentGenerator->description()},
+        {std::string(userAgentHeader), userAgent},
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 #include "Modules/QMNetwork/Generated/AppIdKey.hpp"
 #include "Platform/CryptoKit/CryptoKit.hpp"
@@ -53,8 +55,39 @@ std::string validUTF8(const std::vector<std::uint8_t>& bytes) {
 OTPGenerator::OTPGenerator(std::string userAgent, std::string appVersion)
     : userAgent_(std::move(userAgent)), appVersion_(std::move(appVersion)) {}
 
+namespace {
+// The last token formed: every request within one counter step asks for the
+// same one, and forming it costs an HMAC.
+struct LastToken {
+    std::mutex mutex;
+    std::string userAgent;
+    std::string appVersion;
+    std::uint64_t counter = 0;
+    std::optional<std::string> token;
+};
+
+LastToken& lastToken() {
+    static auto* last = new LastToken();
+    return *last;
+}
+}  // namespace
+
 std::string OTPGenerator::generateToken(foundation::Date date) const {
-    return token(seed(), userAgent_, appVersion_, counter(date, interval_));
+    const std::uint64_t step = counter(date, interval_);
+    auto& last = lastToken();
+    {
+        std::lock_guard lock(last.mutex);
+        if (last.token && last.counter == step && last.userAgent == userAgent_ && last.appVersion == appVersion_) {
+            return *last.token;
+        }
+    }
+    std::string fresh = token(seed(), userAgent_, appVersion_, step);
+    std::lock_guard lock(last.mutex);
+    last.userAgent = userAgent_;
+    last.appVersion = appVersion_;
+    last.counter = step;
+    last.token = fresh;
+    return fresh;
 }
 
 std::string OTPGenerator::seed() { return decode(generated::appIdKeyCipher, salt()); }

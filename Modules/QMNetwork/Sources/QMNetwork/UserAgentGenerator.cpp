@@ -35,8 +35,15 @@ const std::shared_ptr<foundation::Bundle>& urlLoadingBundle() {
 }  // namespace
 
 std::string UserAgentGenerator::description() const {
-    return appNameAndVersion() + " " + deviceName() + " " + deviceVersion() + " " + cfNetworkVersion() + " " +
-           darwinVersion();
+    // deviceName() and darwinVersion() from one read of the uname record.
+    const auto uname = foundation::UnameInfo::current();
+    std::string text = appNameAndVersion();
+    text.reserve(160);
+    text.append(" ").append(decodeUnameField(uname.machine));
+    text.append(" ").append(deviceVersion());
+    text.append(" ").append(cfNetworkVersion());
+    text.append(" Darwin/").append(decodeUnameField(uname.release));
+    return text;
 }
 
 std::string UserAgentGenerator::appNameAndVersion() const {
