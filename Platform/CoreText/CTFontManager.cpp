@@ -157,6 +157,12 @@ std::vector<std::string> registeredFontNames(std::string_view familyName) {
     return names;
 }
 
+std::vector<FontFacePtr> fontFacesOfFile(const std::string& path) {
+    std::vector<FontFacePtr> result;
+    for (auto& face : detail::readFontFaces(path)) result.push_back(std::make_shared<const FontFace>(std::move(face)));
+    return result;
+}
+
 FontFacePtr systemFace(bool bold) {
     auto face = registeredFace("DejaVu Sans", bold, false);
     return face ? face : registeredFace("DejaVu Sans", false, false);

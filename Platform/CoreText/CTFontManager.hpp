@@ -78,6 +78,9 @@ std::vector<std::string> registeredFamilyNames();
 /// PostScript names of a family's registered faces.
 std::vector<std::string> registeredFontNames(std::string_view familyName);
 
+/// The faces of a font file without registering them (symbol fonts drawn by path); empty when it is no font.
+std::vector<FontFacePtr> fontFacesOfFile(const std::string& path);
+
 /// The system font's faces (DejaVu Sans), registered on first use.
 FontFacePtr systemFace(bool bold);
 /// The face glyphs fall back to when a font lacks them.
