@@ -235,8 +235,8 @@ std::shared_ptr<CGContext> CGContext::createBitmap(std::size_t pixelWidth, std::
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth),
-                                               static_cast<int>(pixelHeight));
+    impl->surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(impl->surface);
         return nullptr;

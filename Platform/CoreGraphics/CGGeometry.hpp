@@ -132,8 +132,8 @@ struct CGAffineTransform {
     constexpr bool isIdentity() const { return *this == identity(); }
     /// This transform followed by `t`.
     constexpr CGAffineTransform concatenating(const CGAffineTransform& t) const {
-        return {a * t.a + b * t.c,        a * t.b + b * t.d,        c * t.a + d * t.c,
-                c * t.b + d * t.d,        tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+        return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+                c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
     }
     constexpr CGAffineTransform translatedBy(CGFloat x, CGFloat y) const {
         return translation(x, y).concatenating(*this);

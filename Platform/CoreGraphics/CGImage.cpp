@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // jpeglib.h needs FILE and size_t declared before it.
@@ -87,7 +87,8 @@ bool runJPEGWriter(JPEGWriter& w, std::size_t width, std::size_t height, std::sp
         for (std::size_t x = 0; x < width; ++x) {
             unsigned alpha = src[x * 4 + 3];
             for (int c = 0; c < 3; ++c) {
-                w.row[x * 3 + c] = static_cast<std::uint8_t>((src[x * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+                w.row[x * 3 + c] =
+                    static_cast<std::uint8_t>((src[x * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
             }
         }
         JSAMPROW row = w.row.data();

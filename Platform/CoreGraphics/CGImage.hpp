@@ -27,7 +27,8 @@ public:
     std::span<const std::uint8_t, 4> pixel(std::size_t x, std::size_t y) const;
 
 private:
-    CGImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba) : width_(w), height_(h), rgba_(std::move(rgba)) {}
+    CGImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba)
+        : width_(w), height_(h), rgba_(std::move(rgba)) {}
     std::size_t width_;
     std::size_t height_;
     std::vector<std::uint8_t> rgba_;

@@ -39,7 +39,8 @@ std::vector<std::vector<CGPoint>> flattenedPath(const std::vector<CGPathElement>
                 break;
             case CGPathElementType::addQuadCurveToPoint:
                 if (polygons.empty()) polygons.push_back({current});
-                for (int i = 1; i <= 16; ++i) polygons.back().push_back(quadAt(current, e.points[0], e.points[1], i / 16.0));
+                for (int i = 1; i <= 16; ++i)
+                    polygons.back().push_back(quadAt(current, e.points[0], e.points[1], i / 16.0));
                 current = e.points[1];
                 break;
             case CGPathElementType::addCurveToPoint:

@@ -17,17 +17,17 @@ bool eachBoundary(std::string_view utf8, bool lines, Visit&& visit) {
     UErrorCode status = U_ZERO_ERROR;
     UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
     if (U_FAILURE(status)) return false;
-    std::unique_ptr<icu::BreakIterator> it(lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
-                                                 : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(),
-                                                                                               status));
+    std::unique_ptr<icu::BreakIterator> it(
+        lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+              : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !it) {
         utext_close(text);
         return false;
     }
     it->setText(text, status);
     for (int32_t pos = it->first(); pos != icu::BreakIterator::DONE; pos = it->next()) {
-        visit(static_cast<std::size_t>(pos), lines && it->getRuleStatus() >= UBRK_LINE_HARD &&
-                                                  it->getRuleStatus() < UBRK_LINE_HARD_LIMIT);
+        visit(static_cast<std::size_t>(pos),
+              lines && it->getRuleStatus() >= UBRK_LINE_HARD && it->getRuleStatus() < UBRK_LINE_HARD_LIMIT);
     }
     utext_close(text);
     return true;

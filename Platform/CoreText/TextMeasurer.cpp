@@ -77,7 +77,8 @@ public:
         for (std::size_t i = 0; i < fonts_.size(); ++i) {
             std::size_t a = starts_[i];
             std::size_t b = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
-            bool overlaps = (a < end && b > begin) || (begin == end && a <= begin && (b > begin || i + 1 == fonts_.size()));
+            bool overlaps =
+                (a < end && b > begin) || (begin == end && a <= begin && (b > begin || i + 1 == fonts_.size()));
             if (!overlaps) continue;
             height = std::max(height, measurer_.lineHeight(*fonts_[i]));
             ascender = std::max(ascender, measurer_.ascender(*fonts_[i]));
@@ -192,8 +193,8 @@ CTLayout TextMeasurer::layout(const std::vector<CTTextRun>& runs, const CTLayout
             for (auto it = graphemes.rbegin(); it != graphemes.rend(); ++it) {
                 if (*it > visibleEnd) continue;
                 cut = *it;
-                if (cut <= begin || !wraps || source.width(begin, source.trimmedEnd(begin, cut), ellipsis) <=
-                                                  options.maxWidth + 1e-9) {
+                if (cut <= begin || !wraps ||
+                    source.width(begin, source.trimmedEnd(begin, cut), ellipsis) <= options.maxWidth + 1e-9) {
                     break;
                 }
             }

@@ -14,7 +14,7 @@ NSAttributedString::NSAttributedString(std::string string, NSAttributedStringAtt
 std::size_t NSAttributedString::length() const { return utf16Length(string_); }
 
 const NSAttributedStringAttributes& NSAttributedString::attributesAtIndex(std::size_t index,
-                                                                        NSRange* effectiveRange) const {
+                                                                          NSRange* effectiveRange) const {
     static const auto* none = new NSAttributedStringAttributes();
     std::size_t start = 0;
     for (const auto& run : runs_) {

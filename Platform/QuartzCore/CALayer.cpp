@@ -189,9 +189,7 @@ void CALayer::setName(std::string name) {
     name_ = std::move(name);
 }
 
-void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
-    insertSublayer(layer, sublayers_.size());
-}
+void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) { insertSublayer(layer, sublayers_.size()); }
 
 void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index) {
     willChange("insertSublayer");
@@ -217,8 +215,8 @@ void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const s
 
 void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling) {
     auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
-    insertSublayer(layer, it == sublayers_.end() ? sublayers_.size()
-                                                 : static_cast<std::size_t>(it - sublayers_.begin()) + 1);
+    insertSublayer(layer,
+                   it == sublayers_.end() ? sublayers_.size() : static_cast<std::size_t>(it - sublayers_.begin()) + 1);
 }
 
 void CALayer::removeFromSuperlayer() {
@@ -608,9 +606,9 @@ void CAGradientLayer::drawInContext(CGContext& ctx) {
         ctx.drawRadialGradient(gradient, s, 0, s, std::hypot(e.x - s.x, e.y - s.y),
                                coregraphics::kCGGradientDrawsAfterEndLocation);
     } else {
-        ctx.drawLinearGradient(gradient, s, e,
-                               coregraphics::kCGGradientDrawsBeforeStartLocation |
-                                   coregraphics::kCGGradientDrawsAfterEndLocation);
+        ctx.drawLinearGradient(
+            gradient, s, e,
+            coregraphics::kCGGradientDrawsBeforeStartLocation | coregraphics::kCGGradientDrawsAfterEndLocation);
     }
     ctx.restoreGState();
 }

@@ -38,7 +38,8 @@ inline constexpr std::string_view kCAMediaTimingFunctionDefault = "default";
 /// A cubic Bézier from (0, 0) to (1, 1) with two control points.
 class CAMediaTimingFunction {
 public:
-    CAMediaTimingFunction(double c1x, double c1y, double c2x, double c2y) : c1x_(c1x), c1y_(c1y), c2x_(c2x), c2y_(c2y) {}
+    CAMediaTimingFunction(double c1x, double c1y, double c2x, double c2y)
+        : c1x_(c1x), c1y_(c1y), c2x_(c2x), c2y_(c2y) {}
     /// A named curve; an unknown name is linear.
     static CAMediaTimingFunction named(std::string_view name);
 

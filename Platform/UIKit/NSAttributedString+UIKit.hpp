@@ -71,7 +71,8 @@ enum NSStringDrawingOptions : unsigned {
 coretext::CTLineBreakMode ctLineBreakMode(NSLineBreakMode mode);
 
 /// The font of attributes, else `fallback`, else the 12-point system font (the platform's default).
-UIFontPtr fontOfAttributes(const foundation::NSAttributedStringAttributes& attributes, const UIFontPtr& fallback = nullptr);
+UIFontPtr fontOfAttributes(const foundation::NSAttributedStringAttributes& attributes,
+                           const UIFontPtr& fallback = nullptr);
 
 /// Lays out styled text (each piece in its font; the first piece's paragraph
 /// style gives line spacing and indents).

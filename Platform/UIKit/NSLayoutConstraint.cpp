@@ -92,12 +92,9 @@ bool NSLayoutItem::operator==(const NSLayoutItem& other) const {
     return view.lock() == other.view.lock() && guide.lock() == other.guide.lock();
 }
 
-std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::constraintWithItem(NSLayoutItem item1,
-                                                                           NSLayoutAttribute attribute1,
-                                                                           NSLayoutRelation relation,
-                                                                           NSLayoutItem item2,
-                                                                           NSLayoutAttribute attribute2,
-                                                                           CGFloat multiplier, CGFloat constant) {
+std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::constraintWithItem(
+    NSLayoutItem item1, NSLayoutAttribute attribute1, NSLayoutRelation relation, NSLayoutItem item2,
+    NSLayoutAttribute attribute2, CGFloat multiplier, CGFloat constant) {
     auto c = std::make_shared<NSLayoutConstraint>();
     c->first_ = std::move(item1);
     c->firstAttribute_ = attribute1;
@@ -145,9 +142,9 @@ void NSLayoutConstraint::setActive(bool active) {
     if (isActive()) return;
     auto holder = nearestCommonAncestor(first_.owningView(), second_.owningView());
     if (!holder) {
-        foundation::NSException::raise("NSGenericException",
-                                       "Unable to activate constraint with anchors " + description() +
-                                           " because they have no common ancestor.");
+        foundation::NSException::raise(
+            "NSGenericException",
+            "Unable to activate constraint with anchors " + description() + " because they have no common ancestor.");
     }
     holder->addConstraint(shared_from_this());
 }
@@ -155,7 +152,9 @@ void NSLayoutConstraint::setActive(bool active) {
 std::string NSLayoutConstraint::description() const {
     std::ostringstream out;
     out << itemName(first_) << "." << attributeName(firstAttribute_) << " "
-        << (relation_ == NSLayoutRelation::equal ? "==" : relation_ == NSLayoutRelation::lessThanOrEqual ? "<=" : ">=")
+        << (relation_ == NSLayoutRelation::equal             ? "=="
+            : relation_ == NSLayoutRelation::lessThanOrEqual ? "<="
+                                                             : ">=")
         << " ";
     if (!second_.isNull()) {
         out << itemName(second_) << "." << attributeName(secondAttribute_);
@@ -186,7 +185,7 @@ NSLayoutConstraintPtr NSLayoutAnchor::constraintEqualTo(const NSLayoutAnchor& ot
     return anchored(*this, NSLayoutRelation::equal, other, 1, constant);
 }
 NSLayoutConstraintPtr NSLayoutAnchor::constraintGreaterThanOrEqualTo(const NSLayoutAnchor& other,
-                                                                    CGFloat constant) const {
+                                                                     CGFloat constant) const {
     return anchored(*this, NSLayoutRelation::greaterThanOrEqual, other, 1, constant);
 }
 NSLayoutConstraintPtr NSLayoutAnchor::constraintLessThanOrEqualTo(const NSLayoutAnchor& other, CGFloat constant) const {
@@ -278,9 +277,9 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& why) const {
-        foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
-                                       "Unable to parse constraint format: " + why + "\n" + text_ + "\n" +
-                                           std::string(pos_, ' ') + "^");
+        foundation::NSException::raise(
+            std::string(foundation::NSInvalidArgumentException),
+            "Unable to parse constraint format: " + why + "\n" + text_ + "\n" + std::string(pos_, ' ') + "^");
     }
 
     void skipSpaces() {
@@ -386,7 +385,8 @@ private:
         if (!consume("[")) fail("\"[\" is expected");
         auto name = identifier();
         auto it = views_.find(name);
-        if (name.empty() || it == views_.end() || !it->second) fail("\"" + name + "\" is not a key in the views dictionary");
+        if (name.empty() || it == views_.end() || !it->second)
+            fail("\"" + name + "\" is not a key in the views dictionary");
         auto view = it->second;
         if (consume("(")) {
             --pos_;
@@ -408,8 +408,8 @@ private:
         return superview;
     }
 
-    void add(const std::shared_ptr<UIView>& a, NSLayoutAttribute aa, NSLayoutRelation r, const std::shared_ptr<UIView>& b,
-             NSLayoutAttribute ba, CGFloat constant, UILayoutPriority priority) {
+    void add(const std::shared_ptr<UIView>& a, NSLayoutAttribute aa, NSLayoutRelation r,
+             const std::shared_ptr<UIView>& b, NSLayoutAttribute ba, CGFloat constant, UILayoutPriority priority) {
         auto c = NSLayoutConstraint::constraintWithItem(a, aa, r, b, ba, 1, constant);
         c->setPriority(priority);
         constraints_.push_back(c);

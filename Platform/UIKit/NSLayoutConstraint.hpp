@@ -60,12 +60,9 @@ public:
                                                                   NSLayoutRelation relation, NSLayoutItem item2,
                                                                   NSLayoutAttribute attribute2, CGFloat multiplier,
                                                                   CGFloat constant);
-    static std::shared_ptr<NSLayoutConstraint> constraintWithItem(const std::shared_ptr<UIView>& item1,
-                                                                  NSLayoutAttribute attribute1,
-                                                                  NSLayoutRelation relation,
-                                                                  const std::shared_ptr<UIView>& item2,
-                                                                  NSLayoutAttribute attribute2, CGFloat multiplier,
-                                                                  CGFloat constant);
+    static std::shared_ptr<NSLayoutConstraint> constraintWithItem(
+        const std::shared_ptr<UIView>& item1, NSLayoutAttribute attribute1, NSLayoutRelation relation,
+        const std::shared_ptr<UIView>& item2, NSLayoutAttribute attribute2, CGFloat multiplier, CGFloat constant);
 
     /// Parses a visual format ("H:|-16-[v]-16-|", "V:[a(44)]-8-[b(>=20@750)]|").
     /// Views come from `views`, numbers may be names of `metrics`. A format

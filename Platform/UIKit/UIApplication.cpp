@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
 
 namespace uikit {
 

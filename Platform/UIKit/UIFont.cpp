@@ -23,6 +23,12 @@ bool isHeavy(UIFontWeight weight) { return weight >= UIFontWeight::semibold; }
 }  // namespace
 
 UIFontPtr UIFont::create(std::string_view fontName, CGFloat fontSize) {
+    // The main bundle's UIAppFonts are there from the start, as at launch on the platform.
+    static const bool applicationFontsRegistered = [] {
+        registerApplicationFonts();
+        return true;
+    }();
+    (void)applicationFontsRegistered;
     return fontFromFace(coretext::registeredFace(fontName), fontSize);
 }
 
@@ -64,8 +70,8 @@ UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style) {
 }
 
 UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style, const UITraitCollection& traits) {
-    CGFloat size = std::round(defaultPointSize(style) *
-                              UIFontMetrics(style).scaleFactor(traits.preferredContentSizeCategory));
+    CGFloat size =
+        std::round(defaultPointSize(style) * UIFontMetrics(style).scaleFactor(traits.preferredContentSizeCategory));
     return systemFontOfSize(size, style == UIFontTextStyle::headline ? UIFontWeight::semibold : UIFontWeight::regular);
 }
 

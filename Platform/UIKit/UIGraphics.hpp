@@ -59,8 +59,8 @@ private:
 class UIGraphicsImageRenderer {
 public:
     using Actions = std::function<void(const UIGraphicsImageRendererContext&)>;
-    explicit UIGraphicsImageRenderer(CGSize size,
-                                     UIGraphicsImageRendererFormat format = UIGraphicsImageRendererFormat::defaultFormat());
+    explicit UIGraphicsImageRenderer(
+        CGSize size, UIGraphicsImageRendererFormat format = UIGraphicsImageRendererFormat::defaultFormat());
 
     /// Runs the actions with a fresh context current; null for an empty size.
     UIImagePtr image(const Actions& actions) const;

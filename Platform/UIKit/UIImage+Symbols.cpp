@@ -97,7 +97,7 @@ coretext::FontFacePtr symbolFace() {
 }
 
 // Symbol sizes grow with the configured scale as the platform's do.
-CGFloat scaleFactor(UIImageSymbolScale scale) {
+CGFloat symbolScaleFactor(UIImageSymbolScale scale) {
     switch (scale) {
         case UIImageSymbolScale::small:
             return 0.8;
@@ -111,7 +111,7 @@ CGFloat scaleFactor(UIImageSymbolScale scale) {
 UIImagePtr drawSymbol(char32_t codePoint, const UIImageSymbolConfiguration& configuration) {
     auto face = symbolFace();
     if (!face) return nullptr;
-    coretext::CTFont font(face, configuration.pointSize * scaleFactor(configuration.scale));
+    coretext::CTFont font(face, configuration.pointSize * symbolScaleFactor(configuration.scale));
     auto glyphs = font.glyphs(utf8Of(codePoint));
     if (glyphs.empty() || glyphs[0].glyph == 0 || glyphs[0].face != face) return nullptr;
     CGFloat width = std::ceil(glyphs[0].advance);
@@ -129,7 +129,8 @@ UIImagePtr drawSymbol(char32_t codePoint, const UIImageSymbolConfiguration& conf
 
 }  // namespace
 
-UIImagePtr UIImage::systemName(const std::string& name, const std::optional<UIImageSymbolConfiguration>& configuration) {
+UIImagePtr UIImage::systemName(const std::string& name,
+                               const std::optional<UIImageSymbolConfiguration>& configuration) {
     const auto& table = symbolTable();
     auto it = table.find(name);
     if (it == table.end()) return nullptr;
@@ -164,7 +165,9 @@ UIImagePtr UIImage::imageWithCGImage(const coregraphics::CGImagePtr& image, doub
     return copy;
 }
 
-coregraphics::CGImagePtr UIImage::cgImage() const { return coregraphics::CGImage::create(pixelWidth_, pixelHeight_, *rgba_); }
+coregraphics::CGImagePtr UIImage::cgImage() const {
+    return coregraphics::CGImage::create(pixelWidth_, pixelHeight_, *rgba_);
+}
 
 UIImagePtr UIImage::withRenderingMode(UIImageRenderingMode mode) const {
     auto copy = std::shared_ptr<UIImage>(new UIImage(*this));
@@ -175,7 +178,8 @@ UIImagePtr UIImage::withRenderingMode(UIImageRenderingMode mode) const {
 UIImagePtr UIImage::withTintColor(const UIColor& color) const {
     auto copy = std::shared_ptr<UIImage>(new UIImage(*this));
     copy->tint_ = color;
-    if (copy->renderingMode_ == UIImageRenderingMode::automatic) copy->renderingMode_ = UIImageRenderingMode::alwaysTemplate;
+    if (copy->renderingMode_ == UIImageRenderingMode::automatic)
+        copy->renderingMode_ = UIImageRenderingMode::alwaysTemplate;
     return copy;
 }
 

@@ -23,7 +23,18 @@ namespace uikit {
 
 enum class UIImageRenderingMode : long { automatic = 0, alwaysOriginal = 1, alwaysTemplate = 2 };
 
-enum class UIImageSymbolWeight : long { unspecified, ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+enum class UIImageSymbolWeight : long {
+    unspecified,
+    ultraLight,
+    thin,
+    light,
+    regular,
+    medium,
+    semibold,
+    bold,
+    heavy,
+    black
+};
 enum class UIImageSymbolScale : long { unspecified = -1, defaultScale = 0, small = 1, medium = 2, large = 3 };
 
 /// How a symbol image is drawn: its point size (17 by default), weight and scale.
@@ -31,8 +42,8 @@ struct UIImageSymbolConfiguration {
     CGFloat pointSize = 17;
     UIImageSymbolWeight weight = UIImageSymbolWeight::unspecified;
     UIImageSymbolScale scale = UIImageSymbolScale::unspecified;
-    static UIImageSymbolConfiguration configurationWithPointSize(CGFloat size,
-                                                                 UIImageSymbolWeight weight = UIImageSymbolWeight::unspecified) {
+    static UIImageSymbolConfiguration configurationWithPointSize(
+        CGFloat size, UIImageSymbolWeight weight = UIImageSymbolWeight::unspecified) {
         return {size, weight, UIImageSymbolScale::unspecified};
     }
     bool operator==(const UIImageSymbolConfiguration&) const = default;

@@ -49,8 +49,8 @@ void UIImageView::updateContents() {
         return;
     }
     UITraitCollectionCurrentScope traits(traitCollection());
-    layer()->setContents(coregraphics::CGImage::create(shown->pixelWidth(), shown->pixelHeight(),
-                                                       shown->renderedPixels(tintColor())));
+    layer()->setContents(
+        coregraphics::CGImage::create(shown->pixelWidth(), shown->pixelHeight(), shown->renderedPixels(tintColor())));
     layer()->setContentsScale(shown->scale());
 }
 

@@ -6,8 +6,7 @@
 
 namespace uikit {
 
-UILabel::UILabel(CGRect frame)
-    : UIView(frame), font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::labelColor()) {
+UILabel::UILabel(CGRect frame) : UIView(frame), font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::labelColor()) {
     setUserInteractionEnabled(false);
     setOpaque(false);
     setContentMode(UIViewContentMode::redraw);
@@ -99,8 +98,9 @@ foundation::NSAttributedString UILabel::content(CGFloat scale) const {
         }
         return scaled;
     }
-    return foundation::NSAttributedString(text_.value_or(""), {{std::string(NSFontAttributeName), font},
-                                                               {std::string(NSForegroundColorAttributeName), textColor_}});
+    return foundation::NSAttributedString(
+        text_.value_or(""),
+        {{std::string(NSFontAttributeName), font}, {std::string(NSForegroundColorAttributeName), textColor_}});
 }
 
 coretext::CTLayout UILabel::layoutFor(CGFloat width, CGFloat scale) const {

@@ -79,8 +79,9 @@ CGSize UIStackView::naturalSize(const UIView& view) const {
     auto size = view.intrinsicContentSize();
     auto frame = view.frame().size;
     if (size.width == UIViewNoIntrinsicMetric || size.height == UIViewNoIntrinsicMetric) {
-        bool constrained = std::any_of(view.subviews().begin(), view.subviews().end(),
-                                       [](const UIViewPtr& v) { return !v->translatesAutoresizingMaskIntoConstraints(); });
+        bool constrained = std::any_of(view.subviews().begin(), view.subviews().end(), [](const UIViewPtr& v) {
+            return !v->translatesAutoresizingMaskIntoConstraints();
+        });
         CGSize fitted = constrained ? view.systemLayoutSizeFittingSize(UILayoutFittingCompressedSize) : frame;
         if (size.width == UIViewNoIntrinsicMetric) size.width = fitted.width;
         if (size.height == UIViewNoIntrinsicMetric) size.height = fitted.height;
@@ -140,7 +141,8 @@ void UIStackView::layoutSubviews() {
             break;
         case UIStackViewDistribution::fillProportionally: {
             CGFloat content = total - gaps;
-            for (auto& s : sizes) s = content > 0 ? s * (available - gaps) / content : (available - gaps) / views.size();
+            for (auto& s : sizes)
+                s = content > 0 ? s * (available - gaps) / content : (available - gaps) / views.size();
             break;
         }
         case UIStackViewDistribution::equalSpacing:

@@ -13,7 +13,16 @@
 namespace uikit {
 
 enum class UIStackViewDistribution : long { fill, fillEqually, fillProportionally, equalSpacing, equalCentering };
-enum class UIStackViewAlignment : long { fill, leading, top = leading, firstBaseline, center, trailing, bottom = trailing, lastBaseline };
+enum class UIStackViewAlignment : long {
+    fill,
+    leading,
+    top = leading,
+    firstBaseline,
+    center,
+    trailing,
+    bottom = trailing,
+    lastBaseline
+};
 
 class UIStackView : public UIView {
 public:

@@ -97,7 +97,7 @@ UIView::UIView() : UIView(CGRect{}) {}
 
 UIView::UIView(CGRect frame)
     : layer_(quartzcore::CALayer::layer()), layerDelegate_(std::make_shared<LayerDelegate>(this)) {
-    requireMain("UIView.init");
+    requireMain("init");
     layer_->setDelegate(layerDelegate_);
     layer_->setFrame(frame);
 }
@@ -249,13 +249,14 @@ void UIView::insertSubviewAtIndex(const UIViewPtr& view, std::size_t index) { in
 
 void UIView::insertSubviewBelowSubview(const UIViewPtr& view, const UIViewPtr& sibling) {
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
-    insertSubviewChecked(view, it == subviews_.end() ? subviews_.size() : static_cast<std::size_t>(it - subviews_.begin()));
+    insertSubviewChecked(view,
+                         it == subviews_.end() ? subviews_.size() : static_cast<std::size_t>(it - subviews_.begin()));
 }
 
 void UIView::insertSubviewAboveSubview(const UIViewPtr& view, const UIViewPtr& sibling) {
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
-    insertSubviewChecked(view, it == subviews_.end() ? subviews_.size()
-                                                     : static_cast<std::size_t>(it - subviews_.begin()) + 1);
+    insertSubviewChecked(
+        view, it == subviews_.end() ? subviews_.size() : static_cast<std::size_t>(it - subviews_.begin()) + 1);
 }
 
 void UIView::insertSubviewChecked(const UIViewPtr& view, std::size_t index) {
@@ -408,7 +409,8 @@ void UIView::setBackgroundColor(std::optional<UIColor> color) {
 void UIView::refreshLayerColors() {
     if (backgroundColor_) {
         auto resolved = backgroundColor_->resolvedColor(traitCollection());
-        layer_->setBackgroundColor(coregraphics::CGColor{resolved.red(), resolved.green(), resolved.blue(), resolved.alpha()});
+        layer_->setBackgroundColor(
+            coregraphics::CGColor{resolved.red(), resolved.green(), resolved.blue(), resolved.alpha()});
     } else {
         layer_->setBackgroundColor(std::nullopt);
     }
@@ -643,7 +645,8 @@ void UIView::setLayoutMargins(UIEdgeInsets margins) {
 CGRect UILayoutGuide::layoutFrame() const {
     auto view = owningView();
     if (!view) return {};
-    return UIEdgeInsetsInsetRect(view->bounds(), kind_ == Kind::safeArea ? view->safeAreaInsets() : view->layoutMargins());
+    return UIEdgeInsetsInsetRect(view->bounds(),
+                                 kind_ == Kind::safeArea ? view->safeAreaInsets() : view->layoutMargins());
 }
 
 // ---- drawing ----

@@ -131,8 +131,7 @@ void UIView::animate(foundation::TimeInterval duration, foundation::UniqueFuncti
 }
 
 void UIView::animate(foundation::TimeInterval duration, foundation::TimeInterval delay, unsigned long options,
-                     foundation::UniqueFunction<void()> animations,
-                     foundation::UniqueFunction<void(bool)> completion) {
+                     foundation::UniqueFunction<void()> animations, foundation::UniqueFunction<void(bool)> completion) {
     AnimationContext context;
     context.duration = duration;
     context.delay = delay;

@@ -52,7 +52,7 @@ Edge edgeOf(NSLayoutAttribute a) {
     }
 }
 
-CGFloat valueOf(const CGRect& r, Edge e, int axis) {
+CGFloat rectEdgeValue(const CGRect& r, Edge e, int axis) {
     bool h = axis == horizontal;
     switch (e) {
         case Edge::min:
@@ -69,7 +69,7 @@ CGFloat valueOf(const CGRect& r, Edge e, int axis) {
     return 0;
 }
 
-NSLayoutRelation flipped(NSLayoutRelation r) {
+NSLayoutRelation flippedRelation(NSLayoutRelation r) {
     if (r == NSLayoutRelation::lessThanOrEqual) return NSLayoutRelation::greaterThanOrEqual;
     if (r == NSLayoutRelation::greaterThanOrEqual) return NSLayoutRelation::lessThanOrEqual;
     return r;
@@ -105,7 +105,7 @@ CGFloat sourceValue(const Equation& e, const ResolverState& s) {
         case SourceKind::none:
             return 0;
         case SourceKind::parent:
-            return valueOf(s.parentBounds, e.sourceEdge, e.sourceAxis);
+            return rectEdgeValue(s.parentBounds, e.sourceEdge, e.sourceAxis);
         case SourceKind::guide: {
             auto owner = e.guide->owningView();
             CGRect frame = e.guide->layoutFrame();
@@ -113,24 +113,24 @@ CGFloat sourceValue(const Equation& e, const ResolverState& s) {
             CGRect b = owner ? owner->bounds() : CGRect{};
             UIEdgeInsets in{frame.minY() - b.minY(), frame.minX() - b.minX(), b.maxY() - frame.maxY(),
                             b.maxX() - frame.maxX()};
-            return valueOf(UIEdgeInsetsInsetRect(s.parentBounds, in), e.sourceEdge, e.sourceAxis);
+            return rectEdgeValue(UIEdgeInsetsInsetRect(s.parentBounds, in), e.sourceEdge, e.sourceAxis);
         }
         case SourceKind::view:
         case SourceKind::self: {
             auto it = s.frames.find(e.sourceView);
-            return valueOf(it != s.frames.end() ? it->second : e.sourceView->frame(), e.sourceEdge, e.sourceAxis);
+            return rectEdgeValue(it != s.frames.end() ? it->second : e.sourceView->frame(), e.sourceEdge, e.sourceAxis);
         }
     }
     return 0;
 }
 
-CGFloat solve(const Equation& e, const ResolverState& s) {
+CGFloat solveEquation(const Equation& e, const ResolverState& s) {
     CGFloat x = sourceValue(e, s);
     if (!e.inverted) return e.multiplier * x + e.constant;
     return e.multiplier == 0 ? 0 : (x - e.constant) / e.multiplier;
 }
 
-void report(NSLayoutConstraint& c, const std::string& why, bool enabled) {
+void reportUnusable(NSLayoutConstraint& c, const std::string& why, bool enabled) {
     if (!enabled) return;
     detail::reportUnresolvedConstraint("Unable to resolve constraint " + c.description() + ": " + why);
 }
@@ -179,7 +179,7 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
         Edge e1 = edgeOf(c->firstAttribute_), e2 = edgeOf(c->secondAttribute_);
         bool constantOnly = !v2 && !g2;
         if (e1 == Edge::other || (!constantOnly && e2 == Edge::other)) {
-            if (shouldReport(*c)) report(*c, "baselines are not resolved", true);
+            if (shouldReport(*c)) reportUnusable(*c, "baselines are not resolved", true);
             continue;
         }
         auto describe = [&](const std::shared_ptr<UIView>& v, const std::shared_ptr<UILayoutGuide>& g, Edge edge,
@@ -224,7 +224,7 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
             eq.edge = e2;
             eq.axis = axisOf(c->secondAttribute_);
             eq.inverted = true;
-            eq.relation = flipped(c->relation_);
+            eq.relation = flippedRelation(c->relation_);
             ok = describe(v1, g1, e1, c->firstAttribute_, eq);
         } else if (!v1 && !g1) {
             ok = false;
@@ -237,7 +237,8 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                       (eq.kind == SourceKind::self && eq.edge == Edge::size && eq.sourceEdge == Edge::size &&
                        eq.axis == vertical);
         if (!ok || !axisOk || (eq.kind == SourceKind::self && eq.edge != Edge::size)) {
-            if (shouldReport(*c)) report(*c, "the form relates views outside one superview and its subviews", true);
+            if (shouldReport(*c))
+                reportUnusable(*c, "the form relates views outside one superview and its subviews", true);
             continue;
         }
         equations.push_back(eq);
@@ -267,13 +268,13 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                         NSLayoutConstraint& c = *e.constraint;
                         if (doReport && !c.reported_) {
                             c.reported_ = true;
-                            report(c, "it depends on a view resolved after it (a cycle)", true);
+                            reportUnusable(c, "it depends on a view resolved after it (a cycle)", true);
                         }
                     }
                     continue;
                 }
-                bool parentFarEdge = (e.kind == SourceKind::parent || e.kind == SourceKind::guide) &&
-                                     e.sourceEdge != Edge::min;
+                bool parentFarEdge =
+                    (e.kind == SourceKind::parent || e.kind == SourceKind::guide) && e.sourceEdge != Edge::min;
                 if (fitting && parentFarEdge) {
                     deferred.push_back(e);
                     continue;
@@ -291,7 +292,7 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
             auto get = [&](Edge edge) -> std::optional<std::pair<CGFloat, UILayoutPriority>> {
                 auto it = best.find(edge);
                 if (it == best.end()) return std::nullopt;
-                return std::make_pair(solve(*it->second, state), it->second->priority);
+                return std::make_pair(solveEquation(*it->second, state), it->second->priority);
             };
             auto mn = get(Edge::min), mx = get(Edge::max), ct = get(Edge::center), sz = get(Edge::size);
             std::optional<CGFloat> pairSize;
@@ -320,14 +321,15 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 if (axis == horizontal) {
                     size = child->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize).width;
                 } else {
-                    size = child->systemLayoutSizeFittingSize({state.frames[child].size.width, 0},
-                                                              UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel)
+                    size = child
+                               ->systemLayoutSizeFittingSize({state.frames[child].size.width, 0},
+                                                             UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel)
                                .height;
                 }
             }
             for (const auto* e : limits) {
                 if (e->edge != Edge::size) continue;
-                CGFloat v = solve(*e, state);
+                CGFloat v = solveEquation(*e, state);
                 if (e->relation == NSLayoutRelation::greaterThanOrEqual) size = std::max(size, v);
                 if (e->relation == NSLayoutRelation::lessThanOrEqual) size = std::min(size, v);
             }
@@ -340,7 +342,7 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 origin = ct->first - size / 2;
             }
             for (const auto* e : limits) {
-                CGFloat v = solve(*e, state);
+                CGFloat v = solveEquation(*e, state);
                 bool atLeast = e->relation == NSLayoutRelation::greaterThanOrEqual;
                 if (e->edge == Edge::min && (atLeast ? origin < v : origin > v)) {
                     CGFloat end = origin + size;
@@ -397,7 +399,7 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 if (e.axis != axis || e.relation != NSLayoutRelation::equal || e.priority < UILayoutPriorityRequired) {
                     continue;
                 }
-                CGFloat targetValue = valueOf(state.frames[e.target], e.edge, axis);
+                CGFloat targetValue = rectEdgeValue(state.frames[e.target], e.edge, axis);
                 // The parent's edge the equation implies, from the resolved target.
                 CGFloat implied = e.inverted ? e.multiplier * targetValue + e.constant
                                              : (e.multiplier == 0 ? 0 : (targetValue - e.constant) / e.multiplier);
@@ -435,8 +437,8 @@ CGSize UIView::systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority h
     unsigned fitting = 0;
     if (horizontalFittingPriority < UILayoutPriorityRequired) fitting |= 1u << horizontal;
     if (verticalFittingPriority < UILayoutPriorityRequired) fitting |= 1u << vertical;
-    bool constrained = std::any_of(subviews_.begin(), subviews_.end(),
-                                   [](const UIViewPtr& v) { return !v->translatesAutoresizing_; });
+    bool constrained =
+        std::any_of(subviews_.begin(), subviews_.end(), [](const UIViewPtr& v) { return !v->translatesAutoresizing_; });
     if (!constrained) {
         auto intrinsic = intrinsicContentSize();
         CGSize size = targetSize;

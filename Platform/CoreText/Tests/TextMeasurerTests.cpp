@@ -10,7 +10,8 @@ using namespace coretext;
 
 std::shared_ptr<const CTFont> openSans(CGFloat size) {
     static bool registered = [] {
-        auto result = CTFontManagerRegisterFontsForURL(bundledFontURL("OpenSans-Regular.ttf"), CTFontManagerScope::process);
+        auto result =
+            CTFontManagerRegisterFontsForURL(bundledFontURL("OpenSans-Regular.ttf"), CTFontManagerScope::process);
         return result.ok();
     }();
     EXPECT_TRUE(registered);

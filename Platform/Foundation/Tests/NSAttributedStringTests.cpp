@@ -55,7 +55,9 @@ std::string valueAt(const foundation::NSAttributedString& text, std::size_t inde
 TEST(NSAttributedStringRanges, AttributesFollowUTF16RangesAcrossAstralCharacters) {
     // "a😀b": a is 1 unit, the emoji 2, b 1.
     foundation::NSMutableAttributedString text;
-    text.appendAttributedString(foundation::NSAttributedString("a\xF0\x9F\x98\x80" "b"));
+    text.appendAttributedString(
+        foundation::NSAttributedString("a\xF0\x9F\x98\x80"
+                                       "b"));
     text.addAttribute("k", std::string("x"), {1, 2});
     EXPECT_EQ(valueAt(text, 0), "-");
     EXPECT_EQ(valueAt(text, 1), "x");

@@ -127,8 +127,8 @@ TEST(CALayerRendering, MasksHiddenLayersAndOpacity) {
     auto context = CGContext::createBitmap(20, 20, 1);
     root->renderInContext(*context);
     auto image = context->makeImage();
-    EXPECT_EQ(image->pixel(0, 0)[0], 255);   // outside the circle: the white root
-    EXPECT_EQ(image->pixel(10, 10)[0], 0);   // inside: black
+    EXPECT_EQ(image->pixel(0, 0)[0], 255);  // outside the circle: the white root
+    EXPECT_EQ(image->pixel(10, 10)[0], 0);  // inside: black
     EXPECT_NEAR(image->pixel(18, 18)[2], 255, 1);
     EXPECT_NEAR(image->pixel(18, 18)[0], 128, 2);  // half blue over white
 }

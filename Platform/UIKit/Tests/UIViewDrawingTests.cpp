@@ -4,13 +4,13 @@
 #include <fstream>
 
 #include "Platform/CoreText/CTFontManager.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIVisualEffectView.hpp"
-#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIStackView.hpp"
-#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 
 namespace {
 
@@ -169,8 +169,8 @@ TEST_F(UIViewLayout, FittingSizeGrowsWithPinnedContent) {
     NSLayoutConstraint::activateConstraints(
         NSLayoutConstraint::constraintsWithVisualFormat("H:|-16-[l]-16-|", 0, {}, {{"l", label}}));
     auto labelSize = label->intrinsicContentSize();
-    auto fitted = content->systemLayoutSizeFittingSize({390, 0}, UILayoutPriorityRequired,
-                                                       UILayoutPriorityFittingSizeLevel);
+    auto fitted =
+        content->systemLayoutSizeFittingSize({390, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
     EXPECT_EQ(fitted, (CGSize{390, labelSize.height + 22}));
     auto compressed = content->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize);
     EXPECT_EQ(compressed, (CGSize{labelSize.width + 32, labelSize.height + 22}));
