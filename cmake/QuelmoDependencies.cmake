@@ -17,6 +17,8 @@ _quelmo_pkg(png libpng)
 _quelmo_pkg(jpeg libjpeg)
 _quelmo_pkg(httplib cpp-httplib)
 _quelmo_pkg(zlib zlib)
+_quelmo_pkg(cairo "cairo;cairo-ft")
+_quelmo_pkg(freetype freetype2)
 
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)

@@ -4,16 +4,14 @@
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
-#include "Platform/Foundation/Thread.hpp"
 
 namespace uikit {
 
 namespace {
 void requireMainThread(const char* operation) {
-    if (!foundation::Thread::isMainThread()) {
-        foundation::fatalError(std::string("UIApplication: ") + operation + " must run on the main thread");
-    }
+    foundation::dispatchPreconditionOnMain(std::string("UIApplication: ") + operation);
 }
 }  // namespace
 

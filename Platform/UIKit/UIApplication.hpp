@@ -65,6 +65,7 @@ struct UIApplicationOpenRequest {
 };
 
 class UIApplicationDriver;
+class UIWindow;
 
 class UIApplication : public std::enable_shared_from_this<UIApplication> {
 public:
@@ -81,6 +82,11 @@ public:
     void setDelegate(std::weak_ptr<UIApplicationDelegate> delegate);
 
     UIApplicationState applicationState() const;
+
+    /// The visible windows, in the order they became visible (main thread).
+    std::vector<std::shared_ptr<UIWindow>> windows() const;
+    /// The first key window among them.
+    std::shared_ptr<UIWindow> keyWindow() const;
 
     /// Asks the URL policy; every question is recorded.
     bool canOpenURL(const foundation::URL& url) const;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
@@ -185,9 +187,8 @@ UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {
     return imageWithData(bytes, scaleFromFileName(path));
 }
 
-UIImagePtr UIImage::named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle) {
-    const auto& source = bundle ? bundle : foundation::Bundle::mainBundle();
-    if (!source || name.empty()) return nullptr;
+namespace {
+UIImagePtr namedUncached(const std::string& name, const std::shared_ptr<foundation::Bundle>& source) {
     std::string base = name;
     std::vector<std::string> types = {"png", "jpg", "jpeg"};
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
@@ -209,15 +210,41 @@ UIImagePtr UIImage::named(const std::string& name, const std::shared_ptr<foundat
             if (!path) continue;
             std::ifstream in(*path, std::ios::binary);
             std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (auto image = imageWithData(bytes, s)) return image;
+            if (auto image = UIImage::imageWithData(bytes, s)) return image;
         }
     }
     return nullptr;
 }
+}  // namespace
+
+UIImagePtr UIImage::named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle) {
+    auto source = bundle ? bundle : foundation::Bundle::mainBundle();
+    if (!source || name.empty()) return nullptr;
+    std::string file = name;
+    // "X.bundle/name": a bundle inside this one.
+    if (auto slash = name.rfind('/'); slash != std::string::npos) {
+        auto folder = name.substr(0, slash);
+        file = name.substr(slash + 1);
+        if (folder.empty() || file.empty()) return nullptr;
+        source = foundation::Bundle::create(source->bundlePath() + "/" + folder);
+        if (!source) return nullptr;
+    }
+    static auto* mutex = new std::mutex();
+    static auto* cache = new std::map<std::string, UIImagePtr>();
+    auto key = source->bundlePath() + "\n" + file + "\n" + std::to_string(UIScreen::mainScreen().scale());
+    {
+        std::lock_guard lock(*mutex);
+        if (auto it = cache->find(key); it != cache->end()) return it->second;
+    }
+    auto image = namedUncached(file, source);
+    if (!image) return nullptr;
+    std::lock_guard lock(*mutex);
+    return cache->emplace(key, image).first->second;
+}
 
 std::span<const std::uint8_t, 4> UIImage::pixel(std::size_t x, std::size_t y) const {
     if (x >= pixelWidth_ || y >= pixelHeight_) foundation::fatalError("UIImage::pixel outside the image");
-    return std::span<const std::uint8_t, 4>(rgba_.data() + (y * pixelWidth_ + x) * 4, 4);
+    return std::span<const std::uint8_t, 4>(rgba_->data() + (y * pixelWidth_ + x) * 4, 4);
 }
 
 }  // namespace uikit

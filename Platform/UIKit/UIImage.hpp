@@ -12,12 +12,42 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CoreGraphics/CGImage.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
+#include "Platform/UIKit/UIColor.hpp"
 
 namespace uikit {
+
+enum class UIImageRenderingMode : long { automatic = 0, alwaysOriginal = 1, alwaysTemplate = 2 };
+
+enum class UIImageSymbolWeight : long {
+    unspecified,
+    ultraLight,
+    thin,
+    light,
+    regular,
+    medium,
+    semibold,
+    bold,
+    heavy,
+    black
+};
+enum class UIImageSymbolScale : long { unspecified = -1, defaultScale = 0, small = 1, medium = 2, large = 3 };
+
+/// How a symbol image is drawn: its point size (17 by default), weight and scale.
+struct UIImageSymbolConfiguration {
+    CGFloat pointSize = 17;
+    UIImageSymbolWeight weight = UIImageSymbolWeight::unspecified;
+    UIImageSymbolScale scale = UIImageSymbolScale::unspecified;
+    static UIImageSymbolConfiguration configurationWithPointSize(
+        CGFloat size, UIImageSymbolWeight weight = UIImageSymbolWeight::unspecified) {
+        return {size, weight, UIImageSymbolScale::unspecified};
+    }
+    bool operator==(const UIImageSymbolConfiguration&) const = default;
+};
 
 class UIImage;
 using UIImagePtr = std::shared_ptr<const UIImage>;
@@ -63,7 +93,43 @@ public:
     /// extension is looked for as PNG, then JPEG. The variant for the main
     /// screen's scale ("name@2x.png") is preferred, then higher scales, then
     /// lower ones, then the plain name (scale 1). Null when none decodes.
+    /// "X.bundle/name" looks in the bundle X.bundle inside `bundle`. One image
+    /// object per bundle, name and screen scale: asking again gives the same object.
     static UIImagePtr named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle = nullptr);
+
+    /// A symbol: a glyph of the Font Awesome font, found through a table of
+    /// symbol names, drawn black at the configuration's size and used as a
+    /// template. One image object per name and configuration; null for a name
+    /// outside the table.
+    static UIImagePtr systemName(const std::string& name,
+                                 const std::optional<UIImageSymbolConfiguration>& configuration = std::nullopt);
+    /// The symbol names the table knows.
+    static std::vector<std::string> systemNames();
+
+    /// An image over a CoreGraphics bitmap.
+    static UIImagePtr imageWithCGImage(const coregraphics::CGImagePtr& image, double scale = 1.0,
+                                       UIImageRenderingMode mode = UIImageRenderingMode::automatic);
+    coregraphics::CGImagePtr cgImage() const;
+
+    UIImageRenderingMode renderingMode() const { return renderingMode_; }
+    /// Whether it draws as a template: always-template, or automatic for symbols.
+    bool isTemplate() const {
+        return renderingMode_ == UIImageRenderingMode::alwaysTemplate ||
+               (renderingMode_ == UIImageRenderingMode::automatic && isSymbol_);
+    }
+    bool isSymbolImage() const { return isSymbol_; }
+    /// The same pixels with another rendering mode.
+    UIImagePtr withRenderingMode(UIImageRenderingMode mode) const;
+    /// The same pixels drawn in `color` (as a template) wherever they are opaque.
+    UIImagePtr withTintColor(const UIColor& color) const;
+    const std::optional<UIColor>& tintColor() const { return tint_; }
+    /// The pixels with the template colour applied: the tint (or `fallback`) in place of
+    /// the colour, alpha kept; the pixels themselves when not a template.
+    std::vector<std::uint8_t> renderedPixels(const std::optional<UIColor>& fallback = std::nullopt) const;
+
+    /// Baseline JPEG at `compressionQuality` from 0 to 1; PNG.
+    foundation::Data jpegData(CGFloat compressionQuality) const;
+    foundation::Data pngData() const;
 
     /// Size in pixels.
     std::size_t pixelWidth() const { return pixelWidth_; }
@@ -75,18 +141,25 @@ public:
         return CGSize{static_cast<CGFloat>(pixelWidth_) / scale_, static_cast<CGFloat>(pixelHeight_) / scale_};
     }
 
-    const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+    const std::vector<std::uint8_t>& rgba() const { return *rgba_; }
     /// The four bytes of the pixel at (x, y), red first.
     std::span<const std::uint8_t, 4> pixel(std::size_t x, std::size_t y) const;
 
 private:
     UIImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba, double scale)
-        : pixelWidth_(w), pixelHeight_(h), scale_(scale), rgba_(std::move(rgba)) {}
+        : pixelWidth_(w),
+          pixelHeight_(h),
+          scale_(scale),
+          rgba_(std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba))) {}
+    UIImage(const UIImage&) = default;
 
     std::size_t pixelWidth_;
     std::size_t pixelHeight_;
     double scale_;
-    std::vector<std::uint8_t> rgba_;
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba_;
+    UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
+    std::optional<UIColor> tint_;
+    bool isSymbol_ = false;
 };
 
 }  // namespace uikit

@@ -44,3 +44,47 @@ TEST(NSAttributedString, AppendingATextToItselfDoublesIt) {
     ASSERT_EQ(text.runs().size(), 2u);
     EXPECT_EQ(tagAt(text, 3), "a");
 }
+
+namespace {
+
+std::string valueAt(const foundation::NSAttributedString& text, std::size_t index) {
+    const auto* value = text.attributeAtIndex("k", index);
+    return value ? std::any_cast<std::string>(*value) : "-";
+}
+
+TEST(NSAttributedStringRanges, AttributesFollowUTF16RangesAcrossAstralCharacters) {
+    // "a😀b": a is 1 unit, the emoji 2, b 1.
+    foundation::NSMutableAttributedString text;
+    text.appendAttributedString(
+        foundation::NSAttributedString("a\xF0\x9F\x98\x80"
+                                       "b"));
+    text.addAttribute("k", std::string("x"), {1, 2});
+    EXPECT_EQ(valueAt(text, 0), "-");
+    EXPECT_EQ(valueAt(text, 1), "x");
+    EXPECT_EQ(valueAt(text, 2), "x");
+    EXPECT_EQ(valueAt(text, 3), "-");
+    foundation::NSRange effective;
+    text.attributeAtIndex("k", 2, &effective);
+    EXPECT_EQ(effective, (foundation::NSRange{1, 2}));
+
+    std::vector<std::pair<std::string, foundation::NSRange>> seen;
+    text.enumerateAttribute("k", {0, text.length()}, [&](const std::any* v, foundation::NSRange r, bool&) {
+        seen.emplace_back(v ? std::any_cast<std::string>(*v) : "-", r);
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], (std::pair<std::string, foundation::NSRange>{"x", {1, 2}}));
+
+    // A replacement takes the attributes of the first replaced character.
+    text.replaceCharactersInRange({1, 2}, "cd");
+    EXPECT_EQ(text.string(), "acdb");
+    EXPECT_EQ(valueAt(text, 2), "x");
+    EXPECT_EQ(valueAt(text, 3), "-");
+    text.removeAttribute("k", {0, 4});
+    EXPECT_EQ(valueAt(text, 1), "-");
+    text.setAttributes({{"k", std::string("y")}}, {3, 10});  // clamped to the end
+    EXPECT_EQ(valueAt(text, 3), "y");
+    EXPECT_EQ(text.attributedSubstringFromRange({2, 2}).string(), "db");
+    EXPECT_EQ(valueAt(text.attributedSubstringFromRange({2, 2}), 1), "y");
+}
+
+}  // namespace

@@ -1,0 +1,738 @@
+#include "Platform/QuartzCore/CALayer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/QuartzCore/CATransaction.hpp"
+
+namespace quartzcore {
+
+namespace {
+
+std::size_t& runningAnimations() {
+    static std::size_t count = 0;
+    return count;
+}
+
+std::uint64_t nextAnimationKey() {
+    static std::uint64_t next = 1;
+    return next++;
+}
+
+template <typename T>
+const T* valueAs(const CAValue& value) {
+    return std::get_if<T>(&value);
+}
+
+std::optional<CGColor> optionalColor(const CAValue& value) {
+    if (auto* c = valueAs<CGColor>(value)) return *c;
+    return std::nullopt;
+}
+
+CAValue colorValue(const std::optional<CGColor>& color) {
+    if (color) return *color;
+    return std::monostate{};
+}
+
+}  // namespace
+
+std::size_t runningAnimationCount() { return runningAnimations(); }
+
+struct CALayer::AttachedAnimation {
+    std::string key;
+    std::shared_ptr<CAAnimation> animation;
+    foundation::TimeInterval start = 0;
+    foundation::detail::DeadlineId deadline = 0;
+    std::shared_ptr<detail::TransactionMembership> membership;
+    bool ended = false;
+};
+
+CALayer::~CALayer() {
+    // Animations of a layer that goes away end unfinished; their delegates still hear it.
+    for (auto& attached : animations_) {
+        if (attached->ended) continue;
+        attached->ended = true;
+        if (attached->deadline) foundation::detail::cancelDeadline(attached->deadline);
+        --runningAnimations();
+        detail::leaveTransactions(attached->membership);
+        if (auto delegate = attached->animation->delegate()) {
+            foundation::DispatchQueue::main()->async(
+                [delegate, animation = attached->animation] { delegate->animationDidStop(*animation, false); });
+        }
+    }
+}
+
+void CALayer::willChange(const char* what) const {
+    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("CALayer.") + what);
+}
+
+void CALayer::setBounds(CGRect bounds) {
+    willChange("setBounds");
+    bounds_ = bounds;
+}
+void CALayer::setPosition(CGPoint position) {
+    willChange("setPosition");
+    position_ = position;
+}
+void CALayer::setAnchorPoint(CGPoint anchor) {
+    willChange("setAnchorPoint");
+    anchorPoint_ = anchor;
+}
+void CALayer::setZPosition(CGFloat z) {
+    willChange("setZPosition");
+    zPosition_ = z;
+}
+void CALayer::setAffineTransform(CGAffineTransform transform) {
+    willChange("setAffineTransform");
+    transform_ = transform;
+}
+
+CGRect CALayer::frame() const {
+    CGSize size = bounds_.size;
+    CGRect local{-anchorPoint_.x * size.width, -anchorPoint_.y * size.height, size.width, size.height};
+    auto placed = transform_.apply(local);
+    return placed.offsetBy(position_.x, position_.y);
+}
+
+void CALayer::setFrame(CGRect frame) {
+    willChange("setFrame");
+    auto f = frame.standardized();
+    bounds_.size = f.size;
+    position_ = {f.minX() + anchorPoint_.x * f.width(), f.minY() + anchorPoint_.y * f.height()};
+}
+
+void CALayer::setHidden(bool hidden) {
+    willChange("setHidden");
+    hidden_ = hidden;
+}
+void CALayer::setOpacity(float opacity) {
+    willChange("setOpacity");
+    opacity_ = std::clamp(opacity, 0.0f, 1.0f);
+}
+void CALayer::setBackgroundColor(std::optional<CGColor> color) {
+    willChange("setBackgroundColor");
+    backgroundColor_ = color;
+}
+void CALayer::setCornerRadius(CGFloat radius) {
+    willChange("setCornerRadius");
+    cornerRadius_ = std::max<CGFloat>(0, radius);
+}
+void CALayer::setCornerCurve(CALayerCornerCurve curve) {
+    willChange("setCornerCurve");
+    cornerCurve_ = curve;
+}
+void CALayer::setMaskedCorners(unsigned corners) {
+    willChange("setMaskedCorners");
+    maskedCorners_ = corners & kCALayerAllCorners;
+}
+void CALayer::setMasksToBounds(bool masks) {
+    willChange("setMasksToBounds");
+    masksToBounds_ = masks;
+}
+void CALayer::setMask(std::shared_ptr<CALayer> mask) {
+    willChange("setMask");
+    mask_ = std::move(mask);
+}
+void CALayer::setBorderWidth(CGFloat width) {
+    willChange("setBorderWidth");
+    borderWidth_ = std::max<CGFloat>(0, width);
+}
+void CALayer::setBorderColor(std::optional<CGColor> color) {
+    willChange("setBorderColor");
+    borderColor_ = color;
+}
+void CALayer::setShadowColor(std::optional<CGColor> color) {
+    willChange("setShadowColor");
+    shadowColor_ = color;
+}
+void CALayer::setShadowOpacity(float opacity) {
+    willChange("setShadowOpacity");
+    shadowOpacity_ = std::clamp(opacity, 0.0f, 1.0f);
+}
+void CALayer::setShadowOffset(CGSize offset) {
+    willChange("setShadowOffset");
+    shadowOffset_ = offset;
+}
+void CALayer::setShadowRadius(CGFloat radius) {
+    willChange("setShadowRadius");
+    shadowRadius_ = std::max<CGFloat>(0, radius);
+}
+void CALayer::setShadowPath(std::optional<CGPath> path) {
+    willChange("setShadowPath");
+    shadowPath_ = std::move(path);
+}
+void CALayer::setShouldRasterize(bool rasterize) {
+    willChange("setShouldRasterize");
+    shouldRasterize_ = rasterize;
+}
+void CALayer::setRasterizationScale(CGFloat scale) {
+    willChange("setRasterizationScale");
+    rasterizationScale_ = scale;
+}
+void CALayer::setContents(CGImagePtr contents) {
+    willChange("setContents");
+    contents_ = std::move(contents);
+}
+void CALayer::setContentsGravity(std::string gravity) {
+    willChange("setContentsGravity");
+    contentsGravity_ = std::move(gravity);
+}
+void CALayer::setContentsScale(CGFloat scale) {
+    willChange("setContentsScale");
+    contentsScale_ = scale;
+}
+void CALayer::setName(std::string name) {
+    willChange("setName");
+    name_ = std::move(name);
+}
+
+void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) { insertSublayer(layer, sublayers_.size()); }
+
+void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index) {
+    willChange("insertSublayer");
+    if (!layer || layer.get() == this) return;
+    auto keep = layer;
+    if (auto old = layer->superlayer()) {
+        auto& list = old->sublayers_;
+        auto it = std::find(list.begin(), list.end(), layer);
+        if (it != list.end()) {
+            if (old.get() == this && static_cast<std::size_t>(it - list.begin()) < index) --index;
+            list.erase(it);
+        }
+    }
+    index = std::min(index, sublayers_.size());
+    sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+    keep->superlayer_ = weak_from_this();
+}
+
+void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling) {
+    auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
+    insertSublayer(layer, it == sublayers_.end() ? 0 : static_cast<std::size_t>(it - sublayers_.begin()));
+}
+
+void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling) {
+    auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
+    insertSublayer(layer,
+                   it == sublayers_.end() ? sublayers_.size() : static_cast<std::size_t>(it - sublayers_.begin()) + 1);
+}
+
+void CALayer::removeFromSuperlayer() {
+    willChange("removeFromSuperlayer");
+    auto parent = superlayer();
+    if (!parent) return;
+    auto keep = shared_from_this();
+    auto& list = parent->sublayers_;
+    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    superlayer_.reset();
+}
+
+void CALayer::setDelegate(std::weak_ptr<CALayerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+void CALayer::setNeedsDisplay() {
+    willChange("setNeedsDisplay");
+    needsDisplay_ = true;
+}
+
+void CALayer::displayIfNeeded() {
+    willChange("displayIfNeeded");
+    if (!needsDisplay_) return;
+    needsDisplay_ = false;
+    auto context = CGContext::createRecording(bounds_.size);
+    context->translateBy(-bounds_.origin.x, -bounds_.origin.y);
+    drawInContext(*context);
+    if (auto d = delegate()) d->drawLayer(*this, *context);
+}
+
+void CALayer::drawInContext(CGContext&) {}
+
+// ---- animations ----
+
+void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, std::string key) {
+    willChange("addAnimation");
+    if (!animation) return;
+    if (key.empty()) key = "animation-" + std::to_string(nextAnimationKey());
+    endAnimation(key, false);
+    auto attached = std::make_shared<AttachedAnimation>();
+    attached->key = key;
+    attached->animation = animation;
+    auto now = CACurrentMediaTime();
+    attached->start = animation->beginTime() > 0 ? animation->beginTime() : now;
+    attached->membership = detail::joinOpenTransactions();
+    ++runningAnimations();
+    std::weak_ptr<CALayer> weakLayer = weak_from_this();
+    std::weak_ptr<AttachedAnimation> weakAttached = attached;
+    // The deadline only hands the ending to the main queue, as deadlines must.
+    attached->deadline = foundation::detail::scheduleDeadline(
+        attached->start + animation->activeDuration(),
+        [weakLayer, weakAttached] {
+            foundation::DispatchQueue::main()->async([weakLayer, weakAttached] {
+                auto layer = weakLayer.lock();
+                auto entry = weakAttached.lock();
+                if (!layer || !entry || entry->ended) return;
+                entry->ended = true;
+                entry->deadline = 0;
+                --runningAnimations();
+                auto animation = entry->animation;
+                if (animation->isRemovedOnCompletion()) {
+                    auto& list = layer->animations_;
+                    list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+                }
+                detail::leaveTransactions(entry->membership);
+                if (auto delegate = animation->delegate()) delegate->animationDidStop(*animation, true);
+            });
+        },
+        "CAAnimation " + key);
+    animations_.push_back(attached);
+    if (auto delegate = animation->delegate()) {
+        foundation::DispatchQueue::main()->async([delegate, animation] { delegate->animationDidStart(*animation); });
+    }
+}
+
+void CALayer::endAnimation(const std::string& key, bool finished) {
+    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const auto& a) { return a->key == key; });
+    if (it == animations_.end()) return;
+    auto entry = *it;
+    animations_.erase(it);
+    if (entry->ended) return;
+    entry->ended = true;
+    if (entry->deadline) foundation::detail::cancelDeadline(entry->deadline);
+    --runningAnimations();
+    detail::leaveTransactions(entry->membership);
+    if (auto delegate = entry->animation->delegate()) {
+        foundation::DispatchQueue::main()->async(
+            [delegate, animation = entry->animation, finished] { delegate->animationDidStop(*animation, finished); });
+    }
+}
+
+void CALayer::removeAnimation(const std::string& key) {
+    willChange("removeAnimation");
+    endAnimation(key, false);
+}
+
+void CALayer::removeAllAnimations() {
+    willChange("removeAllAnimations");
+    for (const auto& key : animationKeys()) endAnimation(key, false);
+}
+
+std::shared_ptr<CAAnimation> CALayer::animationForKey(const std::string& key) const {
+    for (const auto& a : animations_) {
+        if (a->key == key) return a->animation;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> CALayer::animationKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& a : animations_) keys.push_back(a->key);
+    return keys;
+}
+
+CAValue CALayer::valueForKeyPath(std::string_view k) const {
+    if (k == "position") return position_;
+    if (k == "position.x") return position_.x;
+    if (k == "position.y") return position_.y;
+    if (k == "bounds") return bounds_;
+    if (k == "bounds.size") return bounds_.size;
+    if (k == "bounds.origin") return bounds_.origin;
+    if (k == "bounds.size.width") return bounds_.size.width;
+    if (k == "bounds.size.height") return bounds_.size.height;
+    if (k == "anchorPoint") return anchorPoint_;
+    if (k == "zPosition") return zPosition_;
+    if (k == "opacity") return static_cast<double>(opacity_);
+    if (k == "backgroundColor") return colorValue(backgroundColor_);
+    if (k == "cornerRadius") return cornerRadius_;
+    if (k == "borderWidth") return borderWidth_;
+    if (k == "borderColor") return colorValue(borderColor_);
+    if (k == "shadowOpacity") return static_cast<double>(shadowOpacity_);
+    if (k == "shadowRadius") return shadowRadius_;
+    if (k == "shadowOffset") return shadowOffset_;
+    if (k == "shadowColor") return colorValue(shadowColor_);
+    if (k == "transform") return transform_;
+    if (k == "transform.scale") return transform_.a;
+    return std::monostate{};
+}
+
+bool CALayer::setValueForKeyPath(std::string_view k, const CAValue& v) {
+    if (auto* p = valueAs<CGPoint>(v)) {
+        if (k == "position") return setPosition(*p), true;
+        if (k == "bounds.origin") return setBounds({*p, bounds_.size}), true;
+        if (k == "anchorPoint") return setAnchorPoint(*p), true;
+    }
+    if (auto* s = valueAs<CGSize>(v)) {
+        if (k == "bounds.size") return setBounds({bounds_.origin, *s}), true;
+        if (k == "shadowOffset") return setShadowOffset(*s), true;
+    }
+    if (auto* r = valueAs<CGRect>(v); r && k == "bounds") return setBounds(*r), true;
+    if (auto* t = valueAs<CGAffineTransform>(v); t && k == "transform") return setAffineTransform(*t), true;
+    if (auto* d = valueAs<double>(v)) {
+        if (k == "position.x") return setPosition({*d, position_.y}), true;
+        if (k == "position.y") return setPosition({position_.x, *d}), true;
+        if (k == "bounds.size.width") return setBounds({bounds_.origin, {*d, bounds_.size.height}}), true;
+        if (k == "bounds.size.height") return setBounds({bounds_.origin, {bounds_.size.width, *d}}), true;
+        if (k == "zPosition") return setZPosition(*d), true;
+        if (k == "opacity") return setOpacity(static_cast<float>(*d)), true;
+        if (k == "cornerRadius") return setCornerRadius(*d), true;
+        if (k == "borderWidth") return setBorderWidth(*d), true;
+        if (k == "shadowOpacity") return setShadowOpacity(static_cast<float>(*d)), true;
+        if (k == "shadowRadius") return setShadowRadius(*d), true;
+        if (k == "transform.scale") return setAffineTransform(CGAffineTransform::scale(*d, *d)), true;
+    }
+    if (k == "backgroundColor") return setBackgroundColor(optionalColor(v)), true;
+    if (k == "borderColor") return setBorderColor(optionalColor(v)), true;
+    if (k == "shadowColor") return setShadowColor(optionalColor(v)), true;
+    return false;
+}
+
+CAValue CALayer::presentationValueForKeyPath(std::string_view keyPath) const {
+    CAValue model = valueForKeyPath(keyPath);
+    CAValue value = model;
+    auto now = CACurrentMediaTime();
+    for (const auto& entry : animations_) {
+        auto* basic = dynamic_cast<const CABasicAnimation*>(entry->animation.get());
+        if (!basic || basic->keyPath() != keyPath) continue;
+        CAValue from = std::holds_alternative<std::monostate>(basic->fromValue()) ? value : basic->fromValue();
+        CAValue to = basic->toValue();
+        if (std::holds_alternative<std::monostate>(to)) {
+            to = std::holds_alternative<std::monostate>(basic->byValue()) ? model : addValues(from, basic->byValue());
+        }
+        auto fill = basic->fillMode();
+        if (entry->ended) {
+            if (fill == CAFillMode::forwards || fill == CAFillMode::both) value = to;
+            continue;
+        }
+        if (now < entry->start) {
+            if (fill == CAFillMode::backwards || fill == CAFillMode::both) value = from;
+            continue;
+        }
+        value = interpolate(from, to, basic->progress(entry->start, now));
+    }
+    return value;
+}
+
+std::shared_ptr<CALayer> CALayer::makeCopy() const {
+    auto copy = std::make_shared<CALayer>();
+    copyModelValuesTo(*copy);
+    return copy;
+}
+
+void CALayer::copyModelValuesTo(CALayer& o) const {
+    o.bounds_ = bounds_;
+    o.position_ = position_;
+    o.anchorPoint_ = anchorPoint_;
+    o.zPosition_ = zPosition_;
+    o.transform_ = transform_;
+    o.hidden_ = hidden_;
+    o.opacity_ = opacity_;
+    o.backgroundColor_ = backgroundColor_;
+    o.cornerRadius_ = cornerRadius_;
+    o.cornerCurve_ = cornerCurve_;
+    o.maskedCorners_ = maskedCorners_;
+    o.masksToBounds_ = masksToBounds_;
+    o.mask_ = mask_;
+    o.borderWidth_ = borderWidth_;
+    o.borderColor_ = borderColor_;
+    o.shadowColor_ = shadowColor_;
+    o.shadowOpacity_ = shadowOpacity_;
+    o.shadowOffset_ = shadowOffset_;
+    o.shadowRadius_ = shadowRadius_;
+    o.shadowPath_ = shadowPath_;
+    o.shouldRasterize_ = shouldRasterize_;
+    o.rasterizationScale_ = rasterizationScale_;
+    o.contents_ = contents_;
+    o.contentsGravity_ = contentsGravity_;
+    o.contentsScale_ = contentsScale_;
+    o.name_ = name_;
+}
+
+std::shared_ptr<CALayer> CALayer::presentation() const {
+    willChange("presentation");
+    auto copy = makeCopy();
+    std::vector<std::string> done;
+    for (const auto& entry : animations_) {
+        auto* property = dynamic_cast<const CAPropertyAnimation*>(entry->animation.get());
+        if (!property || std::find(done.begin(), done.end(), property->keyPath()) != done.end()) continue;
+        done.push_back(property->keyPath());
+        copy->setValueForKeyPath(property->keyPath(), presentationValueForKeyPath(property->keyPath()));
+    }
+    return copy;
+}
+
+// ---- rendering ----
+
+CGPath CALayer::roundedBoundsPath() const {
+    coregraphics::CGMutablePath path;
+    if (cornerRadius_ > 0) {
+        path.addRoundedRectCorners(bounds_, cornerRadius_, maskedCorners_,
+                                   cornerCurve_ == CALayerCornerCurve::continuous);
+    } else {
+        path.addRect(bounds_);
+    }
+    return path;
+}
+
+void CALayer::renderInContext(CGContext& context) {
+    willChange("renderInContext");
+    context.saveGState();
+    context.translateBy(-bounds_.origin.x, -bounds_.origin.y);
+    renderTree(context);
+    context.restoreGState();
+}
+
+// Draws this layer in its bounds coordinates (the context is already there).
+void CALayer::renderTree(CGContext& ctx) {
+    if (hidden_ || opacity_ <= 0) return;
+    ctx.saveGState();
+    ctx.setAlpha(ctx.gState().alpha * opacity_);
+    const CGPath shape = roundedBoundsPath();
+    if (shadowOpacity_ > 0 && shadowColor_) {
+        ctx.saveGState();
+        ctx.setShadow(shadowOffset_, shadowRadius_, shadowColor_->withAlpha(shadowColor_->alpha * shadowOpacity_));
+        // The shadow's shape: its path, else the background's shape.
+        ctx.setFillColor(shadowPath_ || !backgroundColor_ ? CGColor::clear() : *backgroundColor_);
+        ctx.addPath(shadowPath_ ? *shadowPath_ : shape);
+        ctx.fillPath();
+        ctx.restoreGState();
+    }
+    ctx.saveGState();
+    if (masksToBounds_) {
+        ctx.addPath(shape);
+        ctx.clip();
+    }
+    if (mask_) {
+        auto maskFrame = mask_->frame();
+        auto* shapeMask = dynamic_cast<CAShapeLayer*>(mask_.get());
+        if (shapeMask && shapeMask->path()) {
+            auto offset = CGAffineTransform::translation(maskFrame.minX() - mask_->bounds().minX(),
+                                                         maskFrame.minY() - mask_->bounds().minY());
+            coregraphics::CGMutablePath moved;
+            moved.addPath(*shapeMask->path(), &offset);
+            ctx.addPath(moved);
+        } else {
+            coregraphics::CGMutablePath frameShape;
+            frameShape.addRoundedRectCorners(maskFrame, mask_->cornerRadius(), mask_->maskedCorners(),
+                                             mask_->cornerCurve() == CALayerCornerCurve::continuous);
+            ctx.addPath(frameShape);
+        }
+        ctx.clip();
+    }
+    if (backgroundColor_) {
+        ctx.setFillColor(*backgroundColor_);
+        ctx.addPath(shape);
+        ctx.fillPath();
+    }
+    if (contents_) {
+        CGRect target = bounds_;
+        CGFloat iw = contents_->width() / contentsScale_, ih = contents_->height() / contentsScale_;
+        if (contentsGravity_ == kCAGravityCenter) {
+            target = {bounds_.midX() - iw / 2, bounds_.midY() - ih / 2, iw, ih};
+        } else if (contentsGravity_ == kCAGravityResizeAspect || contentsGravity_ == kCAGravityResizeAspectFill) {
+            CGFloat sx = bounds_.width() / iw, sy = bounds_.height() / ih;
+            CGFloat s = contentsGravity_ == kCAGravityResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+            target = {bounds_.midX() - iw * s / 2, bounds_.midY() - ih * s / 2, iw * s, ih * s};
+            if (contentsGravity_ == kCAGravityResizeAspectFill) ctx.clip(bounds_);
+        }
+        ctx.draw(*contents_, target);
+    }
+    drawInContext(ctx);
+    if (auto d = delegate()) {
+        ctx.saveGState();
+        d->drawLayer(*this, ctx);
+        ctx.restoreGState();
+    }
+    std::vector<std::shared_ptr<CALayer>> ordered = sublayers_;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a->zPosition_ < b->zPosition_; });
+    for (const auto& sub : ordered) {
+        ctx.saveGState();
+        ctx.translateBy(sub->position_.x, sub->position_.y);
+        ctx.concatenate(sub->transform_);
+        ctx.translateBy(-sub->anchorPoint_.x * sub->bounds_.width() - sub->bounds_.minX(),
+                        -sub->anchorPoint_.y * sub->bounds_.height() - sub->bounds_.minY());
+        sub->renderTree(ctx);
+        ctx.restoreGState();
+    }
+    ctx.restoreGState();
+    if (borderWidth_ > 0 && borderColor_) {
+        coregraphics::CGMutablePath border;
+        auto inset = bounds_.insetBy(borderWidth_ / 2, borderWidth_ / 2);
+        if (!inset.isNull()) {
+            border.addRoundedRectCorners(inset, std::max<CGFloat>(0, cornerRadius_ - borderWidth_ / 2),
+                                         cornerRadius_ > 0 ? maskedCorners_ : 0,
+                                         cornerCurve_ == CALayerCornerCurve::continuous);
+            ctx.setStrokeColor(*borderColor_);
+            ctx.setLineWidth(borderWidth_);
+            ctx.addPath(border);
+            ctx.strokePath();
+        }
+    }
+    ctx.restoreGState();
+}
+
+// ---- gradient ----
+
+void CAGradientLayer::setColors(std::vector<CGColor> colors) {
+    willChange("setColors");
+    colors_ = std::move(colors);
+}
+void CAGradientLayer::setLocations(std::optional<std::vector<CGFloat>> locations) {
+    willChange("setLocations");
+    locations_ = std::move(locations);
+}
+void CAGradientLayer::setStartPoint(CGPoint point) {
+    willChange("setStartPoint");
+    start_ = point;
+}
+void CAGradientLayer::setEndPoint(CGPoint point) {
+    willChange("setEndPoint");
+    end_ = point;
+}
+void CAGradientLayer::setType(CAGradientLayerType type) {
+    willChange("setType");
+    type_ = type;
+}
+
+void CAGradientLayer::drawInContext(CGContext& ctx) {
+    if (colors_.empty()) return;
+    auto b = bounds();
+    coregraphics::CGGradient gradient(coregraphics::CGColorSpace::deviceRGB(), colors_, locations_);
+    CGPoint s{b.minX() + start_.x * b.width(), b.minY() + start_.y * b.height()};
+    CGPoint e{b.minX() + end_.x * b.width(), b.minY() + end_.y * b.height()};
+    ctx.saveGState();
+    ctx.clip(b);
+    if (type_ == CAGradientLayerType::radial) {
+        ctx.drawRadialGradient(gradient, s, 0, s, std::hypot(e.x - s.x, e.y - s.y),
+                               coregraphics::kCGGradientDrawsAfterEndLocation);
+    } else {
+        ctx.drawLinearGradient(
+            gradient, s, e,
+            coregraphics::kCGGradientDrawsBeforeStartLocation | coregraphics::kCGGradientDrawsAfterEndLocation);
+    }
+    ctx.restoreGState();
+}
+
+CAValue CAGradientLayer::valueForKeyPath(std::string_view k) const {
+    if (k == "startPoint") return start_;
+    if (k == "endPoint") return end_;
+    return CALayer::valueForKeyPath(k);
+}
+
+bool CAGradientLayer::setValueForKeyPath(std::string_view k, const CAValue& v) {
+    if (auto* p = std::get_if<CGPoint>(&v)) {
+        if (k == "startPoint") return setStartPoint(*p), true;
+        if (k == "endPoint") return setEndPoint(*p), true;
+    }
+    return CALayer::setValueForKeyPath(k, v);
+}
+
+std::shared_ptr<CALayer> CAGradientLayer::makeCopy() const {
+    auto copy = std::make_shared<CAGradientLayer>();
+    copyModelValuesTo(*copy);
+    copy->colors_ = colors_;
+    copy->locations_ = locations_;
+    copy->start_ = start_;
+    copy->end_ = end_;
+    copy->type_ = type_;
+    return copy;
+}
+
+// ---- shape ----
+
+void CAShapeLayer::setPath(std::optional<CGPath> path) {
+    willChange("setPath");
+    path_ = std::move(path);
+}
+void CAShapeLayer::setFillColor(std::optional<CGColor> color) {
+    willChange("setFillColor");
+    fillColor_ = color;
+}
+void CAShapeLayer::setStrokeColor(std::optional<CGColor> color) {
+    willChange("setStrokeColor");
+    strokeColor_ = color;
+}
+void CAShapeLayer::setLineWidth(CGFloat width) {
+    willChange("setLineWidth");
+    lineWidth_ = width;
+}
+void CAShapeLayer::setLineCap(coregraphics::CGLineCap cap) {
+    willChange("setLineCap");
+    lineCap_ = cap;
+}
+void CAShapeLayer::setLineJoin(coregraphics::CGLineJoin join) {
+    willChange("setLineJoin");
+    lineJoin_ = join;
+}
+void CAShapeLayer::setLineDashPattern(std::vector<CGFloat> pattern) {
+    willChange("setLineDashPattern");
+    dash_ = std::move(pattern);
+}
+void CAShapeLayer::setStrokeStart(CGFloat value) {
+    willChange("setStrokeStart");
+    strokeStart_ = std::clamp<CGFloat>(value, 0, 1);
+}
+void CAShapeLayer::setStrokeEnd(CGFloat value) {
+    willChange("setStrokeEnd");
+    strokeEnd_ = std::clamp<CGFloat>(value, 0, 1);
+}
+void CAShapeLayer::setUsesEvenOddFillRule(bool evenOdd) {
+    willChange("setUsesEvenOddFillRule");
+    evenOdd_ = evenOdd;
+}
+
+void CAShapeLayer::drawInContext(CGContext& ctx) {
+    if (!path_) return;
+    if (fillColor_) {
+        ctx.setFillColor(*fillColor_);
+        ctx.addPath(*path_);
+        ctx.fillPath(evenOdd_);
+    }
+    if (strokeColor_ && lineWidth_ > 0 && strokeEnd_ > strokeStart_) {
+        ctx.setStrokeColor(*strokeColor_);
+        ctx.setLineWidth(lineWidth_);
+        ctx.setLineCap(lineCap_);
+        ctx.setLineJoin(lineJoin_);
+        ctx.setLineDash(0, dash_);
+        ctx.addPath(*path_);
+        ctx.strokePath();
+    }
+}
+
+CAValue CAShapeLayer::valueForKeyPath(std::string_view k) const {
+    if (k == "strokeStart") return strokeStart_;
+    if (k == "strokeEnd") return strokeEnd_;
+    if (k == "lineWidth") return lineWidth_;
+    if (k == "fillColor") return colorValue(fillColor_);
+    if (k == "strokeColor") return colorValue(strokeColor_);
+    return CALayer::valueForKeyPath(k);
+}
+
+bool CAShapeLayer::setValueForKeyPath(std::string_view k, const CAValue& v) {
+    if (auto* d = std::get_if<double>(&v)) {
+        if (k == "strokeStart") return setStrokeStart(*d), true;
+        if (k == "strokeEnd") return setStrokeEnd(*d), true;
+        if (k == "lineWidth") return setLineWidth(*d), true;
+    }
+    if (k == "fillColor") return setFillColor(optionalColor(v)), true;
+    if (k == "strokeColor") return setStrokeColor(optionalColor(v)), true;
+    return CALayer::setValueForKeyPath(k, v);
+}
+
+std::shared_ptr<CALayer> CAShapeLayer::makeCopy() const {
+    auto copy = std::make_shared<CAShapeLayer>();
+    copyModelValuesTo(*copy);
+    copy->path_ = path_;
+    copy->fillColor_ = fillColor_;
+    copy->strokeColor_ = strokeColor_;
+    copy->lineWidth_ = lineWidth_;
+    copy->lineCap_ = lineCap_;
+    copy->lineJoin_ = lineJoin_;
+    copy->dash_ = dash_;
+    copy->strokeStart_ = strokeStart_;
+    copy->strokeEnd_ = strokeEnd_;
+    copy->evenOdd_ = evenOdd_;
+    return copy;
+}
+
+}  // namespace quartzcore

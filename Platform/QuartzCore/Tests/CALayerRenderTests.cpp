@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "Platform/QuartzCore/CALayer.hpp"
+#include "TestSupport/Harness.hpp"
+
+namespace {
+
+using namespace quartzcore;
+
+const std::string referenceFolder = QUELMO_QC_TEST_SOURCE "/References";
+
+std::vector<std::uint8_t> readPNG(const std::string& path, std::size_t& width, std::size_t& height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    width = image.width;
+    height = image.height;
+    return pixels;
+}
+
+// Pixels may differ by a few levels (antialiasing, rounding across cairo
+// versions); a handful may differ more, at edges.
+void expectMatchesReference(const coregraphics::CGImage& image, const std::string& name) {
+    auto path = referenceFolder + "/" + name;
+    if (std::getenv("QUELMO_UPDATE_REFERENCES")) {
+        auto png = coregraphics::pngData(image);
+        std::ofstream(path, std::ios::binary).write(png.chars(), static_cast<std::streamsize>(png.count()));
+    }
+    std::size_t w = 0, h = 0;
+    auto reference = readPNG(path, w, h);
+    ASSERT_FALSE(reference.empty()) << path;
+    ASSERT_EQ(w, image.width());
+    ASSERT_EQ(h, image.height());
+    std::size_t off = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        int d = std::abs(int(reference[i]) - int(image.rgba()[i]));
+        worst = std::max(worst, d);
+        if (d > 6) ++off;
+    }
+    EXPECT_LE(off, reference.size() / 500) << "worst difference " << worst;
+}
+
+std::shared_ptr<CALayer> cardScene() {
+    auto root = CALayer::layer();
+    root->setFrame({0, 0, 120, 80});
+    auto gradient = CAGradientLayer::layer();
+    gradient->setFrame({0, 0, 120, 80});
+    gradient->setColors({{0.9, 0.2, 0.1, 1}, {0.1, 0.3, 0.9, 1}});
+    gradient->setLocations(std::vector<CGFloat>{0.2, 0.8});
+    root->addSublayer(gradient);
+    auto card = CALayer::layer();
+    card->setFrame({20, 16, 64, 40});
+    card->setBackgroundColor(CGColor::white());
+    card->setCornerRadius(12);
+    card->setCornerCurve(CALayerCornerCurve::continuous);
+    card->setShadowOpacity(0.6f);
+    card->setShadowRadius(4);
+    card->setShadowOffset({0, 4});
+    card->setShadowPath(coregraphics::CGPath::roundedRect({0, 0, 64, 40}, 12, 12));
+    card->setBorderWidth(1);
+    card->setBorderColor(CGColor{0.5, 0.5, 0.5, 1});
+    auto badge = CAShapeLayer::layer();
+    badge->setFrame({44, 4, 16, 16});
+    badge->setPath(coregraphics::CGPath::ellipse({0, 0, 16, 16}));
+    badge->setFillColor(CGColor{0.1, 0.7, 0.2, 1});
+    card->addSublayer(badge);
+    root->addSublayer(card);
+    return root;
+}
+
+TEST(CALayerRendering, GradientAndRoundedShadowedCardMatchTheReference) {
+    auto scene = cardScene();
+    auto context = CGContext::createBitmap(240, 160, 2);
+    scene->renderInContext(*context);
+    auto image = context->makeImage();
+    ASSERT_TRUE(image);
+    // Fixed points first, so a wrong reference cannot hide a wrong picture.
+    auto p = image->pixel(100, 70);  // inside the card: white
+    EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{255, 255, 255}));
+    auto top = image->pixel(4, 4);  // the gradient's first colour before its first location
+    EXPECT_NEAR(top[0], 230, 2);
+    auto shadow = image->pixel(100, 118);  // below the card, darker than the gradient beside it
+    auto beside = image->pixel(200, 118);
+    EXPECT_LT(shadow[0] + shadow[1] + shadow[2], beside[0] + beside[1] + beside[2] - 60);
+    auto corner = image->pixel(41, 33);  // cut off by the rounded corner: no white
+    EXPECT_LT(corner[1], 200);
+    auto badge = image->pixel(144, 56);
+    EXPECT_GT(badge[1], 150);
+    EXPECT_LT(badge[0], 60);
+    expectMatchesReference(*image, "card.png");
+}
+
+TEST(CALayerRendering, MasksHiddenLayersAndOpacity) {
+    auto root = CALayer::layer();
+    root->setFrame({0, 0, 20, 20});
+    root->setBackgroundColor(CGColor::white());
+    auto clipped = CALayer::layer();
+    clipped->setFrame({0, 0, 20, 20});
+    clipped->setMasksToBounds(true);
+    clipped->setCornerRadius(10);
+    auto fill = CALayer::layer();
+    fill->setFrame({0, 0, 20, 20});
+    fill->setBackgroundColor(CGColor::black());
+    clipped->addSublayer(fill);
+    root->addSublayer(clipped);
+    auto ghost = CALayer::layer();
+    ghost->setFrame({0, 0, 20, 20});
+    ghost->setBackgroundColor(CGColor{1, 0, 0, 1});
+    ghost->setHidden(true);
+    root->addSublayer(ghost);
+    auto half = CALayer::layer();
+    half->setFrame({15, 15, 5, 5});
+    half->setBackgroundColor(CGColor{0, 0, 1, 1});
+    half->setOpacity(0.5f);
+    root->addSublayer(half);
+    auto context = CGContext::createBitmap(20, 20, 1);
+    root->renderInContext(*context);
+    auto image = context->makeImage();
+    EXPECT_EQ(image->pixel(0, 0)[0], 255);  // outside the circle: the white root
+    EXPECT_EQ(image->pixel(10, 10)[0], 0);  // inside: black
+    EXPECT_NEAR(image->pixel(18, 18)[2], 255, 1);
+    EXPECT_NEAR(image->pixel(18, 18)[0], 128, 2);  // half blue over white
+}
+
+}  // namespace

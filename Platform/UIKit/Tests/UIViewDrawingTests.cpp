@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/CoreText/CTFontManager.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIActivityIndicatorView.hpp"
+#include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIVisualEffectView.hpp"
+
+namespace {
+
+using namespace uikit;
+using uikit::test::UIKitTest;
+using UIViewDrawing = UIKitTest;
+
+class PaintingView : public UIView {
+public:
+    void draw(CGRect rect) override {
+        ++draws;
+        colors.push_back(paint.cgColor());
+        if (auto context = UIGraphicsGetCurrentContext()) {
+            context->setFillColor(paint.cgColor());
+            context->fill(rect);
+        }
+    }
+    UIColor paint = UIColor::redColor();
+    int draws = 0;
+    std::vector<coregraphics::CGColor> colors;
+};
+
+TEST_F(UIViewDrawing, DrawRunsOncePerDisplayPassAndIntoImages) {
+    auto view = std::make_shared<PaintingView>();
+    view->setFrame({0, 0, 10, 10});
+    window->addSubview(view);
+    view->setNeedsDisplay();
+    view->setNeedsDisplay();
+    view->setNeedsDisplay();
+    EXPECT_EQ(view->draws, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view->draws, 1);
+    EXPECT_EQ(view->setNeedsDisplayCount(), 3u);
+
+    UIGraphicsImageRendererFormat format;
+    format.scale = 2;
+    auto image = UIGraphicsImageRenderer({10, 10}, format).image([&](const UIGraphicsImageRendererContext&) {
+        view->drawHierarchy(view->bounds(), false);
+    });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 20u);
+    EXPECT_EQ(image->pixel(5, 5)[0], 255);
+    EXPECT_EQ(view->draws, 2);
+    auto jpeg = image->jpegData(0.7);
+    ASSERT_GT(jpeg.count(), 2u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+
+    UIGraphicsBeginImageContextWithOptions({4, 4}, false, 1);
+    UIGraphicsGetCurrentContext()->setFillColor({0, 0, 1, 1});
+    UIGraphicsGetCurrentContext()->fill({0, 0, 4, 4});
+    auto old = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    EXPECT_FALSE(UIGraphicsGetCurrentContext());
+    EXPECT_EQ(old->pixel(1, 1)[2], 255);
+}
+
+TEST_F(UIViewDrawing, NamedColoursResolveByTheDrawingViewsTraits) {
+    auto folder = std::filesystem::path(quelmo::test::testHome()) / "Colors.bundle";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Colors.json") << R"({"Brand": {"light": [255, 0, 0, 1], "dark": [0, 0, 255, 1]},
+                                              "Plain": {"light": [0, 255, 0, 0.5]}, "Broken": {"light": "red"}})";
+    auto bundle = foundation::Bundle::create(folder.string());
+    ASSERT_TRUE(bundle);
+    auto brand = UIColor::named("Brand", bundle);
+    ASSERT_TRUE(brand);
+    EXPECT_TRUE(brand->isDynamic());
+    EXPECT_FALSE(UIColor::named("Missing", bundle));
+    EXPECT_FALSE(UIColor::named("Broken", bundle));
+    EXPECT_EQ(UIColor::named("Plain", bundle)->alpha(), 0.5);
+
+    auto view = std::make_shared<PaintingView>();
+    view->paint = *brand;
+    view->setFrame({0, 0, 4, 4});
+    view->setBackgroundColor(*brand);
+    window->addSubview(view);
+    EXPECT_EQ(*view->layer()->backgroundColor(), (coregraphics::CGColor{1, 0, 0, 1}));
+    view->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
+    EXPECT_EQ(*view->layer()->backgroundColor(), (coregraphics::CGColor{0, 0, 1, 1}));
+    ASSERT_TRUE(settle());  // the trait change redraws
+    ASSERT_FALSE(view->colors.empty());
+    EXPECT_EQ(view->colors.back(), (coregraphics::CGColor{0, 0, 1, 1}));
+    // Outside drawing the system's (light) traits are current.
+    EXPECT_EQ(brand->cgColor(), (coregraphics::CGColor{1, 0, 0, 1}));
+}
+
+TEST_F(UIViewDrawing, FontsExistOnceRegisteredAndLabelsMeasureWithThem) {
+    EXPECT_FALSE(UIFont::create("OpenSans", 16));
+    ASSERT_TRUE(coretext::CTFontManagerRegisterFontsForURL(coretext::bundledFontURL("OpenSans-Regular.ttf"),
+                                                           coretext::CTFontManagerScope::process)
+                    .ok());
+    auto font = UIFont::create("OpenSans", 16);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->familyName(), "Open Sans");
+    EXPECT_EQ(UIFont::systemFontOfSize(17)->familyName(), "DejaVu Sans");
+    EXPECT_TRUE(UIFont::boldSystemFontOfSize(17)->isBold());
+
+    auto label = UILabel::create();
+    label->setFont(font);
+    label->setText("Wohnung");
+    EXPECT_EQ(label->sizeThatFits({1000, 1000}).height, 22);
+    label->setNumberOfLines(0);
+    label->setText("Wohnung\nZürich");
+    EXPECT_EQ(label->sizeThatFits({1000, 1000}).height, 44);
+    label->setNumberOfLines(1);
+    EXPECT_EQ(label->sizeThatFits({1000, 1000}).height, 22);
+    label->sizeToFit();
+    EXPECT_EQ(label->frame().size.height, 22);
+
+    // Text styles scale with the content-size category.
+    EXPECT_EQ(UIFont::preferredFontForTextStyle(UIFontTextStyle::body)->pointSize(), 17);
+    UITraitCollection big;
+    big.preferredContentSizeCategory = UIContentSizeCategory::extraExtraExtraLarge;
+    EXPECT_EQ(UIFont::preferredFontForTextStyle(UIFontTextStyle::body, big)->pointSize(), 23);
+    EXPECT_NEAR(UIFontMetrics(UIFontTextStyle::body).scaledValueForValue(17, big), 23, 1e-9);
+}
+
+TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
+    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
+    auto label = UILabel::create();
+    label->setText("Haus am See");
+    EXPECT_EQ(label->intrinsicContentSize(), (CGSize{110, 20}));
+    label->setNumberOfLines(2);
+    EXPECT_EQ(label->sizeThatFits({75, 100}), (CGSize{70, 40}));  // "Haus am" / "See"
+    label->setNumberOfLines(1);
+    label->setFrame({0, 0, 75, 20});
+    EXPECT_EQ(label->currentLayout().lines.at(0).text, "Haus a\u2026");
+    EXPECT_EQ(sizeWithAttributes("abc", {}), (CGSize{30, 20}));
+    coretext::TextMeasurer::install(nullptr);
+}
+
+TEST_F(UIViewDrawing, SymbolImagesAreSharedTintedAndUnknownNamesNull) {
+    EXPECT_FALSE(UIImage::systemName("no.such.symbol"));
+    auto heart = UIImage::systemName("heart.fill");
+    ASSERT_TRUE(heart);
+    EXPECT_EQ(UIImage::systemName("heart.fill"), heart);
+    auto medium = UIImageSymbolConfiguration::configurationWithPointSize(17, UIImageSymbolWeight::medium);
+    auto heartMedium = UIImage::systemName("heart.fill", medium);
+    EXPECT_NE(heartMedium, heart);
+    EXPECT_EQ(UIImage::systemName("heart.fill", medium), heartMedium);
+    EXPECT_TRUE(heart->isTemplate());
+    EXPECT_FALSE(heart->withRenderingMode(UIImageRenderingMode::alwaysOriginal)->isTemplate());
+    for (const auto& name : UIImage::systemNames()) EXPECT_TRUE(UIImage::systemName(name)) << name;
+
+    auto view = UIImageView::create(heart);
+    view->setTintColor(UIColor::redColor());
+    window->addSubview(view);
+    auto contents = view->layer()->contents();
+    ASSERT_TRUE(contents);
+    bool red = false;
+    for (std::size_t i = 0; i + 3 < contents->rgba().size(); i += 4) {
+        red = red || (contents->rgba()[i] == 255 && contents->rgba()[i + 3] == 255 && contents->rgba()[i + 1] == 0);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_EQ(view->intrinsicContentSize(), heart->size());
+}
+
+TEST_F(UIViewDrawing, IndicatorEffectViewAndFeedback) {
+    auto spinner = UIActivityIndicatorView::create();
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    EXPECT_FALSE(spinner->isHidden());
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_EQ(UIActivityIndicatorView::create(UIActivityIndicatorViewStyle::large)->intrinsicContentSize(),
+              (CGSize{37, 37}));
+
+    auto blur = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyle::dark));
+    blur->setFrame({0, 0, 100, 50});
+    EXPECT_EQ(blur->contentView()->frame(), (CGRect{0, 0, 100, 50}));
+    EXPECT_LT(blur->layer()->backgroundColor()->red, 0.2);
+
+    UIImpactFeedbackGenerator(UIImpactFeedbackStyle::light).impactOccurred();
+    UINotificationFeedbackGenerator().notificationOccurred(UINotificationFeedbackType::success);
+    AudioServicesPlaySystemSound(1157);
+    EXPECT_EQ(recordedFeedback(), (std::vector<std::string>{"impact light", "notification success", "sound 1157"}));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/Foundation/Exception.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIStackView.hpp"
+
+namespace {
+
+using namespace uikit;
+using uikit::test::UIKitTest;
+
+class CountingView : public UIView {
+public:
+    void layoutSubviews() override { ++layouts; }
+    int layouts = 0;
+};
+
+using UIViewLayout = UIKitTest;
+
+TEST_F(UIViewLayout, PinnedSubviewHasTheResolvedFrameAfterLayoutIfNeeded) {
+    auto container = UIView::create({0, 100, 390, 300});
+    window->addSubview(container);
+    auto v = UIView::create();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(v);
+    auto horizontal = NSLayoutConstraint::constraintsWithVisualFormat("H:|-16-[v]-16-|", 0, {}, {{"v", v}});
+    ASSERT_EQ(horizontal.size(), 2u);
+    NSLayoutConstraint::activateConstraints(horizontal);
+    auto top = v->topAnchor().constraintEqualTo(container->topAnchor(), 10);
+    NSLayoutConstraint::activateConstraints({top, v->heightAnchor().constraintEqualToConstant(44)});
+    EXPECT_EQ(container->constraints().size(), 3u);  // the nearest common ancestor holds them
+    EXPECT_EQ(v->constraints().size(), 1u);
+    container->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), (CGRect{16, 10, 358, 44}));
+
+    // A constant that moves: the holder lays out again on the next pass.
+    top->setConstant(61);
+    EXPECT_TRUE(container->needsLayout());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(v->frame(), (CGRect{16, 61, 358, 44}));
+    // The parent grows: the pinned view follows.
+    container->setFrame({0, 100, 300, 300});
+    container->layoutIfNeeded();
+    EXPECT_EQ(v->frame().size.width, 268);
+    v->removeFromSuperview();
+    EXPECT_TRUE(container->constraints().empty());
+    EXPECT_FALSE(top->isActive());
+}
+
+TEST_F(UIViewLayout, SiblingsCentresIntrinsicSizesAndInequalities) {
+    auto container = UIView::create({0, 0, 200, 400});
+    window->addSubview(container);
+    auto label = UILabel::create();
+    label->setText("x");
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto below = UIView::create();
+    below->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(below);  // before the view it depends on: order does not matter
+    container->addSubview(label);
+    auto labelSize = label->intrinsicContentSize();
+    NSLayoutConstraint::activateConstraints({
+        label->centerXAnchor().constraintEqualTo(container->centerXAnchor()),
+        label->topAnchor().constraintEqualTo(container->topAnchor(), 20),
+        below->topAnchor().constraintEqualTo(label->bottomAnchor(), 8),
+        below->leadingAnchor().constraintEqualTo(container->leadingAnchor()),
+        below->widthAnchor().constraintEqualTo(container->widthAnchor(), 0.5),
+        below->heightAnchor().constraintGreaterThanOrEqualToConstant(30),
+    });
+    auto optional = below->heightAnchor().constraintEqualToConstant(10);
+    optional->setPriority(UILayoutPriorityDefaultHigh);
+    optional->setActive(true);
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame(), (CGRect{100 - labelSize.width / 2, 20, labelSize.width, labelSize.height}));
+    EXPECT_EQ(below->frame(), (CGRect{0, 20 + labelSize.height + 8, 100, 30}));
+}
+
+TEST_F(UIViewLayout, UnsupportedFormIsReportedOnceAndTheRestResolved) {
+    auto container = UIView::create({0, 0, 300, 300});
+    window->addSubview(container);
+    auto inner = UIView::create({0, 0, 100, 100});
+    container->addSubview(inner);
+    auto deep = UIView::create();
+    inner->addSubview(deep);
+    auto v = UIView::create();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(v);
+    NSLayoutConstraint::activateConstraints(
+        NSLayoutConstraint::constraintsWithVisualFormat("V:|-8-[v(20)]", 0, {}, {{"v", v}}));
+    NSLayoutConstraint::activateConstraints(
+        NSLayoutConstraint::constraintsWithVisualFormat("H:|-[v]-|", 0, {}, {{"v", v}}));
+    // Reaches into another subtree: held by container, but names a grandchild.
+    auto odd = v->leadingAnchor().constraintEqualTo(deep->trailingAnchor());
+    odd->setActive(true);
+    auto before = unresolvedConstraintReports().size();
+    container->layoutIfNeeded();
+    container->setNeedsLayout();
+    container->layoutIfNeeded();
+    auto reports = unresolvedConstraintReports();
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_NE(reports.back().find("leading"), std::string::npos) << reports.back();
+    EXPECT_EQ(v->frame(), (CGRect{20, 8, 260, 20}));
+}
+
+TEST_F(UIViewLayout, VisualFormatsParseMetricsPrioritiesAndRefuseNonsense) {
+    auto container = UIView::create({0, 0, 320, 100});
+    auto a = UIView::create(), b = UIView::create();
+    container->addSubview(a);
+    container->addSubview(b);
+    auto list = NSLayoutConstraint::constraintsWithVisualFormat("H:|-m-[a(>=40@750)]-8-[b(==a)]|", 0, {{"m", 12}},
+                                                                {{"a", a}, {"b", b}});
+    // a's size, a's leading edge, b's size, b after a, the superview's trailing edge.
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0]->relation(), NSLayoutRelation::greaterThanOrEqual);
+    EXPECT_EQ(list[0]->priority(), 750);
+    EXPECT_EQ(list[0]->constant(), 40);
+    EXPECT_EQ(list[1]->constant(), 12);
+    EXPECT_EQ(list[2]->secondAttribute(), NSLayoutAttribute::width);
+    EXPECT_EQ(list[3]->constant(), 8);
+    EXPECT_EQ(list[4]->firstItem().view.lock(), container);
+    for (const char* bad : {"H:|-[a", "H:[c]", "H:|-x-[a]", "H:[a]-", ""}) {
+        EXPECT_THROW(NSLayoutConstraint::constraintsWithVisualFormat(bad, 0, {}, {{"a", a}}), foundation::NSException)
+            << bad;
+    }
+    auto loose = UIView::create();
+    EXPECT_THROW(NSLayoutConstraint::constraintsWithVisualFormat("H:|[l]|", 0, {}, {{"l", loose}}),
+                 foundation::NSException);
+}
+
+TEST_F(UIViewLayout, SetNeedsLayoutCoalescesIntoOnePassPerTurn) {
+    auto view = std::make_shared<CountingView>();
+    window->addSubview(view);
+    ASSERT_TRUE(settle());
+    view->layouts = 0;
+    view->setNeedsLayout();
+    view->setNeedsLayout();
+    EXPECT_EQ(pendingUIWork(), 1u);
+    EXPECT_EQ(view->layouts, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view->layouts, 1);
+    // Outside a window nothing is queued until asked.
+    auto loose = std::make_shared<CountingView>();
+    loose->setNeedsLayout();
+    EXPECT_EQ(pendingUIWork(), 0u);
+    loose->layoutIfNeeded();
+    EXPECT_EQ(loose->layouts, 1);
+}
+
+TEST_F(UIViewLayout, AutoresizingFollowsBoundsAtOnce) {
+    auto parent = UIView::create({0, 0, 100, 100});
+    auto child = UIView::create({10, 10, 80, 20});
+    child->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    parent->addSubview(child);
+    parent->setFrame({0, 0, 200, 150});
+    EXPECT_EQ(child->frame(), (CGRect{10, 60, 180, 20}));
+}
+
+TEST_F(UIViewLayout, FittingSizeGrowsWithPinnedContent) {
+    auto content = UIView::create();
+    auto label = UILabel::create();
+    label->setText("Wohnung");
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(label);
+    NSLayoutConstraint::activateConstraints(
+        NSLayoutConstraint::constraintsWithVisualFormat("V:|-10-[l]-12-|", 0, {}, {{"l", label}}));
+    NSLayoutConstraint::activateConstraints(
+        NSLayoutConstraint::constraintsWithVisualFormat("H:|-16-[l]-16-|", 0, {}, {{"l", label}}));
+    auto labelSize = label->intrinsicContentSize();
+    auto fitted =
+        content->systemLayoutSizeFittingSize({390, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+    EXPECT_EQ(fitted, (CGSize{390, labelSize.height + 22}));
+    auto compressed = content->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize);
+    EXPECT_EQ(compressed, (CGSize{labelSize.width + 32, labelSize.height + 22}));
+}
+
+TEST_F(UIViewLayout, StackViewArrangesAndReAddingMovesToTheEnd) {
+    auto a = UIView::create({0, 0, 30, 10}), b = UIView::create({0, 0, 50, 10}), c = UIView::create({0, 0, 20, 10});
+    auto stack = UIStackView::create({a, b, c});
+    stack->setSpacing(5);
+    stack->addArrangedSubview(a);
+    EXPECT_EQ(stack->arrangedSubviews(), (std::vector<UIViewPtr>{b, c, a}));
+    EXPECT_EQ(stack->intrinsicContentSize(), (CGSize{110, 10}));
+    stack->setFrame({0, 0, 200, 40});
+    b->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::horizontal);
+    a->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::horizontal);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(b->frame(), (CGRect{0, 0, 50, 40}));
+    EXPECT_EQ(c->frame(), (CGRect{55, 0, 110, 40}));  // the one that hugs least takes the rest
+    EXPECT_EQ(a->frame(), (CGRect{170, 0, 30, 40}));
+    c->setHidden(true);
+    stack->setNeedsLayout();
+    stack->layoutIfNeeded();
+    EXPECT_EQ(a->frame().origin.x, 55);
+}
+
+TEST_F(UIViewLayout, SafeAreaAndKeyWindow) {
+    EXPECT_EQ(UIWindow::keyWindow(), window);
+    EXPECT_EQ(window->statusBarFrame(), (CGRect{0, 0, 390, 47}));
+    auto v = UIView::create({0, 20, 390, 800});
+    window->addSubview(v);
+    EXPECT_EQ(v->safeAreaInsets(), (UIEdgeInsets{27, 0, 10, 0}));
+    auto pinned = UIView::create();
+    pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(pinned);
+    NSLayoutConstraint::activateConstraints({
+        pinned->topAnchor().constraintEqualTo(window->safeAreaLayoutGuide()->topAnchor()),
+        pinned->bottomAnchor().constraintEqualTo(window->safeAreaLayoutGuide()->bottomAnchor()),
+        pinned->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+        pinned->trailingAnchor().constraintEqualTo(window->trailingAnchor()),
+    });
+    window->layoutIfNeeded();
+    EXPECT_EQ(pinned->frame(), (CGRect{0, 47, 390, 763}));
+    auto second = UIWindow::create();
+    second->makeKeyAndVisible();
+    EXPECT_FALSE(window->isKeyWindow());
+    EXPECT_EQ(UIWindow::keyWindow(), second);
+    second->setHidden(true);
+    EXPECT_EQ(UIWindow::keyWindow(), nullptr);
+}
+
+TEST(UIViewDeathTest, UICallsOffTheMainThreadAreFatal) {
+    auto view = UIView::create();
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { view->setNeedsLayout(); });
+            worker.join();
+        },
+        "UIView.setNeedsLayout must run on the main thread");
+    EXPECT_DEATH(
+        {
+            std::thread worker([] { UIView::create(); });
+            worker.join();
+        },
+        "must run on the main thread");
+}
+
+}  // namespace

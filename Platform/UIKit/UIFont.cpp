@@ -1,0 +1,136 @@
+#include "Platform/UIKit/UIFont.hpp"
+
+#include <cmath>
+#include <iterator>
+
+#include "Platform/CoreText/CTFontManager.hpp"
+#include "Platform/Foundation/Bundle.hpp"
+
+namespace uikit {
+
+namespace {
+
+// Body sizes per category; other styles scale by the same ratio.
+constexpr CGFloat bodySizes[] = {14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53};
+
+UIFontPtr fontFromFace(coretext::FontFacePtr face, CGFloat size) {
+    if (!face) return nullptr;
+    return std::make_shared<const UIFont>(std::make_shared<const coretext::CTFont>(std::move(face), size));
+}
+
+bool isHeavy(UIFontWeight weight) { return weight >= UIFontWeight::semibold; }
+
+}  // namespace
+
+UIFontPtr UIFont::create(std::string_view fontName, CGFloat fontSize) {
+    // The main bundle's UIAppFonts are there from the start, as at launch on the platform.
+    static const bool applicationFontsRegistered = [] {
+        registerApplicationFonts();
+        return true;
+    }();
+    (void)applicationFontsRegistered;
+    return fontFromFace(coretext::registeredFace(fontName), fontSize);
+}
+
+UIFontPtr UIFont::systemFontOfSize(CGFloat fontSize, UIFontWeight weight) {
+    return fontFromFace(coretext::systemFace(isHeavy(weight)), fontSize);
+}
+
+UIFontPtr UIFont::boldSystemFontOfSize(CGFloat fontSize) { return systemFontOfSize(fontSize, UIFontWeight::bold); }
+
+CGFloat UIFont::defaultPointSize(UIFontTextStyle style) {
+    switch (style) {
+        case UIFontTextStyle::largeTitle:
+            return 34;
+        case UIFontTextStyle::title1:
+            return 28;
+        case UIFontTextStyle::title2:
+            return 22;
+        case UIFontTextStyle::title3:
+            return 20;
+        case UIFontTextStyle::headline:
+        case UIFontTextStyle::body:
+            return 17;
+        case UIFontTextStyle::callout:
+            return 16;
+        case UIFontTextStyle::subheadline:
+            return 15;
+        case UIFontTextStyle::footnote:
+            return 13;
+        case UIFontTextStyle::caption1:
+            return 12;
+        case UIFontTextStyle::caption2:
+            return 11;
+    }
+    return 17;
+}
+
+UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style) {
+    return preferredFontForTextStyle(style, UITraitCollection::current());
+}
+
+UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style, const UITraitCollection& traits) {
+    CGFloat size =
+        std::round(defaultPointSize(style) * UIFontMetrics(style).scaleFactor(traits.preferredContentSizeCategory));
+    return systemFontOfSize(size, style == UIFontTextStyle::headline ? UIFontWeight::semibold : UIFontWeight::regular);
+}
+
+unsigned UIFont::symbolicTraits() const {
+    unsigned traits = 0;
+    if (font_->face()->bold) traits |= UIFontDescriptorTraitBold;
+    if (font_->face()->italic) traits |= UIFontDescriptorTraitItalic;
+    return traits;
+}
+
+UIFontPtr UIFont::withSize(CGFloat size) const { return fontFromFace(font_->face(), size); }
+
+UIFontPtr UIFont::withSymbolicTraits(unsigned traits) const {
+    return fontFromFace(coretext::registeredFace(familyName(), (traits & UIFontDescriptorTraitBold) != 0,
+                                                 (traits & UIFontDescriptorTraitItalic) != 0),
+                        pointSize());
+}
+
+CGFloat UIFontMetrics::scaleFactor(UIContentSizeCategory category) const {
+    auto index = static_cast<std::size_t>(category);
+    if (index >= std::size(bodySizes)) index = 3;
+    return bodySizes[index] / bodySizes[3];
+}
+
+UIFontPtr UIFontMetrics::scaledFontForFont(const UIFontPtr& font) const {
+    return scaledFontForFont(font, UITraitCollection::current());
+}
+
+UIFontPtr UIFontMetrics::scaledFontForFont(const UIFontPtr& font, const UITraitCollection& traits) const {
+    if (!font) return nullptr;
+    return font->withSize(std::round(font->pointSize() * scaleFactor(traits.preferredContentSizeCategory)));
+}
+
+CGFloat UIFontMetrics::scaledValueForValue(CGFloat value) const {
+    return scaledValueForValue(value, UITraitCollection::current());
+}
+
+CGFloat UIFontMetrics::scaledValueForValue(CGFloat value, const UITraitCollection& traits) const {
+    return value * scaleFactor(traits.preferredContentSizeCategory);
+}
+
+int registerApplicationFonts(const std::shared_ptr<foundation::Bundle>& bundle) {
+    const auto& source = bundle ? bundle : foundation::Bundle::mainBundle();
+    if (!source) return 0;
+    const auto* files = source->objectForInfoDictionaryKey("UIAppFonts").asArray();
+    if (!files) return 0;
+    int registered = 0;
+    for (const auto& file : *files) {
+        const auto* name = file.asString();
+        if (!name) continue;
+        auto dot = name->rfind('.');
+        auto path = dot == std::string::npos ? source->pathForResource(*name, "")
+                                             : source->pathForResource(name->substr(0, dot), name->substr(dot + 1));
+        if (!path) continue;
+        auto result = coretext::CTFontManagerRegisterFontsForURL(foundation::URL::fileURLWithPath(*path),
+                                                                 coretext::CTFontManagerScope::process);
+        if (result.ok()) ++registered;
+    }
+    return registered;
+}
+
+}  // namespace uikit

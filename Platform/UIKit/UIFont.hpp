@@ -1,0 +1,106 @@
+#pragma once
+// Fonts: a registered face at a point size. A named font exists only once
+// its file is registered (through CoreText, or listed under "UIAppFonts" in
+// the main bundle, which registers on the first lookup); before that
+// UIFont::create answers null. The system font is DejaVu Sans. Text styles use
+// the platform's default sizes, scaled by the content-size category.
+// Immutable, shared values.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Platform/CoreText/CTFont.hpp"
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/UIKit/CoreGraphicsTypes.hpp"
+#include "Platform/UIKit/UITraitCollection.hpp"
+
+namespace uikit {
+
+class UIFont;
+using UIFontPtr = std::shared_ptr<const UIFont>;
+
+enum class UIFontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+
+enum class UIFontTextStyle {
+    largeTitle,
+    title1,
+    title2,
+    title3,
+    headline,
+    subheadline,
+    body,
+    callout,
+    footnote,
+    caption1,
+    caption2,
+};
+
+enum UIFontDescriptorSymbolicTraits : unsigned {
+    UIFontDescriptorTraitItalic = 1u << 0,
+    UIFontDescriptorTraitBold = 1u << 1,
+};
+
+class UIFont {
+public:
+    /// A registered font by PostScript, full or family name; null when not registered.
+    static UIFontPtr create(std::string_view fontName, CGFloat fontSize);
+    static UIFontPtr systemFontOfSize(CGFloat fontSize, UIFontWeight weight = UIFontWeight::regular);
+    static UIFontPtr boldSystemFontOfSize(CGFloat fontSize);
+    /// The style's size for the content-size category of `traits` (the system's when absent).
+    static UIFontPtr preferredFontForTextStyle(UIFontTextStyle style);
+    static UIFontPtr preferredFontForTextStyle(UIFontTextStyle style, const UITraitCollection& traits);
+    /// The style's size at the default category ("large").
+    static CGFloat defaultPointSize(UIFontTextStyle style);
+
+    const std::string& fontName() const { return font_->postScriptName(); }
+    const std::string& familyName() const { return font_->familyName(); }
+    CGFloat pointSize() const { return font_->pointSize(); }
+    CGFloat ascender() const { return font_->ascender(); }
+    /// Below the baseline: negative, as the platform reports it.
+    CGFloat descender() const { return -font_->descender(); }
+    CGFloat leading() const { return font_->leading(); }
+    CGFloat lineHeight() const { return font_->lineHeight(); }
+    CGFloat capHeight() const { return font_->capHeight(); }
+    CGFloat xHeight() const { return font_->xHeight(); }
+    unsigned symbolicTraits() const;
+    bool isBold() const { return (symbolicTraits() & UIFontDescriptorTraitBold) != 0; }
+
+    /// The same face at another size.
+    UIFontPtr withSize(CGFloat size) const;
+    /// The family's face with these traits; null when the family has none.
+    UIFontPtr withSymbolicTraits(unsigned traits) const;
+
+    const std::shared_ptr<const coretext::CTFont>& ctFont() const { return font_; }
+
+    explicit UIFont(std::shared_ptr<const coretext::CTFont> font) : font_(std::move(font)) {}
+    bool operator==(const UIFont& other) const {
+        return font_->face() == other.font_->face() && pointSize() == other.pointSize();
+    }
+
+private:
+    std::shared_ptr<const coretext::CTFont> font_;
+};
+
+/// Scales fonts and values from the default text size to the user's.
+class UIFontMetrics {
+public:
+    explicit UIFontMetrics(UIFontTextStyle style = UIFontTextStyle::body) : style_(style) {}
+    static UIFontMetrics defaultMetrics() { return UIFontMetrics(); }
+
+    /// The factor from the default category to `category` for this style.
+    CGFloat scaleFactor(UIContentSizeCategory category) const;
+    UIFontPtr scaledFontForFont(const UIFontPtr& font) const;
+    UIFontPtr scaledFontForFont(const UIFontPtr& font, const UITraitCollection& traits) const;
+    CGFloat scaledValueForValue(CGFloat value) const;
+    CGFloat scaledValueForValue(CGFloat value, const UITraitCollection& traits) const;
+
+private:
+    UIFontTextStyle style_;
+};
+
+/// Registers the fonts the bundle's Info.plist lists under "UIAppFonts" (the
+/// main bundle when null); answers how many files registered.
+int registerApplicationFonts(const std::shared_ptr<foundation::Bundle>& bundle = nullptr);
+
+}  // namespace uikit

@@ -1,0 +1,206 @@
+// Symbol images, rendering modes, tints and encoding of UIImage.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "Platform/CoreText/CTFont.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+
+namespace uikit {
+
+namespace {
+
+// Symbol names and the Font Awesome 4 glyphs that stand in for them.
+const std::map<std::string, char32_t, std::less<>>& symbolTable() {
+    static auto* table = new std::map<std::string, char32_t, std::less<>>{
+        {"magnifyingglass", 0xf002},
+        {"checkmark", 0xf00c},
+        {"checkmark.circle", 0xf05d},
+        {"checkmark.circle.fill", 0xf058},
+        {"xmark", 0xf00d},
+        {"xmark.circle", 0xf05c},
+        {"xmark.circle.fill", 0xf057},
+        {"plus", 0xf067},
+        {"plus.circle", 0xf055},
+        {"plus.circle.fill", 0xf055},
+        {"minus", 0xf068},
+        {"location", 0xf124},
+        {"location.fill", 0xf124},
+        {"heart", 0xf08a},
+        {"heart.fill", 0xf004},
+        {"star", 0xf006},
+        {"star.fill", 0xf005},
+        {"bell", 0xf0a2},
+        {"bell.fill", 0xf0f3},
+        {"pencil", 0xf040},
+        {"square.and.arrow.up", 0xf045},
+        {"chevron.backward", 0xf053},
+        {"chevron.left", 0xf053},
+        {"chevron.forward", 0xf054},
+        {"chevron.right", 0xf054},
+        {"chevron.up", 0xf077},
+        {"chevron.down", 0xf078},
+        {"trash", 0xf014},
+        {"trash.fill", 0xf1f8},
+        {"map", 0xf278},
+        {"map.fill", 0xf279},
+        {"list.bullet", 0xf0ca},
+        {"person", 0xf2c0},
+        {"person.fill", 0xf007},
+        {"person.circle", 0xf2be},
+        {"gearshape", 0xf013},
+        {"info.circle", 0xf05a},
+        {"exclamationmark.triangle", 0xf071},
+        {"arrow.up.arrow.down", 0xf0dc},
+        {"arrow.clockwise", 0xf021},
+        {"slider.horizontal.3", 0xf1de},
+        {"camera", 0xf030},
+        {"photo", 0xf03e},
+        {"envelope", 0xf003},
+        {"envelope.fill", 0xf0e0},
+        {"phone", 0xf095},
+        {"house", 0xf015},
+        {"bookmark", 0xf097},
+        {"bookmark.fill", 0xf02e},
+        {"ellipsis", 0xf141},
+        {"line.3.horizontal", 0xf0c9},
+    };
+    return *table;
+}
+
+std::string utf8Of(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+coretext::FontFacePtr symbolFace() {
+    static auto* face = [] {
+        auto faces = coretext::fontFacesOfFile(coretext::bundledFontURL("fontawesome-webfont.ttf").path());
+        return new coretext::FontFacePtr(faces.empty() ? nullptr : faces.front());
+    }();
+    return *face;
+}
+
+// Symbol sizes grow with the configured scale as the platform's do.
+CGFloat symbolScaleFactor(UIImageSymbolScale scale) {
+    switch (scale) {
+        case UIImageSymbolScale::small:
+            return 0.8;
+        case UIImageSymbolScale::large:
+            return 1.3;
+        default:
+            return 1.0;
+    }
+}
+
+UIImagePtr drawSymbol(char32_t codePoint, const UIImageSymbolConfiguration& configuration) {
+    auto face = symbolFace();
+    if (!face) return nullptr;
+    coretext::CTFont font(face, configuration.pointSize * symbolScaleFactor(configuration.scale));
+    auto glyphs = font.glyphs(utf8Of(codePoint));
+    if (glyphs.empty() || glyphs[0].glyph == 0 || glyphs[0].face != face) return nullptr;
+    CGFloat width = std::ceil(glyphs[0].advance);
+    CGFloat height = std::ceil(font.ascender() + font.descender());
+    CGFloat scale = UIScreen::mainScreen().scale();
+    auto context = coregraphics::CGContext::createBitmap(static_cast<std::size_t>(width * scale),
+                                                         static_cast<std::size_t>(height * scale), scale);
+    if (!context) return nullptr;
+    context->setFillColor(coregraphics::CGColor::black());
+    std::uint32_t glyph = glyphs[0].glyph;
+    coregraphics::CGPoint origin{0, font.ascender()};
+    context->showGlyphs(face->file, font.pointSize(), std::span(&glyph, 1), std::span(&origin, 1));
+    return UIImage::imageWithCGImage(context->makeImage(), scale, UIImageRenderingMode::automatic);
+}
+
+}  // namespace
+
+UIImagePtr UIImage::systemName(const std::string& name,
+                               const std::optional<UIImageSymbolConfiguration>& configuration) {
+    const auto& table = symbolTable();
+    auto it = table.find(name);
+    if (it == table.end()) return nullptr;
+    auto config = configuration.value_or(UIImageSymbolConfiguration{});
+    using Key = std::tuple<std::string, CGFloat, int, int, CGFloat>;
+    static auto* mutex = new std::mutex();
+    static auto* cache = new std::map<Key, UIImagePtr>();
+    Key key{name, config.pointSize, static_cast<int>(config.weight), static_cast<int>(config.scale),
+            UIScreen::mainScreen().scale()};
+    std::lock_guard lock(*mutex);
+    if (auto found = cache->find(key); found != cache->end()) return found->second;
+    auto drawn = drawSymbol(it->second, config);
+    if (!drawn) return nullptr;
+    auto symbol = std::shared_ptr<UIImage>(new UIImage(*drawn));
+    symbol->isSymbol_ = true;
+    cache->emplace(key, symbol);
+    return symbol;
+}
+
+std::vector<std::string> UIImage::systemNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, glyph] : symbolTable()) names.push_back(name);
+    return names;
+}
+
+UIImagePtr UIImage::imageWithCGImage(const coregraphics::CGImagePtr& image, double scale, UIImageRenderingMode mode) {
+    if (!image) return nullptr;
+    auto result = create(image->width(), image->height(), image->rgba(), scale);
+    if (!result) return nullptr;
+    auto copy = std::shared_ptr<UIImage>(new UIImage(*result));
+    copy->renderingMode_ = mode;
+    return copy;
+}
+
+coregraphics::CGImagePtr UIImage::cgImage() const {
+    return coregraphics::CGImage::create(pixelWidth_, pixelHeight_, *rgba_);
+}
+
+UIImagePtr UIImage::withRenderingMode(UIImageRenderingMode mode) const {
+    auto copy = std::shared_ptr<UIImage>(new UIImage(*this));
+    copy->renderingMode_ = mode;
+    return copy;
+}
+
+UIImagePtr UIImage::withTintColor(const UIColor& color) const {
+    auto copy = std::shared_ptr<UIImage>(new UIImage(*this));
+    copy->tint_ = color;
+    if (copy->renderingMode_ == UIImageRenderingMode::automatic)
+        copy->renderingMode_ = UIImageRenderingMode::alwaysTemplate;
+    return copy;
+}
+
+std::vector<std::uint8_t> UIImage::renderedPixels(const std::optional<UIColor>& fallback) const {
+    auto color = tint_ ? tint_ : fallback;
+    if (!isTemplate() || !color) return *rgba_;
+    auto c = color->cgColor();
+    std::vector<std::uint8_t> out(*rgba_);
+    for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
+        out[i] = static_cast<std::uint8_t>(std::lround(c.red * 255));
+        out[i + 1] = static_cast<std::uint8_t>(std::lround(c.green * 255));
+        out[i + 2] = static_cast<std::uint8_t>(std::lround(c.blue * 255));
+        out[i + 3] = static_cast<std::uint8_t>(std::lround(out[i + 3] * c.alpha));
+    }
+    return out;
+}
+
+foundation::Data UIImage::jpegData(CGFloat compressionQuality) const {
+    return coregraphics::jpegData(pixelWidth_, pixelHeight_, *rgba_, compressionQuality);
+}
+
+foundation::Data UIImage::pngData() const { return coregraphics::pngData(pixelWidth_, pixelHeight_, *rgba_); }
+
+}  // namespace uikit

@@ -1,0 +1,178 @@
+#include "Platform/UIKit/UILabel.hpp"
+
+#include <cmath>
+
+#include "Platform/UIKit/UIGraphics.hpp"
+
+namespace uikit {
+
+UILabel::UILabel(CGRect frame) : UIView(frame), font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::labelColor()) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+    setContentMode(UIViewContentMode::redraw);
+}
+
+std::optional<std::string> UILabel::text() const {
+    if (attributed_) return attributed_->string();
+    return text_;
+}
+
+void UILabel::setText(std::optional<std::string> text) {
+    text_ = std::move(text);
+    attributed_.reset();
+    textDidChange();
+}
+
+std::optional<foundation::NSAttributedString> UILabel::attributedText() const {
+    if (attributed_) return attributed_;
+    if (!text_) return std::nullopt;
+    return content();
+}
+
+void UILabel::setAttributedText(std::optional<foundation::NSAttributedString> text) {
+    attributed_ = std::move(text);
+    text_.reset();
+    textDidChange();
+}
+
+void UILabel::setFont(UIFontPtr font) {
+    font_ = font ? std::move(font) : UIFont::systemFontOfSize(17);
+    textDidChange();
+}
+
+void UILabel::setTextColor(std::optional<UIColor> color) {
+    textColor_ = color.value_or(UIColor::labelColor());
+    setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void UILabel::setNumberOfLines(long lines) {
+    numberOfLines_ = std::max(0L, lines);
+    textDidChange();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    lineBreakMode_ = mode;
+    textDidChange();
+}
+
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSize_ = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    minimumScaleFactor_ = std::clamp<CGFloat>(factor, 0, 1);
+    setNeedsDisplay();
+}
+
+void UILabel::setPreferredMaxLayoutWidth(CGFloat width) {
+    preferredMaxLayoutWidth_ = width;
+    textDidChange();
+}
+
+void UILabel::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    setNeedsDisplay();
+}
+
+void UILabel::textDidChange() {
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+foundation::NSAttributedString UILabel::content(CGFloat scale) const {
+    auto font = scale == 1 ? font_ : font_->withSize(font_->pointSize() * scale);
+    if (attributed_) {
+        if (scale == 1) return *attributed_;
+        foundation::NSMutableAttributedString scaled;
+        for (const auto& run : attributed_->runs()) {
+            auto attributes = run.attributes;
+            auto runFont = fontOfAttributes(attributes, font_);
+            attributes[std::string(NSFontAttributeName)] = runFont->withSize(runFont->pointSize() * scale);
+            scaled.appendAttributedString(foundation::NSAttributedString(run.text, attributes));
+        }
+        return scaled;
+    }
+    return foundation::NSAttributedString(
+        text_.value_or(""),
+        {{std::string(NSFontAttributeName), font}, {std::string(NSForegroundColorAttributeName), textColor_}});
+}
+
+coretext::CTLayout UILabel::layoutFor(CGFloat width, CGFloat scale) const {
+    // One line never wraps: it is cut by the line-break mode at the width.
+    return layoutAttributedString(content(scale), width, numberOfLines_, lineBreakMode_, font_);
+}
+
+CGSize UILabel::sizeThatFits(CGSize size) const {
+    if (!text() || text()->empty()) return {0, 0};
+    CGFloat width = numberOfLines_ == 1 ? 0 : size.width;
+    return layoutFor(width).fittingSize();
+}
+
+CGSize UILabel::intrinsicContentSize() const {
+    if (!text() || text()->empty()) return {0, 0};
+    CGFloat width = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_
+                    : numberOfLines_ != 1        ? bounds().width()
+                                                 : 0;
+    return layoutFor(width).fittingSize();
+}
+
+CGFloat UILabel::actualScaleFactor() const {
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || bounds().width() <= 0) return 1;
+    CGFloat natural = layoutFor(0).size.width;
+    if (natural <= bounds().width()) return 1;
+    return std::max(minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.0, bounds().width() / natural);
+}
+
+coretext::CTLayout UILabel::currentLayout() const { return layoutFor(bounds().width(), actualScaleFactor()); }
+
+void UILabel::draw(CGRect) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context || !text()) return;
+    auto scale = actualScaleFactor();
+    auto layout = layoutFor(bounds().width(), scale);
+    auto source = content(scale);
+    // Centred vertically, as labels draw.
+    CGFloat y = bounds().minY() + (bounds().height() - layout.size.height) / 2;
+    for (const auto& line : layout.lines) {
+        const auto& attributes = source.attributesAtIndex(foundation::utf16Offset(source.string(), line.begin));
+        auto font = fontOfAttributes(attributes, font_);
+        UIColor color = textColor_;
+        if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
+            if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
+        }
+        if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
+        CGFloat x = bounds().minX();
+        if (alignment_ == NSTextAlignment::center) x += (bounds().width() - line.width) / 2;
+        if (alignment_ == NSTextAlignment::right) x += bounds().width() - line.width;
+        std::vector<std::uint32_t> glyphs;
+        std::vector<CGPoint> positions;
+        coregraphics::CGFontFile file;
+        CGFloat pen = x;
+        auto flush = [&] {
+            if (glyphs.empty()) return;
+            context->showGlyphs(file, font->pointSize(), glyphs, positions);
+            glyphs.clear();
+            positions.clear();
+        };
+        context->setFillColor(color.cgColor());
+        for (const auto& g : font->ctFont()->glyphs(line.text)) {
+            if (!(g.face->file == file)) {
+                flush();
+                file = g.face->file;
+            }
+            glyphs.push_back(g.glyph);
+            positions.push_back({pen, y + line.ascender});
+            pen += g.advance;
+        }
+        flush();
+        y += line.height;
+    }
+}
+
+}  // namespace uikit

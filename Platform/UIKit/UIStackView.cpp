@@ -1,0 +1,183 @@
+#include "Platform/UIKit/UIStackView.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace uikit {
+
+UIStackView::UIStackView(CGRect frame) : UIView(frame) {}
+
+std::shared_ptr<UIStackView> UIStackView::create(const std::vector<UIViewPtr>& arranged) {
+    auto stack = std::make_shared<UIStackView>();
+    for (const auto& view : arranged) stack->addArrangedSubview(view);
+    return stack;
+}
+
+void UIStackView::addArrangedSubview(const UIViewPtr& view) { insertArrangedSubview(view, arranged_.size()); }
+
+void UIStackView::insertArrangedSubview(const UIViewPtr& view, std::size_t index) {
+    if (!view) return;
+    auto it = std::find(arranged_.begin(), arranged_.end(), view);
+    if (it != arranged_.end()) {
+        if (static_cast<std::size_t>(it - arranged_.begin()) < index) --index;
+        arranged_.erase(it);
+    }
+    index = std::min(index, arranged_.size());
+    arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    if (view->superview().get() != this) {
+        addSubview(view);
+    } else {
+        bringSubviewToFront(view);
+    }
+    invalidateIntrinsicContentSize();
+    setNeedsLayout();
+}
+
+void UIStackView::removeArrangedSubview(const UIViewPtr& view) {
+    auto it = std::find(arranged_.begin(), arranged_.end(), view);
+    if (it == arranged_.end()) return;
+    arranged_.erase(it);
+    invalidateIntrinsicContentSize();
+    setNeedsLayout();
+}
+
+void UIStackView::willRemoveSubview(const UIViewPtr& view) {
+    arranged_.erase(std::remove(arranged_.begin(), arranged_.end(), view), arranged_.end());
+}
+
+void UIStackView::setAxis(UILayoutConstraintAxis axis) {
+    axis_ = axis;
+    invalidateIntrinsicContentSize();
+}
+void UIStackView::setDistribution(UIStackViewDistribution distribution) {
+    distribution_ = distribution;
+    setNeedsLayout();
+}
+void UIStackView::setAlignment(UIStackViewAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsLayout();
+}
+void UIStackView::setSpacing(CGFloat spacing) {
+    spacing_ = spacing;
+    invalidateIntrinsicContentSize();
+}
+void UIStackView::setLayoutMarginsRelativeArrangement(bool relative) {
+    marginsRelative_ = relative;
+    invalidateIntrinsicContentSize();
+}
+
+std::vector<UIViewPtr> UIStackView::visibleArranged() const {
+    std::vector<UIViewPtr> views;
+    for (const auto& v : arranged_) {
+        if (!v->isHidden()) views.push_back(v);
+    }
+    return views;
+}
+
+CGSize UIStackView::naturalSize(const UIView& view) const {
+    auto size = view.intrinsicContentSize();
+    auto frame = view.frame().size;
+    if (size.width == UIViewNoIntrinsicMetric || size.height == UIViewNoIntrinsicMetric) {
+        bool constrained = std::any_of(view.subviews().begin(), view.subviews().end(), [](const UIViewPtr& v) {
+            return !v->translatesAutoresizingMaskIntoConstraints();
+        });
+        CGSize fitted = constrained ? view.systemLayoutSizeFittingSize(UILayoutFittingCompressedSize) : frame;
+        if (size.width == UIViewNoIntrinsicMetric) size.width = fitted.width;
+        if (size.height == UIViewNoIntrinsicMetric) size.height = fitted.height;
+    }
+    // Size constraints the view holds itself win over its content.
+    for (const auto& c : view.constraints()) {
+        if (c->firstItem().view.lock().get() != &view || !c->secondItem().isNull() ||
+            c->relation() != NSLayoutRelation::equal || c->priority() < UILayoutPriorityRequired) {
+            continue;
+        }
+        if (c->firstAttribute() == NSLayoutAttribute::width) size.width = c->constant();
+        if (c->firstAttribute() == NSLayoutAttribute::height) size.height = c->constant();
+    }
+    return size;
+}
+
+CGSize UIStackView::intrinsicContentSize() const {
+    bool h = axis_ == UILayoutConstraintAxis::horizontal;
+    auto views = visibleArranged();
+    CGFloat along = 0, across = 0;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        auto s = naturalSize(*views[i]);
+        along += (h ? s.width : s.height) + (i ? spacing_ : 0);
+        across = std::max(across, h ? s.height : s.width);
+    }
+    if (distribution_ == UIStackViewDistribution::fillEqually && !views.empty()) {
+        CGFloat largest = 0;
+        for (const auto& v : views) largest = std::max(largest, h ? naturalSize(*v).width : naturalSize(*v).height);
+        along = largest * views.size() + spacing_ * (views.size() - 1);
+    }
+    auto m = marginsRelative_ ? layoutMargins() : UIEdgeInsets{};
+    CGSize size = h ? CGSize{along, across} : CGSize{across, along};
+    return {size.width + m.left + m.right, size.height + m.top + m.bottom};
+}
+
+void UIStackView::layoutSubviews() {
+    bool h = axis_ == UILayoutConstraintAxis::horizontal;
+    auto views = visibleArranged();
+    if (views.empty()) return;
+    auto area = marginsRelative_ ? UIEdgeInsetsInsetRect(bounds(), layoutMargins()) : bounds();
+    CGFloat available = h ? area.width() : area.height();
+    CGFloat cross = h ? area.height() : area.width();
+    std::vector<CGFloat> sizes;
+    std::vector<CGFloat> crossSizes;
+    for (const auto& v : views) {
+        auto s = naturalSize(*v);
+        sizes.push_back(h ? s.width : s.height);
+        crossSizes.push_back(h ? s.height : s.width);
+    }
+    const auto axis = axis_;
+    CGFloat gaps = spacing_ * (views.size() - 1);
+    CGFloat total = std::accumulate(sizes.begin(), sizes.end(), 0.0) + gaps;
+    std::vector<CGFloat> spacings(views.size(), spacing_);
+    switch (distribution_) {
+        case UIStackViewDistribution::fillEqually:
+            std::fill(sizes.begin(), sizes.end(), std::max<CGFloat>(0, (available - gaps) / views.size()));
+            break;
+        case UIStackViewDistribution::fillProportionally: {
+            CGFloat content = total - gaps;
+            for (auto& s : sizes)
+                s = content > 0 ? s * (available - gaps) / content : (available - gaps) / views.size();
+            break;
+        }
+        case UIStackViewDistribution::equalSpacing:
+        case UIStackViewDistribution::equalCentering:
+            if (views.size() > 1 && available > total - gaps) {
+                std::fill(spacings.begin(), spacings.end(), (available - (total - gaps)) / (views.size() - 1));
+            }
+            break;
+        case UIStackViewDistribution::fill: {
+            CGFloat extra = available - total;
+            if (extra != 0) {
+                // Grow the view that hugs least, or shrink the one that resists least (the last of equals).
+                std::size_t pick = 0;
+                for (std::size_t i = 0; i < views.size(); ++i) {
+                    auto pi = extra > 0 ? views[i]->contentHuggingPriority(axis)
+                                        : views[i]->contentCompressionResistancePriority(axis);
+                    auto pp = extra > 0 ? views[pick]->contentHuggingPriority(axis)
+                                        : views[pick]->contentCompressionResistancePriority(axis);
+                    if (pi <= pp) pick = i;
+                }
+                sizes[pick] = std::max<CGFloat>(0, sizes[pick] + extra);
+            }
+            break;
+        }
+    }
+    CGFloat pos = h ? area.minX() : area.minY();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        CGFloat c = alignment_ == UIStackViewAlignment::fill ? cross : std::min(crossSizes[i], cross);
+        CGFloat start = h ? area.minY() : area.minX();
+        if (alignment_ == UIStackViewAlignment::center) start += (cross - c) / 2;
+        if (alignment_ == UIStackViewAlignment::trailing) start += cross - c;
+        CGRect frame = h ? CGRect{pos, start, sizes[i], c} : CGRect{start, pos, c, sizes[i]};
+        views[i]->setFrame(frame);
+        pos += sizes[i] + spacings[i];
+    }
+}
+
+}  // namespace uikit

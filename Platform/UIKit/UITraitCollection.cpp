@@ -1,0 +1,66 @@
+#include "Platform/UIKit/UITraitCollection.hpp"
+
+#include <optional>
+
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+
+namespace uikit {
+
+namespace {
+
+struct SystemTraits {
+    UIUserInterfaceStyle style = UIUserInterfaceStyle::light;
+    UIContentSizeCategory category = UIContentSizeCategory::large;
+};
+
+SystemTraits& systemTraits() {
+    static auto* traits = new SystemTraits();
+    return *traits;
+}
+
+// Drawing happens on the main thread, but images may be resolved elsewhere: per thread.
+std::optional<UITraitCollection>& currentTraits() {
+    thread_local std::optional<UITraitCollection> traits;
+    return traits;
+}
+
+}  // namespace
+
+UITraitCollection UITraitCollection::system() {
+    UITraitCollection traits;
+    traits.userInterfaceStyle = systemTraits().style;
+    traits.preferredContentSizeCategory = systemTraits().category;
+    traits.displayScale = UIScreen::mainScreen().scale();
+    return traits;
+}
+
+UITraitCollection UITraitCollection::current() {
+    if (auto& traits = currentTraits()) return *traits;
+    return system();
+}
+
+void UITraitCollection::setSystemUserInterfaceStyle(UIUserInterfaceStyle style) {
+    foundation::dispatchPreconditionOnMain("UITraitCollection.setSystemUserInterfaceStyle");
+    systemTraits().style = style == UIUserInterfaceStyle::unspecified ? UIUserInterfaceStyle::light : style;
+}
+
+void UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory category) {
+    foundation::dispatchPreconditionOnMain("UITraitCollection.setSystemContentSizeCategory");
+    systemTraits().category = category;
+}
+
+UITraitCollectionCurrentScope::UITraitCollectionCurrentScope(const UITraitCollection& traits)
+    : hadPrevious_(currentTraits().has_value()), previous_(currentTraits().value_or(UITraitCollection{})) {
+    currentTraits() = traits;
+}
+
+UITraitCollectionCurrentScope::~UITraitCollectionCurrentScope() {
+    if (hadPrevious_) {
+        currentTraits() = previous_;
+    } else {
+        currentTraits().reset();
+    }
+}
+
+}  // namespace uikit

@@ -1,0 +1,357 @@
+#pragma once
+// Views: a tree of rectangles, each backed by a layer (the view is its
+// layer's drawing delegate), with layout and drawing. Main thread only: every
+// call from another thread is fatal.
+//
+// Layout. setNeedsLayout queues one coalesced pass over the windows;
+// layoutIfNeeded runs the pending layout of the view and its subtree now. Per
+// view the pass runs: the constraint resolver for its subviews, then
+// layoutSubviews (stack views arrange there). Autoresizing applies at once
+// when the bounds change.
+//
+// The resolver. A view resolves the frames of its subviews that do not
+// translate their autoresizing mask, one axis at a time, from equalities
+// between the edges, centres and sizes of a subview and its superview (or
+// its safe area or margins), a constant, or a sibling resolved before it.
+// Required beats optional; an intrinsic size fills a missing size;
+// inequalities clamp. Any other form (a constraint reaching outside the
+// superview, baselines, a cycle) is recorded in unresolvedConstraintReports
+// and printed once, and the rest is still resolved. There is no general solver.
+//
+// Drawing. setNeedsDisplay (counted) queues one display pass, which calls
+// draw(rect) once for each marked view into a recording context; rendering
+// into pixels (the layer's renderInContext, image renderers) calls draw again
+// with the real context. The drawing view's traits are current meanwhile.
+//
+// Animation. UIView::animate records the changes its block makes to frame,
+// bounds, center, transform, alpha and backgroundColor as layer animations
+// from the old presentation value; the model changes at once. The completion
+// runs on the main queue when the last of them ends (finished false when one
+// was removed or superseded), or on the next turn when nothing animated.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Function.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/CoreGraphicsTypes.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIResponder.hpp"
+#include "Platform/UIKit/UITraitCollection.hpp"
+
+namespace uikit {
+
+class UIWindow;
+class UIView;
+using UIViewPtr = std::shared_ptr<UIView>;
+
+enum class UIViewContentMode : long {
+    scaleToFill,
+    scaleAspectFit,
+    scaleAspectFill,
+    redraw,
+    center,
+    top,
+    bottom,
+    left,
+    right,
+    topLeft,
+    topRight,
+    bottomLeft,
+    bottomRight,
+};
+
+enum UIViewAutoresizing : unsigned {
+    UIViewAutoresizingNone = 0,
+    UIViewAutoresizingFlexibleLeftMargin = 1u << 0,
+    UIViewAutoresizingFlexibleWidth = 1u << 1,
+    UIViewAutoresizingFlexibleRightMargin = 1u << 2,
+    UIViewAutoresizingFlexibleTopMargin = 1u << 3,
+    UIViewAutoresizingFlexibleHeight = 1u << 4,
+    UIViewAutoresizingFlexibleBottomMargin = 1u << 5,
+};
+
+enum UIViewAnimationOptions : unsigned long {
+    UIViewAnimationOptionLayoutSubviews = 1ul << 0,
+    UIViewAnimationOptionAllowUserInteraction = 1ul << 1,
+    UIViewAnimationOptionBeginFromCurrentState = 1ul << 2,
+    UIViewAnimationOptionCurveEaseInOut = 0ul << 16,
+    UIViewAnimationOptionCurveEaseIn = 1ul << 16,
+    UIViewAnimationOptionCurveEaseOut = 2ul << 16,
+    UIViewAnimationOptionCurveLinear = 3ul << 16,
+    UIViewAnimationOptionTransitionNone = 0ul << 20,
+    UIViewAnimationOptionTransitionFlipFromLeft = 1ul << 20,
+    UIViewAnimationOptionTransitionFlipFromRight = 2ul << 20,
+    UIViewAnimationOptionTransitionCurlUp = 3ul << 20,
+    UIViewAnimationOptionTransitionCurlDown = 4ul << 20,
+    UIViewAnimationOptionTransitionCrossDissolve = 5ul << 20,
+    UIViewAnimationOptionTransitionFlipFromTop = 6ul << 20,
+    UIViewAnimationOptionTransitionFlipFromBottom = 7ul << 20,
+};
+
+inline constexpr CGFloat UIViewNoIntrinsicMetric = -1;
+inline constexpr CGSize UILayoutFittingCompressedSize{0, 0};
+inline constexpr CGSize UILayoutFittingExpandedSize{1e6, 1e6};
+
+class UIView : public UIResponder {
+public:
+    UIView();
+    explicit UIView(CGRect frame);
+    ~UIView() override;
+    UIView(const UIView&) = delete;
+    UIView& operator=(const UIView&) = delete;
+
+    static UIViewPtr create(CGRect frame = {}) { return std::make_shared<UIView>(frame); }
+
+    // Geometry.
+    CGRect frame() const;
+    void setFrame(CGRect frame);
+    CGRect bounds() const;
+    void setBounds(CGRect bounds);
+    CGPoint center() const;
+    void setCenter(CGPoint center);
+    CGAffineTransform transform() const;
+    void setTransform(CGAffineTransform transform);
+    CGPoint convertPointToView(CGPoint point, const UIViewPtr& view) const;
+    CGPoint convertPointFromView(CGPoint point, const UIViewPtr& view) const;
+    CGRect convertRectToView(CGRect rect, const UIViewPtr& view) const;
+    CGRect convertRectFromView(CGRect rect, const UIViewPtr& view) const;
+
+    // The tree.
+    UIViewPtr superview() const { return superview_.lock(); }
+    const std::vector<UIViewPtr>& subviews() const { return subviews_; }
+    std::shared_ptr<UIWindow> window() const;
+    /// Adds at the top, or moves there when already a subview.
+    void addSubview(const UIViewPtr& view);
+    void insertSubviewAtIndex(const UIViewPtr& view, std::size_t index);
+    void insertSubviewBelowSubview(const UIViewPtr& view, const UIViewPtr& sibling);
+    void insertSubviewAboveSubview(const UIViewPtr& view, const UIViewPtr& sibling);
+    void bringSubviewToFront(const UIViewPtr& view);
+    void sendSubviewToBack(const UIViewPtr& view);
+    /// Leaves the superview; constraints naming the view in its old ancestors are deactivated.
+    void removeFromSuperview();
+    bool isDescendantOfView(const UIView& view) const;
+    /// This view or the first descendant (depth first) with the tag.
+    UIViewPtr viewWithTag(long tag);
+    std::shared_ptr<UIResponder> nextResponder() const override;
+    virtual void willMoveToSuperview(const UIViewPtr&) {}
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(const std::shared_ptr<UIWindow>&) {}
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(const UIViewPtr&) {}
+    virtual void willRemoveSubview(const UIViewPtr&) {}
+
+    // Appearance.
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    CGFloat alpha() const { return alpha_; }
+    void setAlpha(CGFloat alpha);
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<UIColor> color);
+    /// The own tint or the nearest ancestor's, else the system blue.
+    UIColor tintColor() const;
+    void setTintColor(std::optional<UIColor> color);
+    virtual void tintColorDidChange() {}
+    bool clipsToBounds() const;
+    void setClipsToBounds(bool clips);
+    UIViewContentMode contentMode() const { return contentMode_; }
+    void setContentMode(UIViewContentMode mode);
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    long tag() const { return tag_; }
+    void setTag(long tag) { tag_ = tag; }
+    const std::shared_ptr<quartzcore::CALayer>& layer() const { return layer_; }
+
+    // Accessibility.
+    const std::optional<std::string>& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::optional<std::string> identifier);
+    const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::optional<std::string> label);
+    const std::optional<std::string>& accessibilityHint() const { return accessibilityHint_; }
+    void setAccessibilityHint(std::optional<std::string> hint);
+    const std::optional<std::string>& accessibilityValue() const { return accessibilityValue_; }
+    void setAccessibilityValue(std::optional<std::string> value);
+    bool isAccessibilityElement() const { return accessibilityElement_; }
+    void setIsAccessibilityElement(bool element) { accessibilityElement_ = element; }
+
+    // Traits.
+    /// The window's traits with the nearest override of the appearance applied.
+    UITraitCollection traitCollection() const;
+    UIUserInterfaceStyle overrideUserInterfaceStyle() const { return overrideStyle_; }
+    void setOverrideUserInterfaceStyle(UIUserInterfaceStyle style);
+    virtual void traitCollectionDidChange(const std::optional<UITraitCollection>& /*previous*/) {}
+
+    // Layout.
+    virtual void layoutSubviews() {}
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+    virtual CGSize sizeThatFits(CGSize size) const;
+    void sizeToFit();
+    virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+    void invalidateIntrinsicContentSize();
+    /// The size the view's constraints give it: an axis with required priority
+    /// takes the target's value; the other grows to fit the subviews pinned to
+    /// that edge (their intrinsic or constrained sizes), else the intrinsic size.
+    CGSize systemLayoutSizeFittingSize(CGSize targetSize) const;
+    CGSize systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority horizontalFittingPriority,
+                                       UILayoutPriority verticalFittingPriority) const;
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
+    bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizing_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+    UILayoutPriority contentHuggingPriority(UILayoutConstraintAxis axis) const;
+    void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    UILayoutPriority contentCompressionResistancePriority(UILayoutConstraintAxis axis) const;
+    void setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+
+    // Constraints held by this view.
+    const std::vector<NSLayoutConstraintPtr>& constraints() const { return constraints_; }
+    void addConstraint(const NSLayoutConstraintPtr& constraint);
+    void addConstraints(const std::vector<NSLayoutConstraintPtr>& constraints);
+    void removeConstraint(const NSLayoutConstraintPtr& constraint);
+    void removeConstraints(const std::vector<NSLayoutConstraintPtr>& constraints);
+    NSLayoutXAxisAnchor leadingAnchor() const { return {item(), NSLayoutAttribute::leading}; }
+    NSLayoutXAxisAnchor trailingAnchor() const { return {item(), NSLayoutAttribute::trailing}; }
+    NSLayoutXAxisAnchor leftAnchor() const { return {item(), NSLayoutAttribute::left}; }
+    NSLayoutXAxisAnchor rightAnchor() const { return {item(), NSLayoutAttribute::right}; }
+    NSLayoutYAxisAnchor topAnchor() const { return {item(), NSLayoutAttribute::top}; }
+    NSLayoutYAxisAnchor bottomAnchor() const { return {item(), NSLayoutAttribute::bottom}; }
+    NSLayoutDimension widthAnchor() const { return {item(), NSLayoutAttribute::width}; }
+    NSLayoutDimension heightAnchor() const { return {item(), NSLayoutAttribute::height}; }
+    NSLayoutXAxisAnchor centerXAnchor() const { return {item(), NSLayoutAttribute::centerX}; }
+    NSLayoutYAxisAnchor centerYAnchor() const { return {item(), NSLayoutAttribute::centerY}; }
+    NSLayoutYAxisAnchor firstBaselineAnchor() const { return {item(), NSLayoutAttribute::firstBaseline}; }
+    NSLayoutYAxisAnchor lastBaselineAnchor() const { return {item(), NSLayoutAttribute::lastBaseline}; }
+    const std::shared_ptr<UILayoutGuide>& safeAreaLayoutGuide() const;
+    const std::shared_ptr<UILayoutGuide>& layoutMarginsGuide() const;
+    /// The window's safe-area insets that overlap this view.
+    virtual UIEdgeInsets safeAreaInsets() const;
+    UIEdgeInsets layoutMargins() const { return layoutMargins_; }
+    void setLayoutMargins(UIEdgeInsets margins);
+
+    // Drawing.
+    virtual void draw(CGRect rect);
+    void setNeedsDisplay();
+    void setNeedsDisplayInRect(CGRect rect);
+    /// How often setNeedsDisplay was called.
+    std::size_t setNeedsDisplayCount() const { return setNeedsDisplayCount_; }
+    /// Draws the view's layer tree into the current image context (or `context`).
+    bool drawHierarchy(CGRect rect, bool afterScreenUpdates);
+    void renderInContext(coregraphics::CGContext& context);
+
+    // Hit testing.
+    virtual bool pointInside(CGPoint point) const;
+    /// The deepest visible, interactive, opaque enough descendant containing the point.
+    virtual UIViewPtr hitTest(CGPoint point);
+
+    // Animation.
+    static void animate(foundation::TimeInterval duration, foundation::UniqueFunction<void()> animations,
+                        foundation::UniqueFunction<void(bool)> completion = nullptr);
+    static void animate(foundation::TimeInterval duration, foundation::TimeInterval delay, unsigned long options,
+                        foundation::UniqueFunction<void()> animations,
+                        foundation::UniqueFunction<void(bool)> completion = nullptr);
+    static void animateWithSpring(foundation::TimeInterval duration, foundation::TimeInterval delay,
+                                  CGFloat dampingRatio, CGFloat initialSpringVelocity, unsigned long options,
+                                  foundation::UniqueFunction<void()> animations,
+                                  foundation::UniqueFunction<void(bool)> completion = nullptr);
+    /// A transition of the whole view (cross-dissolve, flips) around changes made by the block.
+    static void transition(const UIViewPtr& view, foundation::TimeInterval duration, unsigned long options,
+                           foundation::UniqueFunction<void()> animations,
+                           foundation::UniqueFunction<void(bool)> completion = nullptr);
+    static void performWithoutAnimation(foundation::UniqueFunction<void()> actions);
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
+
+    /// The view as a shared pointer (views always live in one).
+    UIViewPtr sharedView() const;
+
+protected:
+    /// Lays out this view now: the resolver, then layoutSubviews.
+    void runLayout();
+    /// Called when traits may have changed (moves, overrides): refreshes the
+    /// layer's colours and tells each view of the subtree whose traits changed.
+    void propagateTraitChange();
+    /// Redraws when the bounds change size and the content mode asks for it.
+    virtual void boundsDidChangeSize() {}
+    virtual void contentModeDidChange() {}
+
+private:
+    friend class UIWindow;
+    friend class NSLayoutConstraint;
+    friend void displayViewTree(UIView& view);
+    friend void layoutViewTree(UIView& view);
+    struct LayerDelegate;
+
+    NSLayoutItem item() const;
+    void requireMain(const char* what) const;
+    void insertSubviewChecked(const UIViewPtr& view, std::size_t index);
+    void moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std::shared_ptr<UIWindow>& newWindow);
+    void autoresizeSubviews(CGSize oldSize);
+    void animateKeyPath(const char* keyPath, const quartzcore::CAValue& from);
+    /// Frames of the constrained subviews for `parentBounds`; with fitting
+    /// axes, the far edges of those axes are left open and their extent is
+    /// written to `fittedSize`. Reports unusable forms when `report`.
+    std::vector<std::pair<UIView*, CGRect>> computeConstraintFrames(CGRect parentBounds, unsigned fittingAxes,
+                                                                    CGSize* fittedSize, bool report) const;
+    void refreshLayerColors();
+    void displayIfNeeded();
+
+    std::shared_ptr<quartzcore::CALayer> layer_;
+    std::shared_ptr<LayerDelegate> layerDelegate_;
+    std::weak_ptr<UIView> superview_;
+    std::vector<UIViewPtr> subviews_;
+    bool hidden_ = false;
+    CGFloat alpha_ = 1;
+    bool opaque_ = true;
+    std::optional<UIColor> backgroundColor_;
+    std::optional<UIColor> tintColor_;
+    UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
+    bool userInteractionEnabled_ = true;
+    long tag_ = 0;
+    std::optional<std::string> accessibilityIdentifier_;
+    std::optional<std::string> accessibilityLabel_;
+    std::optional<std::string> accessibilityHint_;
+    std::optional<std::string> accessibilityValue_;
+    bool accessibilityElement_ = false;
+    UIUserInterfaceStyle overrideStyle_ = UIUserInterfaceStyle::unspecified;
+    bool needsLayout_ = true;
+    bool needsDisplay_ = false;
+    std::size_t setNeedsDisplayCount_ = 0;
+    unsigned autoresizingMask_ = UIViewAutoresizingNone;
+    bool autoresizesSubviews_ = true;
+    bool translatesAutoresizing_ = true;
+    UILayoutPriority hugging_[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+    UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
+    std::vector<NSLayoutConstraintPtr> constraints_;
+    std::optional<UITraitCollection> lastTraits_;
+    mutable std::shared_ptr<UILayoutGuide> safeAreaGuide_;
+    mutable std::shared_ptr<UILayoutGuide> marginsGuide_;
+    UIEdgeInsets layoutMargins_{8, 8, 8, 8};
+};
+
+/// The UI work still pending: queued layout and display passes, running
+/// animations and transitions, and delayed UI work registered by other parts.
+std::size_t pendingUIWork();
+
+namespace detail {
+/// Other UI parts (transitions, delayed performs) count their work here while it is pending.
+void beginUIWork();
+void endUIWork();
+}  // namespace detail
+
+/// Advances the manual clock deadline by deadline while UI work is pending,
+/// running the main queue at each step, for at most `limit` seconds of clock
+/// time; answers whether everything settled. With the system clock it serves
+/// the main run loop instead, for at most `limit` seconds of real time.
+bool settle(foundation::TimeInterval limit = 10);
+
+}  // namespace uikit
