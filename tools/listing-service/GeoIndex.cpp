@@ -63,7 +63,7 @@ std::optional<std::size_t> GeoIndex::typeRank(std::string_view type) {
 }
 
 std::optional<GeoIndex> GeoIndex::load(const std::string& dataDirectory, std::string& error) {
-    auto path = dataDirectory + "/geo-locations.ordered_json";
+    auto path = dataDirectory + "/geo-locations.json";
     std::ifstream file(path);
     if (!file) {
         error = "cannot read " + path;
