@@ -4,6 +4,15 @@ set(QUELMO_SANITIZE "address" CACHE STRING "Sanitizer build: address (ASan+UBSan
 set_property(CACHE QUELMO_SANITIZE PROPERTY STRINGS address thread none)
 set(QUELMO_TEST_FILTER "" CACHE STRING "Regular expression: compile only the test files it matches (developer builds)")
 
+# Unity builds: a target's sources compile in batches, so the headers and the
+# template instances they share are compiled once per batch instead of once per
+# file. A target whose files clash opts out with
+# set_target_properties(<target> PROPERTIES UNITY_BUILD OFF), a file with the
+# source property SKIP_UNITY_BUILD_INCLUSION.
+set(QUELMO_UNITY "default" CACHE STRING "Unity builds: ON, OFF, or default (what measured fastest for the configuration)")
+set(QUELMO_UNITY_BATCH 12 CACHE STRING "Sources per unity batch of a library")
+set(QUELMO_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity batch of a test program")
+
 if(NOT CMAKE_BUILD_TYPE)
   if(QUELMO_SANITIZE STREQUAL "none")
     set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
@@ -12,9 +21,22 @@ if(NOT CMAKE_BUILD_TYPE)
   endif()
 endif()
 
+if(QUELMO_UNITY STREQUAL "default")
+  if(QUELMO_SANITIZE STREQUAL "none")
+    set(QUELMO_UNITY_ENABLED OFF)
+  else()
+    set(QUELMO_UNITY_ENABLED ON)
+  endif()
+else()
+  set(QUELMO_UNITY_ENABLED ${QUELMO_UNITY})
+endif()
+
 # The sanitizer builds stay at -O1 -g1 so two cores finish them in time.
 set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
+# The optimisation of the test programs (and their precompiled header) when it
+# differs from the libraries', e.g. -O0, for measuring build-and-run cost.
+set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag of the test programs (empty: the configuration's)")
 
 find_program(QUELMO_LLD ld.lld)
 if(QUELMO_LLD)
@@ -22,9 +44,19 @@ if(QUELMO_LLD)
 endif()
 
 find_program(QUELMO_CCACHE ccache)
+# QUELMO_CPU_LOG: a file that records the CPU seconds of every compile (see
+# scripts/measure-build), which stay comparable on a busy machine.
+set(QUELMO_CPU_LOG "" CACHE FILEPATH "Record the CPU time of every compile in this file")
+set(_launcher)
+if(QUELMO_CPU_LOG)
+  list(APPEND _launcher "${CMAKE_SOURCE_DIR}/scripts/cpu-time" "${QUELMO_CPU_LOG}")
+endif()
 if(QUELMO_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${QUELMO_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${QUELMO_CCACHE}")
+  list(APPEND _launcher "${QUELMO_CCACHE}")
+endif()
+if(_launcher)
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 # Paths in debug info relative to the tree, so a clone elsewhere hits the cache.
 add_compile_options("-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=." "-fdebug-prefix-map=${CMAKE_BINARY_DIR}=build")
@@ -56,4 +88,9 @@ if(NOT QUELMO_SANITIZE STREQUAL "none")
   # GCC's known false positives under the sanitizers stay warnings.
   list(APPEND QUELMO_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow
        -Wno-error=array-bounds -Wno-error=stringop-overread)
+endif()
+if(QUELMO_UNITY_ENABLED)
+  # In a unity batch every source is an included file, so GCC takes a class of a
+  # source that uses the source's anonymous namespace for one of a header.
+  list(APPEND QUELMO_WARNINGS -Wno-subobject-linkage)
 endif()

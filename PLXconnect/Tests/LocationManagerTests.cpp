@@ -90,7 +90,7 @@ protected:
 }  // namespace
 
 TEST_F(LocationManagerTest, OnlyFreshPreciseFixesAreUploaded) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     struct Case {
         const char* name;
         double age;
@@ -126,7 +126,7 @@ TEST_F(LocationManagerTest, OnlyFreshPreciseFixesAreUploaded) {
 }
 
 TEST_F(LocationManagerTest, OnlyTheLastFixOfABatchCountsWhileTheNotificationCarriesAll) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     deliver({fix(1, 10, 47.1), fix(1, 500, 47.2)});
     EXPECT_EQ(uploads(), 0u);
     deliver({fix(1, 500, 47.3), fix(1, 10, 47.4)});
@@ -141,7 +141,7 @@ TEST_F(LocationManagerTest, OnlyTheLastFixOfABatchCountsWhileTheNotificationCarr
 }
 
 TEST_F(LocationManagerTest, AnUnchangedPositionIsSkippedUntilTheTimerSendsItAgain) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     const CLLocation first = fix(1, 20);
     deliver({first});
     runKeywordFetches();
@@ -162,7 +162,7 @@ TEST_F(LocationManagerTest, AnUnchangedPositionIsSkippedUntilTheTimerSendsItAgai
 }
 
 TEST_F(LocationManagerTest, CustomCoordinatesReplaceTheDevicePositionOnlyWhenBothAreSet) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     PLXSDKManager::shared()->setCoordinates(46.948, std::nullopt);
     deliver({fix(1, 20, 47.5)});
     ASSERT_EQ(uploads(), 1u);
@@ -214,7 +214,7 @@ TEST_F(LocationManagerTest, UploadsRetryEveryTwoSecondsUntilInitializedThenSendO
 }
 
 TEST_F(LocationManagerTest, KeywordsAreFetchedHalfASecondAndTwoAndAHalfSecondsAfterAnUpload) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     server->setKeywords({"wohnung", "zuerich"});
     deliver({fix(1, 20)});
     ASSERT_EQ(uploads(), 1u);
@@ -240,7 +240,7 @@ TEST_F(LocationManagerTest, KeywordsAreFetchedHalfASecondAndTwoAndAHalfSecondsAf
 }
 
 TEST_F(LocationManagerTest, AFailedUploadFetchesNoKeywords) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     server->script(gpsPath, {500, "{}"});
     deliver({fix(1, 20)});
     ASSERT_EQ(uploads(), 1u);
@@ -251,7 +251,7 @@ TEST_F(LocationManagerTest, AFailedUploadFetchesNoKeywords) {
 }
 
 TEST_F(LocationManagerTest, AnAnswerWithoutKeywordsKeepsTheStoredListAndAnEmptyListEmptiesIt) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     server->script(gpsPath, {200, R"({"keywords":["from-the-upload"]})"});
     deliver({fix(1, 20, 47.1)});
     EXPECT_EQ(PLXDefaults::keywords(), std::vector<std::string>{}) << "keywords of an upload answer are not kept";
@@ -275,7 +275,7 @@ TEST_F(LocationManagerTest, AnAnswerWithoutKeywordsKeepsTheStoredListAndAnEmptyL
 TEST_F(LocationManagerTest, TheBackgroundStopsScanningAndTheForegroundRestartsWithAFullPeriod) {
     uikit::UIApplicationDriver driver;
     ASSERT_TRUE(driver.launch());
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(locations()->locationSendTimer()->isValid());
     clock.advance(100);
     ASSERT_TRUE(driver.enterBackground());
@@ -293,7 +293,7 @@ TEST_F(LocationManagerTest, TheBackgroundStopsScanningAndTheForegroundRestartsWi
 }
 
 TEST_F(LocationManagerTest, TheManualOptoutRefusalKeepsThePositionFromBeingOfferedAgain) {
-    start(plxconnect::OptoutMethod::manual);
+    ASSERT_NO_FATAL_FAILURE(start(plxconnect::OptoutMethod::manual));
     PLXSDKManager::shared()->setManualOptout(true);
     deliver({fix(1, 20)});
     deliver({fix(0, 20)});

@@ -23,6 +23,7 @@
 #include "PLXconnect/Networking.hpp"
 #include "Platform/CoreLocation/CLLocationSource.hpp"
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
@@ -30,6 +31,7 @@
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace plxtest {
 
@@ -75,6 +77,7 @@ public:
         route("/sdk/v1/event/gps/", true, false);
         route("/sdk/v1/keywords/", false, true);
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~PartnerTestServer() { stop(); }
@@ -86,7 +89,10 @@ public:
         }
         released_.notify_all();
         if (!thread_.joinable()) return;
-        while (!server_.is_running()) std::this_thread::yield();
+        // stop() only takes effect once listening has begun.
+        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
+            foundation::fatalError("loopback server: the listener did not start");
+        }
         server_.stop();
         thread_.join();
     }

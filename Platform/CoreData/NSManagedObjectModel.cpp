@@ -9,6 +9,7 @@
 #include "Platform/CoreData/CoreDataErrors.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 namespace coredata {
 
@@ -44,12 +45,6 @@ constexpr DeleteRuleName kDeleteRuleNames[] = {
 };
 
 ErrorPtr modelError(const std::string& description) { return coreDataError(NSCoreDataError, description); }
-
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
 
 // Names become SQL identifiers of the store, so they are plain identifiers, and
 // the "Z_" prefix stays free for the store's own tables and columns.
@@ -199,7 +194,7 @@ Result<std::shared_ptr<const NSManagedObjectModel>> NSManagedObjectModel::create
     std::set<std::string> entityKeys;
     for (auto& entity : entities) {
         if (!isValidName(entity.name())) return modelError("Invalid entity name \"" + entity.name() + "\"");
-        if (!entityKeys.insert(lowercased(entity.name())).second) {
+        if (!entityKeys.insert(foundation::asciiLowercased(entity.name())).second) {
             return modelError("Duplicate entity name \"" + entity.name() + "\"");
         }
         auto shared = std::make_shared<const NSEntityDescription>(std::move(entity));
@@ -213,7 +208,7 @@ Result<std::shared_ptr<const NSManagedObjectModel>> NSManagedObjectModel::create
         for (const auto& attribute : entity->attributes()) {
             if (!isValidName(attribute.name))
                 return modelError(where + "invalid attribute name \"" + attribute.name + "\"");
-            if (!propertyKeys.insert(lowercased(attribute.name)).second) {
+            if (!propertyKeys.insert(foundation::asciiLowercased(attribute.name)).second) {
                 return modelError(where + "duplicate property name \"" + attribute.name + "\"");
             }
             if (attribute.attributeType == NSAttributeType::transformable && attribute.valueTransformerName.empty()) {
@@ -229,7 +224,7 @@ Result<std::shared_ptr<const NSManagedObjectModel>> NSManagedObjectModel::create
         for (const auto& relationship : entity->relationships()) {
             const std::string rel = where + "relationship \"" + relationship.name + "\" ";
             if (!isValidName(relationship.name)) return modelError(rel + "has an invalid name");
-            if (!propertyKeys.insert(lowercased(relationship.name)).second) {
+            if (!propertyKeys.insert(foundation::asciiLowercased(relationship.name)).second) {
                 return modelError(where + "duplicate property name \"" + relationship.name + "\"");
             }
             auto destination = model->entityForName(relationship.destinationEntityName);

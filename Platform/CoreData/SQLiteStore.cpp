@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Platform/CoreData/CoreDataErrors.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/UUID.hpp"
 
@@ -360,7 +361,20 @@ ErrorPtr SQLiteStore::sqliteError(const std::string& what) const {
 }
 
 const SQLiteStore::EntityInfo& SQLiteStore::info(const NSEntityDescription& entity) const {
-    return entities_.at(entity.name());
+    auto found = entities_.find(entity.name());
+    if (found == entities_.end())
+        foundation::fatalError("SQLiteStore: entity " + entity.name() + " is not in the store's model");
+    return found->second;
+}
+
+const SQLiteStore::RelationshipStorage& SQLiteStore::relationshipStorage(const NSEntityDescription& entity,
+                                                                         std::size_t relationship) const {
+    const auto& relationships = info(entity).relationships;
+    if (relationship >= relationships.size()) {
+        foundation::fatalError("SQLiteStore: entity " + entity.name() + " has no relationship " +
+                               std::to_string(relationship));
+    }
+    return relationships[relationship];
 }
 
 Result<void> SQLiteStore::execute(const std::string& sql) {
@@ -823,7 +837,7 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRowsWithKeys(const NSEntityDescr
 
 Result<std::vector<std::int64_t>> SQLiteStore::relatedKeys(const NSEntityDescription& entity, std::size_t relationship,
                                                            std::int64_t key) {
-    const RelationshipStorage& storage = info(entity).relationships.at(relationship);
+    const RelationshipStorage& storage = relationshipStorage(entity, relationship);
     const std::string sql =
         storage.isSource
             ? "SELECT \"Z_DST\" FROM " + q(storage.table) + " WHERE \"Z_SRC\" = ? ORDER BY \"Z_ORD\", rowid"
@@ -916,7 +930,7 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
     }
 
     for (const RelationshipWrite& write : changes.relationships) {
-        const RelationshipStorage& storage = info(*write.entity).relationships.at(write.relationship);
+        const RelationshipStorage& storage = relationshipStorage(*write.entity, write.relationship);
         if (!storage.isSource) continue;
         auto clear = statement("DELETE FROM " + q(storage.table) + " WHERE \"Z_SRC\" = ?");
         if (!clear) return clear.error();

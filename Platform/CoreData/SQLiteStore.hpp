@@ -141,6 +141,7 @@ private:
     foundation::Result<void> savePrimaryKeys();
     foundation::ErrorPtr sqliteError(const std::string& what) const;
     const EntityInfo& info(const NSEntityDescription& entity) const;
+    const RelationshipStorage& relationshipStorage(const NSEntityDescription& entity, std::size_t relationship) const;
 
     sqlite3* db_ = nullptr;
     std::shared_ptr<const NSManagedObjectModel> model_;

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Calendar.hpp"
 
+#include "Platform/Foundation/ICUTextInternal.hpp"
+
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
@@ -11,10 +13,8 @@ namespace foundation {
 
 namespace {
 
-constexpr double msPerSecond = 1000.0;
-
-UDate toICU(Date date) { return date.timeIntervalSince1970() * msPerSecond; }
-Date fromICU(UDate ms) { return Date::withTimeIntervalSince1970(ms / msPerSecond); }
+UDate icuDate(Date date) { return date.timeIntervalSince1970() * msPerSecond; }
+Date dateFromICU(UDate ms) { return Date::withTimeIntervalSince1970(ms / msPerSecond); }
 
 bool fitsInt32(long value) {
     return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
@@ -255,7 +255,7 @@ void Calendar::setMinimumDaysInFirstWeek(int days) {
 long Calendar::component(CalendarComponent component, Date date) const {
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toICU(date), status);
+    calendar->setTime(icuDate(date), status);
     switch (component) {
         case CalendarComponent::nanosecond:
             return std::lround(fractionOfSecond(date) * 1e9) % 1000000000L;
@@ -278,8 +278,8 @@ DateComponents Calendar::dateComponents(const std::set<CalendarComponent>& compo
     DateComponents result;
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toICU(from), status);
-    const UDate target = toICU(to);
+    calendar->setTime(icuDate(from), status);
+    const UDate target = icuDate(to);
     for (auto component : arithmeticOrder) {
         if (!components.contains(component)) continue;
         if (component == CalendarComponent::nanosecond) {
@@ -321,14 +321,14 @@ std::optional<Date> Calendar::date(const DateComponents& components) const {
     UErrorCode status = U_ZERO_ERROR;
     UDate ms = calendar->getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
-    return fromICU(ms).addingTimeInterval(static_cast<double>(nanoseconds) / 1e9);
+    return dateFromICU(ms).addingTimeInterval(static_cast<double>(nanoseconds) / 1e9);
 }
 
 std::optional<Date> Calendar::dateByAdding(const DateComponents& components, Date to, bool wrappingComponents) const {
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
     // ICU's fields hold whole milliseconds; the rest is added back at the end.
-    const UDate start = toICU(to);
+    const UDate start = icuDate(to);
     const UDate wholeMilliseconds = std::floor(start);
     calendar->setTime(wholeMilliseconds, status);
     double extraSeconds = 0;
@@ -356,7 +356,7 @@ std::optional<Date> Calendar::dateByAdding(const DateComponents& components, Dat
     }
     UDate ms = calendar->getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
-    return fromICU(ms + (start - wholeMilliseconds)).addingTimeInterval(extraSeconds);
+    return dateFromICU(ms + (start - wholeMilliseconds)).addingTimeInterval(extraSeconds);
 }
 
 std::optional<Date> Calendar::dateByAdding(CalendarComponent component, long value, Date to,
@@ -369,13 +369,13 @@ std::optional<Date> Calendar::dateByAdding(CalendarComponent component, long val
 Date Calendar::startOfDay(Date date) const {
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toICU(date), status);
+    calendar->setTime(icuDate(date), status);
     calendar->set(UCAL_HOUR_OF_DAY, 0);
     calendar->set(UCAL_MINUTE, 0);
     calendar->set(UCAL_SECOND, 0);
     calendar->set(UCAL_MILLISECOND, 0);
     UDate ms = calendar->getTime(status);
-    return U_FAILURE(status) ? date : fromICU(ms);
+    return U_FAILURE(status) ? date : dateFromICU(ms);
 }
 
 bool Calendar::isDate(Date date, Date inSameDayAs) const {
@@ -398,7 +398,7 @@ std::optional<long> Calendar::ordinality(CalendarComponent of, CalendarComponent
     if (of == C::day && in == C::year) {
         auto calendar = impl_->clone();
         UErrorCode status = U_ZERO_ERROR;
-        calendar->setTime(toICU(date), status);
+        calendar->setTime(icuDate(date), status);
         long day = calendar->get(UCAL_DAY_OF_YEAR, status);
         return U_FAILURE(status) ? std::nullopt : std::optional<long>(day);
     }

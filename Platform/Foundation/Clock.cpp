@@ -26,7 +26,7 @@ struct ClockRegistry {
     std::vector<std::shared_ptr<Clock>> installed;  // kept for the life of the process
 };
 
-ClockRegistry& registry() {
+ClockRegistry& clockRegistry() {
     static auto* r = new ClockRegistry();
     return *r;
 }
@@ -34,7 +34,7 @@ ClockRegistry& registry() {
 }  // namespace
 
 Clock& Clock::current() {
-    auto& r = registry();
+    auto& r = clockRegistry();
     if (!r.read.load(std::memory_order_relaxed)) r.read.store(true);
     if (Clock* clock = r.clock.load(std::memory_order_acquire)) return *clock;
     std::lock_guard lock(r.mutex);
@@ -48,7 +48,7 @@ Clock& Clock::current() {
 
 void Clock::install(std::shared_ptr<Clock> clock) {
     if (!clock) fatalError("Clock::install with no clock");
-    auto& r = registry();
+    auto& r = clockRegistry();
     std::lock_guard lock(r.mutex);
     if (r.read.load()) fatalError("Clock::install after the clock was read: install it before anything reads the time");
     r.installed.push_back(clock);

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/DateFormatter.hpp"
 
+#include "Platform/Foundation/ICUTextInternal.hpp"
+
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
@@ -13,16 +15,6 @@
 namespace foundation {
 
 namespace {
-
-constexpr double msPerSecond = 1000.0;
-
-icu::UnicodeString toICU(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
     switch (style) {
@@ -40,7 +32,7 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
     return icu::DateFormat::kNone;
 }
 
-icu::TimeZone* icuZone(const TimeZone& zone) { return icu::TimeZone::createTimeZone(toICU(zone.identifier())); }
+icu::TimeZone* icuZone(const TimeZone& zone) { return icu::TimeZone::createTimeZone(icuString(zone.identifier())); }
 
 std::string stylePattern(DateFormatter::Style dateStyle, DateFormatter::Style timeStyle, const icu::Locale& locale) {
     if (dateStyle == DateFormatter::Style::noStyle && timeStyle == DateFormatter::Style::noStyle) return {};
@@ -50,7 +42,7 @@ std::string stylePattern(DateFormatter::Style dateStyle, DateFormatter::Style ti
     if (!simple) return {};
     icu::UnicodeString pattern;
     simple->toPattern(pattern);
-    return toUTF8(pattern);
+    return utf8String(pattern);
 }
 
 std::optional<std::string> bestPattern(const std::string& fromTemplate, const icu::Locale& locale) {
@@ -58,15 +50,15 @@ std::optional<std::string> bestPattern(const std::string& fromTemplate, const ic
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status)) return std::nullopt;
-    auto pattern = generator->getBestPattern(toICU(fromTemplate), status);
+    auto pattern = generator->getBestPattern(icuString(fromTemplate), status);
     if (U_FAILURE(status)) return std::nullopt;
-    return toUTF8(pattern);
+    return utf8String(pattern);
 }
 
 std::vector<std::string> symbols(const icu::UnicodeString* names, int32_t count, int32_t first) {
     std::vector<std::string> out;
     if (names == nullptr) return out;
-    for (int32_t i = first; i < count; ++i) out.push_back(toUTF8(names[i]));
+    for (int32_t i = first; i < count; ++i) out.push_back(utf8String(names[i]));
     return out;
 }
 
@@ -118,7 +110,7 @@ struct DateFormatter::Impl {
     icu::SimpleDateFormat* formatter() const {
         if (format) return format.get();
         UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(toICU(pattern), icuLocale(), status);
+        auto made = std::make_unique<icu::SimpleDateFormat>(icuString(pattern), icuLocale(), status);
         if (U_FAILURE(status)) {
             status = U_ZERO_ERROR;
             made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(), icuLocale(), status);
@@ -165,13 +157,13 @@ struct DateFormatter::Impl {
         icu::UnicodeString word;
         words.format(direction, UDAT_ABSOLUTE_DAY, word, status);
         if (U_FAILURE(status) || word.isEmpty()) return std::nullopt;
-        if (timeStyle == Style::noStyle) return toUTF8(word);
+        if (timeStyle == Style::noStyle) return utf8String(word);
         std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icuStyle(timeStyle), icuLocale()));
-        if (!time) return toUTF8(word);
+        if (!time) return utf8String(word);
         time->adoptTimeZone(icuZone(zone));
         icu::UnicodeString timeText;
         time->format(when, timeText);
-        return toUTF8(word) + ", " + toUTF8(timeText);
+        return utf8String(word) + ", " + utf8String(timeText);
     }
 };
 
@@ -293,7 +285,7 @@ std::string DateFormatter::string(Date from) const {
     if (!format) return {};
     icu::UnicodeString text;
     format->format(when, text);
-    return toUTF8(text);
+    return utf8String(text);
 }
 
 std::optional<Date> DateFormatter::date(const std::string& from) const {
@@ -301,7 +293,7 @@ std::optional<Date> DateFormatter::date(const std::string& from) const {
     if (impl_->pattern.empty() || from.empty()) return std::nullopt;
     auto* format = impl_->formatter();
     if (!format) return std::nullopt;
-    icu::UnicodeString text = toICU(from);
+    icu::UnicodeString text = icuString(from);
     icu::ParsePosition position(0);
     UDate parsed = format->parse(text, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) return std::nullopt;

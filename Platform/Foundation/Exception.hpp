@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 
 namespace foundation {
 
@@ -29,8 +30,5 @@ private:
 
 inline constexpr std::string_view NSInternalInconsistencyException = "NSInternalInconsistencyException";
 inline constexpr std::string_view NSInvalidArgumentException = "NSInvalidArgumentException";
-
-/// Prints "Fatal error: <message>" to stderr and aborts the process.
-[[noreturn]] void fatalError(std::string_view message);
 
 }  // namespace foundation

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "Platform/Foundation/FatalError.hpp"
+
 namespace foundation {
 
 template <class Signature>
@@ -58,7 +60,7 @@ public:
     explicit operator bool() const noexcept { return impl_ != nullptr; }
 
     R operator()(Args... args) const {
-        if (!impl_) throw std::bad_function_call();
+        if (!impl_) fatalError("UniqueFunction: called an empty function");
         return impl_->call(std::forward<Args>(args)...);
     }
 

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/HTTPCookie.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <array>
 #include <cctype>
@@ -8,19 +9,13 @@ namespace foundation {
 
 namespace {
 
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return lowercased(a) == lowercased(b); }
+bool equalsIgnoringCase(std::string_view a, std::string_view b) { return asciiLowercased(a) == asciiLowercased(b); }
 
 bool carriable(std::string_view text, bool isName) {
     for (unsigned char c : text) {
@@ -95,7 +90,7 @@ std::optional<Date> parseCookieDate(std::string_view text) {
             continue;
         }
         if (!month && token.size() >= 3) {
-            auto prefix = lowercased(token.substr(0, 3));
+            auto prefix = asciiLowercased(token.substr(0, 3));
             bool found = false;
             for (std::size_t m = 0; m < months.size(); ++m) {
                 if (prefix == months[m]) {
@@ -134,8 +129,8 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view line, const URL& url, 
     auto equals = pair.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
     HTTPCookie::Properties p;
-    p.name = std::string(trimmed(pair.substr(0, equals)));
-    p.value = std::string(trimmed(pair.substr(equals + 1)));
+    p.name = std::string(trimmedBlanks(pair.substr(0, equals)));
+    p.value = std::string(trimmedBlanks(pair.substr(equals + 1)));
     std::optional<std::string> domainAttribute, pathAttribute;
     std::optional<Date> expires, maxAgeExpiry;
     auto rest = semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1);
@@ -144,8 +139,8 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view line, const URL& url, 
         auto attribute = rest.substr(0, next);
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
         auto eq = attribute.find('=');
-        auto key = trimmed(attribute.substr(0, eq));
-        auto value = eq == std::string_view::npos ? std::string_view() : trimmed(attribute.substr(eq + 1));
+        auto key = trimmedBlanks(attribute.substr(0, eq));
+        auto value = eq == std::string_view::npos ? std::string_view() : trimmedBlanks(attribute.substr(eq + 1));
         if (equalsIgnoringCase(key, "expires")) {
             if (auto date = parseCookieDate(value)) expires = date;
         } else if (equalsIgnoringCase(key, "max-age")) {
@@ -161,7 +156,7 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view line, const URL& url, 
         } else if (equalsIgnoringCase(key, "domain")) {
             auto domain = value;
             if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-            if (!domain.empty()) domainAttribute = lowercased(domain);
+            if (!domain.empty()) domainAttribute = asciiLowercased(domain);
         } else if (equalsIgnoringCase(key, "path")) {
             if (!value.empty() && value.front() == '/') pathAttribute = std::string(value);
         } else if (equalsIgnoringCase(key, "secure")) {
@@ -192,7 +187,7 @@ std::optional<HTTPCookie> HTTPCookie::create(Properties properties) {
     if (properties.name.empty() || properties.domain.empty()) return std::nullopt;
     if (properties.path.empty() || properties.path.front() != '/') return std::nullopt;
     if (!carriable(properties.name, true) || !carriable(properties.value, false)) return std::nullopt;
-    properties.domain = lowercased(properties.domain);
+    properties.domain = asciiLowercased(properties.domain);
     return HTTPCookie(std::move(properties));
 }
 
@@ -200,7 +195,7 @@ std::vector<HTTPCookie> HTTPCookie::cookiesWithSetCookieValues(const std::vector
     std::vector<HTTPCookie> cookies;
     auto host = url.host();
     if (!host || host->empty()) return cookies;
-    auto lowerHost = lowercased(*host);
+    auto lowerHost = asciiLowercased(*host);
     for (const auto& value : values) {
         if (auto cookie = parseSetCookie(value, url, lowerHost)) cookies.push_back(std::move(*cookie));
     }
@@ -220,7 +215,7 @@ HTTPHeaderFields HTTPCookie::requestHeaderFields(const std::vector<HTTPCookie>& 
 bool HTTPCookie::appliesTo(const URL& url) const {
     auto host = url.host();
     if (!host) return false;
-    auto h = lowercased(*host);
+    auto h = asciiLowercased(*host);
     const auto& d = p_.domain;
     if (d.front() == '.') {
         auto bare = std::string_view(d).substr(1);

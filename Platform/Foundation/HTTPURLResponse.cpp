@@ -1,4 +1,5 @@
 #include "Platform/Foundation/HTTPURLResponse.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -7,15 +8,10 @@ namespace foundation {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
+std::string trimmedFieldValue(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return std::string(text);
-}
-
-std::string lowercased(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::optional<std::string> field(const HTTPHeaderFields& fields, std::string_view name) {
@@ -26,7 +22,7 @@ std::optional<std::string> field(const HTTPHeaderFields& fields, std::string_vie
 std::optional<std::string> mimeTypeOf(const HTTPHeaderFields& fields) {
     auto type = field(fields, "Content-Type");
     if (!type) return std::nullopt;
-    auto mime = lowercased(trimmed(std::string_view(*type).substr(0, type->find(';'))));
+    auto mime = asciiLowercased(trimmedFieldValue(std::string_view(*type).substr(0, type->find(';'))));
     if (mime.empty()) return std::nullopt;
     return mime;
 }
@@ -34,12 +30,12 @@ std::optional<std::string> mimeTypeOf(const HTTPHeaderFields& fields) {
 std::optional<std::string> charsetOf(const HTTPHeaderFields& fields) {
     auto type = field(fields, "Content-Type");
     if (!type) return std::nullopt;
-    auto lower = lowercased(*type);
+    auto lower = asciiLowercased(*type);
     auto at = lower.find("charset=");
     if (at == std::string::npos) return std::nullopt;
     auto value = std::string_view(lower).substr(at + 8);
     value = value.substr(0, value.find(';'));
-    auto name = trimmed(value);
+    auto name = trimmedFieldValue(value);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     if (name.empty()) return std::nullopt;
     return name;
@@ -48,7 +44,7 @@ std::optional<std::string> charsetOf(const HTTPHeaderFields& fields) {
 std::int64_t lengthOf(const HTTPHeaderFields& fields) {
     auto length = field(fields, "Content-Length");
     if (!length) return -1;
-    auto text = trimmed(*length);
+    auto text = trimmedFieldValue(*length);
     std::int64_t value = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 0) return -1;

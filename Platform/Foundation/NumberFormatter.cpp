@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NumberFormatter.hpp"
 
+#include "Platform/Foundation/ICUTextInternal.hpp"
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/numfmt.h>
@@ -14,14 +16,6 @@
 namespace foundation {
 
 namespace {
-
-icu::UnicodeString toICU(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 icu::DecimalFormat::ERoundingMode icuRounding(NumberFormatter::RoundingMode mode) {
     using R = NumberFormatter::RoundingMode;
@@ -55,11 +49,11 @@ std::pair<icu::UnicodeString, icu::UnicodeString> splitPattern(const icu::Unicod
 void setSymbol(icu::DecimalFormat& format, icu::DecimalFormatSymbols::ENumberFormatSymbol which,
                const std::string& value) {
     icu::DecimalFormatSymbols symbols(*format.getDecimalFormatSymbols());
-    symbols.setSymbol(which, toICU(value));
+    symbols.setSymbol(which, icuString(value));
     if (which == icu::DecimalFormatSymbols::kDecimalSeparatorSymbol) {
-        symbols.setSymbol(icu::DecimalFormatSymbols::kMonetarySeparatorSymbol, toICU(value));
+        symbols.setSymbol(icu::DecimalFormatSymbols::kMonetarySeparatorSymbol, icuString(value));
     } else if (which == icu::DecimalFormatSymbols::kGroupingSeparatorSymbol) {
-        symbols.setSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol, toICU(value));
+        symbols.setSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol, icuString(value));
     }
     format.setDecimalFormatSymbols(symbols);
 }
@@ -132,7 +126,7 @@ struct NumberFormatter::Impl {
     std::string positivePattern() const {
         icu::UnicodeString pattern;
         format->toPattern(pattern);
-        return toUTF8(splitPattern(pattern).first);
+        return utf8String(splitPattern(pattern).first);
     }
 };
 
@@ -164,7 +158,7 @@ void NumberFormatter::setLocale(Locale locale) {
 
 std::string NumberFormatter::decimalSeparator() const {
     std::lock_guard lock(impl_->mutex);
-    return toUTF8(
+    return utf8String(
         impl_->format->getDecimalFormatSymbols()->getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
 }
 
@@ -177,7 +171,7 @@ void NumberFormatter::setDecimalSeparator(std::string separator) {
 
 std::string NumberFormatter::groupingSeparator() const {
     std::lock_guard lock(impl_->mutex);
-    return toUTF8(
+    return utf8String(
         impl_->format->getDecimalFormatSymbols()->getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
 }
 
@@ -263,7 +257,7 @@ void NumberFormatter::setPositiveFormat(std::string format) {
         icu::UnicodeString current;
         f.toPattern(current);
         auto negative = splitPattern(current).second;
-        icu::UnicodeString pattern = toICU(format);
+        icu::UnicodeString pattern = icuString(format);
         if (!negative.isEmpty()) pattern.append(u';').append(negative);
         UErrorCode status = U_ZERO_ERROR;
         f.applyPattern(pattern, status);
@@ -275,8 +269,8 @@ std::string NumberFormatter::negativeFormat() const {
     icu::UnicodeString pattern;
     impl_->format->toPattern(pattern);
     auto [positive, negative] = splitPattern(pattern);
-    if (!negative.isEmpty()) return toUTF8(negative);
-    return "-" + toUTF8(positive);
+    if (!negative.isEmpty()) return utf8String(negative);
+    return "-" + utf8String(positive);
 }
 
 void NumberFormatter::setNegativeFormat(std::string format) {
@@ -285,7 +279,7 @@ void NumberFormatter::setNegativeFormat(std::string format) {
         icu::UnicodeString current;
         f.toPattern(current);
         icu::UnicodeString pattern = splitPattern(current).first;
-        pattern.append(u';').append(toICU(format));
+        pattern.append(u';').append(icuString(format));
         UErrorCode status = U_ZERO_ERROR;
         f.applyPattern(pattern, status);
     });
@@ -299,11 +293,11 @@ using AffixSetter = void (icu::DecimalFormat::*)(const icu::UnicodeString&);
 std::string readAffix(const icu::DecimalFormat& format, AffixGetter getter) {
     icu::UnicodeString text;
     (format.*getter)(text);
-    return toUTF8(text);
+    return utf8String(text);
 }
 
 std::function<void(icu::DecimalFormat&)> writeAffix(AffixSetter setter, std::string value) {
-    return [setter, value](icu::DecimalFormat& f) { (f.*setter)(toICU(value)); };
+    return [setter, value](icu::DecimalFormat& f) { (f.*setter)(icuString(value)); };
 }
 
 }  // namespace
@@ -385,7 +379,7 @@ std::optional<std::string> NumberFormatter::string(double from) const {
     icu::UnicodeString text;
     impl_->format->format(from, text);
     if (text.isBogus()) return std::nullopt;
-    return toUTF8(text);
+    return utf8String(text);
 }
 
 std::optional<std::string> NumberFormatter::string(std::int64_t from) const {
@@ -393,13 +387,13 @@ std::optional<std::string> NumberFormatter::string(std::int64_t from) const {
     icu::UnicodeString text;
     impl_->format->format(static_cast<int64_t>(from), text);
     if (text.isBogus()) return std::nullopt;
-    return toUTF8(text);
+    return utf8String(text);
 }
 
 std::optional<double> NumberFormatter::number(const std::string& from) const {
     std::lock_guard lock(impl_->mutex);
     if (from.empty()) return std::nullopt;
-    icu::UnicodeString text = toICU(from);
+    icu::UnicodeString text = icuString(from);
     icu::Formattable result;
     icu::ParsePosition position(0);
     impl_->format->parse(text, result, position);

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/RegularExpression.hpp"
 
+#include "Platform/Foundation/ICUTextInternal.hpp"
+
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
@@ -25,10 +27,6 @@ uint32_t icuFlags(RegularExpression::Options options) {
     if (has(RegularExpression::Options::useUnixLineSeparators)) flags |= UREGEX_UNIX_LINES;
     if (has(RegularExpression::Options::useUnicodeWordBoundaries)) flags |= UREGEX_UWORD;
     return flags;
-}
-
-icu::UnicodeString toICU(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 // A UText over the caller's UTF-8 bytes: native indices are byte offsets.
@@ -102,7 +100,7 @@ Result<RegularExpression> RegularExpression::create(std::string_view pattern, Op
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(toICU(pattern), icuFlags(options), parseError, status));
+        icu::RegexPattern::compile(icuString(pattern), icuFlags(options), parseError, status));
     if (U_FAILURE(status) || !compiled) {
         return NSError::make("NSCocoaErrorDomain", regexPatternErrorCode,
                              {{NSLocalizedDescriptionKey, "The value “" + std::string(pattern) + "” is invalid."},
@@ -201,10 +199,10 @@ bool RegularExpression::matchesEntirely(std::string_view text) const {
 std::string RegularExpression::stringByReplacingMatches(std::string_view text, std::string_view withTemplate) const {
     auto matcher = impl_->matcher();
     if (!matcher) return std::string(text);
-    icu::UnicodeString input = toICU(text);
+    icu::UnicodeString input = icuString(text);
     matcher->reset(input);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString replaced = matcher->replaceAll(toICU(withTemplate), status);
+    icu::UnicodeString replaced = matcher->replaceAll(icuString(withTemplate), status);
     // A template naming a group the pattern lacks leaves the text as it was.
     if (U_FAILURE(status)) return std::string(text);
     std::string out;

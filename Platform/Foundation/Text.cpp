@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Text.hpp"
 
+#include "Platform/Foundation/ICUTextInternal.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -15,16 +17,6 @@
 namespace foundation {
 
 namespace {
-
-icu::UnicodeString toICU(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 struct Scalar {
     char32_t value;
@@ -182,35 +174,43 @@ std::string fromUnicodeScalars(std::u32string_view scalars) {
         bool valid = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
         text.append(static_cast<UChar32>(valid ? c : 0xFFFD));
     }
-    return toUTF8(text);
+    return utf8String(text);
 }
 
-std::string uppercased(std::string_view text) { return toUTF8(toICU(text).toUpper(icu::Locale::getRoot())); }
+std::string uppercased(std::string_view text) { return utf8String(icuString(text).toUpper(icu::Locale::getRoot())); }
 
-std::string lowercased(std::string_view text) { return toUTF8(toICU(text).toLower(icu::Locale::getRoot())); }
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string lowercased(std::string_view text) { return utf8String(icuString(text).toLower(icu::Locale::getRoot())); }
 
 std::string uppercased(std::string_view text, const Locale& locale) {
-    return toUTF8(toICU(text).toUpper(icu::Locale(locale.identifier().c_str())));
+    return utf8String(icuString(text).toUpper(icu::Locale(locale.identifier().c_str())));
 }
 
 std::string lowercased(std::string_view text, const Locale& locale) {
-    return toUTF8(toICU(text).toLower(icu::Locale(locale.identifier().c_str())));
+    return utf8String(icuString(text).toLower(icu::Locale(locale.identifier().c_str())));
 }
 
 std::string precomposedStringWithCanonicalMapping(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
-    auto result = nfc->normalize(toICU(text), status);
-    return U_FAILURE(status) ? std::string(text) : toUTF8(result);
+    auto result = nfc->normalize(icuString(text), status);
+    return U_FAILURE(status) ? std::string(text) : utf8String(result);
 }
 
 std::string decomposedStringWithCanonicalMapping(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) return std::string(text);
-    auto result = nfd->normalize(toICU(text), status);
-    return U_FAILURE(status) ? std::string(text) : toUTF8(result);
+    auto result = nfd->normalize(icuString(text), status);
+    return U_FAILURE(status) ? std::string(text) : utf8String(result);
 }
 
 bool canonicallyEquivalent(std::string_view a, std::string_view b) {

@@ -17,7 +17,7 @@ std::optional<std::string> encoded(const std::optional<std::string>& s, const UR
     return addingPercentEncoding(*s, allowed);
 }
 
-constexpr URLCharacterSet kSchemeChars = URLCharacterSet::alphanumerics().adding("+-.");
+constexpr URLCharacterSet kComponentSchemeChars = URLCharacterSet::alphanumerics().adding("+-.");
 
 }  // namespace
 
@@ -162,7 +162,7 @@ std::optional<std::string> URLComponents::checkedText(URL::Pieces& readBack) con
         const char first = (*scheme_)[0];
         if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) return std::nullopt;
         for (char c : *scheme_)
-            if (!kSchemeChars.contains(static_cast<unsigned char>(c))) return std::nullopt;
+            if (!kComponentSchemeChars.contains(static_cast<unsigned char>(c))) return std::nullopt;
     }
     const bool authority = host_ || user_ || password_ || port_;
     if (authority && !path_.empty() && path_[0] != '/') return std::nullopt;

@@ -5,11 +5,11 @@ namespace foundation {
 URLCredential::URLCredential(std::string user, std::string password, Persistence persistence)
     : user_(std::move(user)), password_(std::move(password)), persistence_(persistence) {}
 
-URLCredential::URLCredential(security::SecTrustRef trust) : trust_(std::move(trust)) {}
+URLCredential::URLCredential(ServerTrustRef trust) : trust_(std::move(trust)) {}
 
 URLProtectionSpace::URLProtectionSpace(std::string host, int port, std::optional<std::string> protocol,
                                        std::optional<std::string> realm, std::string authenticationMethod,
-                                       security::SecTrustRef serverTrust)
+                                       ServerTrustRef serverTrust)
     : host_(std::move(host)),
       port_(port),
       protocol_(std::move(protocol)),

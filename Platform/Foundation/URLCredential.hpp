@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Platform/Foundation/Error.hpp"
-#include "Platform/Security/SecTrust.hpp"
+#include "Platform/Foundation/ServerTrust.hpp"
 
 namespace foundation {
 
@@ -23,26 +23,26 @@ public:
 
     URLCredential(std::string user, std::string password, Persistence persistence);
     /// Accepts the server whose chain `trust` describes.
-    explicit URLCredential(security::SecTrustRef trust);
+    explicit URLCredential(ServerTrustRef trust);
 
     const std::optional<std::string>& user() const { return user_; }
     const std::optional<std::string>& password() const { return password_; }
     bool hasPassword() const { return password_.has_value(); }
     Persistence persistence() const { return persistence_; }
-    const security::SecTrustRef& serverTrust() const { return trust_; }
+    const ServerTrustRef& serverTrust() const { return trust_; }
 
 private:
     std::optional<std::string> user_;
     std::optional<std::string> password_;
     Persistence persistence_ = Persistence::none;
-    security::SecTrustRef trust_;
+    ServerTrustRef trust_;
 };
 
 class URLProtectionSpace {
 public:
     URLProtectionSpace(std::string host, int port, std::optional<std::string> protocol,
                        std::optional<std::string> realm, std::string authenticationMethod,
-                       security::SecTrustRef serverTrust = nullptr);
+                       ServerTrustRef serverTrust = nullptr);
 
     const std::string& host() const { return host_; }
     int port() const { return port_; }
@@ -50,7 +50,7 @@ public:
     const std::optional<std::string>& realm() const { return realm_; }
     const std::string& authenticationMethod() const { return method_; }
     /// The server's chain, for server-trust spaces; null otherwise.
-    const security::SecTrustRef& serverTrust() const { return trust_; }
+    const ServerTrustRef& serverTrust() const { return trust_; }
     bool receivesCredentialSecurely() const { return protocol_ && *protocol_ == "https"; }
 
 private:
@@ -59,7 +59,7 @@ private:
     std::optional<std::string> protocol_;
     std::optional<std::string> realm_;
     std::string method_;
-    security::SecTrustRef trust_;
+    ServerTrustRef trust_;
 };
 
 class URLAuthenticationChallenge {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/HTTPCookie.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/Foundation/URLSessionTransport.hpp"
 
@@ -15,11 +16,6 @@ namespace foundation {
 namespace {
 
 constexpr int maximumRedirects = 16;
-
-std::string lowercased(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct Origin {
     std::string scheme;
@@ -30,14 +26,14 @@ struct Origin {
 
 std::optional<Origin> originOf(const std::optional<URL>& url) {
     if (!url || !url->scheme()) return std::nullopt;
-    Origin origin{lowercased(*url->scheme()), lowercased(url->host().value_or("")), 0};
+    Origin origin{asciiLowercased(*url->scheme()), asciiLowercased(url->host().value_or("")), 0};
     origin.port = url->port().value_or(origin.scheme == "https" ? 443 : origin.scheme == "http" ? 80 : 0);
     return origin;
 }
 
 bool isHTTPURL(const std::optional<URL>& url) {
     if (!url || !url->scheme()) return false;
-    auto scheme = lowercased(*url->scheme());
+    auto scheme = asciiLowercased(*url->scheme());
     return (scheme == "http" || scheme == "https") && url->host() && !url->host()->empty();
 }
 
@@ -264,7 +260,8 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         }
         bool sameOrigin = originOf(wire.url()) == originOf(originalURL);
         for (const auto& [name, value] : configuration.httpAdditionalHeaders) {
-            if (!sameOrigin && (lowercased(name) == "authorization" || lowercased(name) == "cookie")) continue;
+            if (!sameOrigin && (asciiLowercased(name) == "authorization" || asciiLowercased(name) == "cookie"))
+                continue;
             if (!wire.valueForHTTPHeaderField(name)) wire.setValue(value, name);
         }
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage &&
@@ -370,7 +367,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage) {
             std::vector<std::string> setCookies;
             for (const auto& [name, value] : lines) {
-                if (lowercased(name) == "set-cookie") setCookies.push_back(value);
+                if (asciiLowercased(name) == "set-cookie") setCookies.push_back(value);
             }
             for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current.url())) {
                 configuration.httpCookieStorage->setCookie(cookie);
@@ -484,8 +481,8 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         challengeError = failure;
         const auto& url = *current.url();
         auto host = url.host().value_or("");
-        auto trust = std::make_shared<const security::SecTrust>(host, failure);
-        URLProtectionSpace space(host, url.port().value_or(443), lowercased(url.scheme().value_or("https")),
+        auto trust = std::make_shared<const ServerTrust>(host, failure);
+        URLProtectionSpace space(host, url.port().value_or(443), asciiLowercased(url.scheme().value_or("https")),
                                  std::nullopt, std::string(NSURLAuthenticationMethodServerTrust), trust);
         auto challenge = std::make_shared<URLAuthenticationChallenge>(std::move(space), std::nullopt, 0, failure);
         auto self = shared_from_this();

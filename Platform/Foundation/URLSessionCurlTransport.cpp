@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t maximumPooledHandles = 8;
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedHeaderValue(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
@@ -91,13 +91,13 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
         return length;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !transfer->lines.empty()) {
-        transfer->lines.back().second.append(" ").append(trimmed(line));
+        transfer->lines.back().second.append(" ").append(trimmedHeaderValue(line));
         return length;
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    transfer->lines.emplace_back(std::string(trimmed(line.substr(0, colon))),
-                                 std::string(trimmed(line.substr(colon + 1))));
+    transfer->lines.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
+                                 std::string(trimmedHeaderValue(line.substr(colon + 1))));
     return length;
 }
 

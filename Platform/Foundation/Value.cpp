@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Value.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -97,7 +98,12 @@ std::vector<std::string> ValueDictionary::keys() const {
     return out;
 }
 
-const ValueDictionary::Entry& ValueDictionary::entryAt(std::size_t index) const { return entries_.at(index); }
+const ValueDictionary::Entry& ValueDictionary::entryAt(std::size_t index) const {
+    if (index >= entries_.size()) {
+        fatalError("ValueDictionary: entry " + std::to_string(index) + " of " + std::to_string(entries_.size()));
+    }
+    return entries_[index];
+}
 ValueDictionary::iterator ValueDictionary::begin() { return entries_.begin(); }
 ValueDictionary::iterator ValueDictionary::end() { return entries_.end(); }
 ValueDictionary::const_iterator ValueDictionary::begin() const { return entries_.begin(); }

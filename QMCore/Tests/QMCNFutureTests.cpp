@@ -47,7 +47,7 @@ protected:
     }
 };
 
-class RecordingDelegate : public qmcore::QMCNFutureDelegate {
+class RecordingFutureDelegate : public qmcore::QMCNFutureDelegate {
 public:
     int calls = 0;
     ErrorPtr error;
@@ -102,7 +102,7 @@ TEST_F(FutureTest, CompletionGoesToTheDelegateElseToTheBlockOnce) {
     EXPECT_FALSE(blockFuture->httpResponse());
     EXPECT_FALSE(blockFuture->hasCompletionHandler()) << "the block is released after its call";
 
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingFutureDelegate>();
     auto delegateFuture = QMCNFuture::create(kURL, task(), std::weak_ptr<qmcore::QMCNFutureDelegate>(delegate));
     EXPECT_FALSE(delegateFuture->isBlockBased());
     auto response = HTTPURLResponse::create(kURL, 204);

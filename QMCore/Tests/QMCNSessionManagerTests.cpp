@@ -14,11 +14,13 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLProtocolStub.hpp"
+#include "Platform/Security/SecTrust.hpp"
 #include "Platform/SystemConfiguration/SCNetworkReachability.hpp"
 #include "QMCore/Classes/QMCNetwork/QMCCHash.hpp"
 #include "QMCore/Classes/QMCNetwork/QMCNSessionManager/QMCNSessionManager.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace foundation;
 using namespace qmcore;
@@ -28,7 +30,7 @@ namespace {
 
 constexpr std::string_view kObjectURL = "https://legacy.example.test/rs/objects/1";
 
-URL url(std::string_view text) { return *URL::create(text); }
+using quelmo::test::url;
 
 class RecordingDelegate : public QMCNSessionManagerDelegate {
 public:

@@ -16,6 +16,7 @@
 #include "QMCore/Classes/QMCNetwork/QMCNWebService/QMCNWebService.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace foundation;
 using namespace qmcore;
@@ -25,12 +26,12 @@ namespace {
 
 constexpr std::string_view kBase = "https://legacy.example.test/rs/";
 
-URL url(std::string_view text) { return *URL::create(text); }
+using quelmo::test::url;
 std::string at(std::string_view path) { return std::string(kBase) + std::string(path); }
 
 std::string idText(const std::optional<std::string>& errorId) { return errorId ? *errorId : "-"; }
 
-class RecordingDelegate : public QMCNWebServiceDelegate {
+class RecordingServiceDelegate : public QMCNWebServiceDelegate {
 public:
     std::vector<std::string>* log = nullptr;
     HTTPHeaderFields defaultFields;
@@ -77,8 +78,8 @@ protected:
     ManualClock& clock = quelmo::test::useManualClock();
     std::shared_ptr<URLProtocolStub> stub = URLProtocolStub::create();
     std::vector<std::string> log;
-    std::shared_ptr<RecordingDelegate> delegate = [this] {
-        auto d = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingServiceDelegate> delegate = [this] {
+        auto d = std::make_shared<RecordingServiceDelegate>();
         d->log = &log;
         return d;
     }();
@@ -130,7 +131,7 @@ public:
     void futureDataReceivedWithError(const std::shared_ptr<QMCNFuture>&, ErrorPtr) override { ++calls; }
 };
 
-class FutureDelegate : public QMCNFutureDelegate {
+class ServiceFutureDelegate : public QMCNFutureDelegate {
 public:
     std::weak_ptr<QMCNWebService> service;
     void futureDataReceivedWithError(const std::shared_ptr<QMCNFuture>& future, ErrorPtr error) override {
@@ -309,7 +310,7 @@ TEST_F(StubbedService, RequestsStartedOffTheMainThreadAreRelayedOnTheMainThreadL
 }
 
 TEST_F(StubbedService, DelegateFuturesAreRelayedWithTheOwnerOfTheirServiceInstance) {
-    auto futureDelegate = std::make_shared<FutureDelegate>();
+    auto futureDelegate = std::make_shared<ServiceFutureDelegate>();
     futureDelegate->service = service;
     stub->setAnswer(at("plain"), Answer::with(200, ""));
     stub->setAnswer(at("owned"), Answer::with(200, "{}"));
@@ -397,7 +398,7 @@ TEST(QMCNWebServiceLoopback, TheErrorCheckAgainstTheLegacyRoutes) {
     ASSERT_EQ(registered.load(), 204);
 
     std::vector<std::string> log;
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingServiceDelegate>();
     delegate->log = &log;
     delegate->defaultFields = {{"X-App-Version", "Quelmo/1.0/iPhone/iOS/1"}};
     auto serviceWith = [&](const std::string& password) {

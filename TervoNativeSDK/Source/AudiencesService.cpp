@@ -11,12 +11,11 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 
 namespace tervonativesdk {
 
 namespace {
-
-const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
 
 std::string describe(const foundation::ErrorPtr& error) {
     return error ? error->localizedDescription() : std::string("(null)");

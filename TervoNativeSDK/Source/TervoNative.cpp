@@ -12,6 +12,7 @@
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeClientReference.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 #include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfiguration.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfigurationAgent.hpp"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::string_view kLogSubsystem = "ch.velmar.data-analytics.TervoNativeSDK";
 constexpr std::string_view kLogCategory = "TervoNative";
-
-const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
 
 constexpr std::string_view kAudiencesEndPointKey = "audience";
 

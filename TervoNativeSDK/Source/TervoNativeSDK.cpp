@@ -10,6 +10,7 @@
 #include "TervoNativeSDK/Source/RPCMethods/TervoNativeRPCAgent.hpp"
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeUtils.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeBatchingConfiguration.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeEvent.hpp"
@@ -21,10 +22,6 @@ namespace tervonativesdk {
 using foundation::Value;
 
 namespace {
-
-const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
-
-constexpr long kBackgroundState = 2;
 
 // Once per process, whichever core gets there first.
 std::atomic<bool>& appActivatedAfterFirstSettings() {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
@@ -16,6 +17,7 @@
 #include "TervoNativeSDK/Source/AudiencesService.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace tervonativesdk;
 using foundation::Value;
@@ -64,11 +66,14 @@ public:
         // One request per connection, so stopping never waits for an idle kept-alive one.
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~AudienceServer() {
         // A stop before the listener runs would be missed and the join would never return.
-        while (!server_.is_running()) std::this_thread::yield();
+        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
+            foundation::fatalError("loopback server: the listener did not start");
+        }
         server_.stop();
         thread_.join();
     }
@@ -154,13 +159,13 @@ TEST_F(TervoNativeAudiencesTest, AFreshFileAnswersWithoutARequestAndAStaleOneIsF
     EXPECT_EQ(foundation::FileManager::defaultManager().stringContentsOfFile(file).value(),
               "{\"audiences\":[\"sport\",\"ref1\"]}");
 
-    setAge(file, 86390);
+    ASSERT_NO_FATAL_FAILURE(setAge(file, 86390));
     auto cached = ask("sport");
     EXPECT_EQ(cached->audiences, first->audiences);
     EXPECT_FALSE(cached->onCallingThread) << "a cached answer arrives on a background queue";
     EXPECT_EQ(server.paths().size(), 1u) << "no request while the file is fresh";
 
-    setAge(file, 86401);
+    ASSERT_NO_FATAL_FAILURE(setAge(file, 86401));
     EXPECT_FALSE(AudiencesService::wasFileModifiedLessThanDayAgo(file));
     EXPECT_EQ(ask("sport")->audiences, first->audiences);
     EXPECT_EQ(server.paths().size(), 2u);
@@ -248,7 +253,7 @@ TEST_F(TervoNativeAudiencesTest, OnlyA2xxObjectAnswerIsCached) {
 TEST_F(TervoNativeAudiencesTest, ANetworkFailureLeavesTheOlderFileAlone) {
     ask("sport");
     const auto file = cacheFile("ref1", "sport");
-    setAge(file, 2 * 86400);
+    ASSERT_NO_FATAL_FAILURE(setAge(file, 2 * 86400));
     EXPECT_FALSE(ask("sport", "ref1", "http://127.0.0.1:1/aud")->audiences);
     EXPECT_TRUE(loggedStartingWith("getAudiences failed: "));
     EXPECT_FALSE(AudiencesService::wasFileModifiedLessThanDayAgo(file));
@@ -264,13 +269,12 @@ TEST_F(TervoNativeAudiencesTest, CleaningRemovesStaleItemsOrEverything) {
     ask("fresh");
     ask("stale");
     const auto folder = AudiencesService::audiencesCacheDir();
-    setAge(cacheFile("ref1", "stale"), 86401);
+    ASSERT_NO_FATAL_FAILURE(setAge(cacheFile("ref1", "stale"), 86401));
     const auto nested = folder + "/nested";
     ASSERT_TRUE(foundation::FileManager::defaultManager().createDirectory(nested, true));
     ASSERT_TRUE(foundation::FileManager::defaultManager().writeAtomically(nested + "/old", std::string_view("x")));
     ASSERT_TRUE(foundation::FileManager::defaultManager().writeAtomically(nested + "/new", std::string_view("y")));
-    setAge(nested + "/old", 3 * 86400);
-
+    ASSERT_NO_FATAL_FAILURE(setAge(nested + "/old", 3 * 86400));
     AudiencesService::cleanOutdatedCachedResponsesForcing(false);
     waitForCleaning([&] { return !exists(cacheFile("ref1", "stale")) && !exists(nested + "/old"); });
     EXPECT_TRUE(exists(cacheFile("ref1", "fresh")));

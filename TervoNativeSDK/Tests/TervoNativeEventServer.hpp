@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Value.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace tervotest {
 
@@ -57,10 +59,14 @@ public:
             response.set_content(it->second.body, "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~EventServer() {
-        while (!server_.is_running()) std::this_thread::yield();
+        // stop() only takes effect once listening has begun.
+        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
+            foundation::fatalError("loopback server: the listener did not start");
+        }
         server_.stop();
         thread_.join();
     }

@@ -25,7 +25,7 @@ namespace {
 
 const auto kAdvertisingId = foundation::UUID::create("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").value();
 
-std::set<std::string> keysOf(const Value::Dictionary& dictionary) {
+std::set<std::string> eventKeysOf(const Value::Dictionary& dictionary) {
     auto keys = dictionary.keys();
     return {keys.begin(), keys.end()};
 }
@@ -67,8 +67,8 @@ TEST_F(TervoNativeEventTest, AllowedKeysFilterOnlyTheStandardFields) {
     for (const auto& c : cases) {
         auto event =
             TervoNativeEvent::standardEventWithTopic("srp", Value::Dictionary{{"kvpagetype", "list"}}, c.allowed);
-        EXPECT_EQ(keysOf(event->topLevelPayload()), joined(kFixed, c.standardKept)) << c.allowed.size();
-        EXPECT_EQ(keysOf(event->zba_jsonDictionary()), joined(joined(kFixed, c.standardKept), {"messageData"}));
+        EXPECT_EQ(eventKeysOf(event->topLevelPayload()), joined(kFixed, c.standardKept)) << c.allowed.size();
+        EXPECT_EQ(eventKeysOf(event->zba_jsonDictionary()), joined(joined(kFixed, c.standardKept), {"messageData"}));
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(TervoNativeEventTest, AbsentValuesAreLeftOutNotSentAsNull) {
     TervoNative::deInit();
 
     auto event = TervoNativeEvent::standardEventWithTopic("event", std::nullopt, {});
-    auto keys = keysOf(event->topLevelPayload());
+    auto keys = eventKeysOf(event->topLevelPayload());
     for (const char* absent : {"userId", "universalId", "idfv", "appId"}) EXPECT_EQ(keys.count(absent), 0u) << absent;
     EXPECT_EQ(keys.size(), 9u);
 }
@@ -118,12 +118,12 @@ TEST_F(TervoNativeEventTest, DeviceInfoEventIsFilteredByThePropertyKeys) {
         {"gaCid", "idfv"}, Value::Dictionary{{"ConfigUrl", nullptr}, {"sdkMode", "production"}});
     EXPECT_EQ(event->topic(), "initSdk");
     ASSERT_TRUE(event->payload());
-    EXPECT_EQ(keysOf(*event->payload()), (std::set<std::string>{"gaCid", "idfv", "ConfigUrl", "sdkMode"}));
+    EXPECT_EQ(eventKeysOf(*event->payload()), (std::set<std::string>{"gaCid", "idfv", "ConfigUrl", "sdkMode"}));
     EXPECT_TRUE((*event->payload())["gaCid"].isNull()) << "nulls inside the payload stay";
-    EXPECT_EQ(keysOf(event->topLevelPayload()), joined(kFixed, {"idfv"}));
+    EXPECT_EQ(eventKeysOf(event->topLevelPayload()), joined(kFixed, {"idfv"}));
 
     auto screen = TervoNativeEvent::deviceInfoEventWithPropertyKeys({"screenSize", "gaCid", "idfv"}, std::nullopt);
-    EXPECT_EQ(keysOf(*screen->payload()), (std::set<std::string>{"width", "height", "density", "gaCid", "idfv"}));
+    EXPECT_EQ(eventKeysOf(*screen->payload()), (std::set<std::string>{"width", "height", "density", "gaCid", "idfv"}));
 }
 
 TEST_F(TervoNativeEventTest, DeviceInfoEventCarriesTheAdvertisingIdentifierWhenAllowed) {
@@ -184,7 +184,7 @@ TEST_F(TervoNativeEventTest, LegacyArchiveWithoutTopLevelObjectIsRebuiltFromItsO
     auto event = store.readObject().objectAs<TervoNativeEvent>();
     ASSERT_TRUE(event);
     const Value wire = event->zba_jsonDictionary();
-    EXPECT_EQ(keysOf(*wire.asDictionary()), joined(joined(kFixed, kStandard), {"messageData"}))
+    EXPECT_EQ(eventKeysOf(*wire.asDictionary()), joined(joined(kFixed, kStandard), {"messageData"}))
         << "every standard field, as with no allowed keys";
     EXPECT_EQ(wire["ts"], Value(1600000000));
     EXPECT_EQ(wire["messageType"], Value("pdp"));

@@ -184,7 +184,7 @@ TEST_F(TervoNativeEventTrackerTest, OnePassPostsTheNewestOfEachTopicAndKeepsTheO
     EXPECT_EQ(server.postCount(), 0u) << "below the threshold nothing goes";
 
     t->dispatchEvents();
-    waitForPosts(2);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(2));
     std::map<std::string, std::vector<int>> posted;
     for (const auto& post : server.posts()) {
         posted[post.path] = numbers(post.body);
@@ -197,7 +197,7 @@ TEST_F(TervoNativeEventTrackerTest, OnePassPostsTheNewestOfEachTopicAndKeepsTheO
     EXPECT_TRUE(t->dispatchTimer()) << "the queue is not empty, so the timer keeps running";
 
     clock.advance(15);
-    waitForPosts(3);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(3));
     EXPECT_EQ(numbers(server.posts()[2].body), range(20, 0)) << "the timer sends the rest";
     EXPECT_FALSE(t->dispatchTimer()) << "a pass that empties the queue stops the timer";
     t->trackEvent(event("srp", 1));
@@ -210,7 +210,7 @@ TEST_F(TervoNativeEventTrackerTest, TheHundredFiftiethEventStartsADispatchTheHun
     EXPECT_EQ(t->eventQueue()->count(), 149u);
     t->trackEvent(event("srp", 149));
     EXPECT_EQ(t->eventQueue()->count(), 0u);
-    waitForPosts(1);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(1));
     EXPECT_EQ(numbers(server.posts()[0].body), range(150, 0));
 }
 
@@ -218,7 +218,7 @@ TEST_F(TervoNativeEventTrackerTest, MaximumOfZeroTakesAllEventsOfATopicIntoOneRe
     auto t = tracker(batching({{"batchSize", 1000}, {"maxBatchSize", 0}}));
     preload(*t, 320);
     t->dispatchEvents();
-    waitForPosts(1);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(1));
     EXPECT_EQ(numbers(server.posts()[0].body).size(), 320u);
     EXPECT_EQ(t->eventQueue()->count(), 0u);
 }
@@ -253,7 +253,7 @@ TEST_F(TervoNativeEventTrackerTest, RetryableFailuresReturnToTheFrontAndOtherRef
         const std::size_t before = server.postCount();
         t->dispatchEvents();
         EXPECT_EQ(t->eventQueue()->count(), 0u);
-        waitForPosts(c.status == 0 ? before : before + 1);
+        ASSERT_NO_FATAL_FAILURE(waitForPosts(c.status == 0 ? before : before + 1));
         EXPECT_EQ(numbers(t->eventQueue()->events()), c.kept ? range(3, 0) : std::vector<int>{});
         t->trackEvent(event("srp", 3));
         if (c.kept) {
@@ -267,18 +267,18 @@ TEST_F(TervoNativeEventTrackerTest, DiscretePostsEachEventAloneAndQueuesOnlyAFai
     EXPECT_FALSE(t->dispatchTimer());
     t->trackEvent(event("pdp", 1));
     EXPECT_EQ(t->eventQueue()->count(), 0u);
-    waitForPosts(1);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(1));
     EXPECT_EQ(server.posts()[0].path, "/events/pdp");
     EXPECT_EQ(numbers(server.posts()[0].body), std::vector<int>{1}) << "one event is still an array";
 
     server.setPostStatus(500);
     t->trackEvent(event("pdp", 2));
-    waitForPosts(2);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(2));
     EXPECT_EQ(numbers(t->eventQueue()->events()), std::vector<int>{2});
 
     server.setPostStatus(200);
     t->dispatchEventsInBackground();
-    waitForPosts(3);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(3));
     EXPECT_EQ(numbers(server.posts()[2].body), std::vector<int>{2});
     EXPECT_EQ(t->eventQueue()->count(), 0u);
 }
@@ -291,12 +291,12 @@ TEST_F(TervoNativeEventTrackerTest, ManualSendsOnlyWhenAskedAndSwitchingToDiscre
     EXPECT_FALSE(t->dispatchTimer());
     EXPECT_EQ(t->eventQueue()->count(), 3u) << "neither threshold, timer nor background sends";
     t->dispatchEvents();
-    waitForPosts(1);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(1));
     EXPECT_EQ(numbers(server.posts()[0].body), range(3, 0));
 
     t->trackEvent(event("srp", 7));
     t->setDispatchMode(static_cast<std::uint64_t>(TervoNativeDispatchMode::Discrete));
-    waitForPosts(2);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(2));
     EXPECT_EQ(numbers(server.posts()[1].body), std::vector<int>{7});
     t->setDispatchMode(static_cast<std::uint64_t>(TervoNativeDispatchMode::Auto));
     EXPECT_TRUE(t->dispatchTimer());
@@ -313,7 +313,7 @@ TEST_F(TervoNativeEventTrackerTest, NothingIsLostOrDuplicatedAcrossARestart) {
         endpoints->address = server.eventsTemplate();
         server.setPostStatus(502);
         first->dispatchEvents();
-        waitForPosts(1);
+        ASSERT_NO_FATAL_FAILURE(waitForPosts(1));
         EXPECT_EQ(first->eventQueue()->count(), 6u);
         first->trackEvent(event("pdp", 6));
         first->stopDispatchTimer();
@@ -323,7 +323,7 @@ TEST_F(TervoNativeEventTrackerTest, NothingIsLostOrDuplicatedAcrossARestart) {
     auto second = tracker(batching({{"batchSize", 100}}));
     EXPECT_EQ(second->eventQueue()->count(), 7u) << "the next launch finds the queue";
     second->dispatchEvents();
-    waitForPosts(3);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(3));
     std::multiset<int> delivered;
     for (std::size_t i = 1; i < server.posts().size(); ++i)
         for (int n : numbers(server.posts()[i].body)) delivered.insert(n);
@@ -338,7 +338,7 @@ TEST_F(TervoNativeEventTrackerTest, TemplateWithoutPlaceholderServesEveryTopicAn
     t->trackEvent(event("srp", 1));
     t->trackEvent(event("pdp", 2));
     t->dispatchEvents();
-    waitForPosts(2);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(2));
     for (const auto& post : server.posts()) EXPECT_EQ(post.path, "/events/all");
 
     t->trackEvent(event("srp", 3));

@@ -206,7 +206,7 @@ TEST_F(TervoNativeLocationTrackerTest, PeriodChangeRestartsTheTimerOnlyWhileItRu
 
 TEST_F(TervoNativeLocationTrackerTest, EachTickAsksForOnePositionAndNewPositionsBecomeEvents) {
     foundation::ProcessInfo::processInfo().setOperatingSystemVersion(foundation::OperatingSystemVersion{15, 0, 0});
-    startSampling();
+    ASSERT_NO_FATAL_FAILURE(startSampling());
     EXPECT_TRUE(logged("start location tracking on start"));
     deliver(fix(47.3769, 8.5417));
     auto events = takeEvents();
@@ -250,7 +250,7 @@ TEST_F(TervoNativeLocationTrackerTest, InvalidAndMissingPositionsSendNothing) {
 }
 
 TEST_F(TervoNativeLocationTrackerTest, AFailureSendsTheLastKnownPosition) {
-    startSampling();
+    ASSERT_NO_FATAL_FAILURE(startSampling());
     deliver(fix(47.0, 8.0));
     tracker()->trackLocation(fix(46.0, 7.0));
     ASSERT_EQ(takeEvents().size(), 2u);
@@ -268,7 +268,7 @@ TEST_F(TervoNativeLocationTrackerTest, AFailureSendsTheLastKnownPosition) {
 }
 
 TEST_F(TervoNativeLocationTrackerTest, LeavingTheForegroundSendsTheLastPositionAndReturningRestarts) {
-    startSampling();
+    ASSERT_NO_FATAL_FAILURE(startSampling());
     source().deliverLocations({fix(47.0, 8.0, -1)});  // reaches the manager, is not sent
     clock.advance(0);
     tracker()->trackLocation(fix(46.0, 7.0));
@@ -292,7 +292,7 @@ TEST_F(TervoNativeLocationTrackerTest, LeavingTheForegroundSendsTheLastPositionA
 }
 
 TEST_F(TervoNativeLocationTrackerTest, WithoutConsentNothingStartsAndClosingSendsNothing) {
-    startSampling();
+    ASSERT_NO_FATAL_FAILURE(startSampling());
     deliver(fix(47.0, 8.0));
     takeEvents();
     TervoNativeLocationTracker::setTrackingEnabledByCMP(false);

@@ -32,13 +32,13 @@ TEST(TervoNativePersistentStore, MissingCorruptAndForeignFilesReadAsAbsent) {
 
     std::vector<std::uint8_t> noise(512);
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 131 + 7) % 251);
-    writeFile(store, foundation::Data(noise));
+    ASSERT_NO_FATAL_FAILURE(writeFile(store, foundation::Data(noise)));
     EXPECT_TRUE(store.readObject().isNull()) << "random bytes";
 
     // Well-formed archives of values that are no record of the SDK.
     for (const Value& foreign :
          {Value("a text"), Value(Value::Dictionary{{"identifier", "x"}}), Value(Value::Array{"a", "b"})}) {
-        writeFile(store, foundation::NSKeyedArchiver::archivedData(foreign, true).value());
+        ASSERT_NO_FATAL_FAILURE(writeFile(store, foundation::NSKeyedArchiver::archivedData(foreign, true).value()));
         EXPECT_TRUE(store.readObject().isNull()) << foreign.description();
     }
 }

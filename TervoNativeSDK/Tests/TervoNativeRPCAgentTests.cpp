@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Thread.hpp"
 #include "Platform/Foundation/URLProtocolStub.hpp"
@@ -11,6 +12,7 @@
 #include "TervoNativeSDK/Source/RPCMethods/TervoNativeRPCAgent.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/NSError+TervoNative.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace tervonativesdk;
 using foundation::URLProtocolStub;
@@ -246,10 +248,14 @@ public:
         server_.Get("/rpc/nothing",
                     [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~LoopbackServer() {
-        while (!server_.is_running()) std::this_thread::yield();
+        // stop() only takes effect once listening has begun.
+        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
+            foundation::fatalError("loopback server: the listener did not start");
+        }
         server_.stop();
         thread_.join();
     }

@@ -176,7 +176,7 @@ TEST_F(TervoNativeSDKTest, WithoutConsentEveryEventIsDroppedAndNoTrackerIsMade) 
 
     publishSettings();
     auto sdk = start();
-    waitForSettings(sdk);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     EXPECT_TRUE(sdk->wasConfigurationUpdated()) << "the settings are fetched all the same";
     TervoNative::trackEventWithTopic("srp", Value::Dictionary{{"n", 1}});
     EXPECT_TRUE(sdk->activeTrackers().empty());
@@ -187,7 +187,7 @@ TEST_F(TervoNativeSDKTest, OptOutSendsOneOptOutEventAndDropsTheCore) {
     giveFullConsent();
     publishSettings();
     auto sdk = start();
-    waitForSettings(sdk);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     EXPECT_EQ(TervoNative::applicationID(), "quelmo-ios");
     TervoNative::setDispatchMode(2);
     for (int i = 0; i < 3; ++i) TervoNative::trackEventWithTopic("srp", Value::Dictionary{{"n", i}});
@@ -195,7 +195,7 @@ TEST_F(TervoNativeSDKTest, OptOutSendsOneOptOutEventAndDropsTheCore) {
     sdk.reset();
 
     TervoNative::optOut();
-    waitForPosts(1);
+    ASSERT_NO_FATAL_FAILURE(waitForPosts(1));
     EXPECT_EQ(postedTopics(), std::vector<std::string>{"optOut"}) << "queued events are gone, the opt-out goes alone";
     EXPECT_FALSE(TervoNative::applicationID());
     EXPECT_TRUE(TervoNative::isOptedOut());
@@ -214,7 +214,7 @@ TEST_F(TervoNativeSDKTest, SettingsSwitchTopicsOffAndPruneTrackersWhoseKeyIsGone
     giveFullConsent();
     publishSettings(R"(, "trackingConfig": {"eventsTrackingOff": ["pdp"]})");
     auto sdk = start();
-    waitForSettings(sdk);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     TervoNative::trackEventWithTopic("pdp", std::nullopt);
     TervoNative::trackEventWithTopic("srp", std::nullopt, std::string("other"));
     TervoNative::trackEventWithTopic("srp", std::nullopt, std::string("unlisted"));
@@ -250,7 +250,7 @@ TEST_F(TervoNativeSDKTest, TopicAliasOpensAResourceAndTheNextOneSendsItsTime) {
     giveFullConsent();
     publishSettings();
     auto sdk = start();
-    waitForSettings(sdk);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     const auto before = queuedTopics(sdk).size();
     TervoNative::trackEventWithTopic("openVideo", Value::Dictionary{{"id", "42"}, {"title", "Tour"}});
     EXPECT_EQ(queuedTopics(sdk).size(), before) << "nothing is sent at once";
@@ -278,7 +278,7 @@ TEST_F(TervoNativeSDKTest, ForegroundStretchesAddUpAndAResourceLeftOpenGoesWithT
     giveFullConsent();
     publishSettings();
     auto sdk = start();
-    waitForSettings(sdk);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     TervoNative::setDispatchMode(2);
     TervoNative::openResourceWithType(3, "zurich", Value::Dictionary{});
     auto& center = *foundation::NotificationCenter::defaultCenter();
@@ -301,13 +301,13 @@ TEST_F(TervoNativeSDKTest, ForegroundStretchesAddUpAndAResourceLeftOpenGoesWithT
     EXPECT_EQ((*sent->payload())["timeSpent"], Value(15));
     EXPECT_EQ((*sent->payload())["resourceId"], Value("zurich"));
     EXPECT_FALSE(defaults()->dictionaryForKey(TervoNativeActiveResourceKey));
-    waitForSettings(sdk, 2);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk, 2));
 }
 
 TEST_F(TervoNativeSDKTest, DevelopmentSwitchThatFailsIsUndoneAndAnnounced) {
     publishSettings();
     auto sdk = start();
-    waitForSettings(sdk);
+    ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     std::optional<bool> changed, value;
     auto token = foundation::NotificationCenter::defaultCenter()->addObserver(
         std::string(TervoNativeConfigurationURLChangedNotification), nullptr, nullptr,

@@ -15,7 +15,9 @@ using foundation::Value;
 
 namespace {
 
-const std::shared_ptr<foundation::UserDefaults>& defaults() { return foundation::UserDefaults::standardUserDefaults(); }
+const std::shared_ptr<foundation::UserDefaults>& standardDefaults() {
+    return foundation::UserDefaults::standardUserDefaults();
+}
 
 class TervoNativeSessionTest : public tervotest::ClockedTest {
 protected:
@@ -27,10 +29,10 @@ Value entry(Date date, Value value) { return Value::Dictionary{{"date", date}, {
 }  // namespace
 
 TEST_F(TervoNativeSessionTest, FirstSessionOfAnInstallationHasIndexZeroAndNoHistory) {
-    EXPECT_TRUE(defaults()->objectForKey(TervoNativeSessionCountKey).isNull());
+    EXPECT_TRUE(standardDefaults()->objectForKey(TervoNativeSessionCountKey).isNull());
     auto session = TervoNativeSession::sharedSession();
     EXPECT_EQ(session->index(), 0u);
-    EXPECT_EQ(defaults()->objectForKey(TervoNativeSessionCountKey), Value(0)) << "0 is stored once read";
+    EXPECT_EQ(standardDefaults()->objectForKey(TervoNativeSessionCountKey), Value(0)) << "0 is stored once read";
     EXPECT_TRUE(TervoNativeSession::sessionCountHistory().empty());
     EXPECT_EQ(TervoNativeSession::sharedSession(), session) << "one session per process";
 }
@@ -53,7 +55,7 @@ TEST_F(TervoNativeSessionTest, HandedOutAfter1799SecondsItStaysAfter1801ItIsNew)
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["value"], Value(1));
     EXPECT_EQ(history[0]["date"].asDate(), now());
-    EXPECT_EQ(defaults()->objectForKey(TervoNativeSessionCountKey), Value(1));
+    EXPECT_EQ(standardDefaults()->objectForKey(TervoNativeSessionCountKey), Value(1));
 
     auto stored = TervoNativeSession::store()->readObject().objectAs<TervoNativeSession>();
     ASSERT_TRUE(stored) << "a reset saves the session";
@@ -194,8 +196,8 @@ TEST_F(TervoNativeSessionTest, UserIdentifierStoredAsUUIDReadsAsItsText) {
 TEST_F(TervoNativeSessionTest, UserIdentifierIsWrittenOnlyWhenItChanges) {
     auto session = TervoNativeSession::sharedSession();
     int writes = 0;
-    auto observation =
-        defaults()->addObserver(std::string(TervoNativeSessionUserIdentifierKey), [&](const auto&) { ++writes; });
+    auto observation = standardDefaults()->addObserver(std::string(TervoNativeSessionUserIdentifierKey),
+                                                       [&](const auto&) { ++writes; });
 
     TervoNative::setUserIdentifier(std::string("u-42"));
     TervoNative::setUserIdentifier(std::string("u-42"));
@@ -205,9 +207,10 @@ TEST_F(TervoNativeSessionTest, UserIdentifierIsWrittenOnlyWhenItChanges) {
 
     TervoNative::logout();
     EXPECT_FALSE(TervoNative::userIdentifier());
-    EXPECT_TRUE(defaults()->objectForKey(TervoNativeSessionUserIdentifierKey).isNull()) << "absent removes the key";
+    EXPECT_TRUE(standardDefaults()->objectForKey(TervoNativeSessionUserIdentifierKey).isNull())
+        << "absent removes the key";
 
-    defaults()->set(Value(""), TervoNativeSessionUserIdentifierKey);
+    standardDefaults()->set(Value(""), TervoNativeSessionUserIdentifierKey);
     EXPECT_FALSE(TervoNativeSession::storedUserIdentifier()) << "an empty stored id is none";
 }
 
@@ -232,13 +235,13 @@ TEST_F(TervoNativeSessionTest, HistoryWindowStartsAfterTheLastEntryEarlierThanTh
 }
 
 TEST_F(TervoNativeSessionTest, TimeSpentSumsAndTruncatesAndSessionsCountTheWindow) {
-    defaults()->set(Value::Dictionary{{"timeSpent", Value::Array{entry(now().addingTimeInterval(-7200), 1000.0),
-                                                                 entry(now().addingTimeInterval(-1800), 10.6),
-                                                                 entry(now().addingTimeInterval(-60), 20.7)}},
-                                      {"sessionCount", Value::Array{entry(now().addingTimeInterval(-7200), 3),
-                                                                    entry(now().addingTimeInterval(-1800), 4),
-                                                                    entry(now().addingTimeInterval(-60), 6)}}},
-                    TervoNativeSessionHistoryKey);
+    standardDefaults()->set(Value::Dictionary{{"timeSpent", Value::Array{entry(now().addingTimeInterval(-7200), 1000.0),
+                                                                         entry(now().addingTimeInterval(-1800), 10.6),
+                                                                         entry(now().addingTimeInterval(-60), 20.7)}},
+                                              {"sessionCount", Value::Array{entry(now().addingTimeInterval(-7200), 3),
+                                                                            entry(now().addingTimeInterval(-1800), 4),
+                                                                            entry(now().addingTimeInterval(-60), 6)}}},
+                            TervoNativeSessionHistoryKey);
     auto lastHour = TervoNativeSession::timeSpentInLastHour();
     EXPECT_EQ(lastHour["timeSpent"], Value(31));
     EXPECT_EQ(lastHour["sessions"], Value(3)) << "6 - 4 + 1";

@@ -10,9 +10,9 @@ namespace listingservice {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using ordered_json = nlohmann::ordered_json;
 
-bool isLocalizedOf(const json& value, bool (json::*kind)() const) {
+bool isLocalizedOf(const ordered_json& value, bool (ordered_json::*kind)() const) {
     if (!value.is_object()) return false;
     for (auto language : geoLanguages) {
         auto found = value.find(std::string(language));
@@ -22,7 +22,7 @@ bool isLocalizedOf(const json& value, bool (json::*kind)() const) {
 }
 
 // Only complete documents are served: a client decodes an answer as a whole.
-std::string documentFault(const json& location) {
+std::string documentFault(const ordered_json& location) {
     if (!location.is_object()) return "a location is not an object";
     auto id = location.find("id");
     if (id == location.end() || !id->is_string()) return "a location has no text \"id\"";
@@ -31,7 +31,7 @@ std::string documentFault(const json& location) {
         return "location " + id->get<std::string>() + " has no known \"type\"";
     }
     auto names = location.find("names");
-    if (names == location.end() || !isLocalizedOf(*names, &json::is_array)) {
+    if (names == location.end() || !isLocalizedOf(*names, &ordered_json::is_array)) {
         return "location " + id->get<std::string>() + " lacks names in a language";
     }
     for (auto language : geoLanguages) {
@@ -41,7 +41,7 @@ std::string documentFault(const json& location) {
     }
     for (const char* key : {"urlNames", "qm5"}) {
         auto found = location.find(key);
-        if (found == location.end() || !isLocalizedOf(*found, &json::is_string)) {
+        if (found == location.end() || !isLocalizedOf(*found, &ordered_json::is_string)) {
             return "location " + id->get<std::string>() + " lacks \"" + key + "\" in a language";
         }
     }
@@ -69,7 +69,7 @@ std::optional<GeoIndex> GeoIndex::load(const std::string& dataDirectory, std::st
         error = "cannot read " + path;
         return std::nullopt;
     }
-    json locations = json::parse(file, nullptr, false);
+    ordered_json locations = ordered_json::parse(file, nullptr, false);
     if (!locations.is_array()) {
         error = path + " is not a JSON array";
         return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<GeoIndex> GeoIndex::load(const std::string& dataDirectory, std::st
                 entry.foldedNames[language].push_back(searchForm(name.get<std::string>()));
             }
         }
-        entry.document = location.dump(-1, ' ', false, json::error_handler_t::replace);
+        entry.document = location.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
         if (!index.byId_.emplace(entry.id, index.entries_.size()).second) {
             error = path + ": the id " + entry.id + " appears twice";
             return std::nullopt;

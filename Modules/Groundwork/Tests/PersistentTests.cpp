@@ -22,19 +22,22 @@ using namespace groundwork;
 
 namespace {
 
-struct Filter {
+struct StoredFilter {
     std::string kind;
     double x = 0;
 
-    friend bool operator==(const Filter&, const Filter&) = default;
+    friend bool operator==(const StoredFilter&, const StoredFilter&) = default;
     static constexpr auto codingFields() {
-        return std::make_tuple(foundation::field("kind", &Filter::kind), foundation::field("x", &Filter::x));
+        return std::make_tuple(foundation::field("kind", &StoredFilter::kind),
+                               foundation::field("x", &StoredFilter::x));
     }
 };
 
-std::ostream& operator<<(std::ostream& out, const Filter& f) { return out << "(" << f.kind << ", " << f.x << ")"; }
+std::ostream& operator<<(std::ostream& out, const StoredFilter& f) {
+    return out << "(" << f.kind << ", " << f.x << ")";
+}
 
-using FilterByKind = decltype(Dimensional(Filter{}, &Filter::kind));
+using FilterByKind = decltype(Dimensional(StoredFilter{}, &StoredFilter::kind));
 
 constexpr const char* key = "searchFilter";
 
@@ -58,7 +61,7 @@ protected:
         EXPECT_EQ(writesOffMain.load(), 0) << "saving runs on the main queue";
     }
 
-    static FilterByKind initial() { return Dimensional(Filter{"A", 0}, &Filter::kind); }
+    static FilterByKind initial() { return Dimensional(StoredFilter{"A", 0}, &StoredFilter::kind); }
     Persistent<FilterByKind> make() { return Persistent<FilterByKind>(initial(), key, store); }
 
     std::optional<FilterByKind::Space> stored() {
@@ -68,13 +71,13 @@ protected:
         if (!space) return std::nullopt;
         return space.value();
     }
-    std::optional<Filter> storedSelection() {
+    std::optional<StoredFilter> storedSelection() {
         auto space = stored();
         if (!space) return std::nullopt;
         return space->values.at(space->selected);
     }
-    static Filter read(const Persistent<FilterByKind>& value) { return value.wrappedValue().wrappedValue(); }
-    static void write(Persistent<FilterByKind>& value, Filter filter) {
+    static StoredFilter read(const Persistent<FilterByKind>& value) { return value.wrappedValue().wrappedValue(); }
+    static void write(Persistent<FilterByKind>& value, StoredFilter filter) {
         value.modifyWrappedValue([&](FilterByKind& dimensional) { dimensional.setWrappedValue(filter); });
     }
 };
@@ -89,7 +92,7 @@ TEST_F(PersistentValue, AnEmptyStoreGivesTheInitialValueAndStaysEmptyUntilAnAssi
 
     write(value, {"A", 3});
     clock.advance(0);
-    EXPECT_EQ(storedSelection(), (Filter{"A", 3}));
+    EXPECT_EQ(storedSelection(), (StoredFilter{"A", 3}));
     EXPECT_EQ(writes.load(), 1);
 }
 
@@ -104,7 +107,7 @@ TEST_F(PersistentValue, ABurstWithinOneSecondWritesOnceWithTheLastValue) {
     EXPECT_EQ(writes.load(), 1) << "still inside the interval";
     clock.advance(0.5);
     EXPECT_EQ(writes.load(), 2);
-    EXPECT_EQ(storedSelection(), (Filter{"A", 5}));
+    EXPECT_EQ(storedSelection(), (StoredFilter{"A", 5}));
     clock.advance(3);
     EXPECT_EQ(writes.load(), 2);
 }
@@ -116,7 +119,7 @@ TEST_F(PersistentValue, AnAssignmentEqualToTheCurrentValueStillSaves) {
     store->removeObject(key);
     value.setWrappedValue(value.wrappedValue());
     clock.advance(2);
-    EXPECT_EQ(storedSelection(), (Filter{"A", 1}));
+    EXPECT_EQ(storedSelection(), (StoredFilter{"A", 1}));
 }
 
 TEST_F(PersistentValue, AForeignEntryFallsBackToTheInitialValueUntilTheFirstSaveReplacesIt) {
@@ -129,7 +132,7 @@ TEST_F(PersistentValue, AForeignEntryFallsBackToTheInitialValueUntilTheFirstSave
 
         write(value, {"B", 2});
         clock.advance(2);
-        EXPECT_EQ(storedSelection(), (Filter{"B", 0})) << foreign;
+        EXPECT_EQ(storedSelection(), (StoredFilter{"B", 0})) << foreign;
     }
 }
 
@@ -147,9 +150,9 @@ TEST_F(PersistentValue, ASecondWrapperOnTheSameKeyRestoresTheSavedVariants) {
     clock.advance(0);
     auto second = make();
     EXPECT_EQ(second.wrappedValue(), saved);
-    EXPECT_EQ(read(second), (Filter{"B", 7}));
+    EXPECT_EQ(read(second), (StoredFilter{"B", 7}));
     write(second, {"A", 0});
-    EXPECT_EQ(read(second), (Filter{"A", 5}));
+    EXPECT_EQ(read(second), (StoredFilter{"A", 5}));
 }
 
 TEST_F(PersistentValue, APendingValueIsSavedWhenTheLastCopyGoesAway) {
@@ -157,12 +160,12 @@ TEST_F(PersistentValue, APendingValueIsSavedWhenTheLastCopyGoesAway) {
         auto value = make();
         write(value, {"A", 1});
         clock.advance(0);
-        ASSERT_EQ(storedSelection(), (Filter{"A", 1}));
+        ASSERT_EQ(storedSelection(), (StoredFilter{"A", 1}));
         write(value, {"A", 2});  // held by the throttle
         auto copy = value;
     }
     clock.advance(0);
-    EXPECT_EQ(storedSelection(), (Filter{"A", 2}));
+    EXPECT_EQ(storedSelection(), (StoredFilter{"A", 2}));
     EXPECT_EQ(writes.load(), 2);
 }
 
@@ -170,7 +173,7 @@ TEST_F(PersistentValue, CopiesShareTheValueAndSaveOnce) {
     auto value = make();
     auto copy = value;
     write(copy, {"A", 4});
-    EXPECT_EQ(read(value), (Filter{"A", 4}));
+    EXPECT_EQ(read(value), (StoredFilter{"A", 4}));
     clock.advance(2);
     EXPECT_EQ(writes.load(), 1);
 }
@@ -184,7 +187,7 @@ TEST_F(PersistentValue, AssignmentsFromAnotherThreadAreSavedOnTheMainQueue) {
     });
     ASSERT_TRUE(clock.runUntil([&] { return assigned.load(); }));
     clock.advance(2);
-    EXPECT_EQ(storedSelection(), (Filter{"A", 6}));
+    EXPECT_EQ(storedSelection(), (StoredFilter{"A", 6}));
 }
 
 TEST_F(PersistentValue, AValueThatCannotBeEncodedRemovesTheEntry) {

@@ -293,11 +293,12 @@ TEST(ArrayBuilder, AssemblesListsInOrder) {
 
 namespace {
 
-struct Pin {
+struct EncodedPin {
     std::string name;
     int count = 0;
     static constexpr auto codingFields() {
-        return std::make_tuple(foundation::field("name", &Pin::name), foundation::field("count", &Pin::count));
+        return std::make_tuple(foundation::field("name", &EncodedPin::name),
+                               foundation::field("count", &EncodedPin::count));
     }
 };
 
@@ -310,11 +311,11 @@ struct Refusing {
 
 TEST(AnyEncodable, EncodesTheWrappedValueWithoutAnExtraLevel) {
     std::vector<AnyEncodable> mixed{eraseToAnyEncodable(1), eraseToAnyEncodable(std::string("two")),
-                                    eraseToAnyEncodable(Pin{"p", 3})};
+                                    eraseToAnyEncodable(EncodedPin{"p", 3})};
     auto json = sharedJSONEncoder().encode(mixed);
     ASSERT_TRUE(json);
     EXPECT_EQ(json.value().toString(), R"([1,"two",{"name":"p","count":3}])");
-    EXPECT_TRUE(mixed[2].encodable().is<Pin>());
+    EXPECT_TRUE(mixed[2].encodable().is<EncodedPin>());
 
     auto failed = sharedJSONEncoder().encode(std::vector<AnyEncodable>{eraseToAnyEncodable(Refusing{})});
     ASSERT_FALSE(failed);

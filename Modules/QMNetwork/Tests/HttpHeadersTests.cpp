@@ -163,7 +163,7 @@ void useMainBundleFixture() {
 }
 
 TEST(HttpHeadersGenerator, ReadsTheMainBundleAndDeviceOnce) {
-    useMainBundleFixture();
+    ASSERT_NO_FATAL_FAILURE(useMainBundleFixture());
     uikit::UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::pad);
     EXPECT_EQ(HttpHeadersGenerator::versionField(), "Quelmo/7.4.1/iPad/iOS/-");
     // Formed once: a later change of the device is not seen.

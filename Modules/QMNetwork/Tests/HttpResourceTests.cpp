@@ -7,6 +7,7 @@
 #include "Modules/QMNetwork/Sources/QMNetwork/HttpResource.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct Ratio {
     static constexpr auto codingFields() { return std::make_tuple(foundation::field("value", &Ratio::value)); }
 };
 
-URL url(const char* text) { return *URL::create(text); }
+using quelmo::test::url;
 
 const std::set<std::string> defaultHeaderNames{"User-Agent", "X-App-Id", "X-App-Version"};
 

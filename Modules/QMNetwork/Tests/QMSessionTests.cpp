@@ -19,6 +19,7 @@
 #include "Platform/Foundation/URLSession.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace {
 
@@ -38,12 +39,12 @@ struct Item {
     static constexpr auto codingFields() { return std::make_tuple(foundation::field("id", &Item::id)); }
 };
 
-struct Ratio {
+struct SessionRatio {
     double value = 0;
-    static constexpr auto codingFields() { return std::make_tuple(foundation::field("value", &Ratio::value)); }
+    static constexpr auto codingFields() { return std::make_tuple(foundation::field("value", &SessionRatio::value)); }
 };
 
-URL url(const std::string& text) { return *URL::create(text); }
+using quelmo::test::url;
 
 // Records every call of the error logger, and where completions stand relative to it.
 class LoggerProbe {
@@ -258,7 +259,8 @@ TEST_F(StubSession, CancelledTaskIsANetworkErrorAndNotLogged) {
 
 TEST_F(StubSession, BodyThatFailsToEncodeFailsTheLoadAndSendsNothing) {
     const HttpResource<Item> resource(
-        url(itemURL("x")), qmnetwork::HttpMethod<Ratio>::post(Ratio{std::numeric_limits<double>::infinity()}),
+        url(itemURL("x")),
+        qmnetwork::HttpMethod<SessionRatio>::post(SessionRatio{std::numeric_limits<double>::infinity()}),
         foundation::JSONEncoder(), qmnetwork::ContentType::json, std::nullopt);
     std::promise<Result<Item>> done;
     auto future = done.get_future();

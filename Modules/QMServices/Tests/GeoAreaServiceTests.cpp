@@ -69,7 +69,7 @@ using Ids = std::vector<std::string>;
 
 static_assert(qmservices::RemoteApiService<Service>);
 
-std::string location(const std::string& id) {
+std::string locationJSON(const std::string& id) {
     return R"({"id":")" + id +
            R"(","type":"zip","names":{"en":["x"],"de":["x"],"fr":["x"],"it":["x"]},)"
            R"("urlNames":{"en":"x","de":"x","fr":"x","it":"x"},"qm5":{"en":"x","de":"x","fr":"x","it":"x"}})";
@@ -113,8 +113,9 @@ protected:
         stub->setFallbackHandler([this](const foundation::URLRequest& request) {
             auto name = nameOf(request);
             if (name == "fail") return URLProtocolStub::Answer::with(500, "{}");
-            auto answer = URLProtocolStub::Answer::with(
-                200, R"({"from":0,"size":20,"total":1,"results":[{"geoLocation":)" + location("geo-" + name) + "}]}");
+            auto answer =
+                URLProtocolStub::Answer::with(200, R"({"from":0,"size":20,"total":1,"results":[{"geoLocation":)" +
+                                                       locationJSON("geo-" + name) + "}]}");
             std::lock_guard lock(mutex);
             answer.hold = held.contains(name);
             return answer;

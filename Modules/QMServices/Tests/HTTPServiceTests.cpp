@@ -11,6 +11,7 @@
 #include "Modules/QMServices/Sources/QMServices/HTTPService/HTTPMethod.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using qmservices::RequestContentType;
 using qmservices::ResponseContentType;
 using qmservices::URLQueryItemsEncoding;
 
-URL url(const std::string& text) { return *URL::create(text); }
+using quelmo::test::url;
 
 struct Query {
     std::string q = "a b";
@@ -166,7 +167,7 @@ TEST(HTTPMethod, AnyBodyGoesToTheJSONDecoderAndAnEmptyOneFailsThere) {
 
 namespace {
 
-using Service = qmservices::HTTPService<std::string, std::string>;
+using StringService = qmservices::HTTPService<std::string, std::string>;
 using Loaded = qmservices::HTTPDataAndResponse;
 
 struct Calls {
@@ -175,9 +176,9 @@ struct Calls {
     std::vector<std::string> mapped;
 };
 
-std::shared_ptr<const Service> makeService(Calls& calls, std::optional<std::string> failAt,
-                                           std::optional<std::string> replacement = std::nullopt) {
-    return std::make_shared<const Service>(
+std::shared_ptr<const StringService> makeService(Calls& calls, std::optional<std::string> failAt,
+                                                 std::optional<std::string> replacement = std::nullopt) {
+    return std::make_shared<const StringService>(
         [failAt](const std::string& request) -> Result<URLRequest> {
             if (failAt == "urlRequest") return groundwork::SimpleError::make("no URL");
             return URLRequest(url("https://h.test/" + request));
@@ -206,7 +207,7 @@ std::shared_ptr<const Service> makeService(Calls& calls, std::optional<std::stri
 TEST(HTTPService, RunsTheThreeStepsInOrderAndNeverMapsOnSuccess) {
     Calls calls;
     auto service = makeService(calls, std::nullopt);
-    static_assert(groundwork::Servicing<Service>);
+    static_assert(groundwork::Servicing<StringService>);
     auto result = run(service, "item");
     ASSERT_TRUE(result) << result.error()->localizedDescription();
     EXPECT_EQ(result.value(), "body@item");

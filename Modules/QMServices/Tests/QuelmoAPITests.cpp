@@ -17,6 +17,7 @@
 #include "Platform/Foundation/URLError.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ using qmservices::QuelmoAPI;
 
 using Locations = std::vector<GeoLocation>;
 
-URL url(const std::string& text) { return *URL::create(text); }
+using quelmo::test::url;
 
 std::string answer(const std::vector<std::string>& ids) {
     std::string results;

@@ -8,11 +8,12 @@
 #include "Platform/Foundation/Async.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Thread.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace foundation;
 
 namespace {
-bool runMainUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, 20); }
+using quelmo::test::runMainUntil;
 
 // Holds work back until it is opened.
 struct Gate {

@@ -9,11 +9,12 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Thread.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace foundation;
 
 namespace {
-bool runMainUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, 20); }
+using quelmo::test::runMainUntil;
 }  // namespace
 
 TEST(DispatchQueue, SerialQueueRunsBlocksOneAtATimeInSubmissionOrder) {

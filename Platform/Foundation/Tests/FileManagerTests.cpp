@@ -49,13 +49,12 @@ void setModificationTime(const std::string& path, time_t seconds) {
 }  // namespace
 
 TEST_F(FileManagerTest, ListsEntriesSortedByNameAndSkipsHiddenOnesWhenAsked) {
-    write("b.txt", "bb");
-    write("a.txt", "a");
-    write(".hidden", "h");
-    write("_z", "");
+    ASSERT_NO_FATAL_FAILURE(write("b.txt", "bb"));
+    ASSERT_NO_FATAL_FAILURE(write("a.txt", "a"));
+    ASSERT_NO_FATAL_FAILURE(write(".hidden", "h"));
+    ASSERT_NO_FATAL_FAILURE(write("_z", ""));
     ASSERT_TRUE(fm.createDirectory(at("C"), false).ok());
-    write("C/inner.txt", "not listed");
-
+    ASSERT_NO_FATAL_FAILURE(write("C/inner.txt", "not listed"));
     auto all = fm.contentsOfDirectory(root);
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(all.value(), (std::vector<std::string>{".hidden", "C", "_z", "a.txt", "b.txt"}));
@@ -65,13 +64,12 @@ TEST_F(FileManagerTest, ListsEntriesSortedByNameAndSkipsHiddenOnesWhenAsked) {
 }
 
 TEST_F(FileManagerTest, ListingWithAttributesGivesTypesSizesAndModificationDates) {
-    write("data.bin", "12345");
-    write(".secret", "x");
+    ASSERT_NO_FATAL_FAILURE(write("data.bin", "12345"));
+    ASSERT_NO_FATAL_FAILURE(write(".secret", "x"));
     ASSERT_TRUE(fm.createDirectory(at("folder"), false).ok());
     ASSERT_EQ(::symlink("data.bin", at("link").c_str()), 0);
-    setModificationTime(at("data.bin"), 1700000000);
-    setModificationTime(at("folder"), 1600000000);
-
+    ASSERT_NO_FATAL_FAILURE(setModificationTime(at("data.bin"), 1700000000));
+    ASSERT_NO_FATAL_FAILURE(setModificationTime(at("folder"), 1600000000));
     auto entries = fm.contentsOfDirectoryWithAttributes(root, true);
     ASSERT_TRUE(entries.ok());
     ASSERT_EQ(entries->size(), 3u);
@@ -92,11 +90,11 @@ TEST_F(FileManagerTest, ListingWithAttributesGivesTypesSizesAndModificationDates
 }
 
 TEST_F(FileManagerTest, ReadsOfMissingItemsFailWithCocoaAndPosixErrors) {
-    expectFileError(fm.contentsOfDirectory(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
-    expectFileError(fm.attributesOfItem(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
-    expectFileError(fm.contentsOfFile(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.contentsOfDirectory(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing")));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.attributesOfItem(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing")));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.contentsOfFile(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing")));
     ASSERT_TRUE(fm.createDirectory(at("dir"), false).ok());
-    expectFileError(fm.stringContentsOfFile(at("dir")).error(), NSFileReadUnknownError, EISDIR, at("dir"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.stringContentsOfFile(at("dir")).error(), NSFileReadUnknownError, EISDIR, at("dir")));
     EXPECT_FALSE(fm.fileExists(at("missing")));
 }
 
@@ -107,53 +105,52 @@ TEST_F(FileManagerTest, CreatesFoldersWithAndWithoutIntermediates) {
     EXPECT_TRUE(isDirectory);
     EXPECT_TRUE(fm.createDirectory(at("a/b/c/"), true).ok()) << "an existing folder is no error";
 
-    expectFileError(fm.createDirectory(at("x/y"), false).error(), NSFileNoSuchFileError, ENOENT, at("x/y"));
-    expectFileError(fm.createDirectory(at("a/b"), false).error(), NSFileWriteFileExistsError, EEXIST, at("a/b"));
-    write("plain", "p");
-    expectFileError(fm.createDirectory(at("plain"), true).error(), NSFileWriteFileExistsError, EEXIST, at("plain"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.createDirectory(at("x/y"), false).error(), NSFileNoSuchFileError, ENOENT, at("x/y")));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.createDirectory(at("a/b"), false).error(), NSFileWriteFileExistsError, EEXIST, at("a/b")));
+    ASSERT_NO_FATAL_FAILURE(write("plain", "p"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.createDirectory(at("plain"), true).error(), NSFileWriteFileExistsError, EEXIST, at("plain")));
     EXPECT_TRUE(fm.fileExists(at("plain"), isDirectory));
     EXPECT_FALSE(isDirectory);
 }
 
 TEST_F(FileManagerTest, RemovesFilesLinksAndWholeTrees) {
     ASSERT_TRUE(fm.createDirectory(at("tree/deep/er"), true).ok());
-    write("tree/one", "1");
-    write("tree/deep/.two", "2");
-    write("tree/deep/er/three", "3");
-    write("keep", "k");
+    ASSERT_NO_FATAL_FAILURE(write("tree/one", "1"));
+    ASSERT_NO_FATAL_FAILURE(write("tree/deep/.two", "2"));
+    ASSERT_NO_FATAL_FAILURE(write("tree/deep/er/three", "3"));
+    ASSERT_NO_FATAL_FAILURE(write("keep", "k"));
     ASSERT_EQ(::symlink(at("keep").c_str(), at("tree/link-to-keep").c_str()), 0);
 
     ASSERT_TRUE(fm.removeItem(at("tree")).ok());
     EXPECT_FALSE(fm.fileExists(at("tree")));
     EXPECT_EQ(read("keep"), "k") << "a link's target survives";
     ASSERT_TRUE(fm.removeItem(at("keep")).ok());
-    expectFileError(fm.removeItem(at("keep")).error(), NSFileNoSuchFileError, ENOENT, at("keep"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.removeItem(at("keep")).error(), NSFileNoSuchFileError, ENOENT, at("keep")));
 }
 
 TEST_F(FileManagerTest, MovesAndCopiesButNeverOverwrite) {
-    write("source", "S");
-    write("taken", "T");
-    expectFileError(fm.moveItem(at("source"), at("taken")).error(), NSFileWriteFileExistsError, EEXIST, at("taken"));
-    expectFileError(fm.copyItem(at("source"), at("taken")).error(), NSFileWriteFileExistsError, EEXIST, at("taken"));
+    ASSERT_NO_FATAL_FAILURE(write("source", "S"));
+    ASSERT_NO_FATAL_FAILURE(write("taken", "T"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.moveItem(at("source"), at("taken")).error(), NSFileWriteFileExistsError, EEXIST, at("taken")));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.copyItem(at("source"), at("taken")).error(), NSFileWriteFileExistsError, EEXIST, at("taken")));
     EXPECT_EQ(read("source"), "S");
     EXPECT_EQ(read("taken"), "T");
 
     ASSERT_TRUE(fm.moveItem(at("source"), at("moved")).ok());
     EXPECT_FALSE(fm.fileExists(at("source")));
     EXPECT_EQ(read("moved"), "S");
-    expectFileError(fm.moveItem(at("source"), at("again")).error(), NSFileNoSuchFileError, ENOENT, at("source"));
-
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.moveItem(at("source"), at("again")).error(), NSFileNoSuchFileError, ENOENT, at("source")));
     ASSERT_TRUE(fm.createDirectory(at("dir/sub"), true).ok());
-    write("dir/sub/file", "F");
+    ASSERT_NO_FATAL_FAILURE(write("dir/sub/file", "F"));
     ASSERT_TRUE(fm.copyItem(at("dir"), at("copy")).ok());
     EXPECT_EQ(read("copy/sub/file"), "F");
     EXPECT_EQ(read("dir/sub/file"), "F");
 }
 
 TEST_F(FileManagerTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaries) {
-    write("doc.plist", "first version, longer");
+    ASSERT_NO_FATAL_FAILURE(write("doc.plist", "first version, longer"));
     ASSERT_EQ(::chmod(at("doc.plist").c_str(), 0600), 0);
-    write("doc.plist", "second");
+    ASSERT_NO_FATAL_FAILURE(write("doc.plist", "second"));
     EXPECT_EQ(read("doc.plist"), "second");
     struct stat st;
     ASSERT_EQ(::stat(at("doc.plist").c_str(), &st), 0);
@@ -171,7 +168,7 @@ TEST_F(FileManagerTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaries) {
 TEST_F(FileManagerTest, ReadersNeverSeeAPartialFileDuringAtomicWrites) {
     const std::string a(200000, 'a');
     const std::string b(70000, 'b');
-    write("shared", a);
+    ASSERT_NO_FATAL_FAILURE(write("shared", a));
     std::atomic<bool> done{false};
     std::atomic<int> reads{0};
     std::atomic<int> torn{0};
@@ -212,7 +209,7 @@ TEST(FileErrors, MapPosixErrorsToTheCocoaCodesOfReadsAndWrites) {
 }
 
 TEST_F(FileManagerTest, FileHandleAppendsAtTheEnd) {
-    write("log.txt", "one\n");
+    ASSERT_NO_FATAL_FAILURE(write("log.txt", "one\n"));
     auto handle = FileHandle::forWritingAtPath(at("log.txt"));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->seekToEnd().value(), 4u);
@@ -245,7 +242,7 @@ TEST_F(FileManagerTest, FileSystemAttributesGiveSizeAndFreeSpace) {
     ASSERT_TRUE(attributes.ok());
     EXPECT_GT(attributes->systemSize, 0u);
     EXPECT_LE(attributes->systemFreeSize, attributes->systemSize);
-    expectFileError(fm.attributesOfFileSystem(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing"));
+    ASSERT_NO_FATAL_FAILURE(expectFileError(fm.attributesOfFileSystem(at("missing")).error(), NSFileReadNoSuchFileError, ENOENT, at("missing")));
 }
 
 TEST(TemporaryFileName, NamesAFreshPathInTheSandboxTmpFolder) {

@@ -21,5 +21,5 @@ TEST(UniqueFunction, HoldsMoveOnlyCallablesAndTestsEmpty) {
     EXPECT_FALSE(UniqueFunction<void()>(std::function<void()>()));
     void (*none)() = nullptr;
     EXPECT_FALSE(UniqueFunction<void()>(none));
-    EXPECT_THROW(UniqueFunction<void()>()(), std::bad_function_call);
+    EXPECT_DEATH(UniqueFunction<void()>()(), "called an empty function");
 }

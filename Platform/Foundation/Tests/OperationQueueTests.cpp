@@ -8,6 +8,7 @@
 #include "Platform/Foundation/OperationQueue.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Thread.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace foundation;
 
@@ -17,7 +18,7 @@ std::shared_ptr<BlockOperation> named(const std::string& name, std::vector<std::
     operation->setName(name);
     return operation;
 }
-bool runMainUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, 20); }
+using quelmo::test::runMainUntil;
 }  // namespace
 
 TEST(OperationQueue, MainQueueRunsOperationsSeriallyOnTheMainThreadAfterTheirDependencies) {

@@ -4,14 +4,9 @@
 #include <thread>
 
 #include "Platform/Foundation/RegularExpression.hpp"
+#include "Platform/Foundation/Tests/NSRangePrinter.hpp"
 
 using namespace foundation;
-
-namespace foundation {
-inline void PrintTo(const NSRange& range, std::ostream* out) {
-    *out << "{" << range.location << ", " << range.length << "}";
-}
-}  // namespace foundation
 
 namespace {
 RegularExpression compiled(const char* pattern, RegularExpression::Options options = RegularExpression::Options::none) {

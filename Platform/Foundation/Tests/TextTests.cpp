@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/CharacterSet.hpp"
+#include "Platform/Foundation/Tests/NSRangePrinter.hpp"
 #include "Platform/Foundation/Text.hpp"
 
 using namespace foundation;
-
-namespace foundation {
-inline void PrintTo(const NSRange& range, std::ostream* out) {
-    *out << "{" << range.location << ", " << range.length << "}";
-}
-}  // namespace foundation
 
 namespace {
 constexpr const char* composedZurich = "Z\u00FCrich";

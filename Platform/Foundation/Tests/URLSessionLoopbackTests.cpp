@@ -87,7 +87,8 @@ public:
         {
             std::lock_guard lock(mutex);
             challenge = received;
-            trustPassed = security::SecTrustEvaluateWithError(received.protectionSpace().serverTrust(), nullptr);
+            const auto& trust = received.protectionSpace().serverTrust();
+            trustPassed = trust && trust->isTrusted();
         }
         record("challenge");
         completionHandler(answer, std::nullopt);

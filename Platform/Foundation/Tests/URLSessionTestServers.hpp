@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace urltest {
 
@@ -67,13 +69,16 @@ public:
 
     void start() {
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
 
     void stop() {
         if (!thread_.joinable()) return;
         // stop() only takes effect once listening has begun.
-        while (!server_.is_running()) std::this_thread::yield();
+        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
+            foundation::fatalError("loopback server: the listener did not start");
+        }
         server_.stop();
         thread_.join();
     }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Platform/OSLog/OSLog.hpp"
+#include "TestSupport/Wait.hpp"
 
 using namespace oslog;
 
@@ -67,11 +68,12 @@ TEST(OSLog, RemovalWaitsForCallsInProgressOnOtherThreads) {
             for (int i = 0; i < 2000 && !stop.load(); ++i) logger.notice("busy");
         });
     }
-    while (calls.load() < 30) std::this_thread::yield();
+    const bool called = quelmo::test::waitUntil([&calls] { return calls.load() >= 30; });
     removeSink(token);
     alive->store(false);
     stop = true;
     for (auto& writer : writers) writer.join();
+    EXPECT_TRUE(called) << "the sink saw " << calls.load() << " calls";
 }
 
 TEST(OSLogType, RawValuesMatchThePlatform) {

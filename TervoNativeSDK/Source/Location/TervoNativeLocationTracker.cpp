@@ -11,6 +11,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 
 namespace tervonativesdk {
@@ -20,8 +21,6 @@ using corelocation::CLLocation;
 using corelocation::CLLocationManager;
 
 namespace {
-
-const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
 
 struct Shared {
     std::mutex mutex;

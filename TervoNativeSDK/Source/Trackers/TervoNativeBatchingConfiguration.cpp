@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Platform/Foundation/Text.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfiguration.hpp"
 
 namespace tervonativesdk {
@@ -35,12 +36,6 @@ std::int32_t clampedInt(double value) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 std::shared_ptr<TervoNativeBatchingConfiguration> TervoNativeBatchingConfiguration::initWithDictionary(
@@ -65,7 +60,7 @@ std::shared_ptr<TervoNativeBatchingConfiguration> TervoNativeBatchingConfigurati
     const std::string prefix = applicationID + "-";
     for (const auto& entry : batchConfig) {
         if (!entry.value.isDictionary() || entry.key.compare(0, prefix.size(), prefix) != 0) continue;
-        if (lowercased(entry.key).find("-ios", applicationID.size()) == std::string::npos) continue;
+        if (foundation::asciiLowercased(entry.key).find("-ios", applicationID.size()) == std::string::npos) continue;
         return initWithDictionary(*entry.value.asDictionary());
     }
     if (const Value* fallback = batchConfig.find("default"); fallback && fallback->isDictionary())

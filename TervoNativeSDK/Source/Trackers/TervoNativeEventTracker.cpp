@@ -8,6 +8,7 @@
 #include "TervoNativeSDK/Source/JSONSerialization/NSJSONSerialization+TervoNative.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/NSURLRequest+TervoNative.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeUtils.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeBatchingConfiguration.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeEvent.hpp"
@@ -18,10 +19,6 @@ namespace tervonativesdk {
 using foundation::Value;
 
 namespace {
-
-const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
-
-constexpr long kBackgroundState = 2;
 
 bool isRetryableStatus(long status) { return status == 429 || (status >= 500 && status <= 599); }
 

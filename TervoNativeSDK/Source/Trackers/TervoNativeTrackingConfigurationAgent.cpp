@@ -7,13 +7,12 @@
 #include "TervoNativeSDK/Source/SharedComponents/NSURLRequest+TervoNative.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativePersistentStore.hpp"
+#include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfiguration.hpp"
 
 namespace tervonativesdk {
 
-namespace {
-const std::shared_ptr<TervoNativeLogger>& logger() { return TervoNativeLogger::defaultLogger(); }
-}  // namespace
+namespace {}  // namespace
 
 TervoNativeTrackingConfigurationAgent::TervoNativeTrackingConfigurationAgent(
     std::string applicationID, bool startWithDevelopmentURL, foundation::URL baseProductionURL,

@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(FaultInjection, StatusFaultAnswersThatStatusOnItsRouteOnly) {
-    fault({.route = "geo/locations", .status = 503});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .status = 503}));
     auto faulted = get("/geo/locations", search);
     EXPECT_EQ(faulted.status, 503);
     EXPECT_TRUE(faulted.json()["error"].is_string()) << faulted.body;
@@ -34,7 +34,7 @@ TEST_F(FaultInjection, StatusFaultAnswersThatStatusOnItsRouteOnly) {
 }
 
 TEST_F(FaultInjection, BodyFaultsReplaceTheAnswer) {
-    fault({.route = "geo/locations", .body = std::string(ListingService::malformedBody), .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .body = std::string(ListingService::malformedBody), .times = 1}));
     auto malformed = get("/geo/locations", search);
     EXPECT_EQ(malformed.status, 200);
     EXPECT_FALSE(malformed.error);
@@ -53,7 +53,7 @@ TEST_F(FaultInjection, BodyFaultsReplaceTheAnswer) {
 }
 
 TEST_F(FaultInjection, TruncatedBodyEndsTheConnectionBeforeTheAnnouncedLength) {
-    fault({.route = "geo/locations", .body = std::string(ListingService::truncatedBody), .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .body = std::string(ListingService::truncatedBody), .times = 1}));
     auto truncated = get("/geo/locations", search);
     ASSERT_TRUE(truncated.error);
     EXPECT_EQ(*truncated.error, httplib::Error::Read) << httplib::to_string(*truncated.error);
@@ -61,7 +61,7 @@ TEST_F(FaultInjection, TruncatedBodyEndsTheConnectionBeforeTheAnnouncedLength) {
 }
 
 TEST_F(FaultInjection, DroppedConnectionGivesNoAnswerAtAll) {
-    fault({.route = "geo/locations-by-id", .drop = true, .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations-by-id", .drop = true, .times = 1}));
     auto dropped = get("/geo/locations-by-id", {{"ids", "geo-city-lindmatt"}});
     ASSERT_TRUE(dropped.error);
     EXPECT_EQ(dropped.status, 0);
@@ -69,12 +69,12 @@ TEST_F(FaultInjection, DroppedConnectionGivesNoAnswerAtAll) {
 }
 
 TEST_F(FaultInjection, TimesCountsDownAndResetClearsTheRest) {
-    fault({.route = "geo/locations", .status = 500, .times = 2});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .status = 500, .times = 2}));
     EXPECT_EQ(get("/geo/locations", search).status, 500);
     EXPECT_EQ(get("/geo/locations", search).status, 500);
     EXPECT_EQ(get("/geo/locations", search).status, 200);
 
-    fault({.route = "geo/locations", .status = 502});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .status = 502}));
     EXPECT_EQ(get("/geo/locations", search).status, 502);
     EXPECT_EQ(get("/geo/locations", search).status, 502);
     ASSERT_TRUE(service->reset());
@@ -82,8 +82,8 @@ TEST_F(FaultInjection, TimesCountsDownAndResetClearsTheRest) {
 }
 
 TEST_F(FaultInjection, HeldAnswerWaitsUntilReleasedThenAnswersWithTheRestOfItsFault) {
-    fault({.route = "geo/locations", .status = 500, .delayUntilReleased = true, .times = 1});
-    fault({.route = "geo/locations-by-id", .delayUntilReleased = true, .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .status = 500, .delayUntilReleased = true, .times = 1}));
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations-by-id", .delayUntilReleased = true, .times = 1}));
     auto held = getLater("/geo/locations", search);
     auto byId = getLater("/geo/locations-by-id", {{"ids", "geo-city-lindmatt"}});
     ASSERT_TRUE(service->waitUntilHeld(2));
@@ -100,7 +100,7 @@ TEST_F(FaultInjection, HeldAnswerWaitsUntilReleasedThenAnswersWithTheRestOfItsFa
 }
 
 TEST_F(FaultInjection, StoppingGivesUpHeldAnswersAndStillExitsCleanly) {
-    fault({.route = "geo/locations", .delayUntilReleased = true});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .delayUntilReleased = true}));
     auto held = getLater("/geo/locations", search);
     ASSERT_TRUE(service->waitUntilHeld(1));
     auto stopped = service->stop();

@@ -162,7 +162,7 @@ TEST_F(GeoLocationsRoute, AnswersEveryKindInTheDocumentShapeClientsDecode) {
         for (const char* key : {"from", "size", "total"}) EXPECT_TRUE(answer[key].is_number_integer()) << key;
         ASSERT_TRUE(answer["results"].is_array());
         for (const auto& result : answer["results"]) {
-            expectGeoLocationDocument(result["geoLocation"]);
+            ASSERT_NO_FATAL_FAILURE(expectGeoLocationDocument(result["geoLocation"]));
             kinds.insert(result["geoLocation"]["type"].get<std::string>());
         }
     }
@@ -203,7 +203,7 @@ TEST_F(GeoLocationsByIdRoute, AnswersAnObjectKeyedByTheKnownIdentifiers) {
     auto one = answer.json();
     ASSERT_TRUE(one.is_object());
     ASSERT_EQ(one.size(), 1u);
-    expectGeoLocationDocument(one["geo-city-lindmatt"]);
+    ASSERT_NO_FATAL_FAILURE(expectGeoLocationDocument(one["geo-city-lindmatt"]));
     EXPECT_EQ(one["geo-city-lindmatt"]["id"], "geo-city-lindmatt");
     EXPECT_EQ(one["geo-city-lindmatt"]["names"]["it"], json({"Lindmatta", "Lindmatt"}));
 

@@ -87,13 +87,13 @@ TEST_F(ListingServiceOverURLSession, SearchAnswersDecodableLocationsAtTheMockRoo
 TEST_F(ListingServiceOverURLSession, EachFaultReachesTheSessionAsItsError) {
     const auto search = endpoint("geo/locations", {{"lang", "de"}, {"name", "Lindmatt"}});
 
-    fault({.route = "geo/locations", .status = 503, .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .status = 503, .times = 1}));
     auto unavailable = load(search);
     EXPECT_FALSE(unavailable.error);
     ASSERT_TRUE(unavailable.response);
     EXPECT_EQ(unavailable.response->statusCode(), 503);
 
-    fault({.route = "geo/locations", .body = std::string(ListingService::malformedBody), .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .body = std::string(ListingService::malformedBody), .times = 1}));
     auto malformed = load(search);
     ASSERT_FALSE(malformed.error) << malformed.error->localizedDescription();
     EXPECT_EQ(malformed.response->statusCode(), 200);
@@ -101,14 +101,14 @@ TEST_F(ListingServiceOverURLSession, EachFaultReachesTheSessionAsItsError) {
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error()->code(), 3840);
 
-    fault({.route = "geo/locations", .body = std::string(ListingService::truncatedBody), .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .body = std::string(ListingService::truncatedBody), .times = 1}));
     auto truncated = load(search);
     ASSERT_TRUE(truncated.error);
     EXPECT_TRUE(URLError::matches(truncated.error, URLError::Code::networkConnectionLost))
         << truncated.error->code() << " " << truncated.error->localizedDescription();
     EXPECT_FALSE(truncated.data);
 
-    fault({.route = "geo/locations", .drop = true, .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .drop = true, .times = 1}));
     auto dropped = load(search);
     ASSERT_TRUE(dropped.error);
     EXPECT_TRUE(URLError::matches(dropped.error, URLError::Code::networkConnectionLost))
@@ -120,7 +120,7 @@ TEST_F(ListingServiceOverURLSession, EachFaultReachesTheSessionAsItsError) {
 }
 
 TEST_F(ListingServiceOverURLSession, HeldAnswerCompletesOnlyAfterRelease) {
-    fault({.route = "geo/locations-by-id", .delayUntilReleased = true, .times = 1});
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations-by-id", .delayUntilReleased = true, .times = 1}));
     auto held = start(endpoint("geo/locations-by-id", {{"ids", "geo-city-lindmatt"}}));
     ASSERT_TRUE(service->waitUntilHeld(1));
     EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout);

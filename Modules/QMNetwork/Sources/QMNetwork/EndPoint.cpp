@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/PercentEncoding.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/OSLog/OSLog.hpp"
 
@@ -64,12 +65,6 @@ std::string encodeQuery(const std::vector<URLQueryItem>& items) {
     return query;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 bool isLoopbackHost(const std::string& host) { return host == "localhost" || host == "127.0.0.1" || host == "::1"; }
 
 // A factory's endpoint: the host kind comes from the factory's fixed path only.
@@ -114,8 +109,8 @@ std::optional<URL> QMBaseURL::url() const {
     }
     auto mock = URL::create(*mock_);
     if (!mock || !mock->scheme() || !mock->parts().hasAuthority) return std::nullopt;
-    const std::string scheme = lowercased(*mock->scheme());
-    const std::string host = lowercased(mock->host().value_or(""));
+    const std::string scheme = foundation::asciiLowercased(*mock->scheme());
+    const std::string host = foundation::asciiLowercased(mock->host().value_or(""));
     const bool loopback = isLoopbackHost(host);
     const bool productDomain = host == productDomainSuffix.substr(1);
     if (scheme != "https" && !(scheme == "http" && loopback)) return std::nullopt;
