@@ -25,13 +25,16 @@ set(QUELMO_PLATFORM_LINKS_AppTrackingTransparency Foundation)
 set(QUELMO_PLATFORM_LINKS_Combine Foundation)
 set(QUELMO_PLATFORM_LINKS_CommonCrypto "")
 set(QUELMO_PLATFORM_LINKS_CoreData Foundation)
+set(QUELMO_PLATFORM_LINKS_CoreGraphics Foundation)
 set(QUELMO_PLATFORM_LINKS_CoreLocation Foundation)
 set(QUELMO_PLATFORM_LINKS_CoreTelephony Foundation)
+set(QUELMO_PLATFORM_LINKS_CoreText CoreGraphics Foundation)
 set(QUELMO_PLATFORM_LINKS_CryptoKit Foundation)
 set(QUELMO_PLATFORM_LINKS_OSLog Foundation)
+set(QUELMO_PLATFORM_LINKS_QuartzCore CoreGraphics Foundation)
 set(QUELMO_PLATFORM_LINKS_Security Foundation)
 set(QUELMO_PLATFORM_LINKS_SystemConfiguration Foundation)
-set(QUELMO_PLATFORM_LINKS_UIKit Foundation)
+set(QUELMO_PLATFORM_LINKS_UIKit QuartzCore CoreText CoreGraphics Foundation)
 
 # Folders of the layout, in the order they are added.
 set(QUELMO_DELIVERABLE_FOLDERS
