@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quelmofuzz::check(written.ok(), "a value read from JSON can be written");
     auto again = JSONSerialization::jsonObject(written.value(), options);
     quelmofuzz::check(again.ok(), "written JSON reads back");
-    quelmofuzz::check(again.value() == value.value(), "written JSON reads back as the same value");
+    quelmofuzz::check(quelmofuzz::sameValue(again.value(), value.value()), "written JSON reads back as the same value");
     return 0;
 }

@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto archived = NSKeyedArchiver::archivedData(root.value(), true);
     if (!archived) return 0;  // values the archiver has no form for (a text that is no property-list text)
     auto back = NSKeyedUnarchiver::unarchivedObject(values, archived.value());
-    quelmofuzz::check(back.ok() && back.value() == root.value(), "an archived value reads back the same");
+    quelmofuzz::check(back.ok() && quelmofuzz::sameValue(back.value(), root.value()), "an archived value reads back the same");
     return 0;
 }

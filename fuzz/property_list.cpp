@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto binary = PropertyListSerialization::data(value.value(), PropertyListFormat::binary);
     quelmofuzz::check(binary.ok(), "a value read from a property list can be written as binary");
     auto back = PropertyListSerialization::propertyList(binary.value());
-    quelmofuzz::check(back.ok() && back.value() == value.value(), "the binary form reads back exactly");
+    quelmofuzz::check(back.ok() && quelmofuzz::sameValue(back.value(), value.value()), "the binary form reads back exactly");
 
     auto xml = PropertyListSerialization::data(value.value(), PropertyListFormat::xml);
     if (!xml) {
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto fromXML = PropertyListSerialization::propertyList(xml.value());
     quelmofuzz::check(fromXML.ok(), "the XML form reads back");
-    if (!holdsDate(value.value())) quelmofuzz::check(fromXML.value() == value.value(), "the XML form reads back exactly");
+    if (!holdsDate(value.value())) quelmofuzz::check(quelmofuzz::sameValue(fromXML.value(), value.value()), "the XML form reads back exactly");
     return 0;
 }

@@ -449,6 +449,11 @@ struct Reader {
                     plist_get_date_val(n, &sec, &usec);
                     t = sec + usec / 1e6;
                 }
+                // A date that cannot be written back would make every later save of its document fail.
+                if (!std::isfinite(*t)) {
+                    failure = "Property list date that is not finite";
+                    return std::nullopt;
+                }
                 return Value(Date(*t));
             }
             case PLIST_UID: {

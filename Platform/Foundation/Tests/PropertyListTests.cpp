@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Platform/Foundation/PropertyList.hpp"
@@ -257,6 +259,14 @@ TEST(PropertyListXML, DatesOutsideTheYearsOneTo9999AreAWriteError) {
         auto binary = PropertyListSerialization::data(Value(Date(t)), PropertyListFormat::binary);
         ASSERT_TRUE(binary.ok());
         EXPECT_EQ(PropertyListSerialization::propertyList(binary.value()).value(), Value(Date(t)));
+    }
+    // A date that no format can write back does not read either.
+    for (double t : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        std::string object = bytes({0x33});
+        std::uint64_t bits;
+        std::memcpy(&bits, &t, sizeof bits);
+        for (int i = 7; i >= 0; --i) object.push_back(static_cast<char>(bits >> (8 * i)));
+        EXPECT_FALSE(PropertyListSerialization::propertyList(binaryPropertyList({object})).ok()) << t;
     }
     for (double t : {-63113904000.0, 252423993599.0}) {  // 0001-01-01 and 9999-12-31T23:59:59
         auto xml = PropertyListSerialization::data(Value(Date(t)), PropertyListFormat::xml);
