@@ -65,7 +65,19 @@ add_compile_options("-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=." "-fdebug-prefix-m
 add_compile_definitions(CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT
                         SIMDJSON_THREADS_ENABLED=1)
 
-add_link_options(-Wl,-z,defs)
+# The libFuzzer build (clang, build/fuzz): every library gets coverage
+# instrumentation; see fuzz/CMakeLists.txt.
+option(QUELMO_FUZZ "Build the libFuzzer programs (clang only)" OFF)
+if(QUELMO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUELMO_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+else()
+  # Each library links exactly what it uses. Not in the fuzz build: clang links the
+  # sanitizer runtimes into programs only, so libraries keep their symbols undefined.
+  add_link_options(-Wl,-z,defs)
+endif()
 
 if(QUELMO_SANITIZE STREQUAL "address")
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=all)
@@ -84,7 +96,10 @@ set(QUELMO_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 # inside the standard library: a known false positive of -Wrestrict that says
 # nothing about our code, so it is off.
 list(APPEND QUELMO_WARNINGS -Wno-restrict)
-if(NOT QUELMO_SANITIZE STREQUAL "none")
+if(QUELMO_FUZZ)
+  # The g++ builds hold the code to -Werror; clang's own warnings only inform here.
+  set(QUELMO_WARNINGS -Wall -Wextra -Wno-unknown-warning-option)
+elseif(NOT QUELMO_SANITIZE STREQUAL "none")
   # GCC's known false positives under the sanitizers stay warnings.
   list(APPEND QUELMO_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow
        -Wno-error=array-bounds -Wno-error=stringop-overread)

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "Platform/Foundation/AtomicWriteInternal.hpp"
+
 namespace foundation {
 
 namespace {
@@ -150,11 +152,15 @@ Result<void> Data::writeToFile(const std::string& path, bool atomically) const {
         return {};
     }
     // A unique temporary beside the target, so the rename stays on one file system.
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    atomic_write::removeStaleTemporaries(folder, prefix);
     static thread_local std::mt19937_64 random{std::random_device{}()};
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000);
+        temporary = folder + "/" + atomic_write::temporaryPrefix(prefix) + std::to_string(random() % 1000000000);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -16,6 +16,7 @@
 #include <random>
 #include <system_error>
 
+#include "Platform/Foundation/AtomicWriteInternal.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 
 namespace foundation {
@@ -333,8 +334,11 @@ Result<void> FileManager::copyItem(const std::string& fromPath, const std::strin
 Result<void> FileManager::writeAtomically(const std::string& path, std::string_view bytes) const {
     if (path.empty() || path.back() == '/') return failure(FileOperationKind::write, ENOENT, path);
     auto folder = parentOf(path);
-    // Hidden, so listings that skip hidden files never show a half-written file.
-    std::string temporary = joined(folder, "." + lastComponent(path) + ".XXXXXX");
+    // Hidden, so listings that skip hidden files never show a half-written file; named
+    // after the writing process, so one a killed process left is removed later.
+    const std::string prefix = "." + lastComponent(path) + ".";
+    atomic_write::removeStaleTemporaries(folder, prefix);
+    std::string temporary = joined(folder, atomic_write::temporaryPrefix(prefix) + "XXXXXX");
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return failure(FileOperationKind::write, errno, path);
     auto abandon = [&](int error) {

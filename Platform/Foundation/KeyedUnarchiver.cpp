@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "Platform/Foundation/KeyedArchiverInternal.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
@@ -38,6 +39,12 @@ std::optional<std::string> builtinClass(const std::string& name) {
     return it->second;
 }
 
+// A decoded value is a tree, so every reference to a shared object yields a copy
+// of it: an archive may produce this many values per byte (at least
+// kMinDecodedValues) before it counts as an expansion attack.
+constexpr std::uint64_t kDecodedValuesPerByte = 4;
+constexpr std::uint64_t kMinDecodedValues = 1 << 16;
+
 std::string describe(const std::vector<ArchiveClass>& classes) {
     std::string out = "{(";
     for (std::size_t i = 0; i < classes.size(); ++i) out += (i ? ", " : "") + classes[i].resolvedName();
@@ -53,10 +60,25 @@ struct NSKeyedUnarchiver::State {
     bool secure = true;
     bool skipUndecodable = false;
     std::vector<const ValueDictionary*> frames;
-    std::map<std::uint64_t, std::pair<Value, std::string>> decoded;  // value and its class
+    struct Decoded {
+        std::shared_ptr<const Value> value;
+        std::string cls;
+        std::uint64_t values = 0;  // the values it holds, itself included
+    };
+    std::map<std::uint64_t, Decoded> decoded;
     std::set<std::uint64_t> inProgress;
     ErrorPtr error;
     int depth = 0;
+    std::uint64_t produced = 0;  // values handed out so far, copies of shared ones included
+    std::uint64_t budget = kMinDecodedValues;
+
+    // Counts `values` more handed out; false (and a failure) past the archive's budget.
+    bool spend(std::uint64_t values) {
+        produced += values;
+        if (produced <= budget) return true;
+        fail("The archive expands to more than " + std::to_string(budget) + " values");
+        return false;
+    }
 
     const ValueDictionary& current() const { return frames.empty() ? *top : *frames.back(); }
 
@@ -80,8 +102,9 @@ struct NSKeyedUnarchiver::State {
             return std::nullopt;
         }
         if (auto it = decoded.find(ref); it != decoded.end()) {
-            if (!allowed(it->second.second, classes)) return refuse(it->second.second, classes, key);
-            return it->second.first;
+            if (!allowed(it->second.cls, classes)) return refuse(it->second.cls, classes, key);
+            if (!spend(it->second.values)) return std::nullopt;
+            return *it->second.value;
         }
         if (inProgress.count(ref)) {
             fail("Object " + std::to_string(ref) + " refers to itself");
@@ -136,12 +159,15 @@ struct NSKeyedUnarchiver::State {
 
         inProgress.insert(ref);
         ++depth;
+        const std::uint64_t before = produced;
         std::optional<Value> value = build(entry, dict, cls, info, classes, owner);
         --depth;
         inProgress.erase(ref);
-        if (!value || error) return std::nullopt;
-        decoded.emplace(ref, std::make_pair(*value, cls));
-        return value;
+        if (!value || error || !spend(1)) return std::nullopt;
+        auto shared = std::make_shared<const Value>(std::move(*value));
+        // An object of a registered class is shared by pointer, so its copies cost nothing.
+        decoded.emplace(ref, Decoded{shared, cls, shared->isObject() ? 1 : produced - before});
+        return *shared;
     }
 
     std::optional<Value> refuse(const std::string& cls, const std::vector<ArchiveClass>& classes,
@@ -153,7 +179,7 @@ struct NSKeyedUnarchiver::State {
 
     bool isNSNull(std::uint64_t ref) const {
         auto it = decoded.find(ref);
-        return it != decoded.end() && it->second.second == "NSNull";
+        return it != decoded.end() && it->second.cls == "NSNull";
     }
 
     // `dropped` (when given) accepts an element that decodes to nothing: it is set instead
@@ -212,6 +238,8 @@ struct NSKeyedUnarchiver::State {
                 return std::nullopt;
             }
             ValueDictionary out;
+            out.reserve(keys->size());
+            std::unordered_map<std::string, std::size_t> positions;  // a later duplicate key wins in place
             for (std::size_t i = 0; i < keys->size(); ++i) {
                 auto k = element((*keys)[i], classes, "NS.keys", owner);
                 if (!k) return std::nullopt;
@@ -221,7 +249,11 @@ struct NSKeyedUnarchiver::State {
                 }
                 auto v = element((*values)[i], classes, "NS.objects", owner);
                 if (!v) return std::nullopt;
-                out.set(*k->asString(), std::move(*v));
+                auto [at, added] = positions.try_emplace(*k->asString(), out.size());
+                if (added)
+                    out.appendUnchecked(*k->asString(), std::move(*v));
+                else
+                    (out.begin() + static_cast<std::ptrdiff_t>(at->second))->value = std::move(*v);
             }
             return Value(std::move(out));
         }
@@ -287,6 +319,7 @@ Result<std::shared_ptr<NSKeyedUnarchiver>> NSKeyedUnarchiver::create(const Data&
     if (!plist) return archiveError(4864, "The archive is no property list");
     std::shared_ptr<NSKeyedUnarchiver> unarchiver(new NSKeyedUnarchiver());
     State& s = *unarchiver->state_;
+    s.budget = std::max<std::uint64_t>(kMinDecodedValues, kDecodedValuesPerByte * data.count());
     s.archive = std::move(plist).value();
     const Value& archive = s.archive;
     const std::string* archiver = archive["$archiver"].asString();

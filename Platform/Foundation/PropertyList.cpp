@@ -3,10 +3,14 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/Foundation/PropertyListInternal.hpp"
 
@@ -88,14 +92,230 @@ std::optional<double> exactDate(plist_t node) {
     return seconds;
 }
 
-bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+// The deepest nesting read or written; libplist and our converters recurse.
+constexpr int kMaxDepth = 512;
+// libplist expands every reference of a binary property list into a node of its
+// own, so a small file naming one array many times becomes a huge tree. A
+// document may hold this many nodes per byte (and at least kMinNodeBudget):
+// without shared containers a node costs at least one byte.
+constexpr std::uint64_t kNodesPerByte = 4;
+constexpr std::uint64_t kMinNodeBudget = 1 << 16;
+// The XML date form has four-digit years: 0001-01-01 to 9999-12-31, in seconds
+// since 2001-01-01.
+constexpr double kEarliestXMLDate = -63113904000.0;
+constexpr double kLatestXMLDate = 252423993599.0;
+
+bool isValidUTF8Text(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool isPropertyListText(std::string_view s) {
+    return s.find('\0') == std::string_view::npos && isValidUTF8Text(s);
+}
+
+// Checks the object graph of a binary property list before libplist expands it:
+// every reference inside the file, no cycle, keys that are texts without NUL
+// (libplist 2.2 aborts on a key holding U+0000), nesting within kMaxDepth and
+// the expanded node count within the budget. Reports the first fault.
+class BinaryPropertyListCheck {
+public:
+    BinaryPropertyListCheck(const std::uint8_t* bytes, std::size_t count) : bytes_(bytes), count_(count) {}
+
+    std::optional<std::string> run() {
+        if (count_ < 8 + 1 + 32) return "Binary property list too short";
+        const std::uint8_t* trailer = bytes_ + count_ - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        const std::uint64_t objects = bigEndian(trailer + 8, 8);
+        const std::uint64_t top = bigEndian(trailer + 16, 8);
+        const std::uint64_t table = bigEndian(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            return "Binary property list with a bad trailer";
+        const std::uint64_t tableEnd = count_ - 32;
+        if (objects == 0 || top >= objects || table < 8 || table > tableEnd ||
+            objects > (tableEnd - table) / offsetSize_)
+            return "Binary property list with a bad offset table";
+        table_ = table;
+        objects_ = objects;
+        budget_ = std::max<std::uint64_t>(kMinNodeBudget, kNodesPerByte * count_);
+        visits_.assign(objects, Visit{});
+        if (!visit(top, 0)) return failure_;
+        return std::nullopt;
+    }
+
+private:
+    struct Visit {
+        enum class State : std::uint8_t { unseen, inProgress, done } state = State::unseen;
+        std::uint16_t height = 0;
+        std::uint64_t nodes = 0;
+    };
+
+    std::uint64_t bigEndian(const std::uint8_t* p, std::size_t n) const {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+
+    bool fail(std::string why) {
+        failure_ = std::move(why);
+        return false;
+    }
+
+    std::optional<std::uint64_t> offsetOf(std::uint64_t index) const {
+        const std::uint64_t offset = bigEndian(bytes_ + table_ + index * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= table_) return std::nullopt;
+        return offset;
+    }
+
+    // The element count of the object at `at` (its marker's low nibble or a following
+    // integer); `at` moves past it.
+    std::optional<std::uint64_t> length(std::uint64_t& at) const {
+        const std::uint8_t info = bytes_[at] & 0x0F;
+        ++at;
+        if (info != 0x0F) return info;
+        if (at >= table_ || (bytes_[at] & 0xF0) != 0x10) return std::nullopt;
+        const std::size_t size = std::size_t{1} << (bytes_[at] & 0x0F);
+        ++at;
+        if (size > 8 || table_ - at < size) return std::nullopt;
+        const std::uint64_t n = bigEndian(bytes_ + at, size);
+        at += size;
+        return n;
+    }
+
+    std::optional<std::uint64_t> reference(std::uint64_t at) const {
+        const std::uint64_t ref = bigEndian(bytes_ + at, refSize_);
+        if (ref >= objects_) return std::nullopt;
+        return ref;
+    }
+
+    bool isKeyText(std::uint64_t index) {
+        auto offset = offsetOf(index);
+        if (!offset) return false;
+        const std::uint8_t type = bytes_[*offset] & 0xF0;
+        if (type != 0x50 && type != 0x60) return false;
+        // A text measured before was checked then; a key shared many times is checked once.
+        Visit& v = visits_[index];
+        if (v.state == Visit::State::done) return true;
+        if (!isTextWithoutNul(*offset)) return false;
+        v = Visit{Visit::State::done, 1, 1};
+        return true;
+    }
+
+    // libplist cuts a text at its first NUL (and aborts on a key holding one).
+    bool isTextWithoutNul(std::uint64_t at) const {
+        const std::uint8_t type = bytes_[at] & 0xF0;
+        auto n = length(at);
+        const std::uint64_t unit = type == 0x60 ? 2 : 1;
+        if (!n || *n > (table_ - at) / unit) return false;
+        for (std::uint64_t i = 0; i < *n; ++i) {
+            if (type == 0x50 && bytes_[at + i] == 0) return false;
+            if (type == 0x60 && bytes_[at + 2 * i] == 0 && bytes_[at + 2 * i + 1] == 0) return false;
+        }
+        return true;
+    }
+
+    bool visit(std::uint64_t index, int depth) {
+        Visit& v = visits_[index];
+        if (v.state == Visit::State::inProgress) return fail("Binary property list with a cycle");
+        if (v.state == Visit::State::unseen) {
+            v.state = Visit::State::inProgress;
+            if (!measure(index, depth)) return false;
+            visits_[index].state = Visit::State::done;
+        }
+        const Visit& done = visits_[index];
+        if (depth + done.height > kMaxDepth + 1) return fail("Property list nested too deeply");
+        total_ += done.nodes;
+        return true;
+    }
+
+    // Fills in the node count and height of the object `index`, whose children are
+    // visited once each; `depth` only bounds the recursion.
+    bool measure(std::uint64_t index, int depth) {
+        auto offset = offsetOf(index);
+        if (!offset) return fail("Binary property list object outside the file");
+        if (depth > kMaxDepth) return fail("Property list nested too deeply");
+        std::uint64_t at = *offset;
+        const std::uint8_t type = bytes_[at] & 0xF0;
+        std::uint64_t nodes = 1;
+        std::uint16_t height = 1;
+        if ((type == 0x50 || type == 0x60) && !isTextWithoutNul(at))
+            return fail("Binary property list text that is cut short or holds NUL");
+        if (type == 0xA0 || type == 0xC0 || type == 0xD0) {
+            auto n = length(at);
+            const std::uint64_t refs = type == 0xD0 ? 2 : 1;
+            if (!n || *n > (table_ - at) / refSize_ / refs) return fail("Binary property list container too long");
+            const std::uint64_t before = total_;
+            for (std::uint64_t i = 0; i < *n; ++i) {
+                auto child = reference(at + (i + (type == 0xD0 ? *n : 0)) * refSize_);
+                if (!child) return fail("Binary property list reference outside the file");
+                if (type == 0xD0) {
+                    auto key = reference(at + i * refSize_);
+                    if (!key || !isKeyText(*key)) return fail("Binary property list key that is no text or holds NUL");
+                    ++total_;
+                }
+                if (!visit(*child, depth + 1)) return false;
+                if (total_ - before > budget_) return fail("Property list too large when expanded");
+                height = std::max<std::uint16_t>(height, static_cast<std::uint16_t>(visits_[*child].height + 1));
+            }
+            nodes += total_ - before;
+            total_ = before;
+        }
+        visits_[index].nodes = nodes;
+        visits_[index].height = height;
+        if (nodes > budget_) return fail("Property list too large when expanded");
+        return true;
+    }
+
+    const std::uint8_t* bytes_;
+    std::size_t count_;
+    std::size_t offsetSize_ = 0;
+    std::size_t refSize_ = 0;
+    std::uint64_t table_ = 0;
+    std::uint64_t objects_ = 0;
+    std::uint64_t budget_ = 0;
+    std::uint64_t total_ = 0;
+    std::vector<Visit> visits_;
+    std::string failure_;
+};
 
 struct Writer {
     bool uids = false;
+    PropertyListFormat format = PropertyListFormat::binary;
     std::string failure;
 
     plist_t node(const Value& v, int depth) {
-        if (depth > 512) {
+        if (depth > kMaxDepth) {
             failure = "Property list nested too deeply";
             return nullptr;
         }
@@ -116,8 +336,8 @@ struct Writer {
                 return plist_new_real(*v.asDouble());
             case Value::Kind::string: {
                 const std::string& s = *v.asString();
-                if (hasNul(s)) {
-                    failure = "Property list strings cannot hold NUL characters";
+                if (!isPropertyListText(s)) {
+                    failure = "Property list strings must be UTF-8 without NUL characters";
                     return nullptr;
                 }
                 return plist_new_string(s.c_str());
@@ -130,6 +350,10 @@ struct Writer {
                 double t = v.asDate()->timeIntervalSinceReferenceDate;
                 if (!std::isfinite(t)) {
                     failure = "Property list dates must be finite";
+                    return nullptr;
+                }
+                if (format == PropertyListFormat::xml && (t < kEarliestXMLDate || t >= kLatestXMLDate + 1)) {
+                    failure = "XML property list dates must lie in the years 1 to 9999";
                     return nullptr;
                 }
                 plist_t n = newExactDate(t);
@@ -155,8 +379,8 @@ struct Writer {
                 }
                 plist_t out = plist_new_dict();
                 for (const auto& e : dict) {
-                    if (hasNul(e.key)) {
-                        failure = "Property list keys cannot hold NUL characters";
+                    if (!isPropertyListText(e.key)) {
+                        failure = "Property list keys must be UTF-8 without NUL characters";
                         plist_free(out);
                         return nullptr;
                     }
@@ -178,7 +402,7 @@ struct Reader {
     std::string failure;
 
     std::optional<Value> value(plist_t n, int depth) {
-        if (depth > 512) {
+        if (depth > kMaxDepth) {
             failure = "Property list nested too deeply";
             return std::nullopt;
         }
@@ -206,7 +430,12 @@ struct Reader {
             case PLIST_KEY: {
                 std::uint64_t length = 0;
                 const char* s = plist_get_string_ptr(n, &length);
-                return Value(std::string(s ? s : "", s ? length : 0));
+                std::string text(s ? s : "", s ? length : 0);
+                if (!isPropertyListText(text)) {
+                    failure = "Property list string that is not UTF-8 or holds NUL";
+                    return std::nullopt;
+                }
+                return Value(std::move(text));
             }
             case PLIST_DATA: {
                 std::uint64_t length = 0;
@@ -220,6 +449,11 @@ struct Reader {
                     plist_get_date_val(n, &sec, &usec);
                     t = sec + usec / 1e6;
                 }
+                // A date that cannot be written back would make every later save of its document fail.
+                if (!std::isfinite(*t)) {
+                    failure = "Property list date that is not finite";
+                    return std::nullopt;
+                }
                 return Value(Date(*t));
             }
             case PLIST_UID: {
@@ -229,22 +463,30 @@ struct Reader {
             }
             case PLIST_ARRAY: {
                 Value::Array array;
-                const std::uint32_t count = plist_array_get_size(n);
-                array.reserve(count);
-                for (std::uint32_t i = 0; i < count; ++i) {
-                    plist_t child = plist_array_get_item(n, i);
-                    if (!child) {
-                        failure = "Missing array element";
+                array.reserve(plist_array_get_size(n));
+                // An iterator, since libplist finds an element by index by walking the list.
+                plist_array_iter it = nullptr;
+                plist_array_new_iter(n, &it);
+                for (;;) {
+                    plist_t child = nullptr;
+                    plist_array_next_item(n, it, &child);
+                    if (!child) break;
+                    auto v = value(child, depth + 1);
+                    if (!v) {
+                        std::free(it);
                         return std::nullopt;
                     }
-                    auto v = value(child, depth + 1);
-                    if (!v) return std::nullopt;
                     array.push_back(std::move(*v));
                 }
+                std::free(it);
                 return Value(std::move(array));
             }
             case PLIST_DICT: {
                 Value::Dictionary dict;
+                dict.reserve(plist_dict_get_size(n));
+                // Later duplicates replace earlier ones in place, found through an index
+                // rather than the dictionary's own linear search.
+                std::unordered_map<std::string, std::size_t> positions;
                 plist_dict_iter it = nullptr;
                 plist_dict_new_iter(n, &it);
                 for (;;) {
@@ -258,11 +500,19 @@ struct Reader {
                     auto v = value(child, depth + 1);
                     std::string k = key ? key : "";
                     std::free(key);
+                    if (v && !isPropertyListText(k)) {
+                        failure = "Property list key that is not UTF-8";
+                        v.reset();
+                    }
                     if (!v) {
                         std::free(it);
                         return std::nullopt;
                     }
-                    dict.set(std::move(k), std::move(*v));
+                    auto [at, added] = positions.try_emplace(k, dict.size());
+                    if (added)
+                        dict.appendUnchecked(std::move(k), std::move(*v));
+                    else
+                        (dict.begin() + static_cast<std::ptrdiff_t>(at->second))->value = std::move(*v);
                 }
                 std::free(it);
                 return Value(std::move(dict));
@@ -279,6 +529,7 @@ Result<Data> write(const Value& value, PropertyListFormat format, bool uids) {
         return writeError("Property list format kCFPropertyListOpenStepFormat not supported for writing");
     Writer writer;
     writer.uids = uids;
+    writer.format = format;
     PlistPtr root(writer.node(value, 0));
     if (!root) return writeError(writer.failure.empty() ? "Invalid property list" : writer.failure);
     char* out = nullptr;
@@ -305,10 +556,12 @@ Result<Value> PropertyListSerialization::propertyList(const Data& data, Property
     const auto length = static_cast<std::uint32_t>(data.count());
     plist_t node = nullptr;
     const bool binary = plist_is_binary(data.chars(), length) != 0;
-    if (binary)
+    if (binary) {
+        if (auto fault = BinaryPropertyListCheck(data.bytes(), data.count()).run()) return readError(*fault);
         plist_from_bin(data.chars(), length, &node);
-    else
+    } else {
         plist_from_xml(data.chars(), length, &node);
+    }
     if (!node) return readError(binary ? "Corrupt binary property list" : "Malformed XML property list");
     PlistPtr root(node);
     Reader reader;
@@ -325,9 +578,12 @@ Result<Data> PropertyListSerialization::data(const Value& value, PropertyListFor
 bool PropertyListSerialization::isValidPropertyList(const Value& value, PropertyListFormat format) {
     if (format == PropertyListFormat::openStep) return false;
     Writer writer;
+    writer.format = format;
     PlistPtr root(writer.node(value, 0));
     return root != nullptr;
 }
+
+bool PropertyListSerialization::isValidString(std::string_view text) { return isPropertyListText(text); }
 
 Result<Value> PropertyListSerialization::propertyListWithContentsOfFile(const std::string& path,
                                                                         PropertyListFormat* format) {

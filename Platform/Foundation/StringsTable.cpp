@@ -162,6 +162,8 @@ private:
                 ++pos_;
                 return nullptr;
             }
+            // A table never holds NUL, raw or escaped, so what serialize writes reads back.
+            if (c == '\0') return fail(pos_, "NUL character");
             if (c != '\\') {
                 out.push_back(c);
                 ++pos_;

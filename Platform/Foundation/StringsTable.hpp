@@ -5,7 +5,8 @@
 //     "key" = "value";   // another comment
 //
 // Keys and values are double-quoted UTF-8 with the escapes \" \\ \n \t and
-// \UXXXX (a UTF-16 unit in hex; surrogate pairs combine). Nothing else is
+// \UXXXX (a UTF-16 unit in hex; surrogate pairs combine; never NUL, neither
+// raw nor escaped). Nothing else is
 // accepted: the reader is strict and names the line and column of the first
 // fault. A table may also be an XML or binary property list whose root is a
 // dictionary of texts.

@@ -28,30 +28,32 @@ std::string decodedOrRaw(std::string_view s) {
     return std::string(s);
 }
 
-// RFC 3986, section 5.2.4.
-std::string removeDotSegments(std::string_view input) {
-    std::string in(input), out;
+// RFC 3986, section 5.2.4, in linear time: the input only shrinks from the
+// front (as a view) and the output only grows or shrinks at its end.
+std::string removeDotSegments(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
     while (!in.empty()) {
         if (in.starts_with("../"))
-            in.erase(0, 3);
+            in.remove_prefix(3);
         else if (in.starts_with("./"))
-            in.erase(0, 2);
+            in.remove_prefix(2);
         else if (in.starts_with("/./"))
-            in.erase(0, 2);
+            in.remove_prefix(2);
         else if (in == "/.")
             in = "/";
         else if (in.starts_with("/../") || in == "/..") {
-            in = in.size() == 3 ? std::string("/") : in.substr(3);
+            in = in.size() == 3 ? std::string_view("/") : in.substr(3);
             auto slash = out.rfind('/');
             out.erase(slash == std::string::npos ? 0 : slash);
         } else if (in == "." || in == "..")
-            in.clear();
+            in = {};
         else {
             std::size_t start = in[0] == '/' ? 1 : 0;
             std::size_t next = in.find('/', start);
-            if (next == std::string::npos) next = in.size();
-            out.append(in, 0, next);
-            in.erase(0, next);
+            if (next == std::string_view::npos) next = in.size();
+            out.append(in.substr(0, next));
+            in.remove_prefix(next);
         }
     }
     return out;
@@ -231,6 +233,11 @@ std::optional<URL> URL::create(std::string_view string, const URL& base) {
         t.scheme = b.scheme;
     }
     t.fragment = r->fragment;
+    // The text must read back as these pieces (RFC 3986, 3.3): without an authority a
+    // path never begins with "//", and without a scheme its first segment holds no ":".
+    if (!t.hasAuthority && t.path.starts_with("//")) t.path.insert(0, "/.");
+    if (!t.scheme && !t.hasAuthority && t.path.substr(0, t.path.find('/')).find(':') != std::string::npos)
+        t.path.insert(0, "./");
     URL url;
     url.relative_ = std::string(string);
     url.absolute_ = compose(t);

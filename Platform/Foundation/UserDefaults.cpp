@@ -39,9 +39,12 @@ bool isPropertyList(const Value& value) {
             return true;
         case Value::Kind::dictionary:
             for (const auto& entry : *value.asDictionary()) {
-                if (!isPropertyList(entry.value)) return false;
+                if (!PropertyListSerialization::isValidString(entry.key) || !isPropertyList(entry.value)) return false;
             }
             return true;
+        // A text libplist cannot write would make the whole suite unreadable or unsavable.
+        case Value::Kind::string:
+            return PropertyListSerialization::isValidString(*value.asString());
         default:
             return true;
     }
@@ -183,6 +186,10 @@ public:
             change.key = std::string(key);
             change.oldValue = found ? *found : Value();
             change.newValue = transform(change.oldValue);
+            if (!PropertyListSerialization::isValidString(change.key)) {
+                NSException::raise(std::string(NSInvalidArgumentException),
+                                   "Attempt to use a key that is not UTF-8 or holds NUL");
+            }
             if (!change.newValue.isNull() && !isPropertyList(change.newValue)) {
                 NSException::raise(std::string(NSInvalidArgumentException),
                                    "Attempt to insert non-property list object " + change.newValue.description() +

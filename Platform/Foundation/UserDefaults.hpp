@@ -27,7 +27,8 @@
 //   an array of texts only.
 //
 // Writing a null Value removes the key. Values must be property lists (no null
-// inside containers, no objects): anything else raises NSInvalidArgumentException.
+// inside containers, no objects, texts and keys UTF-8 without NUL): anything
+// else raises NSInvalidArgumentException.
 
 #include <atomic>
 #include <cstdint>

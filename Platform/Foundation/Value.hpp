@@ -21,9 +21,10 @@
 // Mapping to property lists (PropertyList.hpp, libplist 2.2): bool <-> boolean,
 // integers <-> the one integer node (stored as 64 bits; a value above INT64_MAX
 // is written as unsigned and read back unsigned, negative values read back
-// signed), double <-> real, string (no NUL inside), Data <-> data, Date <-> date
+// signed), double <-> real, string (UTF-8, no NUL inside), Data <-> data, Date <-> date
 // (seconds since 2001: the binary form keeps the exact double, beyond the
-// microsecond; the XML form, like the platform's, whole seconds), array,
+// microsecond; the XML form, like the platform's, whole seconds of the years
+// 1 to 9999), array,
 // dictionary (keys in order). Null and objects have no property-list form:
 // writing them fails. Keyed archives' UIDs read as {"CF$UID": n}.
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "Platform/Foundation/Data.hpp"
@@ -300,6 +302,30 @@ TEST_F(TervoNativeEventTrackerTest, ManualSendsOnlyWhenAskedAndSwitchingToDiscre
     EXPECT_EQ(numbers(server.posts()[1].body), std::vector<int>{7});
     t->setDispatchMode(static_cast<std::uint64_t>(TervoNativeDispatchMode::Auto));
     EXPECT_TRUE(t->dispatchTimer());
+}
+
+TEST_F(TervoNativeEventTrackerTest, AnEventWithoutJSONFormIsDroppedAloneAndTheRestOfTheBatchIsPosted) {
+    auto t = tracker(nullptr, TervoNativeDispatchMode::Manual);
+    auto unencodable = [](Value value) {
+        return TervoNativeEvent::standardEventWithTopic("srp", Value::Dictionary{{"n", -1}, {"bad", std::move(value)}},
+                                                        {});
+    };
+    t->trackEvent(event("srp", 0));
+    t->trackEvent(unencodable(std::nan("")));
+    t->trackEvent(event("srp", 1));
+    t->trackEvent(unencodable(std::numeric_limits<double>::infinity()));
+    t->trackEvent(event("srp", 2));
+    t->dispatchEvents();
+    waitForPosts(1);
+    ASSERT_EQ(server.posts().size(), 1u);
+    EXPECT_EQ(numbers(server.posts()[0].body), range(3, 0));
+    EXPECT_EQ(t->eventQueue()->count(), 0u) << "the dropped events do not return to the queue";
+
+    // A batch of nothing but such events posts nothing.
+    t->trackEvent(unencodable(std::nan("")));
+    t->dispatchEvents();
+    ASSERT_TRUE(clock.runUntil([&] { return t->eventQueue()->count() == 0; }));
+    EXPECT_EQ(server.postCount(), 1u);
 }
 
 TEST_F(TervoNativeEventTrackerTest, NothingIsLostOrDuplicatedAcrossARestart) {

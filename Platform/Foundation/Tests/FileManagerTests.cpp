@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <thread>
 
@@ -163,6 +166,38 @@ TEST_F(FileManagerTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaries) {
 
     expectFileError(fm.writeAtomically(at("no/folder/file"), "x").error(), NSFileNoSuchFileError, ENOENT,
                     at("no/folder/file"));
+}
+
+// A pid that names no running process: a child that has ended and been reaped.
+pid_t endedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(FileManagerTest, AtomicWritesRemoveTemporariesThatKilledProcessesLeft) {
+    const std::string gone = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getppid());
+    struct Case {
+        std::string file;
+        std::function<void(const std::string&)> write;
+        std::string stale, running, foreign;
+    } cases[] = {
+        {"data.plist", [](const std::string& path) { ASSERT_TRUE(Data(std::string_view("x")).writeToFile(path, true).ok()); },
+         "data.plist.tmp-" + gone + "-17", "data.plist.tmp-" + alive + "-17", "other.plist.tmp-" + gone + "-17"},
+        {"store.archive", [&](const std::string& path) { ASSERT_TRUE(fm.writeAtomically(path, "x").ok()); },
+         ".store.archive." + gone + "-aB3dEf", ".store.archive." + alive + "-aB3dEf", ".other." + gone + "-aB3dEf"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& name : {c.stale, c.running, c.foreign}) write(name, "left over");
+        c.write(at(c.file));
+        EXPECT_FALSE(fm.fileExists(at(c.stale))) << c.stale;
+        EXPECT_TRUE(fm.fileExists(at(c.running))) << "another process may still be writing " << c.running;
+        EXPECT_TRUE(fm.fileExists(at(c.foreign))) << "only the file's own temporaries go " << c.foreign;
+        EXPECT_EQ(read(c.file), "x");
+    }
 }
 
 TEST_F(FileManagerTest, ReadersNeverSeeAPartialFileDuringAtomicWrites) {

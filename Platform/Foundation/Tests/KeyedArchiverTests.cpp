@@ -309,3 +309,51 @@ TEST(KeyedArchive, HostileOrTruncatedArchivesReadAsErrors) {
     }
     EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObject(pictureList(), hostile[4].second).ok());
 }
+
+TEST(KeyedArchive, SharedReferencesDecodeWithinABudgetAndManyKeysInLinearTime) {
+    // Seven arrays, each naming the next ten times: ten million values from a few hundred bytes.
+    auto nested = [](int levels) {
+        Value::Array objects{"$null"};
+        const std::uint64_t classRef = static_cast<std::uint64_t>(levels) + 2;
+        for (int level = 0; level < levels; ++level)
+            objects.push_back(Value::Dictionary{
+                {"NS.objects", Value::Array(10, uid(static_cast<std::uint64_t>(level) + 2))}, {"$class", uid(classRef)}});
+        objects.push_back("leaf");
+        objects.push_back(Value::Dictionary{{"$classname", "NSArray"}, {"$classes", Value::Array{"NSArray"}}});
+        return handMade(std::move(objects));
+    };
+    const std::vector<ArchiveClass> arrays = {ArchiveClass::NSArray(), ArchiveClass::NSString()};
+    auto bomb = NSKeyedUnarchiver::unarchivedObject(arrays, nested(7));
+    ASSERT_FALSE(bomb.ok());
+    EXPECT_EQ(bomb.error()->code(), 4864);
+    auto modest = NSKeyedUnarchiver::unarchivedObject(arrays, nested(3));
+    ASSERT_TRUE(modest.ok()) << modest.error()->localizedDescription();
+    EXPECT_EQ(modest.value()[9][9][9], Value("leaf"));
+
+    // A dictionary of many keys, the last a duplicate of the first that replaces it in place.
+    constexpr std::uint64_t kKeys = 30000;
+    Value::Array objects{"$null"};
+    Value::Array keys, values;
+    for (std::uint64_t i = 0; i < kKeys; ++i) {
+        keys.push_back(uid(objects.size()));
+        objects.push_back("k" + std::to_string(i));
+        values.push_back(uid(objects.size()));
+        objects.push_back(static_cast<std::int64_t>(i));
+    }
+    keys.push_back(uid(1));
+    values.push_back(uid(objects.size()));
+    objects.push_back(-1);
+    const std::uint64_t dictionary = objects.size();
+    objects.push_back(Value::Dictionary{
+        {"NS.keys", std::move(keys)}, {"NS.objects", std::move(values)}, {"$class", uid(dictionary + 1)}});
+    objects.push_back(Value::Dictionary{{"$classname", "NSDictionary"}, {"$classes", Value::Array{"NSDictionary"}}});
+    auto many = NSKeyedUnarchiver::unarchivedObject(
+        {ArchiveClass::NSDictionary(), ArchiveClass::NSString(), ArchiveClass::NSNumber()},
+        handMade(std::move(objects), dictionary));
+    ASSERT_TRUE(many.ok()) << many.error()->localizedDescription();
+    const auto& dict = *many.value().asDictionary();
+    ASSERT_EQ(dict.size(), kKeys);
+    EXPECT_EQ(dict.entryAt(0).key, "k0");
+    EXPECT_EQ(dict.entryAt(0).value, Value(-1));
+    EXPECT_EQ(dict.entryAt(kKeys - 1).value, Value(static_cast<std::int64_t>(kKeys - 1)));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Platform/Foundation/PropertyList.hpp"
@@ -43,6 +45,35 @@ Value roundTrip(const Value& v, PropertyListFormat format) {
     return back.ok() ? back.value() : Value();
 }
 
+// A binary property list of `objects` (each its marker and bytes, references one
+// byte wide), object 0 the root.
+Data binaryPropertyList(const std::vector<std::string>& objects) {
+    std::string file = "bplist00";
+    std::vector<std::size_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(file.size());
+        file += object;
+    }
+    const std::size_t table = file.size();
+    for (std::size_t offset : offsets) {
+        file.push_back(static_cast<char>(offset >> 8));
+        file.push_back(static_cast<char>(offset & 0xFF));
+    }
+    std::string trailer(32, '\0');
+    trailer[6] = 2;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = static_cast<char>(objects.size());
+    trailer[30] = static_cast<char>(table >> 8);
+    trailer[31] = static_cast<char>(table & 0xFF);
+    return Data(file + trailer);
+}
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+}
+
 }  // namespace
 
 TEST(PropertyListBinary, RoundTripsEveryKindExactly) {
@@ -82,6 +113,10 @@ TEST(PropertyListWriting, RefusesValuesWithoutAPropertyListForm) {
         Value::Array{1, nullptr},
         Value::Dictionary{{"object", Value::object(std::make_shared<int>(1))}},
         Value::Array{std::string("nul\0inside", 10)},
+        Value::Array{"\xC0\xAF"},
+        Value::Array{"cut\xE2\x82"},
+        Value::Dictionary{{"\xFF", 1}},
+        Value::Dictionary{{std::string("k\0", 2), 1}},
     };
     for (const Value& v : invalid) {
         for (auto format : {PropertyListFormat::xml, PropertyListFormat::binary}) {
@@ -129,4 +164,115 @@ TEST(PropertyListFiles, WritesAtomicallyAndReadsBack) {
     EXPECT_EQ(back.value(), Value(Value::Dictionary{{"count", 4}}));
     EXPECT_EQ(format, PropertyListFormat::binary);
     EXPECT_FALSE(PropertyListSerialization::propertyListWithContentsOfFile(path + ".missing").ok());
+}
+
+TEST(PropertyListReading, TextsThatAreNotUTF8OrHoldNulAreAnError) {
+    const std::string xmlHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    const Data documents[] = {
+        Data(xmlHead + "<string>\xC0\xAF</string></plist>"),
+        Data(xmlHead + "<dict><key>\xFF</key><integer>1</integer></dict></plist>"),
+        Data(xmlHead + "<array><string>nul" + std::string(1, '\0') + "inside</string></array></plist>"),
+        binaryPropertyList({bytes({0x52, 0xC0, 0xAF})}),
+        binaryPropertyList({bytes({0xA1, 1}), bytes({0x53, 'a', 0, 'b'})}),
+        binaryPropertyList({bytes({0xD1, 1, 2}), bytes({0x51, 0xFF}), bytes({0x09})}),
+    };
+    for (const Data& document : documents) {
+        auto r = PropertyListSerialization::propertyList(document);
+        ASSERT_FALSE(r.ok()) << document.view();
+        EXPECT_EQ(r.error()->code(), 3840);
+    }
+    auto fine = PropertyListSerialization::propertyList(binaryPropertyList({bytes({0x52, 0xC3, 0xBC})}));
+    ASSERT_TRUE(fine.ok());
+    EXPECT_EQ(fine.value(), Value("\u00fc"));
+}
+
+TEST(PropertyListReading, ABinaryKeyHoldingNulIsAnErrorNotAnAbort) {
+    const Data documents[] = {
+        binaryPropertyList({bytes({0xD1, 1, 2}), bytes({0x53, 'a', 0, 'b'}), bytes({0x09})}),
+        binaryPropertyList({bytes({0xD1, 1, 2}), bytes({0x62, 0, 'a', 0, 0}), bytes({0x09})}),
+        binaryPropertyList({bytes({0xD1, 1, 2}), bytes({0x10, 1}), bytes({0x09})}),  // a number as key
+    };
+    for (const Data& document : documents) {
+        auto r = PropertyListSerialization::propertyList(document);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error()->code(), 3840);
+    }
+    auto fine = PropertyListSerialization::propertyList(
+        binaryPropertyList({bytes({0xD1, 1, 2}), bytes({0x62, 0, 'a', 0, 0xFC}), bytes({0x09})}));
+    ASSERT_TRUE(fine.ok());
+    EXPECT_EQ(fine.value(), Value(Value::Dictionary{{"a\u00fc", true}}));
+}
+
+TEST(PropertyListReading, SharedObjectsExpandingPastTheBudgetAreAnError) {
+    // Arrays, each holding the next one sixteen times, around a number.
+    auto nested = [](int levels) {
+        std::vector<std::string> objects;
+        for (int level = 0; level < levels; ++level) {
+            std::string array = bytes({0xAF, 0x10, 16});
+            array.append(16, static_cast<char>(level + 1));
+            objects.push_back(array);
+        }
+        objects.push_back(bytes({0x10, 7}));
+        return binaryPropertyList(objects);
+    };
+    // 16^12 nodes in under 300 bytes.
+    auto r = PropertyListSerialization::propertyList(nested(12));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error()->code(), 3840);
+    // A cycle is an error too.
+    EXPECT_FALSE(PropertyListSerialization::propertyList(binaryPropertyList({bytes({0xA1, 1}), bytes({0xA1, 0})})).ok());
+
+    // Sharing within the budget and large documents without sharing read as before.
+    auto shared = PropertyListSerialization::propertyList(nested(3));
+    ASSERT_TRUE(shared.ok()) << shared.error()->localizedDescription();
+    EXPECT_EQ(shared.value()[0][15][3], Value(7));
+    Value::Array large(20000, Value("same text"));
+    auto written = PropertyListSerialization::data(Value(large), PropertyListFormat::binary);
+    ASSERT_TRUE(written.ok());
+    auto back = PropertyListSerialization::propertyList(written.value());
+    ASSERT_TRUE(back.ok()) << back.error()->localizedDescription();
+    EXPECT_EQ(back.value().count(), large.size());
+}
+
+TEST(PropertyListReading, ADictionaryOfManyKeysReadsInLinearTime) {
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+    constexpr int kKeys = 200000;
+    for (int i = 0; i < kKeys; ++i)
+        xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+    xml += "<key>k0</key><integer>-1</integer></dict></plist>";  // a later duplicate replaces in place
+    auto r = PropertyListSerialization::propertyList(Data(xml));
+    ASSERT_TRUE(r.ok()) << r.error()->localizedDescription();
+    const auto& dict = *r.value().asDictionary();
+    ASSERT_EQ(dict.size(), std::size_t{kKeys});
+    EXPECT_EQ(dict.entryAt(0).key, "k0");
+    EXPECT_EQ(dict.entryAt(0).value, Value(-1));
+    EXPECT_EQ(dict.entryAt(kKeys - 1).value, Value(kKeys - 1));
+}
+
+TEST(PropertyListXML, DatesOutsideTheYearsOneTo9999AreAWriteError) {
+    for (double t : {3e11, 1e17, -7e10, -1e300}) {
+        auto xml = PropertyListSerialization::data(Value(Date(t)), PropertyListFormat::xml);
+        ASSERT_FALSE(xml.ok()) << t;
+        EXPECT_EQ(xml.error()->code(), 3852);
+        EXPECT_FALSE(PropertyListSerialization::isValidPropertyList(Value(Date(t)), PropertyListFormat::xml));
+        // The binary form holds any finite date exactly.
+        auto binary = PropertyListSerialization::data(Value(Date(t)), PropertyListFormat::binary);
+        ASSERT_TRUE(binary.ok());
+        EXPECT_EQ(PropertyListSerialization::propertyList(binary.value()).value(), Value(Date(t)));
+    }
+    // A date that no format can write back does not read either.
+    for (double t : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        std::string object = bytes({0x33});
+        std::uint64_t bits;
+        std::memcpy(&bits, &t, sizeof bits);
+        for (int i = 7; i >= 0; --i) object.push_back(static_cast<char>(bits >> (8 * i)));
+        EXPECT_FALSE(PropertyListSerialization::propertyList(binaryPropertyList({object})).ok()) << t;
+    }
+    for (double t : {-63113904000.0, 252423993599.0}) {  // 0001-01-01 and 9999-12-31T23:59:59
+        auto xml = PropertyListSerialization::data(Value(Date(t)), PropertyListFormat::xml);
+        ASSERT_TRUE(xml.ok()) << t;
+        auto back = PropertyListSerialization::propertyList(xml.value());
+        ASSERT_TRUE(back.ok()) << xml.value().view();
+        EXPECT_EQ(back.value(), Value(Date(t))) << xml.value().view();
+    }
 }

@@ -69,6 +69,16 @@ TEST(StringsTableReader, RejectsMalformedTextWithItsPosition) {
     }
 }
 
+TEST(StringsTableReader, ARawNulIsRefusedAsAnEscapedOneIs) {
+    // Read, it would be written as \U0000, which no table may hold.
+    for (const std::string& text : {std::string("\"a\" = \"x\0y\";", 12), std::string("\"x\0\" = \"y\";", 12)}) {
+        auto result = StringsTable::parse(text);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.errorAs<StringsTableError>()->reason(), "NUL character");
+        EXPECT_EQ(result.errorAs<StringsTableError>()->column(), text.find('\0') + 1);
+    }
+}
+
 TEST(StringsTableWriter, SerializedTextReadsBackUnchanged) {
     const StringsTable::Entries entries = {
         {"plain", "Hello"},

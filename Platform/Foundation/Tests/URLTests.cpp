@@ -72,6 +72,34 @@ TEST(URLResolution, FollowsTheReferenceResolutionRules) {
     EXPECT_NE(*relative, *URL::create("http://a/b/c/g"));  // the platform compares text and base
 }
 
+TEST(URLResolution, TheResolvedTextReadsBackAsTheResolvedPieces) {
+    // A base without authority must not gain one from a path that became "//...".
+    auto escaped = URL::create("..//evil.test/p", *URL::create("file:/tmp/x"));
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->host(), std::nullopt);
+    EXPECT_EQ(escaped->absoluteString(), "file:/.//evil.test/p");
+    EXPECT_EQ(URL::create(escaped->absoluteString())->host(), std::nullopt);
+    // Without a scheme, a first segment with ":" would read as one.
+    auto colon = URL::create("./x:y", *URL::create("b"));
+    ASSERT_TRUE(colon);
+    EXPECT_EQ(colon->absoluteString(), "./x:y");
+    auto reread = URL::create(colon->absoluteString());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->scheme(), std::nullopt);
+    // With an authority nothing changes.
+    EXPECT_EQ(URL::create("..//g", *URL::create("http://a/b/c"))->absoluteString(), "http://a//g");
+}
+
+TEST(URLResolution, DotSegmentsOfALongReferenceAreRemovedInLinearTime) {
+    std::string reference;
+    for (int i = 0; i < 300000; ++i) reference += "s/./";
+    reference += "../end";
+    auto url = URL::create(reference, *URL::create("http://a/b"));
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(url->absoluteString().ends_with("/s/s/end"));
+    EXPECT_EQ(url->absoluteString().size(), std::string("http://a/").size() + 2 * 299999 + 3);
+}
+
 TEST(URLPaths, AppendsAndRemovesComponentsAndExtensions) {
     auto api = *URL::create("https://api.example.ch/v1");
     EXPECT_EQ(api.appendingPathComponent("geo/locations").absoluteString(), "https://api.example.ch/v1/geo/locations");

@@ -112,6 +112,24 @@ TEST(UserDefaultsWriting, NullRemovesAndNonPropertyListsAreRefused) {
     EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
 }
 
+TEST(UserDefaultsWriting, TextsThatAreNoPropertyListTextAreRefusedAndTheSuiteSurvives) {
+    const std::string suite = "ch.quelmo.bad-texts";
+    {
+        auto defaults = UserDefaults::create(suite);
+        defaults->set("kept", "key");
+        const std::string bad[] = {"\xC0\xAF", "cut\xE2\x82", "\xFF", std::string("nul\0inside", 10)};
+        for (const auto& text : bad) {
+            EXPECT_THROW(defaults->set(Value(text), "text"), foundation::NSException);
+            EXPECT_THROW(defaults->set(Value::Array{Value(text)}, "list"), foundation::NSException);
+            EXPECT_THROW(defaults->set(Value::Dictionary{{text, 1}}, "map"), foundation::NSException);
+            EXPECT_THROW(defaults->set(Value(1), text), foundation::NSException);
+        }
+        defaults->set("later", "after");
+    }
+    auto relaunched = UserDefaults::create(suite);
+    EXPECT_EQ(relaunched->dictionaryRepresentation(), (Value::Dictionary{{"key", "kept"}, {"after", "later"}}));
+}
+
 TEST(UserDefaultsSuites, RefusesNamesThePlatformRefusesAndNamesThatAreNoFileName) {
     for (const char* name : {"", "NSGlobalDomain", ".", "..", "../escape", "a/b"}) {
         EXPECT_EQ(UserDefaults::create(name), nullptr) << name;

@@ -111,6 +111,24 @@ TEST(Keychain, ReportsThePlatformStatusCodes) {
     EXPECT_FALSE(found);
 }
 
+TEST(Keychain, AServiceThatIsNotUTF8IsAParameterError) {
+    Keychain keychain(keychainPath("utf8"));
+    ASSERT_EQ(keychain.add(withData(item("a", "s"), "kept")), errSecSuccess);
+    std::optional<Data> found;
+    for (std::string_view bad : {"\xFF", "\xC0\xAF", "cut\xE2\x82", "\xED\xA0\x80"}) {
+        EXPECT_EQ(keychain.add(withData(item("b", bad), "x")), errSecParam);
+        EXPECT_EQ(keychain.copyMatching(readingData(item("b", bad)), &found), errSecParam);
+        EXPECT_EQ(keychain.update(item("b", bad), withData({}, "y")), errSecParam);
+        SecItemQuery renaming;
+        renaming.attrService = std::string(bad);
+        EXPECT_EQ(keychain.update(item("a", "s"), renaming), errSecParam);
+        EXPECT_EQ(keychain.remove(item("b", bad)), errSecParam);
+    }
+    ASSERT_EQ(keychain.copyMatching(readingData(item("a", "s")), &found), errSecSuccess);
+    EXPECT_EQ(found->toString(), "kept");
+    EXPECT_EQ(keychain.add(withData(item("c", "Z\u00fcrich"), "ok")), errSecSuccess);
+}
+
 TEST(Keychain, CorruptFileIsSetAsideNotOverwritten) {
     auto path = keychainPath("corrupt");
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -198,21 +198,39 @@ std::optional<foundation::URL> TervoNativeEventTracker::endPointURLForEvent(cons
     return url;
 }
 
-void TervoNativeEventTracker::dispatchTopicEvents(const Events& events) {
-    if (events.empty()) return;
-    const std::string topic = events.front()->topic();
-    auto url = endPointURLForEvent(*events.front());
+void TervoNativeEventTracker::dispatchTopicEvents(const Events& batch) {
+    if (batch.empty()) return;
+    const std::string topic = batch.front()->topic();
+    auto url = endPointURLForEvent(*batch.front());
     if (!url) {
         logger()->logMessage("Missing URL for tracking event with end point '%@'.", endPointKey_);
-        eventQueue_->pushFailedEvents(events);
+        eventQueue_->pushFailedEvents(batch);
         return;
     }
 
+    // Each event is encoded alone, so one that has no JSON form (a NaN, a text that is
+    // not UTF-8) is dropped by itself instead of leaving the whole batch without a body.
+    Events events;
+    events.reserve(batch.size());
     Value::Array wire;
-    wire.reserve(events.size());
-    for (const auto& event : events) wire.push_back(event->zba_jsonDictionary());
+    wire.reserve(batch.size());
+    std::string json = "[";
+    for (const auto& event : batch) {
+        Value dictionary = event->zba_jsonDictionary();
+        auto encoded = zba_dataWithJSONObject(dictionary);
+        if (!encoded) {
+            logger()->logMessage("Dropping event '%@' that cannot be encoded as JSON.", topic);
+            continue;
+        }
+        if (!events.empty()) json += ',';
+        json.append(encoded->view());
+        events.push_back(event);
+        wire.push_back(std::move(dictionary));
+    }
+    if (events.empty()) return;
+    json += ']';
     Value body(std::move(wire));
-    auto request = zba_postRequestWithURL(*url, zba_dataWithJSONObject(body), applicationID_);
+    auto request = zba_postRequestWithURL(*url, foundation::Data(json), applicationID_);
     if (logger()->isEnabled())
         logger()->logMessage("***Sending event '%@' with payload: %@", topic, body.description());
 
