@@ -9,6 +9,9 @@
 #include "Platform/Foundation/Thread.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Helpers/DictionaryCoding.hpp"
+#include "QuelmoDAL/Classes/Helpers/QMDESearchParameter+Import.hpp"
+#include "QuelmoDAL/Classes/Helpers/SearchRequestParameters.hpp"
 #include "QuelmoDAL/Classes/Services/AlertsService.hpp"
 #include "QuelmoDAL/Classes/Services/AlertsServiceError.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
@@ -193,6 +196,37 @@ TEST_F(AlertsClient, DeleteOneAndManyWithEscapedIdentifiers) {
     for (const auto& entry : log) escaped = escaped || entry["target"] == "/sns/inquiries/x%2F..%2Fy";
     EXPECT_TRUE(escaped) << "the identifier is one path segment";
     EXPECT_TRUE(run<void>([&](auto done) { service->deleteAlerts({}, std::move(done)); }));
+}
+
+TEST_F(AlertsClient, AnAreaTagWithQuerySyntaxStaysOneValueThroughTheServer) {
+    auto alert = subscription("Injected", "geo&cht=buyhouse");
+    ASSERT_TRUE(create(alert));
+    auto listed = fetch();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed.value().size(), 1u);
+    foundation::ValueDictionary pieces;
+    const std::string& query = listed.value()[0].query;
+    std::size_t start = 0;
+    int chooseTypes = 0;
+    while (start < query.size()) {
+        auto end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const auto piece = query.substr(start, end - start);
+        const auto equals = piece.find('=');
+        ASSERT_NE(equals, std::string::npos) << query;
+        if (piece.substr(0, equals) == "cht") ++chooseTypes;
+        pieces.set(piece.substr(0, equals), piece.substr(equals + 1));
+        start = end + 1;
+    }
+    EXPECT_EQ(chooseTypes, 1) << query;
+    auto model = quelmodal::DictionaryDecoder::decode<quelmodal::SearchRequestParameters>(pieces);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(quelmodal::queryValueDecoded(model.value().location().value_or("")), "geo&cht=buyhouse");
+    auto imported = quelmodal::makeSearchParameter(model.value(), {}, listed.value()[0].offerType(),
+                                                   *store->managedObjectContext());
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->choosetype(), "rentflat");
+    EXPECT_EQ(imported->offertype(), "rent");
 }
 
 TEST_F(AlertsClient, WithoutATokenNothingIsSent) {
