@@ -12,6 +12,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerRequestLogRoutes(router);
     registerListingRoutes(router, data.listings);
     registerImageRoutes(router, data.listings);
+    registerInquiryRoutes(router, data.listings);
 }
 
 }  // namespace listingservice

@@ -21,6 +21,7 @@ void registerTokenRoutes(Router& router);
 void registerRequestLogRoutes(Router& router);
 void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
+void registerInquiryRoutes(Router& router, const ListingData& listings);
 
 void registerRoutes(Router& router, const ServiceData& data);
 
