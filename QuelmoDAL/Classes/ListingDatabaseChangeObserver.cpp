@@ -20,7 +20,9 @@ std::vector<std::shared_ptr<T>> updatedObjectsOfClassInChange(const foundation::
     return kept;
 }
 
-std::string objectsDidChangeName() { return std::string(coredata::NSManagedObjectContext::didChangeObjectsNotification); }
+std::string objectsDidChangeName() {
+    return std::string(coredata::NSManagedObjectContext::didChangeObjectsNotification);
+}
 
 }  // namespace
 

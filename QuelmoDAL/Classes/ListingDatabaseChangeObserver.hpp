@@ -40,9 +40,7 @@ public:
     ~ListingDatabaseChangeObserver();
 
     std::shared_ptr<ListingDatabaseChangeObserverDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<ListingDatabaseChangeObserverDelegate> delegate) {
-        delegate_ = std::move(delegate);
-    }
+    void setDelegate(std::weak_ptr<ListingDatabaseChangeObserverDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::shared_ptr<ListingStore>& listingStore() const { return listingStore_; }
 
     /// The notification's handler.

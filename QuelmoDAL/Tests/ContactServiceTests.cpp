@@ -55,7 +55,8 @@ TEST(ContactRecords, MandatoryFieldsRaiseNamedExceptionsInOrder) {
         {"1", "Ana", "Muster", "Hello", "", "  ", "eMail OR phone"},
     };
     for (const auto& c : cases) {
-        auto [name, reason] = raised([&] { QMDTInterestedFormData(c.advID, c.firstName, c.lastName, c.message, c.eMail, c.phone); });
+        auto [name, reason] =
+            raised([&] { QMDTInterestedFormData(c.advID, c.firstName, c.lastName, c.message, c.eMail, c.phone); });
         EXPECT_EQ(name, mandatory) << c.field;
         EXPECT_EQ(reason, "The field '" + c.field + "' must be set to a non-empty value!");
     }

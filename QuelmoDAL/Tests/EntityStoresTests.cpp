@@ -207,7 +207,8 @@ TEST(ChangeObservers, OnlyUpdatedObjectsOfTheirClassReachTheDelegateFromAnyConte
     EXPECT_EQ(listings->calls.size(), 1u);
 
     // A change made in another context, on that context's queue.
-    auto background = coredata::NSManagedObjectContext::create(coredata::NSManagedObjectContextConcurrencyType::privateQueue);
+    auto background =
+        coredata::NSManagedObjectContext::create(coredata::NSManagedObjectContextConcurrencyType::privateQueue);
     background->setPersistentStoreCoordinator(context->persistentStoreCoordinator());
     background->performAndWait([&] {
         auto elsewhere = ListingStore(background).createOrReturnExistingListingWithID("3");

@@ -37,15 +37,15 @@ public:
             std::lock_guard lock(mutex_);
             sent_.push_back(query);
         }
-        return inner_->loadAny(resource, [this, query, completion = std::move(completion)](
-                                             foundation::Result<std::any> outcome) mutable {
-            {
-                std::lock_guard lock(mutex_);
-                arrived_.push_back(query);
-            }
-            RunLoop::main().wakeUp();
-            completion(std::move(outcome));
-        });
+        return inner_->loadAny(
+            resource, [this, query, completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
+                {
+                    std::lock_guard lock(mutex_);
+                    arrived_.push_back(query);
+                }
+                RunLoop::main().wakeUp();
+                completion(std::move(outcome));
+            });
     }
     std::vector<std::string> sent() const {
         std::lock_guard lock(mutex_);
@@ -87,7 +87,8 @@ private:
 
 std::vector<std::string> knownIds(std::size_t count) {
     std::vector<std::string> ids;
-    for (std::size_t i = 0; i < count; ++i) ids.push_back(std::to_string(3000000001LL + 10LL * static_cast<long long>(i)));
+    for (std::size_t i = 0; i < count; ++i)
+        ids.push_back(std::to_string(3000000001LL + 10LL * static_cast<long long>(i)));
     return ids;
 }
 
@@ -176,7 +177,8 @@ TEST_F(ListingsServiceTest, AnswersAreMappedInTheirOrderOfArrival) {
     ASSERT_TRUE(service->setFault(hold).ok());
     const auto ids = knownIds(110);
     auto loaded = std::make_shared<Loaded>();
-    listings->loadListings(ids, [loaded](foundation::Result<ListingItems> result) { loaded->result = std::move(result); });
+    listings->loadListings(ids,
+                           [loaded](foundation::Result<ListingItems> result) { loaded->result = std::move(result); });
     ASSERT_TRUE(service->waitUntilHeld(1).ok());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return session->arrived().size() == 1; }, 60));
     ASSERT_TRUE(service->release().ok());
@@ -239,8 +241,8 @@ TEST_F(ListingsServiceTest, DetailLoadWritesTheFullRecord) {
         std::make_shared<QMDListingDataMapper>(store->managedObjectContext()), session);
     const std::string id = knownIds(1).front();
     details->loadListingDetails(id);
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !fetchAllOf<QMDEItem>(*store).empty(); }, 60)) << "a load without completion still maps";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !fetchAllOf<QMDEItem>(*store).empty(); }, 60))
+        << "a load without completion still maps";
     auto item = onlyOf<QMDEItem>(*store);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->advID(), id);

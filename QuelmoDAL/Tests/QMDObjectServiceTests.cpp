@@ -176,8 +176,8 @@ TEST(QMDObjectService, CoordinateDateAndRangeHelpers) {
         std::string id;
         double latitude, longitude;
     };
-    for (const Case& c : {Case{"300000012", -0.000012, 0}, Case{"3000000567", 0.0002835, -0.0002835},
-                          Case{"30000000", 0, 0}}) {
+    for (const Case& c :
+         {Case{"300000012", -0.000012, 0}, Case{"3000000567", 0.0002835, -0.0002835}, Case{"30000000", 0, 0}}) {
         double lat = 0, lon = 0;
         QMDObjectService::uniqueLatitude(lat, lon, c.id);
         EXPECT_NEAR(lat, c.latitude, 1e-12) << c.id;

@@ -51,8 +51,7 @@ std::string storeUserInfoDescription(const foundation::UserInfo& userInfo);
 template <class T>
 class BaseStore : public BaseStoreCore {
 public:
-    explicit BaseStore(std::shared_ptr<coredata::NSManagedObjectContext> context)
-        : BaseStoreCore(std::move(context)) {}
+    explicit BaseStore(std::shared_ptr<coredata::NSManagedObjectContext> context) : BaseStoreCore(std::move(context)) {}
     BaseStore() = default;
 
     /// A request for T's entity, without predicate or sort.

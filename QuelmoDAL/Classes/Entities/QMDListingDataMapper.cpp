@@ -150,8 +150,8 @@ void writePicturesAndAttachments(QMDEItem& item, const QMDTLocalizationItem& loc
         }
     }
     if (const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour)) {
-        attachments.push_back(
-            std::make_shared<const QMDEAttachment>(tour->value, tour->title, QMDEAttachment::AttachmentType::virtualTour));
+        attachments.push_back(std::make_shared<const QMDEAttachment>(tour->value, tour->title,
+                                                                     QMDEAttachment::AttachmentType::virtualTour));
     }
     item.setAttachmentsArray(attachments);
     item.setImagesArray(pictures);
@@ -297,9 +297,8 @@ void QMDListingDataMapper::writeDetail(QMDEItem& item, const ListingsResponseIte
     item.setInterestedFormType(
         static_cast<std::int64_t>(listing.contactForm ? listing.contactForm->size : ContactFormSize::noAddress));
     item.setObjectCategory(firstCategoryCode(listing));
-    item.setSecondaryObjectCategory(listing.categories.empty()
-                                        ? std::nullopt
-                                        : std::optional(std::string(rawValue(listing.categories.back()))));
+    item.setSecondaryObjectCategory(
+        listing.categories.empty() ? std::nullopt : std::optional(std::string(rawValue(listing.categories.back()))));
     writeOfferType(item, entry);
     item.setPropertyStreet(listing.address.street);
     item.setPropertyCityname(listing.address.locality);
@@ -411,7 +410,8 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
     if (!managedObjectContext_) return Items{};
     std::vector<coredata::NSPredicate> perId;
     perId.reserve(response.listings.size());
-    for (const auto& entry : response.listings) perId.push_back(coredata::Key("advID") == foundation::Value(entry.advId));
+    for (const auto& entry : response.listings)
+        perId.push_back(coredata::Key("advID") == foundation::Value(entry.advId));
     coredata::NSFetchRequest request(std::string(QMDEItem::entityName));
     request.setPredicate(coredata::NSPredicate::orPredicateWithSubpredicates(std::move(perId)));
     auto fetched = managedObjectContext_->executeFetchRequest(request);

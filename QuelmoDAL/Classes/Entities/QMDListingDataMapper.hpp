@@ -73,8 +73,7 @@ public:
                                       const std::optional<foundation::URL>& url);
     /// The list conversion: one record per entry, in entry order, found with one fetch; an
     /// id repeated in the document fills one record (the later entry wins).
-    foundation::Result<Items> convertItems(const ListingsResponse& response,
-                                           const std::optional<foundation::URL>& url);
+    foundation::Result<Items> convertItems(const ListingsResponse& response, const std::optional<foundation::URL>& url);
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
     static void setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy);

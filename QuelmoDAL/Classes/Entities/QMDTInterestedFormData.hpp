@@ -42,12 +42,18 @@ struct InterestedFormDataPayload {
     static constexpr auto codingFields() {
         using foundation::field;
         using P = InterestedFormDataPayload;
-        return std::tuple{field("id", &P::id),         field("firstName", &P::firstName),
-                          field("lastName", &P::lastName), field("email", &P::email),
-                          field("phone", &P::phone),   field("street", &P::street),
-                          field("zip", &P::zip),       field("city", &P::city),
-                          field("message", &P::message), field("language", &P::language),
-                          field("platform", &P::platform), field("owner", &P::owner)};
+        return std::tuple{field("id", &P::id),
+                          field("firstName", &P::firstName),
+                          field("lastName", &P::lastName),
+                          field("email", &P::email),
+                          field("phone", &P::phone),
+                          field("street", &P::street),
+                          field("zip", &P::zip),
+                          field("city", &P::city),
+                          field("message", &P::message),
+                          field("language", &P::language),
+                          field("platform", &P::platform),
+                          field("owner", &P::owner)};
     }
 };
 
@@ -108,8 +114,7 @@ public:
     InterestedFormDataPayload payload() const;
 
 private:
-    std::optional<std::string> advID_, firstName_, lastName_, message_, eMail_, phone_, street_, zip_, city_,
-        country_;
+    std::optional<std::string> advID_, firstName_, lastName_, message_, eMail_, phone_, street_, zip_, city_, country_;
     std::optional<foundation::Date> birthDate_;
     std::optional<std::string> nationality_, occupation_, employer_, income_;
     std::int32_t civilStatus_ = 0;

@@ -53,19 +53,19 @@ void ContactService::sendContactInquiries(const std::vector<InterestedFormDataPa
         qmnetwork::HttpResource<ContactServiceResponse> resource(
             qmnetwork::HttpEndpoint::contactInquiry(), qmnetwork::HttpMethod<InterestedFormDataPayload>::post(payload),
             encoder, std::nullopt);
-        session_->load<ContactServiceResponse>(resource, [gathering, listingId = payload.id](
-                                     foundation::Result<ContactServiceResponse> answer) mutable {
-            bool last = false;
-            {
-                std::lock_guard lock(gathering->mutex);
-                if (answer)
-                    gathering->answered.emplace_back(std::move(answer).value(), std::move(listingId));
-                else
-                    gathering->lastError = answer.error();
-                last = --gathering->pending == 0;
-            }
-            if (last) finishContactSend(gathering);
-        });
+        session_->load<ContactServiceResponse>(
+            resource, [gathering, listingId = payload.id](foundation::Result<ContactServiceResponse> answer) mutable {
+                bool last = false;
+                {
+                    std::lock_guard lock(gathering->mutex);
+                    if (answer)
+                        gathering->answered.emplace_back(std::move(answer).value(), std::move(listingId));
+                    else
+                        gathering->lastError = answer.error();
+                    last = --gathering->pending == 0;
+                }
+                if (last) finishContactSend(gathering);
+            });
     }
 }
 

@@ -44,30 +44,29 @@ void ListingsService::loadListings(std::vector<std::string> ids, ListingsComplet
             qmnetwork::HttpEndpoint::listings(joinedListingIds(piece)), std::nullopt));
     }
     session_->load<ListingsResponse>(resources, [self = shared_from_this(), completion = std::move(completion)](
-                                  foundation::Result<std::vector<ListingsResponse>> loaded) mutable {
-        foundation::DispatchQueue::main()->async(
-            [self, completion = std::move(completion), loaded = std::move(loaded)]() mutable {
-                if (!loaded) {
-                    qmcore::logWarning("Failed to load listings data: " + loaded.error()->localizedDescription());
-                    completion(loaded.error());
+                                                    foundation::Result<std::vector<ListingsResponse>> loaded) mutable {
+        foundation::DispatchQueue::main()->async([self, completion = std::move(completion),
+                                                  loaded = std::move(loaded)]() mutable {
+            if (!loaded) {
+                qmcore::logWarning("Failed to load listings data: " + loaded.error()->localizedDescription());
+                completion(loaded.error());
+                return;
+            }
+            ListingItems all;
+            for (const auto& document : loaded.value()) {
+                auto items = self->mapper_->convertItems(document, std::nullopt);
+                if (!items) {
+                    if (std::dynamic_pointer_cast<const ListingDetailParsingError>(items.error()))
+                        reportListingParsingError(items.error());
+                    else
+                        qmcore::logWarning("Failed to load listings data: " + items.error()->localizedDescription());
+                    completion(items.error());
                     return;
                 }
-                ListingItems all;
-                for (const auto& document : loaded.value()) {
-                    auto items = self->mapper_->convertItems(document, std::nullopt);
-                    if (!items) {
-                        if (std::dynamic_pointer_cast<const ListingDetailParsingError>(items.error()))
-                            reportListingParsingError(items.error());
-                        else
-                            qmcore::logWarning("Failed to load listings data: " +
-                                               items.error()->localizedDescription());
-                        completion(items.error());
-                        return;
-                    }
-                    all.insert(all.end(), items.value().begin(), items.value().end());
-                }
-                completion(std::move(all));
-            });
+                all.insert(all.end(), items.value().begin(), items.value().end());
+            }
+            completion(std::move(all));
+        });
     });
 }
 
@@ -79,39 +78,39 @@ std::shared_ptr<ListingDetailsService> ListingDetailsService::create(std::shared
 void ListingDetailsService::loadListingDetails(const std::string& id, ListingsCompletion completion) {
     auto resource = qmnetwork::HttpResource<ListingsResponse>::get(qmnetwork::HttpEndpoint::listings(id), std::nullopt);
     std::optional<foundation::URL> url = resource.urlRequest().url();
-    session_->load<ListingsResponse>(resource, [self = shared_from_this(), url = std::move(url), completion = std::move(completion)](
-                                 foundation::Result<ListingsResponse> loaded) mutable {
-        foundation::DispatchQueue::main()->async([self, url = std::move(url), completion = std::move(completion),
-                                                  loaded = std::move(loaded)]() mutable {
-            if (!loaded) {
-                qmcore::logWarning("Failed to load listing details: " + loaded.error()->localizedDescription());
-                if (completion) completion(loaded.error());
-                return;
-            }
-            // A failed lookup is reported rather than inserting a second record for the id.
-            auto items = self->mapper_->convert(std::move(loaded).value(), url);
-            if (!items) reportListingParsingError(items.error());
-            if (completion) completion(std::move(items));
+    session_->load<ListingsResponse>(
+        resource, [self = shared_from_this(), url = std::move(url),
+                   completion = std::move(completion)](foundation::Result<ListingsResponse> loaded) mutable {
+            foundation::DispatchQueue::main()->async(
+                [self, url = std::move(url), completion = std::move(completion), loaded = std::move(loaded)]() mutable {
+                    if (!loaded) {
+                        qmcore::logWarning("Failed to load listing details: " + loaded.error()->localizedDescription());
+                        if (completion) completion(loaded.error());
+                        return;
+                    }
+                    // A failed lookup is reported rather than inserting a second record for the id.
+                    auto items = self->mapper_->convert(std::move(loaded).value(), url);
+                    if (!items) reportListingParsingError(items.error());
+                    if (completion) completion(std::move(items));
+                });
         });
-    });
 }
 
 ListingsServiceObjc::ListingsServiceObjc(std::shared_ptr<coredata::NSManagedObjectContext> context)
-    : service_(ListingsService::create(
-          std::make_shared<QMDListingDataMapper>(std::move(context)),
-          std::make_shared<qmnetwork::URLSessionQMSession>(
-              foundation::URLSession::create(foundation::URLSessionConfiguration::defaultConfiguration())))) {}
+    : service_(ListingsService::create(std::make_shared<QMDListingDataMapper>(std::move(context)),
+                                       std::make_shared<qmnetwork::URLSessionQMSession>(foundation::URLSession::create(
+                                           foundation::URLSessionConfiguration::defaultConfiguration())))) {}
 
 void ListingsServiceObjc::loadListings(
     std::vector<std::string> ids, foundation::UniqueFunction<void(ListingItems, foundation::ErrorPtr)> completion) {
-    service_->loadListings(std::move(ids), [completion = std::move(completion)](
-                                               foundation::Result<ListingItems> loaded) mutable {
-        // Already on the main queue.
-        if (loaded)
-            completion(std::move(loaded).value(), nullptr);
-        else
-            completion({}, loaded.error());
-    });
+    service_->loadListings(std::move(ids),
+                           [completion = std::move(completion)](foundation::Result<ListingItems> loaded) mutable {
+                               // Already on the main queue.
+                               if (loaded)
+                                   completion(std::move(loaded).value(), nullptr);
+                               else
+                                   completion({}, loaded.error());
+                           });
 }
 
 }  // namespace quelmodal

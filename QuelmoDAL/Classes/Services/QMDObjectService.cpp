@@ -140,7 +140,8 @@ std::shared_ptr<QMDESearchParameter> QMDObjectService::insertEmptySearchParamete
 std::shared_ptr<QMDESearchParameter> QMDObjectService::searchParameterForURIRepresentation(
     const foundation::URL& uri) const {
     if (!dataContextHandler_) return nullptr;
-    return std::dynamic_pointer_cast<QMDESearchParameter>(dataContextHandler_->searchParameterForURIRepresentation(uri));
+    return std::dynamic_pointer_cast<QMDESearchParameter>(
+        dataContextHandler_->searchParameterForURIRepresentation(uri));
 }
 
 std::shared_ptr<QMDESNSSubscription> QMDObjectService::subscriptionForURIRepresentation(
@@ -194,14 +195,33 @@ bool QMDObjectService::existsAlertWithParameter(const std::shared_ptr<QMDESearch
 }
 
 const std::set<std::string>& QMDObjectService::requestFieldsList() {
-    static const auto* const fields = new std::set<std::string>{
-        "advId",          "title",         "street",       "zip",
-        "city",           "surfaceLiving", "numberRooms",  "offerType",
-        "objectType",     "objectCategory", "sellingPrice", "currency",
-        "score",          "pictures",      "picFilename1", "geoLocation",
-        "objectTypeLabel", "timestamp",    "searchInquiryTimestamp", "externalUrls",
-        "listingType",    "interestedFormType", "contactPhone", "bundleId",
-        "remoteViewing",  "agencyId",      "priceUnit"};
+    static const auto* const fields = new std::set<std::string>{"advId",
+                                                                "title",
+                                                                "street",
+                                                                "zip",
+                                                                "city",
+                                                                "surfaceLiving",
+                                                                "numberRooms",
+                                                                "offerType",
+                                                                "objectType",
+                                                                "objectCategory",
+                                                                "sellingPrice",
+                                                                "currency",
+                                                                "score",
+                                                                "pictures",
+                                                                "picFilename1",
+                                                                "geoLocation",
+                                                                "objectTypeLabel",
+                                                                "timestamp",
+                                                                "searchInquiryTimestamp",
+                                                                "externalUrls",
+                                                                "listingType",
+                                                                "interestedFormType",
+                                                                "contactPhone",
+                                                                "bundleId",
+                                                                "remoteViewing",
+                                                                "agencyId",
+                                                                "priceUnit"};
     return *fields;
 }
 
@@ -210,8 +230,8 @@ bool QMDObjectService::extractLatitude(double& latitude, double& longitude, std:
     std::size_t start = 0;
     while (true) {
         const auto comma = geoLocation.find(',', start);
-        parts.emplace_back(geoLocation.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                     : comma - start));
+        parts.emplace_back(
+            geoLocation.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -228,14 +248,34 @@ void QMDObjectService::uniqueLatitude(double& latitude, double& longitude, std::
     double d = static_cast<double>(n) / 1000000.0;
     if (d > 0.00006) d /= 2;
     switch (n % 8) {
-        case 0: latitude += d; break;
-        case 1: latitude += d; longitude += d; break;
-        case 2: longitude += d; break;
-        case 3: latitude -= d; longitude += d; break;
-        case 4: latitude -= d; break;
-        case 5: latitude -= d; longitude -= d; break;
-        case 6: longitude -= d; break;
-        default: latitude += d; longitude -= d; break;
+        case 0:
+            latitude += d;
+            break;
+        case 1:
+            latitude += d;
+            longitude += d;
+            break;
+        case 2:
+            longitude += d;
+            break;
+        case 3:
+            latitude -= d;
+            longitude += d;
+            break;
+        case 4:
+            latitude -= d;
+            break;
+        case 5:
+            latitude -= d;
+            longitude -= d;
+            break;
+        case 6:
+            longitude -= d;
+            break;
+        default:
+            latitude += d;
+            longitude -= d;
+            break;
     }
 }
 

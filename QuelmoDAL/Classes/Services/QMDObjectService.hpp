@@ -102,13 +102,9 @@ public:
     static bool isPriceRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) { return !rangeFrom && !rangeTo; }
     static bool isSurfaceRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) { return !rangeFrom && !rangeTo; }
     static bool isRoomRangeZero(double rangeFrom, double rangeTo) { return rangeFrom == 0.0 && rangeTo == 0.0; }
-    static bool isAppartmentRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) {
-        return !rangeFrom && !rangeTo;
-    }
+    static bool isAppartmentRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) { return !rangeFrom && !rangeTo; }
     static bool isVolumeRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) { return !rangeFrom && !rangeTo; }
-    static bool isYearBuiltRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) {
-        return !rangeFrom && !rangeTo;
-    }
+    static bool isYearBuiltRangeZero(std::uint64_t rangeFrom, std::uint64_t rangeTo) { return !rangeFrom && !rangeTo; }
     /// The 27 field names of the legacy listing requests, built once.
     static const std::set<std::string>& requestFieldsList();
     /// "longitude,latitude": writes both (a part that is no number gives 0) and answers true
