@@ -13,6 +13,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerListingRoutes(router, data.listings);
     registerImageRoutes(router, data.listings);
     registerAlertRoutes(router);
+    registerInquiryRoutes(router, data.listings);
 }
 
 }  // namespace listingservice

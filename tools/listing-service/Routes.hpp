@@ -22,6 +22,7 @@ void registerRequestLogRoutes(Router& router);
 void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
 void registerAlertRoutes(Router& router);
+void registerInquiryRoutes(Router& router, const ListingData& listings);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

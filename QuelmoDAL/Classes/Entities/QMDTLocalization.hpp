@@ -99,7 +99,8 @@ struct foundation::CodingTraits<quelmodal::QMDTItemAttachment::AttachmentType>
     : foundation::RawValueCodingTraits<quelmodal::QMDTItemAttachment::AttachmentType,
                                        static_cast<std::string_view (*)(quelmodal::QMDTItemAttachment::AttachmentType)>(
                                            &quelmodal::rawValue),
-                                       &quelmodal::attachmentTypeFromRawValue> {};
+                                       static_cast<std::optional<quelmodal::QMDTItemAttachment::AttachmentType> (*)(
+                                           std::string_view)>(&quelmodal::attachmentTypeFromRawValue)> {};
 template <>
 struct foundation::CodingTraits<quelmodal::QMDTLocalization::QMDTPrimaryLocalization>
     : foundation::RawValueCodingTraits<

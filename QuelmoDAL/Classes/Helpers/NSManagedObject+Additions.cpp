@@ -31,7 +31,8 @@ using Cache = std::unordered_map<NSManagedObjectID, std::shared_ptr<NSManagedObj
 // The recursive step: copies one object, entering it in the cache before anything
 // else, so an object reached twice is copied once and cycles end.
 std::shared_ptr<NSManagedObject> cloneObject(const std::shared_ptr<NSManagedObject>& source,
-                                             const std::shared_ptr<NSManagedObjectContext>& context, Cache& cache) {
+                                             const std::shared_ptr<NSManagedObjectContext>& context, Cache& cache,
+                                             const std::set<std::string>& skipped) {
     if (!source || !source->entity() || source->entity()->name().empty()) return nullptr;
     const std::string& name = source->entity()->name();
     if (auto cached = cache.find(source->objectID()); cached != cache.end()) return cached->second;
@@ -51,12 +52,13 @@ std::shared_ptr<NSManagedObject> cloneObject(const std::shared_ptr<NSManagedObje
     if (!entity) return copy;
 
     for (const auto& [key, relationship] : entity->relationshipsByName()) {
+        if (skipped.count(key)) continue;
         const coredata::NSRelationshipDescription* sourceRelationship = source->entity()->relationshipNamed(key);
         if (!sourceRelationship) continue;
         if (!relationship.isToMany) {
             if (sourceRelationship->isToMany) continue;
             if (auto destination = source->objectForKey(key))
-                copy->setObjectForKey(cloneObject(destination, context, cache), key);
+                copy->setObjectForKey(cloneObject(destination, context, cache, skipped), key);
             continue;
         }
         if (!sourceRelationship->isToMany) continue;
@@ -65,7 +67,7 @@ std::shared_ptr<NSManagedObject> cloneObject(const std::shared_ptr<NSManagedObje
             auto copies = copy->mutableOrderedSetValueForKey(key);
             if (!copies) return nullptr;
             for (const auto& member : members) {
-                auto clone = cloneObject(member, context, cache);
+                auto clone = cloneObject(member, context, cache, skipped);
                 if (!clone) break;
                 copies->addObject(clone);
             }
@@ -73,7 +75,7 @@ std::shared_ptr<NSManagedObject> cloneObject(const std::shared_ptr<NSManagedObje
             auto copies = copy->mutableSetValueForKey(key);
             if (!copies) return nullptr;
             for (const auto& member : members) {
-                auto clone = cloneObject(member, context, cache);
+                auto clone = cloneObject(member, context, cache, skipped);
                 if (!clone) break;
                 copies->addObject(clone);
             }
@@ -90,7 +92,17 @@ std::shared_ptr<NSManagedObject> deepCopyObject(const std::shared_ptr<NSManagedO
     if (!context) context = object->managedObjectContext();
     if (!context) return nullptr;
     Cache cache;
-    return cloneObject(object, context, cache);
+    return cloneObject(object, context, cache, {});
+}
+
+std::shared_ptr<NSManagedObject> deepCopyObjectSkipping(const std::shared_ptr<NSManagedObject>& object,
+                                                        std::shared_ptr<NSManagedObjectContext> context,
+                                                        const std::set<std::string>& skippedRelationships) {
+    if (!object) return nullptr;
+    if (!context) context = object->managedObjectContext();
+    if (!context) return nullptr;
+    Cache cache;
+    return cloneObject(object, context, cache, skippedRelationships);
 }
 
 }  // namespace quelmodal

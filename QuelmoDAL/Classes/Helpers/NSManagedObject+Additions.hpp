@@ -3,6 +3,7 @@
 // copy of an object with everything connected to it.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -29,6 +30,11 @@ std::string entityName() {
 /// object reached is copied once. Nothing when neither context exists. Nothing is saved.
 std::shared_ptr<coredata::NSManagedObject> deepCopyObject(const std::shared_ptr<coredata::NSManagedObject>& object,
                                                           std::shared_ptr<coredata::NSManagedObjectContext> context);
+/// deepCopyObject that does not follow the relationships named in `skippedRelationships`
+/// (on any object reached), so they stay empty on the copies.
+std::shared_ptr<coredata::NSManagedObject> deepCopyObjectSkipping(
+    const std::shared_ptr<coredata::NSManagedObject>& object, std::shared_ptr<coredata::NSManagedObjectContext> context,
+    const std::set<std::string>& skippedRelationships);
 
 /// deepCopyObject as the object's own class; nothing when the copy is of another class.
 template <class T>

@@ -3,11 +3,13 @@
 #include "Platform/CoreLocation/CLLocationCoding.hpp"
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/KeyedArchiver.hpp"
+#include "QuelmoDAL/Classes/DataContextHandlers/ListingStoreObjc.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEAttachment.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDListingDataMapper.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 
 namespace quelmodal {
@@ -26,6 +28,9 @@ void registerRuntimeClasses() {
         classes.registerClass<QMDEAttachmentValueTransformer>("QMDEAttachmentValueTransformer");
         classes.registerClass<CLLocationValueTransformer>("CLLocationValueTransformer");
         classes.registerClass<QMDEGeoAreaValueTransformer>("QMDEGeoAreaValueTransformer");
+        // The bridges the older code creates by name.
+        classes.registerClass<ListingDataMapperObjc>("QMDListingDataMapper");
+        classes.registerClass<ListingStoreObjc>("ListingStoreObjc");
         foundation::registerArchivableClass<QMDEListingPicture>(std::string(QMDEListingPicture::archiveClassName));
         foundation::registerArchivableClass<QMDEAttachment>(std::string(QMDEAttachment::archiveClassName));
         foundation::registerArchivableClass<QMDEGeoArea>(std::string(QMDEGeoArea::archiveClassName));

@@ -1,0 +1,476 @@
+#include "QuelmoDAL/Classes/Entities/QMDListingDataMapper.hpp"
+
+#include <array>
+#include <map>
+#include <utility>
+
+#include "Platform/CoreData/NSPredicate.hpp"
+#include "Platform/CoreLocation/CLLocation.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/Text.hpp"
+#include "QuelmoDAL/Classes/Helpers/LocalizedStrings.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceUtilities.hpp"
+#include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
+
+namespace quelmodal {
+
+namespace {
+
+using Flag = std::optional<bool> QMDTCharacteristics::*;
+
+// The flags in declaration order with the feature each one stands for; minergieCertified has none.
+constexpr std::array<std::pair<Flag, QMDEListingFeature>, 47> listingFeatureFlagTable{{
+    {&QMDTCharacteristics::arePetsAllowed, QMDEListingFeature::petsAllowed},
+    {&QMDTCharacteristics::hasBalcony, QMDEListingFeature::balcony},
+    {&QMDTCharacteristics::hasGardenShed, QMDEListingFeature::gardenShed},
+    {&QMDTCharacteristics::hasCellar, QMDEListingFeature::cellar},
+    {&QMDTCharacteristics::hasAttic, QMDEListingFeature::attic},
+    {&QMDTCharacteristics::hasStoreRoom, QMDEListingFeature::storeRoom},
+    {&QMDTCharacteristics::hasDishwasher, QMDEListingFeature::diswasher},
+    {&QMDTCharacteristics::hasSteamer, QMDEListingFeature::steamer},
+    {&QMDTCharacteristics::hasWashingMachine, QMDEListingFeature::washingMachine},
+    {&QMDTCharacteristics::hasTumbleDryer, QMDEListingFeature::tumbleDryer},
+    {&QMDTCharacteristics::hasCableTv, QMDEListingFeature::cableTv},
+    {&QMDTCharacteristics::hasFireplace, QMDEListingFeature::fireplace},
+    {&QMDTCharacteristics::hasNiceView, QMDEListingFeature::niceView},
+    {&QMDTCharacteristics::hasLakeView, QMDEListingFeature::lakeView},
+    {&QMDTCharacteristics::hasMountainView, QMDEListingFeature::mountainView},
+    {&QMDTCharacteristics::onHillsideSouth, QMDEListingFeature::onHillsideSouth},
+    {&QMDTCharacteristics::isSmokingAllowed, QMDEListingFeature::smokingAllowed},
+    {&QMDTCharacteristics::isWheelchairAccessible, QMDEListingFeature::wheelchairAccessible},
+    {&QMDTCharacteristics::isQuiet, QMDEListingFeature::quiet},
+    {&QMDTCharacteristics::isChildFriendly, QMDEListingFeature::childFriendly},
+    {&QMDTCharacteristics::hasPlayground, QMDEListingFeature::playground},
+    {&QMDTCharacteristics::hasParking, QMDEListingFeature::parking},
+    {&QMDTCharacteristics::hasGarage, QMDEListingFeature::garage},
+    {&QMDTCharacteristics::hasDoubleGarage, QMDEListingFeature::doubleGarage},
+    {&QMDTCharacteristics::hasGarageUnderground, QMDEListingFeature::undergroundGarage},
+    {&QMDTCharacteristics::hasChargingStation, QMDEListingFeature::chargingStation},
+    {&QMDTCharacteristics::hasElevator, QMDEListingFeature::elevator},
+    {&QMDTCharacteristics::hasSwimmingPool, QMDEListingFeature::swimmingPool},
+    {&QMDTCharacteristics::hasBuildingLawRestrictions, QMDEListingFeature::buildingLawRestrictions},
+    {&QMDTCharacteristics::hasConnectedBuildingLand, QMDEListingFeature::connectedBuildingLand},
+    {&QMDTCharacteristics::isNewBuilding, QMDEListingFeature::newBuilding},
+    {&QMDTCharacteristics::isRefurbished, QMDEListingFeature::refurbished},
+    {&QMDTCharacteristics::isPartiallyRefurbished, QMDEListingFeature::partiallyRefurbished},
+    {&QMDTCharacteristics::isOldBuilding, QMDEListingFeature::oldBuilding},
+    {&QMDTCharacteristics::isMinergieGeneral, QMDEListingFeature::minergieGeneral},
+    {&QMDTCharacteristics::hasTiledStove, QMDEListingFeature::tiledStove},
+    {&QMDTCharacteristics::isCornerHouse, QMDEListingFeature::cornerHouse},
+    {&QMDTCharacteristics::isMiddleHouse, QMDEListingFeature::middleHouse},
+    {&QMDTCharacteristics::hasFlatSharingCommunity, QMDEListingFeature::flatSharingCommunity},
+    {&QMDTCharacteristics::isGroundFloorRaised, QMDEListingFeature::groundFloorRaised},
+    {&QMDTCharacteristics::hasPowerSupply, QMDEListingFeature::powerSupply},
+    {&QMDTCharacteristics::hasWaterSupply, QMDEListingFeature::waterSupply},
+    {&QMDTCharacteristics::hasGasSupply, QMDEListingFeature::gasSupply},
+    {&QMDTCharacteristics::hasSewageSupply, QMDEListingFeature::sewageSupply},
+    {&QMDTCharacteristics::hasRamp, QMDEListingFeature::ramp},
+    {&QMDTCharacteristics::hasLiftingPlatform, QMDEListingFeature::liftingPlatform},
+    {&QMDTCharacteristics::isUnderRoof, QMDEListingFeature::underRoof},
+}};
+
+char asciiLowerForMapper(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Replaces every occurrence of `needle`, compared without regard to ASCII letter case.
+std::string replacingCaseInsensitive(const std::string& text, std::string_view needle, std::string_view replacement) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool match = i + needle.size() <= text.size();
+        for (std::size_t k = 0; match && k < needle.size(); ++k)
+            match = asciiLowerForMapper(text[i + k]) == asciiLowerForMapper(needle[k]);
+        if (match) {
+            result += replacement;
+            i += needle.size();
+        } else {
+            result += text[i++];
+        }
+    }
+    return result;
+}
+
+// Every "<" followed by at least one character other than ">" and then ">" (the
+// pattern "<[^>]+>") becomes a line break.
+std::string replacingRemainingTags(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i + 1);
+            if (close != std::string::npos && close > i + 1) {
+                result += '\n';
+                i = close + 1;
+                continue;
+            }
+        }
+        result += text[i++];
+    }
+    return result;
+}
+
+std::optional<std::string> nonEmptyText(const std::optional<std::string>& text) {
+    if (text && !text->empty()) return text;
+    return std::nullopt;
+}
+
+const ItemURL* firstLinkOfType(const QMDTLocalizationItem& localized, ItemURL::URLType type) {
+    if (!localized.urls) return nullptr;
+    for (const auto& link : *localized.urls) {
+        if (link.type == type) return &link;
+    }
+    return nullptr;
+}
+
+std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
+    const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
+    const std::string key = rent ? "rent" : "buy";
+    const std::string text = QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
+                             foundation::lowercased(localizedString(key)) + "/" + entry.advId;
+    return foundation::URL::create(text);
+}
+
+void writePicturesAndAttachments(QMDEItem& item, const QMDTLocalizationItem& localized) {
+    std::vector<std::shared_ptr<const QMDEListingPicture>> pictures;
+    std::vector<std::shared_ptr<const QMDEAttachment>> attachments;
+    if (localized.attachments) {
+        for (const auto& attachment : *localized.attachments) {
+            if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
+                pictures.push_back(
+                    std::make_shared<const QMDEListingPicture>(attachment.url, attachment.title.value_or("")));
+            } else {
+                // The document kinds follow image in the same order in both enumerations.
+                const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
+                attachments.push_back(std::make_shared<const QMDEAttachment>(attachment.url, attachment.title, kind));
+            }
+        }
+    }
+    if (const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour)) {
+        attachments.push_back(std::make_shared<const QMDEAttachment>(tour->value, tour->title,
+                                                                     QMDEAttachment::AttachmentType::virtualTour));
+    }
+    item.setAttachmentsArray(attachments);
+    item.setImagesArray(pictures);
+}
+
+// What both conversions write the same way, apart from their order.
+void writeOfferType(QMDEItem& item, const ListingsResponseItem& entry) {
+    item.setOfferType(entry.listing.offerType == QMDTListingOfferType::rent ? ListingOfferType::rent
+                                                                            : ListingOfferType::buy);
+}
+
+void writePrices(QMDEItem& item, const ListingsResponseItem& entry) {
+    if (entry.listing.offerType == QMDTListingOfferType::rent)
+        QMDListingDataMapper::setupRent(item, entry.listing.prices.rent);
+    else
+        QMDListingDataMapper::setupBuy(item, entry.listing.prices.buy);
+}
+
+// "TOP", "PREMIUM" and "BASIC" in any letter case; anything else is the standard tier.
+QMDETopListingType topListingTypeFromTierText(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = asciiLowerForMapper(c);
+    if (lower == "top") return QMDETopListingType::top;
+    if (lower == "premium") return QMDETopListingType::premium;
+    if (lower == "basic") return QMDETopListingType::basic;
+    return QMDETopListingType::standard;
+}
+
+std::optional<std::string> firstCategoryCode(const QMDTListing& listing) {
+    if (listing.categories.empty()) return std::nullopt;
+    return std::string(objectCategory(listing.categories.front()));
+}
+
+}  // namespace
+
+std::shared_ptr<const ListingDetailParsingError> ListingDetailParsingError::invalidResponse(std::string message) {
+    return std::make_shared<const ListingDetailParsingError>(std::move(message));
+}
+
+std::string listingParsingFailureMessage(const std::optional<foundation::URL>& url, const std::string& error) {
+    return "Parsing failed for response: " + (url ? url->absoluteString() : std::string()) + " with error: " + error;
+}
+
+std::string descriptionFormatted(std::string_view text) {
+    std::string result(text);
+    result = replacingCaseInsensitive(result, "\\n", "\n");
+    result = replacingCaseInsensitive(result, "<li>", "\u2022 ");
+    result = replacingCaseInsensitive(result, "</li>", "\n");
+    result = replacingCaseInsensitive(result, "<b>", "");
+    result = replacingCaseInsensitive(result, "</b>", "");
+    return replacingRemainingTags(result);
+}
+
+std::vector<QMDEListingFeature> QMDListingDataMapper::features(
+    const std::optional<QMDTCharacteristics>& characteristics) {
+    std::vector<QMDEListingFeature> list;
+    if (!characteristics) return list;
+    for (const auto& [flag, feature] : listingFeatureFlagTable) {
+        if (((*characteristics).*flag).value_or(false)) list.push_back(feature);
+    }
+    return list;
+}
+
+std::optional<std::string> QMDListingDataMapper::fullName(const std::optional<QMDTPerson>& person) {
+    if (!person) return std::nullopt;
+    if (person->givenName && person->familyName) return *person->givenName + " " + *person->familyName;
+    if (person->givenName) return person->givenName;
+    return person->familyName;
+}
+
+void QMDListingDataMapper::setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent) {
+    if (!rent) {
+        item.setPriceUnit(std::nullopt);
+        item.setSellingPrice(std::nullopt);
+        item.setRentNet(std::nullopt);
+        item.setRentExtra(std::nullopt);
+        return;
+    }
+    std::optional<std::string> unit;
+    if (rent->interval && *rent->interval != PriceInterval::onetime) {
+        const auto area = rent->area.value_or(AreaThePriceRefersTo::all);
+        if (area != AreaThePriceRefersTo::all || *rent->interval != PriceInterval::month) {
+            const std::string prefix = area == AreaThePriceRefersTo::all ? "" : std::string(rawValue(area));
+            unit = prefix + std::string(rawValue(*rent->interval));
+        }
+    }
+    item.setPriceUnit(unit);
+    const std::int64_t extra = rent->extra.value_or(0);
+    std::optional<std::int64_t> selling;
+    if (rent->gross)
+        selling = rent->gross;
+    else if (rent->net)
+        selling = *rent->net + extra;
+    item.setSellingPrice(selling);
+    std::optional<std::int64_t> net = rent->net;
+    if (!net && selling) net = *selling - extra;
+    item.setRentNet(net);
+    item.setRentExtra(rent->extra);
+}
+
+void QMDListingDataMapper::setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy) {
+    std::optional<std::string> unit;
+    if (buy && buy->area == AreaThePriceRefersTo::m2) unit = "M2";
+    if (buy && buy->area == AreaThePriceRefersTo::km2) unit = "KM2";
+    item.setPriceUnit(unit);
+    if (buy && buy->price && *buy->price > 0) {
+        const std::int64_t sum = *buy->price + buy->extra.value_or(0);
+        if (sum > 0) item.setSellingPrice(sum);
+    }
+}
+
+void QMDListingDataMapper::writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const {
+    const QMDTListing& listing = entry.listing;
+    const QMDTLocalizationItem& localized = listing.localization.currentLocalizationItem;
+    item.setAdvID(entry.advId);
+    item.setAvailableFrom(listing.availableFrom);
+    if (const auto& lister = listing.lister) {
+        const auto& address = lister->address;
+        const std::optional<QMDTPerson> inquiry = lister->contacts ? lister->contacts->inquiry : std::nullopt;
+        const std::optional<QMDTPerson> viewing = lister->contacts ? lister->contacts->viewing : std::nullopt;
+        item.setAgencyZip(address ? address->postalCode : std::nullopt);
+        item.setAgencyName(lister->name);
+        item.setAgencyLegalName(lister->legalName);
+        item.setAgencyCityname(address ? address->locality : std::nullopt);
+        item.setAgencyStreet(address ? address->street : std::nullopt);
+        item.setAgencyPhoneDay(nonEmptyText(lister->phone));
+        item.setAgencyMobile(lister->mobile);
+        item.setAgencyLogoUrl(lister->logoUrl);
+        item.setViewingNote(viewing && viewing->note ? std::optional(descriptionFormatted(*viewing->note))
+                                                     : std::nullopt);
+        item.setContactPerson(fullName(inquiry));
+        if (lister->phone)
+            item.setContactPhone(lister->phone);
+        else
+            item.setContactPhone(inquiry ? nonEmptyText(inquiry->phone) : std::nullopt);
+        item.setViewingPerson(fullName(viewing));
+        std::optional<std::string> viewingPhone;
+        if (viewing) viewingPhone = nonEmptyText(viewing->phone) ? viewing->phone : nonEmptyText(viewing->mobile);
+        item.setViewingPhone(viewingPhone);
+    }
+    item.setIsQualityPartner(entry.listerBranding && entry.listerBranding->isQualityPartner);
+    item.setCurrency(listing.prices.currency);
+    item.setInterestedFormType(
+        static_cast<std::int64_t>(listing.contactForm ? listing.contactForm->size : ContactFormSize::noAddress));
+    item.setObjectCategory(firstCategoryCode(listing));
+    item.setSecondaryObjectCategory(
+        listing.categories.empty() ? std::nullopt : std::optional(std::string(rawValue(listing.categories.back()))));
+    writeOfferType(item, entry);
+    item.setPropertyStreet(listing.address.street);
+    item.setPropertyCityname(listing.address.locality);
+    item.setPropertyZIP(listing.address.postalCode);
+    item.setOffersRemoteViewing(entry.remoteViewing);
+    item.setObjectURL(listingWebAddress(entry));
+    if (listing.externalIDs) item.setObjectReferenceDisplay(listing.externalIDs->displayPropertyReferenceID);
+    item.setTitle(localized.text ? localized.text->title : std::nullopt);
+    item.setAdDescription(localized.text && localized.text->description
+                              ? std::optional(descriptionFormatted(*localized.text->description))
+                              : std::nullopt);
+    const QMDTCharacteristics none;
+    const QMDTCharacteristics& c = listing.characteristics ? *listing.characteristics : none;
+    item.setSurfaceLiving(c.livingSpace);
+    item.setRoomHeight(c.ceilingHeight);
+    item.setNumberRooms(c.numberOfRooms);
+    item.setFloor(c.floor);
+    item.setYearBuilt(c.yearBuilt);
+    item.setYearRenovated(c.yearLastRenovated);
+    item.setNumberOfApartments(c.numberOfApartments);
+    item.setNumberOfToilets(c.numberOfToilets);
+    item.setNumberOfGuestToilets(c.numberOfToiletsGuest);
+    item.setNumberOfBathrooms(c.numberOfBathrooms);
+    item.setNumberOfShowers(c.numberOfShowers);
+    item.setNumberOfFloors(c.numberOfFloors);
+    item.setTotalFloorSpace(c.totalFloorSpace);
+    item.setSingleFloorSpace(c.singleFloorSpace);
+    item.setLotSize(c.lotSize);
+    item.setCubage(c.cubage);
+    item.setHallHeight(c.hallHeight);
+    item.setFloorLoad(c.floorLoad);
+    item.setElevatorCapacity(c.elevatorCapacity);
+    item.setCraneCapacity(c.craneCapacity);
+    item.setGrossPremium(c.grossPremium);
+    writePicturesAndAttachments(item, localized);
+    const ItemURL* link = firstLinkOfType(localized, ItemURL::URLType::link);
+    item.setAdUrlTitle(link ? link->title : std::nullopt);
+    item.setAdUrl(link && link->value ? std::optional(link->value->absoluteString()) : std::nullopt);
+    const ItemURL* youtube = firstLinkOfType(localized, ItemURL::URLType::youtube);
+    item.setYoutubeUrl(youtube ? youtube->value : std::nullopt);
+    writePrices(item, entry);
+    item.setFeatures(features(listing.characteristics));
+}
+
+void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem& entry) const {
+    const QMDTListing& listing = entry.listing;
+    const QMDTLocalizationItem& localized = listing.localization.currentLocalizationItem;
+    item.setAdvID(entry.advId);
+    item.setAgencyID(listing.externalIDs ? listing.externalIDs->displayPropertyReferenceID : std::nullopt);
+    const auto& lister = listing.lister;
+    item.setAgencyLogoUrl(lister ? lister->logoUrl : std::nullopt);
+    const std::optional<QMDTPerson> inquiry =
+        lister && lister->contacts ? lister->contacts->inquiry : std::optional<QMDTPerson>();
+    item.setContactPerson(fullName(inquiry));
+    item.setContactPhone(lister ? nonEmptyText(lister->phone) : std::nullopt);
+    item.setIsQualityPartner(entry.listerBranding && entry.listerBranding->isQualityPartner);
+    item.setCurrency(listing.prices.currency);
+    item.setObjectCategory(firstCategoryCode(listing));
+    item.setOfferTypeValue(std::string(listing.offerType == QMDTListingOfferType::rent ? "RENT" : "BUY"));
+    item.setStreet(listing.address.street);
+    item.setCity(listing.address.locality);
+    item.setZip(listing.address.postalCode);
+    item.setCountry(listing.address.country);
+    if (const auto& geo = listing.address.geoCoordinates) {
+        if (geo->latitude >= -90 && geo->latitude <= 90 && geo->longitude >= -180 && geo->longitude <= 180)
+            item.setGeoCLLocation(std::make_shared<const corelocation::CLLocation>(geo->latitude, geo->longitude));
+    }
+    item.setOffersRemoteViewing(entry.remoteViewing);
+    item.setTopListingType(topListingTypeFromTierText(rawValue(entry.listingType.type)));
+    item.setObjectURL(listingWebAddress(entry));
+    if (listing.meta) item.setTimestamp(listing.meta->updatedAt);
+    item.setTitle(localized.text ? localized.text->title : std::nullopt);
+    const QMDTCharacteristics none;
+    const QMDTCharacteristics& c = listing.characteristics ? *listing.characteristics : none;
+    item.setSurfaceLiving(c.livingSpace);
+    item.setNumberRooms(c.numberOfRooms);
+    item.setFloor(c.floor);
+    item.setTotalFloorSpace(c.totalFloorSpace);
+    writePicturesAndAttachments(item, localized);
+    writePrices(item, entry);
+}
+
+foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convert(
+    const std::optional<ListingsResponse>& response, const std::optional<foundation::URL>& url) {
+    if (!response || response->listings.empty()) return Items{};
+    response_ = response;
+    const ListingsResponseItem& entry = response->listings.front();
+    if (!managedObjectContext_) return Items{};
+    coredata::NSFetchRequest request(std::string(QMDEItem::entityName));
+    request.setPredicate(coredata::Key("advID") == foundation::Value(entry.advId));
+    auto fetched = managedObjectContext_->executeFetchRequest(request);
+    if (!fetched) {
+        return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
+            listingParsingFailureMessage(url, fetched.error()->localizedDescription())));
+    }
+    std::shared_ptr<QMDEItem> item;
+    for (const auto& object : fetched.value()) {
+        if ((item = std::dynamic_pointer_cast<QMDEItem>(object))) break;
+    }
+    if (!item) item = insertNewObject<QMDEItem>(*managedObjectContext_);
+    if (!item) return Items{};
+    writeDetail(*item, entry);
+    return Items{item};
+}
+
+foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertItems(
+    const ListingsResponse& response, const std::optional<foundation::URL>& url) {
+    if (response.listings.empty()) return Items{};
+    if (!managedObjectContext_) return Items{};
+    std::vector<coredata::NSPredicate> perId;
+    perId.reserve(response.listings.size());
+    for (const auto& entry : response.listings)
+        perId.push_back(coredata::Key("advID") == foundation::Value(entry.advId));
+    coredata::NSFetchRequest request(std::string(QMDEItem::entityName));
+    request.setPredicate(coredata::NSPredicate::orPredicateWithSubpredicates(std::move(perId)));
+    auto fetched = managedObjectContext_->executeFetchRequest(request);
+    if (!fetched) {
+        return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
+            listingParsingFailureMessage(url, fetched.error()->localizedDescription())));
+    }
+    // The first stored record of each id; records inserted below join it, so a repeated id
+    // fills one record.
+    std::map<std::string, std::shared_ptr<QMDEItem>> byId;
+    bool allItems = true;
+    for (const auto& object : fetched.value()) allItems = allItems && std::dynamic_pointer_cast<QMDEItem>(object);
+    if (allItems) {
+        for (const auto& object : fetched.value()) {
+            auto item = std::static_pointer_cast<QMDEItem>(object);
+            if (auto id = item->advID()) byId.emplace(*id, item);
+        }
+    }
+    Items items;
+    items.reserve(response.listings.size());
+    for (const auto& entry : response.listings) {
+        auto& item = byId[entry.advId];
+        if (!item) item = insertNewObject<QMDEItem>(*managedObjectContext_);
+        if (!item) continue;
+        writeList(*item, entry);
+        items.push_back(item);
+    }
+    return items;
+}
+
+foundation::Result<std::shared_ptr<QMDEItem>> QMDListingDataMapper::convertFrom(
+    const foundation::Data& body, const std::optional<foundation::URL>& url) {
+    auto decoded = foundation::JSONDecoder().decode<ListingsResponse>(body);
+    if (!decoded) {
+        return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
+            listingParsingFailureMessage(url, decoded.error()->localizedDescription())));
+    }
+    response_ = decoded.value();
+    auto items = convert(response_, url);
+    if (!items) return items.error();
+    if (items.value().empty()) return std::shared_ptr<QMDEItem>();
+    return items.value().front();
+}
+
+ListingDataMapperObjc::ListingDataMapperObjc()
+    : ListingDataMapperObjc([] {
+          auto service = QMDServiceFactory::objectService();
+          return service ? service->managedObjectContext() : nullptr;
+      }()) {}
+
+std::shared_ptr<QMDEItem> ListingDataMapperObjc::convertFrom(const foundation::Data& body,
+                                                             const std::optional<foundation::URL>& url) {
+    auto item = mapper_->convertFrom(body, url);
+    if (item) return item.value();
+    if (auto parsing = std::dynamic_pointer_cast<const ListingDetailParsingError>(item.error())) {
+        if (auto tracking = QMDTracking::shared())
+            tracking->logNonFatalToCrashlyticsQmError(ListingDetailParsingError::invalidResponse(parsing->message()));
+    }
+    return nullptr;
+}
+
+}  // namespace quelmodal

@@ -1,0 +1,116 @@
+#pragma once
+// Turns listing documents into stored listing records of one object context:
+// the detail conversion fills the whole record of a document's first entry,
+// the list conversion the columns of result lists, the map and the watchlist
+// for every entry. Records are found by advID (one record per id) or inserted;
+// the user's own state on a record (favourite, contacted, seen, removedAt,
+// alerts) is never touched. Nothing is saved. Every operation runs on the
+// context's queue (the main queue for the main context).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Modules/QMUtils/Sources/QMUtils/QMError.hpp"
+#include "Platform/CoreData/NSManagedObjectContext.hpp"
+#include "Platform/Foundation/ClassRegistry.hpp"
+#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/URL.hpp"
+#include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEListingFeature.hpp"
+
+namespace quelmodal {
+
+/// A document that can't be read or looked up.
+class ListingDetailParsingError final : public foundation::Error, public qmutils::QMError {
+public:
+    static constexpr long errorCode = -1002;
+    static std::shared_ptr<const ListingDetailParsingError> invalidResponse(std::string message);
+    explicit ListingDetailParsingError(std::string message) : message_(std::move(message)) {}
+
+    std::string domain() const override { return "QuelmoDAL.ListingDetailParsingError"; }
+    long code() const override { return errorCode; }
+    std::string localizedDescription() const override { return message_; }
+    std::string category() const override { return "ListingDataMapper"; }
+    std::string message() const override { return message_; }
+
+private:
+    std::string message_;
+};
+
+/// "Parsing failed for response: " + the URL's text (nothing without one) + " with error: " + `error`.
+std::string listingParsingFailureMessage(const std::optional<foundation::URL>& url, const std::string& error);
+
+class QMDListingDataMapper {
+public:
+    using JSONResponseType = ListingsResponse;
+    using EntityType = QMDEItem;
+    using Items = std::vector<std::shared_ptr<QMDEItem>>;
+
+    explicit QMDListingDataMapper(std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext)
+        : managedObjectContext_(std::move(managedObjectContext)) {}
+    virtual ~QMDListingDataMapper() = default;
+
+    /// The document last handled by convertFrom or the detail conversion.
+    const std::optional<ListingsResponse>& response() const { return response_; }
+    const std::shared_ptr<coredata::NSManagedObjectContext>& managedObjectContext() const {
+        return managedObjectContext_;
+    }
+    void setManagedObjectContext(std::shared_ptr<coredata::NSManagedObjectContext> context) {
+        managedObjectContext_ = std::move(context);
+    }
+
+    /// Decodes `body` and runs the detail conversion; none for a document without entries.
+    foundation::Result<std::shared_ptr<QMDEItem>> convertFrom(const foundation::Data& body,
+                                                              const std::optional<foundation::URL>& url);
+    /// The detail conversion of the first entry: at most one record. Fails only when the
+    /// lookup of the stored record fails (a second record for the id would break lookups).
+    foundation::Result<Items> convert(const std::optional<ListingsResponse>& response,
+                                      const std::optional<foundation::URL>& url);
+    /// The list conversion: one record per entry, in entry order, found with one fetch; an
+    /// id repeated in the document fills one record (the later entry wins).
+    foundation::Result<Items> convertItems(const ListingsResponse& response, const std::optional<foundation::URL>& url);
+
+    static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
+    static void setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy);
+    /// The set flags of `characteristics` as features, in the flags' order.
+    static std::vector<QMDEListingFeature> features(const std::optional<QMDTCharacteristics>& characteristics);
+    /// "given family", else the one present; none without a person or names.
+    static std::optional<std::string> fullName(const std::optional<QMDTPerson>& person);
+
+private:
+    void writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const;
+    void writeList(QMDEItem& item, const ListingsResponseItem& entry) const;
+
+    std::optional<ListingsResponse> response_;
+    std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext_;
+};
+
+/// The clean-up of descriptions and notes: "\n" texts, list items and bold tags, and any
+/// other tag becoming a line break.
+std::string descriptionFormatted(std::string_view text);
+
+/// The mapper for the older code, registered as "QMDListingDataMapper".
+class ListingDataMapperObjc : public foundation::NSObject {
+public:
+    /// On the shared object service's main context.
+    ListingDataMapperObjc();
+    explicit ListingDataMapperObjc(std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext)
+        : mapper_(std::make_shared<QMDListingDataMapper>(std::move(managedObjectContext))) {}
+
+    std::string className() const override { return "QMDListingDataMapper"; }
+    const std::shared_ptr<QMDListingDataMapper>& mapper() const { return mapper_; }
+
+    /// The record, or none on any error; a ListingDetailParsingError is reported as a
+    /// non-fatal error through the tracking slot first.
+    std::shared_ptr<QMDEItem> convertFrom(const foundation::Data& body, const std::optional<foundation::URL>& url);
+
+private:
+    std::shared_ptr<QMDListingDataMapper> mapper_;
+};
+
+}  // namespace quelmodal
