@@ -77,8 +77,12 @@ std::shared_ptr<TervoNativeEventTrackerDelegate> TervoNativeEventTracker::delega
 }
 
 void TervoNativeEventTracker::setDelegate(std::weak_ptr<TervoNativeEventTrackerDelegate> delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
+    {
+        std::lock_guard lock(mutex_);
+        delegate_ = std::move(delegate);
+    }
+    // The delegate gives the address, and with one the timer starts.
+    createDispatchTimerIfNeeded();
 }
 
 std::shared_ptr<const TervoNativeBatchingConfiguration> TervoNativeEventTracker::batchingConfig() const {
@@ -138,8 +142,9 @@ void TervoNativeEventTracker::updateBatchingConfig(
 
 void TervoNativeEventTracker::dispatchEvents(foundation::Timer* timer) {
     if (!isValid()) return;
-    // Events wait in the queue until their key has an address.
+    // Events wait in the queue, without a timer, until the settings give their key an address.
     if (!urlTemplate()) {
+        stopDispatchTimer();
         if (eventQueue_->count() > 0)
             logger()->logMessage("Missing URL for tracking event with end point '%@'.", endPointKey_);
         return;
@@ -207,13 +212,20 @@ void TervoNativeEventTracker::dispatchTopicEvents(const Events& events) {
     auto url = endPointURLForEvent(*events.front());
     if (!url) {
         logger()->logMessage("Missing URL for tracking event with end point '%@'.", endPointKey_);
+        // An address that is not one waits like a missing one: queued, without a timer.
+        stopDispatchTimer();
         eventQueue_->pushFailedEvents(events);
         return;
     }
 
     Value::Array wire;
     wire.reserve(events.size());
-    for (const auto& event : events) wire.push_back(event->zba_jsonDictionary());
+    for (const auto& event : events) {
+        Value::Dictionary one = event->zba_jsonDictionary();
+        // An event rebuilt from an old archive while no core ran lacks the id; it is this tracker's.
+        if (!one.contains("appId")) one.set("appId", applicationID_);
+        wire.push_back(std::move(one));
+    }
     Value body(std::move(wire));
     auto request = zba_postRequestWithURL(*url, zba_dataWithJSONObject(body), applicationID_);
     if (logger()->isEnabled())
@@ -267,6 +279,8 @@ void TervoNativeEventTracker::createDispatchTimerIfNeeded() {
         interval = batchingConfig_->autoTimeInterval();
     }
     if (interval <= 0) return;
+    // Without an address a pass could only put the events back.
+    if (!urlTemplate()) return;
     if (TervoNativeUtils::applicationState() == kBackgroundState) return;
 
     std::weak_ptr<TervoNativeEventTracker> weak = weak_from_this();
