@@ -40,7 +40,15 @@ protected:
     plxconnect::RequestCompletion completion(std::string name) {
         return [this, name](std::optional<ResponseModel>, std::optional<RequestError> error) {
             ++completions;
-            recorder.record("completion " + name + (error ? " " + std::to_string(error->code) : ""));
+            // Appended: GCC 12 at -O3 takes "literal" + std::string&& for an oversized copy
+            // (a false -Wstringop-overflow).
+            std::string line = "completion ";
+            line += name;
+            if (error) {
+                line += ' ';
+                line += std::to_string(error->code);
+            }
+            recorder.record(line);
         };
     }
     static plxconnect::RequestModel gpsBody() {

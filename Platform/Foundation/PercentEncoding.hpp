@@ -55,8 +55,9 @@ public:
     static constexpr URLCharacterSet urlQueryAllowed() { return unreserved().united(subDelims()).adding(":@/?"); }
     static constexpr URLCharacterSet urlFragmentAllowed() { return unreserved().united(subDelims()).adding(":@/?"); }
     /// What a query item's name or value keeps unescaped: the query set without the
-    /// item separators "&" and "=".
-    static constexpr URLCharacterSet urlQueryItemAllowed() { return urlQueryAllowed().removing("&="); }
+    /// item separators "&" and "=", and without "+", which servers read as a blank
+    /// ("#" is outside the query set already).
+    static constexpr URLCharacterSet urlQueryItemAllowed() { return urlQueryAllowed().removing("&=+"); }
 
     friend constexpr bool operator==(const URLCharacterSet&, const URLCharacterSet&) = default;
 

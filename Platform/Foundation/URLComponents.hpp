@@ -61,7 +61,7 @@ public:
     /// The query split at "&" and the first "=" of each item, decoded; none without a query.
     /// An empty query ("?" alone) gives an empty list.
     std::optional<std::vector<URLQueryItem>> queryItems() const;
-    /// Names and values encoded for a query item ("&" and "=" escaped, "+" kept). An empty
+    /// Names and values encoded for a query item ("&", "=", "+" and "#" escaped). An empty
     /// list keeps an empty query (the URL ends in "?"); none removes the query.
     void setQueryItems(const std::optional<std::vector<URLQueryItem>>& items);
     std::optional<std::vector<URLQueryItem>> percentEncodedQueryItems() const;

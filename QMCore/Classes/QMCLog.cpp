@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "Platform/Foundation/Calendar.hpp"
-#include "Platform/Foundation/CallStack.hpp"
 #include "Platform/Foundation/FileHandle.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
@@ -43,70 +42,15 @@ std::string_view prefixOf(QMCLogType type) {
     }
 }
 
-bool isOpening(char c) { return c == '(' || c == '<' || c == '[' || c == '{'; }
-bool isClosing(char c) { return c == ')' || c == '>' || c == ']' || c == '}'; }
-
-// The function name of a demangled symbol: without its parameter list, its
-// qualifiers and a template's return type ("void a::b<int>(int) const" gives "a::b<int>").
-std::string functionName(std::string symbol) {
-    const auto close = symbol.rfind(')');
-    if (close != std::string::npos) {
-        int depth = 0;
-        for (std::size_t i = close + 1; i-- > 0;) {
-            if (isClosing(symbol[i])) ++depth;
-            if (isOpening(symbol[i]) && --depth == 0) {
-                symbol.resize(i);
-                break;
-            }
-        }
-    }
-    int depth = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < symbol.size(); ++i) {
-        if (isOpening(symbol[i])) ++depth;
-        if (isClosing(symbol[i]) && depth > 0) --depth;
-        if (symbol[i] == ' ' && depth == 0 && symbol.compare(0, 8, "operator") != 0) start = i + 1;
-    }
-    return symbol.substr(start);
-}
-
-// The symbol of one call-stack line, "<index> <image> 0x<address> <symbol> + <offset>".
-std::string symbolOfLine(const std::string& line) {
-    const auto address = line.find(" 0x");
-    if (address == std::string::npos) return line;
-    const auto start = line.find(' ', address + 1);
-    if (start == std::string::npos) return {};
-    const auto offset = line.rfind(" + ");
-    if (offset == std::string::npos || offset <= start) return line.substr(start + 1);
-    return line.substr(start + 1, offset - start - 1);
-}
-
-bool isLoggingFrame(const std::string& name) {
-    static constexpr std::string_view kLoggingNames[] = {
-        "QMCLogInfo",      "QMCLogTracking",      "QMCLogWarning",      "QMCLogError",
-        "qmcore::logInfo", "qmcore::logTracking", "qmcore::logWarning", "qmcore::logError",
-    };
-    if (name.starts_with("qmcore::QMCLog::")) return true;
-    for (auto logging : kLoggingNames) {
-        if (name == logging) return true;
-    }
-    return false;
-}
-
-// The function that called the public logging operation, cut to the caller field's width.
-// The stack is searched past the logging frames rather than at a fixed depth, since the
-// compiler may fold an entry point into its callee.
-std::string callerText(const std::vector<std::string>& stack) {
-    std::string caller;
-    for (const auto& line : stack) {
-        std::string name = functionName(symbolOfLine(line));
-        if (!isLoggingFrame(name)) {
-            caller = std::move(name);
-            break;
-        }
-    }
-    if (caller.size() > kCallerWidth) caller.resize(kCallerWidth);
-    return caller;
+// The caller field: the function as the call site names it, then the source file's name
+// and the line ("viewDidLoad (QMSearchViewController.cpp:42)"), cut to the field's width.
+std::string callerText(const QMCLogCaller& caller) {
+    std::string_view file = caller.file ? caller.file : "";
+    if (auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    std::string text = caller.function ? caller.function : "";
+    text.append(" (").append(file).append(":").append(std::to_string(caller.line)).append(")");
+    if (text.size() > kCallerWidth) text.resize(kCallerWidth);
+    return text;
 }
 
 // A log name is a plain file name inside the documents folder: one with a path
@@ -199,8 +143,9 @@ void QMCLog::setCustomLoggers(std::vector<std::shared_ptr<CustomLoggable>> logge
     customLoggers_ = std::move(loggers);
 }
 
-void QMCLog::logType(QMCLogType type, const std::string& message, const std::optional<std::string>& toFile) {
-    const std::string caller = callerText(foundation::callStackSymbols());
+void QMCLog::logType(QMCLogType type, const std::string& message, const std::optional<std::string>& toFile,
+                     QMCLogCaller where) {
+    const std::string caller = callerText(where);
     std::string line;
     line.reserve(message.size() + kCallerWidth + 16);
     line.append(prefixOf(type));
@@ -253,28 +198,28 @@ std::string QMCLog::dateStringFromDate(foundation::Date date) const { return dat
 
 std::string QMCLog::dateTimeStringFromDate(foundation::Date date) const { return dateText(date, true); }
 
-#define QMC_LOG_GATED(type)                                                 \
-    do {                                                                    \
-        QMCLog& log = QMCLog::sharedInstance();                             \
-        if (!log.isEmitted(type)) return;                                   \
-        va_list arguments;                                                  \
-        va_start(arguments, format);                                        \
-        std::string message = ::qmcore::formatArguments(format, arguments); \
-        va_end(arguments);                                                  \
-        log.logType(type, message, std::nullopt);                           \
+#define QMC_LOG_GATED(type)                                                        \
+    do {                                                                           \
+        QMCLog& log = QMCLog::sharedInstance();                                    \
+        if (!log.isEmitted(type)) return;                                          \
+        va_list arguments;                                                         \
+        va_start(arguments, format);                                               \
+        std::string message = ::qmcore::formatArguments(format.format, arguments); \
+        va_end(arguments);                                                         \
+        log.logType(type, message, std::nullopt, format.caller);                   \
     } while (false)
 
-void QMCLog::logInfo(const char* format, ...) { QMC_LOG_GATED(QMCLogType::info); }
-void QMCLog::logTracking(const char* format, ...) { QMC_LOG_GATED(QMCLogType::tracking); }
-void QMCLog::logWarning(const char* format, ...) { QMC_LOG_GATED(QMCLogType::warning); }
-void QMCLog::logError(const char* format, ...) { QMC_LOG_GATED(QMCLogType::error); }
+void QMCLog::logInfo(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::info); }
+void QMCLog::logTracking(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::tracking); }
+void QMCLog::logWarning(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::warning); }
+void QMCLog::logError(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::error); }
 
-void QMCLog::logToFile(const std::optional<std::string>& logName, QMCLogType type, const char* format, ...) {
+void QMCLog::logToFile(const std::optional<std::string>& logName, QMCLogType type, QMCLogFormat format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::string message = formatArguments(format, arguments);
+    std::string message = formatArguments(format.format, arguments);
     va_end(arguments);
-    sharedInstance().logType(type, message, logName);
+    sharedInstance().logType(type, message, logName, format.caller);
 }
 
 void QMCLog::logInfoToFile(const std::optional<std::string>& logName, const char* format, ...) {
@@ -285,27 +230,28 @@ void QMCLog::logInfoToFile(const std::optional<std::string>& logName, const char
     va_end(arguments);
 }
 
-void logInfo(const std::string& message, const std::string& toFile) {
-    QMCLog::sharedInstance().logType(QMCLogType::info, message, toFile);
+void logInfo(const std::string& message, const std::string& toFile, QMCLogCaller caller) {
+    QMCLog::sharedInstance().logType(QMCLogType::info, message, toFile, caller);
 }
-void logTracking(const std::string& message, const std::string& toFile) {
-    QMCLog::sharedInstance().logType(QMCLogType::tracking, message, toFile);
+void logTracking(const std::string& message, const std::string& toFile, QMCLogCaller caller) {
+    QMCLog::sharedInstance().logType(QMCLogType::tracking, message, toFile, caller);
 }
-void logWarning(const std::string& message, const std::string& toFile) {
-    QMCLog::sharedInstance().logType(QMCLogType::warning, message, toFile);
+void logWarning(const std::string& message, const std::string& toFile, QMCLogCaller caller) {
+    QMCLog::sharedInstance().logType(QMCLogType::warning, message, toFile, caller);
 }
-void logError(const std::string& message, const std::string& toFile) {
-    QMCLog::sharedInstance().logType(QMCLogType::error, message, toFile);
+void logError(const std::string& message, const std::string& toFile, QMCLogCaller caller) {
+    QMCLog::sharedInstance().logType(QMCLogType::error, message, toFile, caller);
 }
 
 }  // namespace qmcore
 
 using qmcore::QMCLog;
+using qmcore::QMCLogFormat;
 using qmcore::QMCLogType;
 
 extern "C" {
-void QMCLogInfo(const char* format, ...) { QMC_LOG_GATED(QMCLogType::info); }
-void QMCLogTracking(const char* format, ...) { QMC_LOG_GATED(QMCLogType::tracking); }
-void QMCLogWarning(const char* format, ...) { QMC_LOG_GATED(QMCLogType::warning); }
-void QMCLogError(const char* format, ...) { QMC_LOG_GATED(QMCLogType::error); }
+void QMCLogInfo(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::info); }
+void QMCLogTracking(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::tracking); }
+void QMCLogWarning(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::warning); }
+void QMCLogError(QMCLogFormat format, ...) { QMC_LOG_GATED(QMCLogType::error); }
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -33,24 +32,48 @@ public:
     virtual void logError(const std::string& line) = 0;
 };
 
+/// Where a logging call stands, taken at the call itself: the defaulted arguments are
+/// filled in at each call site, so every build (inlined or not) names the calling function.
+/// The forms are compiler built-ins that GCC and clang both provide.
+struct QMCLogCaller {
+    const char* function;
+    const char* file;
+    unsigned line;
+
+    constexpr QMCLogCaller(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+                           unsigned line = __builtin_LINE()) noexcept
+        : function(function), file(file), line(line) {}
+};
+
+/// A printf format text together with the place of the call that passes it; a text literal
+/// converts to it, so the callers write only the format.
+struct QMCLogFormat {
+    const char* format;
+    QMCLogCaller caller;
+
+    QMCLogFormat(const char* format, QMCLogCaller caller = QMCLogCaller()) noexcept  // NOLINT(implicit)
+        : format(format), caller(caller) {}
+};
+
 class QMCLog final {
 public:
     static QMCLog& sharedInstance();
 
     // Gated class operations: nothing is formatted when the level is gated away, and no file is written.
-    static void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    static void logTracking(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    static void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    static void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void logInfo(QMCLogFormat format, ...);
+    static void logTracking(QMCLogFormat format, ...);
+    static void logWarning(QMCLogFormat format, ...);
+    static void logError(QMCLogFormat format, ...);
     /// Logs at `type` to the named log, with no verbosity test of its own.
-    static void logToFile(const std::optional<std::string>& logName, QMCLogType type, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
+    static void logToFile(const std::optional<std::string>& logName, QMCLogType type, QMCLogFormat format, ...);
     /// Appends the bare message (no prefix, no caller) to the named log only; nothing without a name.
     static void logInfoToFile(const std::optional<std::string>& logName, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
 
     /// The core operation: builds the line, emits it by the gate, and queues it for the named log's file.
-    void logType(QMCLogType type, const std::string& message, const std::optional<std::string>& toFile);
+    /// The line's caller field names `caller`'s function and place: "function (File.cpp:42)".
+    void logType(QMCLogType type, const std::string& message, const std::optional<std::string>& toFile,
+                 QMCLogCaller caller = QMCLogCaller());
     /// Formats the message and, when a log is named, queues the bare message for its file.
     void logInfoWithFormat(const char* format, va_list arguments, const std::optional<std::string>& toFile)
         __attribute__((format(printf, 2, 0)));
@@ -87,17 +110,21 @@ private:
 
 // Logging for the newer code. The log name defaults to the calling source file's
 // path, which names no file, so such lines reach only the system log and the sinks.
-void logInfo(const std::string& message, const std::string& toFile = std::source_location::current().file_name());
-void logTracking(const std::string& message, const std::string& toFile = std::source_location::current().file_name());
-void logWarning(const std::string& message, const std::string& toFile = std::source_location::current().file_name());
-void logError(const std::string& message, const std::string& toFile = std::source_location::current().file_name());
+void logInfo(const std::string& message, const std::string& toFile = __builtin_FILE(),
+             QMCLogCaller caller = QMCLogCaller());
+void logTracking(const std::string& message, const std::string& toFile = __builtin_FILE(),
+                 QMCLogCaller caller = QMCLogCaller());
+void logWarning(const std::string& message, const std::string& toFile = __builtin_FILE(),
+                QMCLogCaller caller = QMCLogCaller());
+void logError(const std::string& message, const std::string& toFile = __builtin_FILE(),
+              QMCLogCaller caller = QMCLogCaller());
 
 }  // namespace qmcore
 
-// The older code's gated entry points; none names a log.
+// The older code's gated entry points; none names a log. The format carries its caller.
 extern "C" {
-void QMCLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void QMCLogTracking(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void QMCLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void QMCLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void QMCLogInfo(qmcore::QMCLogFormat format, ...);
+void QMCLogTracking(qmcore::QMCLogFormat format, ...);
+void QMCLogWarning(qmcore::QMCLogFormat format, ...);
+void QMCLogError(qmcore::QMCLogFormat format, ...);
 }

@@ -71,7 +71,14 @@ TEST(QMCTSCache, ConcurrentWritersAndReadersKeepEveryEntry) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) {
-        for (int k = 0; k < kKeys; ++k) ASSERT_TRUE(cache[std::to_string(t) + "/" + std::to_string(k)]);
+        for (int k = 0; k < kKeys; ++k) {
+            // Appended: GCC 12 at -O3 takes a joined std::string&& pair for an oversized copy
+            // (a false -Wstringop-overflow).
+            std::string key = std::to_string(t);
+            key += '/';
+            key += std::to_string(k);
+            ASSERT_TRUE(cache[key]);
+        }
     }
 }
 

@@ -45,21 +45,21 @@ private:
     std::vector<std::pair<std::string, std::string>> calls_;
 };
 
-// Named callers, so the caller field of a line is known. They stay real frames:
-// not inlined, and the store after the call keeps it from becoming a tail call.
-volatile int callsMade = 0;
+// Named callers, so the caller field of a line is known. The caller comes from the call
+// site, so it is the same whether the compiler inlines them or not.
 struct Caller {
-    __attribute__((noinline)) static void logToA(const std::string& message) {
-        qmcore::logWarning(message, "A");
-        callsMade = callsMade + 1;
-    }
+    static constexpr unsigned logLine = __LINE__ + 1;
+    static void logToA(const std::string& message) { qmcore::logWarning(message, "A"); }
 };
-struct ACallerWhoseQualifiedNameIsMuchLongerThanTheSixtyFourCharactersOfTheField {
-    __attribute__((noinline)) static void log() {
-        qmcore::logError("long", "Long");
-        callsMade = callsMade + 1;
-    }
-};
+void aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine() {
+    qmcore::logError("long", "Long");
+}
+// Always folded into its caller, in every build.
+constexpr unsigned inlinedLine = __LINE__ + 1;
+[[gnu::always_inline]] inline void anInlinedCaller(int value) { QMCLog::logWarning("inlined %d", value); }
+// The C entry points and the instance operation take their caller the same way.
+constexpr unsigned cFunctionLine = __LINE__ + 1;
+[[gnu::always_inline]] inline void anInlinedCCaller() { QMCLogError("from C %s", "entry"); }
 
 }  // namespace qmcoretest
 
@@ -166,6 +166,27 @@ TEST(QMCLogGate, GatedClassOperationsAndCFunctionsEmitAndNeverWriteFiles) {
     EXPECT_TRUE(documentFiles().empty());
 }
 
+TEST(QMCLogGate, TheCallerIsTheCallingFunctionEvenWhenItIsInlined) {
+    Sinks sinks;
+    QMCLog::sharedInstance().setVerbosity(0);
+    qmcoretest::anInlinedCaller(7);
+    qmcoretest::anInlinedCCaller();
+    QMCLog::sharedInstance().logType(QMCLogType::info, "direct", std::nullopt);
+    const unsigned directLine = __LINE__ - 1;
+    auto calls = sinks.first->calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].second,
+              "\u26A0\uFE0F " +
+                  padded("anInlinedCaller (QMCLogTests.cpp:" + std::to_string(qmcoretest::inlinedLine) + ")") +
+                  " - inlined 7");
+    EXPECT_EQ(calls[1].second,
+              "\U0001F198 " +
+                  padded("anInlinedCCaller (QMCLogTests.cpp:" + std::to_string(qmcoretest::cFunctionLine) + ")") +
+                  " - from C entry");
+    EXPECT_EQ(calls[2].second,
+              "\U0001F7E2 " + padded("TestBody (QMCLogTests.cpp:" + std::to_string(directLine) + ")") + " - direct");
+}
+
 TEST(QMCLogGate, TrackingLinesCarryTheirPinAndReachSinksAsInfo) {
     oslog::setLevelEnabled(oslog::OSLogType::debug, true);
     Sinks sinks;
@@ -200,7 +221,7 @@ TEST(QMCLogFile, LinesJoinTheDayFileInCallOrderWhateverTheVerbosity) {
     EXPECT_EQ(documentFiles(), std::vector<std::string>{"2024-03-05_A.log"});
     auto lines = fileLines(documents() + "/2024-03-05_A.log");
     ASSERT_EQ(lines.size(), 51u);
-    const std::string caller = "qmcoretest::Caller::logToA";
+    const std::string caller = "logToA (QMCLogTests.cpp:" + std::to_string(qmcoretest::Caller::logLine) + ")";
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(lines[i], "2024-03-05 17:04:09 \u26A0\uFE0F " + padded(caller) + " - line " + std::to_string(i));
     }
@@ -210,12 +231,11 @@ TEST(QMCLogFile, LinesJoinTheDayFileInCallOrderWhateverTheVerbosity) {
 
 TEST(QMCLogFile, CallerTextIsCutToTheFieldWidth) {
     installClock(kMarch5At170409);
-    qmcoretest::ACallerWhoseQualifiedNameIsMuchLongerThanTheSixtyFourCharactersOfTheField::log();
+    qmcoretest::aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine();
     drainFileWrites();
     auto lines = fileLines(documents() + "/2024-03-05_Long.log");
     ASSERT_EQ(lines.size(), 1u);
-    const std::string full =
-        "qmcoretest::ACallerWhoseQualifiedNameIsMuchLongerThanTheSixtyFourCharactersOfTheField::log";
+    const std::string full = "aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine";
     EXPECT_EQ(lines[0], "2024-03-05 17:04:09 \U0001F198 " + full.substr(0, 64) + " - long");
 }
 

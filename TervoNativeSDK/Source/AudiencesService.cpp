@@ -9,6 +9,7 @@
 #include "Platform/Foundation/PercentEncoding.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/URLComponents.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
@@ -116,10 +117,16 @@ void AudiencesService::getAudiencesForGroup(const std::optional<std::string>& gr
         completion(std::nullopt);
         return;
     }
-    std::string address = *endpoint;
-    if (address.back() != '/') address += '/';
-    address += encodedPathSegment(*group) + "/" + encodedPathSegment(clientRef);
-    auto url = foundation::URL::create(address);
+    // Two more path components; a query or fragment of the endpoint stays after them.
+    auto components = foundation::URLComponents::create(*endpoint);
+    std::optional<foundation::URL> url;
+    if (components) {
+        std::string path = components->percentEncodedPath();
+        if (path.empty() || path.back() != '/') path += '/';
+        path += encodedPathSegment(*group) + "/" + encodedPathSegment(clientRef);
+        components->setPercentEncodedPath(std::move(path));
+        url = components->url();
+    }
     if (!url) {
         completion(std::nullopt);
         return;

@@ -156,19 +156,19 @@ bool TervoNative::isTrackingAllowed() {
 
 void TervoNative::trackEventWithTopic(const std::string& topic,
                                       const std::optional<foundation::Value::Dictionary>& payload) {
-    trackEventWithTopic(topic, payload, std::vector<std::string>{});
+    trackEventWithTopicRequiredProperties(topic, payload, {});
 }
 
-void TervoNative::trackEventWithTopic(const std::string& topic,
-                                      const std::optional<foundation::Value::Dictionary>& payload,
-                                      const std::vector<std::string>& requiredProperties) {
+void TervoNative::trackEventWithTopicRequiredProperties(const std::string& topic,
+                                                        const std::optional<foundation::Value::Dictionary>& payload,
+                                                        const std::vector<std::string>& requiredProperties) {
     if (auto sdk = sharedInstance()->sdk())
         sdk->trackEventWithTopic(topic, payload, std::string(TervoNativeDefaultEndPointKey), requiredProperties);
 }
 
-void TervoNative::trackEventWithTopic(const std::string& topic,
-                                      const std::optional<foundation::Value::Dictionary>& payload,
-                                      const std::string& endPointKey) {
+void TervoNative::trackEventWithTopicEndPointKey(const std::string& topic,
+                                                 const std::optional<foundation::Value::Dictionary>& payload,
+                                                 const std::string& endPointKey) {
     if (auto sdk = sharedInstance()->sdk()) sdk->trackEventWithTopic(topic, payload, endPointKey, {});
 }
 
@@ -187,7 +187,8 @@ void TervoNative::stopResourceTimeSpentTimer() {
 
 void TervoNative::setLoggedInUserID(const std::optional<std::string>& userID, bool trackEvent) {
     setUserIdentifier(userID);
-    if (trackEvent) trackEventWithTopic("loggedIn", std::nullopt, {std::string(TervoNativeUserIdentifierKey)});
+    if (trackEvent)
+        trackEventWithTopicRequiredProperties("loggedIn", std::nullopt, {std::string(TervoNativeUserIdentifierKey)});
 }
 
 std::uint64_t TervoNative::dispatchMode() {

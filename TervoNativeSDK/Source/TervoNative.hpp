@@ -74,15 +74,19 @@ public:
     /// The remote on/off switch (not consent); NO without a core.
     static bool isTrackingAllowed();
 
+    /// On the "default" endpoint, no required properties.
     static void trackEventWithTopic(const std::string& topic,
                                     const std::optional<foundation::Value::Dictionary>& payload);
-    /// `requiredProperties`: standard fields sent even when the settings' whitelist omits them.
-    static void trackEventWithTopic(const std::string& topic,
-                                    const std::optional<foundation::Value::Dictionary>& payload,
-                                    const std::vector<std::string>& requiredProperties);
-    static void trackEventWithTopic(const std::string& topic,
-                                    const std::optional<foundation::Value::Dictionary>& payload,
-                                    const std::string& endPointKey);
+    /// On the "default" endpoint; `requiredProperties`: standard fields sent even when the settings'
+    /// whitelist omits them. The two three-argument forms have names of their own, so a braced
+    /// list can never reach the wrong one.
+    static void trackEventWithTopicRequiredProperties(const std::string& topic,
+                                                      const std::optional<foundation::Value::Dictionary>& payload,
+                                                      const std::vector<std::string>& requiredProperties);
+    /// On the endpoint `endPointKey`, no required properties.
+    static void trackEventWithTopicEndPointKey(const std::string& topic,
+                                               const std::optional<foundation::Value::Dictionary>& payload,
+                                               const std::string& endPointKey);
 
     /// 1 video, 2 article, 3 category.
     static void openResourceWithType(std::uint64_t type, const std::string& resourceId,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "TervoNativeSDK/Source/Location/TervoNativeLocationTracker.hpp"
 #include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
@@ -17,9 +18,18 @@ std::string text(std::string_view key) {
 
 bool flag(std::string_view key) { return foundation::UserDefaults::standardUserDefaults()->boolForKey(key); }
 
-// The consent texts are digit strings, so a UTF-16 unit and a byte stand at the same index.
+// Positions count UTF-16 units, as the platform's texts do: a character outside ASCII before
+// the vendor's position moves it. A unit inside a surrogate pair is never "0".
 bool consentsVendor(const std::string& consents, std::uint32_t vendor) {
-    return vendor > 0 && consents.size() > vendor - 1 && consents[vendor - 1] != '0';
+    if (vendor == 0) return false;
+    const std::size_t index = vendor - 1;
+    std::size_t unit = 0;
+    for (char32_t scalar : foundation::unicodeScalars(consents)) {
+        const std::size_t width = scalar > 0xFFFF ? 2 : 1;
+        if (index < unit + width) return scalar != U'0';
+        unit += width;
+    }
+    return false;
 }
 
 }  // namespace

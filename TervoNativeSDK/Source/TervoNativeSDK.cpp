@@ -334,7 +334,7 @@ void TervoNativeSDK::trackDeviceInfo() {
         keys.emplace("gaCid");
         keys.emplace("idfv");
     }
-    auto event = TervoNativeEvent::deviceInfoEventWithPropertyKeys(keys, std::move(additional));
+    auto event = TervoNativeEvent::deviceInfoEventWithPropertyKeys(keys, std::move(additional), applicationID_);
     const std::string defaultKey(TervoNativeDefaultEndPointKey);
     logger()->logMessage(
         "integration of v%@ succeeded for appID '%@' with configuration URL '%@'! Event '%@' sent to endpoint '%@' "
@@ -347,7 +347,7 @@ void TervoNativeSDK::trackDeviceInfo() {
 void TervoNativeSDK::trackApplicationDidResumeEvent() {
     logger()->logMessage("Tracking session event using default end point in connector '%@': session did resume.",
                          applicationID_);
-    trackEvent(TervoNativeEvent::applicationEventWithTopic("appActivated", std::nullopt, whitelist()),
+    trackEvent(TervoNativeEvent::applicationEventWithTopic("appActivated", std::nullopt, whitelist(), applicationID_),
                std::string(TervoNativeDefaultEndPointKey));
 }
 
@@ -360,8 +360,9 @@ void TervoNativeSDK::trackApplicationDidPauseEvent() {
     payload.set("last30days", TervoNativeSession::timeSpentInLast30Days());
     payload.set("last24Hour", TervoNativeSession::timeSpentInLast24Hours());
     payload.set("lastHour", TervoNativeSession::timeSpentInLastHour());
-    trackEvent(TervoNativeEvent::applicationEventWithTopic("appDeactivated", std::move(payload), whitelist()),
-               std::string(TervoNativeDefaultEndPointKey));
+    trackEvent(
+        TervoNativeEvent::applicationEventWithTopic("appDeactivated", std::move(payload), whitelist(), applicationID_),
+        std::string(TervoNativeDefaultEndPointKey));
 }
 
 // MARK: Resource time
@@ -500,7 +501,7 @@ void TervoNativeSDK::trackEventWithTopic(const std::string& topic, const std::op
     KeySet allowed = whitelist();
     // An empty whitelist lets every standard field through; required names only widen a non-empty one.
     if (!allowed.empty()) allowed.insert(requiredProperties.begin(), requiredProperties.end());
-    trackEvent(TervoNativeEvent::standardEventWithTopic(topic, payload, allowed), endPointKey);
+    trackEvent(TervoNativeEvent::standardEventWithTopic(topic, payload, allowed, applicationID_), endPointKey);
 }
 
 void TervoNativeSDK::trackEvent(std::shared_ptr<TervoNativeEvent> event, const std::string& withEndPointKey) {

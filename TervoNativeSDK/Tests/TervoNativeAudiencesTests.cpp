@@ -41,7 +41,7 @@ public:
         server_.Get(R"(/aud/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             paths_.push_back(request.target);
-            const std::string rest = request.target.substr(5);
+            const std::string rest = request.target.substr(5, request.target.find('?') - 5);
             const auto slash = rest.find('/');
             if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos) {
                 response.status = 400;
@@ -230,6 +230,22 @@ TEST_F(TervoNativeAudiencesTest, HostileNamesStayInsideTheCacheFolderAndInOnePat
               std::vector<std::string>{"audiences"});
     EXPECT_EQ(server.paths().size(), std::size(cases)) << "every value reached the one route as a single segment";
     EXPECT_EQ(server.paths()[0], "/aud/sport/%2E%2E%2F%2E%2E%2Fescape");
+}
+
+TEST_F(TervoNativeAudiencesTest, GroupAndClientReferenceArePathComponentsBeforeTheEndpointsQuery) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"?key=k", "/aud/sport/ref1?key=k"},
+        {"/?key=k&v=2", "/aud/news/ref1?key=k&v=2"},
+        {"/", "/aud/home/ref1"},
+    };
+    const std::string groups[] = {"sport", "news", "home"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        auto answer = ask(groups[i], "ref1", server.endpoint() + cases[i].first);
+        EXPECT_EQ(answer->audiences, Value(Value::Array{groups[i], "ref1"}));
+        ASSERT_EQ(server.paths().size(), i + 1);
+        EXPECT_EQ(server.paths()[i], cases[i].second);
+    }
 }
 
 TEST_F(TervoNativeAudiencesTest, OnlyA2xxObjectAnswerIsCached) {

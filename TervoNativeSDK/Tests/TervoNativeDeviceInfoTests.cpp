@@ -14,6 +14,7 @@
 #include "TervoNativeSDK/Source/SharedComponents/UIDevice+TervoNative.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeEvent.hpp"
+#include "TervoNativeSDK/Tests/TervoNativeEventServer.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
 using namespace tervonativesdk;
@@ -76,12 +77,11 @@ TEST(TervoNativeDeviceInfo, SnapshotOnThisMachineUsesTheStandInDefaults) {
 }
 
 TEST(TervoNativeDeviceInfo, StartedCoreGivesTheAnalyticsClientID) {
-    TervoNative::initializeSDKWithApplicationID("quelmo", false, std::string("GA1.2.345"), nullptr);
+    tervotest::EventServer server;
+    auto core = tervotest::startSDK(server.url(""), "quelmo", false, std::string("GA1.2.345"));
     EXPECT_EQ(TervoNativeDeviceInfo::currentDeviceInfo()->zba_jsonDictionary()["gaCid"], Value("GA1.2.345"));
     // The start-up settings fetch must end before the process does.
-    std::weak_ptr<TervoNativeSDK> core = TervoNative::sharedInstance()->sdk();
-    TervoNative::deInit();
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return core.expired(); }));
+    EXPECT_TRUE(tervotest::stopSDK(core));
 }
 
 TEST(TervoNativeDeviceInfo, IdiomNames) {

@@ -15,6 +15,7 @@
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativePersistentStore.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeEvent.hpp"
+#include "TervoNativeSDK/Tests/TervoNativeEventServer.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
 using namespace tervonativesdk;
@@ -42,13 +43,17 @@ std::set<std::string> joined(std::set<std::string> a, const std::set<std::string
 // A started SDK, a logged-in user and an advertising identifier the user allows.
 class TervoNativeEventTest : public tervotest::ClockedTest {
 protected:
+    tervotest::EventServer server;
+    std::weak_ptr<TervoNativeSDK> core;
+
     void SetUp() override {
-        TervoNative::initializeSDKWithApplicationID("quelmo", false);
+        core = tervotest::startSDK(server.url(""));
         TervoNative::setUserIdentifier(std::string("user-9"));
         foundation::ProcessInfo::processInfo().setOperatingSystemVersion(foundation::OperatingSystemVersion{16, 0, 0});
         ATTrackingManager::setTrackingAuthorizationStatus(ATTrackingManager::AuthorizationStatus::authorized);
         adsupport::ASIdentifierManager::sharedManager().setAdvertisingIdentifier(kAdvertisingId);
     }
+    void TearDown() override { EXPECT_TRUE(tervotest::stopSDK(core)); }
 };
 
 }  // namespace
@@ -65,8 +70,8 @@ TEST_F(TervoNativeEventTest, AllowedKeysFilterOnlyTheStandardFields) {
         {{"notAField"}, {}},
     };
     for (const auto& c : cases) {
-        auto event =
-            TervoNativeEvent::standardEventWithTopic("srp", Value::Dictionary{{"kvpagetype", "list"}}, c.allowed);
+        auto event = TervoNativeEvent::standardEventWithTopic("srp", Value::Dictionary{{"kvpagetype", "list"}},
+                                                              c.allowed, TervoNative::applicationID());
         EXPECT_EQ(eventKeysOf(event->topLevelPayload()), joined(kFixed, c.standardKept)) << c.allowed.size();
         EXPECT_EQ(eventKeysOf(event->zba_jsonDictionary()), joined(joined(kFixed, c.standardKept), {"messageData"}));
     }
@@ -75,7 +80,8 @@ TEST_F(TervoNativeEventTest, AllowedKeysFilterOnlyTheStandardFields) {
 TEST_F(TervoNativeEventTest, TopLevelFieldsCarryTheSnapshotValues) {
     clock.advance(12.9);
     auto session = TervoNativeSession::sharedSession();
-    auto event = TervoNativeEvent::applicationEventWithTopic("appActivated", std::nullopt, {});
+    auto event =
+        TervoNativeEvent::applicationEventWithTopic("appActivated", std::nullopt, {}, TervoNative::applicationID());
     const Value wire = event->zba_jsonDictionary();
 
     EXPECT_EQ(wire["ts"].kind(), Value::Kind::integer);
@@ -97,7 +103,7 @@ TEST_F(TervoNativeEventTest, TopLevelFieldsCarryTheSnapshotValues) {
     EXPECT_EQ(wire["appVersion"], Value("unknown (unknown)"));
     EXPECT_EQ(wire["idfv"], Value(uikit::UIDevice::currentDevice().identifierForVendor()->uuidString()));
 
-    auto withPayload = TervoNativeEvent::initWithTopic("pdp", Value::Dictionary{{"id", 42}}, {});
+    auto withPayload = TervoNativeEvent::initWithTopic("pdp", Value::Dictionary{{"id", 42}}, {}, "quelmo-ios");
     EXPECT_EQ(withPayload->zba_jsonDictionary()["messageData"], Value(Value::Dictionary{{"id", 42}}));
 }
 
@@ -107,7 +113,7 @@ TEST_F(TervoNativeEventTest, AbsentValuesAreLeftOutNotSentAsNull) {
     uikit::UIDevice::currentDevice().setIdentifierForVendor(std::nullopt);
     TervoNative::deInit();
 
-    auto event = TervoNativeEvent::standardEventWithTopic("event", std::nullopt, {});
+    auto event = TervoNativeEvent::standardEventWithTopic("event", std::nullopt, {}, TervoNative::applicationID());
     auto keys = eventKeysOf(event->topLevelPayload());
     for (const char* absent : {"userId", "universalId", "idfv", "appId"}) EXPECT_EQ(keys.count(absent), 0u) << absent;
     EXPECT_EQ(keys.size(), 9u);
@@ -115,29 +121,31 @@ TEST_F(TervoNativeEventTest, AbsentValuesAreLeftOutNotSentAsNull) {
 
 TEST_F(TervoNativeEventTest, DeviceInfoEventIsFilteredByThePropertyKeys) {
     auto event = TervoNativeEvent::deviceInfoEventWithPropertyKeys(
-        {"gaCid", "idfv"}, Value::Dictionary{{"ConfigUrl", nullptr}, {"sdkMode", "production"}});
+        {"gaCid", "idfv"}, Value::Dictionary{{"ConfigUrl", nullptr}, {"sdkMode", "production"}}, "quelmo-ios");
     EXPECT_EQ(event->topic(), "initSdk");
     ASSERT_TRUE(event->payload());
     EXPECT_EQ(eventKeysOf(*event->payload()), (std::set<std::string>{"gaCid", "idfv", "ConfigUrl", "sdkMode"}));
     EXPECT_TRUE((*event->payload())["gaCid"].isNull()) << "nulls inside the payload stay";
     EXPECT_EQ(eventKeysOf(event->topLevelPayload()), joined(kFixed, {"idfv"}));
 
-    auto screen = TervoNativeEvent::deviceInfoEventWithPropertyKeys({"screenSize", "gaCid", "idfv"}, std::nullopt);
+    auto screen =
+        TervoNativeEvent::deviceInfoEventWithPropertyKeys({"screenSize", "gaCid", "idfv"}, std::nullopt, "quelmo-ios");
     EXPECT_EQ(eventKeysOf(*screen->payload()), (std::set<std::string>{"width", "height", "density", "gaCid", "idfv"}));
 }
 
 TEST_F(TervoNativeEventTest, DeviceInfoEventCarriesTheAdvertisingIdentifierWhenAllowed) {
-    auto allowed = TervoNativeEvent::deviceInfoEventWithPropertyKeys({"advertisingId"}, std::nullopt);
+    auto allowed = TervoNativeEvent::deviceInfoEventWithPropertyKeys({"advertisingId"}, std::nullopt, "quelmo-ios");
     EXPECT_EQ((*allowed->payload())["advertisingId"], Value(kAdvertisingId.uuidString()));
 
     ATTrackingManager::setTrackingAuthorizationStatus(ATTrackingManager::AuthorizationStatus::denied);
-    auto refused = TervoNativeEvent::deviceInfoEventWithPropertyKeys({"advertisingId"}, std::nullopt);
+    auto refused = TervoNativeEvent::deviceInfoEventWithPropertyKeys({"advertisingId"}, std::nullopt, "quelmo-ios");
     ASSERT_TRUE(refused->payload()->contains("advertisingId"));
     EXPECT_TRUE((*refused->payload())["advertisingId"].isNull());
 }
 
 TEST_F(TervoNativeEventTest, ArchivedEventsComeBackUnchangedNullsIncluded) {
-    auto event = TervoNativeEvent::deviceInfoEventWithPropertyKeys({}, Value::Dictionary{{"ConfigUrl", nullptr}});
+    auto event =
+        TervoNativeEvent::deviceInfoEventWithPropertyKeys({}, Value::Dictionary{{"ConfigUrl", nullptr}}, "quelmo-ios");
     TervoNativePersistentStore store("events");
     ASSERT_TRUE(store.saveObject(Value(Value::Array{Value::object(event)})));
 

@@ -22,7 +22,7 @@ using foundation::Value;
 namespace {
 
 std::shared_ptr<TervoNativeEvent> event(const std::string& topic, int n) {
-    return TervoNativeEvent::standardEventWithTopic(topic, Value::Dictionary{{"n", n}}, {});
+    return TervoNativeEvent::standardEventWithTopic(topic, Value::Dictionary{{"n", n}}, {}, "quelmo-ios");
 }
 
 // The "n" of every event in a posted array, in array order.
@@ -235,6 +235,23 @@ TEST_F(TervoNativeEventTrackerTest, ZeroIntervalRunsNoTimerAndAnEmptyPassStopsOn
     timed->dispatchEvents();
     EXPECT_FALSE(timed->dispatchTimer());
     EXPECT_EQ(server.postCount(), 0u);
+}
+
+TEST_F(TervoNativeEventTrackerTest, WithoutAnAddressEventsWaitWithoutATimerUntilTheSettingsGiveOne) {
+    endpoints->address.reset();
+    auto t = tracker();
+    t->trackEvent(event("srp", 1));
+    EXPECT_FALSE(t->dispatchTimer()) << "no address, no timer";
+    clock.advance(45);
+    t->dispatchEvents();
+    EXPECT_EQ(t->eventQueue()->count(), 1u) << "the event stays queued";
+    EXPECT_FALSE(t->dispatchTimer());
+
+    endpoints->address = server.eventsTemplate();
+    t->updateBatchingConfig(std::make_shared<TervoNativeBatchingConfiguration>());
+    waitForPosts(1);
+    EXPECT_EQ(numbers(server.posts()[0].body), std::vector<int>{1});
+    EXPECT_TRUE(t->dispatchTimer()) << "with an address the timer runs again";
 }
 
 TEST_F(TervoNativeEventTrackerTest, RetryableFailuresReturnToTheFrontAndOtherRefusalsAreDropped) {

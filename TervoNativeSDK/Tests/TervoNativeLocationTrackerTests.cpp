@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "Platform/UIKit/UIApplication.hpp"
 #include "TervoNativeSDK/Source/Location/TervoNativeLocationTracker.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
+#include "TervoNativeSDK/Source/Trackers/TervoNativeEventQueue.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
 using namespace tervonativesdk;
@@ -90,6 +93,12 @@ protected:
 };
 
 }  // namespace
+
+TEST(TervoNativeSharedOwnership, TheLocationTrackerAndEventQueuesExistOnlyBehindSharedPointers) {
+    // Both hand out weak or shared references to themselves, which a plain object cannot give.
+    EXPECT_FALSE(std::is_default_constructible_v<TervoNativeLocationTracker>);
+    EXPECT_FALSE(std::is_default_constructible_v<TervoNativeEventQueue>);
+}
 
 TEST_F(TervoNativeLocationTrackerTest, SamplingNeedsSwitchConsentPermissionAndTheFirstAttempt) {
     for (int combination = 0; combination < 16; ++combination) {

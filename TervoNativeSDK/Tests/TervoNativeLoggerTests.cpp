@@ -5,6 +5,7 @@
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 #include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
+#include "TervoNativeSDK/Tests/TervoNativeEventServer.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
 using namespace tervonativesdk;
@@ -79,25 +80,25 @@ std::vector<std::string> startLines(const oslog::LogCapture& capture) {
 
 TEST(TervoNativeStart, CoreSwitchesLoggingOnAndRefusalsReachTheSystemLog) {
     oslog::LogCapture capture;
+    tervotest::EventServer server;
     EXPECT_FALSE(TervoNativeLogger::defaultLogger()->isEnabled());
     EXPECT_FALSE(TervoNative::applicationID()) << "no core before the first start";
 
-    TervoNative::initializeSDKWithApplicationID("quelmo", false);
+    auto core = tervotest::startSDK(server.url(""));
     EXPECT_TRUE(TervoNativeLogger::defaultLogger()->isEnabled());
     EXPECT_EQ(TervoNative::applicationID(), "quelmo-ios");
     ASSERT_TRUE(TervoNative::sharedInstance()->sdk());
     EXPECT_EQ(TervoNative::sharedInstance()->sdk()->dispatchMode(), 0u);
     EXPECT_TRUE(TervoNative::sharedInstance()->sdk()->isTrackingEnabled());
-    std::weak_ptr<TervoNativeSDK> core = TervoNative::sharedInstance()->sdk();
 
     auto dispatcher = TervoNativeLogger::defaultLogger()->ddlog();
-    TervoNative::initializeSDKWithApplicationID("other", true);
+    tervotest::startSDK(server.url(""), "other", true);
     EXPECT_EQ(TervoNative::applicationID(), "quelmo-ios");
     EXPECT_EQ(TervoNativeLogger::defaultLogger()->ddlog(), dispatcher) << "a running core keeps its dispatcher";
     EXPECT_EQ(startLines(capture), std::vector<std::string>{"SDK Already initialized"});
 
     TervoNative::enableLogging(false);
-    TervoNative::initializeSDKWithApplicationID("quelmo", false);
+    tervotest::startSDK(server.url(""));
     EXPECT_TRUE(startLines(capture).size() == 1) << "nothing is written while logging is off";
 
     TervoNative::deInit();
@@ -111,17 +112,16 @@ TEST(TervoNativeStart, CoreSwitchesLoggingOnAndRefusalsReachTheSystemLog) {
 
 TEST(TervoNativeStart, OptedOutStartOnlyLogs) {
     oslog::LogCapture capture;
-    TervoNative::initializeSDKWithApplicationID("quelmo", false, std::string("GA1.2.3"), nullptr);
+    tervotest::EventServer server;
+    auto core = tervotest::startSDK(server.url(""), "quelmo", false, std::string("GA1.2.3"));
     EXPECT_EQ(TervoNative::gaClientID(), "GA1.2.3");
-    std::weak_ptr<TervoNativeSDK> core = TervoNative::sharedInstance()->sdk();
-    TervoNative::deInit();
-    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return core.expired(); }));
+    EXPECT_TRUE(tervotest::stopSDK(core));
     tervotest::sdkLines(capture);
     capture.clear();
 
     foundation::UserDefaults::standardUserDefaults()->setBool(true, TervoNativeOptOutKey);
     EXPECT_TRUE(TervoNative::isOptedOut());
-    TervoNative::initializeSDKWithApplicationID("quelmo", false);
+    tervotest::startSDK(server.url(""));
     EXPECT_FALSE(TervoNative::applicationID());
     EXPECT_EQ(startLines(capture), std::vector<std::string>{"Opt-out is active, not starting SDK"})
         << "the first core left logging switched on";

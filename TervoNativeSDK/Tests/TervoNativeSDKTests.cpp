@@ -132,6 +132,11 @@ TEST_F(TervoNativeSDKTest, ConsentFollowsPurposeOneAndBothRequiredVendors) {
         {"short consents with legitimate interest", "1", false, false, "", vendors({kFirstVendor}, kSecondVendor - 1),
          vendors({kSecondVendor}), true},
         {"first vendor missing", "1", false, false, "", vendors({kSecondVendor}), "", false},
+        // Positions count UTF-16 units: "\u00e9" is two bytes but one unit, "\U0001F600" four bytes but two units.
+        {"a two-byte character before the vendors", "1", false, false, "",
+         "\u00e9" + vendors({kFirstVendor, kSecondVendor}).substr(1), "", true},
+        {"a surrogate pair before the vendors", "1", false, false, "",
+         "\U0001F600" + vendors({kFirstVendor, kSecondVendor}).substr(2), "", true},
         {"purpose one refused", "0111", false, true, "CH", vendors({kFirstVendor, kSecondVendor}), "", false},
         {"treatment for a Swiss publisher", std::nullopt, false, true, "CH", vendors({kFirstVendor, kSecondVendor}), "",
          true},
@@ -216,8 +221,8 @@ TEST_F(TervoNativeSDKTest, SettingsSwitchTopicsOffAndPruneTrackersWhoseKeyIsGone
     auto sdk = start();
     ASSERT_NO_FATAL_FAILURE(waitForSettings(sdk));
     TervoNative::trackEventWithTopic("pdp", std::nullopt);
-    TervoNative::trackEventWithTopic("srp", std::nullopt, std::string("other"));
-    TervoNative::trackEventWithTopic("srp", std::nullopt, std::string("unlisted"));
+    TervoNative::trackEventWithTopicEndPointKey("srp", std::nullopt, "other");
+    TervoNative::trackEventWithTopicEndPointKey("srp", std::nullopt, "unlisted");
     EXPECT_TRUE(logged("Ignoring event 'pdp' due to config."));
     auto topics = queuedTopics(sdk);
     EXPECT_EQ(std::count(topics.begin(), topics.end(), "pdp"), 0);
@@ -244,6 +249,28 @@ TEST_F(TervoNativeSDKTest, SettingsSwitchTopicsOffAndPruneTrackersWhoseKeyIsGone
     ASSERT_TRUE(clock.runUntil([&] { return applied; }));
     EXPECT_FALSE(TervoNative::isTrackingAllowed());
     EXPECT_TRUE(queuedTopics(sdk, "other").empty()) << "switching tracking off discards the queues";
+}
+
+TEST_F(TervoNativeSDKTest, LoggingInTracksLoggedInOnTheDefaultEndPointWithTheUserIdTheWhitelistOmits) {
+    giveFullConsent();
+    publishSettings(R"(, "whitelistedProps": ["sessionId"])");
+    auto sdk = start();
+    waitForSettings(sdk);
+    TervoNative::setDispatchMode(2);
+    TervoNative::setLoggedInUserID(std::string("user-17"), true);
+    EXPECT_EQ(TervoNative::userIdentifier(), "user-17");
+    auto trackers = sdk->activeTrackers();
+    EXPECT_EQ(trackers.count("userId"), 0u) << "the user id names no endpoint";
+    ASSERT_EQ(trackers.count("default"), 1u);
+    auto events = trackers.at("default")->eventQueue()->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front()->topic(), "loggedIn");
+    EXPECT_EQ(events.front()->topLevelPayload()["userId"], Value("user-17"));
+    EXPECT_EQ(events.front()->topLevelPayload().contains("clientRef"), false) << "the whitelist still filters";
+
+    const auto count = events.size();
+    TervoNative::setLoggedInUserID(std::string("user-18"), false);
+    EXPECT_EQ(sdk->activeTrackers().at("default")->eventQueue()->events().size(), count);
 }
 
 TEST_F(TervoNativeSDKTest, TopicAliasOpensAResourceAndTheNextOneSendsItsTime) {
@@ -298,6 +325,7 @@ TEST_F(TervoNativeSDKTest, ForegroundStretchesAddUpAndAResourceLeftOpenGoesWithT
     ASSERT_FALSE(topics.empty());
     auto sent = sdk->activeTrackers().at("default")->eventQueue()->events().front();
     EXPECT_EQ(sent->topic(), "openResource");
+    EXPECT_EQ(sent->topLevelPayload()["appId"], Value("quelmo-ios")) << "sent while the core is constructed";
     EXPECT_EQ((*sent->payload())["timeSpent"], Value(15));
     EXPECT_EQ((*sent->payload())["resourceId"], Value("zurich"));
     EXPECT_FALSE(defaults()->dictionaryForKey(TervoNativeActiveResourceKey));

@@ -21,6 +21,14 @@ using foundation::Result;
 
 namespace {
 
+// "=" and the number, appended: GCC 12 at -O3 takes "literal" + std::string&& for an
+// oversized copy (a false -Wstringop-overflow).
+std::string resultText(int value) {
+    std::string text = "=";
+    text += std::to_string(value);
+    return text;
+}
+
 // Records the order in which the steps ran.
 struct Journal {
     std::mutex mutex;
@@ -79,7 +87,7 @@ std::shared_ptr<Service<std::string, std::string>> pipeline(const std::shared_pt
     return mapResponse(mapped, [journal, responseError](int value) -> Result<std::string> {
         journal->add("response");
         if (responseError) return responseError;
-        return "=" + std::to_string(value);
+        return resultText(value);
     });
 }
 
@@ -148,5 +156,5 @@ TEST(ServicePipeline, ConcurrentExecutionsRunIndependently) {
         });
     }
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done.load() == count; }));
-    for (int i = 0; i < count; ++i) EXPECT_EQ(results[i], "=" + std::to_string(2 * i));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(results[i], resultText(2 * i));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -123,7 +125,7 @@ protected:
         auto configuration = foundation::URLSessionConfiguration::ephemeralConfiguration();
         configuration.transport = stub;
         session = std::make_shared<qmnetwork::URLSessionQMSession>(foundation::URLSession::create(configuration));
-        service = std::make_shared<Service>(IdentifierMapper{}, session);
+        service = Service::create(IdentifierMapper{}, session);
         service->setLogger(logged.logger());
     }
     void TearDown() override { stub->releaseAll(); }
@@ -162,6 +164,12 @@ struct Outcome {
 using Suggestions = std::pair<Ids, std::string>;
 
 }  // namespace
+
+TEST(GeoAreaServiceCreation, AServiceExistsOnlyBehindASharedPointer) {
+    // A service its requests cannot reach weakly would answer every call with an empty list.
+    EXPECT_FALSE((std::is_constructible_v<Service, IdentifierMapper, std::shared_ptr<qmnetwork::QMSession>>));
+    EXPECT_FALSE(std::is_copy_constructible_v<Service>);
+}
 
 TEST_F(ScriptedGeoAPI, ByNameUnderTwoCharactersSendsNothingAndCancelsNothing) {
     hold("Be");
@@ -266,7 +274,7 @@ TEST_F(ScriptedGeoAPI, PostalCodesGiveTheEntitiesOfTheCodesThatAnsweredOnTheMain
 }
 
 TEST_F(ScriptedGeoAPI, AMapperFailureOnOneAnswerDropsThemAll) {
-    service = std::make_shared<Service>(IdentifierMapper{"geo-1004"}, session);
+    service = Service::create(IdentifierMapper{"geo-1004"}, session);
     service->setLogger(logged.logger());
     Outcome<Ids> outcome;
     service->loadAreaSuggestionsWithPostalCodes({"1003", "1004"}, [&](Ids ids) { outcome.set(std::move(ids)); });
@@ -355,8 +363,8 @@ protected:
         auto started = quelmo::test::ListingService::start();
         ASSERT_TRUE(started) << started.error()->localizedDescription();
         listing = started.value();
-        service = std::make_shared<qmservices::GeoAreaService<LocationsMapper>>(
-            LocationsMapper{}, qmnetwork::URLSessionQMSession::shared());
+        service = qmservices::GeoAreaService<LocationsMapper>::create(LocationsMapper{},
+                                                                      qmnetwork::URLSessionQMSession::shared());
         service->setLogger(logged.logger());
     }
     void TearDown() override {

@@ -85,6 +85,19 @@ TEST(HTTPMethod, AGetKeepsTheBaseQueryFirstAndAppendsTheEncodedItems) {
     EXPECT_FALSE(request->httpBody());
 }
 
+TEST(HTTPMethod, ItemSeparatorsPlusAndHashAreEscapedInsideValuesAndTheBaseQueryStaysAsWritten) {
+    auto method = HTTPMethod<Query, Answer>::get("geo", URLQueryItemsEncoding::default_(), ResponseContentType::json());
+    Query typed;
+    typed.q = "Z\u00fcrich+Co & a=b#c";
+    auto request = build(method, "https://api.example.org/v2?client=a+b", typed);
+    ASSERT_TRUE(request) << request.error()->localizedDescription();
+    EXPECT_EQ(request->url()->absoluteString(),
+              "https://api.example.org/v2/geo?client=a+b&q=Z%C3%BCrich%2BCo%20%26%20a%3Db%23c&page=2");
+    auto components = foundation::URLComponents::create(request->url()->absoluteString());
+    ASSERT_TRUE(components);
+    EXPECT_EQ(components->queryItems()->at(1).value, typed.q);
+}
+
 TEST(HTTPMethod, ADeleteBuildsTheSameURLAsAGetAndOnlyTheVerbDiffers) {
     auto get =
         build(HTTPMethod<Query, Answer>::get("items/", URLQueryItemsEncoding::default_(), ResponseContentType::json()),

@@ -158,6 +158,35 @@ TEST(URLQueryItemsEncoder, EachSingleValueKindHasItsTextFormInFieldOrder) {
                                     {"sort", "cheapest"}}));
 }
 
+TEST(URLQueryItemsEncoder, FloatingPointValuesArePlainDecimalsWithAPoint) {
+    struct Number {
+        double value = 0;
+        static constexpr auto codingFields() { return std::make_tuple(foundation::field("v", &Number::value)); }
+    };
+    struct Single {
+        float value = 0;
+        static constexpr auto codingFields() { return std::make_tuple(foundation::field("v", &Single::value)); }
+    };
+    const std::vector<std::pair<double, std::string>> doubles{
+        {100000.0, "100000.0"}, {300000.0, "300000.0"}, {250000.0, "250000.0"},
+        {1e6, "1000000.0"},     {-2e7, "-20000000.0"},  {1e15, "1000000000000000.0"},
+        {0.0, "0.0"},           {0.0001, "0.0001"},     {1234.5, "1234.5"},
+        {1e-05, "1e-05"},       {1e300, "1e+300"},
+    };
+    for (const auto& [value, text] : doubles) {
+        auto items = URLQueryItemsEncoder().encode(Number{value});
+        ASSERT_TRUE(items) << messageOf(items);
+        EXPECT_EQ(items.value(), (Items{{"v", text}})) << value;
+    }
+    const std::vector<std::pair<float, std::string>> floats{
+        {100000.0F, "100000.0"}, {0.1F, "0.1"}, {5e6F, "5000000.0"}};
+    for (const auto& [value, text] : floats) {
+        auto items = URLQueryItemsEncoder().encode(Single{value});
+        ASSERT_TRUE(items) << messageOf(items);
+        EXPECT_EQ(items.value(), (Items{{"v", text}})) << value;
+    }
+}
+
 TEST(URLQueryItemsEncoder, IntegerExtremesAreWrittenInDecimal) {
     struct Extremes {
         std::int64_t lowest = std::numeric_limits<std::int64_t>::min();

@@ -31,7 +31,13 @@ protected:
     }
     std::string read(const std::string& relative) const {
         auto text = fm.stringContentsOfFile(at(relative));
-        return text ? text.value() : "<" + text.error()->localizedDescription() + ">";
+        if (text) return text.value();
+        // Appended, not "<" + text: GCC 12 at -O3 takes "literal" + std::string&& for an
+        // oversized copy (a false -Wstringop-overflow).
+        std::string failure = "<";
+        failure += text.error()->localizedDescription();
+        failure += '>';
+        return failure;
     }
 };
 

@@ -146,9 +146,16 @@ TEST(JSONWriting, FailsForValuesJSONCannotHold) {
 
 TEST(JSONReading, ParsesOnManyThreadsAtOnce) {
     std::string doc = "{\"items\":[";
-    for (int i = 0; i < 200; ++i)
-        doc += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"name\":\"item " + std::to_string(i) +
-               "\"}";
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&& for an oversized
+    // copy (a false -Wstringop-overflow).
+    for (int i = 0; i < 200; ++i) {
+        if (i) doc += ',';
+        doc += "{\"id\":";
+        doc += std::to_string(i);
+        doc += ",\"name\":\"item ";
+        doc += std::to_string(i);
+        doc += "\"}";
+    }
     doc += "]}";
     const Data data(doc);
     const Value expected = JSONSerialization::jsonObject(data).value();

@@ -126,7 +126,8 @@ TEST(PercentEncoding, EncodesEachComponentWithItsOwnSet) {
     const std::string text = "a b/c?d#e&f=g+h%ü";
     EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlQueryAllowed()), "a%20b/c?d%23e&f=g+h%25%C3%BC");
     EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlPathAllowed()), "a%20b/c%3Fd%23e&f=g+h%25%C3%BC");
-    EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlQueryItemAllowed()), "a%20b/c?d%23e%26f%3Dg+h%25%C3%BC");
+    EXPECT_EQ(addingPercentEncoding(text, URLCharacterSet::urlQueryItemAllowed()),
+              "a%20b/c?d%23e%26f%3Dg%2Bh%25%C3%BC");
     EXPECT_EQ(addingPercentEncoding("%20", URLCharacterSet::urlQueryAllowed()), "%2520");
     EXPECT_EQ(removingPercentEncoding("a%20b%C3%BC"), "a b\u00fc");
     EXPECT_EQ(removingPercentEncoding("%zz"), std::nullopt);
@@ -144,8 +145,8 @@ TEST(URLComponents, SetsEncodedAndDecodedPartsWithoutReencoding) {
     EXPECT_EQ(c->path(), "/v1/a/b");
     c->setQueryItems(
         std::vector<URLQueryItem>{{"name", "Z\u00fcrich & Co=1+2"}, {"flag", std::nullopt}, {"empty", ""}});
-    EXPECT_EQ(c->percentEncodedQuery(), "name=Z%C3%BCrich%20%26%20Co%3D1+2&flag&empty=");
-    EXPECT_EQ(c->string(), "https://api.example.ch/v1/a%2Fb?name=Z%C3%BCrich%20%26%20Co%3D1+2&flag&empty=");
+    EXPECT_EQ(c->percentEncodedQuery(), "name=Z%C3%BCrich%20%26%20Co%3D1%2B2&flag&empty=");
+    EXPECT_EQ(c->string(), "https://api.example.ch/v1/a%2Fb?name=Z%C3%BCrich%20%26%20Co%3D1%2B2&flag&empty=");
     auto items = c->queryItems();
     ASSERT_TRUE(items);
     EXPECT_EQ(*items,

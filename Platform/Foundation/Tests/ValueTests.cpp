@@ -75,11 +75,18 @@ TEST(ValueDictionary, KeepsInsertionOrderAndEachKeyOnce) {
     EXPECT_EQ(d.keys(), (std::vector<std::string>{"a"}));
 
     // Lookups with a hint find keys in any order.
+    // Keys are appended, not "k" + text: GCC 12 at -O3 takes "literal" + std::string&& for an
+    // oversized copy (a false -Wstringop-overflow).
+    auto key = [](int i) {
+        std::string k = "k";
+        k += std::to_string(i);
+        return k;
+    };
     ValueDictionary big;
-    for (int i = 0; i < 40; ++i) big.set("k" + std::to_string(i), i);
+    for (int i = 0; i < 40; ++i) big.set(key(i), i);
     std::size_t hint = 0;
     for (int i : {0, 1, 1, 39, 2, 38, 0}) {
-        const Value* v = big.find("k" + std::to_string(i), hint);
+        const Value* v = big.find(key(i), hint);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(*v, Value(i));
     }

@@ -65,7 +65,7 @@ std::shared_ptr<TervoNativeLocationTracker> TervoNativeLocationTracker::sharedIn
     {
         std::lock_guard lock(state.mutex);
         if (state.instance) return state.instance;
-        created = state.instance = std::make_shared<TervoNativeLocationTracker>();
+        created = state.instance = std::shared_ptr<TervoNativeLocationTracker>(new TervoNativeLocationTracker());
     }
     const auto& center = foundation::NotificationCenter::defaultCenter();
     center->addObserver(created, &TervoNativeLocationTracker::appClosed,

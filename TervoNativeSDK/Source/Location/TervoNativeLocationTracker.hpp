@@ -98,12 +98,14 @@ public:
     void locationManagerDidFailWithError(corelocation::CLLocationManager& manager,
                                          const foundation::ErrorPtr& error) override;
 
-    TervoNativeLocationTracker() = default;
     ~TervoNativeLocationTracker() override;
     TervoNativeLocationTracker(const TervoNativeLocationTracker&) = delete;
     TervoNativeLocationTracker& operator=(const TervoNativeLocationTracker&) = delete;
 
 private:
+    // Only sharedInstance makes one: the location manager's delegate is a weak reference to it.
+    TervoNativeLocationTracker() = default;
+
     void prepareInstance();
     bool maybeStartTrackingInstance();
     void startTrackingInstance();

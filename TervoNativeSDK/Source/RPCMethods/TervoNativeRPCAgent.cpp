@@ -46,8 +46,7 @@ std::string encodedFor(AddressPart part, const std::string& value) {
                 value, URLCharacterSet::unreserved().united(URLCharacterSet::subDelims()).adding(":@"));
         }
         case AddressPart::query:
-            // "+" stays encoded too: servers read a bare "+" in a query as a blank.
-            return foundation::addingPercentEncoding(value, URLCharacterSet::urlQueryItemAllowed().removing("+"));
+            return foundation::addingPercentEncoding(value, URLCharacterSet::urlQueryItemAllowed());
         case AddressPart::fragment:
             return foundation::addingPercentEncoding(value, URLCharacterSet::urlFragmentAllowed());
     }

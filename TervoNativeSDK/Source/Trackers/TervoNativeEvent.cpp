@@ -51,7 +51,8 @@ std::string bundleInfoText(std::string_view key) {
 
 std::shared_ptr<TervoNativeEvent> TervoNativeEvent::initWithTopic(std::string topic,
                                                                   std::optional<Value::Dictionary> payload,
-                                                                  const KeySet& allowedKeys) {
+                                                                  const KeySet& allowedKeys,
+                                                                  std::optional<std::string> applicationID) {
     auto event = std::make_shared<TervoNativeEvent>();
     auto session = TervoNativeSession::sharedSession();
     event->topic_ = std::move(topic);
@@ -60,37 +61,40 @@ std::shared_ptr<TervoNativeEvent> TervoNativeEvent::initWithTopic(std::string to
     event->sessionIdentifier_ = session->identifier().uuidString();
     event->userIdentifier_ = session->userIdentifier();
     event->sessionIndex_ = session->index() + 1;
-    event->topLevelPayload_ = event->createTopLevelPayloadWithAllowedKeys(allowedKeys);
+    event->topLevelPayload_ = event->createTopLevelPayloadWithAllowedKeys(allowedKeys, applicationID);
     return event;
 }
 
 std::shared_ptr<TervoNativeEvent> TervoNativeEvent::sessionEventWithTopic(std::string topic,
                                                                           std::optional<Value::Dictionary> payload,
-                                                                          const KeySet& allowedKeys) {
-    return initWithTopic(std::move(topic), std::move(payload), allowedKeys);
+                                                                          const KeySet& allowedKeys,
+                                                                          std::optional<std::string> applicationID) {
+    return initWithTopic(std::move(topic), std::move(payload), allowedKeys, std::move(applicationID));
 }
 
 std::shared_ptr<TervoNativeEvent> TervoNativeEvent::standardEventWithTopic(std::string topic,
                                                                            std::optional<Value::Dictionary> payload,
-                                                                           const KeySet& allowedKeys) {
-    return initWithTopic(std::move(topic), std::move(payload), allowedKeys);
+                                                                           const KeySet& allowedKeys,
+                                                                           std::optional<std::string> applicationID) {
+    return initWithTopic(std::move(topic), std::move(payload), allowedKeys, std::move(applicationID));
 }
 
-std::shared_ptr<TervoNativeEvent> TervoNativeEvent::applicationEventWithTopic(std::string topic,
-                                                                              std::optional<Value::Dictionary> payload,
-                                                                              const KeySet& allowedKeys) {
-    return initWithTopic(std::move(topic), std::move(payload), allowedKeys);
+std::shared_ptr<TervoNativeEvent> TervoNativeEvent::applicationEventWithTopic(
+    std::string topic, std::optional<Value::Dictionary> payload, const KeySet& allowedKeys,
+    std::optional<std::string> applicationID) {
+    return initWithTopic(std::move(topic), std::move(payload), allowedKeys, std::move(applicationID));
 }
 
 std::shared_ptr<TervoNativeEvent> TervoNativeEvent::deviceInfoEventWithPropertyKeys(
-    const KeySet& propertyKeys, std::optional<Value::Dictionary> additionalPayload) {
+    const KeySet& propertyKeys, std::optional<Value::Dictionary> additionalPayload,
+    std::optional<std::string> applicationID) {
     Value::Dictionary payload = TervoNativeDeviceInfo::currentDeviceInfo()->zba_jsonDictionary();
     if (auto advertisingId = TervoNative::advertisingIdentifier(); advertisingId && !advertisingId->empty())
         payload.set(std::string(TervoNativeDeviceInfoAdvertisingIdentifierKey), *advertisingId);
     filterDeviceInfoPayload(payload, propertyKeys);
     if (additionalPayload)
         for (auto& entry : *additionalPayload) payload.set(entry.key, std::move(entry.value));
-    return initWithTopic("initSdk", std::move(payload), propertyKeys);
+    return initWithTopic("initSdk", std::move(payload), propertyKeys, std::move(applicationID));
 }
 
 void TervoNativeEvent::filterDeviceInfoPayload(Value::Dictionary& payload, const KeySet& propertyKeys) {
@@ -109,7 +113,8 @@ std::string TervoNativeEvent::appFullVersion() {
     return bundleInfoText("CFBundleShortVersionString") + " (" + bundleInfoText("CFBundleVersion") + ")";
 }
 
-Value::Dictionary TervoNativeEvent::createTopLevelPayloadWithAllowedKeys(const KeySet& allowedKeys) const {
+Value::Dictionary TervoNativeEvent::createTopLevelPayloadWithAllowedKeys(
+    const KeySet& allowedKeys, const std::optional<std::string>& applicationID) const {
     std::optional<std::string> idfv;
     if (auto vendor = uikit::UIDevice::currentDevice().identifierForVendor()) idfv = vendor->uuidString();
 
@@ -128,7 +133,7 @@ Value::Dictionary TervoNativeEvent::createTopLevelPayloadWithAllowedKeys(const K
     Value::Dictionary top;
     top.set("ts", timestamp_);
     top.set("platform", "iOS");
-    if (auto appId = TervoNative::applicationID()) top.set("appId", *appId);
+    if (applicationID) top.set("appId", *applicationID);
     top.set("messageType", topic_);
     for (auto& [key, value] : standard) {
         if (!value) continue;
@@ -172,7 +177,7 @@ std::shared_ptr<TervoNativeEvent> TervoNativeEvent::initWithCoder(foundation::NS
     if (const Value::Dictionary* dictionary = top.asDictionary())
         event->topLevelPayload_ = *dictionary;
     else
-        event->topLevelPayload_ = event->createTopLevelPayloadWithAllowedKeys({});
+        event->topLevelPayload_ = event->createTopLevelPayloadWithAllowedKeys({}, TervoNative::applicationID());
     return event;
 }
 

@@ -32,24 +32,31 @@ public:
     using KeySet = std::set<std::string, std::less<>>;
 
     /// An event of `topic` now, with the current session's identity. A non-empty `allowedKeys`
-    /// keeps only those of the nine standard fields; an empty one keeps all nine.
+    /// keeps only those of the nine standard fields; an empty one keeps all nine. `applicationID`
+    /// is the sending core's ("appId", left out when none): the builder never asks the facade,
+    /// which does not hold a core while that core is being constructed.
     static std::shared_ptr<TervoNativeEvent> initWithTopic(std::string topic,
                                                            std::optional<foundation::Value::Dictionary> payload,
-                                                           const KeySet& allowedKeys);
+                                                           const KeySet& allowedKeys,
+                                                           std::optional<std::string> applicationID);
     /// The same event; the three names tell what the core makes them for.
     static std::shared_ptr<TervoNativeEvent> sessionEventWithTopic(std::string topic,
                                                                    std::optional<foundation::Value::Dictionary> payload,
-                                                                   const KeySet& allowedKeys);
+                                                                   const KeySet& allowedKeys,
+                                                                   std::optional<std::string> applicationID);
     static std::shared_ptr<TervoNativeEvent> standardEventWithTopic(
-        std::string topic, std::optional<foundation::Value::Dictionary> payload, const KeySet& allowedKeys);
+        std::string topic, std::optional<foundation::Value::Dictionary> payload, const KeySet& allowedKeys,
+        std::optional<std::string> applicationID);
     static std::shared_ptr<TervoNativeEvent> applicationEventWithTopic(
-        std::string topic, std::optional<foundation::Value::Dictionary> payload, const KeySet& allowedKeys);
+        std::string topic, std::optional<foundation::Value::Dictionary> payload, const KeySet& allowedKeys,
+        std::optional<std::string> applicationID);
 
     /// The "initSdk" event: the current device dictionary with the advertising identifier when
     /// there is one, filtered by `propertyKeys`, then the additional entries; the standard fields
     /// are filtered by the same keys.
     static std::shared_ptr<TervoNativeEvent> deviceInfoEventWithPropertyKeys(
-        const KeySet& propertyKeys, std::optional<foundation::Value::Dictionary> additionalPayload);
+        const KeySet& propertyKeys, std::optional<foundation::Value::Dictionary> additionalPayload,
+        std::optional<std::string> applicationID);
     /// Removes, in place, every top-level device key no property key allows; an empty key set
     /// removes nothing.
     static void filterDeviceInfoPayload(foundation::Value::Dictionary& payload, const KeySet& propertyKeys);
@@ -75,13 +82,15 @@ public:
     static bool supportsSecureCoding() { return true; }
     void encodeWithCoder(foundation::NSKeyedArchiver& coder) const;
     /// An archive without "topLevelPayload" gets it rebuilt, with no key filter, from its own
-    /// session, user and time fields and today's values of the other standard fields.
+    /// session, user and time fields and today's values of the other standard fields; its
+    /// "appId" is the running core's, and the tracker that sends it fills one in when none ran.
     static std::shared_ptr<TervoNativeEvent> initWithCoder(foundation::NSKeyedUnarchiver& coder);
 
     TervoNativeEvent() = default;
 
 private:
-    foundation::Value::Dictionary createTopLevelPayloadWithAllowedKeys(const KeySet& allowedKeys) const;
+    foundation::Value::Dictionary createTopLevelPayloadWithAllowedKeys(
+        const KeySet& allowedKeys, const std::optional<std::string>& applicationID) const;
 
     std::string topic_;
     std::int64_t timestamp_ = 0;

@@ -16,12 +16,16 @@ std::shared_ptr<TervoNativePersistentStore> TervoNativeEventQueue::storeWithIden
     return TervoNativePersistentStore::initWithFilename(identifier, std::string("queue"));
 }
 
+std::shared_ptr<TervoNativeEventQueue> TervoNativeEventQueue::makeEmpty() {
+    return std::shared_ptr<TervoNativeEventQueue>(new TervoNativeEventQueue());
+}
+
 std::shared_ptr<TervoNativeEventQueue> TervoNativeEventQueue::queueWithIdentifier(std::string identifier,
                                                                                   std::int32_t dispatchThreshold,
                                                                                   ThresholdHandler thresholdHandler) {
     auto queue = storeWithIdentifier(identifier)->readObject().objectAs<TervoNativeEventQueue>();
     // A file of another queue (a hash collision or a renamed file) starts nothing of its own.
-    if (!queue || queue->identifier_ != identifier) queue = std::make_shared<TervoNativeEventQueue>();
+    if (!queue || queue->identifier_ != identifier) queue = makeEmpty();
     queue->prepare(std::move(identifier), dispatchThreshold, std::move(thresholdHandler));
     return queue;
 }
@@ -144,7 +148,7 @@ void TervoNativeEventQueue::encodeWithCoder(foundation::NSKeyedArchiver& coder) 
 std::shared_ptr<TervoNativeEventQueue> TervoNativeEventQueue::initWithCoder(foundation::NSKeyedUnarchiver& coder) {
     auto identifier = coder.decodeStringForKey("identifier");
     if (!identifier) return nullptr;
-    auto queue = std::make_shared<TervoNativeEventQueue>();
+    auto queue = makeEmpty();
     queue->identifier_ = std::move(*identifier);
     queue->dispatchThreshold_ = coder.decodeInt32ForKey("dispatchThreshold");
     Value events = coder.decodeObjectOfClasses(

@@ -64,9 +64,12 @@ public:
 
     TervoNativeEventQueue(const TervoNativeEventQueue&) = delete;
     TervoNativeEventQueue& operator=(const TervoNativeEventQueue&) = delete;
-    TervoNativeEventQueue() = default;
 
 private:
+    // Made only by queueWithIdentifier and initWithCoder: saving archives the queue through a shared pointer.
+    TervoNativeEventQueue() = default;
+    static std::shared_ptr<TervoNativeEventQueue> makeEmpty();
+
     void prepare(std::string identifier, std::int32_t dispatchThreshold, ThresholdHandler thresholdHandler);
     void saveLocked() const;
 

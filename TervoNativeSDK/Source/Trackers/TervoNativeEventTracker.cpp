@@ -74,8 +74,12 @@ std::shared_ptr<TervoNativeEventTrackerDelegate> TervoNativeEventTracker::delega
 }
 
 void TervoNativeEventTracker::setDelegate(std::weak_ptr<TervoNativeEventTrackerDelegate> delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
+    {
+        std::lock_guard lock(mutex_);
+        delegate_ = std::move(delegate);
+    }
+    // The delegate gives the address, and with one the timer starts.
+    createDispatchTimerIfNeeded();
 }
 
 std::shared_ptr<const TervoNativeBatchingConfiguration> TervoNativeEventTracker::batchingConfig() const {
@@ -135,8 +139,9 @@ void TervoNativeEventTracker::updateBatchingConfig(
 
 void TervoNativeEventTracker::dispatchEvents(foundation::Timer* timer) {
     if (!isValid()) return;
-    // Events wait in the queue until their key has an address.
+    // Events wait in the queue, without a timer, until the settings give their key an address.
     if (!urlTemplate()) {
+        stopDispatchTimer();
         if (eventQueue_->count() > 0)
             logger()->logMessage("Missing URL for tracking event with end point '%@'.", endPointKey_);
         return;
@@ -204,6 +209,8 @@ void TervoNativeEventTracker::dispatchTopicEvents(const Events& batch) {
     auto url = endPointURLForEvent(*batch.front());
     if (!url) {
         logger()->logMessage("Missing URL for tracking event with end point '%@'.", endPointKey_);
+        // An address that is not one waits like a missing one: queued, without a timer.
+        stopDispatchTimer();
         eventQueue_->pushFailedEvents(batch);
         return;
     }
@@ -216,7 +223,10 @@ void TervoNativeEventTracker::dispatchTopicEvents(const Events& batch) {
     wire.reserve(batch.size());
     std::string json = "[";
     for (const auto& event : batch) {
-        Value dictionary = event->zba_jsonDictionary();
+        Value::Dictionary one = event->zba_jsonDictionary();
+        // An event rebuilt from an old archive while no core ran lacks the id; it is this tracker's.
+        if (!one.contains("appId")) one.set("appId", applicationID_);
+        Value dictionary(std::move(one));
         auto encoded = zba_dataWithJSONObject(dictionary);
         if (!encoded) {
             logger()->logMessage("Dropping event '%@' that cannot be encoded as JSON.", topic);
@@ -282,6 +292,8 @@ void TervoNativeEventTracker::createDispatchTimerIfNeeded() {
         interval = batchingConfig_->autoTimeInterval();
     }
     if (interval <= 0) return;
+    // Without an address a pass could only put the events back.
+    if (!urlTemplate()) return;
     if (TervoNativeUtils::applicationState() == kBackgroundState) return;
 
     std::weak_ptr<TervoNativeEventTracker> weak = weak_from_this();

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     foundation::Locale::setCurrent(foundation::Locale(language));
     foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
 
-    auto service = std::make_shared<qmservices::GeoAreaService<LocationsMapper>>(
-        LocationsMapper{}, qmnetwork::URLSessionQMSession::shared());
+    auto service = qmservices::GeoAreaService<LocationsMapper>::create(LocationsMapper{},
+                                                                       qmnetwork::URLSessionQMSession::shared());
     std::atomic<bool> failed{false};
     service->setLogger([&failed](const std::string& line) {
         failed = true;

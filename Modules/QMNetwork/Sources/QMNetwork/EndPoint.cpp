@@ -24,7 +24,7 @@ namespace {
 
 constexpr URLCharacterSet pathAllowed = URLCharacterSet::urlPathAllowed();
 constexpr URLCharacterSet segmentAllowed = URLCharacterSet::urlPathAllowed().removing("/");
-constexpr URLCharacterSet queryItemAllowed = URLCharacterSet::urlQueryAllowed().removing("&=+#");
+constexpr URLCharacterSet queryItemAllowed = URLCharacterSet::urlQueryItemAllowed();
 
 void logOnce(std::atomic<bool>& reported, std::string_view message) {
     if (reported.exchange(true)) return;

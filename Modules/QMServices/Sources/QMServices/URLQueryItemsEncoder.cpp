@@ -1,9 +1,11 @@
 #include "Modules/QMServices/Sources/QMServices/URLQueryItemsEncoder.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "Modules/Groundwork/Sources/SimpleError.hpp"
@@ -13,11 +15,17 @@ namespace qmservices {
 namespace {
 
 // The platform's default number text: the shortest digits that read back as
-// the same value, and a decimal point with zero for whole values ("1.0").
+// the same value, written as a plain decimal with a decimal point and zero for
+// whole values ("100000.0"). Only magnitudes beyond the float's exact integers
+// or below 1e-4 take the exponent form ("1e-05").
 template <class F>
 std::string numberText(F value) {
+    constexpr F largestPlain = std::is_same_v<F, float> ? F(16777216) : F(9007199254740992.0);
+    const F magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= F(1e-4) && magnitude < largestPlain);
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                           : std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, ec == std::errc() ? end : buffer);
     if (text.find_first_of(".eEna") == std::string::npos) text += ".0";
     return text;

@@ -11,8 +11,8 @@
 // Every failure (transport, status, decoding, mapper) is one line to `logger`
 // and an empty list: a caller cannot tell a failure from an empty answer.
 //
-// A service must be held by a std::shared_ptr. Running requests hold it only
-// weakly: once it is gone they still complete, empty, and log nothing.
+// A service exists only behind a std::shared_ptr (`create`): running requests
+// hold it weakly, and once it is gone they still complete, empty, and log nothing.
 //
 // Completion threads:
 //   by name, completion form             main queue, always
@@ -62,13 +62,16 @@ concept DataMapper = requires {
         } -> std::same_as<foundation::Result<std::vector<typename M::EntityType>>>;
 };
 
-/// A client of the API made from a mapper and a session.
+/// A client of the API made from a mapper and a session, held by a shared pointer.
 template <class S>
 concept RemoteApiService = requires {
     typename S::DataMapperType;
 }
-&&DataMapper<typename S::DataMapperType>&& std::constructible_from<
-    S, typename S::DataMapperType, std::shared_ptr<qmnetwork::QMSession>>&& requires(const S& service) {
+&&DataMapper<typename S::DataMapperType>&& requires(typename S::DataMapperType mapper,
+                                                    std::shared_ptr<qmnetwork::QMSession> session) {
+    { S::create(std::move(mapper), std::move(session)) } -> std::same_as<std::shared_ptr<S>>;
+}
+&&requires(const S& service) {
     { service.mapper() } -> std::convertible_to<const typename S::DataMapperType&>;
     { service.session() } -> std::convertible_to<std::shared_ptr<qmnetwork::QMSession>>;
 };
@@ -100,8 +103,22 @@ public:
     /// The entities (present and empty without a postal code) and the postal code used.
     using PlacemarkSuggestions = std::pair<std::optional<std::vector<Entity>>, std::optional<std::string>>;
 
-    GeoAreaService(Mapper mapper, std::shared_ptr<qmnetwork::QMSession> session)
+private:
+    // Only `create` can name it, so no service exists outside a shared pointer.
+    struct CreationKey {
+        explicit CreationKey() = default;
+    };
+
+public:
+    /// The only way to make a service: without a shared owner its requests could never
+    /// reach it and every call would answer an empty list.
+    static std::shared_ptr<GeoAreaService> create(Mapper mapper, std::shared_ptr<qmnetwork::QMSession> session) {
+        return std::make_shared<GeoAreaService>(CreationKey{}, std::move(mapper), std::move(session));
+    }
+    GeoAreaService(CreationKey, Mapper mapper, std::shared_ptr<qmnetwork::QMSession> session)
         : mapper_(std::move(mapper)), session_(std::move(session)) {}
+    GeoAreaService(const GeoAreaService&) = delete;
+    GeoAreaService& operator=(const GeoAreaService&) = delete;
 
     const Mapper& mapper() const { return mapper_; }
     const std::shared_ptr<qmnetwork::QMSession>& session() const { return session_; }

@@ -6,6 +6,7 @@
 #include "Modules/Groundwork/Sources/JSONEncoder+Extensions.hpp"
 #include "Modules/Groundwork/Sources/SimpleError.hpp"
 #include "Modules/Groundwork/Sources/String+Extensions.hpp"
+#include "Platform/Foundation/PercentEncoding.hpp"
 
 namespace qmservices {
 
@@ -77,10 +78,16 @@ foundation::Result<foundation::URLRequest> urlRequestWithQuery(const foundation:
     if (!components) return components.error();
     auto encoded = encoder.encode(value);
     if (!encoded) return encoded.error();
+    // The base's own query stays as written; the new items are escaped as query items require.
     std::vector<foundation::URLQueryItem> items =
-        components->queryItems().value_or(std::vector<foundation::URLQueryItem>{});
-    for (auto& item : encoded.value()) items.push_back(std::move(item));
-    components->setQueryItems(items);
+        components->percentEncodedQueryItems().value_or(std::vector<foundation::URLQueryItem>{});
+    constexpr auto allowed = foundation::URLCharacterSet::urlQueryItemAllowed();
+    for (const auto& item : encoded.value()) {
+        std::optional<std::string> value;
+        if (item.value) value = foundation::addingPercentEncoding(*item.value, allowed);
+        items.emplace_back(foundation::addingPercentEncoding(item.name, allowed), std::move(value));
+    }
+    components->setPercentEncodedQueryItems(items);
     auto url = urlOfComponents(components.value());
     if (!url) return url.error();
     return requestFor(std::move(url).value(), verb);
