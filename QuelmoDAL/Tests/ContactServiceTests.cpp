@@ -21,7 +21,7 @@
 
 namespace {
 
-using json = nlohmann::json;
+using InquiryJSON = nlohmann::json;
 using foundation::NSException;
 using quelmo::test::ListingService;
 using quelmo::test::ListingServiceFault;
@@ -79,10 +79,10 @@ TEST(ContactRecords, MandatoryFieldsRaiseNamedExceptionsInOrder) {
     EXPECT_EQ(inquiry.contactType(), "agency_phone");
 }
 
-json encoded(const InterestedFormDataPayload& payload) {
+InquiryJSON encoded(const InterestedFormDataPayload& payload) {
     auto data = foundation::JSONEncoder().encode(payload);
     EXPECT_TRUE(data.ok());
-    return json::parse(data.ok() ? data.value().toString() : std::string("{}"));
+    return InquiryJSON::parse(data.ok() ? data.value().toString() : std::string("{}"));
 }
 
 TEST(ContactRecords, PayloadLeavesAbsentKeysOutAndFallsBackToEnglish) {
@@ -90,7 +90,7 @@ TEST(ContactRecords, PayloadLeavesAbsentKeysOutAndFallsBackToEnglish) {
     QMDTInterestedFormData form("3000000001", "Ana", "Muster", "Hello", "ana@example.test", std::nullopt);
     form.setCountry("CH");
     form.setSendCopy(true);
-    EXPECT_EQ(encoded(form.payload()), json::parse(R"({"id": "3000000001", "firstName": "Ana", "lastName": "Muster",
+    EXPECT_EQ(encoded(form.payload()), InquiryJSON::parse(R"({"id": "3000000001", "firstName": "Ana", "lastName": "Muster",
         "email": "ana@example.test", "message": "Hello", "language": "fr", "platform": "iPhone"})"));
 
     foundation::Locale::setCurrent(foundation::Locale("es_ES"));
@@ -98,7 +98,7 @@ TEST(ContactRecords, PayloadLeavesAbsentKeysOutAndFallsBackToEnglish) {
     form.setZIP("8000");
     form.setCity("Town");
     form.setSellerLead("yes");
-    const json body = encoded(form.payload());
+    const InquiryJSON body = encoded(form.payload());
     EXPECT_EQ(body["language"], "en");
     EXPECT_EQ(body["street"], "Road 1");
     EXPECT_EQ(body["zip"], "8000");
@@ -198,7 +198,7 @@ TEST_F(ContactServiceTest, EachInquiryIsSentAndTheIdsComeBackByCreationTime) {
 
     auto kept = service->controlAnswer("GET", "contact-requests");
     ASSERT_TRUE(kept.ok());
-    const json list = json::parse(kept.value());
+    const InquiryJSON list = InquiryJSON::parse(kept.value());
     ASSERT_EQ(list.size(), 3u);
     std::vector<std::pair<std::int64_t, std::string>> byTime;
     std::set<std::string> bodies;
@@ -239,7 +239,7 @@ TEST_F(ContactServiceTest, FailedInquiriesAreLeftOutAndTheSentListingsNamed) {
     ASSERT_EQ(partial.result->value().listingIds.size(), 1u);
     // The faulted answer replaces one created request's answer; the returned id names the
     // other request, and the listing id its body.
-    auto kept = json::parse(service->controlAnswer("GET", "contact-requests").value());
+    auto kept = InquiryJSON::parse(service->controlAnswer("GET", "contact-requests").value());
     bool matched = false;
     for (const auto& entry : kept) {
         if (entry["id"] == partial.result->value().ids[0]) {

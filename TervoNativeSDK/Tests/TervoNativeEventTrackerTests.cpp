@@ -325,7 +325,7 @@ TEST_F(TervoNativeEventTrackerTest, AnEventWithoutJSONFormIsDroppedAloneAndTheRe
     auto t = tracker(nullptr, TervoNativeDispatchMode::Manual);
     auto unencodable = [](Value value) {
         return TervoNativeEvent::standardEventWithTopic("srp", Value::Dictionary{{"n", -1}, {"bad", std::move(value)}},
-                                                        {});
+                                                        {}, "quelmo-ios");
     };
     t->trackEvent(event("srp", 0));
     t->trackEvent(unencodable(std::nan("")));
