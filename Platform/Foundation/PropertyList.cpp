@@ -1,5 +1,6 @@
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/SerializationErrors.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <plist/plist.h>
 
@@ -105,43 +106,8 @@ constexpr std::uint64_t kMinNodeBudget = 1 << 16;
 constexpr double kEarliestXMLDate = -63113904000.0;
 constexpr double kLatestXMLDate = 252423993599.0;
 
-bool isValidUTF8Text(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > s.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 bool isPropertyListText(std::string_view s) {
-    return s.find('\0') == std::string_view::npos && isValidUTF8Text(s);
+    return s.find('\0') == std::string_view::npos && foundation::isValidUTF8(s);
 }
 
 // Checks the object graph of a binary property list before libplist expands it:

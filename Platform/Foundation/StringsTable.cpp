@@ -1,4 +1,5 @@
 #include "Platform/Foundation/StringsTable.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -34,49 +35,13 @@ void appendUTF8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// The offset of the first byte that breaks UTF-8 (overlongs, surrogates and
-// values above U+10FFFF included), or nullopt.
-std::optional<std::size_t> invalidUTF8At(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t length;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return i;
-        }
-        if (i + length > s.size()) return i;
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80) return i;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-        i += length;
-    }
-    return std::nullopt;
-}
-
 class Parser {
 public:
     Parser(std::string_view text, const std::string& source) : text_(text), source_(source) {}
 
     Result<StringsTable::Entries> run() {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-        if (auto bad = invalidUTF8At(text_)) return fail(*bad, "invalid UTF-8");
+        if (auto bad = firstInvalidUTF8Offset(text_)) return fail(*bad, "invalid UTF-8");
         StringsTable::Entries entries;
         while (true) {
             if (auto e = skipSpaceAndComments()) return e;

@@ -79,6 +79,11 @@ std::string lowercased(std::string_view text, const Locale& locale);
 /// hosts, header and attribute names), whose case rules never depend on a language.
 std::string asciiLowercased(std::string_view text);
 
+/// The offset of the first byte that breaks UTF-8 (overlong forms, surrogates and
+/// values above U+10FFFF included), or nullopt for valid UTF-8.
+std::optional<std::size_t> firstInvalidUTF8Offset(std::string_view text);
+inline bool isValidUTF8(std::string_view text) { return !firstInvalidUTF8Offset(text); }
+
 // Normalisation and equivalence
 
 /// NFC: canonical composition.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 namespace security {
 
@@ -56,32 +57,10 @@ std::optional<foundation::Data> fromHex(std::string_view hex) {
     return foundation::Data(bytes);
 }
 
-// The file holds services as JSON texts, which must be UTF-8 (overlongs,
-// surrogates and values above U+10FFFF refused).
-bool isUTF8Text(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || i + length > s.size()) return false;
-        std::uint32_t cp = c & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
+// The file holds services as JSON texts, which must be UTF-8.
+bool hasUTF8Service(const SecItemQuery& query) {
+    return !query.attrService || foundation::isValidUTF8(*query.attrService);
 }
-
-bool hasUTF8Service(const SecItemQuery& query) { return !query.attrService || isUTF8Text(*query.attrService); }
 
 bool matches(const Item& item, const SecItemQuery& query) {
     if (query.secClass && *query.secClass != item.secClass) return false;
@@ -235,8 +214,7 @@ OSStatus Keychain::copyMatching(const SecItemQuery& query, std::optional<foundat
 }
 
 OSStatus Keychain::update(const SecItemQuery& query, const SecItemQuery& attributesToUpdate) {
-    if (!query.secClass || attributesToUpdate.secClass || !hasUTF8Service(query) ||
-        !hasUTF8Service(attributesToUpdate))
+    if (!query.secClass || attributesToUpdate.secClass || !hasUTF8Service(query) || !hasUTF8Service(attributesToUpdate))
         return errSecParam;
     std::lock_guard lock(mutex_);
     Store store;

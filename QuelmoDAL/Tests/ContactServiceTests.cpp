@@ -17,6 +17,7 @@
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDTInterestedFormData.hpp"
 #include "QuelmoDAL/Classes/Services/ContactService.hpp"
+#include "QuelmoDAL/Tests/ObjectStoreTestSupport.hpp"
 #include "TestSupport/ListingService.hpp"
 
 namespace {
@@ -108,29 +109,6 @@ TEST(ContactRecords, PayloadLeavesAbsentKeysOutAndFallsBackToEnglish) {
     foundation::Locale::setCurrent(std::nullopt);
 }
 
-class CountingLogSink : public qmcore::CustomLoggable {
-public:
-    void logInfo(const std::string& line) override { add(line); }
-    void logTracking(const std::string& line) override { add(line); }
-    void logWarning(const std::string& line) override { add(line); }
-    void logError(const std::string& line) override { add(line); }
-    bool mentions(const std::string& text) const {
-        std::lock_guard lock(mutex_);
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
 class ContactServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,8 +158,7 @@ protected:
 };
 
 TEST_F(ContactServiceTest, EachInquiryIsSentAndTheIdsComeBackByCreationTime) {
-    auto log = std::make_shared<CountingLogSink>();
-    qmcore::QMCLog::sharedInstance().setCustomLoggers({log});
+    auto log = objectstoretest::CapturedLog::install();
     auto empty = send({});
     ASSERT_TRUE(empty.result && empty.result->ok());
     EXPECT_TRUE(empty.result->value().ids.empty());
@@ -223,7 +200,7 @@ TEST_F(ContactServiceTest, EachInquiryIsSentAndTheIdsComeBackByCreationTime) {
             }
         }
     }
-    EXPECT_FALSE(log->mentions("secret text")) << "inquiry bodies are never logged";
+    EXPECT_FALSE(log->contains("secret text")) << "inquiry bodies are never logged";
     qmcore::QMCLog::sharedInstance().setCustomLoggers({});
 }
 

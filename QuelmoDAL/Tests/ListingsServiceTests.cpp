@@ -11,6 +11,7 @@
 #include "QuelmoDAL/Classes/Helpers/Array+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/ListingsService.hpp"
 #include "QuelmoDAL/Tests/EntityTestSupport.hpp"
+#include "QuelmoDAL/Tests/ObjectStoreTestSupport.hpp"
 #include "TestSupport/ListingService.hpp"
 
 namespace {
@@ -61,28 +62,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> sent_;
     std::vector<std::string> arrived_;
-};
-
-class CountingLog : public qmcore::CustomLoggable {
-public:
-    void logInfo(const std::string&) override {}
-    void logTracking(const std::string&) override {}
-    void logWarning(const std::string& line) override { add(line); }
-    void logError(const std::string& line) override { add(line); }
-    std::size_t count(const std::string& text) const {
-        std::lock_guard lock(mutex_);
-        std::size_t n = 0;
-        for (const auto& line : lines_) n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 std::vector<std::string> knownIds(std::size_t count) {
@@ -196,8 +175,7 @@ TEST_F(ListingsServiceTest, AnswersAreMappedInTheirOrderOfArrival) {
 }
 
 TEST_F(ListingsServiceTest, OneFailedPieceIsLeftOutAndAllFailedGivesTheLastErrorAndOneWarning) {
-    auto log = std::make_shared<CountingLog>();
-    qmcore::QMCLog::sharedInstance().setCustomLoggers({log});
+    auto log = objectstoretest::CapturedLog::install();
     ListingServiceFault failOnce;
     failOnce.route = "listings/listings";
     failOnce.status = 500;

@@ -29,13 +29,13 @@ public:
     void logTracking(const std::string& line) override { add(line); }
     void logWarning(const std::string& line) override { add(line); }
     void logError(const std::string& line) override { add(line); }
-    bool contains(const std::string& text) const {
+    std::size_t count(const std::string& text) const {
         std::lock_guard lock(mutex_);
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
+        std::size_t n = 0;
+        for (const auto& line : lines_) n += line.find(text) != std::string::npos;
+        return n;
     }
+    bool contains(const std::string& text) const { return count(text) > 0; }
 
 private:
     void add(const std::string& line) {
