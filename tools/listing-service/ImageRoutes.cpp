@@ -223,13 +223,13 @@ void servePicture(std::string_view path, const ListingData& data, PictureCache& 
                       std::to_string(picture.height);
     auto bytes = cache.find(key);
     if (!bytes) {
-        PictureSpec spec;
-        spec.seed = pictureSeed(picture.owner + "#" + std::to_string(picture.number) + "#" +
+        PictureDrawing drawing;
+        drawing.seed = pictureSeed(picture.owner + "#" + std::to_string(picture.number) + "#" +
                                 std::to_string(static_cast<int>(picture.kind)));
-        spec.width = picture.width;
-        spec.height = picture.height;
-        spec.label = picture.owner;
-        bytes = jpeg ? renderJPEG(spec) : renderPNG(spec);
+        drawing.width = picture.width;
+        drawing.height = picture.height;
+        drawing.label = picture.owner;
+        bytes = jpeg ? renderJPEG(drawing) : renderPNG(drawing);
         cache.insert(key, *bytes);
     }
     response.status = 200;

@@ -47,14 +47,14 @@ Colour colourOf(std::uint64_t bits) {
 }
 
 // Rows of RGB bytes.
-std::vector<std::uint8_t> drawPixels(const PictureSpec& spec) {
-    const int w = spec.width, h = spec.height;
+std::vector<std::uint8_t> drawPixels(const PictureDrawing& drawing) {
+    const int w = drawing.width, h = drawing.height;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    Colour top = colourOf(mixedBits(spec.seed));
-    Colour bottom = colourOf(mixedBits(spec.seed + 1));
+    Colour top = colourOf(mixedBits(drawing.seed));
+    Colour bottom = colourOf(mixedBits(drawing.seed + 1));
     Colour house = {top.r / 3, top.g / 3, top.b / 3};
     // The silhouette: a wall and a roof, placed by the seed.
-    const int wallLeft = w / 5 + static_cast<int>(mixedBits(spec.seed + 2) % static_cast<std::uint64_t>(w / 4 + 1));
+    const int wallLeft = w / 5 + static_cast<int>(mixedBits(drawing.seed + 2) % static_cast<std::uint64_t>(w / 4 + 1));
     const int wallWidth = w * 2 / 5;
     const int wallTop = h / 2, groundY = h * 7 / 8, roofTop = h / 4;
     const int roofMiddle = wallLeft + wallWidth / 2;
@@ -76,13 +76,13 @@ std::vector<std::uint8_t> drawPixels(const PictureSpec& spec) {
     }
     // The label in white along the bottom left, one font pixel per `scale` pixels.
     int digits = 0;
-    for (char ch : spec.label) digits += (ch >= '0' && ch <= '9');
+    for (char ch : drawing.label) digits += (ch >= '0' && ch <= '9');
     if (digits == 0) return pixels;
     const int scale = std::max(1, std::min(h / 40, w / (digits * 6 + 2)));
     int penX = scale * 2;
     const int penY = h - scale * 9;
     if (penY < 0) return pixels;
-    for (char ch : spec.label) {
+    for (char ch : drawing.label) {
         if (ch < '0' || ch > '9') continue;
         const auto& glyph = digitGlyphs[static_cast<std::size_t>(ch - '0')];
         for (int gy = 0; gy < 7; ++gy) {
@@ -123,8 +123,8 @@ std::uint64_t pictureSeed(std::string_view text) {
     return hash;
 }
 
-std::string renderJPEG(const PictureSpec& spec) {
-    auto pixels = drawPixels(spec);
+std::string renderJPEG(const PictureDrawing& drawing) {
+    auto pixels = drawPixels(drawing);
     jpeg_compress_struct compressor{};
     jpeg_error_mgr errors{};
     compressor.err = jpeg_std_error(&errors);
@@ -132,14 +132,14 @@ std::string renderJPEG(const PictureSpec& spec) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = static_cast<JDIMENSION>(spec.width);
-    compressor.image_height = static_cast<JDIMENSION>(spec.height);
+    compressor.image_width = static_cast<JDIMENSION>(drawing.width);
+    compressor.image_height = static_cast<JDIMENSION>(drawing.height);
     compressor.input_components = 3;
     compressor.in_color_space = JCS_RGB;
     jpeg_set_defaults(&compressor);
     jpeg_set_quality(&compressor, 80, TRUE);
     jpeg_start_compress(&compressor, TRUE);
-    const auto stride = static_cast<std::size_t>(spec.width) * 3;
+    const auto stride = static_cast<std::size_t>(drawing.width) * 3;
     while (compressor.next_scanline < compressor.image_height) {
         JSAMPROW row = pixels.data() + compressor.next_scanline * stride;
         jpeg_write_scanlines(&compressor, &row, 1);
@@ -151,8 +151,8 @@ std::string renderJPEG(const PictureSpec& spec) {
     return out;
 }
 
-std::string renderPNG(const PictureSpec& spec) {
-    auto pixels = drawPixels(spec);
+std::string renderPNG(const PictureDrawing& drawing) {
+    auto pixels = drawPixels(drawing);
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return {};
@@ -162,12 +162,12 @@ std::string renderPNG(const PictureSpec& spec) {
         return {};
     }
     png_set_write_fn(png, &out, &appendPNGBytes, &flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(drawing.width), static_cast<png_uint_32>(drawing.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 3);
     png_write_info(png, info);
-    const auto stride = static_cast<std::size_t>(spec.width) * 3;
-    for (int y = 0; y < spec.height; ++y) png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * stride);
+    const auto stride = static_cast<std::size_t>(drawing.width) * 3;
+    for (int y = 0; y < drawing.height; ++y) png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * stride);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;

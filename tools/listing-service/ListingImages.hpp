@@ -10,7 +10,7 @@
 
 namespace listingservice {
 
-struct PictureSpec {
+struct PictureDrawing {
     std::uint64_t seed = 0;
     int width = 0;
     int height = 0;
@@ -19,9 +19,9 @@ struct PictureSpec {
 };
 
 /// Baseline JPEG at quality 80.
-std::string renderJPEG(const PictureSpec& spec);
+std::string renderJPEG(const PictureDrawing& drawing);
 /// 8-bit RGB PNG.
-std::string renderPNG(const PictureSpec& spec);
+std::string renderPNG(const PictureDrawing& drawing);
 
 /// A stable 64-bit seed of a text.
 std::uint64_t pictureSeed(std::string_view text);
