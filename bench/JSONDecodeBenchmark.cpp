@@ -3,6 +3,7 @@
 // comparison; the ratios to simdjson's DOM print last. Run from the release
 // build: build/release/bin/JSONDecodeBenchmark
 
+#include "bench/JSONBaselines.hpp"
 #include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -399,27 +400,9 @@ const Data& fixture() {
     return *data;
 }
 
-void BM_SimdjsonDOM(benchmark::State& state) {
-    const Data& bytes = fixture();
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element root;
-        auto error = parser.parse(bytes.bytes(), bytes.count(), false).get(root);
-        if (error) state.SkipWithError(simdjson::error_message(error));
-        benchmark::DoNotOptimize(root);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
-}
+void BM_SimdjsonDOM(benchmark::State& state) { quelmo::bench::measureSimdjsonDOM(state, fixture()); }
 
-void BM_ParseIntoValue(benchmark::State& state) {
-    const Data& bytes = fixture();
-    for (auto _ : state) {
-        auto value = JSONSerialization::jsonObject(bytes);
-        if (!value) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
-}
+void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture()); }
 
 // The same page with one integer beyond 64 bits in a field nobody reads: simdjson refuses
 // the document, and the parse takes its slower path that reads the integer as a double.
@@ -434,13 +417,7 @@ const Data& fixtureWithHugeInteger() {
 }
 
 void BM_ParseIntoValueWithHugeInteger(benchmark::State& state) {
-    const Data& bytes = fixtureWithHugeInteger();
-    for (auto _ : state) {
-        auto value = JSONSerialization::jsonObject(bytes);
-        if (!value) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
+    quelmo::bench::measureParseIntoValue(state, fixtureWithHugeInteger());
 }
 
 void BM_DecodeListingRecords(benchmark::State& state) {

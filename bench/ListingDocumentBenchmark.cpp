@@ -5,7 +5,6 @@
 //   build/release/bin/ListingDocumentBenchmark
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
+#include "bench/JSONBaselines.hpp"
 #include "bench/RatioReporter.hpp"
 
 namespace {
@@ -52,27 +52,9 @@ const Data& page() {
     return *data;
 }
 
-void BM_SimdjsonDOM(benchmark::State& state) {
-    const Data& bytes = page();
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element root;
-        auto error = parser.parse(bytes.bytes(), bytes.count(), false).get(root);
-        if (error) state.SkipWithError(simdjson::error_message(error));
-        benchmark::DoNotOptimize(root);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
-}
+void BM_SimdjsonDOM(benchmark::State& state) { quelmo::bench::measureSimdjsonDOM(state, page()); }
 
-void BM_ParseIntoValue(benchmark::State& state) {
-    const Data& bytes = page();
-    for (auto _ : state) {
-        auto value = foundation::JSONSerialization::jsonObject(bytes);
-        if (!value) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
-}
+void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, page()); }
 
 void BM_DecodeListingDocument(benchmark::State& state) {
     const Data& bytes = page();
