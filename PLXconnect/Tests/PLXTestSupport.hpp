@@ -31,6 +31,7 @@
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace plxtest {
@@ -72,13 +73,10 @@ public:
     static constexpr const char* configuration = R"({"gps":{"enabled":true},"keyword":{"delays":[500,2500]}})";
 
     PartnerTestServer() {
-        server_.set_keep_alive_max_count(1);
         route("/sdk/v1/initialize/", false, false);
         route("/sdk/v1/event/gps/", true, false);
         route("/sdk/v1/keywords/", false, true);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        listener_.start();
     }
     ~PartnerTestServer() { stop(); }
 
@@ -88,16 +86,10 @@ public:
             stopping_ = true;
         }
         released_.notify_all();
-        if (!thread_.joinable()) return;
-        // stop() only takes effect once listening has begun.
-        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
-            foundation::fatalError("loopback server: the listener did not start");
-        }
-        server_.stop();
-        thread_.join();
+        listener_.stop();
     }
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
 
     /// The keyword list of later keywords answers.
     void setKeywords(std::vector<std::string> keywords) {
@@ -127,7 +119,7 @@ public:
 
 private:
     void route(const std::string& path, bool needsPayload, bool answersKeywords) {
-        server_.Post(path, [this, path, needsPayload, answersKeywords](const httplib::Request& request,
+        listener_.server().Post(path, [this, path, needsPayload, answersKeywords](const httplib::Request& request,
                                                                        httplib::Response& response) {
             std::optional<Answer> answer;
             std::vector<std::string> keywords;
@@ -174,15 +166,13 @@ private:
         return {200, answer + "}"};
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable released_;
     bool stopping_ = false;
     std::vector<std::string> keywords_{"immobilien", "zuerich"};
     std::map<std::string, std::deque<Answer>> scripted_;
     std::vector<SeenRequest> seen_;
+    quelmo::test::LoopbackListener<> listener_;
 };
 
 /// Carries every exchange to 127.0.0.1:<port> over HTTP, keeping path and

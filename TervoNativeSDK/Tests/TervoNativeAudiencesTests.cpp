@@ -17,6 +17,7 @@
 #include "TervoNativeSDK/Source/AudiencesService.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 using namespace tervonativesdk;
@@ -38,7 +39,7 @@ class AudienceServer {
 public:
     AudienceServer() {
         // Segments are read from the raw target: the decoded path would hide an escaped "/".
-        server_.Get(R"(/aud/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        listener_.server().Get(R"(/aud/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             paths_.push_back(request.target);
             const std::string rest = request.target.substr(5, request.target.find('?') - 5);
@@ -63,32 +64,18 @@ public:
             }
             response.set_content(body, "application/json");
         });
-        // One request per connection, so stopping never waits for an idle kept-alive one.
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        listener_.start();
     }
-    ~AudienceServer() {
-        // A stop before the listener runs would be missed and the join would never return.
-        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
-            foundation::fatalError("loopback server: the listener did not start");
-        }
-        server_.stop();
-        thread_.join();
-    }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_) + "/aud"; }
+    std::string endpoint() const { return listener_.url("/aud"); }
     std::vector<std::string> paths() {
         std::lock_guard lock(mutex_);
         return paths_;
     }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> paths_;
+    quelmo::test::LoopbackListener<> listener_;
 };
 
 void setAge(const std::string& path, std::time_t seconds) {

@@ -9,14 +9,12 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Value.hpp"
-#include "TestSupport/Wait.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace tervotest {
 
@@ -33,8 +31,8 @@ public:
     };
 
     EventServer() {
-        server_.set_keep_alive_max_count(1);
-        server_.Post(R"(/events/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto& routes = listener_.server();
+        routes.Post(R"(/events/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             int status;
             {
                 std::lock_guard lock(mutex_);
@@ -47,7 +45,7 @@ public:
             response.set_content("{}", "application/json");
             foundation::RunLoop::main().wakeUp();
         });
-        server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        routes.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             fetched_.push_back(request.path);
             auto it = documents_.find(request.path);
@@ -58,22 +56,12 @@ public:
             response.status = it->second.status;
             response.set_content(it->second.body, "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~EventServer() {
-        // stop() only takes effect once listening has begun.
-        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
-            foundation::fatalError("loopback server: the listener did not start");
-        }
-        server_.stop();
-        thread_.join();
+        listener_.start();
     }
     EventServer(const EventServer&) = delete;
     EventServer& operator=(const EventServer&) = delete;
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return listener_.url(path); }
     /// The template every test endpoint uses.
     std::string eventsTemplate() const { return url("/events/{topic}"); }
 
@@ -99,14 +87,12 @@ public:
     }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     int postStatus_ = 200;
     std::vector<Post> posts_;
     std::map<std::string, Document> documents_;
     std::vector<std::string> fetched_;
+    quelmo::test::LoopbackListener<> listener_;
 };
 
 }  // namespace tervotest

@@ -12,6 +12,7 @@
 #include "TervoNativeSDK/Source/RPCMethods/TervoNativeRPCAgent.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/NSError+TervoNative.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 using namespace tervonativesdk;
@@ -233,33 +234,23 @@ namespace {
 class LoopbackServer {
 public:
     LoopbackServer() {
-        server_.set_keep_alive_max_count(1);
-        server_.Get("/rpc/items", [this](const httplib::Request& request, httplib::Response& response) {
+        auto& routes = listener_.server();
+        routes.Get("/rpc/items", [this](const httplib::Request& request, httplib::Response& response) {
             record(request);
             response.set_content("{\"page\":\"" + request.get_param_value("page") + "\"}", "application/json");
         });
-        server_.Post("/rpc/echo", [this](const httplib::Request& request, httplib::Response& response) {
+        routes.Post("/rpc/echo", [this](const httplib::Request& request, httplib::Response& response) {
             record(request);
             response.set_content(request.body, "application/json");
         });
-        server_.Get("/rpc/count", [](const httplib::Request&, httplib::Response& response) {
+        routes.Get("/rpc/count", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("7", "application/json");
         });
-        server_.Get("/rpc/nothing",
+        routes.Get("/rpc/nothing",
                     [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        listener_.start();
     }
-    ~LoopbackServer() {
-        // stop() only takes effect once listening has begun.
-        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
-            foundation::fatalError("loopback server: the listener did not start");
-        }
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return listener_.url(path); }
     std::vector<httplib::Headers> headers() {
         std::lock_guard lock(mutex_);
         return headers_;
@@ -270,11 +261,9 @@ private:
         std::lock_guard lock(mutex_);
         headers_.push_back(request.headers);
     }
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     std::mutex mutex_;
     std::vector<httplib::Headers> headers_;
+    quelmo::test::LoopbackListener<> listener_;
 };
 
 }  // namespace

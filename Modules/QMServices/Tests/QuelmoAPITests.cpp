@@ -17,6 +17,7 @@
 #include "Platform/Foundation/URLError.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace {
@@ -247,19 +248,17 @@ TEST(QuelmoAPISession, EveryRequestCarriesTheThreeDefaultHeadersOfItsMoment) {
     auto& clock = quelmo::test::useManualClock();
     std::mutex mutex;
     std::vector<httplib::Headers> received;
-    httplib::Server server;
-    server.Get("/geo/locations", [&](const httplib::Request& request, httplib::Response& response) {
+    quelmo::test::LoopbackListener<> listener;
+    listener.server().Get("/geo/locations", [&](const httplib::Request& request, httplib::Response& response) {
         {
             std::lock_guard lock(mutex);
             received.push_back(request.headers);
         }
         response.set_content(answer({"geo-1"}), "application/json");
     });
-    int port = server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    std::thread listener([&server] { server.listen_after_bind(); });
+    listener.start();
 
-    auto root = url("http://127.0.0.1:" + std::to_string(port));
+    auto root = url(listener.url(""));
     QuelmoAPI api(qmservices::detail::makeConfiguration(root, root), QuelmoAPI::session());
     EXPECT_EQ(QuelmoAPI::session().get(), QuelmoAPI::session().get());
 
@@ -270,8 +269,7 @@ TEST(QuelmoAPISession, EveryRequestCarriesTheThreeDefaultHeadersOfItsMoment) {
     clock.advance(3 * 3600);
     expected.push_back(qmnetwork::HttpHeadersGenerator().asDictionary());
     auto later = runAndWait(api, "Lyon");
-    server.stop();
-    listener.join();
+    listener.stop();
 
     ASSERT_TRUE(first) << first.error()->localizedDescription();
     ASSERT_TRUE(later) << later.error()->localizedDescription();

@@ -22,6 +22,7 @@
 
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace urltest {
@@ -44,11 +45,7 @@ template <class ServerType>
 class BasicLoopbackServer {
 public:
     template <class... Args>
-    explicit BasicLoopbackServer(Args&&... args) : server_(std::forward<Args>(args)...) {
-        // One request per connection: a parked keep-alive connection would hold
-        // a server thread for seconds after the test.
-        server_.set_keep_alive_max_count(1);
-    }
+    explicit BasicLoopbackServer(Args&&... args) : listener_(std::forward<Args>(args)...) {}
     ~BasicLoopbackServer() { stop(); }
 
     /// Routes `path` for every method; the handler fills the response.
@@ -61,31 +58,19 @@ public:
             handler(request, response);
             foundation::RunLoop::main().wakeUp();
         };
-        server_.Get(path, wrapped);
-        server_.Post(path, wrapped);
-        server_.Put(path, wrapped);
-        server_.Delete(path, wrapped);
+        auto& server = listener_.server();
+        server.Get(path, wrapped);
+        server.Post(path, wrapped);
+        server.Put(path, wrapped);
+        server.Delete(path, wrapped);
     }
 
-    void start() {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ < 0) foundation::fatalError("loopback server: cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
+    void start() { listener_.start(); }
+    void stop() { listener_.stop(); }
 
-    void stop() {
-        if (!thread_.joinable()) return;
-        // stop() only takes effect once listening has begun.
-        if (!quelmo::test::waitUntil([this] { return server_.is_running(); })) {
-            foundation::fatalError("loopback server: the listener did not start");
-        }
-        server_.stop();
-        thread_.join();
-    }
-
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
-        return scheme() + "://" + host + ":" + std::to_string(port_) + path;
+        return listener_.url(path, host);
     }
     std::vector<SeenRequest> seen() const {
         std::lock_guard lock(mutex_);
@@ -97,13 +82,9 @@ public:
     }
 
 private:
-    static std::string scheme() { return std::is_same_v<ServerType, httplib::Server> ? "http" : "https"; }
-
-    ServerType server_;
-    std::thread thread_;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<SeenRequest> seen_;
+    quelmo::test::LoopbackListener<ServerType> listener_;
 };
 
 using LoopbackServer = BasicLoopbackServer<httplib::Server>;
