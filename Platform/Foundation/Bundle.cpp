@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
@@ -316,9 +317,34 @@ std::shared_ptr<const std::map<std::string, std::string>> Bundle::table(const st
     return tables_.emplace(path, std::move(entries)).first->second;
 }
 
+std::shared_ptr<const std::map<std::string, std::string>> Bundle::pluralTable(const std::string& path) const {
+    {
+        std::lock_guard lock(tablesMutex_);
+        if (auto it = tables_.find(path); it != tables_.end()) return it->second;
+    }
+    std::map<std::string, std::string> formats;
+    auto read = PropertyListSerialization::propertyListWithContentsOfFile(path);
+    if (read.ok() && read.value().isDictionary()) {
+        for (const auto& entry : *read.value().asDictionary()) {
+            if (auto rule = pluralFormatOfStringsDictEntry(entry.value)) formats.emplace(entry.key, std::move(*rule));
+        }
+    } else {
+        logProblem("the plural strings table is ignored: " +
+                   (read.ok() ? std::string("no dictionary") : read.error()->localizedDescription()));
+    }
+    auto entries = std::make_shared<const std::map<std::string, std::string>>(std::move(formats));
+    std::lock_guard lock(tablesMutex_);
+    return tables_.emplace(path, std::move(entries)).first->second;
+}
+
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
                                           std::string_view tableName) const {
     auto name = tableName.empty() ? std::string(defaultStringsTable) : std::string(tableName);
+    // A plural rule of the key wins over its plain text, as on the platform.
+    if (auto path = pathForResource(name, "stringsdict")) {
+        auto entries = pluralTable(*path);
+        if (auto it = entries->find(std::string(key)); it != entries->end()) return it->second;
+    }
     if (auto path = pathForResource(name, "strings")) {
         auto entries = table(*path);
         if (auto it = entries->find(std::string(key)); it != entries->end()) return it->second;

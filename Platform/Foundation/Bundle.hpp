@@ -105,6 +105,7 @@ private:
     std::string path_;
     Value::Dictionary info_;
     std::vector<std::string> localizations_;
+    std::shared_ptr<const std::map<std::string, std::string>> pluralTable(const std::string& path) const;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::shared_ptr<const std::map<std::string, std::string>>> tables_;
 };

@@ -1,10 +1,17 @@
 #include "Platform/Foundation/FormatString.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 
+#include "Platform/Foundation/ICUTextInternal.hpp"
 #include "Platform/Foundation/NumberFormatter.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Value.hpp"
 
 namespace foundation {
 
@@ -96,8 +103,102 @@ std::string printC(const std::string& format, T value) {
     return big;
 }
 
-Result<std::string> format(std::string_view text, const std::vector<FormatArgument>& arguments,
+// A plural variable carried inline: "%#@name" pluralRulesBegin, then per form its
+// category, pluralFormSeparator, its text and pluralFormEnd, and pluralRulesEnd.
+constexpr char pluralRulesBegin = '\x1D';
+constexpr char pluralFormSeparator = '\x1E';
+constexpr char pluralFormEnd = '\x1F';
+constexpr char pluralRulesEnd = '\x1C';
+
+bool isPluralMarker(char c) { return c >= pluralRulesEnd && c <= pluralFormEnd; }
+
+// The plural category of an argument in the locale ("one", "few", "other"...).
+std::string pluralCategory(const FormatArgument::Storage& value, const std::optional<Locale>& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale(locale ? locale->identifier().c_str() : "en");
+    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icuLocale, status));
+    if (U_FAILURE(status) || !rules) return "other";
+    if (auto* s = std::get_if<std::int64_t>(&value)) return utf8String(rules->select(static_cast<int32_t>(*s)));
+    if (auto* u = std::get_if<std::uint64_t>(&value)) return utf8String(rules->select(static_cast<double>(*u)));
+    if (auto* d = std::get_if<double>(&value)) return utf8String(rules->select(*d));
+    return "other";
+}
+
+bool isZeroArgument(const FormatArgument::Storage& value) {
+    if (auto* s = std::get_if<std::int64_t>(&value)) return *s == 0;
+    if (auto* u = std::get_if<std::uint64_t>(&value)) return *u == 0;
+    if (auto* d = std::get_if<double>(&value)) return *d == 0;
+    return false;
+}
+
+// Replaces each inline plural variable by the form its argument selects, so the
+// result is an ordinary format. Conversions before a variable count its argument.
+Result<std::string> expandPluralVariables(std::string_view text, const std::vector<FormatArgument>& arguments,
+                                          const std::optional<Locale>& locale) {
+    if (text.find(pluralRulesBegin) == std::string_view::npos) return std::string(text);
+    std::string out;
+    std::size_t next = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '%') {
+            out += text[i++];
+            continue;
+        }
+        const std::size_t start = i++;
+        if (i < text.size() && text[i] == '%') {
+            out += "%%";
+            ++i;
+            continue;
+        }
+        std::optional<std::size_t> position;
+        std::size_t mark = i;
+        while (mark < text.size() && text[mark] >= '0' && text[mark] <= '9') ++mark;
+        if (mark > i && mark < text.size() && text[mark] == '$') {
+            position = std::stoul(std::string(text.substr(i, std::min<std::size_t>(mark - i, 6))));
+            mark += 1;
+        } else {
+            mark = i;
+        }
+        const auto rulesAt = text.find(pluralRulesBegin, mark);
+        if (text.substr(mark, 2) != "#@" || rulesAt == std::string_view::npos ||
+            text.substr(mark + 2, rulesAt - mark - 2).find_first_of("%@") != std::string_view::npos) {
+            if (!position) ++next;
+            out += '%';
+            continue;
+        }
+        const auto rulesEnd = text.find(pluralRulesEnd, rulesAt);
+        if (rulesEnd == std::string_view::npos) {
+            return failure(FormatError::incompleteConversion, text, start, "unterminated plural variable");
+        }
+        const std::size_t index = position ? *position - 1 : next++;
+        if (index >= arguments.size()) {
+            return failure(FormatError::missingArgument, text, start, "a plural variable without its argument");
+        }
+        std::map<std::string, std::string, std::less<>> forms;
+        for (std::size_t at = rulesAt + 1; at < rulesEnd;) {
+            const auto separator = text.find(pluralFormSeparator, at);
+            const auto end = text.find(pluralFormEnd, at);
+            if (separator == std::string_view::npos || end == std::string_view::npos || separator > end) break;
+            forms.emplace(std::string(text.substr(at, separator - at)),
+                          std::string(text.substr(separator + 1, end - separator - 1)));
+            at = end + 1;
+        }
+        const auto& value = arguments[index].storage();
+        // The platform's "zero" form applies to 0 in every language.
+        auto chosen = isZeroArgument(value) ? forms.find("zero") : forms.end();
+        if (chosen == forms.end()) chosen = forms.find(pluralCategory(value, locale));
+        if (chosen == forms.end()) chosen = forms.find("other");
+        if (chosen != forms.end()) out += chosen->second;
+        i = rulesEnd + 1;
+    }
+    return out;
+}
+
+Result<std::string> format(std::string_view format, const std::vector<FormatArgument>& arguments,
                            const std::optional<Locale>& locale) {
+    auto expanded = expandPluralVariables(format, arguments, locale);
+    if (!expanded) return expanded.error();
+    const std::string_view text = expanded.value();
     std::string out;
     std::size_t next = 0;  // the next sequential argument
     std::string decimalSeparator = locale ? locale->decimalSeparator() : ".";
@@ -226,6 +327,38 @@ Result<std::string> format(std::string_view text, const std::vector<FormatArgume
 }
 
 }  // namespace
+
+std::optional<std::string> pluralFormatOfStringsDictEntry(const Value& entry) {
+    const auto* entries = entry.asDictionary();
+    if (!entries) return std::nullopt;
+    const auto* formatKey = (*entries)["NSStringLocalizedFormatKey"].asString();
+    if (!formatKey) return std::nullopt;
+    auto withoutMarkers = [](std::string text) {
+        std::erase_if(text, isPluralMarker);
+        return text;
+    };
+    std::string format = withoutMarkers(*formatKey);
+    for (const auto& variable : *entries) {
+        const auto* rules = variable.value.asDictionary();
+        if (!rules) continue;
+        const auto* kind = (*rules)["NSStringFormatSpecTypeKey"].asString();
+        if (!kind || *kind != "NSStringPluralRuleType") continue;
+        std::string inlineForms(1, pluralRulesBegin);
+        for (const auto& form : *rules) {
+            const auto* formText = form.value.asString();
+            if (!formText || form.key.starts_with("NSString")) continue;
+            inlineForms += withoutMarkers(form.key) + pluralFormSeparator + withoutMarkers(*formText) + pluralFormEnd;
+        }
+        inlineForms += pluralRulesEnd;
+        const std::string token = "#@" + variable.key + "@";
+        const std::string replacement = "#@" + variable.key + inlineForms;
+        for (std::size_t at = format.find(token); at != std::string::npos;
+             at = format.find(token, at + replacement.size())) {
+            format.replace(at, token.size(), replacement);
+        }
+    }
+    return format;
+}
 
 Result<std::string> stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments) {
     return foundation::format(format, arguments, std::nullopt);

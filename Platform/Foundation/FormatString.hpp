@@ -8,6 +8,7 @@
 // widths and absurd widths are errors; they never read a wrong argument.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +19,8 @@
 #include "Platform/Foundation/Locale.hpp"
 
 namespace foundation {
+
+class Value;
 
 inline constexpr const char* FormatStringErrorDomain = "FormatStringErrorDomain";
 
@@ -48,6 +51,13 @@ Result<std::string> stringWithFormat(std::string_view format, const std::vector<
 Result<std::string> localizedStringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments);
 Result<std::string> stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments,
                                      const Locale& locale);
+/// The format of one entry of a plural strings table ("<table>.stringsdict"): its
+/// "NSStringLocalizedFormatKey" with the forms of each plural variable ("%#@name@")
+/// carried inline, so that formatting picks each variable's form by its argument (the
+/// "zero" form for 0 when there is one, else the locale's plural category, else
+/// "other") and then formats the whole text. None for an entry that is no such dictionary.
+std::optional<std::string> pluralFormatOfStringsDictEntry(const Value& entry);
+
 /// The formatted text, or the format itself when it does not fit the arguments.
 std::string stringWithFormatOrPlainText(std::string_view format, const std::vector<FormatArgument>& arguments);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -200,3 +201,47 @@ TEST(BundleCode, TheLibrarysBundleIsTheFolderBesideTheLibrary) {
 }
 
 }  // namespace
+
+TEST(BundleLocalization, PluralTablesPickTheFormOfTheNumberAndWinOverPlainTexts) {
+    auto root = makeSampleBundle("Plural.bundle");
+    auto days = [](Value::Dictionary forms) {
+        Value::Dictionary rule = {{"NSStringFormatSpecTypeKey", Value("NSStringPluralRuleType")},
+                                  {"NSStringFormatValueTypeKey", Value("d")}};
+        for (auto& entry : forms) rule.set(entry.key, entry.value);
+        return Value(Value::Dictionary{{"NSStringLocalizedFormatKey", Value("%#@days@ (%2$@)")},
+                                       {"days", Value(rule)}});
+    };
+    Value::Dictionary english = {{"added", days({{"zero", Value("Today")},
+                                                 {"one", Value("%d day ago")},
+                                                 {"other", Value("%d days ago")}})}};
+    Value::Dictionary russianLike = {{"added", days({{"one", Value("%d one")},
+                                                     {"few", Value("%d few")},
+                                                     {"other", Value("%d other")}})}};
+    ASSERT_TRUE(foundation::PropertyListSerialization::writePropertyList(
+                    Value(english), (root / "en.lproj/Localizable.stringsdict").string(),
+                    foundation::PropertyListFormat::xml)
+                    .ok());
+    ASSERT_TRUE(foundation::PropertyListSerialization::writePropertyList(
+                    Value(russianLike), (root / "de.lproj/Localizable.stringsdict").string(),
+                    foundation::PropertyListFormat::xml)
+                    .ok());
+    writeFile(root / "en.lproj/Localizable.strings", "\"added\" = \"plain text\";\n");
+    auto bundle = Bundle::create(root.string());
+    Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+    const auto format = bundle->localizedStringForKey("added");
+    struct Case {
+        long count;
+        const char* text;
+    };
+    for (const auto& c : {Case{0, "Today (Mon)"}, Case{1, "1 day ago (Mon)"}, Case{5, "5 days ago (Mon)"}}) {
+        EXPECT_EQ(foundation::stringWithFormat(format, {c.count, "Mon"}, Locale("en_US")).value(), c.text);
+    }
+    // The plural category is the locale's: Russian has "few" for 3, and no zero form falls back to "other".
+    Locale::setPreferredLanguages(std::vector<std::string>{"de"});
+    const auto other = bundle->localizedStringForKey("added");
+    EXPECT_EQ(foundation::stringWithFormat(other, {3L, "x"}, Locale("ru_RU")).value(), "3 few (x)");
+    EXPECT_EQ(foundation::stringWithFormat(other, {0L, "x"}, Locale("ru_RU")).value(), "0 other (x)");
+    EXPECT_EQ(foundation::stringWithFormat(other, {21L, "x"}, Locale("ru_RU")).value(), "21 one (x)");
+    // A plural variable without its argument is an error, never a wrong read.
+    EXPECT_FALSE(foundation::stringWithFormat(other, {}, Locale("ru_RU")));
+}
