@@ -22,6 +22,7 @@ public:
     /// no text, the empty string for no key.
     static std::string localizationForKey(const std::optional<std::string>& key);
     static std::string localizationForKey(std::string_view key);
+    static std::string localizationForKey(const char* key) { return localizationForKey(std::string_view(key)); }
 
 protected:
     QMUIVCFormConfigurationEntity() = default;
