@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
@@ -63,21 +64,29 @@ std::optional<PickerControlCellTypeEntry> pickerControlCellTypeOfLabelKey(const 
     return std::nullopt;
 }
 
-// a, a + s, a + 2s, ... stopping before b (below b for a positive step, above it for a negative one).
-std::vector<std::int64_t> integerStrideOfCriterion(std::int64_t from, std::int64_t to, std::int64_t by) {
+// a, a + s, a + 2s, ... up to and including the last value that does not pass \`through\`
+// (a maximum off the grid is not offered, and nothing beyond it is).
+std::vector<std::int64_t> integerStrideOfCriterion(std::int64_t from, std::int64_t through, std::int64_t by) {
     std::vector<std::int64_t> values;
-    for (std::int64_t v = from; by > 0 ? v < to : v > to; v += by) values.push_back(v);
+    for (std::int64_t v = from; by > 0 ? v <= through : v >= through;) {
+        values.push_back(v);
+        if (by > 0 ? v > std::numeric_limits<std::int64_t>::max() - by
+                   : v < std::numeric_limits<std::int64_t>::min() - by) {
+            break;
+        }
+        v += by;
+    }
     return values;
 }
 
-std::vector<double> decimalStrideOfCriterion(double from, double to, double by) {
+std::vector<double> decimalStrideOfCriterion(double from, double through, double by) {
     std::vector<double> values;
     // Each value is from + i * by, so no rounding error accumulates; the end is compared with
-    // a small tolerance so that a bound on the grid is not doubled by noise.
+    // a small tolerance so that a bound on the grid is kept despite noise.
     const double tolerance = std::fabs(by) * 1e-9;
     for (long i = 0;; ++i) {
         const double v = from + static_cast<double>(i) * by;
-        if (by > 0 ? v >= to - tolerance : v <= to + tolerance) break;
+        if (by > 0 ? v > through + tolerance : v < through - tolerance) break;
         values.push_back(v);
     }
     return values;
@@ -109,7 +118,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> QMUIVCFormRow::ran
             const double m = rowvalues::doubleValueOf(maxValue_);
             const double s = rowvalues::doubleValueOf(stepIncrement_);
             if (s == 0 || !std::isfinite(s)) return refusedCriterionTable(*this, "its step is 0");
-            for (double v : decimalStrideOfCriterion(a, m + s, s)) values.push_back(plainDecimalText(v));
+            for (double v : decimalStrideOfCriterion(a, m, s)) values.push_back(plainDecimalText(v));
             break;
         }
         case QMUIVCDataEntryValueTypes::Currency: {
@@ -122,7 +131,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> QMUIVCFormRow::ran
                 const std::int64_t step = rowvalues::integerValueOf(stepIncrement_);
                 if (steps.size() != 1) return refusedCriterionTable(*this, "it needs exactly one step increment");
                 if (step == 0) return refusedCriterionTable(*this, "its step is 0");
-                amounts = integerStrideOfCriterion(minimum, maximum + steps[0], step);
+                amounts = integerStrideOfCriterion(minimum, maximum, step);
             } else {
                 if (steps.size() != breakpoints.size() + 1) {
                     return refusedCriterionTable(*this, "it needs one step increment more than intermediate values");
@@ -131,7 +140,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> QMUIVCFormRow::ran
                     if (steps[i] == 0) return refusedCriterionTable(*this, "a step increment is 0");
                     const std::int64_t lower = i == 0 ? minimum : breakpoints[i - 1] + steps[i];
                     const std::int64_t upper = i == 0 ? breakpoints[0] : i + 1 == steps.size() ? maximum : breakpoints[i];
-                    auto segment = integerStrideOfCriterion(lower, upper + steps[i], steps[i]);
+                    auto segment = integerStrideOfCriterion(lower, upper, steps[i]);
                     amounts.insert(amounts.end(), segment.begin(), segment.end());
                 }
             }
@@ -143,7 +152,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> QMUIVCFormRow::ran
             if (step == 0) return refusedCriterionTable(*this, "its step is 0");
             const std::int64_t minimum = rowvalues::integerValueOf(minValue_);
             const std::int64_t maximum = rowvalues::integerValueOf(maxValue_);
-            for (auto months : integerStrideOfCriterion(minimum + 1, maximum + step, step)) {
+            for (auto months : integerStrideOfCriterion(minimum + 1, maximum, step)) {
                 if (auto entry = firstOfMonthTextFromNow(months)) values.push_back(*entry);
             }
             const std::string availability = foundation::NSLocalizedString("search.picker.labelformat.availability");
@@ -161,7 +170,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> QMUIVCFormRow::ran
             const std::int64_t m = rowvalues::integerValueOf(maxValue_);
             const std::int64_t s = rowvalues::integerValueOf(stepIncrement_);
             if (s == 0) return refusedCriterionTable(*this, "its step is 0");
-            for (auto v : integerStrideOfCriterion(a, m + s, s)) values.push_back(std::to_string(v));
+            for (auto v : integerStrideOfCriterion(a, m, s)) values.push_back(std::to_string(v));
             break;
         }
     }
