@@ -11,8 +11,8 @@ using qmuiviewcontrollers::formatUsingAbbrevation;
 using qmuiviewcontrollers::intFromAbbreviation;
 using qmuiviewcontrollers::mapPickerControllerValueType;
 using qmuiviewcontrollers::pickerControllerValueType;
-using qmuiviewcontrollers::pickerControllerValueTypeForText;
 using qmuiviewcontrollers::PickerControllerValueType;
+using qmuiviewcontrollers::pickerControllerValueTypeForText;
 using qmuiviewcontrollers::PickerValueCurrency;
 using qmuiviewcontrollers::PickerValueDate;
 using qmuiviewcontrollers::PickerValueDecimal;
@@ -122,27 +122,34 @@ TEST_F(DataValueRange, LocalizedLabelFormatsJoinTheirKeys) {
 
 TEST_F(DataValueRange, PickerTextsReadBackByValueType) {
     using T = QMUIVCDataEntryValueTypes;
-    EXPECT_EQ(pickerControllerValueTypeForText(T::Integer, "12"), (PickerControllerValueType<std::string>(PickerValueInt{12})));
+    EXPECT_EQ(pickerControllerValueTypeForText(T::Integer, "12"),
+              (PickerControllerValueType<std::string>(PickerValueInt{12})));
     EXPECT_EQ(pickerControllerValueTypeForText(T::Integer, "Kein Minimum"),
               (PickerControllerValueType<std::string>(PickerValueNone{})));
     EXPECT_EQ(pickerControllerValueTypeForText(T::Decimal, "2.5"),
               (PickerControllerValueType<std::string>(PickerValueDecimal{2.5})));
-    EXPECT_EQ(pickerControllerValueTypeForText(T::Decimal, "2,5"), (PickerControllerValueType<std::string>(PickerValueNone{})));
+    EXPECT_EQ(pickerControllerValueTypeForText(T::Decimal, "2,5"),
+              (PickerControllerValueType<std::string>(PickerValueNone{})));
     EXPECT_EQ(pickerControllerValueTypeForText(T::Currency, "Kein Minimum"),
               (PickerControllerValueType<std::string>(PickerValueCurrency<std::string>{"Kein Minimum"})));
     EXPECT_EQ(pickerControllerValueTypeForText(T::Date, "01.05.2025"),
               (PickerControllerValueType<std::string>(PickerValueDate<std::string>{"01.05.2025"})));
-    EXPECT_EQ(pickerControllerValueTypeForText(T::None, "x"), (PickerControllerValueType<std::string>(PickerValueString{"x"})));
-    EXPECT_EQ(pickerControllerValueTypeForText(T::Integer, ""), (PickerControllerValueType<std::string>(PickerValueNone{})));
-    EXPECT_EQ(pickerControllerValueTypeForText(T::Phone, "1"), (PickerControllerValueType<std::string>(PickerValueNone{})));
+    EXPECT_EQ(pickerControllerValueTypeForText(T::None, "x"),
+              (PickerControllerValueType<std::string>(PickerValueString{"x"})));
+    EXPECT_EQ(pickerControllerValueTypeForText(T::Integer, ""),
+              (PickerControllerValueType<std::string>(PickerValueNone{})));
+    EXPECT_EQ(pickerControllerValueTypeForText(T::Phone, "1"),
+              (PickerControllerValueType<std::string>(PickerValueNone{})));
 
     EXPECT_EQ(pickerControllerValueType(T::Currency, Value(250000.0)),
               (PickerControllerValueType<std::int64_t>(PickerValueCurrency<std::int64_t>{250000})));
-    EXPECT_EQ(pickerControllerValueType(T::None, Value(3)), (PickerControllerValueType<std::int64_t>(PickerValueNone{})));
+    EXPECT_EQ(pickerControllerValueType(T::None, Value(3)),
+              (PickerControllerValueType<std::int64_t>(PickerValueNone{})));
 
     // The chosen text of a currency picker reads back as its amount.
     auto chosen = pickerControllerValueTypeForText(T::Currency, formatUsingAbbrevation(1500000));
-    auto amount = mapPickerControllerValueType<std::int64_t>(chosen, [](const std::string& t) { return intFromAbbreviation(t); });
+    auto amount =
+        mapPickerControllerValueType<std::int64_t>(chosen, [](const std::string& t) { return intFromAbbreviation(t); });
     EXPECT_EQ(amount, (PickerControllerValueType<std::int64_t>(PickerValueCurrency<std::int64_t>{1500000})));
     EXPECT_EQ(intFromAbbreviation("Kein Minimum"), 0);
 }

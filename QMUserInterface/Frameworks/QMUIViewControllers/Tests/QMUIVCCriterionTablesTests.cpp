@@ -16,7 +16,7 @@ using Texts = std::vector<std::string>;
 
 Dict rangeRow(const char* valueType, Value minimum, Value maximum, Value step, int components = 2) {
     return Dict{{"Name", "range"},        {"LabelKey", "search.rooms"}, {"CellType", "PickerControl"},
-                {"ValueType", valueType}, {"MinValue", minimum},       {"MaxValue", maximum},
+                {"ValueType", valueType}, {"MinValue", minimum},        {"MaxValue", maximum},
                 {"StepIncrement", step},  {"Components", components}};
 }
 
@@ -63,24 +63,21 @@ TEST_F(CriterionTables, CurrencyListsAreBuiltFromSegments) {
     Dict segmented = rangeRow("Currency", 0, 3000, 100);
     segmented.set("IntermediateValues", Array{1000});
     segmented.set("StepIncrements", Array{100, 500});
-    EXPECT_EQ(makeRow(segmented)->toRange(),
-              [] {
-                  auto list = abbreviatedAmounts({0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1500, 2000,
-                                                  2500, 3000});
-                  list.push_back(noMaximum());
-                  return list;
-              }());
+    EXPECT_EQ(makeRow(segmented)->toRange(), [] {
+        auto list = abbreviatedAmounts({0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1500, 2000, 2500, 3000});
+        list.push_back(noMaximum());
+        return list;
+    }());
 
     Dict three = rangeRow("Currency", 0, 3000000, 50000, 1);
     three.set("IntermediateValues", Array{100000, 1000000});
     three.set("StepIncrements", Array{50000, 300000, 1000000});
-    EXPECT_EQ(makeRow(three)->fromRange(),
-              [] {
-                  Texts list{noMinimum()};
-                  for (auto t : abbreviatedAmounts({0, 50000, 100000, 400000, 700000, 1000000, 2000000, 3000000}))
-                      list.push_back(t);
-                  return list;
-              }());
+    EXPECT_EQ(makeRow(three)->fromRange(), [] {
+        Texts list{noMinimum()};
+        for (auto t : abbreviatedAmounts({0, 50000, 100000, 400000, 700000, 1000000, 2000000, 3000000}))
+            list.push_back(t);
+        return list;
+    }());
 
     // A maximum off the last segment's grid ends the list at the last amount below it.
     segmented.set("MaxValue", 3200);
@@ -103,9 +100,9 @@ TEST_F(CriterionTables, FaultyTablesGiveEmptyListsAndALogLine) {
     zeroSegmentStep.set("StepIncrements", Array{100, 0});
     Dict zeroCurrencyStep = rangeRow("Currency", 0, 3000, 0);
     zeroCurrencyStep.set("StepIncrements", Array{100});
-    for (const auto& description : {mismatched, missingSteps, zeroSegmentStep, zeroCurrencyStep,
-                                    rangeRow("Integer", 0, 10, 0), rangeRow("Decimal", 0, 1, 0.0),
-                                    rangeRow("Date", 0, 3, Value()), rangeRow("Integer", 0, 10, Value())}) {
+    for (const auto& description :
+         {mismatched, missingSteps, zeroSegmentStep, zeroCurrencyStep, rangeRow("Integer", 0, 10, 0),
+          rangeRow("Decimal", 0, 1, 0.0), rangeRow("Date", 0, 3, Value()), rangeRow("Integer", 0, 10, Value())}) {
         auto row = makeRow(description);
         EXPECT_TRUE(row->fromRange().empty()) << Value(description).description();
         EXPECT_TRUE(row->toRange().empty()) << Value(description).description();
@@ -126,8 +123,11 @@ TEST_F(CriterionTables, StoredValuesFindTheirOwnEntries) {
     price.set("IntermediateValues", Array{1000000});
     price.set("StepIncrements", Array{50000, 250000});
     const std::pair<Dict, Value> cases[] = {
-        {price, 1250000}, {price, 50000}, {rangeRow("Decimal", 1, 8, 0.5), 3.5},
-        {rangeRow("Integer", 10, 400, 10), 120}, {rangeRow("Date", 0, 12, 1), 4},
+        {price, 1250000},
+        {price, 50000},
+        {rangeRow("Decimal", 1, 8, 0.5), 3.5},
+        {rangeRow("Integer", 10, 400, 10), 120},
+        {rangeRow("Date", 0, 12, 1), 4},
     };
     for (const auto& [description, stored] : cases) {
         auto row = makeRow(description);
@@ -162,8 +162,8 @@ TEST_F(CriterionTables, TitlesUseTheLabelFormatsOfTheCriterionKind) {
         {"search.floor", "Integer", 1, 2, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto row = makeRow(Dict{{"Name", "r"}, {"LabelKey", c.labelKey}, {"CellType", "PickerControl"},
-                                {"ValueType", c.valueType}});
+        auto row = makeRow(
+            Dict{{"Name", "r"}, {"LabelKey", c.labelKey}, {"CellType", "PickerControl"}, {"ValueType", c.valueType}});
         row->setRowValue(c.lower);
         row->setRowUpperValue(c.upper);
         EXPECT_EQ(row->itemValueTitle(), c.title) << c.labelKey;

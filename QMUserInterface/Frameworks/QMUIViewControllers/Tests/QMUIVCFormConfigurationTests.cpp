@@ -56,10 +56,11 @@ TEST_F(FormConfiguration, OneFaultyPartFailsTheWholeDescription) {
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.description), nullptr) << c.what;
 
-    auto good = parse(Dict{{"Name", "f"},
-                           {"TitleKey", "t"},
-                           {"Header", Dict{{"LabelKey", "h"}, {"HeaderType", "GTCPrivacyPolicy"}}},
-                           {"Sections", Array{formWithRows({namedRow("b", {{"Options", Array{goodOption}}})})["Sections"][0]}}});
+    auto good = parse(
+        Dict{{"Name", "f"},
+             {"TitleKey", "t"},
+             {"Header", Dict{{"LabelKey", "h"}, {"HeaderType", "GTCPrivacyPolicy"}}},
+             {"Sections", Array{formWithRows({namedRow("b", {{"Options", Array{goodOption}}})})["Sections"][0]}}});
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->name(), "f");
     EXPECT_FALSE(good->extendedViewMode());
@@ -131,10 +132,10 @@ TEST_F(FormConfiguration, ExtendedRowsAreShownOnlyInExtendedModeButAlwaysFound) 
 }
 
 TEST_F(FormConfiguration, CollectedDataHasRangePairsAndTheLastValueOfAName) {
-    Dict section1{{"Rows", Array{namedRow("dup", {{"DefaultValue", "first"}}),
-                                 namedRow("price", {{"CellType", "PickerControl"}}),
-                                 namedRow("rooms", {{"CellType", "PickerControl"}}), namedRow("empty"),
-                                 Dict{{"DefaultValue", "no name"}}}}};
+    Dict section1{
+        {"Rows", Array{namedRow("dup", {{"DefaultValue", "first"}}), namedRow("price", {{"CellType", "PickerControl"}}),
+                       namedRow("rooms", {{"CellType", "PickerControl"}}), namedRow("empty"),
+                       Dict{{"DefaultValue", "no name"}}}}};
     Dict section2{{"Rows", Array{namedRow("dup", {{"DefaultValue", "second"}, {"ExtendedView", true}}),
                                  namedRow("onlyFirst", {{"DefaultValue", 1}}), namedRow("onlyFirst")}}};
     auto form = parse(Dict{{"Sections", Array{section1, section2}}});
@@ -194,7 +195,8 @@ TEST_F(FormConfiguration, LoadingFromAPlistFailsWithOneLogLineForEveryFault) {
          {std::optional<std::string>(), std::optional<std::string>("Missing"), std::optional<std::string>("Array"),
           std::optional<std::string>("Garbage"), std::optional<std::string>("Faulty")}) {
         auto failedLog = CapturedFormLog::install();
-        EXPECT_EQ(qmuiviewcontrollers::loadFormConfigurationFromPlist(bundle, name), nullptr) << name.value_or("no name");
+        EXPECT_EQ(qmuiviewcontrollers::loadFormConfigurationFromPlist(bundle, name), nullptr)
+            << name.value_or("no name");
         EXPECT_TRUE(failedLog->waitFor("Can't create configuration from definition !")) << name.value_or("no name");
     }
 

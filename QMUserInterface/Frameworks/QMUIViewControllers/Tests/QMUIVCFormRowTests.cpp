@@ -47,15 +47,21 @@ TEST_F(FormRow, TypeStringsMapExactlyWithTheirFallbacks) {
         {"ContainerView", QMUIVCDataEntryCellTypes::ContainerView},
         {std::nullopt, QMUIVCDataEntryCellTypes::FieldOld},
     };
-    for (const auto& [text, type] : cells) EXPECT_EQ(QMUIVCFormRow::typeForRowType(text), type) << text.value_or("none");
+    for (const auto& [text, type] : cells)
+        EXPECT_EQ(QMUIVCFormRow::typeForRowType(text), type) << text.value_or("none");
     EXPECT_EQ(QMUIVCFormRow::typeForValueType("Currency"), QMUIVCDataEntryValueTypes::Currency);
     EXPECT_EQ(QMUIVCFormRow::typeForValueType("Phone"), QMUIVCDataEntryValueTypes::Phone);
     EXPECT_EQ(QMUIVCFormRow::typeForValueType("currency"), QMUIVCDataEntryValueTypes::None);
     EXPECT_EQ(QMUIVCFormRow::typeForKeyboardType("URL"), QMUIVCDataEntryKeyboardTypes::URL);
     EXPECT_EQ(QMUIVCFormRow::typeForKeyboardType("Numbers"), QMUIVCDataEntryKeyboardTypes::Default);
 
-    auto row = makeRow(Dict{{"Name", "n"}, {"ValueType", "Decimal"}, {"KeyboardType", "Decimal"}, {"Editable", false},
-                            {"MaximumLength", 12}, {"Components", 2}, {"Secure", 1}});
+    auto row = makeRow(Dict{{"Name", "n"},
+                            {"ValueType", "Decimal"},
+                            {"KeyboardType", "Decimal"},
+                            {"Editable", false},
+                            {"MaximumLength", 12},
+                            {"Components", 2},
+                            {"Secure", 1}});
     EXPECT_EQ(row->genericValueType(), "Decimal");
     EXPECT_EQ(row->valueType(), QMUIVCDataEntryValueTypes::Decimal);
     EXPECT_EQ(row->keyboardType(), QMUIVCDataEntryKeyboardTypes::Decimal);
@@ -72,20 +78,24 @@ TEST_F(FormRow, BoundsServeAsInitialValuesExceptForOptionalTextFieldsAndRangePic
         bool boundsAsDefaults;
     };
     const Case cases[] = {
-        {"Field", false, false},        {"Field", true, true},          {"Unknown", false, false},
-        {"ImageField", false, false},   {"PickerControl", false, false}, {"PickerControl", true, true},
-        {"Slider", false, true},        {"Stepper", false, true},       {"Picker", false, true},
+        {"Field", false, false},      {"Field", true, true},           {"Unknown", false, false},
+        {"ImageField", false, false}, {"PickerControl", false, false}, {"PickerControl", true, true},
+        {"Slider", false, true},      {"Stepper", false, true},        {"Picker", false, true},
         {"Text", false, true},
     };
     for (const auto& c : cases) {
-        auto row = makeRow(Dict{{"Name", "n"}, {"CellType", c.cellType}, {"Required", c.required}, {"MinValue", 0},
-                                {"MaxValue", 10}});
+        auto row = makeRow(
+            Dict{{"Name", "n"}, {"CellType", c.cellType}, {"Required", c.required}, {"MinValue", 0}, {"MaxValue", 10}});
         EXPECT_EQ(row->canSetBoundaryValuesAsDefault(), c.boundsAsDefaults) << c.cellType << " " << c.required;
         EXPECT_EQ(row->rowValue(), c.boundsAsDefaults ? Value(0) : Value()) << c.cellType << " " << c.required;
         EXPECT_EQ(row->rowUpperValue(), c.boundsAsDefaults ? Value(10) : Value()) << c.cellType << " " << c.required;
     }
-    auto withDefaults = makeRow(Dict{{"Name", "n"}, {"CellType", "Field"}, {"MinValue", 0}, {"MaxValue", 10},
-                                     {"DefaultValue", 3}, {"DefaultUpperValue", 7}});
+    auto withDefaults = makeRow(Dict{{"Name", "n"},
+                                     {"CellType", "Field"},
+                                     {"MinValue", 0},
+                                     {"MaxValue", 10},
+                                     {"DefaultValue", 3},
+                                     {"DefaultUpperValue", 7}});
     EXPECT_EQ(withDefaults->rowValue(), Value(3));
     EXPECT_EQ(withDefaults->rowUpperValue(), Value(7));
 }
@@ -100,7 +110,10 @@ TEST_F(FormRow, NonExtendedOnLargeScreenShowsTheRowOnScreensTallerThan480Points)
 }
 
 TEST_F(FormRow, ValueDescriptionsFollowCellAndValueType) {
-    auto slider = makeRow(Dict{{"Name", "s"}, {"CellType", "Slider"}, {"MinValue", 0}, {"MaxValue", 10},
+    auto slider = makeRow(Dict{{"Name", "s"},
+                               {"CellType", "Slider"},
+                               {"MinValue", 0},
+                               {"MaxValue", 10},
                                {"MinValueOverrideLabelKey", "search.floor.any"}});
     slider->setRowValue(0.7);
     EXPECT_EQ(slider->valueDescription(), "Alle Etagen");
@@ -115,7 +128,8 @@ TEST_F(FormRow, ValueDescriptionsFollowCellAndValueType) {
     slider->setValueFormatString("%@ and %@");
     EXPECT_EQ(slider->valueDescription(), "5");
 
-    auto picker = makeRow(Dict{{"Name", "p"}, {"CellType", "Picker"},
+    auto picker = makeRow(Dict{{"Name", "p"},
+                               {"CellType", "Picker"},
                                {"Options", Array{Dict{{"LabelKey", "search.floor.ground"}, {"OptionValue", "GROUND"}},
                                                  Dict{{"LabelKey", "other"}, {"OptionValue", 2}}}}});
     picker->setRowValue("GROUND");
@@ -210,12 +224,12 @@ TEST_F(FormRow, ValidityByValueType) {
 
 TEST_F(FormRow, DateOptionsFollowTodayAcrossAMonthEnd) {
     clockAt(1746007200);  // 30 April 2025, 12:00 in Zurich
-    auto row = makeRow(Dict{{"Name", "available"},
-                            {"CellType", "DateRangePicker"},
-                            {"OffsetDay", 1},
-                            {"AddDays", 2},
-                            {"Options", Array{Dict{{"LabelKey", "search.picker.labelformat.availability"},
-                                                   {"OptionValue", "NOW"}}}}});
+    auto row = makeRow(
+        Dict{{"Name", "available"},
+             {"CellType", "DateRangePicker"},
+             {"OffsetDay", 1},
+             {"AddDays", 2},
+             {"Options", Array{Dict{{"LabelKey", "search.picker.labelformat.availability"}, {"OptionValue", "NOW"}}}}});
     ASSERT_EQ(row->cellType(), QMUIVCDataEntryCellTypes::Picker);
     ASSERT_EQ(row->options().size(), 4u);
     EXPECT_EQ(row->options()[0]->optionValue(), Value("NOW"));
@@ -229,8 +243,12 @@ TEST_F(FormRow, DateOptionsFollowTodayAcrossAMonthEnd) {
     firstOfMay.hour = 0;
     EXPECT_EQ(row->options()[1]->optionValue(), Value(*foundation::Calendar().date(firstOfMay)));
 
-    auto years = makeRow(Dict{{"Name", "y"}, {"CellType", "DateRangePicker"}, {"AddYears", 2}, {"AddMonths", 5},
-                              {"FromMonth", 1}, {"FromDay", 31}});
+    auto years = makeRow(Dict{{"Name", "y"},
+                              {"CellType", "DateRangePicker"},
+                              {"AddYears", 2},
+                              {"AddMonths", 5},
+                              {"FromMonth", 1},
+                              {"FromDay", 31}});
     ASSERT_EQ(years->options().size(), 3u);
     EXPECT_EQ(years->options()[0]->labelKey(), "31.01.2025");
     EXPECT_EQ(years->options()[2]->labelKey(), "31.01.2027");
@@ -262,8 +280,11 @@ TEST_F(FormRow, DateRangeSliderDerivesItsRangeFromToday) {
     EXPECT_EQ(sinceForever->rowValue(), Value(1899));
     EXPECT_EQ(sinceForever->rowUpperValue(), Value(2024));
 
-    auto months = makeRow(Dict{{"Name", "m"}, {"CellType", "DateRangeSlider"}, {"DateComponent", "Month"},
-                               {"FromComponent", 3}, {"AddComponents", 4}});
+    auto months = makeRow(Dict{{"Name", "m"},
+                               {"CellType", "DateRangeSlider"},
+                               {"DateComponent", "Month"},
+                               {"FromComponent", 3},
+                               {"AddComponents", 4}});
     EXPECT_EQ(months->minValue(), Value(3));
     EXPECT_EQ(months->maxValue(), Value(7));
 

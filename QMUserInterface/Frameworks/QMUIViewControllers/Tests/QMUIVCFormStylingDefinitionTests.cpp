@@ -24,13 +24,13 @@ protected:
 TEST_F(FormStyling, TheShippedStylingGivesEveryControlAFontAndAColour) {
     auto definition = QMUIVCFormStylingDefinition::loadFromBundle();
     ASSERT_NE(definition, nullptr);
-    for (auto style : {qmuiviewcontrollers::QMUIVCFormControlStyleLabel, qmuiviewcontrollers::QMUIVCFormControlStyleValue,
-                       qmuiviewcontrollers::QMUIVCFormControlStyleButton,
-                       qmuiviewcontrollers::QMUIVCFormControlStyleSegmentedControl,
-                       qmuiviewcontrollers::QMUIVCFormControlStyleTextField,
-                       qmuiviewcontrollers::QMUIVCFormControlStyleValueField,
-                       qmuiviewcontrollers::QMUIVCFormControlStyleTextView,
-                       qmuiviewcontrollers::QMUIVCFormControlStylePlaceholderView}) {
+    for (auto style :
+         {qmuiviewcontrollers::QMUIVCFormControlStyleLabel, qmuiviewcontrollers::QMUIVCFormControlStyleValue,
+          qmuiviewcontrollers::QMUIVCFormControlStyleButton,
+          qmuiviewcontrollers::QMUIVCFormControlStyleSegmentedControl,
+          qmuiviewcontrollers::QMUIVCFormControlStyleTextField, qmuiviewcontrollers::QMUIVCFormControlStyleValueField,
+          qmuiviewcontrollers::QMUIVCFormControlStyleTextView,
+          qmuiviewcontrollers::QMUIVCFormControlStylePlaceholderView}) {
         auto font = definition->fontForControlStyle(style);
         ASSERT_NE(font, nullptr) << style;
         EXPECT_EQ(font->familyName(), "Open Sans") << style;
@@ -53,8 +53,11 @@ TEST_F(FormStyling, LookupsFollowStyleThenIdentifierThenAttributes) {
         {"Fonts", Dict{{"big", Dict{{"Name", "Open Sans"}, {"Size", 17}, {"ColorID", "main"}}},
                        {"missingFont", Dict{{"Name", "No Such Sans"}, {"Size", 12}, {"ColorID", "main"}}},
                        {"missingColour", Dict{{"Name", "Open Sans"}, {"Size", 11}, {"ColorID", "lost"}}}}},
-        {"ControlStyles", Dict{{"Label", "big"}, {"Value", "big"}, {"Button", "missingFont"},
-                               {"TextView", "missingColour"}, {"TextField", "undefined"}}},
+        {"ControlStyles", Dict{{"Label", "big"},
+                               {"Value", "big"},
+                               {"Button", "missingFont"},
+                               {"TextView", "missingColour"},
+                               {"TextField", "undefined"}}},
     };
     auto definition = QMUIVCFormStylingDefinition::initWithRootDict(&root);
     ASSERT_EQ(definition->fontForControlStyle("Label")->pointSize(), 17);

@@ -21,12 +21,16 @@ protected:
 };
 
 TEST_F(RowValueTransformer, IntegersAreSteppedAndTheBoundsWin) {
-    auto row = makeRow(Dict{{"Name", "i"}, {"CellType", "Field"}, {"ValueType", "Integer"}, {"MinValue", 1},
-                            {"MaxValue", 10}, {"StepIncrement", 3}});
+    auto row = makeRow(Dict{{"Name", "i"},
+                            {"CellType", "Field"},
+                            {"ValueType", "Integer"},
+                            {"MinValue", 1},
+                            {"MaxValue", 10},
+                            {"StepIncrement", 3}});
     QMUIVCTextFieldRowValueTransformer transformer(row);
     const std::pair<const char*, Value> cases[] = {
-        {"5", 6}, {"4", 3}, {"11", 9}, {"0", 1}, {"-7", 1}, {"abc", 1}, {"7 Zimmer", 6}, {" 8", 9},
-        {"   ", Value()}, {"", Value()},
+        {"5", 6},   {"4", 3},        {"11", 9}, {"0", 1},         {"-7", 1},
+        {"abc", 1}, {"7 Zimmer", 6}, {" 8", 9}, {"   ", Value()}, {"", Value()},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(transformer.reverseTransformedValue(text), expected) << text;
     EXPECT_EQ(transformer.reverseTransformedValueIgnoringBounds("11"), Value(11));
@@ -41,8 +45,8 @@ TEST_F(RowValueTransformer, IntegersAreSteppedAndTheBoundsWin) {
 }
 
 TEST_F(RowValueTransformer, DecimalsSnapToHalfSteps) {
-    auto row = makeRow(Dict{{"Name", "d"}, {"CellType", "Field"}, {"ValueType", "Decimal"}, {"StepIncrement", 0.5},
-                            {"MaxValue", 8}});
+    auto row = makeRow(
+        Dict{{"Name", "d"}, {"CellType", "Field"}, {"ValueType", "Decimal"}, {"StepIncrement", 0.5}, {"MaxValue", 8}});
     QMUIVCTextFieldRowValueTransformer transformer(row);
     EXPECT_EQ(transformer.reverseTransformedValue("2.3"), Value(2.5));
     EXPECT_EQ(transformer.reverseTransformedValue("2.2"), Value(2.0));
@@ -52,8 +56,12 @@ TEST_F(RowValueTransformer, DecimalsSnapToHalfSteps) {
 }
 
 TEST_F(RowValueTransformer, CurrencyAmountsCarryApostrophes) {
-    auto row = makeRow(Dict{{"Name", "c"}, {"CellType", "Field"}, {"ValueType", "Currency"}, {"MinValue", 0},
-                            {"MaxValue", 5000000}, {"StepIncrement", 1000}});
+    auto row = makeRow(Dict{{"Name", "c"},
+                            {"CellType", "Field"},
+                            {"ValueType", "Currency"},
+                            {"MinValue", 0},
+                            {"MaxValue", 5000000},
+                            {"StepIncrement", 1000}});
     QMUIVCTextFieldRowValueTransformer transformer(row);
     auto amount = transformer.reverseTransformedValue("1'200'000");
     EXPECT_EQ(amount, Value(1200000));
@@ -104,7 +112,10 @@ TEST_F(RowValueTransformer, WithoutARowTextStaysText) {
 }
 
 TEST_F(RowValueTransformer, SliderAndStepperTexts) {
-    auto slider = makeRow(Dict{{"Name", "s"}, {"CellType", "Slider"}, {"MinValue", 0}, {"MaxValue", 10},
+    auto slider = makeRow(Dict{{"Name", "s"},
+                               {"CellType", "Slider"},
+                               {"MinValue", 0},
+                               {"MaxValue", 10},
                                {"MinValueOverrideLabelKey", "search.picker.labelformat.nomin"}});
     QMUIVCSliderRowValueTransformer sliderTransformer(slider);
     EXPECT_EQ(sliderTransformer.transformedValue(Value(0.4)), Value("Kein Minimum"));
@@ -113,8 +124,8 @@ TEST_F(RowValueTransformer, SliderAndStepperTexts) {
     slider->setMaxValueOverrideLabelKey("search.picker.labelformat.nomax");
     EXPECT_EQ(sliderTransformer.transformedValue(Value(10.2)), Value("Kein Maximum"));
 
-    auto stepper = makeRow(Dict{{"Name", "n"}, {"CellType", "Stepper"}, {"ValueType", "Integer"},
-                                {"ValueFormatString", "%.0f Personen"}});
+    auto stepper = makeRow(
+        Dict{{"Name", "n"}, {"CellType", "Stepper"}, {"ValueType", "Integer"}, {"ValueFormatString", "%.0f Personen"}});
     QMUIVCStepperRowValueTransformer stepperTransformer(stepper);
     EXPECT_EQ(stepperTransformer.transformedValue(Value(3)), Value("3 Personen"));
     stepper->setValueFormatString(std::nullopt);

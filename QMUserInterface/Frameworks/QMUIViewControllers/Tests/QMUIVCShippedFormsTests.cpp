@@ -17,9 +17,9 @@ using qmuiviewcontrollers::QMUIVCFormConfiguration;
 namespace {
 
 constexpr const char* shippedChooseTypes[] = {
-    "rentflat", "rentflatonly", "rentofh",    "rentfurnflat", "rentgarage",   "rentoffice",
-    "rentstorage", "rentbobj",  "rentworking", "purchflat",   "purchfaofh",   "purchofh",
-    "purchland", "purchbobj",   "purchbof",   "purchofhbobj", "purchgarage",
+    "rentflat",    "rentflatonly", "rentofh",     "rentfurnflat", "rentgarage",  "rentoffice",
+    "rentstorage", "rentbobj",     "rentworking", "purchflat",    "purchfaofh",  "purchofh",
+    "purchland",   "purchbobj",    "purchbof",    "purchofhbobj", "purchgarage",
 };
 
 std::shared_ptr<QMUIVCFormConfiguration> shippedForm(const std::string& name) {
@@ -27,10 +27,19 @@ std::shared_ptr<QMUIVCFormConfiguration> shippedForm(const std::string& name) {
 }
 
 void collectTextKeys(const Value& value, std::set<std::string>& keys) {
-    static const std::set<std::string> keyFields{"LabelKey", "PlaceholderKey", "ValidationKey", "TitleKey",
-                                                 "HeaderLabelKey", "FooterLabelKey", "InfoKey", "GTCURLKey",
-                                                 "PrivacyPolicyURLKey", "PromptKey", "MinValueOverrideLabelKey",
-                                                 "MaxValueOverrideLabelKey", "InfoMessageKey"};
+    static const std::set<std::string> keyFields{"LabelKey",
+                                                 "PlaceholderKey",
+                                                 "ValidationKey",
+                                                 "TitleKey",
+                                                 "HeaderLabelKey",
+                                                 "FooterLabelKey",
+                                                 "InfoKey",
+                                                 "GTCURLKey",
+                                                 "PrivacyPolicyURLKey",
+                                                 "PromptKey",
+                                                 "MinValueOverrideLabelKey",
+                                                 "MaxValueOverrideLabelKey",
+                                                 "InfoMessageKey"};
     if (const auto* dictionary = value.asDictionary()) {
         for (const auto& entry : *dictionary) {
             if (keyFields.count(entry.key) && entry.value.isString()) keys.insert(*entry.value.asString());
@@ -109,8 +118,8 @@ TEST_F(ShippedForms, ContactFormsHoldTheRowsTheContactFormReads) {
 }
 
 TEST_F(ShippedForms, TheCalculatorFormTakesTwoAmounts) {
-    auto form = qmuiviewcontrollers::loadFormConfigurationFromPlist(qmuiviewcontrollers::viewControllersResourcesBundle(),
-                                                                    "QMUIVCAffordabilityCalculatorForm");
+    auto form = qmuiviewcontrollers::loadFormConfigurationFromPlist(
+        qmuiviewcontrollers::viewControllersResourcesBundle(), "QMUIVCAffordabilityCalculatorForm");
     ASSERT_NE(form, nullptr);
     for (const char* name : {"ownAssets", "personIncome"}) {
         auto row = form->findRowByName(name);
@@ -124,8 +133,10 @@ TEST_F(ShippedForms, TheCalculatorFormTakesTwoAmounts) {
 }
 
 TEST_F(ShippedForms, EveryTextKeyHasATextInAllFourLanguages) {
-    std::set<std::string> keys{"search.picker.labelformat.nomin", "search.picker.labelformat.nomax",
-                               "search.picker.labelformat.availability", "search.picker.labelformat.undefined",
+    std::set<std::string> keys{"search.picker.labelformat.nomin",
+                               "search.picker.labelformat.nomax",
+                               "search.picker.labelformat.availability",
+                               "search.picker.labelformat.undefined",
                                "search.picker.currency.abbreviation.thousands",
                                "search.picker.currency.abbreviation.millions"};
     std::vector<std::string> files;

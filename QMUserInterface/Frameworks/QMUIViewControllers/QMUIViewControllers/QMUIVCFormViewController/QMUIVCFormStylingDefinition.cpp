@@ -101,7 +101,8 @@ uikit::UIFontPtr QMUIVCFormStylingDefinition::fontForControlStyle(std::string_vi
     return value ? *value : nullptr;
 }
 
-std::optional<uikit::UIColor> QMUIVCFormStylingDefinition::textColorForControlStyle(std::string_view controlStyle) const {
+std::optional<uikit::UIColor> QMUIVCFormStylingDefinition::textColorForControlStyle(
+    std::string_view controlStyle) const {
     const auto* attributes = attributesForControlStyle(controlStyle);
     if (!attributes) return std::nullopt;
     auto color = attributes->find(uikit::NSForegroundColorAttributeName);

@@ -60,7 +60,8 @@ foundation::NumberFormatter& abbreviatedAmountReader() {
 std::int64_t wholeAmountOfProduct(double number, double divisor) {
     const double product = number * divisor;
     const double nearest = std::round(product);
-    if (std::fabs(product - nearest) <= 1e-7 * std::max(1.0, std::fabs(product))) return static_cast<std::int64_t>(nearest);
+    if (std::fabs(product - nearest) <= 1e-7 * std::max(1.0, std::fabs(product)))
+        return static_cast<std::int64_t>(nearest);
     return static_cast<std::int64_t>(std::trunc(product));
 }
 
@@ -156,7 +157,8 @@ std::int64_t intFromAbbreviation(std::string_view text) {
         const std::string rest(text.substr(0, text.size() - entry->suffix.size()));
         // Each amount is read in the locale it was written in: plain amounts by the decimal
         // formatter, abbreviated ones in the locale of the number formatter.
-        auto number = entry->suffix.empty() ? decimalNumberFormatter().number(rest) : abbreviatedAmountReader().number(rest);
+        auto number =
+            entry->suffix.empty() ? decimalNumberFormatter().number(rest) : abbreviatedAmountReader().number(rest);
         if (!number) number = plainDecimalOfWholeText(rest);
         if (!number) continue;
         return wholeAmountOfProduct(*number, entry->divisor);
@@ -242,9 +244,13 @@ std::optional<FormattedText> QMUIDataValueRange::formatAsText(QMUIVCDataEntryVal
     const auto lower = pickerControllerValueType(with, lowerBound);
     const auto upper = pickerControllerValueType(with, upperBound);
     const bool upperNone = std::holds_alternative<PickerValueNone>(upper);
-    auto onlyFrom = [&](const std::string& l) { return filledLabelFormat(textDataFormat.textDataFormatOnlyFrom(), {l}); };
+    auto onlyFrom = [&](const std::string& l) {
+        return filledLabelFormat(textDataFormat.textDataFormatOnlyFrom(), {l});
+    };
     auto onlyTo = [&](const std::string& u) { return filledLabelFormat(textDataFormat.textDataFormatOnlyTo(), {u}); };
-    auto equal = [&](const std::string& l) { return filledLabelFormat(textDataFormat.textDataFormatEqualValues(), {l}); };
+    auto equal = [&](const std::string& l) {
+        return filledLabelFormat(textDataFormat.textDataFormatEqualValues(), {l});
+    };
     auto between = [&](const std::string& l, const std::string& u) {
         return filledLabelFormat(textDataFormat.textDataFormatToIsGreater(), {l, u});
     };
@@ -252,7 +258,8 @@ std::optional<FormattedText> QMUIDataValueRange::formatAsText(QMUIVCDataEntryVal
     if (const auto* l = std::get_if<PickerValueInt>(&lower)) {
         if (upperNone) return sameFormattedText(onlyFrom(std::to_string(l->value)));
         if (const auto* u = std::get_if<PickerValueInt>(&upper)) {
-            if (l->value < u->value) return sameFormattedText(between(std::to_string(l->value), std::to_string(u->value)));
+            if (l->value < u->value)
+                return sameFormattedText(between(std::to_string(l->value), std::to_string(u->value)));
             if (l->value == u->value) {
                 if (l->value == 0) return std::nullopt;
                 return sameFormattedText(equal(std::to_string(l->value)));
@@ -296,8 +303,10 @@ std::optional<FormattedText> QMUIDataValueRange::formatAsText(QMUIVCDataEntryVal
         return sameFormattedText(onlyFrom(*month));
     }
     if (std::holds_alternative<PickerValueNone>(lower)) {
-        if (const auto* u = std::get_if<PickerValueInt>(&upper)) return sameFormattedText(onlyTo(std::to_string(u->value)));
-        if (const auto* u = std::get_if<PickerValueDecimal>(&upper)) return sameFormattedText(onlyTo(plainDecimalText(u->value)));
+        if (const auto* u = std::get_if<PickerValueInt>(&upper))
+            return sameFormattedText(onlyTo(std::to_string(u->value)));
+        if (const auto* u = std::get_if<PickerValueDecimal>(&upper))
+            return sameFormattedText(onlyTo(plainDecimalText(u->value)));
         if (const auto* u = std::get_if<PickerValueCurrency<std::int64_t>>(&upper)) {
             return FormattedText{onlyTo(formatUsingAbbrevation(u->value)), onlyTo(std::to_string(u->value))};
         }

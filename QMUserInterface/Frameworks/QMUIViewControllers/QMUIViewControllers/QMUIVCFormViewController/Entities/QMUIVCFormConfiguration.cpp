@@ -105,8 +105,8 @@ std::shared_ptr<QMUIVCFormRow> QMUIVCFormConfiguration::findRowByName(std::strin
     return nullptr;
 }
 
-std::shared_ptr<QMUIVCFormConfiguration> loadFormConfigurationFromPlist(const std::shared_ptr<foundation::Bundle>& bundle,
-                                                                        const std::optional<std::string>& fileName) {
+std::shared_ptr<QMUIVCFormConfiguration> loadFormConfigurationFromPlist(
+    const std::shared_ptr<foundation::Bundle>& bundle, const std::optional<std::string>& fileName) {
     auto failed = [] {
         qmcore::logError("Can't create configuration from definition !");
         return std::shared_ptr<QMUIVCFormConfiguration>();

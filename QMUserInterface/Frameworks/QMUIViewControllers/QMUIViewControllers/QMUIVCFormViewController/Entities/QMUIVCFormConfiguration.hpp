@@ -82,7 +82,7 @@ private:
 /// The form description "<fileName>.plist" of `bundle` (any property-list format); null, with
 /// the error line "Can't create configuration from definition !", for no name, no file, bytes
 /// that are no property list, a root that is no dictionary, or a form that does not parse.
-std::shared_ptr<QMUIVCFormConfiguration> loadFormConfigurationFromPlist(const std::shared_ptr<foundation::Bundle>& bundle,
-                                                                        const std::optional<std::string>& fileName);
+std::shared_ptr<QMUIVCFormConfiguration> loadFormConfigurationFromPlist(
+    const std::shared_ptr<foundation::Bundle>& bundle, const std::optional<std::string>& fileName);
 
 }  // namespace qmuiviewcontrollers

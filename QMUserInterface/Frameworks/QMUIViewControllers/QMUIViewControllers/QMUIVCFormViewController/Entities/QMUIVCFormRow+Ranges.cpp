@@ -139,7 +139,9 @@ std::pair<std::vector<std::string>, std::vector<std::string>> QMUIVCFormRow::ran
                 for (std::size_t i = 0; i < steps.size(); ++i) {
                     if (steps[i] == 0) return refusedCriterionTable(*this, "a step increment is 0");
                     const std::int64_t lower = i == 0 ? minimum : breakpoints[i - 1] + steps[i];
-                    const std::int64_t upper = i == 0 ? breakpoints[0] : i + 1 == steps.size() ? maximum : breakpoints[i];
+                    const std::int64_t upper = i == 0                  ? breakpoints[0]
+                                               : i + 1 == steps.size() ? maximum
+                                                                       : breakpoints[i];
                     auto segment = integerStrideOfCriterion(lower, upper, steps[i]);
                     amounts.insert(amounts.end(), segment.begin(), segment.end());
                 }

@@ -15,7 +15,9 @@ bool isEmptyRowText(const foundation::Value& value) { return value.isNull() || r
 
 long dateOptionAmount(const foundation::Value& value) { return static_cast<long>(rowvalues::integerValueOf(value)); }
 
-bool isSetAndNotZero(const foundation::Value& value) { return !value.isNull() && rowvalues::integerValueOf(value) != 0; }
+bool isSetAndNotZero(const foundation::Value& value) {
+    return !value.isNull() && rowvalues::integerValueOf(value) != 0;
+}
 
 std::optional<foundation::CalendarComponent> dateRangeSliderUnit(const std::optional<std::string>& name) {
     if (name == "Year") return foundation::CalendarComponent::year;
@@ -110,8 +112,8 @@ void QMUIVCFormRow::createDateRangeOptions() {
 void QMUIVCFormRow::overrideAttributesForDateRangeSlider() {
     using foundation::CalendarComponent;
     foundation::Calendar calendar(foundation::Calendar::Identifier::gregorian);
-    auto components = calendar.dateComponents({CalendarComponent::year, CalendarComponent::month, CalendarComponent::day},
-                                              foundation::Date::now());
+    auto components = calendar.dateComponents(
+        {CalendarComponent::year, CalendarComponent::month, CalendarComponent::day}, foundation::Date::now());
     const long currentYear = components.year.value_or(0);
     if (addComponents_.isNull()) {
         addComponents_ = 1899 - currentYear;

@@ -215,7 +215,9 @@ public:
     const foundation::Value& addComponents() const { return addComponents_; }
     void setAddComponents(foundation::Value v) { addComponents_ = std::move(v); }
     const std::vector<std::shared_ptr<QMUIVCFormRowOption>>& options() const { return options_; }
-    const std::vector<std::shared_ptr<QMUIVCFormRowLanguage>>& supportedLanguages() const { return supportedLanguages_; }
+    const std::vector<std::shared_ptr<QMUIVCFormRowLanguage>>& supportedLanguages() const {
+        return supportedLanguages_;
+    }
     /// The value, kept as given (an option object for segmented rows, a date, a number, a text).
     const foundation::Value& rowValue() const { return rowValue_; }
     void setRowValue(foundation::Value v) { rowValue_ = std::move(v); }

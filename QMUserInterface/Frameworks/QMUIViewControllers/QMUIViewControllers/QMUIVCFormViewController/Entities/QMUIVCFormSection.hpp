@@ -15,8 +15,7 @@ namespace qmuiviewcontrollers {
 
 class QMUIVCFormConfiguration;
 
-class QMUIVCFormSection : public QMUIVCFormConfigurationEntity,
-                          public std::enable_shared_from_this<QMUIVCFormSection> {
+class QMUIVCFormSection : public QMUIVCFormConfigurationEntity, public std::enable_shared_from_this<QMUIVCFormSection> {
 public:
     QMUIVCFormSection() = default;
 

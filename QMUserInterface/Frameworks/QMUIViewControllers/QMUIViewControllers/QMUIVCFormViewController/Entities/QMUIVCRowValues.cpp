@@ -140,8 +140,8 @@ std::string formattedWithFallback(std::string_view format, const std::vector<fou
                                   std::string fallback) {
     auto formatted = foundation::stringWithFormat(format, arguments);
     if (formatted.ok()) return std::move(formatted).value();
-    qmcore::logWarning("Form format \"" + std::string(format) + "\" does not fit its value: " +
-                       formatted.error()->localizedDescription());
+    qmcore::logWarning("Form format \"" + std::string(format) +
+                       "\" does not fit its value: " + formatted.error()->localizedDescription());
     return fallback;
 }
 

@@ -106,8 +106,10 @@ foundation::Value QMUIVCTextFieldRowValueTransformer::convertedText(const std::s
             float f = static_cast<float>(rowvalues::doubleValueOf(foundation::Value(text)));
             if (!row) return static_cast<double>(f);
             auto clamp = [&row](float x) {
-                if (!row->minValue().isNull()) x = std::max(x, static_cast<float>(rowvalues::doubleValueOf(row->minValue())));
-                if (!row->maxValue().isNull()) x = std::min(x, static_cast<float>(rowvalues::doubleValueOf(row->maxValue())));
+                if (!row->minValue().isNull())
+                    x = std::max(x, static_cast<float>(rowvalues::doubleValueOf(row->minValue())));
+                if (!row->maxValue().isNull())
+                    x = std::min(x, static_cast<float>(rowvalues::doubleValueOf(row->maxValue())));
                 return x;
             };
             f = clamp(f);
@@ -139,10 +141,12 @@ std::string QMUIVCTextFieldRowValueTransformer::formatPhoneNumber(const std::str
         if (!isPhoneWhitespaceByte(c)) compact.push_back(c);
     }
     auto startsWith = [&compact](std::string_view prefix) { return compact.starts_with(prefix); };
-    if (startsWith("+")) return formatPhoneNumber(compact, startsWith("+41") ? std::vector<std::size_t>{3, 2, 3, 2, 2}
-                                                                             : std::vector<std::size_t>{3, 100});
-    if (startsWith("00")) return formatPhoneNumber(compact, startsWith("0041") ? std::vector<std::size_t>{4, 2, 3, 2, 2}
-                                                                               : std::vector<std::size_t>{4, 100});
+    if (startsWith("+"))
+        return formatPhoneNumber(
+            compact, startsWith("+41") ? std::vector<std::size_t>{3, 2, 3, 2, 2} : std::vector<std::size_t>{3, 100});
+    if (startsWith("00"))
+        return formatPhoneNumber(
+            compact, startsWith("0041") ? std::vector<std::size_t>{4, 2, 3, 2, 2} : std::vector<std::size_t>{4, 100});
     if (compact.size() >= 2 && compact[0] == '0' && compact[1] != '0') return formatPhoneNumber(compact, {3, 3, 2, 2});
     return text;
 }
