@@ -154,10 +154,15 @@ TEST_F(DataValueRange, PickerTextsReadBackByValueType) {
     EXPECT_EQ(intFromAbbreviation("Kein Minimum"), 0);
 }
 
-// Amounts are abbreviated and read back in each of the application's languages.
+// Amounts are abbreviated and read back in each of the application's languages, on a device
+// whose regional format writes numbers unlike its language's locale (a French-speaking
+// format under German texts, say): each amount is read in the locale that wrote it.
 class AmountAbbreviation : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override { prepareFormProcess(GetParam()); }
+    void SetUp() override {
+        prepareFormProcess(GetParam());
+        foundation::Locale::setCurrent(foundation::Locale(std::string(GetParam()) == "fr" ? "de_CH" : "fr_CH"));
+    }
 };
 
 TEST_P(AmountAbbreviation, WritesAndReadsBackInTheSameLocale) {
