@@ -78,6 +78,7 @@ TEST_F(RowValueTransformer, PhoneNumbersAreGroupedWithoutATrailingBlank) {
     const std::pair<const char*, const char*> cases[] = {
         {"0123456789", "012 345 67 89"},
         {"01 23 456 789", "012 345 67 89"},
+        {"079\u00a0123\t45\n67", "079 123 45 67"},
         {"+41123456789", "+41 12 345 67 89"},
         {"0041123456789", "0041 12 345 67 89"},
         {"+4912345678", "+49 12345678"},

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Platform/Foundation/CharacterSet.hpp"
 #include "Platform/Foundation/NumberFormatter.hpp"
+#include "Platform/Foundation/Text.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QMCore/Classes/QMCUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormRowInternal.hpp"
@@ -33,8 +35,6 @@ std::string transformerTextWithOneFractionDigit(double value) {
 
 // The platform's single-precision rounding of value / step to a whole number, halves away from zero.
 float roundedOntoStep(float value, float step) { return step * std::round(value / step); }
-
-bool isPhoneWhitespaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
@@ -136,10 +136,13 @@ foundation::Value QMUIVCTextFieldRowValueTransformer::convertedText(const std::s
 }
 
 std::string QMUIVCTextFieldRowValueTransformer::formatPhoneNumber(const std::string& text) {
-    std::string compact;
-    for (char c : text) {
-        if (!isPhoneWhitespaceByte(c)) compact.push_back(c);
+    // Blanks of any kind (a pasted number may hold no-break spaces) and line breaks go.
+    const auto blanks = foundation::CharacterSet::whitespacesAndNewlines();
+    std::u32string kept;
+    for (char32_t scalar : foundation::unicodeScalars(text)) {
+        if (!blanks.contains(scalar)) kept.push_back(scalar);
     }
+    const std::string compact = foundation::fromUnicodeScalars(kept);
     auto startsWith = [&compact](std::string_view prefix) { return compact.starts_with(prefix); };
     if (startsWith("+"))
         return formatPhoneNumber(
