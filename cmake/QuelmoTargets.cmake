@@ -40,8 +40,10 @@ function(quelmo_platform_library name)
   set_property(GLOBAL APPEND PROPERTY QUELMO_PLATFORM_TARGETS ${name})
 endfunction()
 
-# quelmo_deliverable(NAME [PLATFORM platform-libs...] [PRIVATE_LINKS third-party...])
-# Links exactly the deliverables its row of the link table names.
+# quelmo_deliverable(NAME [PLATFORM platform-libs...] [PRIVATE_LINKS third-party...] [LINKS deliverables...])
+# Links exactly the deliverables its row of the link table names; LINKS narrows
+# that to the ones given (each must be in the row) while the others of the row
+# are not built yet.
 function(quelmo_deliverable name)
   cmake_parse_arguments(A "EXECUTABLE" "" "PLATFORM;PRIVATE_LINKS" ${ARGN})
   if(NOT DEFINED QUELMO_LINKS_${name})
