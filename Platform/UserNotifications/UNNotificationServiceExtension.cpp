@@ -81,7 +81,11 @@ int UNNotificationServiceExtensionMain(
         foundation::RunLoop::main().stop();
     };
 
-    // The system's later word (the time runs out) arrives while the main thread serves the extension.
+    foundation::DispatchQueue::main()->async([extension, request = std::move(request).value(), contentHandler] {
+        extension->didReceive(request, contentHandler);
+    });
+    // The system's later word (the time runs out) arrives while the main thread serves the
+    // extension; it is queued after the request, so will-expire never runs before didReceive.
     std::thread listener([extension, buffer]() mutable {
         std::string command;
         while (readExtensionLine(STDIN_FILENO, buffer, command)) {
@@ -91,9 +95,6 @@ int UNNotificationServiceExtensionMain(
         }
     });
 
-    foundation::DispatchQueue::main()->async([extension, request = std::move(request).value(), contentHandler] {
-        extension->didReceive(request, contentHandler);
-    });
     foundation::RunLoop::main().run();
     // The system closes its end once it has the answer, which ends the listener.
     listener.join();
