@@ -324,7 +324,14 @@ void UNNotificationSystem::present(UNNotification notification) {
     }
     auto delegate = center->delegate();
     bool inFront = uikit::UIApplication::sharedApplication()->applicationState() == uikit::UIApplicationState::active;
-    if (!delegate || !inFront) {
+    if (inFront && !delegate) {
+        // In front and no delegate to ask: the platform shows nothing.
+        presentation.inForeground = true;
+        std::lock_guard lock(mutex_);
+        presentations_.push_back(presentation);
+        return;
+    }
+    if (!inFront) {
         // In the background the notification goes to the list (provisional ones quietly).
         presentation.options = status == UNAuthorizationStatus::provisional
                                    ? UNNotificationPresentationOptionList

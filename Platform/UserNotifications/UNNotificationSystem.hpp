@@ -78,7 +78,9 @@ public:
         /// Not shown: the application has no permission.
         bool suppressed = false;
     };
-    /// Every notification that arrived, in order, and how it was shown.
+    /// Every notification that arrived, in order, and how it was shown: in the
+    /// background in the list (and as a banner unless provisional), in front as
+    /// the delegate chooses, or not at all without a delegate.
     std::vector<Presentation> presentations() const;
 
     /// The user opens a delivered notification (or chooses `actionIdentifier`):

@@ -130,18 +130,10 @@ std::shared_ptr<WKNavigation> WKWebView::load(const foundation::URLRequest& requ
 
 std::shared_ptr<WKNavigation> WKWebView::loadHTMLString(std::string html, std::optional<foundation::URL> baseURL) {
     foundation::dispatchPreconditionOnMain("WKWebView::loadHTMLString");
-    stopLoading();
-    auto load = std::make_shared<Load>();
-    load->navigation = std::make_shared<WKNavigation>(nextNavigation_++);
-    load->request = foundation::URLRequest(baseURL ? baseURL : foundation::URL::create("about:blank"));
-    load->html = std::move(html);
-    loading_ = load;
-    std::weak_ptr<WKWebView> weakSelf = std::static_pointer_cast<WKWebView>(shared_from_this());
-    foundation::DispatchQueue::main()->async([weakSelf, load] {
-        auto self = weakSelf.lock();
-        if (self && self->loading_ == load) self->startLoading(load);
-    });
-    return load->navigation;
+    auto address = baseURL ? baseURL : foundation::URL::create("about:blank");
+    auto navigation = navigate(foundation::URLRequest(address), WKNavigationType::other, std::nullopt);
+    loading_->html = std::move(html);
+    return navigation;
 }
 
 std::shared_ptr<WKNavigation> WKWebView::reload() {
@@ -208,7 +200,10 @@ void WKWebView::startLoading(const std::shared_ptr<Load>& load) {
     if (auto delegate = navigationDelegate()) delegate->webViewDidStartProvisionalNavigation(*this, load->navigation);
     if (loading_ != load) return;
     const auto& url = load->request.url();
-    if (load->html) return commit(load, *load->html, url ? *url : *foundation::URL::create("about:blank"));
+    if (load->html) {
+        auto blank = foundation::URL::create("about:blank");
+        if (url || blank) return commit(load, *load->html, url ? *url : *blank);
+    }
     auto scheme = url ? asciiLowercasedPage(url->scheme().value_or("")) : std::string();
     if (scheme != "http" && scheme != "https") {
         return failProvisional(load, foundation::URLError::make(foundation::URLError::Code::unsupportedURL, url));

@@ -135,7 +135,7 @@ public:
 
     /// Starts loading (after the policy decision, on a later turn of the main run loop).
     std::shared_ptr<WKNavigation> load(const foundation::URLRequest& request);
-    /// Shows `html` at once as a page whose address is `baseURL` (or "about:blank").
+    /// Shows `html` as a page whose address is `baseURL` (or "about:blank"), after the action policy.
     std::shared_ptr<WKNavigation> loadHTMLString(std::string html, std::optional<foundation::URL> baseURL = std::nullopt);
     std::shared_ptr<WKNavigation> reload();
     void stopLoading();

@@ -197,11 +197,16 @@ TEST_F(NotificationDelegateTest, InFrontTheDelegateChoosesHowANotificationIsShow
     delegate_->options = UNNotificationPresentationOptionNone;
     center_->add(notificationRequest("quiet", "Nothing"));
     ASSERT_TRUE(quelmo::test::runMainUntil([] { return UNNotificationSystem::shared().presentations().size() == 2; }));
+    center_->setDelegate(std::weak_ptr<UNUserNotificationCenterDelegate>());
+    center_->add(notificationRequest("unasked", "No delegate"));
+    ASSERT_TRUE(quelmo::test::runMainUntil([] { return UNNotificationSystem::shared().presentations().size() == 3; }));
 
     auto presentations = UNNotificationSystem::shared().presentations();
     EXPECT_TRUE(presentations[0].inForeground);
     EXPECT_EQ(presentations[0].options, 24U);
     EXPECT_EQ(presentations[1].options, 0U);
+    EXPECT_TRUE(presentations[2].inForeground);
+    EXPECT_EQ(presentations[2].options, 0U);
     EXPECT_EQ(delegate_->log, (std::vector<std::string>{"willPresent shown", "willPresent quiet"}));
     EXPECT_EQ(deliveredIdentifiers(), std::vector<std::string>{"shown"});
 }

@@ -227,6 +227,22 @@ TEST_F(WebViewTest, PoliciesCanStopANavigationBeforeOrAfterTheResponse) {
     EXPECT_EQ(webView_->URL(), std::nullopt);
 }
 
+TEST_F(WebViewTest, AnHTMLStringReplacesThePageAndKeepsTheHistory) {
+    loadAndWait(address("/web/en/listing/3000000001"));
+    delegate_->clear();
+    webView_->loadHTMLString("");
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return delegate_->ended(); }));
+    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"decide action " + quelmo::test::url("about:blank").path(),
+                                                        "start", "commit", "finish"}));
+    EXPECT_EQ(webView_->URL()->absoluteString(), "about:blank");
+    EXPECT_TRUE(webView_->links().empty());
+    EXPECT_EQ(webView_->title(), std::nullopt);
+
+    ASSERT_NE(webView_->goBack(), nullptr);
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_EQ(webView_->title(), "Listing 3000000001");
+}
+
 TEST_F(WebViewTest, ThePagesScriptReachesTheNamedMessageHandler) {
     auto handler = std::make_shared<RecordingMessageHandler>();
     webView_->configuration()->userContentController()->addScriptMessageHandler(handler, "optOut");
