@@ -81,6 +81,8 @@ endfunction()
 function(quelmo_tests target)
   cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
+  # Tests/Programs/ holds helper programs the tests start; their folder builds them.
+  list(FILTER _srcs EXCLUDE REGEX "/Tests/Programs/")
   # A developer's build may compile only the test files it works on.
   if(QUELMO_TEST_FILTER)
     list(FILTER _srcs INCLUDE REGEX "${QUELMO_TEST_FILTER}")

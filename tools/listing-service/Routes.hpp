@@ -23,6 +23,7 @@ void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
 void registerAlertRoutes(Router& router);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
+void registerWebRoutes(Router& router, const ListingData& listings);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/SafariServices/SFSafariViewController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/Wait.hpp"
+
+namespace {
+
+using safariservices::SFSafariViewController;
+using safariservices::SFSafariViewControllerRecord;
+
+class RecordingBrowserDelegate : public safariservices::SFSafariViewControllerDelegate {
+public:
+    void safariViewControllerDidFinish(SFSafariViewController& controller) override {
+        log.push_back(std::string("finish ") + (controller.presentingViewController() ? "presented" : "dismissed"));
+    }
+    void safariViewControllerDidCompleteInitialLoad(SFSafariViewController&, bool loaded) override {
+        log.push_back(loaded ? "loaded" : "not loaded");
+    }
+    std::vector<std::string> log;
+};
+
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmo::test::useManualClock();
+        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
+        window_ = uikit::UIWindow::create();
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+        ASSERT_TRUE(uikit::settle());
+    }
+    void TearDown() override { EXPECT_TRUE(uikit::settle()); }
+
+    std::shared_ptr<uikit::UIWindow> window_;
+    std::shared_ptr<uikit::UIViewController> root_ = std::make_shared<uikit::UIViewController>();
+};
+
+TEST_F(BrowserTest, RecordsWhatItShowedAndTellsTheDelegateWhenTheUserIsDone) {
+    auto browser = SFSafariViewController::create(quelmo::test::url("https://localhost/web/en/listing/3000000001"),
+                                                  {true, false});
+    auto delegate = std::make_shared<RecordingBrowserDelegate>();
+    browser->setDelegate(delegate);
+    EXPECT_TRUE(SFSafariViewControllerRecord::shared().shownURLs().empty());
+
+    root_->present(browser, true);
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_EQ(root_->presentedViewController(), browser);
+    ASSERT_EQ(SFSafariViewControllerRecord::shared().shownURLs().size(), 1U);
+    EXPECT_EQ(SFSafariViewControllerRecord::shared().shownURLs()[0].absoluteString(),
+              "https://localhost/web/en/listing/3000000001");
+    EXPECT_TRUE(browser->configuration().entersReaderIfAvailable);
+
+    browser->userDidTapDone();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(root_->presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"loaded", "finish dismissed"}));
+}
+
+TEST(BrowserDeathTest, OnlyWebAddressesCanBeShown) {
+    EXPECT_DEATH(SFSafariViewController::create(quelmo::test::url("mailto:support@localhost")),
+                 "shows only http and https addresses");
+}
+
+}  // namespace
