@@ -14,6 +14,8 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerImageRoutes(router, data.listings);
     registerAlertRoutes(router);
     registerInquiryRoutes(router, data.listings);
+    registerRemoteConfigRoutes(router, data.listings);
+    registerUserPoolRoutes(router);
 }
 
 }  // namespace listingservice

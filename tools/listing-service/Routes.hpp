@@ -23,6 +23,8 @@ void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
 void registerAlertRoutes(Router& router);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
+void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
+void registerUserPoolRoutes(Router& router);
 
 void registerRoutes(Router& router, const ServiceData& data);
 
