@@ -16,6 +16,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerInquiryRoutes(router, data.listings);
     registerRemoteConfigRoutes(router, data.listings);
     registerUserPoolRoutes(router);
+    registerAdRoutes(router);
 }
 
 }  // namespace listingservice

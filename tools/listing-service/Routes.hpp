@@ -25,6 +25,7 @@ void registerAlertRoutes(Router& router);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
 void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
 void registerUserPoolRoutes(Router& router);
+void registerAdRoutes(Router& router);
 
 void registerRoutes(Router& router, const ServiceData& data);
 
