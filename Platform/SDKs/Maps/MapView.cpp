@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Platform/CoreGraphics/CGContext.hpp"
 #include "Platform/CoreGraphics/CGImage.hpp"
@@ -52,6 +53,33 @@ void addProjectedPath(coregraphics::CGContext& context, const Projection& projec
 }
 
 }  // namespace
+
+// The key.
+
+namespace {
+struct MapServicesKey {
+    std::mutex mutex;
+    std::optional<std::string> key;
+};
+MapServicesKey& mapServicesKey() {
+    static auto* held = new MapServicesKey();
+    return *held;
+}
+}  // namespace
+
+bool MapServices::provideAPIKey(const std::string& key) {
+    auto& held = mapServicesKey();
+    std::lock_guard lock(held.mutex);
+    if (key.empty() || held.key) return false;
+    held.key = key;
+    return true;
+}
+
+bool MapServices::hasAPIKey() {
+    auto& held = mapServicesKey();
+    std::lock_guard lock(held.mutex);
+    return held.key.has_value();
+}
 
 // Camera updates.
 

@@ -26,6 +26,14 @@ namespace maps {
 
 class MapView;
 
+/// The SDK's key, handed over once at launch; it is kept in memory only.
+class MapServices {
+public:
+    /// True when the key was taken: a non-empty key, the first time.
+    static bool provideAPIKey(const std::string& key);
+    static bool hasAPIKey();
+};
+
 enum class MapViewType { normal, satellite, hybrid, terrain, none };
 
 /// What a camera update does, applied to the map's camera and size.

@@ -146,6 +146,14 @@ TEST_F(MapDrawing, MarkersAndShapesAreDrawnThroughTheProjection) {
     EXPECT_NE(pixel(90, 90), pixel(250, 520));
 }
 
+TEST(MapServices, TakesOneNonEmptyKeyOnce) {
+    EXPECT_FALSE(MapServices::hasAPIKey());
+    EXPECT_FALSE(MapServices::provideAPIKey(""));
+    EXPECT_TRUE(MapServices::provideAPIKey("k-0123456789abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_FALSE(MapServices::provideAPIKey("another"));
+    EXPECT_TRUE(MapServices::hasAPIKey());
+}
+
 TEST(MapStyle, AStyleIsAJSONArrayOfRules) {
     auto style = MapStyle::styleWithJSONString(R"([{"elementType": "geometry", "stylers": [{"color": "#242f3e"}]}])");
     ASSERT_TRUE(style.ok());
