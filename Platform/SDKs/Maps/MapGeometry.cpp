@@ -24,12 +24,14 @@ void appendEncodedPathValue(std::string& text, long long value) {
     text.push_back(static_cast<char>(bits + 63));
 }
 
-// Reads one signed value; none when the text ends inside it or holds a byte out of range.
+// Reads one signed value; none when the text ends inside it, holds a byte out
+// of range, or runs past seven groups (35 bits: far beyond any degree value,
+// and small enough that sums over a path cannot overflow).
 std::optional<long long> readEncodedPathValue(std::string_view text, std::size_t& index) {
     unsigned long long result = 0;
     int shift = 0;
     while (true) {
-        if (index >= text.size() || shift > 60) return std::nullopt;
+        if (index >= text.size() || shift >= 35) return std::nullopt;
         const int byte = static_cast<unsigned char>(text[index++]) - 63;
         if (byte < 0 || byte > 63) return std::nullopt;
         result |= static_cast<unsigned long long>(byte & 0x1f) << shift;

@@ -101,6 +101,7 @@ TEST(MapPath, EncodedFormRoundTripsAndRejectsMalformedText) {
     EXPECT_FALSE(Path::pathFromEncodedPath("_p~iF~ps|")) << "cut inside a value";
     EXPECT_FALSE(Path::pathFromEncodedPath("_p~iF")) << "a latitude without longitude";
     EXPECT_FALSE(Path::pathFromEncodedPath("_p~iF~ps U")) << "a byte out of range";
+    EXPECT_FALSE(Path::pathFromEncodedPath(std::string(8, '~') + "?" + "?")) << "a value of more than 35 bits";
 }
 
 TEST(MapDistance, GreatCircleDistancesInMetres) {
