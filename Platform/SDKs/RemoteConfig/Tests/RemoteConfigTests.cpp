@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/SDKs/RemoteConfig/RemoteConfig.hpp"
@@ -102,6 +104,11 @@ TEST_F(RemoteConfigClient, AFetchWithinTheExpirySendsNothingAndOneAfterItSendsOn
     EXPECT_EQ(config.configValueForKey("companyName").source(), RemoteConfigSource::static_)
         << "activation replaces the whole remote set";
     EXPECT_FALSE(activate()) << "nothing new to activate";
+
+    auto stored = foundation::FileManager::defaultManager().stringContentsOfFile(foundation::Sandbox::libraryDirectory() +
+                                                                                 "/SDKs/RemoteConfig.json");
+    ASSERT_TRUE(stored.ok());
+    EXPECT_NE(stored.value().find("userAccountEnabled"), std::string::npos) << "the active values are kept";
 }
 
 TEST_F(RemoteConfigClient, AThrottledAnswerKeepsTheLastValuesAndItsRetryAfterHoldsOffFetches) {
@@ -145,6 +152,32 @@ TEST_F(RemoteConfigClient, ServerErrorsAndBrokenAnswersAreFailuresThatKeepTheVal
         EXPECT_EQ(config.configValueForKey("companyName").stringValue(), "Kept");
         EXPECT_EQ(config.lastFetchTime(), lastTime) << "the last fetch time is that of the last success";
     }
+}
+
+void writeRemoteConfigState(std::string_view text) {
+    const std::string folder = foundation::Sandbox::libraryDirectory() + "/SDKs";
+    ASSERT_TRUE(foundation::FileManager::defaultManager().createDirectory(folder, true).ok());
+    ASSERT_TRUE(foundation::FileManager::defaultManager().writeAtomically(folder + "/RemoteConfig.json", text).ok());
+}
+
+TEST(RemoteConfigRestart, TheLastRunsActiveValuesAndFetchTimeComeBack) {
+    writeRemoteConfigState(R"({"active": {"companyName": "Stored"}, "lastFetchTime": 1700000000, "lastFetchStatus": "success"})");
+    auto& config = RemoteConfig::remoteConfig();
+    config.setDefaults({{"companyName", "Default"}});
+    EXPECT_EQ(config.configValueForKey("companyName").stringValue(), "Stored");
+    EXPECT_EQ(config.configValueForKey("companyName").source(), RemoteConfigSource::remote);
+    ASSERT_TRUE(config.lastFetchTime());
+    EXPECT_EQ(config.lastFetchTime()->timeIntervalSince1970(), 1700000000);
+    EXPECT_EQ(config.lastFetchStatus(), RemoteConfigFetchStatus::success);
+}
+
+TEST(RemoteConfigRestart, ADamagedStateFileCountsAsAFreshStart) {
+    writeRemoteConfigState("{\"active\": ");
+    auto& config = RemoteConfig::remoteConfig();
+    config.setDefaults({{"companyName", "Default"}});
+    EXPECT_EQ(config.configValueForKey("companyName").source(), RemoteConfigSource::default_);
+    EXPECT_EQ(config.lastFetchStatus(), RemoteConfigFetchStatus::noFetchYet);
+    EXPECT_FALSE(config.lastFetchTime());
 }
 
 TEST(RemoteConfigDefaults, ComeFromAPropertyListOfTheMainBundle) {
