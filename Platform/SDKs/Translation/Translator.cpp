@@ -197,17 +197,19 @@ ModelManager& ModelManager::shared() {
     return *manager;
 }
 
-std::string ModelManager::modelPath(const std::string& source, const std::string& target) const {
+std::optional<std::string> ModelManager::modelPath(const std::string& source, const std::string& target) const {
     auto folder = sdksupport::sdkStateDirectory();
-    return (folder.ok() ? folder.value() : std::string(".")) + "/TranslationModels/" + source + "-" + target + ".model";
+    if (!folder.ok()) return std::nullopt;
+    return folder.value() + "/TranslationModels/" + source + "-" + target + ".model";
 }
 
 bool ModelManager::isModelDownloaded(const std::string& source, const std::string& target) const {
-    return foundation::FileManager::defaultManager().fileExists(modelPath(source, target));
+    auto path = modelPath(source, target);
+    return path && foundation::FileManager::defaultManager().fileExists(*path);
 }
 
 void ModelManager::deleteDownloadedModel(const std::string& source, const std::string& target) {
-    (void)foundation::FileManager::defaultManager().removeItem(modelPath(source, target));
+    if (auto path = modelPath(source, target)) (void)foundation::FileManager::defaultManager().removeItem(*path);
 }
 
 void ModelManager::failDownloads(int times, ErrorPtr error) {
@@ -224,7 +226,9 @@ ErrorPtr ModelManager::takeDownloadFailure() {
 }
 
 foundation::Result<void> ModelManager::storeModel(const std::string& source, const std::string& target) {
-    const std::string path = modelPath(source, target);
+    auto stored = modelPath(source, target);
+    if (!stored) return translateError(TranslateErrorCode::downloadFailed, "The sandbox has no room for models");
+    const std::string path = *stored;
     auto created = foundation::FileManager::defaultManager().createDirectory(path.substr(0, path.rfind('/')), true);
     if (!created.ok()) return created.error();
     return foundation::FileManager::defaultManager().writeAtomically(path, "stand-in model " + source + "-" + target + "\n");

@@ -79,7 +79,7 @@ public:
 
 private:
     ModelManager() = default;
-    std::string modelPath(const std::string& source, const std::string& target) const;
+    std::optional<std::string> modelPath(const std::string& source, const std::string& target) const;
     mutable std::mutex mutex_;
     int failuresLeft_ = 0;
     foundation::ErrorPtr failure_;
