@@ -44,6 +44,18 @@ set(QUELMO_PLATFORM_LINKS_SystemConfiguration Foundation)
 set(QUELMO_PLATFORM_LINKS_UIKit QuartzCore CoreText CoreGraphics Foundation)
 set(QUELMO_PLATFORM_LINKS_UserNotifications UIKit Foundation)
 set(QUELMO_PLATFORM_LINKS_WebKit UIKit Foundation)
+# The closed SDKs' stand-ins (Platform/SDKs/<Kind>).
+set(QUELMO_PLATFORM_LINKS_SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_Ads UIKit SDKSupport CoreGraphics Foundation)
+set(QUELMO_PLATFORM_LINKS_Analytics SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_AudienceMeasurement SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_CrashReporting SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_InstallationIdentity SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_Maps UIKit CoreLocation CoreGraphics Foundation)
+set(QUELMO_PLATFORM_LINKS_Monitoring SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_RemoteConfig SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_Translation SDKSupport Foundation)
+set(QUELMO_PLATFORM_LINKS_UserPool SDKSupport Foundation)
 
 # Folders of the layout, in the order they are added.
 set(QUELMO_DELIVERABLE_FOLDERS

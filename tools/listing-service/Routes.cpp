@@ -15,6 +15,9 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerAlertRoutes(router);
     registerInquiryRoutes(router, data.listings);
     registerWebRoutes(router, data.listings);
+    registerRemoteConfigRoutes(router, data.listings);
+    registerUserPoolRoutes(router);
+    registerAdRoutes(router);
 }
 
 }  // namespace listingservice

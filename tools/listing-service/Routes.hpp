@@ -24,6 +24,9 @@ void registerImageRoutes(Router& router, const ListingData& listings);
 void registerAlertRoutes(Router& router);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
 void registerWebRoutes(Router& router, const ListingData& listings);
+void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
+void registerUserPoolRoutes(Router& router);
+void registerAdRoutes(Router& router);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

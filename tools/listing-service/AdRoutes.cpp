@@ -1,0 +1,118 @@
+// The ad server's stand-in for banner views:
+// - POST "ads/v1/banner" {"adUnit", "sizes": ["300x250", …], "targeting"?: {text: text}}:
+//   200 a creative {"creativeId", "width", "height", "headline", "backgroundColor",
+//   "impressionUrl", "clickUrl"} of the first offered size, or 204 for no fill;
+//   400 for a body without an ad unit or sizes.
+// - GET "ads/v1/impression/<creative>" and "ads/v1/click/<creative>": 204, counted.
+// Controls: POST "_control/ads" {"fill": bool} decides filling (on by default);
+// GET "_control/ads" shows {"fill", "requests": [{"adUnit", "sizes", "targeting"}],
+// "impressions", "clicks"}.
+
+#include <httplib.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/Router.hpp"
+#include "tools/listing-service/Routes.hpp"
+
+namespace listingservice {
+
+namespace {
+
+struct AdServerState {
+    std::mutex mutex;
+    bool fill = true;
+    nlohmann::json requests = nlohmann::json::array();
+    std::int64_t served = 0;
+    std::map<std::string, std::int64_t> impressions, clicks;
+};
+
+AdServerState& adServerState() {
+    static auto* state = new AdServerState();
+    return *state;
+}
+
+bool isAdSizeText(const nlohmann::json& size) {
+    if (!size.is_string()) return false;
+    const std::string text = size.get<std::string>();
+    const auto x = text.find('x');
+    return x != std::string::npos && x > 0 && x + 1 < text.size() &&
+           text.find_first_not_of("0123456789x") == std::string::npos && text.find('x', x + 1) == std::string::npos;
+}
+
+void answerBannerRequest(const httplib::Request& request, httplib::Response& response) {
+    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body["adUnit"].is_string() || body["adUnit"].get<std::string>().empty() ||
+        !body["sizes"].is_array() || body["sizes"].empty())
+        return sendError(response, 400, "the body must be {\"adUnit\": text, \"sizes\": [\"WxH\", …], \"targeting\"?: object}");
+    for (const auto& size : body["sizes"])
+        if (!isAdSizeText(size)) return sendError(response, 400, "sizes are texts like \"300x250\"");
+    nlohmann::json targeting = nlohmann::json::object();
+    if (body.contains("targeting")) {
+        if (!body["targeting"].is_object()) return sendError(response, 400, "targeting is an object of texts");
+        for (const auto& [key, value] : body["targeting"].items()) {
+            if (!value.is_string()) return sendError(response, 400, "targeting values are texts");
+            targeting[key] = value;
+        }
+    }
+    auto& state = adServerState();
+    std::lock_guard lock(state.mutex);
+    state.requests.push_back({{"adUnit", body["adUnit"]}, {"sizes", body["sizes"]}, {"targeting", targeting}});
+    if (!state.fill) {
+        response.status = 204;
+        return;
+    }
+    const std::string size = body["sizes"][0].get<std::string>();
+    const int width = std::stoi(size.substr(0, size.find('x')));
+    const int height = std::stoi(size.substr(size.find('x') + 1));
+    const std::string creative = "c" + std::to_string(++state.served);
+    const std::string root = "http://" + request.get_header_value("Host");
+    static constexpr const char* colours[] = {"#1E88E5", "#43A047", "#F4511E", "#8E24AA"};
+    sendJson(response, 200,
+             nlohmann::json{{"creativeId", creative},
+                            {"width", width},
+                            {"height", height},
+                            {"headline", "Advertisement " + creative},
+                            {"backgroundColor", colours[state.served % 4]},
+                            {"impressionUrl", root + "/ads/v1/impression/" + creative},
+                            {"clickUrl", root + "/ads/v1/click/" + creative}}
+                 .dump());
+}
+
+}  // namespace
+
+void registerAdRoutes(Router& router) {
+    router.post("ads/v1/banner", answerBannerRequest);
+    router.get("ads/v1/impression/([^/]+)", [](const httplib::Request& request, httplib::Response& response) {
+        auto& state = adServerState();
+        std::lock_guard lock(state.mutex);
+        ++state.impressions[request.matches[1]];
+        response.status = 204;
+    });
+    router.get("ads/v1/click/([^/]+)", [](const httplib::Request& request, httplib::Response& response) {
+        auto& state = adServerState();
+        std::lock_guard lock(state.mutex);
+        ++state.clicks[request.matches[1]];
+        response.status = 204;
+    });
+    router.controlPost("ads", [](const httplib::Request& request, httplib::Response& response) {
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        if (!body.is_object() || !body["fill"].is_boolean()) return sendError(response, 400, "the body must be {\"fill\": bool}");
+        auto& state = adServerState();
+        std::lock_guard lock(state.mutex);
+        state.fill = body["fill"].get<bool>();
+        response.status = 204;
+    });
+    router.controlGet("ads", [](const httplib::Request&, httplib::Response& response) {
+        auto& state = adServerState();
+        std::lock_guard lock(state.mutex);
+        sendJson(response, 200,
+                 nlohmann::json{{"fill", state.fill}, {"requests", state.requests}, {"impressions", state.impressions},
+                                {"clicks", state.clicks}}
+                     .dump());
+    });
+}
+
+}  // namespace listingservice

@@ -1,0 +1,130 @@
+// The remote-configuration stand-in, GET "remote-config/v1/fetch?app=&lang=":
+// {"status": "success", "entries": {key: text}, "version"}. The entries start
+// as the application's feature keys with spotlight items naming real listings;
+// POST "_control/remote-config" {"entries"?, "throttleCount"?, "retryAfterSeconds"?}
+// replaces the entries (bumping the version) and makes the next throttleCount
+// fetches answer 429, with "Retry-After" when retryAfterSeconds is above 0.
+// GET "_control/remote-config" shows the state.
+
+#include <httplib.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/ListingData.hpp"
+#include "tools/listing-service/Router.hpp"
+#include "tools/listing-service/Routes.hpp"
+
+namespace listingservice {
+
+namespace {
+
+struct RemoteConfigState {
+    std::mutex mutex;
+    nlohmann::json entries = nlohmann::json::object();
+    std::int64_t version = 1;
+    std::int64_t throttleCount = 0;
+    std::int64_t retryAfterSeconds = 0;
+};
+
+RemoteConfigState& remoteConfigState() {
+    static auto* state = new RemoteConfigState();
+    return *state;
+}
+
+nlohmann::json initialRemoteConfigEntries(const ListingData& listings) {
+    nlohmann::json spotlight = nlohmann::json::array();
+    for (std::size_t i = 0; i < listings.records().size() && spotlight.size() < 3; i += 7) {
+        const std::string id(listings.records()[i].id);
+        auto text = [&](const std::string& en) {
+            return nlohmann::json{{"en", en}, {"de", en}, {"fr", en}, {"it", en}};
+        };
+        spotlight.push_back({{"advID", id},
+                             {"title", text("Featured " + id)},
+                             {"subtitle", text("A listing worth a look")},
+                             {"image", "{root}/image/upload/listing/" + id + "/1.jpg"},
+                             {"externalURL", text("{root}/web/en/rent/" + id)}});
+    }
+    return nlohmann::json{
+        {"RC_ExpirationSeconds", "3600"},
+        {"userAccountEnabled", "true"},
+        {"syncAlertsEnabled", "true"},
+        {"sneakyAlertsEnabled", "false"},
+        {"newStartScreenEnabled", "true"},
+        {"newLocationScreenEnabled", "true"},
+        {"datadogTrackingEnabled", "false"},
+        {"createAdsURLEnabled", "true"},
+        {"ndpSurveyEnabled", "false"},
+        {"financialAdvisoryEnabled", "true"},
+        {"sellerLeadEnabled", "false"},
+        {"QMAVelmarTrackingSdkDisabledFlag", "false"},
+        {"QMAVelmarTrackingSwitchOffFlag", "false"},
+        {"IA1064", "false"},
+        {"companyName", nlohmann::json{{"en", "Quelmo"}, {"de", "Quelmo"}, {"fr", "Quelmo"}, {"it", "Quelmo"}}.dump()},
+        {"HomefeedSpotlightItems", spotlight.dump()},
+    };
+}
+
+void answerRemoteConfigFetch(const httplib::Request& request, httplib::Response& response) {
+    if (!queryValue(request, "app") || queryValue(request, "app")->empty())
+        return sendError(response, 400, "the query needs \"app\"");
+    auto& state = remoteConfigState();
+    std::lock_guard lock(state.mutex);
+    if (state.throttleCount > 0) {
+        --state.throttleCount;
+        if (state.retryAfterSeconds > 0) response.set_header("Retry-After", std::to_string(state.retryAfterSeconds));
+        return sendError(response, 429, "throttled");
+    }
+    const std::string root = "http://" + request.get_header_value("Host");
+    nlohmann::json entries = nlohmann::json::object();
+    for (const auto& [key, value] : state.entries.items())
+        entries[key] = value.is_string() ? withRoot(value.get<std::string>(), root) : value.dump();
+    sendJson(response, 200,
+             nlohmann::json{{"status", "success"}, {"entries", entries}, {"version", state.version}}.dump());
+}
+
+}  // namespace
+
+void registerRemoteConfigRoutes(Router& router, const ListingData& listings) {
+    {
+        auto& state = remoteConfigState();
+        std::lock_guard lock(state.mutex);
+        state.entries = initialRemoteConfigEntries(listings);
+    }
+    router.get("remote-config/v1/fetch", answerRemoteConfigFetch);
+    router.controlPost("remote-config", [](const httplib::Request& request, httplib::Response& response) {
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        const bool wellFormed =
+            body.is_object() && (!body.contains("entries") || body["entries"].is_object()) &&
+            (!body.contains("throttleCount") || body["throttleCount"].is_number_integer()) &&
+            (!body.contains("retryAfterSeconds") || body["retryAfterSeconds"].is_number_integer());
+        if (!wellFormed) {
+            return sendError(response, 400,
+                             "the body must be {\"entries\"?: object, \"throttleCount\"?: integer, "
+                             "\"retryAfterSeconds\"?: integer}");
+        }
+        auto& state = remoteConfigState();
+        std::lock_guard lock(state.mutex);
+        if (body.contains("entries")) {
+            state.entries = body["entries"];
+            ++state.version;
+        }
+        if (body.contains("throttleCount")) state.throttleCount = body["throttleCount"].get<std::int64_t>();
+        if (body.contains("retryAfterSeconds"))
+            state.retryAfterSeconds = body["retryAfterSeconds"].get<std::int64_t>();
+        response.status = 204;
+    });
+    router.controlGet("remote-config", [](const httplib::Request&, httplib::Response& response) {
+        auto& state = remoteConfigState();
+        std::lock_guard lock(state.mutex);
+        sendJson(response, 200,
+                 nlohmann::json{{"entries", state.entries},
+                                {"version", state.version},
+                                {"throttleCount", state.throttleCount},
+                                {"retryAfterSeconds", state.retryAfterSeconds}}
+                     .dump());
+    });
+}
+
+}  // namespace listingservice

@@ -1,0 +1,70 @@
+// The routes of the SDK stand-ins as a client that is not one of ours sees them:
+// bad requests, the control validations, and the remote configuration's
+// spotlight items that name real listings.
+
+#include <gtest/gtest.h>
+
+#include "tools/listing-service/Tests/ServiceTest.hpp"
+
+namespace listingservice::test {
+namespace {
+
+class SDKRoutes : public ServiceTest {
+protected:
+    Answer post(const std::string& path, const std::string& body, const std::string& authorization = {}) {
+        httplib::Client http("127.0.0.1", service->port());
+        http.set_read_timeout(std::chrono::seconds(60));
+        httplib::Headers headers;
+        if (!authorization.empty()) headers.emplace("Authorization", authorization);
+        auto result = http.Post(path, headers, body, "application/json");
+        if (!result) return Answer{0, {}, result.error()};
+        return Answer{result->status, result->body, std::nullopt};
+    }
+};
+
+TEST_F(SDKRoutes, MalformedRequestsAreRefusedWithTheirStatus) {
+    struct Case {
+        std::string path;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"/ads/v1/banner", "[]", 400},
+        {"/ads/v1/banner", R"({"adUnit": "/1/a", "sizes": []})", 400},
+        {"/ads/v1/banner", R"({"adUnit": "/1/a", "sizes": ["300 by 250"]})", 400},
+        {"/ads/v1/banner", R"({"adUnit": "/1/a", "sizes": ["300x250"], "targeting": {"k": 1}})", 400},
+        {"/userpool/sign-in", R"({"clientId": "other", "username": "u", "password": "p"})", 400},
+        {"/userpool/sign-in", R"({"clientId": "k7v3nq9wtx2hcz0pmb6ysf1dge", "username": 7, "password": "p"})", 400},
+        {"/userpool/sign-in", R"({"clientId": "k7v3nq9wtx2hcz0pmb6ysf1dge", "username": "nobody", "password": "p"})", 401},
+        {"/userpool/refresh", R"({"refreshToken": "unknown"})", 401},
+        {"/userpool/sign-out", R"({"refreshToken": "unknown"})", 401},
+        {"/_control/remote-config", R"({"entries": []})", 400},
+        {"/_control/accounts", R"({"email": "a@b.test"})", 400},
+        {"/_control/ads", R"({"fill": "yes"})", 400},
+        {"/_control/clock", R"({"offsetSeconds": 1.5})", 400},
+    };
+    for (const auto& c : cases) {
+        auto answer = post(c.path, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.path << " " << c.body << " → " << answer.body;
+    }
+    EXPECT_EQ(get("/remote-config/v1/fetch").status, 400) << "the app is required";
+    EXPECT_EQ(get("/userpool/user-attributes").status, 401);
+}
+
+TEST_F(SDKRoutes, RemoteConfigurationNamesRealListingsAndAnAddressIsTakenOnce) {
+    auto fetched = get("/remote-config/v1/fetch", {{"app", "ch.quelmo"}, {"lang", "de"}});
+    ASSERT_EQ(fetched.status, 200);
+    const auto entries = fetched.json()["entries"];
+    ASSERT_TRUE(entries["HomefeedSpotlightItems"].is_string());
+    const auto spotlight = nlohmann::json::parse(entries["HomefeedSpotlightItems"].get<std::string>());
+    ASSERT_FALSE(spotlight.empty());
+    const std::string id = spotlight[0]["advID"].get<std::string>();
+    EXPECT_EQ(get("/listings/listings", {{"ids", id}}).json()["listings"].size(), 1u);
+    EXPECT_EQ(spotlight[0]["image"].get<std::string>().rfind("http://", 0), 0u) << "addresses point back here";
+
+    EXPECT_EQ(post("/_control/accounts", R"({"email": "a@b.test", "password": "pw123456"})").status, 201);
+    EXPECT_EQ(post("/_control/accounts", R"({"email": " A@B.test ", "password": "x"})").status, 409);
+}
+
+}  // namespace
+}  // namespace listingservice::test
