@@ -109,6 +109,16 @@ std::optional<foundation::URL> removingEveryOccurrence(const foundation::URL& ur
     return foundation::URL::create(replacingEveryOccurrence(url.absoluteString(), component, ""));
 }
 
+// The platform's append of a path component that starts with a slash: "/" between the old path and
+// the component only when the old path does not end in one, then the component itself ("abc.jpg//tn/…").
+foundation::URL appendingSizeStepComponent(const foundation::URL& url, const std::string& component) {
+    auto pieces = url.absoluteURL().parts();
+    if (!pieces.path.ends_with('/')) pieces.path += '/';
+    pieces.path += component;
+    if (auto appended = foundation::URL::create(foundation::URL::compose(pieces))) return *appended;
+    return url.appendingPathComponent(component, false);
+}
+
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // "tn{…}_", "s{…}_", "c{…}_" or "s{…}_c{…}_".
@@ -180,20 +190,20 @@ std::string pathComponentForShrinkSize(CGSize shrinkSize, CGSize cropSize) {
 
 foundation::URL appendThumbnailSize(const foundation::URL& url, CGSize size) {
     if (isZeroSize(size)) return url.absoluteURL();
-    return url.appendingPathComponent(pathComponentForThumbnailSize(size), false);
+    return appendingSizeStepComponent(url, pathComponentForThumbnailSize(size));
 }
 foundation::URL appendShrinkSize(const foundation::URL& url, CGSize size) {
     if (isZeroSize(size)) return url.absoluteURL();
-    return url.appendingPathComponent(pathComponentForShrinkSize(size), false);
+    return appendingSizeStepComponent(url, pathComponentForShrinkSize(size));
 }
 foundation::URL appendCropSize(const foundation::URL& url, CGSize size) {
     if (isZeroSize(size)) return url.absoluteURL();
-    return url.appendingPathComponent(pathComponentForCropSize(size), false);
+    return appendingSizeStepComponent(url, pathComponentForCropSize(size));
 }
 foundation::URL appendShrinkSize(const foundation::URL& url, CGSize shrinkSize, CGSize cropSize) {
     if (isZeroSize(shrinkSize)) return appendCropSize(url, cropSize);
     if (isZeroSize(cropSize)) return appendShrinkSize(url, shrinkSize);
-    return url.appendingPathComponent(pathComponentForShrinkSize(shrinkSize, cropSize), false);
+    return appendingSizeStepComponent(url, pathComponentForShrinkSize(shrinkSize, cropSize));
 }
 
 std::optional<foundation::URL> removeThumbnailSize(const foundation::URL& url, CGSize size) {
