@@ -72,6 +72,9 @@ std::vector<std::string> cacheFileNames() {
 
 class ImageServiceLoopback : public ::testing::Test {
 protected:
+    // The session manager's one-second rule reads this clock: a repeat is "at once" whatever the load.
+    foundation::ManualClock& clock = quelmo::test::useManualClock();
+
     void SetUp() override {
         auto started = quelmo::test::ListingService::start();
         ASSERT_TRUE(started) << started.error()->localizedDescription();
@@ -190,7 +193,7 @@ TEST_F(ImageServiceLoopback, ARepeatRightAfterADownloadIsAnsweredWithTheImage) {
     service->imageDataAtURL(image, "t_ios_small_3", recording(answers, 3));
     ASSERT_TRUE(runMainUntil([&] { return answers.size() == 3; }));
     EXPECT_EQ(answers[2].data, answers[0].data);
-    EXPECT_LE(imageRequests().size(), 2u);
+    EXPECT_EQ(imageRequests().size(), 1u);
 }
 
 TEST_F(ImageServiceLoopback, ErrorAnswersGiveNoImageAndNoFile) {
