@@ -8,6 +8,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -241,7 +242,10 @@ std::shared_ptr<UIWindow> UIView::window() const {
     return window ? std::static_pointer_cast<UIWindow>(window->sharedView()) : nullptr;
 }
 
-std::shared_ptr<UIResponder> UIView::nextResponder() const { return superview(); }
+std::shared_ptr<UIResponder> UIView::nextResponder() const {
+    if (auto controller = viewController_.lock()) return controller;
+    return superview();
+}
 
 void UIView::addSubview(const UIViewPtr& view) { insertSubviewChecked(view, subviews_.size()); }
 
@@ -353,6 +357,7 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std:
         willMoveToWindow(newWindow);
         for (const auto& child : std::vector<UIViewPtr>(subviews_)) child->moveToWindow(oldWindow, newWindow);
         didMoveToWindow();
+        if (auto controller = viewController_.lock()) controller->viewDidMoveToWindow(newWindow != nullptr);
     }
     if (newWindow) {
         propagateTraitChange();
@@ -508,10 +513,13 @@ void UIView::layoutIfNeeded() {
 
 void UIView::runLayout() {
     needsLayout_ = false;
+    auto controller = viewController_.lock();
+    if (controller) controller->viewLayoutWillRun();
     for (const auto& [child, frame] : computeConstraintFrames(bounds(), 0, nullptr, true)) {
         if (!(child->frame() == frame)) child->setFrame(frame);
     }
     layoutSubviews();
+    if (controller) controller->viewLayoutDidRun();
 }
 
 CGSize UIView::sizeThatFits(CGSize) const { return bounds().size; }

@@ -47,6 +47,8 @@ namespace uikit {
 
 class UIWindow;
 class UIView;
+class UIViewController;
+class UICoder;
 using UIViewPtr = std::shared_ptr<UIView>;
 
 enum class UIViewContentMode : long {
@@ -101,6 +103,8 @@ class UIView : public UIResponder {
 public:
     UIView();
     explicit UIView(CGRect frame);
+    /// The archive constructor interface-file builders use: the file's frame.
+    explicit UIView(UICoder& coder);
     ~UIView() override;
     UIView(const UIView&) = delete;
     UIView& operator=(const UIView&) = delete;
@@ -143,6 +147,8 @@ public:
     virtual void willMoveToWindow(const std::shared_ptr<UIWindow>&) {}
     virtual void didMoveToWindow() {}
     virtual void didAddSubview(const UIViewPtr&) {}
+    /// Called by interface files once the outlets of what they built are set.
+    virtual void awakeFromNib() {}
     virtual void willRemoveSubview(const UIViewPtr&) {}
 
     // Appearance.
@@ -286,6 +292,7 @@ protected:
 
 private:
     friend class UIWindow;
+    friend class UIViewController;
     friend class NSLayoutConstraint;
     friend void displayViewTree(UIView& view);
     friend void layoutViewTree(UIView& view);
@@ -307,6 +314,8 @@ private:
 
     std::shared_ptr<quartzcore::CALayer> layer_;
     std::shared_ptr<LayerDelegate> layerDelegate_;
+    // The controller whose root view this is: the next responder, told of window moves and layout.
+    std::weak_ptr<UIViewController> viewController_;
     std::weak_ptr<UIView> superview_;
     std::vector<UIViewPtr> subviews_;
     bool hidden_ = false;

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 
 namespace uikit {
 
@@ -45,6 +46,7 @@ void UIWindow::setWindowHidden(bool hidden) {
     auto it = std::find(list.begin(), list.end(), self);
     if (hidden) {
         if (it != list.end()) list.erase(it);
+        if (rootViewController_) UIWindowInstallRootViewController(*this, nullptr, rootViewController_);
         if (registry().key.lock() == self) {
             registry().key.reset();
             resignKeyWindow();
@@ -52,6 +54,8 @@ void UIWindow::setWindowHidden(bool hidden) {
         return;
     }
     if (it == list.end()) list.push_back(self);
+    // A root installed while hidden appears now.
+    if (rootViewController_) UIWindowInstallRootViewController(*this, nullptr, rootViewController_);
     propagateTraitChange();
     setNeedsLayout();
 }
@@ -75,7 +79,9 @@ bool UIWindow::isKeyWindow() const { return registry().key.lock().get() == this;
 
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
     foundation::dispatchPreconditionOnMain("UIWindow.setRootViewController");
+    auto old = std::move(rootViewController_);
     rootViewController_ = std::move(controller);
+    if (old != rootViewController_) UIWindowInstallRootViewController(*this, old, rootViewController_);
 }
 
 namespace {

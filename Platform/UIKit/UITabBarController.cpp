@@ -1,0 +1,214 @@
+#include "Platform/UIKit/UITabBarController.hpp"
+
+#include <algorithm>
+
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+namespace uikit {
+
+namespace {
+
+class UITabLayoutView : public UIView {
+public:
+    UITabLayoutView(CGRect frame, std::weak_ptr<UITabBarController> owner) : UIView(frame), owner_(std::move(owner)) {}
+    void layoutSubviews() override {
+        if (auto owner = owner_.lock()) owner->layoutTabView();
+    }
+
+private:
+    std::weak_ptr<UITabBarController> owner_;
+};
+
+}  // namespace
+
+// ---- the bar ----
+
+UITabBar::UITabBar(std::weak_ptr<UITabBarController> owner) : owner_(std::move(owner)) {}
+
+void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items) {
+    items_ = std::move(items);
+    if (auto selected = selectedItem_.lock();
+        selected && std::find(items_.begin(), items_.end(), selected) == items_.end()) {
+        selectedItem_.reset();
+    }
+    setNeedsLayout();
+}
+
+CGFloat UITabBar::preferredHeight() const {
+    CGFloat bottom = 0;
+    if (auto w = window()) {
+        bottom = w->safeAreaInsets().bottom;
+    } else {
+        // Not in a window yet: the phone's home-indicator inset.
+        bottom = UIScreen::mainScreen().bounds().height() >= 812 ? 34 : 0;
+    }
+    return contentHeight + bottom;
+}
+
+CGSize UITabBar::sizeThatFits(CGSize size) const { return {size.width, preferredHeight()}; }
+
+std::vector<CGRect> UITabBar::itemFrames() const {
+    std::vector<CGRect> frames;
+    if (items_.empty()) return frames;
+    const CGFloat width = bounds().width() / static_cast<CGFloat>(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        frames.push_back({width * static_cast<CGFloat>(i), 0, width, contentHeight});
+    }
+    return frames;
+}
+
+void UITabBar::tapItemAtIndex(std::size_t index) {
+    if (index >= items_.size() || !items_[index]->isEnabled() || isHidden() || !isUserInteractionEnabled()) return;
+    if (auto owner = owner_.lock()) owner->userDidSelectTab(index);
+}
+
+// ---- the controller ----
+
+UITabBarController::UITabBarController() = default;
+UITabBarController::UITabBarController(UICoder& coder) : UIViewController(coder) {}
+UITabBarController::~UITabBarController() = default;
+
+const std::shared_ptr<UITabBar>& UITabBarController::tabBar() const {
+    if (!tabBar_) {
+        tabBar_ = std::make_shared<UITabBar>(std::static_pointer_cast<UITabBarController>(sharedController()));
+    }
+    return tabBar_;
+}
+
+void UITabBarController::loadView() {
+    auto self = std::static_pointer_cast<UITabBarController>(sharedController());
+    setView(std::make_shared<UITabLayoutView>(UIScreen::mainScreen().bounds(), self));
+    view()->addSubview(tabBar());
+    if (auto selected = selectedViewController()) view()->insertSubviewAtIndex(selected->view(), 0);
+}
+
+void UITabBarController::syncItems() {
+    std::vector<std::shared_ptr<UITabBarItem>> items;
+    for (const auto& controller : controllers_) items.push_back(controller->tabBarItem());
+    tabBar()->setItems(std::move(items));
+    if (auto selected = selectedViewController()) tabBar()->setSelectedItem(selected->tabBarItem());
+}
+
+void UITabBarController::setViewControllers(std::vector<UIViewControllerPtr> controllers, bool /*animated*/) {
+    requireMain("setViewControllers");
+    auto old = selectedViewController();
+    for (const auto& controller : controllers_) {
+        if (std::find(controllers.begin(), controllers.end(), controller) == controllers.end()) {
+            controller->willMoveToParentViewController(nullptr);
+            if (controller == old) {
+                if (controller->isAppeared()) controller->beginAppearanceTransition(false, false);
+                if (auto v = controller->viewIfLoaded()) v->removeFromSuperview();
+                controller->endAppearanceTransition();
+            }
+            controller->removeFromParent();
+        }
+    }
+    auto self = sharedController();
+    for (const auto& controller : controllers) {
+        if (controller->parent() != self) {
+            addChild(controller);
+            controller->didMoveToParentViewController(self);
+        }
+    }
+    controllers_ = std::move(controllers);
+    std::size_t index = controllers_.empty() ? NSNotFound : 0;
+    if (old) {
+        auto it = std::find(controllers_.begin(), controllers_.end(), old);
+        if (it != controllers_.end()) index = static_cast<std::size_t>(it - controllers_.begin());
+    } else if (selectedIndex_ != NSNotFound && selectedIndex_ < controllers_.size()) {
+        index = selectedIndex_;
+    }
+    selectedIndex_ = NSNotFound;
+    if (old && index != NSNotFound && controllers_[index] == old) selectedIndex_ = index;
+    syncItems();
+    if (index != NSNotFound) select(index);
+}
+
+UIViewControllerPtr UITabBarController::selectedViewController() const {
+    if (selectedIndex_ == NSNotFound || selectedIndex_ >= controllers_.size()) return nullptr;
+    return controllers_[selectedIndex_];
+}
+
+void UITabBarController::setSelectedIndex(std::size_t index) {
+    requireMain("setSelectedIndex");
+    if (index >= controllers_.size()) return;
+    select(index);
+}
+
+void UITabBarController::setSelectedViewController(const UIViewControllerPtr& controller) {
+    auto it = std::find(controllers_.begin(), controllers_.end(), controller);
+    if (it == controllers_.end()) return;
+    select(static_cast<std::size_t>(it - controllers_.begin()));
+}
+
+void UITabBarController::select(std::size_t index) {
+    auto old = selectedViewController();
+    auto next = controllers_[index];
+    if (old == next && selectedIndex_ == index) return;
+    selectedIndex_ = index;
+    tabBar()->setSelectedItem(next->tabBarItem());
+    auto root = viewIfLoaded();
+    if (!root) return;
+    bool onScreen = isAppeared() && root->window();
+    setManagesChildAppearance(true);
+    if (onScreen) {
+        if (old) old->beginAppearanceTransition(false, false);
+        next->beginAppearanceTransition(true, false);
+    }
+    if (old && old->viewIfLoaded()) old->viewIfLoaded()->removeFromSuperview();
+    root->insertSubviewBelowSubview(next->view(), tabBar());
+    layoutTabView();
+    root->layoutIfNeeded();
+    if (onScreen) {
+        if (old) old->endAppearanceTransition();
+        next->endAppearanceTransition();
+    }
+    setManagesChildAppearance(false);
+}
+
+void UITabBarController::userDidSelectTab(std::size_t index) {
+    requireMain("userDidSelectTab");
+    if (index >= controllers_.size()) return;
+    auto target = controllers_[index];
+    auto d = delegate();
+    if (d && !d->tabBarControllerShouldSelect(*this, target)) return;
+    if (index == selectedIndex_) {
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(target)) nav->popToRootViewController(true);
+    } else {
+        select(index);
+    }
+    if (d) d->tabBarControllerDidSelect(*this, target);
+}
+
+std::vector<UIViewControllerPtr> UITabBarController::childrenForAppearance() const {
+    auto selected = selectedViewController();
+    if (!selected) return {};
+    return {selected};
+}
+
+unsigned long UITabBarController::supportedInterfaceOrientations() const {
+    auto selected = selectedViewController();
+    return selected ? selected->supportedInterfaceOrientations() : UIViewController::supportedInterfaceOrientations();
+}
+
+std::vector<UIViewControllerPtr> UITabBarController::childrenForRestoration() const {
+    auto list = controllers_;
+    if (auto presented = presentedViewController()) list.push_back(presented);
+    return list;
+}
+
+void UITabBarController::layoutTabView() {
+    auto root = viewIfLoaded();
+    if (!root) return;
+    auto bar = tabBar();
+    auto height = bar->preferredHeight();
+    bar->setFrame({0, root->bounds().height() - height, root->bounds().width(), height});
+    root->bringSubviewToFront(bar);
+    if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
+        selected->viewIfLoaded()->setFrame(root->bounds());
+    }
+}
+
+}  // namespace uikit

@@ -1,0 +1,150 @@
+#pragma once
+// Tabs: a bar of items (one per controller) and the selected controller's
+// view above it. A user's tap runs should-select, selects, then did-select;
+// tapping the selected tab again pops its navigation controller to the root.
+// Setting selectedIndex or selectedViewController in code calls nothing.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
+
+namespace uikit {
+
+class UITabBarController;
+
+class UITabBarItem {
+public:
+    UITabBarItem() = default;
+    UITabBarItem(std::optional<std::string> title, UIImagePtr image, UIImagePtr selectedImage = nullptr)
+        : title_(std::move(title)), image_(std::move(image)), selectedImage_(std::move(selectedImage)) {}
+    UITabBarItem(std::optional<std::string> title, UIImagePtr image, long tag)
+        : title_(std::move(title)), image_(std::move(image)), tag_(tag) {}
+
+    const std::optional<std::string>& title() const { return title_; }
+    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    const UIImagePtr& image() const { return image_; }
+    void setImage(UIImagePtr image) { image_ = std::move(image); }
+    const UIImagePtr& selectedImage() const { return selectedImage_; }
+    void setSelectedImage(UIImagePtr image) { selectedImage_ = std::move(image); }
+    long tag() const { return tag_; }
+    void setTag(long tag) { tag_ = tag; }
+    /// The text of the badge; none hides it.
+    const std::optional<std::string>& badgeValue() const { return badgeValue_; }
+    void setBadgeValue(std::optional<std::string> value) { badgeValue_ = std::move(value); }
+    const std::optional<UIColor>& badgeColor() const { return badgeColor_; }
+    void setBadgeColor(std::optional<UIColor> color) { badgeColor_ = std::move(color); }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    const std::optional<std::string>& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::optional<std::string> identifier) {
+        accessibilityIdentifier_ = std::move(identifier);
+    }
+
+private:
+    std::optional<std::string> title_;
+    UIImagePtr image_;
+    UIImagePtr selectedImage_;
+    long tag_ = 0;
+    std::optional<std::string> badgeValue_;
+    std::optional<UIColor> badgeColor_;
+    bool enabled_ = true;
+    std::optional<std::string> accessibilityIdentifier_;
+};
+
+class UITabBar : public UIView {
+public:
+    /// 49 points above the bottom safe-area inset.
+    static constexpr CGFloat contentHeight = 49;
+
+    explicit UITabBar(std::weak_ptr<UITabBarController> owner = {});
+
+    const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<UITabBarItem>> items);
+    std::shared_ptr<UITabBarItem> selectedItem() const { return selectedItem_.lock(); }
+    void setSelectedItem(const std::shared_ptr<UITabBarItem>& item) { selectedItem_ = item; }
+    const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
+    void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
+    const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedItemTintColor_; }
+    void setUnselectedItemTintColor(std::optional<UIColor> color) { unselectedItemTintColor_ = std::move(color); }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
+
+    /// The bar's full height: its content plus the window's bottom inset.
+    CGFloat preferredHeight() const;
+    CGSize sizeThatFits(CGSize size) const override;
+    /// Each item's frame in the bar's coordinates, equal widths side by side.
+    std::vector<CGRect> itemFrames() const;
+
+    /// A user's tap on an item (the event driver's path): disabled items ignore it.
+    void tapItemAtIndex(std::size_t index);
+
+private:
+    std::weak_ptr<UITabBarController> owner_;
+    std::vector<std::shared_ptr<UITabBarItem>> items_;
+    std::weak_ptr<UITabBarItem> selectedItem_;
+    std::optional<UIColor> barTintColor_;
+    std::optional<UIColor> unselectedItemTintColor_;
+    bool translucent_ = true;
+};
+
+class UITabBarControllerDelegate {
+public:
+    virtual ~UITabBarControllerDelegate() = default;
+    virtual bool tabBarControllerShouldSelect(UITabBarController& /*tabBarController*/,
+                                              const UIViewControllerPtr& /*viewController*/) {
+        return true;
+    }
+    virtual void tabBarControllerDidSelect(UITabBarController& /*tabBarController*/,
+                                           const UIViewControllerPtr& /*viewController*/) {}
+};
+
+class UITabBarController : public UIViewController {
+public:
+    UITabBarController();
+    explicit UITabBarController(UICoder& coder);
+    ~UITabBarController() override;
+
+    static constexpr std::size_t NSNotFound = static_cast<std::size_t>(-1);
+
+    const std::vector<UIViewControllerPtr>& viewControllers() const { return controllers_; }
+    void setViewControllers(std::vector<UIViewControllerPtr> controllers, bool animated = false);
+    /// NSNotFound with no controllers.
+    std::size_t selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(std::size_t index);
+    UIViewControllerPtr selectedViewController() const;
+    void setSelectedViewController(const UIViewControllerPtr& controller);
+
+    const std::shared_ptr<UITabBar>& tabBar() const;
+    std::shared_ptr<UITabBarControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UITabBarControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    /// A user's tap on the tab at `index` (through the bar).
+    void userDidSelectTab(std::size_t index);
+
+    void loadView() override;
+    UIViewControllerPtr childForStatusBarStyle() const override { return selectedViewController(); }
+    UIViewControllerPtr childForStatusBarHidden() const override { return selectedViewController(); }
+    unsigned long supportedInterfaceOrientations() const override;
+    std::vector<UIViewControllerPtr> childrenForRestoration() const override;
+
+    void layoutTabView();
+
+protected:
+    std::vector<UIViewControllerPtr> childrenForAppearance() const override;
+
+private:
+    void select(std::size_t index);
+    void syncItems();
+
+    std::vector<UIViewControllerPtr> controllers_;
+    std::size_t selectedIndex_ = NSNotFound;
+    mutable std::shared_ptr<UITabBar> tabBar_;
+    std::weak_ptr<UITabBarControllerDelegate> delegate_;
+};
+
+}  // namespace uikit

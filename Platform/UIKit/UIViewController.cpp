@@ -1,0 +1,345 @@
+#include "Platform/UIKit/UIViewController.hpp"
+
+#include <algorithm>
+
+#include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIKitLog.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UINavigationItem.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UIViewControllerTransitioning.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+namespace uikit {
+
+unsigned long UIInterfaceOrientationMaskOf(UIInterfaceOrientation orientation) {
+    switch (orientation) {
+        case UIInterfaceOrientation::portrait:
+            return UIInterfaceOrientationMaskPortrait;
+        case UIInterfaceOrientation::portraitUpsideDown:
+            return UIInterfaceOrientationMaskPortraitUpsideDown;
+        case UIInterfaceOrientation::landscapeLeft:
+            return UIInterfaceOrientationMaskLandscapeLeft;
+        case UIInterfaceOrientation::landscapeRight:
+            return UIInterfaceOrientationMaskLandscapeRight;
+        case UIInterfaceOrientation::unknown:
+            break;
+    }
+    return 0;
+}
+
+UIViewController::UIViewController() { requireMain("init"); }
+
+UIViewController::UIViewController(UICoder& coder) : UIViewController() {
+    storyboard_ = coder.storyboard();
+    storyboardIdentifier_ = coder.identifier();
+    if (coder.restorationIdentifier()) restorationIdentifier_ = coder.restorationIdentifier();
+}
+
+UIViewController::UIViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::Bundle> bundle)
+    : UIViewController() {
+    nibName_ = std::move(nibName);
+    nibBundle_ = std::move(bundle);
+}
+
+UIViewController::~UIViewController() {
+    for (const auto& child : children_) child->parent_.reset();
+}
+
+void UIViewController::requireMain(const char* what) const {
+    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIViewController.") + what);
+}
+
+UIViewControllerPtr UIViewController::sharedController() const {
+    return std::static_pointer_cast<UIViewController>(
+        std::const_pointer_cast<UIResponder>(shared_from_this()));
+}
+
+// ---- the view ----
+
+UIViewPtr UIViewController::view() {
+    requireMain("view");
+    loadViewIfNeeded();
+    return view_;
+}
+
+void UIViewController::loadViewIfNeeded() {
+    if (view_ || loadingView_) return;
+    loadingView_ = true;
+    loadView();
+    if (!view_) setView(UIView::create(UIScreen::mainScreen().bounds()));
+    loadingView_ = false;
+    viewDidLoad();
+}
+
+void UIViewController::loadView() {
+    if (auto storyboard = storyboard_.lock(); storyboard && storyboardIdentifier_) {
+        if (storyboard->loadViewOfController(*this, *storyboardIdentifier_)) return;
+    }
+    if (nibName_) {
+        auto nib = UINib::nibWithName(*nibName_, nibBundle_);
+        nib->instantiateWithOwner(sharedController());
+        if (!view_) {
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "-[UIViewController _loadViewFromNibNamed:bundle:] loaded the \"" +
+                                               *nibName_ + "\" nib but the view outlet was not set.");
+        }
+        return;
+    }
+    setView(UIView::create(UIScreen::mainScreen().bounds()));
+}
+
+void UIViewController::setView(UIViewPtr view) {
+    requireMain("setView");
+    if (view_ == view) return;
+    if (view_) view_->viewController_.reset();
+    view_ = std::move(view);
+    if (view_) {
+        if (auto owner = view_->viewController_.lock(); owner && owner.get() != this) owner->view_.reset();
+        view_->viewController_ = sharedController();
+    }
+}
+
+void UIViewController::setTitle(std::optional<std::string> title) {
+    title_ = title;
+    navigationItem()->setTitle(title);
+    if (auto& item = tabBarItem(); item && !item->title()) item->setTitle(title);
+    if (auto tab = tabBarController()) tab->tabBar()->setNeedsLayout();
+}
+
+// ---- appearance ----
+
+bool UIViewController::isAppeared() const { return appearance_ == Appearance::appeared; }
+
+std::vector<UIViewControllerPtr> UIViewController::childrenForAppearance() const {
+    std::vector<UIViewControllerPtr> visible;
+    if (!view_) return visible;
+    for (const auto& child : children_) {
+        if (child->view_ && child->view_->isDescendantOfView(*view_)) visible.push_back(child);
+    }
+    return visible;
+}
+
+void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+    requireMain("beginAppearanceTransition");
+    if (isAppearing) {
+        if (appearance_ == Appearance::appeared || appearance_ == Appearance::appearing) return;
+        loadViewIfNeeded();
+        appearance_ = Appearance::appearing;
+        appearanceAnimated_ = animated;
+        viewWillAppear(animated);
+    } else {
+        if (appearance_ == Appearance::disappeared || appearance_ == Appearance::disappearing) return;
+        appearance_ = Appearance::disappearing;
+        appearanceAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    if (!shouldAutomaticallyForwardAppearanceMethods()) return;
+    for (const auto& child : childrenForAppearance()) child->beginAppearanceTransition(isAppearing, animated);
+}
+
+void UIViewController::endAppearanceTransition() {
+    requireMain("endAppearanceTransition");
+    bool animated = appearanceAnimated_;
+    bool appearing;
+    if (appearance_ == Appearance::appearing) {
+        appearance_ = Appearance::appeared;
+        appearing = true;
+        viewDidAppear(animated);
+    } else if (appearance_ == Appearance::disappearing) {
+        appearance_ = Appearance::disappeared;
+        appearing = false;
+        viewDidDisappear(animated);
+    } else {
+        return;
+    }
+    if (!shouldAutomaticallyForwardAppearanceMethods()) return;
+    for (const auto& child : children_) {
+        bool pending = appearing ? child->appearance_ == Appearance::appearing
+                                 : child->appearance_ == Appearance::disappearing;
+        if (pending) child->endAppearanceTransition();
+    }
+}
+
+void UIViewController::viewDidMoveToWindow(bool inWindow) {
+    auto parent = parent_.lock();
+    if (!parent || parent->managesChildAppearance_ || !parent->shouldAutomaticallyForwardAppearanceMethods()) return;
+    if (inWindow && parent->appearance_ == Appearance::appeared && appearance_ == Appearance::disappeared) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    } else if (!inWindow && appearance_ == Appearance::appeared) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
+void UIViewController::viewLayoutWillRun() { viewWillLayoutSubviews(); }
+void UIViewController::viewLayoutDidRun() { viewDidLayoutSubviews(); }
+
+// ---- containment ----
+
+void UIViewController::addChild(const UIViewControllerPtr& child) {
+    requireMain("addChild");
+    if (!child || child.get() == this) foundation::fatalError("UIViewController.addChild: a controller is not its own child");
+    if (child->parent_.lock().get() == this) return;
+    if (child->parent_.lock()) child->removeFromParent();
+    child->willMoveToParentViewController(sharedController());
+    children_.push_back(child);
+    child->parent_ = sharedController();
+}
+
+void UIViewController::removeFromParent() {
+    requireMain("removeFromParent");
+    auto parent = parent_.lock();
+    if (!parent) return;
+    auto self = sharedController();  // the parent may hold the last reference
+    auto& list = parent->children_;
+    list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    parent_.reset();
+    didMoveToParentViewController(nullptr);
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(p)) return nav;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
+    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
+        if (auto tab = std::dynamic_pointer_cast<UITabBarController>(p)) return tab;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
+    if (view_) {
+        if (auto superview = view_->superview()) return superview;
+    }
+    if (auto parent = parent_.lock()) return parent;
+    return presenting_.lock();
+}
+
+// ---- traits, size, status bar, editing ----
+
+UITraitCollection UIViewController::traitCollection() const {
+    if (view_) return view_->traitCollection();
+    return UITraitCollection::system();
+}
+
+void UIViewController::viewWillTransitionToSize(CGSize size, UIViewControllerTransitionCoordinator& coordinator) {
+    for (const auto& child : children_) child->viewWillTransitionToSize(size, coordinator);
+    if (presented_) presented_->viewWillTransitionToSize(size, coordinator);
+}
+
+void UIViewController::setNeedsStatusBarAppearanceUpdate() {
+    requireMain("setNeedsStatusBarAppearanceUpdate");
+    ++statusBarUpdates_;
+}
+
+void UIViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
+
+const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() const {
+    if (!navigationItem_) {
+        navigationItem_ = std::make_shared<UINavigationItem>(title_);
+    }
+    return navigationItem_;
+}
+
+const std::shared_ptr<UITabBarItem>& UIViewController::tabBarItem() const {
+    if (!tabBarItem_) {
+        tabBarItem_ = std::make_shared<UITabBarItem>();
+        tabBarItem_->setTitle(title_);
+    }
+    return tabBarItem_;
+}
+
+void UIViewController::setTabBarItem(std::shared_ptr<UITabBarItem> item) {
+    tabBarItem_ = std::move(item);
+    if (auto tab = tabBarController()) tab->tabBar()->setNeedsLayout();
+}
+
+void UIViewController::setPreferredContentSize(CGSize size) {
+    if (preferredContentSize_ == size) return;
+    preferredContentSize_ = size;
+    if (auto parent = parent_.lock()) parent->preferredContentSizeDidChangeForChildContentContainer(*this);
+    if (presentationController_ && presenting_.lock()) {
+        presentationController_->preferredContentSizeDidChangeForChildContentContainer(*this);
+        presentationController_->layoutContainer();
+    }
+}
+
+std::vector<UIViewControllerPtr> UIViewController::childrenForRestoration() const {
+    auto list = children_;
+    if (presented_) list.push_back(presented_);
+    return list;
+}
+
+std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::transitionCoordinator() const {
+    if (coordinator_) return coordinator_;
+    if (auto parent = parent_.lock()) return parent->transitionCoordinator();
+    return nullptr;
+}
+
+// ---- segues ----
+
+void UIViewController::performSegue(const std::string& identifier,
+                                    const std::shared_ptr<foundation::NSObject>& sender) {
+    requireMain("performSegue");
+    auto storyboard = storyboard_.lock();
+    if (!storyboard || !storyboardIdentifier_ ||
+        !storyboard->performSegue(*this, *storyboardIdentifier_, identifier, sender)) {
+        foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
+                                       "Receiver (" + className() + ") has no segue with identifier '" +
+                                           identifier + "'");
+    }
+}
+
+void UIViewController::show(const UIViewControllerPtr& controller,
+                            const std::shared_ptr<foundation::NSObject>& /*sender*/) {
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(sharedController())) {
+        nav->pushViewController(controller, true);
+    } else if (auto enclosing = navigationController()) {
+        enclosing->pushViewController(controller, true);
+    } else {
+        present(controller, true);
+    }
+}
+
+// ---- the window's root ----
+
+void UIWindowInstallRootViewController(UIWindow& window, const UIViewControllerPtr& oldRoot,
+                                       const UIViewControllerPtr& newRoot) {
+    bool visible = !window.isHidden();
+    if (oldRoot && oldRoot != newRoot) {
+        bool shown = oldRoot->isAppeared();
+        if (shown) oldRoot->beginAppearanceTransition(false, false);
+        if (auto view = oldRoot->viewIfLoaded(); view && view->superview().get() == &window) view->removeFromSuperview();
+        if (shown) oldRoot->endAppearanceTransition();
+    }
+    if (!newRoot) return;
+    if (!visible) {
+        if (newRoot->isAppeared()) {
+            newRoot->beginAppearanceTransition(false, false);
+            newRoot->endAppearanceTransition();
+        }
+        return;
+    }
+    if (newRoot->isAppeared()) return;
+    auto view = newRoot->view();
+    newRoot->beginAppearanceTransition(true, false);
+    if (view->superview().get() != &window) {
+        view->setFrame(window.bounds());
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        window.addSubview(view);
+    }
+    window.layoutIfNeeded();
+    newRoot->endAppearanceTransition();
+}
+
+}  // namespace uikit
