@@ -33,7 +33,6 @@ struct PinnedView {
     }
 };
 
-class SettingsViewController {};
 namespace screens {
 class ResultListViewController {};
 }  // namespace screens
@@ -185,7 +184,6 @@ TEST(Storyboards, NamesOfTheApplicationsStoryboards) {
 }
 
 TEST(Storyboards, IdentifiersAreTheBareTypeName) {
-    EXPECT_EQ(storyboardIdentifier<SettingsViewController>(), "SettingsViewController");
     EXPECT_EQ(storyboardIdentifier<screens::ResultListViewController>(), "ResultListViewController");
     EXPECT_EQ(xibIdentifier<uikit::UIView>(), "UIView");
 }

@@ -161,3 +161,15 @@ TEST(QMUIControlsResources, TheControlsBundleShipsInTheMainBundle) {
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleIdentifier(), "com.quelmo.QMUIControlsResources");
 }
+
+TEST(QMUIControlsInterfaceFiles, ViewsMadeFromInterfaceFilesAreSetUpAsInCode) {
+    uikit::UICoder coder(nullptr, std::nullopt, std::nullopt, CGRect{0, 0, 64, 20});
+    auto shadow = std::make_shared<QMUICShadowView>(coder);
+    auto gradient = std::make_shared<QMUICLinearGradientView>(coder);
+    auto badge = std::make_shared<QMUICBadge>(coder);
+    EXPECT_EQ(shadow->frame(), (CGRect{0, 0, 64, 20}));
+    EXPECT_EQ(shadow->shadowRadius(), 10.0);
+    EXPECT_EQ(gradient->endColor(), uikit::UIColor(0, 0, 0, 0.4));
+    EXPECT_EQ(badge->text(), "0");
+    EXPECT_EQ(badge->fontAttributes().size(), 2u);
+}

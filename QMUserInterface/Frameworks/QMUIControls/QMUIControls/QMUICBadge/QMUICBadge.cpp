@@ -51,6 +51,8 @@ QMUICBadge::QMUICBadge() : QMUICBadge(uikit::CGRect{}) {}
 
 QMUICBadge::QMUICBadge(uikit::CGRect frame) : UIView(frame) { setup(); }
 
+QMUICBadge::QMUICBadge(uikit::UICoder& coder) : UIView(coder) { setup(); }
+
 void QMUICBadge::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
 #include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace qmuicontrols {
@@ -20,6 +21,8 @@ public:
 
     QMUICBadge();
     explicit QMUICBadge(uikit::CGRect frame);
+    /// The archive constructor interface files use.
+    explicit QMUICBadge(uikit::UICoder& coder);
 
     static std::shared_ptr<QMUICBadge> create(uikit::CGRect frame = {}) {
         return std::make_shared<QMUICBadge>(frame);

@@ -10,6 +10,8 @@ QMUICLinearGradientView::QMUICLinearGradientView() : QMUICLinearGradientView(uik
 
 QMUICLinearGradientView::QMUICLinearGradientView(uikit::CGRect frame) : UIView(frame) { setupView(); }
 
+QMUICLinearGradientView::QMUICLinearGradientView(uikit::UICoder& coder) : UIView(coder) { setupView(); }
+
 void QMUICLinearGradientView::setupView() {
     startColor_ = qmuibase::QMUIUtilities::colorWithRed(0, 0, 0, 0.0);
     endColor_ = qmuibase::QMUIUtilities::colorWithRed(0, 0, 0, 0.4);

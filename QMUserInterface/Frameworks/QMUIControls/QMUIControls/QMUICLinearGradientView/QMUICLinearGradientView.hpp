@@ -5,6 +5,7 @@
 
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
 #include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace qmuicontrols {
@@ -13,6 +14,8 @@ class QMUICLinearGradientView : public uikit::UIView {
 public:
     QMUICLinearGradientView();
     explicit QMUICLinearGradientView(uikit::CGRect frame);
+    /// The archive constructor interface files use.
+    explicit QMUICLinearGradientView(uikit::UICoder& coder);
 
     static std::shared_ptr<QMUICLinearGradientView> create(uikit::CGRect frame = {}) {
         return std::make_shared<QMUICLinearGradientView>(frame);

@@ -8,6 +8,8 @@ QMUICShadowView::QMUICShadowView() : QMUICShadowView(uikit::CGRect{}) {}
 
 QMUICShadowView::QMUICShadowView(uikit::CGRect frame) : UIView(frame) { setupLayer(); }
 
+QMUICShadowView::QMUICShadowView(uikit::UICoder& coder) : UIView(coder) { setupLayer(); }
+
 std::optional<coregraphics::CGColor> QMUICShadowView::shadowColor() const { return layer()->shadowColor(); }
 void QMUICShadowView::setShadowColor(std::optional<coregraphics::CGColor> color) {
     layer()->setShadowColor(std::move(color));

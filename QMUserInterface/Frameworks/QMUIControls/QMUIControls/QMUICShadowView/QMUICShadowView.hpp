@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace qmuicontrols {
@@ -14,6 +15,8 @@ class QMUICShadowView : public uikit::UIView {
 public:
     QMUICShadowView();
     explicit QMUICShadowView(uikit::CGRect frame);
+    /// The archive constructor interface files use.
+    explicit QMUICShadowView(uikit::UICoder& coder);
 
     static std::shared_ptr<QMUICShadowView> create(uikit::CGRect frame = {}) {
         return std::make_shared<QMUICShadowView>(frame);
