@@ -230,7 +230,7 @@ void servePicture(std::string_view path, const ListingData& data, PictureCache& 
     if (!bytes) {
         PictureDrawing drawing;
         drawing.seed = pictureSeed(picture.owner + "#" + std::to_string(picture.number) + "#" +
-                                std::to_string(static_cast<int>(picture.kind)));
+                                   std::to_string(static_cast<int>(picture.kind)));
         drawing.width = picture.width;
         drawing.height = picture.height;
         drawing.label = picture.owner;

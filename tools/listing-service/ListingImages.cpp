@@ -7,9 +7,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
-#include <array>
 #include <vector>
 
 namespace listingservice {
@@ -116,15 +116,16 @@ struct PictureBuffer {
 // Bilinear samples of the source rectangle (sx, sy, sw, sh) at width x height.
 PictureBuffer resampledPicture(const PictureBuffer& source, double sx, double sy, double sw, double sh, int width,
                                int height) {
-    PictureBuffer out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
-                                                               static_cast<std::size_t>(height) * 3)};
+    PictureBuffer out{
+        width, height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
     auto at = [&](int x, int y, int channel) {
         x = std::clamp(x, 0, source.width - 1);
         y = std::clamp(y, 0, source.height - 1);
-        return static_cast<double>(
-            source.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) + static_cast<std::size_t>(x)) *
-                           3 +
-                       static_cast<std::size_t>(channel)]);
+        return static_cast<double>(source.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) +
+                                               static_cast<std::size_t>(x)) *
+                                                  3 +
+                                              static_cast<std::size_t>(channel)]);
     };
     for (int y = 0; y < height; ++y) {
         const double fy = sy + (y + 0.5) * sh / height - 0.5;
@@ -134,9 +135,9 @@ PictureBuffer resampledPicture(const PictureBuffer& source, double sx, double sy
             const double fx = sx + (x + 0.5) * sw / width - 0.5;
             const int x0 = static_cast<int>(std::floor(fx));
             const double tx = fx - x0;
-            auto* pixel = out.rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                            static_cast<std::size_t>(x)) *
-                                               3;
+            auto* pixel =
+                out.rgb.data() +
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
             for (int c = 0; c < 3; ++c) {
                 const double top = at(x0, y0, c) * (1 - tx) + at(x0 + 1, y0, c) * tx;
                 const double bottom = at(x0, y0 + 1, c) * (1 - tx) + at(x0 + 1, y0 + 1, c) * tx;
@@ -154,8 +155,9 @@ PictureBuffer centreCutOut(const PictureBuffer& source, int width, int height) {
     PictureBuffer out{width, height, {}};
     out.rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (int y = top; y < top + height; ++y) {
-        const auto* row = source.rgb.data() +
-                          (static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) + static_cast<std::size_t>(left)) * 3;
+        const auto* row =
+            source.rgb.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) + static_cast<std::size_t>(left)) * 3;
         out.rgb.insert(out.rgb.end(), row, row + static_cast<std::size_t>(width) * 3);
     }
     return out;

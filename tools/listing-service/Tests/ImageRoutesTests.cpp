@@ -1,8 +1,8 @@
 // The image CDN's size steps applied to the pixels: cover, fit, crop and
 // scale-and-crop cut and scale the same drawn picture, after a named size too.
 
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 #include <cstdlib>
 

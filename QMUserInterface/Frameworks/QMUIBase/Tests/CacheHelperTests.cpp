@@ -51,9 +51,9 @@ TEST(CacheHelper, NamedTransformationsGoBehindEveryMarkerOrFirstInThePath) {
         ASSERT_TRUE(inserted) << c.image;
         EXPECT_EQ(inserted->absoluteString(), c.expected);
     }
-    EXPECT_EQ(withoutHash(cacheName(cacheURLWithCloudinaryNamedTransformation(url(kImage), "t_ios_medium_2",
-                                                                               kCacheFolder))),
-              "t_ios_medium_2-abc.jpg");
+    EXPECT_EQ(
+        withoutHash(cacheName(cacheURLWithCloudinaryNamedTransformation(url(kImage), "t_ios_medium_2", kCacheFolder))),
+        "t_ios_medium_2-abc.jpg");
 }
 
 TEST(CacheHelper, SizeStepsInPathsAreTruncatedAndInNamesWrittenInFull) {
@@ -65,8 +65,8 @@ TEST(CacheHelper, SizeStepsInPathsAreTruncatedAndInNamesWrittenInFull) {
         std::string_view suffix;
         std::string_view name;
     } cases[] = {
-        {"thumbnail", appendThumbnailSize(image, {750, 450}), cacheURLWithThumbnailSize(image, {750, 450}, kCacheFolder),
-         "abc.jpg//tn/750/450", "tn{750, 450}_abc.jpg"},
+        {"thumbnail", appendThumbnailSize(image, {750, 450}),
+         cacheURLWithThumbnailSize(image, {750, 450}, kCacheFolder), "abc.jpg//tn/750/450", "tn{750, 450}_abc.jpg"},
         {"shrink and crop", appendShrinkSize(image, {1500, 900}, {300, 200}),
          cacheURLWithShrinkSize(image, {1500, 900}, {300, 200}, kCacheFolder), "abc.jpg//sc/1500/900/300/200",
          "s{1500, 900}_c{300, 200}_abc.jpg"},
@@ -158,12 +158,13 @@ TEST(CacheHelper, TwoImagesWithOneLastComponentGetTwoFiles) {
 }
 
 TEST(CacheHelper, OnlyTheServiceNamesCountAsCacheFiles) {
-    for (const char* name : {"0123456789abcdef-abc.jpg", "t_ios_small_3-0123456789abcdef-abc.jpg",
-                             "tn{750, 450}_0123456789abcdef-abc.jpg", "s{1500, 900}_c{300, 200}_0123456789abcdef-a.jpg"}) {
+    for (const char* name :
+         {"0123456789abcdef-abc.jpg", "t_ios_small_3-0123456789abcdef-abc.jpg", "tn{750, 450}_0123456789abcdef-abc.jpg",
+          "s{1500, 900}_c{300, 200}_0123456789abcdef-a.jpg"}) {
         EXPECT_TRUE(isImageCacheFileName(name)) << name;
     }
-    for (const char* name : {"abc.jpg", "store.sqlite", "com.example.app.plist", "0123456789abcdef", "x_0123456789abcdeg-a",
-                             "tn{750, 450}0123456789abcdef-a"}) {
+    for (const char* name : {"abc.jpg", "store.sqlite", "com.example.app.plist", "0123456789abcdef",
+                             "x_0123456789abcdeg-a", "tn{750, 450}0123456789abcdef-a"}) {
         EXPECT_FALSE(isImageCacheFileName(name)) << name;
     }
 }

@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(started) << started.error()->localizedDescription();
         listing = started.value();
         webService = qmcore::QMCNWebService::create(
-            std::nullopt, foundation::URLCredential("qm-client", "s3cret-pass", foundation::URLCredential::Persistence::none),
+            std::nullopt,
+            foundation::URLCredential("qm-client", "s3cret-pass", foundation::URLCredential::Persistence::none),
             url(listing->baseURL() + "/"), "apple", std::weak_ptr<qmcore::QMCNWebServiceDelegate>(delegate));
         service = QMUIImageService::create(webService);
     }
@@ -159,8 +160,8 @@ TEST_F(ImageServiceLoopback, CallersDuringOneDownloadShareOneRequestAndAreAnswer
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/" + path);
     EXPECT_TRUE(service->completionHandlers()->empty());
-    auto cacheURL = cacheURLWithCloudinaryNamedTransformation(image, transformation,
-                                                              qmcore::QMCUtilities::cacheDirectoryURL());
+    auto cacheURL =
+        cacheURLWithCloudinaryNamedTransformation(image, transformation, qmcore::QMCUtilities::cacheDirectoryURL());
     EXPECT_TRUE(foundation::FileManager::defaultManager().fileExists(cacheURL->path()));
 }
 
@@ -267,8 +268,9 @@ namespace {
 // The service over a web service whose host nobody serves: anything that reaches the network fails.
 class ImageServiceOffline : public ::testing::Test {
 protected:
-    std::shared_ptr<qmcore::QMCNWebService> webService = qmcore::QMCNWebService::create(
-        std::nullopt, std::nullopt, url("http://127.0.0.1:9/"), "apple", std::weak_ptr<qmcore::QMCNWebServiceDelegate>());
+    std::shared_ptr<qmcore::QMCNWebService> webService =
+        qmcore::QMCNWebService::create(std::nullopt, std::nullopt, url("http://127.0.0.1:9/"), "apple",
+                                       std::weak_ptr<qmcore::QMCNWebServiceDelegate>());
     std::shared_ptr<QMUIImageService> service = QMUIImageService::create(webService);
     const URL image = url("http://127.0.0.1:9/image/upload/listing/3000000001/1.jpg");
 
@@ -286,11 +288,11 @@ protected:
 
 TEST_F(ImageServiceOffline, CacheHitsAnswerAtOnceOnTheThumbnailRoadAndLaterOnTheNamedRoad) {
     const auto folder = qmcore::QMCUtilities::cacheDirectoryURL();
-    writeCacheFile(cacheURLWithThumbnailSize(image, QMUIImageService::sizeForOutputSize(QMUIImageServiceOutputSize::small),
-                                             folder));
+    writeCacheFile(cacheURLWithThumbnailSize(
+        image, QMUIImageService::sizeForOutputSize(QMUIImageServiceOutputSize::small), folder));
     writeCacheFile(cacheURLWithCloudinaryNamedTransformation(image, "t_ios_small_3", folder));
-    writeCacheFile(cacheURLWithShrinkSize(image, QMUIImageService::sizeForOutputSize(QMUIImageServiceOutputSize::medium),
-                                          {}, folder));
+    writeCacheFile(cacheURLWithShrinkSize(
+        image, QMUIImageService::sizeForOutputSize(QMUIImageServiceOutputSize::medium), {}, folder));
 
     std::vector<std::string> answered;
     service->imageAtURL(image, QMUIImageServiceOutputSize::small, false,
@@ -319,7 +321,8 @@ TEST_F(ImageServiceOffline, CacheHitsAnswerAtOnceOnTheThumbnailRoadAndLaterOnThe
 TEST_F(ImageServiceOffline, LocalFilesAreReadOnlyFromTheApplicationAndOtherSchemesNever) {
     const auto inside = foundation::Sandbox::documentsDirectory() + "/picture.png";
     ASSERT_TRUE(foundation::FileManager::defaultManager().writeAtomically(inside, pngBytes()));
-    const auto outside = std::filesystem::temp_directory_path() / ("qmui-outside-" + std::to_string(::getpid()) + ".png");
+    const auto outside =
+        std::filesystem::temp_directory_path() / ("qmui-outside-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(foundation::FileManager::defaultManager().writeAtomically(outside.string(), pngBytes()));
     const auto escaping = URL::fileURLWithPath(foundation::Sandbox::documentsDirectory() + "/../../../../" +
                                                outside.relative_path().string());
@@ -328,11 +331,8 @@ TEST_F(ImageServiceOffline, LocalFilesAreReadOnlyFromTheApplicationAndOtherSchem
         std::optional<URL> image;
         bool readable;
     } cases[] = {
-        {URL::fileURLWithPath(inside), true},
-        {URL::fileURLWithPath(outside.string()), false},
-        {escaping, false},
-        {url("ftp://127.0.0.1/image.jpg"), false},
-        {url("data:image/png;base64,AAAA"), false},
+        {URL::fileURLWithPath(inside), true},      {URL::fileURLWithPath(outside.string()), false}, {escaping, false},
+        {url("ftp://127.0.0.1/image.jpg"), false}, {url("data:image/png;base64,AAAA"), false},
     };
     for (const auto& c : cases) {
         std::optional<std::optional<Data>> answer;
@@ -368,7 +368,9 @@ TEST_F(ImageServiceOffline, ANilURLAndMissingHandlers) {
     };
     EXPECT_EQ(raisedName([&] { service->imageAtURL(image, QMUIImageServiceOutputSize::small, true, nullptr); }),
               QMUIImageServiceNoImageReceivedHandlerException);
-    EXPECT_EQ(raisedName([&] { service->imageDataAtURL(image, {100, 100}, {}, nullptr); }),
+    EXPECT_EQ(raisedName([&] {
+                  service->imageDataAtURL(image, {100, 100}, {}, nullptr);
+              }),
               QMUIImageServiceNoImageDataReceivedHandlerException);
     EXPECT_TRUE(service->completionHandlers()->empty());
 }
@@ -376,8 +378,9 @@ TEST_F(ImageServiceOffline, ANilURLAndMissingHandlers) {
 TEST_F(ImageServiceOffline, AFailedDownloadAnswersEveryWaitingCallerWithNothing) {
     std::vector<std::optional<Data>> answers;
     for (int i = 0; i < 3; ++i) {
-        service->imageDataAtURL(image, "t_ios_small_3",
-                                [&](const std::optional<Data>& data, const std::optional<URL>&) { answers.push_back(data); });
+        service->imageDataAtURL(
+            image, "t_ios_small_3",
+            [&](const std::optional<Data>& data, const std::optional<URL>&) { answers.push_back(data); });
     }
     ASSERT_TRUE(runMainUntil([&] { return answers.size() == 3; }));
     for (const auto& data : answers) EXPECT_FALSE(data);
@@ -385,8 +388,8 @@ TEST_F(ImageServiceOffline, AFailedDownloadAnswersEveryWaitingCallerWithNothing)
 }
 
 TEST_F(ImageServiceOffline, AnImageHandlerThatRaisesIsAnsweredOnceMoreWithoutAnImage) {
-    writeCacheFile(cacheURLWithCloudinaryNamedTransformation(image, "t_ios_small_3",
-                                                             qmcore::QMCUtilities::cacheDirectoryURL()));
+    writeCacheFile(
+        cacheURLWithCloudinaryNamedTransformation(image, "t_ios_small_3", qmcore::QMCUtilities::cacheDirectoryURL()));
     std::vector<bool> calls;
     service->imageAtURL(image, "t_ios_small_3", [&](uikit::UIImagePtr decoded, const std::optional<URL>&) {
         calls.push_back(decoded != nullptr);

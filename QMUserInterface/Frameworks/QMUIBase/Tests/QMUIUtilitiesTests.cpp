@@ -152,7 +152,8 @@ TEST(QMUIUtilities, BrandFontsAreNilUntilInstalled) {
 }
 
 TEST(QMUIUtilities, BrandFontsByWeight) {
-    for (const char* file : {"OpenSans-Light.ttf", "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf"}) {
+    for (const char* file :
+         {"OpenSans-Light.ttf", "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf"}) {
         ASSERT_TRUE(coretext::CTFontManagerRegisterFontsForURL(coretext::bundledFontURL(file),
                                                                coretext::CTFontManagerScope::process))
             << file;

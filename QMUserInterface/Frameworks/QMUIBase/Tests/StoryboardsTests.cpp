@@ -94,6 +94,7 @@ TEST(Storyboards, AViewComesFromTheNibNamedAfterItsType) {
 
 TEST(StoryboardsDeathTest, ANibWithoutAViewOfTheTypeStopsTheProgram) {
     registerNibs();
-    EXPECT_DEATH(loadView<EmptyView>(), "Could not load view with type EmptyView: file QMUIBase/UIStoryboard\\+Storyboards");
+    EXPECT_DEATH(loadView<EmptyView>(),
+                 "Could not load view with type EmptyView: file QMUIBase/UIStoryboard\\+Storyboards");
     EXPECT_DEATH(loadView<MislabelledView>(), "Could not load view with type MislabelledView");
 }

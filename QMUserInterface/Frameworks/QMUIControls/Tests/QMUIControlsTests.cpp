@@ -80,8 +80,8 @@ TEST(QMUICLinearGradientView, FromTransparentToFortyPercentBlackDownOrAcross) {
     view->setEndColor(uikit::UIColor(1, 0, 0, 1));
     auto horizontal = rendered(view);
     ASSERT_TRUE(horizontal);
-    EXPECT_GE(horizontal->pixel(0, 50)[2], 250);   // white on the left
-    EXPECT_LE(horizontal->pixel(39, 50)[2], 10);   // red on the right
+    EXPECT_GE(horizontal->pixel(0, 50)[2], 250);  // white on the left
+    EXPECT_LE(horizontal->pixel(39, 50)[2], 10);  // red on the right
     EXPECT_EQ(horizontal->pixel(39, 0)[0], horizontal->pixel(39, 99)[0]);
 }
 

@@ -95,8 +95,7 @@ std::optional<foundation::URL> cacheFileURL(const std::optional<foundation::URL>
     return cacheDirectoryURL->appendingPathComponent(name, false);
 }
 
-std::optional<foundation::URL> cacheURLWithSizePrefix(const foundation::URL& url, std::string_view prefix,
-                                                      CGSize size,
+std::optional<foundation::URL> cacheURLWithSizePrefix(const foundation::URL& url, std::string_view prefix, CGSize size,
                                                       const std::optional<foundation::URL>& cacheDirectoryURL) {
     if (!cacheDirectoryURL) return std::nullopt;
     auto last = hashedLastComponent(url);
@@ -155,12 +154,12 @@ std::optional<std::string> extractLastPathComponent(const foundation::URL& url) 
 }
 
 std::optional<foundation::URL> insertCloudinaryNamedTransformation(const foundation::URL& url,
-                                                                  std::string_view transformation) {
+                                                                   std::string_view transformation) {
     const auto& text = url.absoluteString();
     if (text.find(namedTransformationMarker) != std::string::npos) {
-        return foundation::URL::create(replacingEveryOccurrence(
-            text, namedTransformationMarker,
-            std::string(namedTransformationMarker) + "/" + std::string(transformation)));
+        return foundation::URL::create(
+            replacingEveryOccurrence(text, namedTransformationMarker,
+                                     std::string(namedTransformationMarker) + "/" + std::string(transformation)));
     }
     // The transformation becomes the first path segment; scheme, host, port, query and fragment stay.
     auto pieces = url.parts();
@@ -179,9 +178,7 @@ std::optional<foundation::URL> cacheURLWithCloudinaryNamedTransformation(
     return cacheFileURL(cacheDirectoryURL, escapedCacheNameComponent(transformation) + "-" + *last);
 }
 
-std::string pathComponentForThumbnailSize(CGSize size) {
-    return sizePathComponent("tn", {size.width, size.height});
-}
+std::string pathComponentForThumbnailSize(CGSize size) { return sizePathComponent("tn", {size.width, size.height}); }
 std::string pathComponentForShrinkSize(CGSize size) { return sizePathComponent("s", {size.width, size.height}); }
 std::string pathComponentForCropSize(CGSize size) { return sizePathComponent("c", {size.width, size.height}); }
 std::string pathComponentForShrinkSize(CGSize shrinkSize, CGSize cropSize) {
@@ -236,16 +233,14 @@ std::optional<foundation::URL> cacheURLWithCropSize(const foundation::URL& url, 
                                                     const std::optional<foundation::URL>& cacheDirectoryURL) {
     return cacheURLWithSizePrefix(url, "c", size, cacheDirectoryURL);
 }
-std::optional<foundation::URL> cacheURLWithShrinkSize(const foundation::URL& url, CGSize shrinkSize,
-                                                      CGSize cropSize,
+std::optional<foundation::URL> cacheURLWithShrinkSize(const foundation::URL& url, CGSize shrinkSize, CGSize cropSize,
                                                       const std::optional<foundation::URL>& cacheDirectoryURL) {
     if (isZeroSize(shrinkSize)) return cacheURLWithCropSize(url, cropSize, cacheDirectoryURL);
     if (isZeroSize(cropSize)) return cacheURLWithShrinkSize(url, shrinkSize, cacheDirectoryURL);
     if (!cacheDirectoryURL) return std::nullopt;
     auto last = hashedLastComponent(url);
     if (!last) return std::nullopt;
-    return cacheFileURL(cacheDirectoryURL,
-                        "s" + sizeText(shrinkSize) + "_c" + sizeText(cropSize) + "_" + *last);
+    return cacheFileURL(cacheDirectoryURL, "s" + sizeText(shrinkSize) + "_c" + sizeText(cropSize) + "_" + *last);
 }
 
 bool isImageCacheFileName(std::string_view name) {
@@ -263,7 +258,8 @@ bool isImageCacheFileName(std::string_view name) {
         if (prefix.empty() || isSizePrefix(prefix)) return true;
         if (prefix.back() == '-') {
             bool prefixSafe = true;
-            for (char c : prefix.substr(0, prefix.size() - 1)) prefixSafe = prefixSafe && (isSafeCacheNameByte(c) || c == '%');
+            for (char c : prefix.substr(0, prefix.size() - 1))
+                prefixSafe = prefixSafe && (isSafeCacheNameByte(c) || c == '%');
             if (prefixSafe && prefix.size() > 1) return true;
         }
     }

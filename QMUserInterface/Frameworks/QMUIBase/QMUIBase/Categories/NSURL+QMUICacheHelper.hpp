@@ -27,7 +27,7 @@ using uikit::CGSize;
 /// The URL with the named transformation behind every "image/upload", or as the
 /// first path segment when the URL has no marker; none when the result does not parse.
 std::optional<foundation::URL> insertCloudinaryNamedTransformation(const foundation::URL& url,
-                                                                  std::string_view transformation);
+                                                                   std::string_view transformation);
 std::optional<foundation::URL> cacheURLWithCloudinaryNamedTransformation(
     const foundation::URL& url, std::string_view transformation,
     const std::optional<foundation::URL>& cacheDirectoryURL);
@@ -53,8 +53,7 @@ std::optional<foundation::URL> cacheURLWithShrinkSize(const foundation::URL& url
                                                       const std::optional<foundation::URL>& cacheDirectoryURL);
 std::optional<foundation::URL> cacheURLWithCropSize(const foundation::URL& url, CGSize size,
                                                     const std::optional<foundation::URL>& cacheDirectoryURL);
-std::optional<foundation::URL> cacheURLWithShrinkSize(const foundation::URL& url, CGSize shrinkSize,
-                                                      CGSize cropSize,
+std::optional<foundation::URL> cacheURLWithShrinkSize(const foundation::URL& url, CGSize shrinkSize, CGSize cropSize,
                                                       const std::optional<foundation::URL>& cacheDirectoryURL);
 
 /// "/tn/%lu/%lu" and the others, each part truncated toward zero (negative parts give 0).

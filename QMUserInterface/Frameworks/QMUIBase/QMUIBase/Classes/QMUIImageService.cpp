@@ -205,8 +205,7 @@ bool QMUIImageService::requestRunningForRemoteImageURL(const foundation::URL& re
     return found != handlers->end() && found->second && !found->second->empty();
 }
 
-void QMUIImageService::registerImageDataReceivedHandler(DataReceivedHandler handler,
-                                                        const foundation::URL& remoteURL) {
+void QMUIImageService::registerImageDataReceivedHandler(DataReceivedHandler handler, const foundation::URL& remoteURL) {
     auto handlers = completionHandlers();
     auto key = remoteURL.absoluteString();
     HandlerList list;
@@ -225,9 +224,8 @@ std::optional<foundation::Data> QMUIImageService::processImageDataFromFuture(
 
 // Loading -----------------------------------------------------------------------------------------
 
-void QMUIImageService::imageDataAtURL(const std::optional<foundation::URL>& url,
-                                      QMUIImageServiceOutputSize outputSize, bool useCloudinaryNamedTransformation,
-                                      DataReceivedHandler dataReceivedHandler) {
+void QMUIImageService::imageDataAtURL(const std::optional<foundation::URL>& url, QMUIImageServiceOutputSize outputSize,
+                                      bool useCloudinaryNamedTransformation, DataReceivedHandler dataReceivedHandler) {
     if (useCloudinaryNamedTransformation) {
         imageDataAtURL(url, transformationForOutputSize(outputSize), std::move(dataReceivedHandler));
     } else if (outputSize == QMUIImageServiceOutputSize::medium || outputSize == QMUIImageServiceOutputSize::large) {
@@ -253,8 +251,7 @@ void QMUIImageService::thumbnailDataAtURL(const std::optional<foundation::URL>& 
     loadData(Road::thumbnail, url, RoadRequest{thumbnailSize, {}, {}, {}}, std::move(dataReceivedHandler));
 }
 
-void QMUIImageService::imageDataAtURL(const std::optional<foundation::URL>& url,
-                                      const std::string& namedTransformation,
+void QMUIImageService::imageDataAtURL(const std::optional<foundation::URL>& url, const std::string& namedTransformation,
                                       DataReceivedHandler dataReceivedHandler) {
     loadData(Road::namedTransformation, url, RoadRequest{{}, namedTransformation, {}, {}},
              std::move(dataReceivedHandler));
@@ -390,9 +387,8 @@ void QMUIImageService::answerFromCacheFile(Road road, const foundation::URL& cac
             handler(fileContents(cacheURL), url);
             return;
         case Road::namedTransformation:
-            DispatchQueue::main()->async([data = fileContents(cacheURL), url, handler = std::move(handler)] {
-                handler(data, url);
-            });
+            DispatchQueue::main()->async(
+                [data = fileContents(cacheURL), url, handler = std::move(handler)] { handler(data, url); });
             return;
         case Road::shrinkAndCrop:
             DispatchQueue::global(foundation::QualityOfService::userInitiated)

@@ -24,9 +24,7 @@ public:
     /// The archive constructor interface files use.
     explicit QMUICBadge(uikit::UICoder& coder);
 
-    static std::shared_ptr<QMUICBadge> create(uikit::CGRect frame = {}) {
-        return std::make_shared<QMUICBadge>(frame);
-    }
+    static std::shared_ptr<QMUICBadge> create(uikit::CGRect frame = {}) { return std::make_shared<QMUICBadge>(frame); }
 
     /// Each setter redraws only when the value changes.
     void setText(std::string text);

@@ -27,8 +27,7 @@ void QMUICLinearGradientView::draw(uikit::CGRect rect) {
                                             {startColor_.cgColor(), endColor_.cgColor()},
                                             std::vector<uikit::CGFloat>{0.0, 1.0});
     const uikit::CGPoint start = drawHorizontal_ ? uikit::CGPoint{0, 1} : uikit::CGPoint{1, 0};
-    const uikit::CGPoint end =
-        drawHorizontal_ ? uikit::CGPoint{rect.width(), 1} : uikit::CGPoint{1, rect.height()};
+    const uikit::CGPoint end = drawHorizontal_ ? uikit::CGPoint{rect.width(), 1} : uikit::CGPoint{1, rect.height()};
     context->drawLinearGradient(gradient, start, end, coregraphics::kCGGradientDrawsAfterEndLocation);
 }
 
