@@ -14,6 +14,7 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/Thread.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMCore/Classes/QMCNetwork/QMCNWebService/QMCNWebService.hpp"
 #include "QMCore/Classes/QMCUtilities.hpp"
@@ -52,6 +53,7 @@ struct Answer {
     std::optional<Data> data;
     std::optional<URL> url;
     int order = 0;
+    bool onMainThread = false;
 };
 
 struct LoggedRequest {
@@ -118,7 +120,7 @@ protected:
 
     QMUIImageService::DataReceivedHandler recording(std::vector<Answer>& answers, int order) {
         return [&answers, order](const std::optional<Data>& data, const std::optional<URL>& answered) {
-            answers.push_back({data, answered, order});
+            answers.push_back({data, answered, order, foundation::Thread::isMainThread()});
         };
     }
 
@@ -147,6 +149,7 @@ TEST_F(ImageServiceLoopback, CallersDuringOneDownloadShareOneRequestAndAreAnswer
     ASSERT_TRUE(runMainUntil([&] { return answers.size() == 3; }));
 
     for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(answers[i].onMainThread);
         EXPECT_EQ(answers[i].order, i + 1);
         ASSERT_TRUE(answers[i].data);
         EXPECT_EQ(*answers[i].data, *answers[0].data);
@@ -232,6 +235,9 @@ TEST_F(ImageServiceLoopback, TheCredentialAndDefaultFieldsGoOnlyToTheWebServiceH
                             recording(answers, 2));
     ASSERT_TRUE(runMainUntil([&] { return answers.size() == 2; }));
     ASSERT_TRUE(answers[0].data && answers[1].data);
+    // Both pictures are "1.jpg": each listing keeps its own file.
+    EXPECT_NE(*answers[0].data, *answers[1].data);
+    EXPECT_EQ(cacheFileNames().size(), 2u);
     auto requests = imageRequests();
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
@@ -252,6 +258,7 @@ TEST_F(ImageServiceLoopback, WithoutNamedTransformationsLargeSizesTakeTheShrinkR
     service->imageDataAtURL(picture(kFirstListing), static_cast<QMUIImageServiceOutputSize>(7), true,
                             recording(answers, 2));
     ASSERT_TRUE(runMainUntil([&] { return answers.size() == 2; }));
+    for (const auto& answer : answers) EXPECT_TRUE(answer.onMainThread) << answer.order;
     std::set<std::string> targets;
     for (const auto& request : imageRequests()) targets.insert(request.target);
     const std::string id(kFirstListing);
