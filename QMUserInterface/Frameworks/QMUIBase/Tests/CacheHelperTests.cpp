@@ -97,10 +97,10 @@ TEST(CacheHelper, RemovingAStepUndoesAppendingIt) {
     const auto image = url(kImage);
     auto removed = removeThumbnailSize(appendThumbnailSize(image, {750, 450}), {750, 450});
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->absoluteString(), std::string(kImage) + "/");
+    EXPECT_EQ(removed->absoluteString(), "https://cdn.example.test/image/upload/listing/abc.jpg/");
     auto both = removeShrinkSize(appendShrinkSize(image, {1500, 900}, {300, 200}), {1500, 900}, {300, 200});
     ASSERT_TRUE(both);
-    EXPECT_EQ(both->absoluteString(), std::string(kImage) + "/");
+    EXPECT_EQ(both->absoluteString(), "https://cdn.example.test/image/upload/listing/abc.jpg/");
     EXPECT_EQ(removeCropSize(image, {})->absoluteString(), kImage);
 }
 
