@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Thread.hpp"
@@ -319,6 +320,8 @@ void QMUIImageService::imageAtURL(const std::optional<foundation::URL>& url, uik
 
 void QMUIImageService::loadData(Road road, const std::optional<foundation::URL>& url, RoadRequest request,
                                 DataReceivedHandler handler) {
+    // Registration and delivery share the handler table without a lock around the read-copy-store.
+    foundation::dispatchPreconditionOnMain("QMUIImageService loading");
     if (!handler) {
         foundation::NSException::raise(std::string(QMUIImageServiceNoImageDataReceivedHandlerException),
                                        std::string(supplyAHandlerReason));
