@@ -34,6 +34,7 @@
 #include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
+#include "Platform/UIKit/CoreGraphicsTypes.hpp"
 #include "Platform/UIKit/UIApplicationDelegate.hpp"
 
 namespace uikit {
@@ -87,6 +88,9 @@ public:
     std::vector<std::shared_ptr<UIWindow>> windows() const;
     /// The first key window among them.
     std::shared_ptr<UIWindow> keyWindow() const;
+    /// The application-wide status bar: the main screen's width by the top inset a
+    /// full-screen window has by default.
+    CGRect statusBarFrame() const;
 
     /// Asks the URL policy; every question is recorded.
     bool canOpenURL(const foundation::URL& url) const;

@@ -84,12 +84,20 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
     if (old != rootViewController_) UIWindowInstallRootViewController(*this, old, rootViewController_);
 }
 
-UIEdgeInsets UIWindow::safeAreaInsets() const {
-    if (safeAreaInsets_) return *safeAreaInsets_;
+namespace {
+
+UIEdgeInsets defaultWindowSafeAreaInsets() {
     // A notched phone in portrait: the status bar and sensor housing above, the home indicator below.
     auto screen = UIScreen::mainScreen().bounds();
     if (screen.height() >= 812) return {47, 0, 34, 0};
     return {20, 0, 0, 0};
+}
+
+}  // namespace
+
+UIEdgeInsets UIWindow::safeAreaInsets() const {
+    if (safeAreaInsets_) return *safeAreaInsets_;
+    return defaultWindowSafeAreaInsets();
 }
 
 void UIWindow::setSafeAreaInsets(std::optional<UIEdgeInsets> insets) {
@@ -110,6 +118,10 @@ std::shared_ptr<UIWindow> UIWindow::keyWindow() {
 std::vector<std::shared_ptr<UIWindow>> UIWindow::visibleWindows() { return registry().visible; }
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const { return UIWindow::visibleWindows(); }
+
+CGRect UIApplication::statusBarFrame() const {
+    return {0, 0, UIScreen::mainScreen().bounds().width(), defaultWindowSafeAreaInsets().top};
+}
 
 std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
     for (const auto& window : UIWindow::visibleWindows()) {

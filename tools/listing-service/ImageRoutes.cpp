@@ -7,11 +7,12 @@
 //   <named>/listing/...  (the named transformation first, without the marker)
 //
 // Named transformations: t_ios_{small,medium,large}_<s> give 375s x 225s,
-// 750s x 450s or 1125s x 675s; t_ios_original_<s> keeps the base size. Steps:
-// tn/W/H (cover) and c/W/H (crop) give W x H, s/W/H fits the picture inside
-// W x H, sc/W/H/CW/CH scales to W x H and crops CW x CH. A side beyond 4,000
-// is an empty 400, an unknown picture an empty 404: clients cache any body
-// they get as the image.
+// 750s x 450s or 1125s x 675s; t_ios_original_<s> keeps the base size. Steps,
+// applied to the pixels in order: tn/W/H covers W x H (scaled, the centre cut
+// out), s/W/H fits inside W x H, c/W/H cuts out the centre W x H (at most the
+// picture), sc/W/H/CW/CH stretches to W x H and cuts out CW x CH. A side
+// beyond 4,000 is an empty 400, an unknown picture an empty 404: clients
+// cache any body they get as the image.
 
 #include <httplib.h>
 
@@ -40,8 +41,11 @@ struct Picture {
     enum class Kind { listing, plan, logo } kind = Kind::listing;
     std::string owner;  // listing id or agency key
     int number = 0;
+    // The size it is drawn at (the base or the named size), then the steps in order.
     int width = 0;
     int height = 0;
+    std::vector<PictureStep> steps;
+    std::string stepsText;
 };
 
 struct Refusal {
@@ -149,23 +153,24 @@ std::variant<Picture, Refusal> parsePicture(std::string_view path, const Listing
                 if (!value || *value < 1 || *value > maximumSide) return Refusal{400};
                 values[k] = *value;
             }
-            if (step == "s") {
-                // Fit inside W x H, keeping the proportions.
-                double factor = std::min(static_cast<double>(values[0]) / picture.width,
-                                         static_cast<double>(values[1]) / picture.height);
-                picture.width = std::max(1, static_cast<int>(picture.width * factor));
-                picture.height = std::max(1, static_cast<int>(picture.height * factor));
-            } else if (step == "sc") {
-                picture.width = std::min(values[0], values[2]);
-                picture.height = std::min(values[1], values[3]);
-            } else {
-                picture.width = values[0];
-                picture.height = values[1];
-            }
+            PictureStep parsed;
+            parsed.kind = step == "tn"  ? PictureStep::Kind::cover
+                          : step == "s" ? PictureStep::Kind::fit
+                          : step == "c" ? PictureStep::Kind::crop
+                                        : PictureStep::Kind::scaleAndCrop;
+            parsed.width = values[0];
+            parsed.height = values[1];
+            parsed.cropWidth = values[2];
+            parsed.cropHeight = values[3];
+            picture.steps.push_back(parsed);
+            picture.stepsText += "/" + std::string(step);
+            for (std::size_t k = 0; k < arity; ++k) picture.stepsText += "/" + std::to_string(values[k]);
             i += arity + 1;
         }
     }
-    if (picture.width > maximumSide || picture.height > maximumSide || picture.width < 1 || picture.height < 1) {
+    auto [finalWidth, finalHeight] = transformedPictureSize(picture.width, picture.height, picture.steps);
+    if (picture.width > maximumSide || picture.height > maximumSide || finalWidth > maximumSide ||
+        finalHeight > maximumSide || finalWidth < 1 || finalHeight < 1) {
         return Refusal{400};
     }
     return picture;
@@ -220,15 +225,16 @@ void servePicture(std::string_view path, const ListingData& data, PictureCache& 
     bool jpeg = picture.kind == Picture::Kind::listing;
     std::string key = std::to_string(static_cast<int>(picture.kind)) + "/" + picture.owner + "/" +
                       std::to_string(picture.number) + "/" + std::to_string(picture.width) + "x" +
-                      std::to_string(picture.height);
+                      std::to_string(picture.height) + picture.stepsText;
     auto bytes = cache.find(key);
     if (!bytes) {
         PictureDrawing drawing;
         drawing.seed = pictureSeed(picture.owner + "#" + std::to_string(picture.number) + "#" +
-                                std::to_string(static_cast<int>(picture.kind)));
+                                   std::to_string(static_cast<int>(picture.kind)));
         drawing.width = picture.width;
         drawing.height = picture.height;
         drawing.label = picture.owner;
+        drawing.steps = picture.steps;
         bytes = jpeg ? renderJPEG(drawing) : renderPNG(drawing);
         cache.insert(key, *bytes);
     }

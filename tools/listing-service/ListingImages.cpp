@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace listingservice {
@@ -105,6 +107,95 @@ std::vector<std::uint8_t> drawPixels(const PictureDrawing& drawing) {
     return pixels;
 }
 
+struct PictureBuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// Bilinear samples of the source rectangle (sx, sy, sw, sh) at width x height.
+PictureBuffer resampledPicture(const PictureBuffer& source, double sx, double sy, double sw, double sh, int width,
+                               int height) {
+    PictureBuffer out{
+        width, height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
+    auto at = [&](int x, int y, int channel) {
+        x = std::clamp(x, 0, source.width - 1);
+        y = std::clamp(y, 0, source.height - 1);
+        return static_cast<double>(source.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) +
+                                               static_cast<std::size_t>(x)) *
+                                                  3 +
+                                              static_cast<std::size_t>(channel)]);
+    };
+    for (int y = 0; y < height; ++y) {
+        const double fy = sy + (y + 0.5) * sh / height - 0.5;
+        const int y0 = static_cast<int>(std::floor(fy));
+        const double ty = fy - y0;
+        for (int x = 0; x < width; ++x) {
+            const double fx = sx + (x + 0.5) * sw / width - 0.5;
+            const int x0 = static_cast<int>(std::floor(fx));
+            const double tx = fx - x0;
+            auto* pixel =
+                out.rgb.data() +
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+            for (int c = 0; c < 3; ++c) {
+                const double top = at(x0, y0, c) * (1 - tx) + at(x0 + 1, y0, c) * tx;
+                const double bottom = at(x0, y0 + 1, c) * (1 - tx) + at(x0 + 1, y0 + 1, c) * tx;
+                pixel[c] = static_cast<std::uint8_t>(std::lround(top * (1 - ty) + bottom * ty));
+            }
+        }
+    }
+    return out;
+}
+
+PictureBuffer centreCutOut(const PictureBuffer& source, int width, int height) {
+    width = std::min(width, source.width);
+    height = std::min(height, source.height);
+    const int left = (source.width - width) / 2, top = (source.height - height) / 2;
+    PictureBuffer out{width, height, {}};
+    out.rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = top; y < top + height; ++y) {
+        const auto* row =
+            source.rgb.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) + static_cast<std::size_t>(left)) * 3;
+        out.rgb.insert(out.rgb.end(), row, row + static_cast<std::size_t>(width) * 3);
+    }
+    return out;
+}
+
+std::pair<int, int> fittedPictureSize(int width, int height, int boxWidth, int boxHeight) {
+    const double factor = std::min(static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height);
+    return {std::max(1, static_cast<int>(width * factor)), std::max(1, static_cast<int>(height * factor))};
+}
+
+PictureBuffer appliedPictureStep(const PictureBuffer& picture, const PictureStep& step) {
+    switch (step.kind) {
+        case PictureStep::Kind::cover: {
+            const double factor = std::max(static_cast<double>(step.width) / picture.width,
+                                           static_cast<double>(step.height) / picture.height);
+            const double sw = step.width / factor, sh = step.height / factor;
+            return resampledPicture(picture, (picture.width - sw) / 2, (picture.height - sh) / 2, sw, sh, step.width,
+                                    step.height);
+        }
+        case PictureStep::Kind::fit: {
+            auto [w, h] = fittedPictureSize(picture.width, picture.height, step.width, step.height);
+            return resampledPicture(picture, 0, 0, picture.width, picture.height, w, h);
+        }
+        case PictureStep::Kind::crop:
+            return centreCutOut(picture, step.width, step.height);
+        case PictureStep::Kind::scaleAndCrop:
+            return centreCutOut(resampledPicture(picture, 0, 0, picture.width, picture.height, step.width, step.height),
+                                step.cropWidth, step.cropHeight);
+    }
+    return picture;
+}
+
+PictureBuffer transformedPicture(const PictureDrawing& drawing) {
+    PictureBuffer picture{drawing.width, drawing.height, drawPixels(drawing)};
+    for (const auto& step : drawing.steps) picture = appliedPictureStep(picture, step);
+    return picture;
+}
+
 void appendPNGBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
     out->append(reinterpret_cast<const char*>(data), length);
@@ -113,6 +204,29 @@ void appendPNGBytes(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 }  // namespace
+
+std::pair<int, int> transformedPictureSize(int width, int height, const std::vector<PictureStep>& steps) {
+    for (const auto& step : steps) {
+        switch (step.kind) {
+            case PictureStep::Kind::cover:
+                width = step.width;
+                height = step.height;
+                break;
+            case PictureStep::Kind::fit:
+                std::tie(width, height) = fittedPictureSize(width, height, step.width, step.height);
+                break;
+            case PictureStep::Kind::crop:
+                width = std::min(width, step.width);
+                height = std::min(height, step.height);
+                break;
+            case PictureStep::Kind::scaleAndCrop:
+                width = std::min(step.width, step.cropWidth);
+                height = std::min(step.height, step.cropHeight);
+                break;
+        }
+    }
+    return {width, height};
+}
 
 std::uint64_t pictureSeed(std::string_view text) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -124,7 +238,8 @@ std::uint64_t pictureSeed(std::string_view text) {
 }
 
 std::string renderJPEG(const PictureDrawing& drawing) {
-    auto pixels = drawPixels(drawing);
+    const auto picture = transformedPicture(drawing);
+    const auto& pixels = picture.rgb;
     jpeg_compress_struct compressor{};
     jpeg_error_mgr errors{};
     compressor.err = jpeg_std_error(&errors);
@@ -132,16 +247,16 @@ std::string renderJPEG(const PictureDrawing& drawing) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = static_cast<JDIMENSION>(drawing.width);
-    compressor.image_height = static_cast<JDIMENSION>(drawing.height);
+    compressor.image_width = static_cast<JDIMENSION>(picture.width);
+    compressor.image_height = static_cast<JDIMENSION>(picture.height);
     compressor.input_components = 3;
     compressor.in_color_space = JCS_RGB;
     jpeg_set_defaults(&compressor);
     jpeg_set_quality(&compressor, 80, TRUE);
     jpeg_start_compress(&compressor, TRUE);
-    const auto stride = static_cast<std::size_t>(drawing.width) * 3;
+    const auto stride = static_cast<std::size_t>(picture.width) * 3;
     while (compressor.next_scanline < compressor.image_height) {
-        JSAMPROW row = pixels.data() + compressor.next_scanline * stride;
+        JSAMPROW row = const_cast<std::uint8_t*>(pixels.data()) + compressor.next_scanline * stride;
         jpeg_write_scanlines(&compressor, &row, 1);
     }
     jpeg_finish_compress(&compressor);
@@ -152,7 +267,8 @@ std::string renderJPEG(const PictureDrawing& drawing) {
 }
 
 std::string renderPNG(const PictureDrawing& drawing) {
-    auto pixels = drawPixels(drawing);
+    const auto picture = transformedPicture(drawing);
+    const auto& pixels = picture.rgb;
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return {};
@@ -162,12 +278,14 @@ std::string renderPNG(const PictureDrawing& drawing) {
         return {};
     }
     png_set_write_fn(png, &out, &appendPNGBytes, &flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(drawing.width), static_cast<png_uint_32>(drawing.height), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 3);
     png_write_info(png, info);
-    const auto stride = static_cast<std::size_t>(drawing.width) * 3;
-    for (int y = 0; y < drawing.height; ++y) png_write_row(png, pixels.data() + static_cast<std::size_t>(y) * stride);
+    const auto stride = static_cast<std::size_t>(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y) {
+        png_write_row(png, const_cast<std::uint8_t*>(pixels.data()) + static_cast<std::size_t>(y) * stride);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
