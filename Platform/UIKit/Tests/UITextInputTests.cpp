@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
