@@ -304,8 +304,8 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
                        state == UIGestureRecognizerState::cancelled;
         if (!r.isDiscrete() && reports && old != UIGestureRecognizerState::possible) r.sendActions();
     }
-    bool inSequence = arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) !=
-                                          arena.recognizers.end();
+    bool inSequence =
+        arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) != arena.recognizers.end();
     if (!inSequence && isFinishedState(r.state_)) r.resetToPossible();
 }
 
@@ -388,24 +388,31 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
             if (mine.empty()) continue;
             if (!isFinishedState(r->state_)) {
                 switch (phase) {
-                    case UITouchPhase::began: r->touchesBegan(mine, &event); break;
-                    case UITouchPhase::moved: r->touchesMoved(mine, &event); break;
-                    case UITouchPhase::ended: r->touchesEnded(mine, &event); break;
-                    default: r->touchesCancelled(mine, &event); break;
+                    case UITouchPhase::began:
+                        r->touchesBegan(mine, &event);
+                        break;
+                    case UITouchPhase::moved:
+                        r->touchesMoved(mine, &event);
+                        break;
+                    case UITouchPhase::ended:
+                        r->touchesEnded(mine, &event);
+                        break;
+                    default:
+                        r->touchesCancelled(mine, &event);
+                        break;
                 }
             }
             if (!r->touches_.empty()) r->lastLocation_ = centroidOfTouches(r->touches_);
             if (phase == UITouchPhase::ended || phase == UITouchPhase::cancelled) {
-                std::erase_if(r->touches_, [&](const auto& t) {
-                    return std::find(mine.begin(), mine.end(), t) != mine.end();
-                });
+                std::erase_if(r->touches_,
+                              [&](const auto& t) { return std::find(mine.begin(), mine.end(), t) != mine.end(); });
             }
         }
         // Then the views, unless a recognizer took the touches.
         std::vector<std::pair<std::shared_ptr<UIView>, UITouchSet>> byView;
         for (const auto& t : group) {
-            auto entry = std::find_if(arena.touches.begin(), arena.touches.end(),
-                                      [&](const auto& e) { return e.touch == t; });
+            auto entry =
+                std::find_if(arena.touches.begin(), arena.touches.end(), [&](const auto& e) { return e.touch == t; });
             if (entry == arena.touches.end() || entry->cancelledInView) continue;
             auto view = t->view();
             if (!view) continue;
@@ -418,10 +425,18 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
         }
         for (const auto& [view, touches] : byView) {
             switch (phase) {
-                case UITouchPhase::began: view->touchesBegan(touches, &event); break;
-                case UITouchPhase::moved: view->touchesMoved(touches, &event); break;
-                case UITouchPhase::ended: view->touchesEnded(touches, &event); break;
-                default: view->touchesCancelled(touches, &event); break;
+                case UITouchPhase::began:
+                    view->touchesBegan(touches, &event);
+                    break;
+                case UITouchPhase::moved:
+                    view->touchesMoved(touches, &event);
+                    break;
+                case UITouchPhase::ended:
+                    view->touchesEnded(touches, &event);
+                    break;
+                default:
+                    view->touchesCancelled(touches, &event);
+                    break;
             }
         }
     }
@@ -555,8 +570,7 @@ void UIPanGestureRecognizer::recordSample(foundation::TimeInterval time, CGPoint
     if (dt > 0) velocity_ = {(last.second.x - first.second.x) / dt, (last.second.y - first.second.y) / dt};
 }
 
-CGPoint UIPanGestureRecognizer::windowVector(CGPoint vector, const std::shared_ptr<UIView>& view,
-                                             bool fromView) const {
+CGPoint UIPanGestureRecognizer::windowVector(CGPoint vector, const std::shared_ptr<UIView>& view, bool fromView) const {
     if (!view) return vector;
     if (fromView) {
         auto a = view->convertPointToView({0, 0}, nullptr);

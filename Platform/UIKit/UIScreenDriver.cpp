@@ -37,7 +37,8 @@ bool coversCompletely(const UIView& view) {
 void collectElements(const UIViewPtr& view, const CGRect& windowBounds, std::vector<UIScreenElement>& out) {
     if (!viewShows(*view)) return;
     auto frame = view->convertRectToView(view->bounds(), nullptr);
-    if (auto* container = dynamic_cast<UIAccessibilityContainer*>(view.get()); container && !view->isAccessibilityElement()) {
+    if (auto* container = dynamic_cast<UIAccessibilityContainer*>(view.get());
+        container && !view->isAccessibilityElement()) {
         auto parts = container->accessibilityElements();
         for (std::size_t i = 0; i < parts.size(); ++i) {
             auto partFrame = view->convertRectToView(parts[i].frame, nullptr);
@@ -146,10 +147,22 @@ bool dragAcross(const std::shared_ptr<UIWindow>& window, const UIScreenElement& 
     CGPoint from = c, to = c;
     // Content moves with the finger: to scroll down, the finger goes up.
     switch (direction) {
-        case UIScreenDirection::down: from.y += dy; to.y -= dy; break;
-        case UIScreenDirection::up: from.y -= dy; to.y += dy; break;
-        case UIScreenDirection::right: from.x += dx; to.x -= dx; break;
-        case UIScreenDirection::left: from.x -= dx; to.x += dx; break;
+        case UIScreenDirection::down:
+            from.y += dy;
+            to.y -= dy;
+            break;
+        case UIScreenDirection::up:
+            from.y -= dy;
+            to.y += dy;
+            break;
+        case UIScreenDirection::right:
+            from.x += dx;
+            to.x -= dx;
+            break;
+        case UIScreenDirection::left:
+            from.x -= dx;
+            to.x += dx;
+            break;
     }
     UIEventDriver touches(window);
     touches.pan(from, to, duration, steps);
@@ -169,10 +182,18 @@ bool UIScreenDriver::swipe(const UIScreenElement& element, UIScreenDirection dir
     // A swipe towards a direction moves the finger that way.
     auto opposite = direction;
     switch (direction) {
-        case UIScreenDirection::up: opposite = UIScreenDirection::down; break;
-        case UIScreenDirection::down: opposite = UIScreenDirection::up; break;
-        case UIScreenDirection::left: opposite = UIScreenDirection::right; break;
-        case UIScreenDirection::right: opposite = UIScreenDirection::left; break;
+        case UIScreenDirection::up:
+            opposite = UIScreenDirection::down;
+            break;
+        case UIScreenDirection::down:
+            opposite = UIScreenDirection::up;
+            break;
+        case UIScreenDirection::left:
+            opposite = UIScreenDirection::right;
+            break;
+        case UIScreenDirection::right:
+            opposite = UIScreenDirection::left;
+            break;
     }
     return dragAcross(window, element, opposite, 0.8, 0.12, 4);
 }
@@ -180,7 +201,9 @@ bool UIScreenDriver::swipe(const UIScreenElement& element, UIScreenDirection dir
 std::string UIScreenDriver::describe() const {
     std::string out;
     for (const auto& e : snapshot()) {
-        out += e.hasTrait(UIAccessibilityTraitButton) ? "button" : e.hasTrait(UIAccessibilityTraitStaticText) ? "text" : "element";
+        out += e.hasTrait(UIAccessibilityTraitButton)       ? "button"
+               : e.hasTrait(UIAccessibilityTraitStaticText) ? "text"
+                                                            : "element";
         if (e.label) out += " \"" + *e.label + "\"";
         if (e.identifier) out += " #" + *e.identifier;
         if (e.value) out += " = " + *e.value;

@@ -43,9 +43,15 @@ bool UIStepper::beginTrackingWithTouch(UITouch& touch, UIEvent*) {
 std::vector<UIAccessibilityElement> UIStepper::accessibilityElements() const {
     auto b = bounds();
     auto half = b.width() / 2;
-    UIAccessibilityElement minus{std::string("Decrement"), std::nullopt, std::nullopt, UIAccessibilityTraitButton,
+    UIAccessibilityElement minus{std::string("Decrement"),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 UIAccessibilityTraitButton,
                                  {b.minX(), b.minY(), half, b.height()}};
-    UIAccessibilityElement plus{std::string("Increment"), std::nullopt, std::nullopt, UIAccessibilityTraitButton,
+    UIAccessibilityElement plus{std::string("Increment"),
+                                std::nullopt,
+                                std::nullopt,
+                                UIAccessibilityTraitButton,
                                 {b.minX() + half, b.minY(), half, b.height()}};
     if (value_ <= minimum_ && !wraps_) minus.traits |= UIAccessibilityTraitNotEnabled;
     if (value_ >= maximum_ && !wraps_) plus.traits |= UIAccessibilityTraitNotEnabled;

@@ -231,10 +231,14 @@ void UITextField::setSelectedTextRange(std::optional<UITextRange> range) {
 
 bool UITextField::sideViewShows(UITextFieldViewMode mode) const {
     switch (mode) {
-        case UITextFieldViewMode::never: return false;
-        case UITextFieldViewMode::whileEditing: return editing_;
-        case UITextFieldViewMode::unlessEditing: return !editing_;
-        case UITextFieldViewMode::always: return true;
+        case UITextFieldViewMode::never:
+            return false;
+        case UITextFieldViewMode::whileEditing:
+            return editing_;
+        case UITextFieldViewMode::unlessEditing:
+            return !editing_;
+        case UITextFieldViewMode::always:
+            return true;
     }
     return false;
 }
@@ -254,8 +258,7 @@ CGRect UITextField::rightViewRectForBounds(CGRect b) const {
 CGRect UITextField::clearButtonRectForBounds(CGRect b) const {
     CGFloat right = b.maxX() - clearButtonMargin;
     if (rightView_ && sideViewShows(rightViewMode_)) right = rightViewRectForBounds(b).minX() - clearButtonMargin;
-    return {right - clearButtonSide, b.minY() + (b.height() - clearButtonSide) / 2, clearButtonSide,
-            clearButtonSide};
+    return {right - clearButtonSide, b.minY() + (b.height() - clearButtonSide) / 2, clearButtonSide, clearButtonSide};
 }
 
 CGRect UITextField::textRectForBounds(CGRect b) const {
@@ -290,8 +293,8 @@ void UITextField::layoutSubviews() {
 CGSize UITextField::sizeThatFits(CGSize) const {
     CGFloat inset = borderStyle_ == UITextBorderStyle::roundedRect ? roundedRectTextInset : 0;
     auto shown = text_.empty() ? placeholder_.value_or("") : text_;
-    auto size = sizeWithAttributes(shown.empty() ? std::string(" ") : shown,
-                                   {{std::string(NSFontAttributeName), font_}});
+    auto size =
+        sizeWithAttributes(shown.empty() ? std::string(" ") : shown, {{std::string(NSFontAttributeName), font_}});
     CGFloat width = std::ceil(shown.empty() ? 0 : size.width) + 2 * inset;
     if (leftView_ && sideViewShows(leftViewMode_)) width += leftView_->frame().width();
     if (rightView_ && sideViewShows(rightViewMode_)) width += rightView_->frame().width();

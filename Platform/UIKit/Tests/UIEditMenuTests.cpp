@@ -48,8 +48,8 @@ TEST_F(UIEditMenu, OffersWhatTheFirstResponderCanPerformAndCopies) {
     label->setText(std::string("Ask for a viewing"));
     label->setUserInteractionEnabled(true);
     window->addSubview(label);
-    label->addGestureRecognizer(std::make_shared<UILongPressGestureRecognizer>(
-        label, selector<&CopyableLabel::showCopyMenu>("showCopyMenu:")));
+    label->addGestureRecognizer(
+        std::make_shared<UILongPressGestureRecognizer>(label, selector<&CopyableLabel::showCopyMenu>("showCopyMenu:")));
 
     auto& menu = UIMenuController::sharedMenuController();
     menu.showMenuFromView(label, label->bounds());
@@ -110,8 +110,9 @@ TEST_F(UITextViewEditing, ChangesAskTheDelegateAndLinksAskBeforeOpening) {
     textView->setEditable(false);
     foundation::NSMutableAttributedString linked;
     linked.appendAttributedString(foundation::NSAttributedString(
-        "Terms of use", {{std::string(NSFontAttributeName), UIFont::systemFontOfSize(17)},
-                         {std::string(NSLinkAttributeName), *foundation::URL::create("https://example.invalid/terms")}}));
+        "Terms of use",
+        {{std::string(NSFontAttributeName), UIFont::systemFontOfSize(17)},
+         {std::string(NSLinkAttributeName), *foundation::URL::create("https://example.invalid/terms")}}));
     textView->setAttributedText(linked);
     textView->layoutIfNeeded();
     auto app = UIApplication::sharedApplication();

@@ -115,8 +115,7 @@ TEST_F(UIScreenDriving, TypesIntoFieldsTapsSegmentsAndSwipes) {
     auto page = UILabel::create({0, 300, 390, 300});
     page->setText(std::string("Page"));
     page->setUserInteractionEnabled(true);
-    page->addGestureRecognizer(
-        std::make_shared<UIPanGestureRecognizer>(swipes, selector<&Swipes::pan>("pan:")));
+    page->addGestureRecognizer(std::make_shared<UIPanGestureRecognizer>(swipes, selector<&Swipes::pan>("pan:")));
     window->addSubview(page);
     auto pageElement = screen.elementWithLabel("Page");
     ASSERT_TRUE(pageElement);
