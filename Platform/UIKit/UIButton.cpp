@@ -46,8 +46,16 @@ const T* UIButton::valueForState(const std::map<unsigned, T>& values, unsigned s
 }
 
 void UIButton::ensureSubviews() const {
-    if (titleLabel_) return;
     auto* self = const_cast<UIButton*>(this);
+    if (titleLabel_) {
+        // Made before the button was owned (a subclass's constructor): they join it now.
+        if (!titleLabel_->superview() && !weak_from_this().expired()) {
+            self->insertSubviewAtIndex(backgroundView_, 0);
+            self->insertSubviewAtIndex(imageView_, 1);
+            self->insertSubviewAtIndex(titleLabel_, 2);
+        }
+        return;
+    }
     backgroundView_ = std::make_shared<UIImageView>(CGRect{});
     backgroundView_->setHidden(true);
     imageView_ = std::make_shared<UIImageView>(CGRect{});
@@ -56,9 +64,11 @@ void UIButton::ensureSubviews() const {
     titleLabel_->setFont(UIFont::systemFontOfSize(15));
     titleLabel_->setHidden(true);
     titleLabel_->setLineBreakMode(NSLineBreakMode::byTruncatingMiddle);
-    self->addSubview(backgroundView_);
-    self->addSubview(imageView_);
-    self->addSubview(titleLabel_);
+    if (!weak_from_this().expired()) {
+        self->addSubview(backgroundView_);
+        self->addSubview(imageView_);
+        self->addSubview(titleLabel_);
+    }
     self->refreshContent();
 }
 

@@ -113,7 +113,8 @@ void UITextField::setClearButtonMode(UITextFieldViewMode mode) {
 void UITextField::setLeftView(std::shared_ptr<UIView> view) {
     if (leftView_) leftView_->removeFromSuperview();
     leftView_ = std::move(view);
-    if (leftView_) addSubview(leftView_);
+    // Before the field is owned (a subclass's constructor) layout adds it.
+    if (leftView_ && !weak_from_this().expired()) addSubview(leftView_);
     setNeedsLayout();
 }
 
@@ -125,7 +126,7 @@ void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
 void UITextField::setRightView(std::shared_ptr<UIView> view) {
     if (rightView_) rightView_->removeFromSuperview();
     rightView_ = std::move(view);
-    if (rightView_) addSubview(rightView_);
+    if (rightView_ && !weak_from_this().expired()) addSubview(rightView_);
     setNeedsLayout();
 }
 
@@ -272,6 +273,8 @@ CGRect UITextField::textRectForBounds(CGRect b) const {
 
 void UITextField::layoutSubviews() {
     auto b = bounds();
+    if (leftView_ && leftView_->superview().get() != this) addSubview(leftView_);
+    if (rightView_ && rightView_->superview().get() != this) addSubview(rightView_);
     if (leftView_) {
         leftView_->setHidden(!sideViewShows(leftViewMode_));
         leftView_->setFrame(leftViewRectForBounds(b));
