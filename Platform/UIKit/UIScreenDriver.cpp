@@ -9,33 +9,33 @@ namespace uikit {
 
 namespace {
 
-bool viewShows(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+bool screenDriverViewShows(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
 /// The top-most visible modal view of the tree, if any (drawing order: later is above).
-UIViewPtr topModalView(const UIViewPtr& view) {
-    if (!viewShows(*view)) return nullptr;
+UIViewPtr topModalViewOfTree(const UIViewPtr& view) {
+    if (!screenDriverViewShows(*view)) return nullptr;
     UIViewPtr found = view->accessibilityViewIsModal() ? view : nullptr;
     for (const auto& child : view->subviews()) {
-        if (auto inner = topModalView(child)) found = inner;
+        if (auto inner = topModalViewOfTree(child)) found = inner;
     }
     return found;
 }
 
 /// The visible views in drawing order (parents before children).
-void collectShownViews(const UIViewPtr& view, std::vector<UIViewPtr>& out) {
-    if (!viewShows(*view)) return;
+void collectShownViewsInDrawingOrder(const UIViewPtr& view, std::vector<UIViewPtr>& out) {
+    if (!screenDriverViewShows(*view)) return;
     out.push_back(view);
-    for (const auto& child : view->subviews()) collectShownViews(child, out);
+    for (const auto& child : view->subviews()) collectShownViewsInDrawingOrder(child, out);
 }
 
-bool coversCompletely(const UIView& view) {
+bool screenDriverViewCoversOpaquely(const UIView& view) {
     if (view.alpha() < 1) return false;
     const auto& color = view.backgroundColor();
     return color && color->alpha() >= 1;
 }
 
-void collectElements(const UIViewPtr& view, const CGRect& windowBounds, std::vector<UIScreenElement>& out) {
-    if (!viewShows(*view)) return;
+void collectScreenElements(const UIViewPtr& view, const CGRect& windowBounds, std::vector<UIScreenElement>& out) {
+    if (!screenDriverViewShows(*view)) return;
     auto frame = view->convertRectToView(view->bounds(), nullptr);
     if (auto* container = dynamic_cast<UIAccessibilityContainer*>(view.get());
         container && !view->isAccessibilityElement()) {
@@ -54,10 +54,10 @@ void collectElements(const UIViewPtr& view, const CGRect& windowBounds, std::vec
         }
         return;
     }
-    for (const auto& child : view->subviews()) collectElements(child, windowBounds, out);
+    for (const auto& child : view->subviews()) collectScreenElements(child, windowBounds, out);
 }
 
-std::optional<UIScreenElement> firstElementWhere(const std::vector<UIScreenElement>& elements, auto&& predicate) {
+std::optional<UIScreenElement> firstScreenElementWhere(const std::vector<UIScreenElement>& elements, auto&& predicate) {
     auto it = std::find_if(elements.begin(), elements.end(), predicate);
     if (it == elements.end()) return std::nullopt;
     return *it;
@@ -75,21 +75,21 @@ std::vector<UIScreenElement> UIScreenDriver::snapshot() const {
     foundation::dispatchPreconditionOnMain("UIScreenDriver.snapshot");
     std::vector<UIScreenElement> elements;
     auto window = targetWindow();
-    if (!window || !viewShows(*window)) return elements;
+    if (!window || !screenDriverViewShows(*window)) return elements;
     window->layoutIfNeeded();
     auto bounds = window->bounds();
-    auto modal = topModalView(window);
-    collectElements(modal ? modal : UIViewPtr(window), bounds, elements);
+    auto modal = topModalViewOfTree(window);
+    collectScreenElements(modal ? modal : UIViewPtr(window), bounds, elements);
 
     // Leave out what an opaque view drawn above covers.
     std::vector<UIViewPtr> shown;
-    collectShownViews(window, shown);
+    collectShownViewsInDrawingOrder(window, shown);
     std::erase_if(elements, [&](const UIScreenElement& element) {
         auto self = std::find(shown.begin(), shown.end(), element.view);
         if (self == shown.end()) return false;
         for (auto it = self + 1; it != shown.end(); ++it) {
             const auto& above = *it;
-            if (above->isDescendantOfView(*element.view) || !coversCompletely(*above)) continue;
+            if (above->isDescendantOfView(*element.view) || !screenDriverViewCoversOpaquely(*above)) continue;
             if (above->convertRectToView(above->bounds(), nullptr).contains(element.frame)) return true;
         }
         return false;
@@ -98,12 +98,12 @@ std::vector<UIScreenElement> UIScreenDriver::snapshot() const {
 }
 
 std::optional<UIScreenElement> UIScreenDriver::elementWithLabel(std::string_view label) const {
-    return firstElementWhere(snapshot(), [&](const UIScreenElement& e) { return e.label && *e.label == label; });
+    return firstScreenElementWhere(snapshot(), [&](const UIScreenElement& e) { return e.label && *e.label == label; });
 }
 
 std::optional<UIScreenElement> UIScreenDriver::elementWithIdentifier(std::string_view identifier) const {
-    return firstElementWhere(snapshot(),
-                             [&](const UIScreenElement& e) { return e.identifier && *e.identifier == identifier; });
+    return firstScreenElementWhere(
+        snapshot(), [&](const UIScreenElement& e) { return e.identifier && *e.identifier == identifier; });
 }
 
 std::vector<UIScreenElement> UIScreenDriver::elementsWithTrait(unsigned long long trait) const {
@@ -138,8 +138,8 @@ bool UIScreenDriver::type(const UIScreenElement& element, std::string_view text)
 }
 
 namespace {
-bool dragAcross(const std::shared_ptr<UIWindow>& window, const UIScreenElement& element, UIScreenDirection direction,
-                CGFloat fraction, foundation::TimeInterval duration, int steps) {
+bool screenDriverDrag(const std::shared_ptr<UIWindow>& window, const UIScreenElement& element,
+                      UIScreenDirection direction, CGFloat fraction, foundation::TimeInterval duration, int steps) {
     auto f = element.frame.intersection(window->bounds());
     if (f.width() <= 0 || f.height() <= 0) return false;
     CGPoint c{f.midX(), f.midY()};
@@ -173,7 +173,7 @@ bool dragAcross(const std::shared_ptr<UIWindow>& window, const UIScreenElement& 
 
 bool UIScreenDriver::scroll(const UIScreenElement& element, UIScreenDirection direction) {
     auto window = targetWindow();
-    return window && dragAcross(window, element, direction, 0.75, 0.5, 10);
+    return window && screenDriverDrag(window, element, direction, 0.75, 0.5, 10);
 }
 
 bool UIScreenDriver::swipe(const UIScreenElement& element, UIScreenDirection direction) {
@@ -195,7 +195,7 @@ bool UIScreenDriver::swipe(const UIScreenElement& element, UIScreenDirection dir
             opposite = UIScreenDirection::left;
             break;
     }
-    return dragAcross(window, element, opposite, 0.8, 0.12, 4);
+    return screenDriverDrag(window, element, opposite, 0.8, 0.12, 4);
 }
 
 std::string UIScreenDriver::describe() const {

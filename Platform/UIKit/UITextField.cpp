@@ -15,9 +15,9 @@ constexpr CGFloat roundedRectTextInset = 7;
 constexpr CGFloat clearButtonSide = 19;
 constexpr CGFloat clearButtonMargin = 6;
 
-UIColor placeholderTextColor() { return UIColor::colorWithRed(0.235, 0.235, 0.263, 0.3); }
+UIColor textFieldPlaceholderColor() { return UIColor::colorWithRed(0.235, 0.235, 0.263, 0.3); }
 
-std::string secureBullets(std::string_view text) {
+std::string secureEntryBullets(std::string_view text) {
     std::string bullets;
     for (std::size_t i = 0, n = foundation::characterCount(text); i < n; ++i) bullets += "\u2022";
     return bullets;
@@ -65,7 +65,7 @@ std::optional<foundation::NSAttributedString> UITextField::attributedPlaceholder
     if (!placeholder_) return std::nullopt;
     return foundation::NSAttributedString(*placeholder_,
                                           {{std::string(NSFontAttributeName), font_},
-                                           {std::string(NSForegroundColorAttributeName), placeholderTextColor()}});
+                                           {std::string(NSForegroundColorAttributeName), textFieldPlaceholderColor()}});
 }
 
 void UITextField::setAttributedPlaceholder(std::optional<foundation::NSAttributedString> placeholder) {
@@ -175,8 +175,8 @@ void UITextField::textDidChange() {
             displayLabel_->setAttributedText(attributedPlaceholder());
         } else if (traits_.secureTextEntry) {
             displayLabel_->setAttributedText(foundation::NSAttributedString(
-                secureBullets(text_), {{std::string(NSFontAttributeName), font_},
-                                       {std::string(NSForegroundColorAttributeName), textColor_}}));
+                secureEntryBullets(text_), {{std::string(NSFontAttributeName), font_},
+                                            {std::string(NSForegroundColorAttributeName), textColor_}}));
         } else {
             displayLabel_->setAttributedText(attributedText());
         }
@@ -460,7 +460,7 @@ std::optional<std::string> UITextField::accessibilityLabel() const {
 std::optional<std::string> UITextField::accessibilityValue() const {
     if (auto value = UIView::accessibilityValue()) return value;
     if (text_.empty()) return std::nullopt;
-    return traits_.secureTextEntry ? secureBullets(text_) : text_;
+    return traits_.secureTextEntry ? secureEntryBullets(text_) : text_;
 }
 
 }  // namespace uikit
