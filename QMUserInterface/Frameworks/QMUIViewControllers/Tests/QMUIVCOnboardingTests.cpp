@@ -247,6 +247,9 @@ TEST_F(Onboarding, ScenarioShownToItsEndIsRecordedAndRefusedByANewCenter) {
     auto stored = foundation::PropertyListSerialization::propertyListWithContentsOfFile(manifestPath());
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(stored.value()["MapID"], Value(true));
+    auto bytes = foundation::FileManager::defaultManager().stringContentsOfFile(manifestPath());
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_TRUE(bytes.value().starts_with("<?xml")) << "the manifest is an XML property list";
     EXPECT_EQ(QMUIVCOnboardingCenter::sharedInstance().loadScenarioFile("Map", host_), nullptr);
     // A new center reads the record from the file, as after a restart.
     QMUIVCOnboardingCenter restarted;
@@ -365,6 +368,19 @@ TEST_F(Onboarding, ManifestEntriesOtherThanYesCountAsNotShown) {
     EXPECT_TRUE(log_->waitFor("Unable to init dictionary with contents of file: file://"));
     EXPECT_TRUE(unreadable.manifest().keyValueStore().empty());
     EXPECT_NE(unreadable.loadScenarioFile("Map", host_), nullptr);
+}
+
+TEST_F(Onboarding, UnwritableManifestIsLoggedAndTheScenarioComesAgain) {
+    writeScenario("Map",
+                  onboardingScenarioFile("MapID", Array{onboardingSequence("intro", Array{onboardingTextStep("a")})}));
+    // A folder where the file should be: the atomic rename over it fails.
+    std::filesystem::create_directories(manifestPath() + "/blocked");
+    begin("Map")->startOnboarding();
+    host_->dismissPopover();
+    EXPECT_EQ(host_->events, (Events{"prepare intro", "present a", "ended intro"}));
+    EXPECT_TRUE(log_->waitFor("Unable to write Manifest Data to location: file://"));
+    std::filesystem::remove_all(manifestPath());
+    EXPECT_NE(QMUIVCOnboardingCenter().loadScenarioFile("Map", host_), nullptr);
 }
 
 TEST_F(Onboarding, ShippedScenariosLoadWhole) {
