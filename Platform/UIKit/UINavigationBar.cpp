@@ -146,8 +146,9 @@ void UINavigationBar::layoutSubviews() {
     if (!wanted) {
         auto label = std::dynamic_pointer_cast<UILabel>(shownTitleView_);
         if (!label) label = UILabel::create();
-        label->setText(displayedTitle());
-        label->setTextAlignment(NSTextAlignment::center);
+        // Only real changes: a new text invalidates the label's size and so the bar's layout.
+        if (label->text() != displayedTitle()) label->setText(displayedTitle());
+        if (label->textAlignment() != NSTextAlignment::center) label->setTextAlignment(NSTextAlignment::center);
         wanted = label;
     }
     if (shownTitleView_ != wanted) {
@@ -157,16 +158,12 @@ void UINavigationBar::layoutSubviews() {
     }
     auto size = wanted->frame().size;
     if (std::dynamic_pointer_cast<UILabel>(wanted)) size = {bounds().width() - 2 * 88, standardHeight};
-    wanted->setFrame({(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width,
-                      size.height});
+    CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width,
+                      size.height};
+    if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
     const auto appearance = effectiveAppearance();
-    if (appearance.backgroundColor) {
-        setBackgroundColor(appearance.backgroundColor);
-    } else if (barTintColor_) {
-        setBackgroundColor(barTintColor_);
-    } else {
-        setBackgroundColor(std::nullopt);
-    }
+    std::optional<UIColor> background = appearance.backgroundColor ? appearance.backgroundColor : barTintColor_;
+    if (backgroundColor() != background) setBackgroundColor(background);
 }
 
 }  // namespace uikit

@@ -106,7 +106,7 @@ void UINavigationController::layoutNavigationView() {
     auto bar = navigationBar();
     auto top = root->safeAreaInsets().top;
     bar->setFrame({0, top, root->bounds().width(), bar->preferredHeight()});
-    root->bringSubviewToFront(bar);
+    if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
     if (!transitioning_) {
         if (auto controller = topViewController(); controller && controller->viewIfLoaded()) {
             controller->viewIfLoaded()->setFrame(contentFrame());
@@ -272,9 +272,10 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     state->animated = animated;
     transitioning_ = true;
     setManagesChildAppearance(true);
-    if (auto d = delegate()) d->navigationControllerWillShow(*this, to, animated);
     if (operation == UINavigationControllerOperation::push) to->movingToParent_ = true;
     if (operation == UINavigationControllerOperation::pop && from) from->movingFromParent_ = true;
+    to->loadViewIfNeeded();
+    if (auto d = delegate()) d->navigationControllerWillShow(*this, to, animated);
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);
 

@@ -205,7 +205,7 @@ void UITabBarController::layoutTabView() {
     auto bar = tabBar();
     auto height = bar->preferredHeight();
     bar->setFrame({0, root->bounds().height() - height, root->bounds().width(), height});
-    root->bringSubviewToFront(bar);
+    if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
     if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
         selected->viewIfLoaded()->setFrame(root->bounds());
     }
