@@ -190,8 +190,7 @@ struct PresentationEngine {
         if (!pc) pc = controller->presentationController();
         pc->presenting_ = presenter;
         pc->presented_ = controller;
-        auto style = adaptedStyle(*controller, *pc, presenter->traitCollection());
-        if (style == UIModalPresentationStyle::popover) {
+        if (controller->modalPresentationStyle() == UIModalPresentationStyle::popover) {
             auto popover = std::dynamic_pointer_cast<UIPopoverPresentationController>(pc);
             if (!popover || (!popover->sourceView() && !popover->barButtonItem())) {
                 foundation::NSException::raise(
@@ -200,6 +199,7 @@ struct PresentationEngine {
                                               "presentation occurs.");
             }
         }
+        auto style = adaptedStyle(*controller, *pc, presenter->traitCollection());
         pc->setPresentationStyle(style);
         controller->presentationController_ = pc;
 
@@ -431,13 +431,13 @@ struct PresentationEngine {
                                 const std::shared_ptr<UIPresentationController>& pc, bool removesPresenter,
                                 bool animated, bool didComplete) {
         pc->inTransition_ = false;
-        dismissed->beingDismissed_ = false;
         presenter->presentationInFlight_ = false;
         if (didComplete) {
             if (auto view = dismissed->viewIfLoaded()) view->removeFromSuperview();
             if (auto container = pc->containerView()) container->removeFromSuperview();
             pc->dismissalTransitionDidEnd(true);
             dismissed->endAppearanceTransition();
+            dismissed->beingDismissed_ = false;
             if (removesPresenter) presenter->endAppearanceTransition();
             presenter->presented_.reset();
             dismissed->presenting_.reset();
@@ -446,6 +446,7 @@ struct PresentationEngine {
             return;
         }
         // Cancelled: the presented controller stays.
+        dismissed->beingDismissed_ = false;
         pc->dismissalTransitionDidEnd(false);
         if (auto view = dismissed->viewIfLoaded()) view->setFrame(pc->frameOfPresentedViewInContainerView());
         dismissed->beginAppearanceTransition(true, animated);
