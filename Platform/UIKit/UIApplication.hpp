@@ -34,6 +34,7 @@
 #include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
+#include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIApplicationDelegate.hpp"
 
 namespace uikit {
@@ -119,6 +120,12 @@ public:
     bool isRegisteredForRemoteNotifications() const;
     /// How often registration was asked for.
     int remoteNotificationRegistrationRequests() const;
+
+    /// Calls `action` on `target`; without a target, on the first responder of
+    /// the action's class along the chain from the first responder (else from
+    /// the sender). Answers whether a responder took it. Main thread.
+    bool sendAction(const Selector& action, const std::shared_ptr<foundation::NSObject>& target,
+                    const std::shared_ptr<foundation::NSObject>& sender, UIEvent* event);
 
     UIApplication(const UIApplication&) = delete;
     UIApplication& operator=(const UIApplication&) = delete;

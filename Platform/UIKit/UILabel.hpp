@@ -48,6 +48,17 @@ public:
     CGSize intrinsicContentSize() const override;
     void draw(CGRect rect) override;
 
+    // A label is an element of static text, labelled by its text.
+    bool isAccessibilityElement() const override { return accessibilityElement_.value_or(true); }
+    std::optional<std::string> accessibilityLabel() const override {
+        if (auto label = UIView::accessibilityLabel()) return label;
+        return text();
+    }
+    unsigned long long accessibilityTraits() const override {
+        return accessibilityTraits_.value_or(UIAccessibilityTraitStaticText) |
+               (enabled_ ? 0ull : 0ull + UIAccessibilityTraitNotEnabled);
+    }
+
     /// The lines as laid out in the current bounds (what draw shows).
     coretext::CTLayout currentLayout() const;
     /// The font scale adjustsFontSizeToFitWidth chose for the current bounds (1 when none).

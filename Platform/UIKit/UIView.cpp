@@ -353,6 +353,8 @@ void UIView::removeFromSuperview() {
 }
 
 void UIView::moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std::shared_ptr<UIWindow>& newWindow) {
+    // A first responder leaving its window stops being one.
+    if (!newWindow && oldWindow && isFirstResponder()) endEditing(true);
     if (oldWindow != newWindow) {
         willMoveToWindow(newWindow);
         for (const auto& child : std::vector<UIViewPtr>(subviews_)) child->moveToWindow(oldWindow, newWindow);

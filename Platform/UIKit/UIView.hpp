@@ -49,6 +49,7 @@ class UIWindow;
 class UIView;
 class UIViewController;
 class UICoder;
+class UIGestureRecognizer;
 using UIViewPtr = std::shared_ptr<UIView>;
 
 enum class UIViewContentMode : long {
@@ -93,6 +94,21 @@ enum UIViewAnimationOptions : unsigned long {
     UIViewAnimationOptionTransitionCrossDissolve = 5ul << 20,
     UIViewAnimationOptionTransitionFlipFromTop = 6ul << 20,
     UIViewAnimationOptionTransitionFlipFromBottom = 7ul << 20,
+};
+
+/// What an accessibility element is, combined with |.
+enum UIAccessibilityTraits : unsigned long long {
+    UIAccessibilityTraitNone = 0,
+    UIAccessibilityTraitButton = 1ull << 0,
+    UIAccessibilityTraitLink = 1ull << 1,
+    UIAccessibilityTraitImage = 1ull << 2,
+    UIAccessibilityTraitSelected = 1ull << 3,
+    UIAccessibilityTraitStaticText = 1ull << 6,
+    UIAccessibilityTraitNotEnabled = 1ull << 8,
+    UIAccessibilityTraitSearchField = 1ull << 10,
+    UIAccessibilityTraitAdjustable = 1ull << 12,
+    UIAccessibilityTraitHeader = 1ull << 16,
+    UIAccessibilityTraitTabBar = 1ull << 28,
 };
 
 inline constexpr CGFloat UIViewNoIntrinsicMetric = -1;
@@ -142,6 +158,10 @@ public:
     /// This view or the first descendant (depth first) with the tag.
     UIViewPtr viewWithTag(long tag);
     std::shared_ptr<UIResponder> nextResponder() const override;
+    std::shared_ptr<UIWindow> responderWindow() const override;
+    /// Resigns the first responder when it is this view or inside it; with
+    /// `force` without asking it. Answers whether no first responder is left inside.
+    bool endEditing(bool force);
     virtual void willMoveToSuperview(const UIViewPtr&) {}
     virtual void didMoveToSuperview() {}
     virtual void willMoveToWindow(const std::shared_ptr<UIWindow>&) {}
@@ -177,14 +197,28 @@ public:
     // Accessibility.
     const std::optional<std::string>& accessibilityIdentifier() const { return accessibilityIdentifier_; }
     void setAccessibilityIdentifier(std::optional<std::string> identifier);
-    const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
+    /// The label set, else what the kind of view shows (a label's text, a button's title).
+    virtual std::optional<std::string> accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::optional<std::string> label);
     const std::optional<std::string>& accessibilityHint() const { return accessibilityHint_; }
     void setAccessibilityHint(std::optional<std::string> hint);
-    const std::optional<std::string>& accessibilityValue() const { return accessibilityValue_; }
+    virtual std::optional<std::string> accessibilityValue() const { return accessibilityValue_; }
     void setAccessibilityValue(std::optional<std::string> value);
-    bool isAccessibilityElement() const { return accessibilityElement_; }
+    /// Set, else the kind's default (labels, controls and text inputs are elements).
+    virtual bool isAccessibilityElement() const { return accessibilityElement_.value_or(false); }
     void setIsAccessibilityElement(bool element) { accessibilityElement_ = element; }
+    virtual unsigned long long accessibilityTraits() const { return accessibilityTraits_.value_or(0); }
+    void setAccessibilityTraits(unsigned long long traits) { accessibilityTraits_ = traits; }
+    /// A modal view hides the rest of its window from accessibility.
+    bool accessibilityViewIsModal() const { return accessibilityViewIsModal_; }
+    void setAccessibilityViewIsModal(bool modal) { accessibilityViewIsModal_ = modal; }
+
+    // Gesture recognizers, in the order added.
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    /// Whether a recognizer of this view or an ancestor may begin for a touch of this view.
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer);
 
     // Traits.
     /// The window's traits with the nearest override of the appearance applied.
@@ -330,7 +364,14 @@ private:
     std::optional<std::string> accessibilityLabel_;
     std::optional<std::string> accessibilityHint_;
     std::optional<std::string> accessibilityValue_;
-    bool accessibilityElement_ = false;
+protected:
+    /// Whether isAccessibilityElement / accessibilityTraits were set (kinds use their own defaults otherwise).
+    std::optional<bool> accessibilityElement_;
+    std::optional<unsigned long long> accessibilityTraits_;
+
+private:
+    bool accessibilityViewIsModal_ = false;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
     UIUserInterfaceStyle overrideStyle_ = UIUserInterfaceStyle::unspecified;
     bool needsLayout_ = true;
     bool needsDisplay_ = false;

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIPageControl.hpp"
+#include "Platform/UIKit/UISegmentedControl.hpp"
+#include "Platform/UIKit/UISlider.hpp"
+#include "Platform/UIKit/UIStepper.hpp"
+#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/UIToolbar.hpp"
+
+namespace {
+
+using namespace uikit;
+using uikit::test::UIKitTest;
+using UIValueControls = UIKitTest;
+
+// Counts value-changed of one control.
+class ValueChanges : public foundation::NSObject {
+public:
+    void changed() { ++count; }
+    void watch(UIControl& control) {
+        control.addTarget(std::static_pointer_cast<foundation::NSObject>(self.lock()),
+                          selector<&ValueChanges::changed>("changed"), UIControlEventValueChanged);
+    }
+    static std::shared_ptr<ValueChanges> make() {
+        auto v = std::make_shared<ValueChanges>();
+        v->self = v;
+        return v;
+    }
+    int count = 0;
+    std::weak_ptr<ValueChanges> self;
+};
+
+TEST_F(UIValueControls, SwitchTapSendsValueChangedOnceCodeSendsNothing) {
+    auto toggle = UISwitch::create({100, 100, 0, 0});
+    window->addSubview(toggle);
+    auto changes = ValueChanges::make();
+    changes->watch(*toggle);
+    toggle->setOn(true);
+    EXPECT_EQ(changes->count, 0);
+    UIEventDriver driver;
+    driver.tap(toggle);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(changes->count, 1);
+    EXPECT_EQ(*toggle->accessibilityValue(), "0");
+    EXPECT_EQ(toggle->frame().size, (CGSize{51, 31}));
+}
+
+TEST_F(UIValueControls, SegmentsInsertRemoveAndSelectByTap) {
+    auto segmented = UISegmentedControl::create({"List", "Map"});
+    segmented->setFrame({20, 100, 200, 32});
+    window->addSubview(segmented);
+    auto changes = ValueChanges::make();
+    changes->watch(*segmented);
+    EXPECT_EQ(segmented->selectedSegmentIndex(), UISegmentedControlNoSegment);
+    segmented->setSelectedSegmentIndex(1);
+    EXPECT_EQ(changes->count, 0);
+    segmented->insertSegmentWithTitle(std::string("Gallery"), 0);
+    EXPECT_EQ(segmented->selectedSegmentIndex(), 2);  // the selection moves with its segment
+    EXPECT_EQ(*segmented->titleForSegmentAtIndex(2), "Map");
+
+    UIEventDriver driver;
+    auto frames = segmented->segmentFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    driver.tapAtPoint(segmented->convertPointToView({frames[0].midX(), frames[0].midY()}, nullptr));
+    EXPECT_EQ(segmented->selectedSegmentIndex(), 0);
+    EXPECT_EQ(changes->count, 1);
+    driver.tapAtPoint(segmented->convertPointToView({frames[0].midX(), frames[0].midY()}, nullptr));
+    EXPECT_EQ(changes->count, 1);  // already selected
+    segmented->setEnabled(false, 1);
+    driver.tapAtPoint(segmented->convertPointToView({frames[1].midX(), frames[1].midY()}, nullptr));
+    EXPECT_EQ(segmented->selectedSegmentIndex(), 0);
+
+    segmented->removeSegmentAtIndex(0);
+    EXPECT_EQ(segmented->selectedSegmentIndex(), UISegmentedControlNoSegment);
+    segmented->setSelectedSegmentIndex(1);
+    segmented->removeSegmentAtIndex(0);
+    EXPECT_EQ(segmented->selectedSegmentIndex(), 0);
+    segmented->removeSegmentAtIndex(0);
+    EXPECT_EQ(segmented->numberOfSegments(), 0u);
+    EXPECT_EQ(segmented->selectedSegmentIndex(), UISegmentedControlNoSegment);
+    segmented->setSelectedSegmentIndex(0);
+    EXPECT_EQ(segmented->selectedSegmentIndex(), UISegmentedControlNoSegment);
+}
+
+TEST_F(UIValueControls, SegmentWidthsEqualFixedOrByContent) {
+    auto segmented = UISegmentedControl::create({"A", "A much longer title"});
+    segmented->setFrame({0, 0, 300, 32});
+    auto frames = segmented->segmentFrames();
+    EXPECT_EQ(frames[0].width(), 150);
+    EXPECT_EQ(frames[1].width(), 150);
+    segmented->setApportionsSegmentWidthsByContent(true);
+    frames = segmented->segmentFrames();
+    auto a = segmented->contentWidthForSegment(0), b = segmented->contentWidthForSegment(1);
+    EXPECT_NEAR(frames[0].width() / frames[1].width(), a / b, 1e-9);
+    segmented->setWidth(100, 0);
+    frames = segmented->segmentFrames();
+    EXPECT_EQ(frames[0].width(), 100);
+    EXPECT_EQ(frames[1].width(), 200);
+    EXPECT_EQ(segmented->intrinsicContentSize().width, 100 + b);
+
+    // The selected attributes count for the width, so selecting never clips.
+    segmented->setTitleTextAttributes({{std::string(NSFontAttributeName), UIFont::boldSystemFontOfSize(20)}},
+                                      UIControlStateSelected);
+    EXPECT_GT(segmented->contentWidthForSegment(1), b);
+}
+
+TEST_F(UIValueControls, SliderFollowsTheThumbStepperStepsAndPageControlPages) {
+    auto slider = UISlider::create({20, 100, 228, 31});  // a 200-point track
+    window->addSubview(slider);
+    auto slid = ValueChanges::make();
+    slid->watch(*slider);
+    UIEventDriver driver;
+    auto thumb = slider->convertRectToView(slider->thumbRect(), nullptr);
+    driver.pan({thumb.midX(), thumb.midY()}, {thumb.midX() + 100, thumb.midY()}, 0.2, 4);
+    EXPECT_FLOAT_EQ(slider->value(), 0.5f);
+    EXPECT_GE(slid->count, 1);
+    EXPECT_EQ(*slider->accessibilityValue(), "50%");
+    slider->setValue(7);
+    EXPECT_EQ(slider->value(), 1);
+    int before = slid->count;
+    driver.pan({30, 200}, {200, 200});  // not on the thumb
+    EXPECT_EQ(slid->count, before);
+
+    auto stepper = UIStepper::create({20, 200, 0, 0});
+    window->addSubview(stepper);
+    stepper->setMaximumValue(2);
+    auto stepped = ValueChanges::make();
+    stepped->watch(*stepper);
+    driver.tapAtPoint(stepper->convertPointToView({70, 16}, nullptr));
+    driver.tapAtPoint(stepper->convertPointToView({70, 16}, nullptr));
+    driver.tapAtPoint(stepper->convertPointToView({70, 16}, nullptr));  // at the maximum: nothing
+    EXPECT_EQ(stepper->value(), 2);
+    EXPECT_EQ(stepped->count, 2);
+    stepper->setWraps(true);
+    driver.tapAtPoint(stepper->convertPointToView({70, 16}, nullptr));
+    EXPECT_EQ(stepper->value(), 0);
+
+    auto pages = UIPageControl::create({0, 300, 390, 26});
+    window->addSubview(pages);
+    pages->setNumberOfPages(3);
+    auto paged = ValueChanges::make();
+    paged->watch(*pages);
+    driver.tapAtPoint({350, 313});
+    driver.tapAtPoint({350, 313});
+    driver.tapAtPoint({350, 313});
+    EXPECT_EQ(pages->currentPage(), 2);
+    EXPECT_EQ(paged->count, 2);
+    pages->setCurrentPage(9);
+    EXPECT_EQ(pages->currentPage(), 2);
+    pages->setHidesForSinglePage(true);
+    pages->setNumberOfPages(1);
+    EXPECT_TRUE(pages->isHidden());
+}
+
+TEST_F(UIValueControls, ToolbarSharesFlexibleSpace) {
+    auto toolbar = UIToolbar::create({0, 700, 390, 44});
+    window->addSubview(toolbar);
+    auto left = UIBarButtonItem::withCustomView(UIView::create({0, 0, 50, 30}));
+    auto right = UIBarButtonItem::withCustomView(UIView::create({0, 0, 60, 30}));
+    toolbar->setItems({left, UIBarButtonItem::flexibleSpaceItem(), right});
+    toolbar->layoutIfNeeded();
+    EXPECT_EQ(left->customView()->frame(), (CGRect{16, 7, 50, 30}));
+    EXPECT_EQ(right->customView()->frame(), (CGRect{390 - 16 - 60, 7, 60, 30}));
+    toolbar->setItems({UIBarButtonItem::fixedSpaceItem(20), left});
+    toolbar->layoutIfNeeded();
+    EXPECT_EQ(left->customView()->frame().minX(), 36);
+    EXPECT_EQ(right->customView()->superview(), nullptr);
+}
+
+}  // namespace

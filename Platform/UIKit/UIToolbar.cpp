@@ -1,0 +1,70 @@
+#include "Platform/UIKit/UIToolbar.hpp"
+
+namespace uikit {
+
+namespace {
+constexpr CGFloat toolbarMargin = 16;
+constexpr CGFloat toolbarItemSpacing = 8;
+}  // namespace
+
+UIToolbar::UIToolbar(CGRect frame) : UIView(frame) { setBackgroundColor(UIColor::systemBackgroundColor()); }
+
+void UIToolbar::setBarTintColor(std::optional<UIColor> color) {
+    barTintColor_ = color;
+    setBackgroundColor(color ? color : std::optional<UIColor>(UIColor::systemBackgroundColor()));
+}
+
+void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool) {
+    for (const auto& view : itemViews_) view->removeFromSuperview();
+    itemViews_.clear();
+    items_ = std::move(items);
+    for (const auto& item : items_) {
+        if (auto view = item->view()) {
+            addSubview(view);
+            itemViews_.push_back(view);
+        }
+    }
+    setNeedsLayout();
+}
+
+void UIToolbar::layoutSubviews() {
+    auto b = bounds();
+    CGFloat used = 0;
+    int flexible = 0;
+    std::size_t placed = 0;
+    for (const auto& item : items_) {
+        if (item->systemItem() == UIBarButtonSystemItem::flexibleSpace) {
+            ++flexible;
+        } else if (item->systemItem() == UIBarButtonSystemItem::fixedSpace) {
+            used += item->width();
+        } else if (auto view = item->view()) {
+            used += item->width() > 0 ? item->width() : view->frame().width();
+            ++placed;
+        }
+    }
+    if (placed > 1) used += toolbarItemSpacing * static_cast<CGFloat>(placed - 1);
+    CGFloat room = std::max<CGFloat>(0, b.width() - 2 * toolbarMargin - used);
+    CGFloat share = flexible > 0 ? room / flexible : 0;
+    CGFloat x = b.minX() + toolbarMargin;
+    bool first = true;
+    for (const auto& item : items_) {
+        if (item->systemItem() == UIBarButtonSystemItem::flexibleSpace) {
+            x += share;
+            continue;
+        }
+        if (item->systemItem() == UIBarButtonSystemItem::fixedSpace) {
+            x += item->width();
+            continue;
+        }
+        auto view = item->view();
+        if (!view) continue;
+        if (!first) x += toolbarItemSpacing;
+        first = false;
+        CGFloat w = item->width() > 0 ? item->width() : view->frame().width();
+        CGFloat h = std::min(view->frame().height(), b.height());
+        view->setFrame({x, b.minY() + (b.height() - h) / 2, w, h});
+        x += w;
+    }
+}
+
+}  // namespace uikit
