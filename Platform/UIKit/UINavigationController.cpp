@@ -61,7 +61,43 @@ void UINavigationController::loadView() {
     root->addSubview(navigationBar());
     navigationBar_->setHidden(navigationBarHidden_);
     if (auto top = topViewController()) root->insertSubviewAtIndex(top->view(), 0);
+    root->addGestureRecognizer(interactivePopGestureRecognizer());
     syncBarItems();
+}
+
+const std::shared_ptr<UIScreenEdgePanGestureRecognizer>& UINavigationController::interactivePopGestureRecognizer() const {
+    if (!popRecognizer_) {
+        popRecognizer_ = std::make_shared<UIScreenEdgePanGestureRecognizer>(
+            sharedController(),
+            selector<&UINavigationController::handleInteractivePopGesture>("handleInteractivePopGesture:"));
+        popRecognizer_->setEdges(UIRectEdgeLeft);
+    }
+    return popRecognizer_;
+}
+
+void UINavigationController::handleInteractivePopGesture(UIScreenEdgePanGestureRecognizer* recognizer) {
+    auto root = viewIfLoaded();
+    if (!recognizer || !root) return;
+    const CGFloat width = std::max<CGFloat>(1, root->bounds().width());
+    switch (recognizer->state()) {
+        case UIGestureRecognizerState::began:
+            beginInteractivePop();
+            break;
+        case UIGestureRecognizerState::changed:
+            updateInteractivePop(recognizer->translationInView(root).x / width);
+            break;
+        case UIGestureRecognizerState::ended: {
+            auto fraction = recognizer->translationInView(root).x / width;
+            endInteractivePop(fraction > 0.5 || recognizer->velocityInView(root).x > 500);
+            break;
+        }
+        case UIGestureRecognizerState::cancelled:
+        case UIGestureRecognizerState::failed:
+            endInteractivePop(false);
+            break;
+        case UIGestureRecognizerState::possible:
+            break;
+    }
 }
 
 UIViewControllerPtr UINavigationController::visibleViewController() const {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
@@ -81,6 +82,11 @@ public:
     void updateInteractivePop(CGFloat fraction);
     /// Ends the swipe: it pops when `finish`, else the stack stays as it was.
     void endInteractivePop(bool finish);
+    /// The left-edge pan on the controller's view that drives the interactive pop.
+    const std::shared_ptr<UIScreenEdgePanGestureRecognizer>& interactivePopGestureRecognizer() const;
+    /// The recognizer's action: began starts the pop, changed follows the finger, ended
+    /// finishes past half the width (or on a quick flick right), cancelled restores.
+    void handleInteractivePopGesture(UIScreenEdgePanGestureRecognizer* recognizer);
 
     void loadView() override;
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return true; }
@@ -114,6 +120,7 @@ private:
     bool transitioning_ = false;
     std::vector<foundation::UniqueFunction<void()>> pending_;
     std::shared_ptr<UIPercentDrivenInteractiveTransition> interactivePop_;
+    mutable std::shared_ptr<UIScreenEdgePanGestureRecognizer> popRecognizer_;
 };
 
 /// The built-in slide of pushes and pops (and its reversal when an interactive pop is cancelled).
