@@ -94,6 +94,10 @@ public:
     UIViewControllerPtr childForStatusBarHidden() const override { return topViewController(); }
     unsigned long supportedInterfaceOrientations() const override;
     std::vector<UIViewControllerPtr> childrenForRestoration() const override;
+    /// Saves the restoration identifiers of the stack, and rebuilds the stack from the
+    /// controllers restored under them.
+    void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
+    void decodeRestorableState(foundation::NSKeyedUnarchiver& coder) override;
 
     /// Lays out the bar and the top controller's view in the controller's view.
     void layoutNavigationView();

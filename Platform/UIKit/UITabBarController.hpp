@@ -131,6 +131,9 @@ public:
     UIViewControllerPtr childForStatusBarHidden() const override { return selectedViewController(); }
     unsigned long supportedInterfaceOrientations() const override;
     std::vector<UIViewControllerPtr> childrenForRestoration() const override;
+    /// Saves and restores the selected tab.
+    void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
+    void decodeRestorableState(foundation::NSKeyedUnarchiver& coder) override;
 
     void layoutTabView();
 

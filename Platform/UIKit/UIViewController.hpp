@@ -257,6 +257,10 @@ public:
     virtual void applicationFinishedRestoringState() {}
     /// The controllers restoration visits below this one, in order (containers list their stack).
     virtual std::vector<UIViewControllerPtr> childrenForRestoration() const;
+    /// The identifiers from the window's root down to this controller, as last saved or restored.
+    const std::vector<std::string>& restorationPath() const { return restorationPath_; }
+    /// While a restoration decodes: the controller restored for `path`, else null.
+    static UIViewControllerPtr restoredViewControllerWithPath(const std::vector<std::string>& path);
 
     /// The controller as a shared pointer (controllers always live in one).
     UIViewControllerPtr sharedController() const;
@@ -323,10 +327,17 @@ private:
     std::shared_ptr<foundation::Bundle> nibBundle_;
     std::optional<std::string> restorationIdentifier_;
     std::optional<std::string> restorationClass_;
+    std::vector<std::string> restorationPath_;
     /// Operations that arrived during a transition, run when it ends.
     std::vector<foundation::UniqueFunction<void()>> pendingPresentationCalls_;
     bool presentationInFlight_ = false;
 };
+
+/// Rebuilds a controller for a restoration path (the platform's restoration class).
+using UIViewControllerRestorationFactory = std::function<UIViewControllerPtr(
+    const std::vector<std::string>& identifierComponents, foundation::NSKeyedUnarchiver& coder)>;
+/// Registers the restoration class `name`; a second registration of a name is refused (false).
+bool UIViewControllerRegisterRestorationClass(const std::string& name, UIViewControllerRestorationFactory factory);
 
 /// The root view controller's view fills the window: the window installs it,
 /// with the appearance calls when the window is visible.
