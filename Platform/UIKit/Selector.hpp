@@ -86,8 +86,7 @@ Selector selector(std::string_view name) {
     using Class = typename Thunk::Class;
     Selector s;
     s.name = std::string(name);
-    s.invoker = [](foundation::NSObject& target, const std::shared_ptr<foundation::NSObject>& sender,
-                   UIEvent* event) {
+    s.invoker = [](foundation::NSObject& target, const std::shared_ptr<foundation::NSObject>& sender, UIEvent* event) {
         auto* object = dynamic_cast<Class*>(&target);
         if (!object) return false;
         Thunk::call(*object, sender, event);

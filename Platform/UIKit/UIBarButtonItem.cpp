@@ -14,30 +14,53 @@ struct SystemItemLook {
 
 SystemItemLook systemItemLook(UIBarButtonSystemItem item) {
     switch (item) {
-        case UIBarButtonSystemItem::done: return {"Done", nullptr};
-        case UIBarButtonSystemItem::cancel: return {"Cancel", nullptr};
-        case UIBarButtonSystemItem::edit: return {"Edit", nullptr};
-        case UIBarButtonSystemItem::save: return {"Save", nullptr};
-        case UIBarButtonSystemItem::undo: return {"Undo", nullptr};
-        case UIBarButtonSystemItem::redo: return {"Redo", nullptr};
-        case UIBarButtonSystemItem::add: return {"Add", "plus"};
-        case UIBarButtonSystemItem::compose: return {"Compose", "pencil"};
-        case UIBarButtonSystemItem::reply: return {"Reply", "chevron.backward"};
-        case UIBarButtonSystemItem::action: return {"Share", "square.and.arrow.up"};
-        case UIBarButtonSystemItem::organize: return {"Organize", "list.bullet"};
-        case UIBarButtonSystemItem::bookmarks: return {"Bookmarks", "bookmark"};
-        case UIBarButtonSystemItem::search: return {"Search", "magnifyingglass"};
-        case UIBarButtonSystemItem::refresh: return {"Refresh", "arrow.clockwise"};
-        case UIBarButtonSystemItem::stop: return {"Stop", "xmark"};
-        case UIBarButtonSystemItem::camera: return {"Camera", "camera"};
-        case UIBarButtonSystemItem::trash: return {"Delete", "trash"};
-        case UIBarButtonSystemItem::play: return {"Play", "chevron.forward"};
-        case UIBarButtonSystemItem::pause: return {"Pause", "minus"};
-        case UIBarButtonSystemItem::rewind: return {"Rewind", "chevron.backward"};
-        case UIBarButtonSystemItem::fastForward: return {"Fast Forward", "chevron.forward"};
-        case UIBarButtonSystemItem::close: return {"Close", "xmark.circle.fill"};
+        case UIBarButtonSystemItem::done:
+            return {"Done", nullptr};
+        case UIBarButtonSystemItem::cancel:
+            return {"Cancel", nullptr};
+        case UIBarButtonSystemItem::edit:
+            return {"Edit", nullptr};
+        case UIBarButtonSystemItem::save:
+            return {"Save", nullptr};
+        case UIBarButtonSystemItem::undo:
+            return {"Undo", nullptr};
+        case UIBarButtonSystemItem::redo:
+            return {"Redo", nullptr};
+        case UIBarButtonSystemItem::add:
+            return {"Add", "plus"};
+        case UIBarButtonSystemItem::compose:
+            return {"Compose", "pencil"};
+        case UIBarButtonSystemItem::reply:
+            return {"Reply", "chevron.backward"};
+        case UIBarButtonSystemItem::action:
+            return {"Share", "square.and.arrow.up"};
+        case UIBarButtonSystemItem::organize:
+            return {"Organize", "list.bullet"};
+        case UIBarButtonSystemItem::bookmarks:
+            return {"Bookmarks", "bookmark"};
+        case UIBarButtonSystemItem::search:
+            return {"Search", "magnifyingglass"};
+        case UIBarButtonSystemItem::refresh:
+            return {"Refresh", "arrow.clockwise"};
+        case UIBarButtonSystemItem::stop:
+            return {"Stop", "xmark"};
+        case UIBarButtonSystemItem::camera:
+            return {"Camera", "camera"};
+        case UIBarButtonSystemItem::trash:
+            return {"Delete", "trash"};
+        case UIBarButtonSystemItem::play:
+            return {"Play", "chevron.forward"};
+        case UIBarButtonSystemItem::pause:
+            return {"Pause", "minus"};
+        case UIBarButtonSystemItem::rewind:
+            return {"Rewind", "chevron.backward"};
+        case UIBarButtonSystemItem::fastForward:
+            return {"Fast Forward", "chevron.forward"};
+        case UIBarButtonSystemItem::close:
+            return {"Close", "xmark.circle.fill"};
         case UIBarButtonSystemItem::flexibleSpace:
-        case UIBarButtonSystemItem::fixedSpace: return {"", nullptr};
+        case UIBarButtonSystemItem::fixedSpace:
+            return {"", nullptr};
     }
     return {"", nullptr};
 }
@@ -171,7 +194,8 @@ void UIBarButtonItem::refreshButton() {
     button_->sizeToFit();
     auto size = button_->bounds().size;
     auto f = button_->frame();
-    button_->setFrame({f.origin, {std::max<CGFloat>(size.width, width_ > 0 ? width_ : 0), std::max<CGFloat>(size.height, 44)}});
+    button_->setFrame(
+        {f.origin, {std::max<CGFloat>(size.width, width_ > 0 ? width_ : 0), std::max<CGFloat>(size.height, 44)}});
 }
 
 bool UIBarButtonItem::performAction(UIEvent* event) {

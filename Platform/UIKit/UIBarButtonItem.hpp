@@ -48,9 +48,9 @@ enum class UIBarButtonItemStyle : long { plain = 0, bordered = 1, done = 2 };
 class UIBarButtonItem : public foundation::NSObject, public std::enable_shared_from_this<UIBarButtonItem> {
 public:
     UIBarButtonItem() = default;
-    static std::shared_ptr<UIBarButtonItem> withSystemItem(UIBarButtonSystemItem item,
-                                                           const std::shared_ptr<foundation::NSObject>& target = nullptr,
-                                                           std::optional<Selector> action = std::nullopt);
+    static std::shared_ptr<UIBarButtonItem> withSystemItem(
+        UIBarButtonSystemItem item, const std::shared_ptr<foundation::NSObject>& target = nullptr,
+        std::optional<Selector> action = std::nullopt);
     static std::shared_ptr<UIBarButtonItem> withTitle(std::optional<std::string> title, UIBarButtonItemStyle style,
                                                       const std::shared_ptr<foundation::NSObject>& target = nullptr,
                                                       std::optional<Selector> action = std::nullopt);

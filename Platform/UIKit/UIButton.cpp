@@ -13,10 +13,14 @@ std::optional<std::string> systemButtonSymbolName(UIButtonType type) {
     switch (type) {
         case UIButtonType::detailDisclosure:
         case UIButtonType::infoLight:
-        case UIButtonType::infoDark: return "info.circle";
-        case UIButtonType::contactAdd: return "plus.circle";
-        case UIButtonType::close: return "xmark.circle.fill";
-        default: return std::nullopt;
+        case UIButtonType::infoDark:
+            return "info.circle";
+        case UIButtonType::contactAdd:
+            return "plus.circle";
+        case UIButtonType::close:
+            return "xmark.circle.fill";
+        default:
+            return std::nullopt;
     }
 }
 }  // namespace
@@ -32,8 +36,8 @@ template <class T>
 const T* UIButton::valueForState(const std::map<unsigned, T>& values, unsigned state) {
     if (auto it = values.find(state); it != values.end()) return &it->second;
     // Combined states fall back to the most telling single one, then to normal.
-    for (unsigned single : {unsigned(UIControlStateDisabled), unsigned(UIControlStateHighlighted),
-                            unsigned(UIControlStateSelected)}) {
+    for (unsigned single :
+         {unsigned(UIControlStateDisabled), unsigned(UIControlStateHighlighted), unsigned(UIControlStateSelected)}) {
         if (!(state & single) || single == state) continue;
         if (auto it = values.find(single); it != values.end()) return &it->second;
     }
@@ -42,8 +46,16 @@ const T* UIButton::valueForState(const std::map<unsigned, T>& values, unsigned s
 }
 
 void UIButton::ensureSubviews() const {
-    if (titleLabel_) return;
     auto* self = const_cast<UIButton*>(this);
+    if (titleLabel_) {
+        // Made before the button was owned (a subclass's constructor): they join it now.
+        if (!titleLabel_->superview() && !weak_from_this().expired()) {
+            self->insertSubviewAtIndex(backgroundView_, 0);
+            self->insertSubviewAtIndex(imageView_, 1);
+            self->insertSubviewAtIndex(titleLabel_, 2);
+        }
+        return;
+    }
     backgroundView_ = std::make_shared<UIImageView>(CGRect{});
     backgroundView_->setHidden(true);
     imageView_ = std::make_shared<UIImageView>(CGRect{});
@@ -52,9 +64,11 @@ void UIButton::ensureSubviews() const {
     titleLabel_->setFont(UIFont::systemFontOfSize(15));
     titleLabel_->setHidden(true);
     titleLabel_->setLineBreakMode(NSLineBreakMode::byTruncatingMiddle);
-    self->addSubview(backgroundView_);
-    self->addSubview(imageView_);
-    self->addSubview(titleLabel_);
+    if (!weak_from_this().expired()) {
+        self->addSubview(backgroundView_);
+        self->addSubview(imageView_);
+        self->addSubview(titleLabel_);
+    }
     self->refreshContent();
 }
 
@@ -229,16 +243,24 @@ void UIButton::layoutSubviews() {
     switch (contentHorizontalAlignment()) {
         case UIControlContentHorizontalAlignment::left:
         case UIControlContentHorizontalAlignment::leading:
-        case UIControlContentHorizontalAlignment::fill: x = content.minX(); break;
+        case UIControlContentHorizontalAlignment::fill:
+            x = content.minX();
+            break;
         case UIControlContentHorizontalAlignment::right:
-        case UIControlContentHorizontalAlignment::trailing: x = content.maxX() - total; break;
-        default: break;
+        case UIControlContentHorizontalAlignment::trailing:
+            x = content.maxX() - total;
+            break;
+        default:
+            break;
     }
     auto yFor = [&](CGFloat h) {
         switch (contentVerticalAlignment()) {
-            case UIControlContentVerticalAlignment::top: return content.minY();
-            case UIControlContentVerticalAlignment::bottom: return content.maxY() - h;
-            default: return content.minY() + (content.height() - h) / 2;
+            case UIControlContentVerticalAlignment::top:
+                return content.minY();
+            case UIControlContentVerticalAlignment::bottom:
+                return content.maxY() - h;
+            default:
+                return content.minY() + (content.height() - h) / 2;
         }
     };
     CGFloat titleHeight = contentVerticalAlignment() == UIControlContentVerticalAlignment::fill

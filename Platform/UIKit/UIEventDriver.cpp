@@ -151,18 +151,30 @@ UIViewPtr UIEventDriver::pinch(CGPoint center, CGFloat fromDistance, CGFloat toD
     return hit;
 }
 
-UIViewPtr UIEventDriver::edgeSwipe(UIRectEdge edge, CGFloat distance, foundation::TimeInterval duration,
-                                   int steps) {
+UIViewPtr UIEventDriver::edgeSwipe(UIRectEdge edge, CGFloat distance, foundation::TimeInterval duration, int steps) {
     auto w = targetWindow();
     if (!w) return nullptr;
     auto b = w->bounds();
     CGPoint from{b.midX(), b.midY()}, to = from;
     switch (edge) {
-        case UIRectEdgeLeft: from = {b.minX() + 2, b.midY()}; to = {from.x + distance, from.y}; break;
-        case UIRectEdgeRight: from = {b.maxX() - 2, b.midY()}; to = {from.x - distance, from.y}; break;
-        case UIRectEdgeTop: from = {b.midX(), b.minY() + 2}; to = {from.x, from.y + distance}; break;
-        case UIRectEdgeBottom: from = {b.midX(), b.maxY() - 2}; to = {from.x, from.y - distance}; break;
-        default: break;
+        case UIRectEdgeLeft:
+            from = {b.minX() + 2, b.midY()};
+            to = {from.x + distance, from.y};
+            break;
+        case UIRectEdgeRight:
+            from = {b.maxX() - 2, b.midY()};
+            to = {from.x - distance, from.y};
+            break;
+        case UIRectEdgeTop:
+            from = {b.midX(), b.minY() + 2};
+            to = {from.x, from.y + distance};
+            break;
+        case UIRectEdgeBottom:
+            from = {b.midX(), b.maxY() - 2};
+            to = {from.x, from.y - distance};
+            break;
+        default:
+            break;
     }
     return pan(from, to, duration, steps);
 }

@@ -35,11 +35,11 @@ GestureArena& gestureArena() {
     return *arena;
 }
 
-bool isRunningState(UIGestureRecognizerState s) {
+bool gestureStateIsRunning(UIGestureRecognizerState s) {
     return s == UIGestureRecognizerState::began || s == UIGestureRecognizerState::changed;
 }
 
-bool isFinishedState(UIGestureRecognizerState s) {
+bool gestureStateIsFinished(UIGestureRecognizerState s) {
     return s == UIGestureRecognizerState::ended || s == UIGestureRecognizerState::cancelled ||
            s == UIGestureRecognizerState::failed;
 }
@@ -251,7 +251,7 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
     foundation::dispatchPreconditionOnMain("UIGestureRecognizer.state");
     auto& arena = gestureArena();
     auto old = r.state_;
-    if (isFinishedState(old)) return;  // finished until reset
+    if (gestureStateIsFinished(old)) return;  // finished until reset
     if (old == state && state != UIGestureRecognizerState::changed) return;
     auto keep = r.shared_from_this();
     bool starting = old == UIGestureRecognizerState::possible &&
@@ -268,7 +268,8 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
         }
         for (const auto& other : arena.recognizers) {
             if (!allowed) break;
-            if (other.get() != &r && isRunningState(other->state_) && !recognizeTogether(r, *other)) allowed = false;
+            if (other.get() != &r && gestureStateIsRunning(other->state_) && !recognizeTogether(r, *other))
+                allowed = false;
         }
         if (!allowed) {
             r.state_ = UIGestureRecognizerState::failed;
@@ -283,7 +284,7 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
             if (other->state_ == UIGestureRecognizerState::possible) {
                 other->state_ = UIGestureRecognizerState::failed;
                 other->cancelTimer();
-            } else if (isRunningState(other->state_)) {
+            } else if (gestureStateIsRunning(other->state_)) {
                 other->state_ = UIGestureRecognizerState::cancelled;
                 other->sendActions();
             }
@@ -304,13 +305,13 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
                        state == UIGestureRecognizerState::cancelled;
         if (!r.isDiscrete() && reports && old != UIGestureRecognizerState::possible) r.sendActions();
     }
-    bool inSequence = arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) !=
-                                          arena.recognizers.end();
-    if (!inSequence && isFinishedState(r.state_)) r.resetToPossible();
+    bool inSequence =
+        arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) != arena.recognizers.end();
+    if (!inSequence && gestureStateIsFinished(r.state_)) r.resetToPossible();
 }
 
 void UIEventDispatch::abandon(UIGestureRecognizer& r) {
-    if (isRunningState(r.state_)) {
+    if (gestureStateIsRunning(r.state_)) {
         r.state_ = UIGestureRecognizerState::cancelled;
         auto keep = r.shared_from_this();
         r.sendActions();
@@ -358,7 +359,7 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
         arena.touches.push_back({t, false});
         for (auto v = hit; v; v = v->superview()) {
             for (const auto& r : std::vector<std::shared_ptr<UIGestureRecognizer>>(v->gestureRecognizers())) {
-                if (!r->enabled_ || isFinishedState(r->state_)) continue;
+                if (!r->enabled_ || gestureStateIsFinished(r->state_)) continue;
                 if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, *t)) continue;
                 t->recognizers_.push_back(r);
                 r->touches_.push_back(t);
@@ -386,26 +387,33 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
                 if (std::find(r->touches_.begin(), r->touches_.end(), t) != r->touches_.end()) mine.push_back(t);
             }
             if (mine.empty()) continue;
-            if (!isFinishedState(r->state_)) {
+            if (!gestureStateIsFinished(r->state_)) {
                 switch (phase) {
-                    case UITouchPhase::began: r->touchesBegan(mine, &event); break;
-                    case UITouchPhase::moved: r->touchesMoved(mine, &event); break;
-                    case UITouchPhase::ended: r->touchesEnded(mine, &event); break;
-                    default: r->touchesCancelled(mine, &event); break;
+                    case UITouchPhase::began:
+                        r->touchesBegan(mine, &event);
+                        break;
+                    case UITouchPhase::moved:
+                        r->touchesMoved(mine, &event);
+                        break;
+                    case UITouchPhase::ended:
+                        r->touchesEnded(mine, &event);
+                        break;
+                    default:
+                        r->touchesCancelled(mine, &event);
+                        break;
                 }
             }
             if (!r->touches_.empty()) r->lastLocation_ = centroidOfTouches(r->touches_);
             if (phase == UITouchPhase::ended || phase == UITouchPhase::cancelled) {
-                std::erase_if(r->touches_, [&](const auto& t) {
-                    return std::find(mine.begin(), mine.end(), t) != mine.end();
-                });
+                std::erase_if(r->touches_,
+                              [&](const auto& t) { return std::find(mine.begin(), mine.end(), t) != mine.end(); });
             }
         }
         // Then the views, unless a recognizer took the touches.
         std::vector<std::pair<std::shared_ptr<UIView>, UITouchSet>> byView;
         for (const auto& t : group) {
-            auto entry = std::find_if(arena.touches.begin(), arena.touches.end(),
-                                      [&](const auto& e) { return e.touch == t; });
+            auto entry =
+                std::find_if(arena.touches.begin(), arena.touches.end(), [&](const auto& e) { return e.touch == t; });
             if (entry == arena.touches.end() || entry->cancelledInView) continue;
             auto view = t->view();
             if (!view) continue;
@@ -418,10 +426,18 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
         }
         for (const auto& [view, touches] : byView) {
             switch (phase) {
-                case UITouchPhase::began: view->touchesBegan(touches, &event); break;
-                case UITouchPhase::moved: view->touchesMoved(touches, &event); break;
-                case UITouchPhase::ended: view->touchesEnded(touches, &event); break;
-                default: view->touchesCancelled(touches, &event); break;
+                case UITouchPhase::began:
+                    view->touchesBegan(touches, &event);
+                    break;
+                case UITouchPhase::moved:
+                    view->touchesMoved(touches, &event);
+                    break;
+                case UITouchPhase::ended:
+                    view->touchesEnded(touches, &event);
+                    break;
+                default:
+                    view->touchesCancelled(touches, &event);
+                    break;
             }
         }
     }
@@ -518,13 +534,13 @@ void UILongPressGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {
         if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > allowableMovement_) {
             setState(UIGestureRecognizerState::failed);
         }
-    } else if (isRunningState(state())) {
+    } else if (gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::changed);
     }
 }
 
 void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
-    if (isRunningState(state())) {
+    if (gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::ended);
     } else if (state() == UIGestureRecognizerState::possible) {
         setState(UIGestureRecognizerState::failed);
@@ -532,7 +548,7 @@ void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
 }
 
 void UILongPressGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(isRunningState(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
 }
 
 void UILongPressGestureRecognizer::reset() {}
@@ -555,8 +571,7 @@ void UIPanGestureRecognizer::recordSample(foundation::TimeInterval time, CGPoint
     if (dt > 0) velocity_ = {(last.second.x - first.second.x) / dt, (last.second.y - first.second.y) / dt};
 }
 
-CGPoint UIPanGestureRecognizer::windowVector(CGPoint vector, const std::shared_ptr<UIView>& view,
-                                             bool fromView) const {
+CGPoint UIPanGestureRecognizer::windowVector(CGPoint vector, const std::shared_ptr<UIView>& view, bool fromView) const {
     if (!view) return vector;
     if (fromView) {
         auto a = view->convertPointToView({0, 0}, nullptr);
@@ -592,7 +607,7 @@ void UIPanGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent* event) {
         }
         samples_.clear();
         recordSample(gestureEventTime(event), c);
-    } else if (isRunningState(state())) {
+    } else if (gestureStateIsRunning(state())) {
         // Another finger: the translation carries on from where it was.
         origin_ = {origin_.x + c.x - current_.x, origin_.y + c.y - current_.y};
         current_ = c;
@@ -615,7 +630,7 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         origin_ = start_;
         current_ = c;
         setState(UIGestureRecognizerState::began);
-    } else if (isRunningState(state())) {
+    } else if (gestureStateIsRunning(state())) {
         current_ = c;
         setState(UIGestureRecognizerState::changed);
     }
@@ -623,7 +638,7 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
 
 void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     auto remaining = touchesStillDown(activeTouches());
-    if (isRunningState(state())) {
+    if (gestureStateIsRunning(state())) {
         if (remaining == 0) {
             auto c = centroidOfTouches(touches);
             if (!(c == current_)) {
@@ -638,7 +653,7 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* ev
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(isRunningState(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
 }
 
 void UIPanGestureRecognizer::reset() {
@@ -690,7 +705,7 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         scale_ = next;
         lastTime_ = now;
         setState(UIGestureRecognizerState::began);
-    } else if (isRunningState(state())) {
+    } else if (gestureStateIsRunning(state())) {
         if (now > lastTime_) velocity_ = (next - scale_) / (now - lastTime_);
         scale_ = next;
         lastTime_ = now;
@@ -699,7 +714,7 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
 }
 
 void UIPinchGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
-    if (isRunningState(state())) {
+    if (gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::ended);
     } else if (state() == UIGestureRecognizerState::possible && touchesStillDown(activeTouches()) == 0) {
         setState(UIGestureRecognizerState::failed);
@@ -707,7 +722,7 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
 }
 
 void UIPinchGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(isRunningState(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
 }
 
 void UIPinchGestureRecognizer::reset() {

@@ -73,8 +73,6 @@ public:
     void setDelegate(std::weak_ptr<UIGestureRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
     bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
     void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
-    bool delaysTouchesBegan() const { return delaysTouchesBegan_; }
-    void setDelaysTouchesBegan(bool delays) { delaysTouchesBegan_ = delays; }
 
     /// The centroid of the recognizer's touches in `view` (the window's when null).
     virtual CGPoint locationInView(const std::shared_ptr<UIView>& view) const;
@@ -115,7 +113,6 @@ private:
     bool enabled_ = true;
     std::weak_ptr<UIGestureRecognizerDelegate> delegate_;
     bool cancelsTouchesInView_ = true;
-    bool delaysTouchesBegan_ = false;
     UITouchSet touches_;
     CGPoint lastLocation_;
     std::shared_ptr<foundation::DispatchWorkItem> timer_;

@@ -69,8 +69,7 @@ void UIKeyboard::update() {
     CGFloat wanted = keyboardHeightFor(UIResponder::currentFirstResponder());
     bool show = wanted > 0;
     if (show == state.visible && (!show || wanted == state.height)) return;
-    CGRect begin = state.visible ? keyboardFrameOfHeight(state.height, true)
-                                 : keyboardFrameOfHeight(wanted, false);
+    CGRect begin = state.visible ? keyboardFrameOfHeight(state.height, true) : keyboardFrameOfHeight(wanted, false);
     CGRect end = show ? keyboardFrameOfHeight(wanted, true) : keyboardFrameOfHeight(state.height, false);
     state.visible = show;
     if (show) state.height = wanted;

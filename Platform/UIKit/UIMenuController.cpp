@@ -90,7 +90,8 @@ bool UIMenuController::performItemWithTitle(const std::string& title) {
         auto performer = menuPerformer(offer.action, offer.custom ? &*offer.custom : nullptr);
         visible_ = false;
         if (!performer) return false;
-        if (offer.custom) return UIApplication::sharedApplication()->sendAction(*offer.custom, performer, nullptr, nullptr);
+        if (offer.custom)
+            return UIApplication::sharedApplication()->sendAction(*offer.custom, performer, nullptr, nullptr);
         return performer->performStandardEditAction(offer.action, nullptr);
     }
     return false;

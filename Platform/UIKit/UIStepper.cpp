@@ -24,28 +24,76 @@ void UIStepper::setStepValue(double step) {
     if (step > 0) step_ = step;
 }
 
-void UIStepper::stepBy(int direction) {
+namespace {
+constexpr foundation::TimeInterval stepperRepeatDelay = 0.5;
+constexpr foundation::TimeInterval stepperRepeatInterval = 0.1;
+}  // namespace
+
+UIStepper::~UIStepper() { stopRepeat(); }
+
+bool UIStepper::stepBy(int direction) {
     double next = value_ + direction * step_;
     if (next > maximum_) next = wraps_ ? minimum_ : maximum_;
     if (next < minimum_) next = wraps_ ? maximum_ : minimum_;
-    if (next == value_) return;
+    if (next == value_) return false;
     value_ = next;
     sendActionsForControlEvents(UIControlEventValueChanged);
+    return true;
 }
 
 bool UIStepper::beginTrackingWithTouch(UITouch& touch, UIEvent*) {
     auto keep = sharedView();
-    bool plus = touch.locationInView(sharedView()).x >= bounds().midX();
-    stepBy(plus ? 1 : -1);
+    int direction = touch.locationInView(sharedView()).x >= bounds().midX() ? 1 : -1;
+    if (stepBy(direction) && autorepeat_) scheduleRepeat(direction, stepperRepeatDelay);
     return true;
+}
+
+void UIStepper::endTrackingWithTouch(UITouch*, UIEvent*) { stopRepeat(); }
+void UIStepper::cancelTrackingWithEvent(UIEvent*) { stopRepeat(); }
+
+void UIStepper::scheduleRepeat(int direction, foundation::TimeInterval delay) {
+    stopRepeat();
+    auto pending = std::make_shared<bool>(true);
+    detail::beginUIWork();
+    std::weak_ptr<UIView> weak = sharedView();
+    auto item = foundation::DispatchWorkItem::create([weak, pending, direction] {
+        if (*pending) {
+            *pending = false;
+            detail::endUIWork();
+        }
+        auto self = std::static_pointer_cast<UIStepper>(weak.lock());
+        if (!self) return;
+        self->repeat_.reset();
+        self->repeatPending_.reset();
+        if (self->isTracking() && self->stepBy(direction)) self->scheduleRepeat(direction, stepperRepeatInterval);
+    });
+    repeat_ = item;
+    repeatPending_ = pending;
+    foundation::DispatchQueue::main()->asyncAfter(delay, item);
+}
+
+void UIStepper::stopRepeat() {
+    if (repeatPending_ && *repeatPending_) {
+        *repeatPending_ = false;
+        detail::endUIWork();
+    }
+    if (repeat_) repeat_->cancel();
+    repeat_.reset();
+    repeatPending_.reset();
 }
 
 std::vector<UIAccessibilityElement> UIStepper::accessibilityElements() const {
     auto b = bounds();
     auto half = b.width() / 2;
-    UIAccessibilityElement minus{std::string("Decrement"), std::nullopt, std::nullopt, UIAccessibilityTraitButton,
+    UIAccessibilityElement minus{std::string("Decrement"),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 UIAccessibilityTraitButton,
                                  {b.minX(), b.minY(), half, b.height()}};
-    UIAccessibilityElement plus{std::string("Increment"), std::nullopt, std::nullopt, UIAccessibilityTraitButton,
+    UIAccessibilityElement plus{std::string("Increment"),
+                                std::nullopt,
+                                std::nullopt,
+                                UIAccessibilityTraitButton,
                                 {b.minX() + half, b.minY(), half, b.height()}};
     if (value_ <= minimum_ && !wraps_) minus.traits |= UIAccessibilityTraitNotEnabled;
     if (value_ >= maximum_ && !wraps_) plus.traits |= UIAccessibilityTraitNotEnabled;

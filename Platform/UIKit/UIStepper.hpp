@@ -1,8 +1,11 @@
 #pragma once
 // A stepper: minus and plus halves that step a value within its range (or
 // wrap round it). A touch on an enabled half steps at once and sends
-// value-changed; setting the value in code sends nothing.
+// value-changed; with autorepeat a held finger steps again after 0.5 s and
+// then every 0.1 s until it lifts or the value stops at a bound. Setting the
+// value in code sends nothing.
 
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/UIKit/UIAccessibilityContainer.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 
@@ -35,11 +38,17 @@ public:
     bool isAccessibilityElement() const override { return false; }
     std::vector<UIAccessibilityElement> accessibilityElements() const override;
 
+    ~UIStepper() override;
+
 protected:
     bool beginTrackingWithTouch(UITouch& touch, UIEvent* event) override;
+    void endTrackingWithTouch(UITouch* touch, UIEvent* event) override;
+    void cancelTrackingWithEvent(UIEvent* event) override;
 
 private:
-    void stepBy(int direction);
+    bool stepBy(int direction);
+    void scheduleRepeat(int direction, foundation::TimeInterval delay);
+    void stopRepeat();
     double value_ = 0;
     double minimum_ = 0;
     double maximum_ = 100;
@@ -47,6 +56,8 @@ private:
     bool wraps_ = false;
     bool continuous_ = true;
     bool autorepeat_ = true;
+    std::shared_ptr<foundation::DispatchWorkItem> repeat_;
+    std::shared_ptr<bool> repeatPending_;
 };
 
 }  // namespace uikit

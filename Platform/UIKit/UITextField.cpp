@@ -15,9 +15,9 @@ constexpr CGFloat roundedRectTextInset = 7;
 constexpr CGFloat clearButtonSide = 19;
 constexpr CGFloat clearButtonMargin = 6;
 
-UIColor placeholderTextColor() { return UIColor::colorWithRed(0.235, 0.235, 0.263, 0.3); }
+UIColor textFieldPlaceholderColor() { return UIColor::colorWithRed(0.235, 0.235, 0.263, 0.3); }
 
-std::string secureBullets(std::string_view text) {
+std::string secureEntryBullets(std::string_view text) {
     std::string bullets;
     for (std::size_t i = 0, n = foundation::characterCount(text); i < n; ++i) bullets += "\u2022";
     return bullets;
@@ -65,7 +65,7 @@ std::optional<foundation::NSAttributedString> UITextField::attributedPlaceholder
     if (!placeholder_) return std::nullopt;
     return foundation::NSAttributedString(*placeholder_,
                                           {{std::string(NSFontAttributeName), font_},
-                                           {std::string(NSForegroundColorAttributeName), placeholderTextColor()}});
+                                           {std::string(NSForegroundColorAttributeName), textFieldPlaceholderColor()}});
 }
 
 void UITextField::setAttributedPlaceholder(std::optional<foundation::NSAttributedString> placeholder) {
@@ -113,7 +113,8 @@ void UITextField::setClearButtonMode(UITextFieldViewMode mode) {
 void UITextField::setLeftView(std::shared_ptr<UIView> view) {
     if (leftView_) leftView_->removeFromSuperview();
     leftView_ = std::move(view);
-    if (leftView_) addSubview(leftView_);
+    // Before the field is owned (a subclass's constructor) layout adds it.
+    if (leftView_ && !weak_from_this().expired()) addSubview(leftView_);
     setNeedsLayout();
 }
 
@@ -125,7 +126,7 @@ void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
 void UITextField::setRightView(std::shared_ptr<UIView> view) {
     if (rightView_) rightView_->removeFromSuperview();
     rightView_ = std::move(view);
-    if (rightView_) addSubview(rightView_);
+    if (rightView_ && !weak_from_this().expired()) addSubview(rightView_);
     setNeedsLayout();
 }
 
@@ -174,8 +175,8 @@ void UITextField::textDidChange() {
             displayLabel_->setAttributedText(attributedPlaceholder());
         } else if (traits_.secureTextEntry) {
             displayLabel_->setAttributedText(foundation::NSAttributedString(
-                secureBullets(text_), {{std::string(NSFontAttributeName), font_},
-                                       {std::string(NSForegroundColorAttributeName), textColor_}}));
+                secureEntryBullets(text_), {{std::string(NSFontAttributeName), font_},
+                                            {std::string(NSForegroundColorAttributeName), textColor_}}));
         } else {
             displayLabel_->setAttributedText(attributedText());
         }
@@ -231,10 +232,14 @@ void UITextField::setSelectedTextRange(std::optional<UITextRange> range) {
 
 bool UITextField::sideViewShows(UITextFieldViewMode mode) const {
     switch (mode) {
-        case UITextFieldViewMode::never: return false;
-        case UITextFieldViewMode::whileEditing: return editing_;
-        case UITextFieldViewMode::unlessEditing: return !editing_;
-        case UITextFieldViewMode::always: return true;
+        case UITextFieldViewMode::never:
+            return false;
+        case UITextFieldViewMode::whileEditing:
+            return editing_;
+        case UITextFieldViewMode::unlessEditing:
+            return !editing_;
+        case UITextFieldViewMode::always:
+            return true;
     }
     return false;
 }
@@ -254,8 +259,7 @@ CGRect UITextField::rightViewRectForBounds(CGRect b) const {
 CGRect UITextField::clearButtonRectForBounds(CGRect b) const {
     CGFloat right = b.maxX() - clearButtonMargin;
     if (rightView_ && sideViewShows(rightViewMode_)) right = rightViewRectForBounds(b).minX() - clearButtonMargin;
-    return {right - clearButtonSide, b.minY() + (b.height() - clearButtonSide) / 2, clearButtonSide,
-            clearButtonSide};
+    return {right - clearButtonSide, b.minY() + (b.height() - clearButtonSide) / 2, clearButtonSide, clearButtonSide};
 }
 
 CGRect UITextField::textRectForBounds(CGRect b) const {
@@ -269,6 +273,8 @@ CGRect UITextField::textRectForBounds(CGRect b) const {
 
 void UITextField::layoutSubviews() {
     auto b = bounds();
+    if (leftView_ && leftView_->superview().get() != this) addSubview(leftView_);
+    if (rightView_ && rightView_->superview().get() != this) addSubview(rightView_);
     if (leftView_) {
         leftView_->setHidden(!sideViewShows(leftViewMode_));
         leftView_->setFrame(leftViewRectForBounds(b));
@@ -290,8 +296,8 @@ void UITextField::layoutSubviews() {
 CGSize UITextField::sizeThatFits(CGSize) const {
     CGFloat inset = borderStyle_ == UITextBorderStyle::roundedRect ? roundedRectTextInset : 0;
     auto shown = text_.empty() ? placeholder_.value_or("") : text_;
-    auto size = sizeWithAttributes(shown.empty() ? std::string(" ") : shown,
-                                   {{std::string(NSFontAttributeName), font_}});
+    auto size =
+        sizeWithAttributes(shown.empty() ? std::string(" ") : shown, {{std::string(NSFontAttributeName), font_}});
     CGFloat width = std::ceil(shown.empty() ? 0 : size.width) + 2 * inset;
     if (leftView_ && sideViewShows(leftViewMode_)) width += leftView_->frame().width();
     if (rightView_ && sideViewShows(rightViewMode_)) width += rightView_->frame().width();
@@ -454,7 +460,7 @@ std::optional<std::string> UITextField::accessibilityLabel() const {
 std::optional<std::string> UITextField::accessibilityValue() const {
     if (auto value = UIView::accessibilityValue()) return value;
     if (text_.empty()) return std::nullopt;
-    return traits_.secureTextEntry ? secureBullets(text_) : text_;
+    return traits_.secureTextEntry ? secureEntryBullets(text_) : text_;
 }
 
 }  // namespace uikit

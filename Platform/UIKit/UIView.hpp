@@ -364,6 +364,7 @@ private:
     std::optional<std::string> accessibilityLabel_;
     std::optional<std::string> accessibilityHint_;
     std::optional<std::string> accessibilityValue_;
+
 protected:
     /// Whether isAccessibilityElement / accessibilityTraits were set (kinds use their own defaults otherwise).
     std::optional<bool> accessibilityElement_;

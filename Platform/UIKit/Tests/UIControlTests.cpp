@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UITextField.hpp"
 
 namespace {
 
@@ -184,6 +185,33 @@ TEST_F(UIButtonLook, TitleShrinksWithinTheRoomTheImageLeaves) {
     EXPECT_GT(fitting.width, 120);
     button->setContentEdgeInsets({0, 10, 0, 10});
     EXPECT_EQ(button->intrinsicContentSize().width, fitting.width + 20);
+}
+
+// Subclasses that style themselves in their constructors, before a shared_ptr owns them.
+class StyledButton : public UIButton {
+public:
+    StyledButton() : UIButton(UIButtonType::system) { setTitle(std::string("Styled"), UIControlStateNormal); }
+};
+class PaddedField : public UITextField {
+public:
+    PaddedField() : UITextField(CGRect{0, 0, 200, 34}) {
+        setLeftView(UIView::create({0, 0, 12, 34}));
+        setLeftViewMode(UITextFieldViewMode::always);
+    }
+};
+
+TEST_F(UIButtonLook, ConstructorsOfSubclassesMaySetTheirContent) {
+    auto button = std::make_shared<StyledButton>();
+    window->addSubview(button);
+    button->sizeToFit();
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->titleLabel()->superview(), button);
+    EXPECT_EQ(*button->titleLabel()->text(), "Styled");
+    auto field = std::make_shared<PaddedField>();
+    window->addSubview(field);
+    field->layoutIfNeeded();
+    EXPECT_EQ(field->leftView()->superview(), field);
+    EXPECT_EQ(field->textRectForBounds(field->bounds()).minX(), 12);
 }
 
 TEST_F(UIControlTargetAction, BarButtonItemsSendTheirActionWithTheItemAsSender) {

@@ -16,12 +16,18 @@ using UIGestures = UIKitTest;
 
 const char* gestureStateName(UIGestureRecognizerState s) {
     switch (s) {
-        case UIGestureRecognizerState::possible: return "possible";
-        case UIGestureRecognizerState::began: return "began";
-        case UIGestureRecognizerState::changed: return "changed";
-        case UIGestureRecognizerState::ended: return "ended";
-        case UIGestureRecognizerState::cancelled: return "cancelled";
-        case UIGestureRecognizerState::failed: return "failed";
+        case UIGestureRecognizerState::possible:
+            return "possible";
+        case UIGestureRecognizerState::began:
+            return "began";
+        case UIGestureRecognizerState::changed:
+            return "changed";
+        case UIGestureRecognizerState::ended:
+            return "ended";
+        case UIGestureRecognizerState::cancelled:
+            return "cancelled";
+        case UIGestureRecognizerState::failed:
+            return "failed";
     }
     return "?";
 }

@@ -140,6 +140,19 @@ TEST_F(UIValueControls, SliderFollowsTheThumbStepperStepsAndPageControlPages) {
     driver.tapAtPoint(stepper->convertPointToView({70, 16}, nullptr));
     EXPECT_EQ(stepper->value(), 0);
 
+    // Held, it repeats after half a second, then every tenth, and stops at the bound.
+    stepper->setWraps(false);
+    stepper->setMaximumValue(10);
+    driver.touchDown({stepper->convertPointToView({70, 16}, nullptr)});
+    EXPECT_EQ(stepper->value(), 1);
+    UIEventDriver::wait(0.5);
+    EXPECT_EQ(stepper->value(), 2);
+    UIEventDriver::wait(0.35);
+    EXPECT_EQ(stepper->value(), 5);
+    ASSERT_TRUE(settle());  // repeats until the maximum, then stops
+    EXPECT_EQ(stepper->value(), 10);
+    driver.touchUp();
+
     auto pages = UIPageControl::create({0, 300, 390, 26});
     window->addSubview(pages);
     pages->setNumberOfPages(3);
