@@ -172,6 +172,8 @@ void UIAlertController::loadView() {
     auto screen = UIScreen::mainScreen().bounds();
     auto root = UIView::create(screen);
     root->setBackgroundColor(UIColor::colorWithWhite(0, 0.2));
+    // Modal for assistive readers (and the screen driver): nothing behind it shows.
+    root->setAccessibilityViewIsModal(true);
     const bool alert = style_ == UIAlertControllerStyle::alert;
     const CGFloat width = alert ? 270 : screen.width() - 16;
     auto card = UIView::create({0, 0, width, 0});
@@ -303,6 +305,7 @@ void UIActivityViewController::loadView() {
     auto screen = UIScreen::mainScreen().bounds();
     auto root = UIView::create(screen);
     root->setBackgroundColor(UIColor::systemBackgroundColor());
+    root->setAccessibilityViewIsModal(true);
     auto self = std::static_pointer_cast<UIActivityViewController>(sharedController());
     CGFloat y = 16;
     for (const auto& activity : availableActivities()) {

@@ -29,6 +29,12 @@ bool UIPresentationController::shouldRemovePresentersView() const {
     return style == UIModalPresentationStyle::fullScreen || style == UIModalPresentationStyle::currentContext;
 }
 
+bool UIPresentationController::shouldPresentInFullscreen() const {
+    auto style = presentationStyle();
+    return style != UIModalPresentationStyle::pageSheet && style != UIModalPresentationStyle::formSheet &&
+           style != UIModalPresentationStyle::popover;
+}
+
 bool UIPresentationController::allowsInteractiveDismissal() const {
     auto style = presentationStyle();
     return style == UIModalPresentationStyle::pageSheet || style == UIModalPresentationStyle::formSheet ||

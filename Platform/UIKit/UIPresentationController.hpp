@@ -74,7 +74,8 @@ public:
     virtual CGRect frameOfPresentedViewInContainerView() const;
     /// True for full screen and current context.
     virtual bool shouldRemovePresentersView() const;
-    virtual bool shouldPresentInFullscreen() const { return true; }
+    /// False for sheets and popovers shown as such.
+    virtual bool shouldPresentInFullscreen() const;
     virtual void presentationTransitionWillBegin() {}
     virtual void presentationTransitionDidEnd(bool /*completed*/) {}
     virtual void dismissalTransitionWillBegin() {}

@@ -242,6 +242,17 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate() {
     ++statusBarUpdates_;
 }
 
+UIViewControllerPtr UIViewController::statusBarStyleController() const {
+    auto current = sharedController();
+    // A presentation that covers the screen takes the status bar over.
+    while (auto presented = current->presentedViewController()) {
+        if (!presented->presentationController_ || !presented->presentationController_->shouldPresentInFullscreen()) break;
+        current = presented;
+    }
+    for (auto child = current->childForStatusBarStyle(); child; child = child->childForStatusBarStyle()) current = child;
+    return current;
+}
+
 void UIViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
 
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() const {

@@ -170,6 +170,9 @@ public:
     virtual UIViewControllerPtr childForStatusBarStyle() const { return nullptr; }
     virtual UIViewControllerPtr childForStatusBarHidden() const { return nullptr; }
     void setNeedsStatusBarAppearanceUpdate();
+    /// The controller whose style and visibility the status bar shows: the top full-screen
+    /// presentation above this one, then down the childForStatusBarStyle chain.
+    UIViewControllerPtr statusBarStyleController() const;
     /// How often setNeedsStatusBarAppearanceUpdate was called.
     int statusBarAppearanceUpdateCount() const { return statusBarUpdates_; }
 

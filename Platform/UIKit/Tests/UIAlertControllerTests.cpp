@@ -5,7 +5,9 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIViewPropertyAnimator.hpp"
 
@@ -56,6 +58,28 @@ TEST_F(Alerts, TheHandlerRunsAfterTheDismissalSoItCanPresentTheNextController) {
     EXPECT_EQ(log->front(), "handler Delete");
     EXPECT_TRUE(presentedNext);
     EXPECT_EQ(root->presentedViewController(), next);
+}
+
+TEST_F(Alerts, TheScreenShowsOnlyTheAlertAndTapsItsActionsByLabel) {
+    auto behind = UILabel::create({20, 200, 200, 30});
+    behind->setText("Behind the alert");
+    root->view()->addSubview(behind);
+    auto alert = UIAlertController::alertControllerWithTitle("Save this search?", "Signing in keeps it", UIAlertControllerStyle::alert);
+    int signIns = 0;
+    alert->addAction(UIAlertAction::actionWithTitle("Sign in", UIAlertActionStyle::defaultStyle,
+                                                    [&](UIAlertAction&) { ++signIns; }));
+    alert->addAction(UIAlertAction::actionWithTitle("Not now", UIAlertActionStyle::cancel));
+    UIScreenDriver screen(window);
+    EXPECT_TRUE(screen.elementWithLabel("Behind the alert"));
+    root->present(alert, true);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(screen.elementWithLabel("Behind the alert"));
+    ASSERT_TRUE(screen.elementWithLabel("Not now"));
+    EXPECT_TRUE(screen.tapLabel("Sign in"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(screen.elementWithLabel("Behind the alert"));
 }
 
 TEST_F(Alerts, DisabledActionsIgnoreTapsAndTheRulesOfCancelTextFieldsAndKeys) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
@@ -197,6 +198,51 @@ TEST_F(Navigation, InteractivePopCancelledRestoresTheStackAndFinishedPops) {
     EXPECT_EQ(nav->viewControllers(), std::vector<UIViewControllerPtr>{a});
     EXPECT_TRUE(a->isAppeared());
     EXPECT_FALSE(nav->beginInteractivePop());  // nothing left to pop
+}
+
+TEST_F(Navigation, EdgeSwipesPastHalfTheWidthPopAndShortOnesSnapBack) {
+    std::weak_ptr<UIViewController> weakB;
+    {
+        auto b = push("B", false);
+        weakB = b;
+    }
+    ASSERT_TRUE(settle());
+    UIEventDriver events(window);
+    events.edgeSwipe(UIRectEdgeLeft, 100, 0.5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(weakB.lock()->isAppeared());
+    events.edgeSwipe(UIRectEdgeLeft, 300, 0.5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->viewControllers(), std::vector<UIViewControllerPtr>{a});
+    EXPECT_TRUE(a->isAppeared());
+    EXPECT_TRUE(weakB.expired());
+}
+
+TEST_F(Navigation, TheStatusBarFollowsTheTopControllerAndFullScreenPresentations) {
+    class Styled : public uikit::test::RecordingController {
+    public:
+        Styled(std::string name, std::shared_ptr<CallLog> log, UIStatusBarStyle style)
+            : RecordingController(std::move(name), std::move(log)), style_(style) {}
+        UIStatusBarStyle preferredStatusBarStyle() const override { return style_; }
+
+    private:
+        UIStatusBarStyle style_;
+    };
+    auto light = std::make_shared<Styled>("Light", log, UIStatusBarStyle::lightContent);
+    nav->pushViewController(light, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->statusBarStyleController(), light);
+    auto sheet = std::make_shared<Styled>("Sheet", log, UIStatusBarStyle::darkContent);
+    nav->present(sheet, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->statusBarStyleController(), light);  // a sheet leaves the status bar alone
+    nav->dismiss(false);
+    ASSERT_TRUE(settle());
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
+    nav->present(sheet, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->statusBarStyleController(), sheet);
 }
 
 TEST_F(Navigation, AlongsideAnimationsRunWithTheTransitionAndCompleteAfterIt) {
