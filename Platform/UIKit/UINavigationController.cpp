@@ -60,6 +60,10 @@ void UINavigationController::loadView() {
     setView(root);
     root->addSubview(navigationBar());
     navigationBar_->setHidden(navigationBarHidden_);
+    std::weak_ptr<UINavigationController> weakSelf = self;
+    navigationBar_->setBackButtonHandler([weakSelf] {
+        if (auto nav = weakSelf.lock()) nav->popViewController(true);
+    });
     if (auto top = topViewController()) root->insertSubviewAtIndex(top->view(), 0);
     root->addGestureRecognizer(interactivePopGestureRecognizer());
     syncBarItems();

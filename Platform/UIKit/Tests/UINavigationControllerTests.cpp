@@ -5,6 +5,7 @@
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 
 namespace {
@@ -396,6 +397,32 @@ TEST_F(ViewControllerLifecycle, TabsSelectOnTapsAndRetappingPopsToTheRoot) {
     log->clear();
     tabs->tabBar()->tapItemAtIndex(1);
     EXPECT_TRUE(log->empty());
+}
+
+TEST_F(ViewControllerLifecycle, TheScreenDriverGoesBackAndSwitchesTabsByLabel) {
+    auto results = recording("Results", log);
+    results->setTitle("Results");
+    auto nav = UINavigationController::create(results);
+    nav->tabBarItem()->setTitle("Search");
+    auto watchlist = recording("Watchlist", log);
+    watchlist->tabBarItem()->setTitle("Watchlist");
+    watchlist->tabBarItem()->setBadgeValue("2");
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({nav, watchlist});
+    window->setRootViewController(tabs);
+    nav->pushViewController(recording("Listing", log), true);
+    ASSERT_TRUE(settle());
+    UIScreenDriver screen(window);
+    auto badge = screen.elementWithLabel("Watchlist");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->value, "2");
+    EXPECT_TRUE(screen.tapLabel("Results"));  // the back button names the controller below
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->viewControllers(), std::vector<UIViewControllerPtr>{results});
+    EXPECT_FALSE(nav->navigationBar()->backButton());
+    EXPECT_TRUE(screen.tapLabel("Watchlist"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(tabs->selectedViewController(), watchlist);
 }
 
 }  // namespace
