@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
@@ -253,7 +254,24 @@ UIViewControllerPtr UIViewController::statusBarStyleController() const {
     return current;
 }
 
-void UIViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
+void UIViewController::setEditing(bool editing, bool /*animated*/) {
+    editing_ = editing;
+    if (editButtonItem_) {
+        editButtonItem_->setTitle(editing ? "Done" : "Edit");
+        editButtonItem_->setStyle(editing ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain);
+    }
+}
+
+const std::shared_ptr<UIBarButtonItem>& UIViewController::editButtonItem() const {
+    if (!editButtonItem_) {
+        editButtonItem_ = UIBarButtonItem::withTitle(
+            editing_ ? "Done" : "Edit", editing_ ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain,
+            sharedController(), selector<&UIViewController::toggleEditingFromEditButton>("toggleEditingFromEditButton"));
+    }
+    return editButtonItem_;
+}
+
+void UIViewController::toggleEditingFromEditButton() { setEditing(!editing_, true); }
 
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() const {
     if (!navigationItem_) {

@@ -187,6 +187,9 @@ public:
     bool isEditing() const { return editing_; }
     void setEditing(bool editing) { setEditing(editing, false); }
     virtual void setEditing(bool editing, bool animated);
+    /// A bar item titled "Edit" (or "Done" while editing) that toggles editing, animated.
+    const std::shared_ptr<UIBarButtonItem>& editButtonItem() const;
+    void toggleEditingFromEditButton();
 
     // Items shown by containers.
     const std::shared_ptr<UINavigationItem>& navigationItem() const;
@@ -311,6 +314,7 @@ private:
     std::vector<UIViewControllerPtr> children_;
     int statusBarUpdates_ = 0;
     bool editing_ = false;
+    mutable std::shared_ptr<UIBarButtonItem> editButtonItem_;
     mutable std::shared_ptr<UINavigationItem> navigationItem_;
     mutable std::shared_ptr<UITabBarItem> tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;

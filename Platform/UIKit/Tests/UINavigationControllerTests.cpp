@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -292,6 +293,29 @@ TEST_F(Navigation, BackButtonTitlesFollowTheDisplayModes) {
     b->navigationItem()->setTitle("Hidden behind the title view");
     EXPECT_EQ(bar->displayedTitleView(), titleView);
     EXPECT_EQ(bar->displayedTitle(), std::nullopt);
+}
+
+TEST_F(Navigation, TheEditButtonItemTogglesEditingFromTheBar) {
+    class Editable : public uikit::test::RecordingController {
+    public:
+        using RecordingController::RecordingController;
+        void setEditing(bool editing, bool animated) override {
+            UIViewController::setEditing(editing, animated);
+            record(editing ? "editing" : "done");
+        }
+    };
+    auto editable = std::make_shared<Editable>("E", log);
+    editable->navigationItem()->setRightBarButtonItem(editable->editButtonItem());
+    nav->pushViewController(editable, false);
+    ASSERT_TRUE(settle());
+    log->clear();
+    UIScreenDriver screen(window);
+    EXPECT_TRUE(screen.tapLabel("Edit"));
+    EXPECT_TRUE(editable->isEditing());
+    EXPECT_EQ(editable->editButtonItem()->title(), "Done");
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(screen.tapLabel("Done"));
+    EXPECT_EQ(*log, (CallLog{"E.editing", "E.done"}));
 }
 
 TEST_F(Navigation, LargeTitlesAndBarAppearances) {

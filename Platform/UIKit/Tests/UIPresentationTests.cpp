@@ -60,6 +60,40 @@ TEST_F(Presentation, FullScreenOrderOnTheClockAndTheDismissedControllerIsRelease
     EXPECT_TRUE(weakModal.expired());
 }
 
+TEST_F(Presentation, BuiltInTransitionsTakeTheirDurationsOnTheClock) {
+    struct Case {
+        UIModalTransitionStyle transition;
+        UIModalPresentationStyle style;
+        foundation::TimeInterval duration;
+    };
+    const Case cases[] = {
+        {UIModalTransitionStyle::coverVertical, UIModalPresentationStyle::fullScreen, UIKitTimings::modal},
+        {UIModalTransitionStyle::crossDissolve, UIModalPresentationStyle::overFullScreen, UIKitTimings::dissolve},
+        {UIModalTransitionStyle::flipHorizontal, UIModalPresentationStyle::fullScreen, UIKitTimings::modal},
+        {UIModalTransitionStyle::coverVertical, UIModalPresentationStyle::pageSheet, UIKitTimings::modal},
+    };
+    for (const auto& c : cases) {
+        auto modal = recording("Modal", log);
+        modal->setModalTransitionStyle(c.transition);
+        modal->setModalPresentationStyle(c.style);
+        bool presented = false, dismissed = false;
+        root->present(modal, true, [&] { presented = true; });
+        clock->advance(c.duration - 0.01);
+        EXPECT_FALSE(presented);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(presented);
+        EXPECT_EQ(modal->view()->alpha(), 1);
+        EXPECT_EQ(root->view()->window() == nullptr, c.style == UIModalPresentationStyle::fullScreen);
+        root->dismiss(true, [&] { dismissed = true; });
+        clock->advance(c.duration - 0.01);
+        EXPECT_FALSE(dismissed);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(dismissed);
+        EXPECT_TRUE(root->isAppeared());
+        EXPECT_EQ(modal->view()->superview(), nullptr);
+    }
+}
+
 TEST_F(Presentation, ASecondPresentWhilePresentingIsRefusedAndLogged) {
     auto first = recording("First", log);
     auto second = recording("Second", log);
