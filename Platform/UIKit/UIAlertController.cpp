@@ -42,7 +42,8 @@ public:
         }
         auto shared = context.shared_from_this();
         UIView::animate(
-            transitionDuration(&context), [&] {
+            transitionDuration(&context),
+            [&] {
                 if (view) view->setAlpha(presenting_ ? 1 : 0);
             },
             [shared](bool) { shared->completeTransition(!shared->transitionWasCancelled()); });
@@ -71,8 +72,8 @@ public:
 UIAlertAction::UIAlertAction(std::optional<std::string> title, UIAlertActionStyle style, Handler handler)
     : title_(std::move(title)), style_(style), handler_(std::move(handler)) {}
 
-std::shared_ptr<UIAlertAction> UIAlertAction::actionWithTitle(std::optional<std::string> title, UIAlertActionStyle style,
-                                                              Handler handler) {
+std::shared_ptr<UIAlertAction> UIAlertAction::actionWithTitle(std::optional<std::string> title,
+                                                              UIAlertActionStyle style, Handler handler) {
     return std::make_shared<UIAlertAction>(std::move(title), style, std::move(handler));
 }
 
@@ -135,9 +136,7 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) 
     actions_.push_back(action);
 }
 
-void UIAlertController::requireMainForAlert() const {
-    foundation::dispatchPreconditionOnMain("UIAlertController");
-}
+void UIAlertController::requireMainForAlert() const { foundation::dispatchPreconditionOnMain("UIAlertController"); }
 
 std::shared_ptr<UIAlertAction> UIAlertController::cancelAction() const {
     for (const auto& action : actions_) {
@@ -207,8 +206,8 @@ void UIAlertController::loadView() {
     for (const auto& action : ordered) {
         auto button = UIButton::create({0, y, width, 44});
         button->setTitle(action->title(), UIControlStateNormal);
-        UIColor color = action->style() == UIAlertActionStyle::destructive ? UIColor::systemRedColor()
-                                                                            : UIColor::systemBlueColor();
+        UIColor color =
+            action->style() == UIAlertActionStyle::destructive ? UIColor::systemRedColor() : UIColor::systemBlueColor();
         button->setTitleColor(action->titleTextColor().value_or(color), UIControlStateNormal);
         button->setEnabled(action->isEnabled());
         button->addTarget(self, selector<&UIAlertController::actionButtonTapped>("actionButtonTapped:"),
@@ -217,8 +216,8 @@ void UIAlertController::loadView() {
         card->addSubview(button);
         y += 44;
     }
-    card->setFrame({(screen.width() - width) / 2, alert ? (screen.height() - y) / 2 : screen.height() - y - 42,
-                    width, y});
+    card->setFrame(
+        {(screen.width() - width) / 2, alert ? (screen.height() - y) / 2 : screen.height() - y - 42, width, y});
     card->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
                               UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
     root->addSubview(card);
@@ -272,16 +271,16 @@ UIActivityViewController::UIActivityViewController(std::vector<foundation::Value
 
 std::vector<UIActivity> UIActivityViewController::availableActivities() const {
     std::vector<UIActivity> all;
-    all.push_back({std::string(UIActivityTypeCopyToPasteboard), "Copy",
-                   [](const std::vector<foundation::Value>& items) {
-                       std::vector<std::string> strings;
-                       for (const auto& item : items) {
-                           if (const auto* s = item.asString()) strings.push_back(*s);
-                       }
-                       if (strings.empty()) return false;
-                       UIPasteboard::generalPasteboard().setStrings(std::move(strings));
-                       return true;
-                   }});
+    all.push_back(
+        {std::string(UIActivityTypeCopyToPasteboard), "Copy", [](const std::vector<foundation::Value>& items) {
+             std::vector<std::string> strings;
+             for (const auto& item : items) {
+                 if (const auto* s = item.asString()) strings.push_back(*s);
+             }
+             if (strings.empty()) return false;
+             UIPasteboard::generalPasteboard().setStrings(std::move(strings));
+             return true;
+         }});
     for (const auto& activity : applicationActivities_) all.push_back(activity);
     std::erase_if(all, [&](const UIActivity& a) {
         return std::find(excluded_.begin(), excluded_.end(), a.activityType) != excluded_.end();

@@ -125,11 +125,12 @@ inline constexpr std::string_view UIActivityTypeMessage = "com.apple.UIKit.activ
 class UIActivityViewController : public UIViewController {
 public:
     /// (activity type or none, completed, returned items, error)
-    using CompletionWithItemsHandler = std::function<void(std::optional<std::string> activityType, bool completed,
-                                                          const std::vector<foundation::Value>& returnedItems,
-                                                          const foundation::ErrorPtr& error)>;
+    using CompletionWithItemsHandler =
+        std::function<void(std::optional<std::string> activityType, bool completed,
+                           const std::vector<foundation::Value>& returnedItems, const foundation::ErrorPtr& error)>;
 
-    UIActivityViewController(std::vector<foundation::Value> activityItems, std::vector<UIActivity> applicationActivities);
+    UIActivityViewController(std::vector<foundation::Value> activityItems,
+                             std::vector<UIActivity> applicationActivities);
 
     const std::vector<foundation::Value>& activityItems() const { return items_; }
     /// The activities offered: the built-in copy, then the application's, less the excluded types.

@@ -162,8 +162,7 @@ void UINavigationBar::layoutSubviews() {
     }
     auto size = wanted->frame().size;
     if (std::dynamic_pointer_cast<UILabel>(wanted)) size = {bounds().width() - 2 * 88, standardHeight};
-    CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width,
-                      size.height};
+    CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width, size.height};
     if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
     layoutItems();
     const auto appearance = effectiveAppearance();

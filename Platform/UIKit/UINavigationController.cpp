@@ -69,7 +69,8 @@ void UINavigationController::loadView() {
     syncBarItems();
 }
 
-const std::shared_ptr<UIScreenEdgePanGestureRecognizer>& UINavigationController::interactivePopGestureRecognizer() const {
+const std::shared_ptr<UIScreenEdgePanGestureRecognizer>& UINavigationController::interactivePopGestureRecognizer()
+    const {
     if (!popRecognizer_) {
         popRecognizer_ = std::make_shared<UIScreenEdgePanGestureRecognizer>(
             sharedController(),
@@ -331,12 +332,14 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     toView->setFrame(frame);
     root->layoutIfNeeded();
 
-    if (auto d = delegate()) state->animator = d->navigationControllerAnimationControllerFor(*this, operation, from, to);
+    if (auto d = delegate())
+        state->animator = d->navigationControllerAnimationControllerFor(*this, operation, from, to);
     std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction;
     if (interactive) interaction = interactivePop_;
     if (state->animator) {
         if (auto d = delegate()) {
-            if (auto custom = d->navigationControllerInteractionControllerFor(*this, state->animator)) interaction = custom;
+            if (auto custom = d->navigationControllerInteractionControllerFor(*this, state->animator))
+                interaction = custom;
         }
     } else {
         state->animator = std::make_shared<UINavigationSlideAnimator>(operation);
@@ -349,9 +352,8 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     UIViewControllerContextTransitioning::Participant toPart{to, toView, frame, frame};
     std::weak_ptr<Transition> weakState = state;
     state->context = std::make_shared<UIViewControllerContextTransitioning>(
-        root, fromPart, toPart, animated, UIModalPresentationStyle::none, [self, state](bool didComplete) {
-            self->finishTransition(state, didComplete);
-        });
+        root, fromPart, toPart, animated, UIModalPresentationStyle::none,
+        [self, state](bool didComplete) { self->finishTransition(state, didComplete); });
     state->context->setInteractive(interaction != nullptr);
     auto duration = animated ? state->animator->transitionDuration(state->context.get()) : 0;
     state->coordinator = std::make_shared<UIViewControllerTransitionCoordinator>(duration, animated);

@@ -112,8 +112,8 @@ private:
     void syncBarItems();
     CGRect contentFrame() const;
     void transition(const UIViewControllerPtr& from, const UIViewControllerPtr& to,
-                    UINavigationControllerOperation operation, bool animated,
-                    std::vector<UIViewControllerPtr> leaving, bool interactive);
+                    UINavigationControllerOperation operation, bool animated, std::vector<UIViewControllerPtr> leaving,
+                    bool interactive);
     void finishTransition(const std::shared_ptr<Transition>& state, bool didComplete);
 
     std::vector<UIViewControllerPtr> stack_;

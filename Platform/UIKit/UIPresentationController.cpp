@@ -143,8 +143,12 @@ CGRect UIPopoverPresentationController::placement(UIPopoverArrowDirection* direc
     if (size.height <= 0) size.height = defaultContentSize.height;
     size.width = std::min(size.width, area.width());
     auto source = sourceRectInContainer().value_or(CGRect{area.midX(), area.midY(), 0, 0});
-    auto clampX = [&](CGFloat x) { return std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - size.width)); };
-    auto clampY = [&](CGFloat y) { return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - size.height)); };
+    auto clampX = [&](CGFloat x) {
+        return std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - size.width));
+    };
+    auto clampY = [&](CGFloat y) {
+        return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - size.height));
+    };
     // Room on each side of the source, arrow included.
     const CGFloat below = area.maxY() - source.maxY() - arrowHeight;
     const CGFloat above = source.minY() - area.minY() - arrowHeight;

@@ -144,9 +144,7 @@ public:
     std::shared_ptr<UIPopoverPresentationControllerDelegate> popoverDelegate() const;
 
     CGRect frameOfPresentedViewInContainerView() const override;
-    UIModalPresentationStyle adaptivePresentationStyle() const override {
-        return UIModalPresentationStyle::fullScreen;
-    }
+    UIModalPresentationStyle adaptivePresentationStyle() const override { return UIModalPresentationStyle::fullScreen; }
     void willBeginPresenting() override;
     void containerViewDidLayoutSubviews() override;
 

@@ -106,8 +106,8 @@ struct RestorationEngine {
         controller->encodeRestorableState(coder);
         auto data = coder.encodedData();
         if (!data) {
-            UIKitLogLine("State restoration: the state of " + controller->className() + " could not be encoded: " +
-                         data.error()->localizedDescription());
+            UIKitLogLine("State restoration: the state of " + controller->className() +
+                         " could not be encoded: " + data.error()->localizedDescription());
         } else {
             foundation::Value::Array components;
             for (const auto& part : path) components.emplace_back(part);
@@ -293,7 +293,8 @@ void UITabBarController::encodeRestorableState(foundation::NSKeyedArchiver& code
 void UITabBarController::decodeRestorableState(foundation::NSKeyedUnarchiver& coder) {
     if (!coder.containsValue("kSelectedIndex")) return;
     auto index = coder.decodeIntegerForKey("kSelectedIndex");
-    if (index >= 0 && static_cast<std::size_t>(index) < controllers_.size()) setSelectedIndex(static_cast<std::size_t>(index));
+    if (index >= 0 && static_cast<std::size_t>(index) < controllers_.size())
+        setSelectedIndex(static_cast<std::size_t>(index));
 }
 
 // ---- memory warnings and rotation ----
@@ -324,7 +325,8 @@ bool UIApplicationDriver::rotateToInterfaceOrientation(long orientation) {
         if (auto root = window->rootViewController(); root && !(root->supportedInterfaceOrientations() & mask)) {
             return false;
         }
-        if (auto d = delegate(); d && !(d->applicationSupportedInterfaceOrientationsForWindow(*application_, window) & mask)) {
+        if (auto d = delegate();
+            d && !(d->applicationSupportedInterfaceOrientationsForWindow(*application_, window) & mask)) {
             return false;
         }
     }
@@ -336,7 +338,8 @@ bool UIApplicationDriver::rotateToInterfaceOrientation(long orientation) {
     auto bounds = UIScreen::mainScreen().bounds();
     const CGFloat longSide = std::max(bounds.width(), bounds.height());
     const CGFloat shortSide = std::min(bounds.width(), bounds.height());
-    const bool landscape = value == UIInterfaceOrientation::landscapeLeft || value == UIInterfaceOrientation::landscapeRight;
+    const bool landscape =
+        value == UIInterfaceOrientation::landscapeLeft || value == UIInterfaceOrientation::landscapeRight;
     CGSize size = landscape ? CGSize{longSide, shortSide} : CGSize{shortSide, longSide};
     auto coordinator = std::make_shared<UIViewControllerTransitionCoordinator>(UIKitTimings::rotation, true);
     for (const auto& root : windowRootControllers()) root->viewWillTransitionToSize(size, *coordinator);

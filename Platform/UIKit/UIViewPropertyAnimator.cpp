@@ -39,7 +39,8 @@ void UIViewPropertyAnimator::addAnimations(Animations animations) {
     if (!animations) return;
     if (running_) {
         // Joins the run for the time that is left.
-        auto remaining = std::max<foundation::TimeInterval>(0, runStart_ + runLength_ - foundation::Clock::current().uptime());
+        auto remaining =
+            std::max<foundation::TimeInterval>(0, runStart_ + runLength_ - foundation::Clock::current().uptime());
         UIView::animate(remaining, 0, curveOptions(), std::move(animations));
         return;
     }
@@ -50,9 +51,7 @@ void UIViewPropertyAnimator::addCompletion(Completion completion) {
     if (completion) completions_.push_back(std::move(completion));
 }
 
-unsigned long UIViewPropertyAnimator::curveOptions() const {
-    return static_cast<unsigned long>(curve_) << 16;
-}
+unsigned long UIViewPropertyAnimator::curveOptions() const { return static_cast<unsigned long>(curve_) << 16; }
 
 CGFloat UIViewPropertyAnimator::fractionComplete() const {
     if (!running_ || runLength_ <= 0) return fraction_;
@@ -144,7 +143,8 @@ void UIViewPropertyAnimator::finishAnimationAtPosition(UIViewAnimatingPosition p
 void UIViewPropertyAnimator::complete(UIViewAnimatingPosition position) {
     running_ = false;
     state_ = UIViewAnimatingState::inactive;
-    fraction_ = position == UIViewAnimatingPosition::end ? 1 : (position == UIViewAnimatingPosition::start ? 0 : fraction_);
+    fraction_ =
+        position == UIViewAnimatingPosition::end ? 1 : (position == UIViewAnimatingPosition::start ? 0 : fraction_);
     auto completions = std::move(completions_);
     completions_.clear();
     for (auto& completion : completions) completion(position);

@@ -22,7 +22,8 @@ public:
     using Animations = foundation::UniqueFunction<void()>;
     using Completion = foundation::UniqueFunction<void(UIViewAnimatingPosition)>;
 
-    UIViewPropertyAnimator(foundation::TimeInterval duration, UIViewAnimationCurve curve, Animations animations = nullptr);
+    UIViewPropertyAnimator(foundation::TimeInterval duration, UIViewAnimationCurve curve,
+                           Animations animations = nullptr);
     UIViewPropertyAnimator(foundation::TimeInterval duration, CGFloat dampingRatio, Animations animations = nullptr);
     ~UIViewPropertyAnimator();
 
@@ -66,7 +67,7 @@ private:
     UIViewAnimatingState state_ = UIViewAnimatingState::inactive;
     bool running_ = false;
     bool reversed_ = false;
-    CGFloat fraction_ = 0;        // progress when the current run began, or while paused
+    CGFloat fraction_ = 0;  // progress when the current run began, or while paused
     foundation::TimeInterval runStart_ = 0;
     foundation::TimeInterval runLength_ = 0;
     std::uint64_t generation_ = 0;  // a run's completion counts only if no later run superseded it

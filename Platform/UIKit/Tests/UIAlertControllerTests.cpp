@@ -64,7 +64,8 @@ TEST_F(Alerts, TheScreenShowsOnlyTheAlertAndTapsItsActionsByLabel) {
     auto behind = UILabel::create({20, 200, 200, 30});
     behind->setText("Behind the alert");
     root->view()->addSubview(behind);
-    auto alert = UIAlertController::alertControllerWithTitle("Save this search?", "Signing in keeps it", UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle("Save this search?", "Signing in keeps it",
+                                                             UIAlertControllerStyle::alert);
     int signIns = 0;
     alert->addAction(UIAlertAction::actionWithTitle("Sign in", UIAlertActionStyle::defaultStyle,
                                                     [&](UIAlertAction&) { ++signIns; }));
@@ -85,7 +86,8 @@ TEST_F(Alerts, TheScreenShowsOnlyTheAlertAndTapsItsActionsByLabel) {
 TEST_F(Alerts, DisabledActionsIgnoreTapsAndTheRulesOfCancelTextFieldsAndKeys) {
     auto alert = UIAlertController::alertControllerWithTitle("Name", std::nullopt, UIAlertControllerStyle::alert);
     int saved = 0;
-    auto save = UIAlertAction::actionWithTitle("Save", UIAlertActionStyle::defaultStyle, [&](UIAlertAction&) { ++saved; });
+    auto save =
+        UIAlertAction::actionWithTitle("Save", UIAlertActionStyle::defaultStyle, [&](UIAlertAction&) { ++saved; });
     save->setEnabled(false);
     alert->addAction(save);
     alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
@@ -110,7 +112,8 @@ TEST_F(Alerts, DisabledActionsIgnoreTapsAndTheRulesOfCancelTextFieldsAndKeys) {
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
 
-    auto sheet = UIAlertController::alertControllerWithTitle(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
+    auto sheet =
+        UIAlertController::alertControllerWithTitle(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
     EXPECT_THROW(sheet->addTextFieldWithConfigurationHandler(), foundation::NSException);
 }
 
@@ -128,11 +131,11 @@ TEST_F(Alerts, ActivitySheetsRunTheChosenActivityAndReportItAfterTheDismissal) {
     sheet->setValueForKey(std::string("A flat for you"), "subject");
     EXPECT_EQ(sheet->subject(), "A flat for you");
     std::vector<std::string> reports;
-    sheet->setCompletionWithItemsHandler(
-        [&](std::optional<std::string> type, bool completed, const std::vector<foundation::Value>&, const foundation::ErrorPtr&) {
-            reports.push_back(type.value_or("none") + (completed ? " completed" : " not completed"));
-            EXPECT_EQ(root->presentedViewController(), nullptr);
-        });
+    sheet->setCompletionWithItemsHandler([&](std::optional<std::string> type, bool completed,
+                                             const std::vector<foundation::Value>&, const foundation::ErrorPtr&) {
+        reports.push_back(type.value_or("none") + (completed ? " completed" : " not completed"));
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    });
     root->present(sheet, true);
     ASSERT_TRUE(settle());
     EXPECT_EQ(sheet->availableActivities().size(), 2u);
@@ -154,8 +157,8 @@ TEST_F(Alerts, PropertyAnimatorRunsTheRestAfterAPauseAndReportsWhereItEnded) {
     auto view = UIView::create({0, 0, 100, 100});
     window->addSubview(view);
     std::vector<UIViewAnimatingPosition> ends;
-    auto animator = std::make_shared<UIViewPropertyAnimator>(0.4, UIViewAnimationCurve::linear,
-                                                             [&] { view->setAlpha(0); });
+    auto animator =
+        std::make_shared<UIViewPropertyAnimator>(0.4, UIViewAnimationCurve::linear, [&] { view->setAlpha(0); });
     animator->addCompletion([&](UIViewAnimatingPosition p) { ends.push_back(p); });
     animator->pauseAnimation();
     animator->setFractionComplete(0.5);

@@ -106,7 +106,8 @@ protected:
 };
 
 TEST_F(InterfaceFiles, EmbedSeguePreparesBeforeTheParentsViewDidLoadAndOutletsAreSetBeforeAwake) {
-    auto screen = std::dynamic_pointer_cast<ListingScreen>(storyboard->instantiateViewControllerWithIdentifier("listing"));
+    auto screen =
+        std::dynamic_pointer_cast<ListingScreen>(storyboard->instantiateViewControllerWithIdentifier("listing"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->storyboard(), storyboard);
     screen->onPrepare = [](UIStoryboardSegue& segue) {
@@ -154,9 +155,10 @@ TEST_F(InterfaceFiles, ShowSeguePushesAfterPrepareAndMissingNamesRaiseTheNamedEx
     };
     const Case cases[] = {
         {[&] { storyboard->instantiateViewControllerWithIdentifier("nowhere"); },
-         std::string(foundation::NSInvalidArgumentException), "doesn't contain a view controller with identifier 'nowhere'"},
-        {[&] { UIStoryboard::storyboardWithName("Missing", bundle); }, std::string(foundation::NSInvalidArgumentException),
-         "Could not find a storyboard named 'Missing'"},
+         std::string(foundation::NSInvalidArgumentException),
+         "doesn't contain a view controller with identifier 'nowhere'"},
+        {[&] { UIStoryboard::storyboardWithName("Missing", bundle); },
+         std::string(foundation::NSInvalidArgumentException), "Could not find a storyboard named 'Missing'"},
         {[&] { screen->performSegue("nowhere", nullptr); }, std::string(foundation::NSInvalidArgumentException),
          "has no segue with identifier 'nowhere'"},
         {[&] { UINib::nibWithName("MissingCell", bundle)->instantiateWithOwner(nullptr); },

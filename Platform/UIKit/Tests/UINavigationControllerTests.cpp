@@ -55,8 +55,8 @@ TEST_F(ViewControllerLifecycle, ChildOfAnAppearedParentAppearsWhenItsViewJoinsTh
     child->view()->removeFromSuperview();
     child->removeFromParent();
     EXPECT_EQ(*log, (CallLog{"P.viewDidLoad", "P.willAppear", "P.didAppear", "C.willMoveToParent", "C.viewDidLoad",
-                             "C.willAppear", "C.didAppear", "C.didMoveToParent", "C.willMoveToNil",
-                             "C.willDisappear", "C.didDisappear", "C.didMoveToNil"}));
+                             "C.willAppear", "C.didAppear", "C.didMoveToParent", "C.willMoveToNil", "C.willDisappear",
+                             "C.didDisappear", "C.didMoveToNil"}));
     EXPECT_TRUE(parent->children().empty());
 }
 
@@ -131,9 +131,8 @@ TEST_F(Navigation, PopOrderAndThePoppedControllerIsReleased) {
     EXPECT_EQ(nav->viewControllers(), std::vector<UIViewControllerPtr>{a});
     popped.reset();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(*log, (CallLog{"B.willMoveToNil", "nav.willShow A", "B.willDisappear movingFrom",
-                             "A.willAppear", "B.didDisappear movingFrom", "A.didAppear", "B.didMoveToNil",
-                             "nav.didShow A"}));
+    EXPECT_EQ(*log, (CallLog{"B.willMoveToNil", "nav.willShow A", "B.willDisappear movingFrom", "A.willAppear",
+                             "B.didDisappear movingFrom", "A.didAppear", "B.didMoveToNil", "nav.didShow A"}));
     EXPECT_TRUE(weakB.expired());
     EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
 }
@@ -189,9 +188,8 @@ TEST_F(Navigation, InteractivePopCancelledRestoresTheStackAndFinishedPops) {
     EXPECT_TRUE(b->isAppeared());
     EXPECT_FALSE(a->isAppeared());
     EXPECT_EQ(b->view()->frame(), nav->view()->bounds());
-    EXPECT_EQ(*log, (CallLog{"B.willMoveToNil", "nav.willShow A", "B.willDisappear movingFrom",
-                             "A.willAppear", "A.willDisappear", "A.didDisappear", "B.willAppear", "B.didAppear",
-                             "B.didMoveToParent"}));
+    EXPECT_EQ(*log, (CallLog{"B.willMoveToNil", "nav.willShow A", "B.willDisappear movingFrom", "A.willAppear",
+                             "A.willDisappear", "A.didDisappear", "B.willAppear", "B.didAppear", "B.didMoveToParent"}));
 
     ASSERT_TRUE(nav->beginInteractivePop());
     nav->updateInteractivePop(0.7);
@@ -254,10 +252,9 @@ TEST_F(Navigation, AlongsideAnimationsRunWithTheTransitionAndCompleteAfterIt) {
     bool completed = false;
     auto marker = UIView::create({0, 0, 10, 10});
     window->addSubview(marker);
-    coordinator->animateAlongsideTransition([&](UIViewControllerTransitionCoordinator&) { marker->setAlpha(0); },
-                                            [&](UIViewControllerTransitionCoordinator& c) {
-                                                completed = !c.isCancelled();
-                                            });
+    coordinator->animateAlongsideTransition(
+        [&](UIViewControllerTransitionCoordinator&) { marker->setAlpha(0); },
+        [&](UIViewControllerTransitionCoordinator& c) { completed = !c.isCancelled(); });
     clock->advance(UIKitTimings::pushPop / 2);
     EXPECT_GT(marker->layer()->presentation()->opacity(), 0);
     EXPECT_FALSE(completed);

@@ -154,8 +154,8 @@ TEST_F(Presentation, PageSheetKeepsThePresenterAndSwipeDismissesWithTheDelegateC
     delegate->allow = true;
     EXPECT_TRUE(sheet->presentationController()->dismissInteractively());
     ASSERT_TRUE(settle());
-    EXPECT_EQ(*log, (CallLog{"shouldDismiss", "willDismiss", "Sheet.willDisappear", "Sheet.didDisappear",
-                             "didDismiss"}));
+    EXPECT_EQ(*log,
+              (CallLog{"shouldDismiss", "willDismiss", "Sheet.willDisappear", "Sheet.didDisappear", "didDismiss"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
@@ -211,9 +211,9 @@ private:
 
 class CardTransitions : public UIViewControllerTransitioningDelegate {
 public:
-    std::shared_ptr<UIPresentationController> presentationControllerForPresented(
-        const UIViewControllerPtr& presented, const UIViewControllerPtr& presenting,
-        const UIViewControllerPtr&) override {
+    std::shared_ptr<UIPresentationController> presentationControllerForPresented(const UIViewControllerPtr& presented,
+                                                                                 const UIViewControllerPtr& presenting,
+                                                                                 const UIViewControllerPtr&) override {
         controller = std::make_shared<CardPresentationController>(presented, presenting);
         return controller;
     }
@@ -289,13 +289,11 @@ TEST_F(Presentation, InteractiveDismissalCancelledKeepsThePresentedController) {
 class PopoverDelegate : public UIPopoverPresentationControllerDelegate {
 public:
     UIModalPresentationStyle adaptivePresentationStyleForPresentationController(UIPresentationController&,
-                                                                              const UITraitCollection&) override {
+                                                                                const UITraitCollection&) override {
         return answer;
     }
     bool implementsAdaptivePresentationStyle() const override { return true; }
-    void popoverPresentationControllerDidDismissPopover(UIPopoverPresentationController&) override {
-        ++didDismiss;
-    }
+    void popoverPresentationControllerDidDismissPopover(UIPopoverPresentationController&) override { ++didDismiss; }
     UIModalPresentationStyle answer = UIModalPresentationStyle::none;
     int didDismiss = 0;
 };

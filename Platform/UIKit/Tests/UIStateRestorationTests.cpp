@@ -28,7 +28,8 @@ public:
     void didReceiveMemoryWarning() override { ++memoryWarnings; }
     void viewWillTransitionToSize(CGSize size, UIViewControllerTransitionCoordinator& coordinator) override {
         sizes.push_back(size);
-        coordinator.animateAlongsideTransition(nullptr, [this](UIViewControllerTransitionCoordinator&) { ++rotations; });
+        coordinator.animateAlongsideTransition(nullptr,
+                                               [this](UIViewControllerTransitionCoordinator&) { ++rotations; });
     }
     unsigned long supportedInterfaceOrientations() const override { return orientations; }
     std::string listingId;
