@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/UIStateRestorationInternal.hpp"
 
 namespace uikit {
 
@@ -162,6 +163,8 @@ bool UIApplicationDriver::launch(const foundation::Value& launchOptions) {
     auto& app = *application_;
     bool proceed = true;
     if (auto d = delegate()) proceed = d->applicationWillFinishLaunchingWithOptions(app, launchOptions);
+    // State restoration comes between will- and did-finish-launching.
+    if (proceed) UIApplicationRestoreState(app);
     if (auto d = delegate()) proceed = d->applicationDidFinishLaunchingWithOptions(app, launchOptions) && proceed;
     app.post(UIApplicationDidFinishLaunchingNotification);
     becomeActive();
@@ -204,6 +207,11 @@ bool UIApplicationDriver::enterBackground() {
     resignActive();
     application_->setState(UIApplicationState::background);
     if (auto d = delegate()) d->applicationDidEnterBackground(*application_);
+    {
+        bool saved = UIApplicationSaveState(*application_);
+        std::lock_guard lock(application_->mutex_);
+        application_->savedState_ = saved;
+    }
     application_->post(UIApplicationDidEnterBackgroundNotification);
     return true;
 }

@@ -52,6 +52,8 @@ inline constexpr std::string_view UIApplicationWillResignActiveNotification =
 inline constexpr std::string_view UIApplicationDidEnterBackgroundNotification =
     "UIApplicationDidEnterBackgroundNotification";
 inline constexpr std::string_view UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr std::string_view UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 
 /// The address of the system's settings page of this application.
 inline constexpr std::string_view UIApplicationOpenSettingsURLString = "app-settings:";
@@ -131,6 +133,15 @@ public:
     bool sendAction(const Selector& action, const std::shared_ptr<foundation::NSObject>& target,
                     const std::shared_ptr<foundation::NSObject>& sender, UIEvent* event);
 
+    /// The orientation of the interface (portrait until the host rotates it).
+    long statusBarOrientation() const;
+    /// Where the state-restoration archive lives: Library/Saved Application State.
+    static std::string restorationArchivePath();
+    /// Restoration saving: whether the state was saved at the last backgrounding.
+    bool didSaveRestorableState() const;
+    /// Clears a saved state (the platform does so after a restore or a crash).
+    void discardRestorableState();
+
     UIApplication(const UIApplication&) = delete;
     UIApplication& operator=(const UIApplication&) = delete;
 
@@ -162,6 +173,8 @@ private:
     std::vector<BackgroundTask> tasks_;
     bool registeredForRemote_ = false;
     int remoteRequests_ = 0;
+    long orientation_ = 1;  // UIInterfaceOrientation::portrait
+    bool savedState_ = false;
 };
 
 /// What the operating system does to the application: the host's and the
@@ -183,6 +196,15 @@ public:
 
     /// Runs the expiration handler of every task still running, in the order they began.
     void expireBackgroundTasks();
+
+    /// A memory warning: the delegate, the notification, then every controller on screen
+    /// (and what they present), parents first.
+    void receiveMemoryWarning();
+    /// Rotates the interface when the key window's root controller (and the delegate)
+    /// support the orientation: the screen's and windows' sizes swap, controllers hear
+    /// viewWillTransition(to:with:) and alongside animations run for UIKitTimings::rotation.
+    /// Answers whether it rotated.
+    bool rotateToInterfaceOrientation(long orientation);
 
     void deliverRemoteNotificationsDeviceToken(const foundation::Data& deviceToken);
     void deliverRemoteNotificationsRegistrationError(const foundation::ErrorPtr& error);

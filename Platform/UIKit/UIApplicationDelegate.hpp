@@ -3,7 +3,9 @@
 // makes on the main thread. Every callback has a default that does nothing and
 // answers as the platform does for a delegate that leaves it out.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
@@ -11,9 +13,16 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
 
+namespace foundation {
+class NSKeyedArchiver;
+class NSKeyedUnarchiver;
+}  // namespace foundation
+
 namespace uikit {
 
 class UIApplication;
+class UIViewController;
+class UIWindow;
 
 /// A quick action chosen on the application's icon.
 struct UIApplicationShortcutItem {
@@ -57,6 +66,32 @@ public:
     /// A URL handed to the application; the default declines it.
     virtual bool applicationOpenURL(UIApplication& application, const foundation::URL& url,
                                     const foundation::Value::Dictionary& options);
+    // State restoration: nothing is saved or restored unless the delegate says so.
+    virtual bool applicationShouldSaveApplicationState(UIApplication& /*application*/,
+                                                       foundation::NSKeyedArchiver& /*coder*/) {
+        return false;
+    }
+    virtual bool applicationShouldRestoreApplicationState(UIApplication& /*application*/,
+                                                          foundation::NSKeyedUnarchiver& /*coder*/) {
+        return false;
+    }
+    /// The controller for a restoration path that no restoration class and no existing
+    /// controller answers; null drops it.
+    virtual std::shared_ptr<UIViewController> applicationViewControllerWithRestorationIdentifierPath(
+        UIApplication& /*application*/, const std::vector<std::string>& /*identifierComponents*/,
+        foundation::NSKeyedUnarchiver& /*coder*/) {
+        return nullptr;
+    }
+    virtual void applicationWillEncodeRestorableState(UIApplication& /*application*/,
+                                                      foundation::NSKeyedArchiver& /*coder*/) {}
+    virtual void applicationDidDecodeRestorableState(UIApplication& /*application*/,
+                                                     foundation::NSKeyedUnarchiver& /*coder*/) {}
+    /// The orientations the window may take; the default leaves it to its root controller.
+    virtual unsigned long applicationSupportedInterfaceOrientationsForWindow(UIApplication& /*application*/,
+                                                                             const std::shared_ptr<UIWindow>& /*window*/) {
+        return ~0ul;
+    }
+
     /// The default reports the action as not handled.
     virtual void applicationPerformActionForShortcutItem(UIApplication& application,
                                                          const UIApplicationShortcutItem& shortcutItem,

@@ -1,6 +1,6 @@
 #pragma once
-// The durations of the platform's own animations, in seconds. Every one is a
-// deadline on the process clock; custom animators set their own.
+// The durations of the platform's own animations, in seconds. Each is a
+// deadline on the process clock, served by the main run loop.
 
 #include "Platform/Foundation/Clock.hpp"
 

@@ -1,6 +1,10 @@
 #include "Platform/UIKit/UINavigationBar.hpp"
 
+#include <algorithm>
+
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
 namespace uikit {
@@ -146,8 +150,9 @@ void UINavigationBar::layoutSubviews() {
     if (!wanted) {
         auto label = std::dynamic_pointer_cast<UILabel>(shownTitleView_);
         if (!label) label = UILabel::create();
-        label->setText(displayedTitle());
-        label->setTextAlignment(NSTextAlignment::center);
+        // Only real changes: a new text invalidates the label's size and so the bar's layout.
+        if (label->text() != displayedTitle()) label->setText(displayedTitle());
+        if (label->textAlignment() != NSTextAlignment::center) label->setTextAlignment(NSTextAlignment::center);
         wanted = label;
     }
     if (shownTitleView_ != wanted) {
@@ -157,16 +162,78 @@ void UINavigationBar::layoutSubviews() {
     }
     auto size = wanted->frame().size;
     if (std::dynamic_pointer_cast<UILabel>(wanted)) size = {bounds().width() - 2 * 88, standardHeight};
-    wanted->setFrame({(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width,
-                      size.height});
+    CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width, size.height};
+    if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
+    layoutItems();
     const auto appearance = effectiveAppearance();
-    if (appearance.backgroundColor) {
-        setBackgroundColor(appearance.backgroundColor);
-    } else if (barTintColor_) {
-        setBackgroundColor(barTintColor_);
-    } else {
-        setBackgroundColor(std::nullopt);
+    std::optional<UIColor> background = appearance.backgroundColor ? appearance.backgroundColor : barTintColor_;
+    if (backgroundColor() != background) setBackgroundColor(background);
+}
+
+}  // namespace uikit
+
+namespace uikit {
+
+std::shared_ptr<UIButton> UINavigationBar::backButton() const {
+    return backButton_ && backButton_->superview().get() == this ? backButton_ : nullptr;
+}
+
+void UINavigationBar::backButtonTapped() {
+    if (backHandler_) backHandler_();
+}
+
+void UINavigationBar::layoutItems() {
+    // The top item's bar items and the back button, left and right of the title.
+    std::vector<std::shared_ptr<UIView>> wanted;
+    auto top = topItem();
+    const CGFloat spacing = 8;
+    CGFloat left = spacing;
+    auto backTitle = displayedBackButtonTitle();
+    if (backTitle) {
+        if (!backButton_) {
+            backButton_ = UIButton::create({0, 0, 80, standardHeight});
+            backButton_->addTarget(sharedView(), selector<&UINavigationBar::backButtonTapped>("backButtonTapped"),
+                                   UIControlEventTouchUpInside);
+        }
+        auto title = backTitle->empty() ? std::optional<std::string>() : backTitle;
+        if (backButton_->currentTitle() != title) backButton_->setTitle(title, UIControlStateNormal);
+        backButton_->setAccessibilityLabel(backTitle->empty() ? std::string("Back") : *backTitle);
+        CGRect frame{left, 0, backTitle->empty() ? CGFloat(44) : CGFloat(88), standardHeight};
+        if (!(backButton_->frame() == frame)) backButton_->setFrame(frame);
+        left += frame.size.width + spacing;
+        wanted.push_back(backButton_);
     }
+    CGFloat right = bounds().width() - spacing;
+    if (top) {
+        for (const auto& item : top->leftBarButtonItems()) {
+            auto view = item->view();
+            if (!view) continue;
+            auto width = item->width() > 0 ? item->width() : std::max<CGFloat>(view->frame().width(), 44);
+            CGRect frame{left, 0, width, standardHeight};
+            if (!(view->frame() == frame)) view->setFrame(frame);
+            left += width + spacing;
+            wanted.push_back(view);
+        }
+        for (const auto& item : top->rightBarButtonItems()) {
+            auto view = item->view();
+            if (!view) continue;
+            auto width = item->width() > 0 ? item->width() : std::max<CGFloat>(view->frame().width(), 44);
+            right -= width;
+            CGRect frame{right, 0, width, standardHeight};
+            if (!(view->frame() == frame)) view->setFrame(frame);
+            right -= spacing;
+            wanted.push_back(view);
+        }
+    }
+    for (const auto& view : itemViews_) {
+        if (std::find(wanted.begin(), wanted.end(), view) == wanted.end() && view->superview().get() == this) {
+            view->removeFromSuperview();
+        }
+    }
+    for (const auto& view : wanted) {
+        if (view->superview().get() != this) addSubview(view);
+    }
+    itemViews_ = std::move(wanted);
 }
 
 }  // namespace uikit

@@ -4,6 +4,7 @@
 // the appearance in effect. Bars made after a change to the global
 // appearance proxy start from the proxy's values.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 namespace uikit {
 
 class UINavigationBar;
+class UIButton;
 
 /// What every new navigation bar starts with (UINavigationBar.appearance()). Main thread.
 struct UINavigationBarAppearanceProxy {
@@ -86,7 +88,17 @@ public:
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
 
+    /// What a tap on the back button does (the navigation controller pops).
+    void setBackButtonHandler(std::function<void()> handler) { backHandler_ = std::move(handler); }
+    /// The back button shown, when there is one (its accessibility label is its title, or "Back").
+    std::shared_ptr<UIButton> backButton() const;
+    void backButtonTapped();
+
 private:
+    void layoutItems();
+    std::function<void()> backHandler_;
+    std::shared_ptr<UIButton> backButton_;
+    std::vector<std::shared_ptr<UIView>> itemViews_;
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UINavigationBarAppearance standardAppearance_;
     std::optional<UINavigationBarAppearance> compactAppearance_;

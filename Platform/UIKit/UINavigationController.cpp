@@ -60,8 +60,49 @@ void UINavigationController::loadView() {
     setView(root);
     root->addSubview(navigationBar());
     navigationBar_->setHidden(navigationBarHidden_);
+    std::weak_ptr<UINavigationController> weakSelf = self;
+    navigationBar_->setBackButtonHandler([weakSelf] {
+        if (auto nav = weakSelf.lock()) nav->popViewController(true);
+    });
     if (auto top = topViewController()) root->insertSubviewAtIndex(top->view(), 0);
+    root->addGestureRecognizer(interactivePopGestureRecognizer());
     syncBarItems();
+}
+
+const std::shared_ptr<UIScreenEdgePanGestureRecognizer>& UINavigationController::interactivePopGestureRecognizer()
+    const {
+    if (!popRecognizer_) {
+        popRecognizer_ = std::make_shared<UIScreenEdgePanGestureRecognizer>(
+            sharedController(),
+            selector<&UINavigationController::handleInteractivePopGesture>("handleInteractivePopGesture:"));
+        popRecognizer_->setEdges(UIRectEdgeLeft);
+    }
+    return popRecognizer_;
+}
+
+void UINavigationController::handleInteractivePopGesture(UIScreenEdgePanGestureRecognizer* recognizer) {
+    auto root = viewIfLoaded();
+    if (!recognizer || !root) return;
+    const CGFloat width = std::max<CGFloat>(1, root->bounds().width());
+    switch (recognizer->state()) {
+        case UIGestureRecognizerState::began:
+            beginInteractivePop();
+            break;
+        case UIGestureRecognizerState::changed:
+            updateInteractivePop(recognizer->translationInView(root).x / width);
+            break;
+        case UIGestureRecognizerState::ended: {
+            auto fraction = recognizer->translationInView(root).x / width;
+            endInteractivePop(fraction > 0.5 || recognizer->velocityInView(root).x > 500);
+            break;
+        }
+        case UIGestureRecognizerState::cancelled:
+        case UIGestureRecognizerState::failed:
+            endInteractivePop(false);
+            break;
+        case UIGestureRecognizerState::possible:
+            break;
+    }
 }
 
 UIViewControllerPtr UINavigationController::visibleViewController() const {
@@ -106,7 +147,7 @@ void UINavigationController::layoutNavigationView() {
     auto bar = navigationBar();
     auto top = root->safeAreaInsets().top;
     bar->setFrame({0, top, root->bounds().width(), bar->preferredHeight()});
-    root->bringSubviewToFront(bar);
+    if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
     if (!transitioning_) {
         if (auto controller = topViewController(); controller && controller->viewIfLoaded()) {
             controller->viewIfLoaded()->setFrame(contentFrame());
@@ -272,9 +313,10 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     state->animated = animated;
     transitioning_ = true;
     setManagesChildAppearance(true);
-    if (auto d = delegate()) d->navigationControllerWillShow(*this, to, animated);
     if (operation == UINavigationControllerOperation::push) to->movingToParent_ = true;
     if (operation == UINavigationControllerOperation::pop && from) from->movingFromParent_ = true;
+    to->loadViewIfNeeded();
+    if (auto d = delegate()) d->navigationControllerWillShow(*this, to, animated);
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);
 
@@ -290,12 +332,14 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     toView->setFrame(frame);
     root->layoutIfNeeded();
 
-    if (auto d = delegate()) state->animator = d->navigationControllerAnimationControllerFor(*this, operation, from, to);
+    if (auto d = delegate())
+        state->animator = d->navigationControllerAnimationControllerFor(*this, operation, from, to);
     std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction;
     if (interactive) interaction = interactivePop_;
     if (state->animator) {
         if (auto d = delegate()) {
-            if (auto custom = d->navigationControllerInteractionControllerFor(*this, state->animator)) interaction = custom;
+            if (auto custom = d->navigationControllerInteractionControllerFor(*this, state->animator))
+                interaction = custom;
         }
     } else {
         state->animator = std::make_shared<UINavigationSlideAnimator>(operation);
@@ -308,9 +352,8 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     UIViewControllerContextTransitioning::Participant toPart{to, toView, frame, frame};
     std::weak_ptr<Transition> weakState = state;
     state->context = std::make_shared<UIViewControllerContextTransitioning>(
-        root, fromPart, toPart, animated, UIModalPresentationStyle::none, [self, state](bool didComplete) {
-            self->finishTransition(state, didComplete);
-        });
+        root, fromPart, toPart, animated, UIModalPresentationStyle::none,
+        [self, state](bool didComplete) { self->finishTransition(state, didComplete); });
     state->context->setInteractive(interaction != nullptr);
     auto duration = animated ? state->animator->transitionDuration(state->context.get()) : 0;
     state->coordinator = std::make_shared<UIViewControllerTransitionCoordinator>(duration, animated);

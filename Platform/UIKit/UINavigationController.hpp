@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
@@ -81,6 +82,11 @@ public:
     void updateInteractivePop(CGFloat fraction);
     /// Ends the swipe: it pops when `finish`, else the stack stays as it was.
     void endInteractivePop(bool finish);
+    /// The left-edge pan on the controller's view that drives the interactive pop.
+    const std::shared_ptr<UIScreenEdgePanGestureRecognizer>& interactivePopGestureRecognizer() const;
+    /// The recognizer's action: began starts the pop, changed follows the finger, ended
+    /// finishes past half the width (or on a quick flick right), cancelled restores.
+    void handleInteractivePopGesture(UIScreenEdgePanGestureRecognizer* recognizer);
 
     void loadView() override;
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return true; }
@@ -88,6 +94,10 @@ public:
     UIViewControllerPtr childForStatusBarHidden() const override { return topViewController(); }
     unsigned long supportedInterfaceOrientations() const override;
     std::vector<UIViewControllerPtr> childrenForRestoration() const override;
+    /// Saves the restoration identifiers of the stack, and rebuilds the stack from the
+    /// controllers restored under them.
+    void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
+    void decodeRestorableState(foundation::NSKeyedUnarchiver& coder) override;
 
     /// Lays out the bar and the top controller's view in the controller's view.
     void layoutNavigationView();
@@ -102,8 +112,8 @@ private:
     void syncBarItems();
     CGRect contentFrame() const;
     void transition(const UIViewControllerPtr& from, const UIViewControllerPtr& to,
-                    UINavigationControllerOperation operation, bool animated,
-                    std::vector<UIViewControllerPtr> leaving, bool interactive);
+                    UINavigationControllerOperation operation, bool animated, std::vector<UIViewControllerPtr> leaving,
+                    bool interactive);
     void finishTransition(const std::shared_ptr<Transition>& state, bool didComplete);
 
     std::vector<UIViewControllerPtr> stack_;
@@ -114,6 +124,7 @@ private:
     bool transitioning_ = false;
     std::vector<foundation::UniqueFunction<void()>> pending_;
     std::shared_ptr<UIPercentDrivenInteractiveTransition> interactivePop_;
+    mutable std::shared_ptr<UIScreenEdgePanGestureRecognizer> popRecognizer_;
 };
 
 /// The built-in slide of pushes and pops (and its reversal when an interactive pop is cancelled).

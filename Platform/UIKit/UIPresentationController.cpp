@@ -29,6 +29,12 @@ bool UIPresentationController::shouldRemovePresentersView() const {
     return style == UIModalPresentationStyle::fullScreen || style == UIModalPresentationStyle::currentContext;
 }
 
+bool UIPresentationController::shouldPresentInFullscreen() const {
+    auto style = presentationStyle();
+    return style != UIModalPresentationStyle::pageSheet && style != UIModalPresentationStyle::formSheet &&
+           style != UIModalPresentationStyle::popover;
+}
+
 bool UIPresentationController::allowsInteractiveDismissal() const {
     auto style = presentationStyle();
     return style == UIModalPresentationStyle::pageSheet || style == UIModalPresentationStyle::formSheet ||
@@ -137,8 +143,12 @@ CGRect UIPopoverPresentationController::placement(UIPopoverArrowDirection* direc
     if (size.height <= 0) size.height = defaultContentSize.height;
     size.width = std::min(size.width, area.width());
     auto source = sourceRectInContainer().value_or(CGRect{area.midX(), area.midY(), 0, 0});
-    auto clampX = [&](CGFloat x) { return std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - size.width)); };
-    auto clampY = [&](CGFloat y) { return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - size.height)); };
+    auto clampX = [&](CGFloat x) {
+        return std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - size.width));
+    };
+    auto clampY = [&](CGFloat y) {
+        return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - size.height));
+    };
     // Room on each side of the source, arrow included.
     const CGFloat below = area.maxY() - source.maxY() - arrowHeight;
     const CGFloat above = source.minY() - area.minY() - arrowHeight;

@@ -74,7 +74,8 @@ public:
     virtual CGRect frameOfPresentedViewInContainerView() const;
     /// True for full screen and current context.
     virtual bool shouldRemovePresentersView() const;
-    virtual bool shouldPresentInFullscreen() const { return true; }
+    /// False for sheets and popovers shown as such.
+    virtual bool shouldPresentInFullscreen() const;
     virtual void presentationTransitionWillBegin() {}
     virtual void presentationTransitionDidEnd(bool /*completed*/) {}
     virtual void dismissalTransitionWillBegin() {}
@@ -143,9 +144,7 @@ public:
     std::shared_ptr<UIPopoverPresentationControllerDelegate> popoverDelegate() const;
 
     CGRect frameOfPresentedViewInContainerView() const override;
-    UIModalPresentationStyle adaptivePresentationStyle() const override {
-        return UIModalPresentationStyle::fullScreen;
-    }
+    UIModalPresentationStyle adaptivePresentationStyle() const override { return UIModalPresentationStyle::fullScreen; }
     void willBeginPresenting() override;
     void containerViewDidLayoutSubviews() override;
 

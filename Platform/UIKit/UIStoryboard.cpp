@@ -72,7 +72,8 @@ bool UIStoryboard::registerStoryboard(const std::string& bundlePath, const std::
     auto& registry = interfaceFileRegistry();
     std::lock_guard lock(registry.mutex);
     return registry.storyboards
-        .emplace(std::make_pair(bundlePath, name), std::make_shared<const UIStoryboardDefinition>(std::move(definition)))
+        .emplace(std::make_pair(bundlePath, name),
+                 std::make_shared<const UIStoryboardDefinition>(std::move(definition)))
         .second;
 }
 
@@ -93,9 +94,9 @@ std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithName(const std::string
         if (it != registry.storyboards.end()) definition = it->second;
     }
     if (!definition) {
-        foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
-                                       "Could not find a storyboard named '" + name + "' in bundle " +
-                                           describeBundleForException(path));
+        foundation::NSException::raise(
+            std::string(foundation::NSInvalidArgumentException),
+            "Could not find a storyboard named '" + name + "' in bundle " + describeBundleForException(path));
     }
     return std::make_shared<UIStoryboard>(path, name, std::move(definition));
 }
@@ -117,8 +118,7 @@ UIViewControllerPtr UIStoryboard::instantiate(const std::string& identifier) {
         std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
         foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
                                        std::string("Storyboard (<UIStoryboard: ") + address +
-                                           ">) doesn't contain a view controller with identifier '" + identifier +
-                                           "'");
+                                           ">) doesn't contain a view controller with identifier '" + identifier + "'");
     }
     UICoder coder(shared_from_this(), identifier, found->restorationIdentifier);
     auto controller = found->makeController(coder);
@@ -198,22 +198,23 @@ bool UIStoryboard::performSegue(UIViewController& source, const std::string& sce
     auto definition = it->second;  // the scene table outlives this call, but keep the copy simple
     auto destination = instantiate(definition.destination);
     auto sourcePtr = source.sharedController();
-    auto segue = UIStoryboardSegue::segueWithIdentifier(identifier, sourcePtr, destination, [sourcePtr, destination,
-                                                                                             definition, sender] {
-        switch (definition.kind) {
-            case UIStoryboardSegueKind::show:
-                sourcePtr->show(destination, sender);
-                break;
-            case UIStoryboardSegueKind::present:
-                sourcePtr->present(destination, true);
-                break;
-            case UIStoryboardSegueKind::embed:
-                break;
-            case UIStoryboardSegueKind::custom:
-                if (definition.perform) definition.perform(sourcePtr, destination);
-                break;
-        }
-    });
+    auto segue = UIStoryboardSegue::segueWithIdentifier(identifier, sourcePtr, destination,
+                                                        [sourcePtr, destination, definition, sender] {
+                                                            switch (definition.kind) {
+                                                                case UIStoryboardSegueKind::show:
+                                                                    sourcePtr->show(destination, sender);
+                                                                    break;
+                                                                case UIStoryboardSegueKind::present:
+                                                                    sourcePtr->present(destination, true);
+                                                                    break;
+                                                                case UIStoryboardSegueKind::embed:
+                                                                    break;
+                                                                case UIStoryboardSegueKind::custom:
+                                                                    if (definition.perform)
+                                                                        definition.perform(sourcePtr, destination);
+                                                                    break;
+                                                            }
+                                                        });
     source.prepare(*segue, sender);
     segue->perform();
     return true;
@@ -224,7 +225,8 @@ bool UIStoryboard::performSegue(UIViewController& source, const std::string& sce
 bool UINib::registerNib(const std::string& bundlePath, const std::string& name, UINibBuilder builder) {
     auto& registry = interfaceFileRegistry();
     std::lock_guard lock(registry.mutex);
-    return registry.nibs.emplace(std::make_pair(bundlePath, name), std::make_shared<const UINibBuilder>(std::move(builder)))
+    return registry.nibs
+        .emplace(std::make_pair(bundlePath, name), std::make_shared<const UINibBuilder>(std::move(builder)))
         .second;
 }
 

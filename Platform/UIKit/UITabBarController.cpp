@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -57,6 +58,42 @@ std::vector<CGRect> UITabBar::itemFrames() const {
         frames.push_back({width * static_cast<CGFloat>(i), 0, width, contentHeight});
     }
     return frames;
+}
+
+void UITabBar::layoutSubviews() {
+    while (buttons_.size() > items_.size()) {
+        buttons_.back()->removeFromSuperview();
+        buttons_.pop_back();
+    }
+    auto frames = itemFrames();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i == buttons_.size()) {
+            auto button = UIButton::create();
+            button->addTarget(sharedView(), selector<&UITabBar::itemButtonTapped>("itemButtonTapped:"),
+                              UIControlEventTouchUpInside);
+            addSubview(button);
+            buttons_.push_back(button);
+        }
+        const auto& item = items_[i];
+        const auto& button = buttons_[i];
+        if (button->currentTitle() != item->title()) button->setTitle(item->title(), UIControlStateNormal);
+        if (button->accessibilityLabel() != item->title()) button->setAccessibilityLabel(item->title());
+        if (button->accessibilityValue() != item->badgeValue()) button->setAccessibilityValue(item->badgeValue());
+        if (button->accessibilityIdentifier() != item->accessibilityIdentifier()) {
+            button->setAccessibilityIdentifier(item->accessibilityIdentifier());
+        }
+        if (button->isEnabled() != item->isEnabled()) button->setEnabled(item->isEnabled());
+        if (!(button->frame() == frames[i])) button->setFrame(frames[i]);
+    }
+}
+
+void UITabBar::itemButtonTapped(UIButton* button) {
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i].get() == button) {
+            tapItemAtIndex(i);
+            return;
+        }
+    }
 }
 
 void UITabBar::tapItemAtIndex(std::size_t index) {
@@ -205,7 +242,7 @@ void UITabBarController::layoutTabView() {
     auto bar = tabBar();
     auto height = bar->preferredHeight();
     bar->setFrame({0, root->bounds().height() - height, root->bounds().width(), height});
-    root->bringSubviewToFront(bar);
+    if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
     if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
         selected->viewIfLoaded()->setFrame(root->bounds());
     }

@@ -16,6 +16,7 @@
 namespace uikit {
 
 class UITabBarController;
+class UIButton;
 
 class UITabBarItem {
 public:
@@ -82,8 +83,13 @@ public:
 
     /// A user's tap on an item (the event driver's path): disabled items ignore it.
     void tapItemAtIndex(std::size_t index);
+    void layoutSubviews() override;
+    /// The button showing each item (its label the title, its value the badge).
+    const std::vector<std::shared_ptr<UIButton>>& itemButtons() const { return buttons_; }
+    void itemButtonTapped(UIButton* button);
 
 private:
+    std::vector<std::shared_ptr<UIButton>> buttons_;
     std::weak_ptr<UITabBarController> owner_;
     std::vector<std::shared_ptr<UITabBarItem>> items_;
     std::weak_ptr<UITabBarItem> selectedItem_;
@@ -131,6 +137,9 @@ public:
     UIViewControllerPtr childForStatusBarHidden() const override { return selectedViewController(); }
     unsigned long supportedInterfaceOrientations() const override;
     std::vector<UIViewControllerPtr> childrenForRestoration() const override;
+    /// Saves and restores the selected tab.
+    void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
+    void decodeRestorableState(foundation::NSKeyedUnarchiver& coder) override;
 
     void layoutTabView();
 

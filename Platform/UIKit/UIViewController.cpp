@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
@@ -55,8 +56,7 @@ void UIViewController::requireMain(const char* what) const {
 }
 
 UIViewControllerPtr UIViewController::sharedController() const {
-    return std::static_pointer_cast<UIViewController>(
-        std::const_pointer_cast<UIResponder>(shared_from_this()));
+    return std::static_pointer_cast<UIViewController>(std::const_pointer_cast<UIResponder>(shared_from_this()));
 }
 
 // ---- the view ----
@@ -159,8 +159,8 @@ void UIViewController::endAppearanceTransition() {
     }
     if (!shouldAutomaticallyForwardAppearanceMethods()) return;
     for (const auto& child : children_) {
-        bool pending = appearing ? child->appearance_ == Appearance::appearing
-                                 : child->appearance_ == Appearance::disappearing;
+        bool pending =
+            appearing ? child->appearance_ == Appearance::appearing : child->appearance_ == Appearance::disappearing;
         if (pending) child->endAppearanceTransition();
     }
 }
@@ -184,7 +184,8 @@ void UIViewController::viewLayoutDidRun() { viewDidLayoutSubviews(); }
 
 void UIViewController::addChild(const UIViewControllerPtr& child) {
     requireMain("addChild");
-    if (!child || child.get() == this) foundation::fatalError("UIViewController.addChild: a controller is not its own child");
+    if (!child || child.get() == this)
+        foundation::fatalError("UIViewController.addChild: a controller is not its own child");
     if (child->parent_.lock().get() == this) return;
     if (child->parent_.lock()) child->removeFromParent();
     child->willMoveToParentViewController(sharedController());
@@ -242,7 +243,38 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate() {
     ++statusBarUpdates_;
 }
 
-void UIViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
+UIViewControllerPtr UIViewController::statusBarStyleController() const {
+    auto current = sharedController();
+    // A presentation that covers the screen takes the status bar over.
+    while (auto presented = current->presentedViewController()) {
+        if (!presented->presentationController_ || !presented->presentationController_->shouldPresentInFullscreen())
+            break;
+        current = presented;
+    }
+    for (auto child = current->childForStatusBarStyle(); child; child = child->childForStatusBarStyle())
+        current = child;
+    return current;
+}
+
+void UIViewController::setEditing(bool editing, bool /*animated*/) {
+    editing_ = editing;
+    if (editButtonItem_) {
+        editButtonItem_->setTitle(editing ? "Done" : "Edit");
+        editButtonItem_->setStyle(editing ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain);
+    }
+}
+
+const std::shared_ptr<UIBarButtonItem>& UIViewController::editButtonItem() const {
+    if (!editButtonItem_) {
+        editButtonItem_ = UIBarButtonItem::withTitle(
+            editing_ ? "Done" : "Edit", editing_ ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain,
+            sharedController(),
+            selector<&UIViewController::toggleEditingFromEditButton>("toggleEditingFromEditButton"));
+    }
+    return editButtonItem_;
+}
+
+void UIViewController::toggleEditingFromEditButton() { setEditing(!editing_, true); }
 
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() const {
     if (!navigationItem_) {
@@ -294,9 +326,9 @@ void UIViewController::performSegue(const std::string& identifier,
     auto storyboard = storyboard_.lock();
     if (!storyboard || !storyboardIdentifier_ ||
         !storyboard->performSegue(*this, *storyboardIdentifier_, identifier, sender)) {
-        foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
-                                       "Receiver (" + className() + ") has no segue with identifier '" +
-                                           identifier + "'");
+        foundation::NSException::raise(
+            std::string(foundation::NSInvalidArgumentException),
+            "Receiver (" + className() + ") has no segue with identifier '" + identifier + "'");
     }
 }
 
@@ -319,7 +351,8 @@ void UIWindowInstallRootViewController(UIWindow& window, const UIViewControllerP
     if (oldRoot && oldRoot != newRoot) {
         bool shown = oldRoot->isAppeared();
         if (shown) oldRoot->beginAppearanceTransition(false, false);
-        if (auto view = oldRoot->viewIfLoaded(); view && view->superview().get() == &window) view->removeFromSuperview();
+        if (auto view = oldRoot->viewIfLoaded(); view && view->superview().get() == &window)
+            view->removeFromSuperview();
         if (shown) oldRoot->endAppearanceTransition();
     }
     if (!newRoot) return;

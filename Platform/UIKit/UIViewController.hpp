@@ -170,6 +170,9 @@ public:
     virtual UIViewControllerPtr childForStatusBarStyle() const { return nullptr; }
     virtual UIViewControllerPtr childForStatusBarHidden() const { return nullptr; }
     void setNeedsStatusBarAppearanceUpdate();
+    /// The controller whose style and visibility the status bar shows: the top full-screen
+    /// presentation above this one, then down the childForStatusBarStyle chain.
+    UIViewControllerPtr statusBarStyleController() const;
     /// How often setNeedsStatusBarAppearanceUpdate was called.
     int statusBarAppearanceUpdateCount() const { return statusBarUpdates_; }
 
@@ -184,6 +187,9 @@ public:
     bool isEditing() const { return editing_; }
     void setEditing(bool editing) { setEditing(editing, false); }
     virtual void setEditing(bool editing, bool animated);
+    /// A bar item titled "Edit" (or "Done" while editing) that toggles editing, animated.
+    const std::shared_ptr<UIBarButtonItem>& editButtonItem() const;
+    void toggleEditingFromEditButton();
 
     // Items shown by containers.
     const std::shared_ptr<UINavigationItem>& navigationItem() const;
@@ -257,6 +263,10 @@ public:
     virtual void applicationFinishedRestoringState() {}
     /// The controllers restoration visits below this one, in order (containers list their stack).
     virtual std::vector<UIViewControllerPtr> childrenForRestoration() const;
+    /// The identifiers from the window's root down to this controller, as last saved or restored.
+    const std::vector<std::string>& restorationPath() const { return restorationPath_; }
+    /// While a restoration decodes: the controller restored for `path`, else null.
+    static UIViewControllerPtr restoredViewControllerWithPath(const std::vector<std::string>& path);
 
     /// The controller as a shared pointer (controllers always live in one).
     UIViewControllerPtr sharedController() const;
@@ -304,6 +314,7 @@ private:
     std::vector<UIViewControllerPtr> children_;
     int statusBarUpdates_ = 0;
     bool editing_ = false;
+    mutable std::shared_ptr<UIBarButtonItem> editButtonItem_;
     mutable std::shared_ptr<UINavigationItem> navigationItem_;
     mutable std::shared_ptr<UITabBarItem> tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;
@@ -323,10 +334,17 @@ private:
     std::shared_ptr<foundation::Bundle> nibBundle_;
     std::optional<std::string> restorationIdentifier_;
     std::optional<std::string> restorationClass_;
+    std::vector<std::string> restorationPath_;
     /// Operations that arrived during a transition, run when it ends.
     std::vector<foundation::UniqueFunction<void()>> pendingPresentationCalls_;
     bool presentationInFlight_ = false;
 };
+
+/// Rebuilds a controller for a restoration path (the platform's restoration class).
+using UIViewControllerRestorationFactory = std::function<UIViewControllerPtr(
+    const std::vector<std::string>& identifierComponents, foundation::NSKeyedUnarchiver& coder)>;
+/// Registers the restoration class `name`; a second registration of a name is refused (false).
+bool UIViewControllerRegisterRestorationClass(const std::string& name, UIViewControllerRestorationFactory factory);
 
 /// The root view controller's view fills the window: the window installs it,
 /// with the appearance calls when the window is visible.

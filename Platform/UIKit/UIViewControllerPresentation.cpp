@@ -69,11 +69,12 @@ public:
                 moving->setFrame(finalFrame);
                 moving->setAlpha(0);
             }
-            UIView::animate(duration, [&] { moving->setAlpha(presenting_ ? 1 : 0); },
-                            [shared, moving, done](bool finished) mutable {
-                                moving->setAlpha(1);
-                                done(finished);
-                            });
+            UIView::animate(
+                duration, [&] { moving->setAlpha(presenting_ ? 1 : 0); },
+                [shared, moving, done](bool finished) mutable {
+                    moving->setAlpha(1);
+                    done(finished);
+                });
             return;
         }
         if (transition_ == UIModalTransitionStyle::flipHorizontal) {
@@ -81,7 +82,8 @@ public:
             if (presenting_) moving->removeFromSuperview();
             UIView::transition(
                 container, duration,
-                presenting_ ? UIViewAnimationOptionTransitionFlipFromRight : UIViewAnimationOptionTransitionFlipFromLeft,
+                presenting_ ? UIViewAnimationOptionTransitionFlipFromRight
+                            : UIViewAnimationOptionTransitionFlipFromLeft,
                 [&] {
                     if (presenting_) {
                         container->addSubview(moving);
@@ -97,13 +99,17 @@ public:
         }
         // Cover vertical: up from below the container, and back down.
         const CGFloat height = container->bounds().height();
-        auto below = [height](CGRect r) { return CGRect{r.origin.x, r.origin.y + height, r.size.width, r.size.height}; };
+        auto below = [height](CGRect r) {
+            return CGRect{r.origin.x, r.origin.y + height, r.size.width, r.size.height};
+        };
         if (presenting_) {
             moving->setFrame(below(finalFrame));
-            UIView::animate(duration, 0, UIViewAnimationOptionCurveEaseInOut, [&] { moving->setFrame(finalFrame); }, done);
+            UIView::animate(
+                duration, 0, UIViewAnimationOptionCurveEaseInOut, [&] { moving->setFrame(finalFrame); }, done);
         } else {
             auto from = moving->frame();
-            UIView::animate(duration, 0, UIViewAnimationOptionCurveEaseInOut, [&] { moving->setFrame(below(from)); }, done);
+            UIView::animate(
+                duration, 0, UIViewAnimationOptionCurveEaseInOut, [&] { moving->setFrame(below(from)); }, done);
         }
     }
 
@@ -122,7 +128,8 @@ struct PresentationEngine {
     }
 
     static UIViewControllerPtr resolvePresenter(const UIViewControllerPtr& source, UIModalPresentationStyle style) {
-        if (style == UIModalPresentationStyle::currentContext || style == UIModalPresentationStyle::overCurrentContext) {
+        if (style == UIModalPresentationStyle::currentContext ||
+            style == UIModalPresentationStyle::overCurrentContext) {
             for (auto c = source; c; c = c->parent()) {
                 if (c->definesPresentationContext()) return c;
             }
@@ -184,22 +191,23 @@ struct PresentationEngine {
         auto pc = controller->presentationController_;
         if (controller->modalPresentationStyle() == UIModalPresentationStyle::custom) {
             if (auto delegate = controller->transitioningDelegate()) {
-                if (auto custom = delegate->presentationControllerForPresented(controller, presenter, self)) pc = custom;
+                if (auto custom = delegate->presentationControllerForPresented(controller, presenter, self))
+                    pc = custom;
             }
         }
         if (!pc) pc = controller->presentationController();
         pc->presenting_ = presenter;
         pc->presented_ = controller;
-        auto style = adaptedStyle(*controller, *pc, presenter->traitCollection());
-        if (style == UIModalPresentationStyle::popover) {
+        if (controller->modalPresentationStyle() == UIModalPresentationStyle::popover) {
             auto popover = std::dynamic_pointer_cast<UIPopoverPresentationController>(pc);
             if (!popover || (!popover->sourceView() && !popover->barButtonItem())) {
-                foundation::NSException::raise(
-                    "NSGenericException", "UIPopoverPresentationController (" + describeController(*controller) +
-                                              ") should have a non-nil sourceView or barButtonItem set before the "
-                                              "presentation occurs.");
+                foundation::NSException::raise("NSGenericException",
+                                               "UIPopoverPresentationController (" + describeController(*controller) +
+                                                   ") should have a non-nil sourceView or barButtonItem set before the "
+                                                   "presentation occurs.");
             }
         }
+        auto style = adaptedStyle(*controller, *pc, presenter->traitCollection());
         pc->setPresentationStyle(style);
         controller->presentationController_ = pc;
 
@@ -211,7 +219,8 @@ struct PresentationEngine {
 
         // The container covers the presenter for the current-context styles, else the window.
         CGRect containerFrame = window->bounds();
-        if (style == UIModalPresentationStyle::currentContext || style == UIModalPresentationStyle::overCurrentContext) {
+        if (style == UIModalPresentationStyle::currentContext ||
+            style == UIModalPresentationStyle::overCurrentContext) {
             containerFrame = presenterView->convertRectToView(presenterView->bounds(), window);
         }
         auto container = std::make_shared<UITransitionContainerView>(containerFrame, pc);
@@ -238,7 +247,8 @@ struct PresentationEngine {
             animator = delegate->animationControllerForPresented(controller, presenter, self);
             if (animator) interaction = delegate->interactionControllerForPresentation(animator);
         }
-        if (!animator) animator = std::make_shared<UIModalBuiltInAnimator>(true, controller->modalTransitionStyle(), style);
+        if (!animator)
+            animator = std::make_shared<UIModalBuiltInAnimator>(true, controller->modalTransitionStyle(), style);
         if (auto percent = std::dynamic_pointer_cast<UIPercentDrivenInteractiveTransition>(interaction)) {
             percent->setAnimator(animator);
         }
@@ -431,13 +441,13 @@ struct PresentationEngine {
                                 const std::shared_ptr<UIPresentationController>& pc, bool removesPresenter,
                                 bool animated, bool didComplete) {
         pc->inTransition_ = false;
-        dismissed->beingDismissed_ = false;
         presenter->presentationInFlight_ = false;
         if (didComplete) {
             if (auto view = dismissed->viewIfLoaded()) view->removeFromSuperview();
             if (auto container = pc->containerView()) container->removeFromSuperview();
             pc->dismissalTransitionDidEnd(true);
             dismissed->endAppearanceTransition();
+            dismissed->beingDismissed_ = false;
             if (removesPresenter) presenter->endAppearanceTransition();
             presenter->presented_.reset();
             dismissed->presenting_.reset();
@@ -446,6 +456,7 @@ struct PresentationEngine {
             return;
         }
         // Cancelled: the presented controller stays.
+        dismissed->beingDismissed_ = false;
         pc->dismissalTransitionDidEnd(false);
         if (auto view = dismissed->viewIfLoaded()) view->setFrame(pc->frameOfPresentedViewInContainerView());
         dismissed->beginAppearanceTransition(true, animated);
@@ -484,8 +495,9 @@ std::shared_ptr<UIPresentationController> UIViewController::presentationControll
         } else {
             presentationController_ = std::make_shared<UIPresentationController>(self, nullptr);
         }
-        auto style = modalPresentationStyle_ == UIModalPresentationStyle::automatic ? UIModalPresentationStyle::pageSheet
-                                                                                    : modalPresentationStyle_;
+        auto style = modalPresentationStyle_ == UIModalPresentationStyle::automatic
+                         ? UIModalPresentationStyle::pageSheet
+                         : modalPresentationStyle_;
         presentationController_->setPresentationStyle(style);
     }
     return presentationController_;

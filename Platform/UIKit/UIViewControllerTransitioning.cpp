@@ -65,7 +65,8 @@ bool UIViewControllerTransitionCoordinator::animateAlongsideTransition(Block ani
     if (!animation) return true;
     if (started_) {
         // The transition is under way: the animation joins for the time that is left.
-        UIView::animate(animated_ ? duration_ : 0, [this, animation = std::move(animation)]() mutable { animation(*this); });
+        UIView::animate(animated_ ? duration_ : 0,
+                        [this, animation = std::move(animation)]() mutable { animation(*this); });
         return true;
     }
     animations_.push_back(std::move(animation));

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/Exception.hpp"
+#include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
+#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UIViewPropertyAnimator.hpp"
+
+namespace {
+
+using namespace uikit;
+using uikit::test::CallLog;
+using uikit::test::recording;
+using uikit::test::RecordingController;
+using uikit::test::UIKitTest;
+
+class Alerts : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        root = recording("Root", log);
+        window->setRootViewController(root);
+        ASSERT_TRUE(settle());
+        log->clear();
+    }
+    std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
+    std::shared_ptr<RecordingController> root;
+};
+
+TEST_F(Alerts, TheHandlerRunsAfterTheDismissalSoItCanPresentTheNextController) {
+    auto alert = UIAlertController::alertControllerWithTitle("Delete search?", "It stops its alerts too.",
+                                                             UIAlertControllerStyle::alert);
+    auto next = recording("Next", log);
+    bool presentedNext = false;
+    auto remove = UIAlertAction::actionWithTitle("Delete", UIAlertActionStyle::destructive, [&](UIAlertAction& action) {
+        log->push_back("handler " + action.title().value_or(""));
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        root->present(next, true, [&] { presentedNext = true; });
+    });
+    alert->addAction(remove);
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+    alert->setPreferredAction(remove);
+    root->present(alert, true);
+    clock->advance(UIKitTimings::alert - 0.01);
+    alert->tapAction(remove);  // still fading in: ignored
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(root->isAppeared());  // an alert leaves its presenter on screen
+    EXPECT_TRUE(log->empty());
+
+    alert->buttonForAction(*remove)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(log->empty());  // the dismissal runs first
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log->front(), "handler Delete");
+    EXPECT_TRUE(presentedNext);
+    EXPECT_EQ(root->presentedViewController(), next);
+}
+
+TEST_F(Alerts, TheScreenShowsOnlyTheAlertAndTapsItsActionsByLabel) {
+    auto behind = UILabel::create({20, 200, 200, 30});
+    behind->setText("Behind the alert");
+    root->view()->addSubview(behind);
+    auto alert = UIAlertController::alertControllerWithTitle("Save this search?", "Signing in keeps it",
+                                                             UIAlertControllerStyle::alert);
+    int signIns = 0;
+    alert->addAction(UIAlertAction::actionWithTitle("Sign in", UIAlertActionStyle::defaultStyle,
+                                                    [&](UIAlertAction&) { ++signIns; }));
+    alert->addAction(UIAlertAction::actionWithTitle("Not now", UIAlertActionStyle::cancel));
+    UIScreenDriver screen(window);
+    EXPECT_TRUE(screen.elementWithLabel("Behind the alert"));
+    root->present(alert, true);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(screen.elementWithLabel("Behind the alert"));
+    ASSERT_TRUE(screen.elementWithLabel("Not now"));
+    EXPECT_TRUE(screen.tapLabel("Sign in"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(screen.elementWithLabel("Behind the alert"));
+}
+
+TEST_F(Alerts, DisabledActionsIgnoreTapsAndTheRulesOfCancelTextFieldsAndKeys) {
+    auto alert = UIAlertController::alertControllerWithTitle("Name", std::nullopt, UIAlertControllerStyle::alert);
+    int saved = 0;
+    auto save =
+        UIAlertAction::actionWithTitle("Save", UIAlertActionStyle::defaultStyle, [&](UIAlertAction&) { ++saved; });
+    save->setEnabled(false);
+    alert->addAction(save);
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+    EXPECT_THROW(alert->addAction(UIAlertAction::actionWithTitle("Close", UIAlertActionStyle::cancel)),
+                 foundation::NSException);
+    alert->addTextFieldWithConfigurationHandler([](UITextField& field) { field.setPlaceholder("Search name"); });
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    save->setValueForKey(UIColor::redColor(), "titleTextColor");
+    save->setValueForKey(true, "checked");
+    EXPECT_TRUE(save->isChecked());
+    EXPECT_THROW(save->setValueForKey(1, "nonsense"), foundation::NSException);
+
+    root->present(alert, false);
+    ASSERT_TRUE(settle());
+    alert->tapAction(save);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->presentedViewController(), alert);
+    EXPECT_FALSE(alert->buttonForAction(*save)->isEnabled());
+    save->setEnabled(true);
+    EXPECT_TRUE(alert->tapActionWithTitle("Save"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    auto sheet =
+        UIAlertController::alertControllerWithTitle(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
+    EXPECT_THROW(sheet->addTextFieldWithConfigurationHandler(), foundation::NSException);
+}
+
+TEST_F(Alerts, ActivitySheetsRunTheChosenActivityAndReportItAfterTheDismissal) {
+    std::vector<std::string> shared;
+    UIActivity message{"quelmo.share.message", "Message", [&](const std::vector<foundation::Value>& items) {
+                           for (const auto& item : items) {
+                               if (const auto* s = item.asString()) shared.push_back(*s);
+                           }
+                           return true;
+                       }};
+    auto sheet = std::make_shared<UIActivityViewController>(
+        std::vector<foundation::Value>{foundation::Value("https://example.invalid/listing/1")},
+        std::vector<UIActivity>{message});
+    sheet->setValueForKey(std::string("A flat for you"), "subject");
+    EXPECT_EQ(sheet->subject(), "A flat for you");
+    std::vector<std::string> reports;
+    sheet->setCompletionWithItemsHandler([&](std::optional<std::string> type, bool completed,
+                                             const std::vector<foundation::Value>&, const foundation::ErrorPtr&) {
+        reports.push_back(type.value_or("none") + (completed ? " completed" : " not completed"));
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    });
+    root->present(sheet, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sheet->availableActivities().size(), 2u);
+    EXPECT_TRUE(sheet->chooseActivity("quelmo.share.message"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(shared, std::vector<std::string>{"https://example.invalid/listing/1"});
+    EXPECT_EQ(reports, std::vector<std::string>{"quelmo.share.message completed"});
+
+    sheet->setExcludedActivityTypes({std::string(UIActivityTypeCopyToPasteboard)});
+    EXPECT_EQ(sheet->availableActivities().size(), 1u);
+    root->present(sheet, false);
+    ASSERT_TRUE(settle());
+    sheet->cancel();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(reports.back(), "none not completed");
+}
+
+TEST_F(Alerts, PropertyAnimatorRunsTheRestAfterAPauseAndReportsWhereItEnded) {
+    auto view = UIView::create({0, 0, 100, 100});
+    window->addSubview(view);
+    std::vector<UIViewAnimatingPosition> ends;
+    auto animator =
+        std::make_shared<UIViewPropertyAnimator>(0.4, UIViewAnimationCurve::linear, [&] { view->setAlpha(0); });
+    animator->addCompletion([&](UIViewAnimatingPosition p) { ends.push_back(p); });
+    animator->pauseAnimation();
+    animator->setFractionComplete(0.5);
+    EXPECT_EQ(animator->state(), UIViewAnimatingState::active);
+    EXPECT_EQ(view->alpha(), 1);  // nothing runs while scrubbed
+    animator->continueAnimation();
+    EXPECT_EQ(view->alpha(), 0);
+    clock->advance(0.1);
+    EXPECT_NEAR(animator->fractionComplete(), 0.75, 1e-6);
+    EXPECT_TRUE(ends.empty());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ends, std::vector<UIViewAnimatingPosition>{UIViewAnimatingPosition::end});
+    EXPECT_EQ(animator->state(), UIViewAnimatingState::inactive);
+
+    auto stopped = std::make_shared<UIViewPropertyAnimator>(0.3, 1.0, [&] { view->setAlpha(1); });
+    stopped->addCompletion([&](UIViewAnimatingPosition p) { ends.push_back(p); });
+    stopped->startAnimation();
+    clock->advance(0.1);
+    stopped->stopAnimation(false);
+    EXPECT_EQ(stopped->state(), UIViewAnimatingState::stopped);
+    stopped->finishAnimationAtPosition(UIViewAnimatingPosition::current);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ends.back(), UIViewAnimatingPosition::current);
+    EXPECT_EQ(ends.size(), 2u);
+}
+
+}  // namespace

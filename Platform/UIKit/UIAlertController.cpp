@@ -1,0 +1,365 @@
+#include "Platform/UIKit/UIAlertController.hpp"
+
+#include <algorithm>
+
+#include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UIViewControllerTransitioning.hpp"
+
+namespace uikit {
+
+namespace {
+
+[[noreturn]] void raiseUndefinedAlertKey(const std::string& className, const std::string& key) {
+    foundation::NSException::raise("NSUndefinedKeyException", "[<" + className +
+                                                                  "> setValue:forUndefinedKey:]: this class is not key "
+                                                                  "value coding-compliant for the key " +
+                                                                  key + ".");
+}
+
+// Alerts and sheets fade over everything in UIKitTimings::alert.
+class UIAlertFadeAnimator : public UIViewControllerAnimatedTransitioning {
+public:
+    explicit UIAlertFadeAnimator(bool presenting) : presenting_(presenting) {}
+    foundation::TimeInterval transitionDuration(UIViewControllerContextTransitioning* context) override {
+        return context && !context->isAnimated() ? 0 : UIKitTimings::alert;
+    }
+    void animateTransition(UIViewControllerContextTransitioning& context) override {
+        auto key = presenting_ ? UITransitionContextKey::to : UITransitionContextKey::from;
+        auto view = context.viewForKey(key);
+        auto controller = context.viewControllerForKey(key);
+        if (presenting_ && view) {
+            context.containerView()->addSubview(view);
+            view->setFrame(context.finalFrameForViewController(*controller));
+            view->setAlpha(0);
+        }
+        auto shared = context.shared_from_this();
+        UIView::animate(
+            transitionDuration(&context),
+            [&] {
+                if (view) view->setAlpha(presenting_ ? 1 : 0);
+            },
+            [shared](bool) { shared->completeTransition(!shared->transitionWasCancelled()); });
+    }
+
+private:
+    bool presenting_;
+};
+
+class UIAlertTransitions : public UIViewControllerTransitioningDelegate {
+public:
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> animationControllerForPresented(
+        const UIViewControllerPtr&, const UIViewControllerPtr&, const UIViewControllerPtr&) override {
+        return std::make_shared<UIAlertFadeAnimator>(true);
+    }
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> animationControllerForDismissed(
+        const UIViewControllerPtr&) override {
+        return std::make_shared<UIAlertFadeAnimator>(false);
+    }
+};
+
+}  // namespace
+
+// ---- actions ----
+
+UIAlertAction::UIAlertAction(std::optional<std::string> title, UIAlertActionStyle style, Handler handler)
+    : title_(std::move(title)), style_(style), handler_(std::move(handler)) {}
+
+std::shared_ptr<UIAlertAction> UIAlertAction::actionWithTitle(std::optional<std::string> title,
+                                                              UIAlertActionStyle style, Handler handler) {
+    return std::make_shared<UIAlertAction>(std::move(title), style, std::move(handler));
+}
+
+void UIAlertAction::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (auto button = button_.lock()) button->setEnabled(enabled);
+}
+
+void UIAlertAction::setValueForKey(const std::any& value, const std::string& key) {
+    if (key == "titleTextColor") {
+        if (const auto* color = std::any_cast<UIColor>(&value)) {
+            titleTextColor_ = *color;
+        } else {
+            titleTextColor_.reset();
+        }
+        if (auto button = button_.lock()) button->setTitleColor(titleTextColor_, UIControlStateNormal);
+        return;
+    }
+    if (key == "checked") {
+        const auto* flag = std::any_cast<bool>(&value);
+        checked_ = flag && *flag;
+        return;
+    }
+    raiseUndefinedAlertKey("UIAlertAction", key);
+}
+
+std::any UIAlertAction::valueForKey(const std::string& key) const {
+    if (key == "titleTextColor") return titleTextColor_ ? std::any(*titleTextColor_) : std::any();
+    if (key == "checked") return std::any(checked_);
+    if (key == "title") return title_ ? std::any(*title_) : std::any();
+    raiseUndefinedAlertKey("UIAlertAction", key);
+}
+
+// ---- the alert ----
+
+UIAlertController::UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
+                                     UIAlertControllerStyle preferredStyle)
+    : message_(std::move(message)), style_(preferredStyle), transitions_(std::make_shared<UIAlertTransitions>()) {
+    setTitle(std::move(title));
+    setModalPresentationStyle(UIModalPresentationStyle::custom);
+    setTransitioningDelegate(transitions_);
+}
+
+UIAlertController::~UIAlertController() = default;
+
+std::shared_ptr<UIAlertController> UIAlertController::alertControllerWithTitle(std::optional<std::string> title,
+                                                                               std::optional<std::string> message,
+                                                                               UIAlertControllerStyle preferredStyle) {
+    return std::make_shared<UIAlertController>(std::move(title), std::move(message), preferredStyle);
+}
+
+void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) {
+    requireMainForAlert();
+    if (!action) return;
+    if (action->style() == UIAlertActionStyle::cancel && cancelAction()) {
+        foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                       "UIAlertController can only have one action with a style of "
+                                       "UIAlertActionStyleCancel");
+    }
+    actions_.push_back(action);
+}
+
+void UIAlertController::requireMainForAlert() const { foundation::dispatchPreconditionOnMain("UIAlertController"); }
+
+std::shared_ptr<UIAlertAction> UIAlertController::cancelAction() const {
+    for (const auto& action : actions_) {
+        if (action->style() == UIAlertActionStyle::cancel) return action;
+    }
+    return nullptr;
+}
+
+void UIAlertController::setPreferredAction(std::shared_ptr<UIAlertAction> action) {
+    if (action && std::find(actions_.begin(), actions_.end(), action) == actions_.end()) {
+        foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                       "The -preferredAction of an alert controller must be contained in its "
+                                       "-actions array.");
+    }
+    preferredAction_ = std::move(action);
+}
+
+void UIAlertController::addTextFieldWithConfigurationHandler(std::function<void(UITextField&)> configurationHandler) {
+    if (style_ != UIAlertControllerStyle::alert) {
+        foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                       "Text fields can only be added to an alert controller of style "
+                                       "UIAlertControllerStyleAlert");
+    }
+    auto field = UITextField::create({0, 0, 238, 24});
+    if (configurationHandler) configurationHandler(*field);
+    textFields_.push_back(field);
+    if (auto root = viewIfLoaded()) root->setNeedsLayout();
+}
+
+void UIAlertController::loadView() {
+    // The alert's card: title, message, text fields and one button per action, stacked.
+    auto screen = UIScreen::mainScreen().bounds();
+    auto root = UIView::create(screen);
+    root->setBackgroundColor(UIColor::colorWithWhite(0, 0.2));
+    // Modal for assistive readers (and the screen driver): nothing behind it shows.
+    root->setAccessibilityViewIsModal(true);
+    const bool alert = style_ == UIAlertControllerStyle::alert;
+    const CGFloat width = alert ? 270 : screen.width() - 16;
+    auto card = UIView::create({0, 0, width, 0});
+    card->setBackgroundColor(UIColor::systemBackgroundColor());
+    card->layer()->setCornerRadius(alert ? 14 : 13);
+    CGFloat y = 16;
+    auto addLabel = [&](const std::optional<std::string>& text, bool bold) {
+        if (!text) return;
+        auto label = UILabel::create({16, y, width - 32, 22});
+        label->setText(text);
+        label->setNumberOfLines(0);
+        label->setTextAlignment(NSTextAlignment::center);
+        if (bold) label->setFont(UIFont::boldSystemFontOfSize(17));
+        card->addSubview(label);
+        y += 24;
+    };
+    addLabel(title(), true);
+    addLabel(message_, false);
+    for (const auto& field : textFields_) {
+        field->setFrame({16, y, width - 32, 24});
+        card->addSubview(field);
+        y += 32;
+    }
+    auto self = std::static_pointer_cast<UIAlertController>(sharedController());
+    // The cancel action goes last, as the platform lays it out.
+    std::vector<std::shared_ptr<UIAlertAction>> ordered;
+    for (const auto& action : actions_) {
+        if (action->style() != UIAlertActionStyle::cancel) ordered.push_back(action);
+    }
+    if (auto cancel = cancelAction()) ordered.push_back(cancel);
+    for (const auto& action : ordered) {
+        auto button = UIButton::create({0, y, width, 44});
+        button->setTitle(action->title(), UIControlStateNormal);
+        UIColor color =
+            action->style() == UIAlertActionStyle::destructive ? UIColor::systemRedColor() : UIColor::systemBlueColor();
+        button->setTitleColor(action->titleTextColor().value_or(color), UIControlStateNormal);
+        button->setEnabled(action->isEnabled());
+        button->addTarget(self, selector<&UIAlertController::actionButtonTapped>("actionButtonTapped:"),
+                          UIControlEventTouchUpInside);
+        action->button_ = button;
+        card->addSubview(button);
+        y += 44;
+    }
+    card->setFrame(
+        {(screen.width() - width) / 2, alert ? (screen.height() - y) / 2 : screen.height() - y - 42, width, y});
+    card->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                              UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+    root->addSubview(card);
+    setView(root);
+}
+
+std::shared_ptr<UIButton> UIAlertController::buttonForAction(const UIAlertAction& action) const {
+    return action.button_.lock();
+}
+
+void UIAlertController::actionButtonTapped(UIButton* button) {
+    for (const auto& action : actions_) {
+        if (action->button_.lock().get() == button) {
+            tapAction(action);
+            return;
+        }
+    }
+}
+
+bool UIAlertController::tapActionWithTitle(const std::string& title) {
+    for (const auto& action : actions_) {
+        if (action->title() == title) {
+            tapAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+void UIAlertController::tapAction(const std::shared_ptr<UIAlertAction>& action) {
+    requireMainForAlert();
+    if (!action || !action->isEnabled() || dismissing_) return;
+    if (std::find(actions_.begin(), actions_.end(), action) == actions_.end()) return;
+    if (!presentingViewController() || isBeingPresented()) return;
+    dismissing_ = true;
+    auto self = std::static_pointer_cast<UIAlertController>(sharedController());
+    // The handler runs once the alert has gone, so it can present what comes next.
+    dismiss(true, [self, action] {
+        if (action->handler()) action->handler()(*action);
+        self->dismissing_ = false;
+    });
+}
+
+// ---- the activity sheet ----
+
+UIActivityViewController::UIActivityViewController(std::vector<foundation::Value> activityItems,
+                                                   std::vector<UIActivity> applicationActivities)
+    : items_(std::move(activityItems)), applicationActivities_(std::move(applicationActivities)) {
+    setModalPresentationStyle(UIModalPresentationStyle::pageSheet);
+}
+
+std::vector<UIActivity> UIActivityViewController::availableActivities() const {
+    std::vector<UIActivity> all;
+    all.push_back(
+        {std::string(UIActivityTypeCopyToPasteboard), "Copy", [](const std::vector<foundation::Value>& items) {
+             std::vector<std::string> strings;
+             for (const auto& item : items) {
+                 if (const auto* s = item.asString()) strings.push_back(*s);
+             }
+             if (strings.empty()) return false;
+             UIPasteboard::generalPasteboard().setStrings(std::move(strings));
+             return true;
+         }});
+    for (const auto& activity : applicationActivities_) all.push_back(activity);
+    std::erase_if(all, [&](const UIActivity& a) {
+        return std::find(excluded_.begin(), excluded_.end(), a.activityType) != excluded_.end();
+    });
+    return all;
+}
+
+void UIActivityViewController::setValueForKey(const std::any& value, const std::string& key) {
+    if (key == "subject") {
+        if (const auto* s = std::any_cast<std::string>(&value)) {
+            subject_ = *s;
+        } else {
+            subject_.reset();
+        }
+        return;
+    }
+    raiseUndefinedAlertKey("UIActivityViewController", key);
+}
+
+void UIActivityViewController::loadView() {
+    auto screen = UIScreen::mainScreen().bounds();
+    auto root = UIView::create(screen);
+    root->setBackgroundColor(UIColor::systemBackgroundColor());
+    root->setAccessibilityViewIsModal(true);
+    auto self = std::static_pointer_cast<UIActivityViewController>(sharedController());
+    CGFloat y = 16;
+    for (const auto& activity : availableActivities()) {
+        auto button = UIButton::create({16, y, screen.width() - 32, 44});
+        button->setTitle(activity.activityTitle, UIControlStateNormal);
+        button->setAccessibilityIdentifier(activity.activityType);
+        button->addTarget(self, selector<&UIActivityViewController::actionButtonTapped>("actionButtonTapped:"),
+                          UIControlEventTouchUpInside);
+        root->addSubview(button);
+        y += 52;
+    }
+    auto close = UIButton::create({16, y, screen.width() - 32, 44});
+    close->setTitle("Cancel", UIControlStateNormal);
+    close->addTarget(self, selector<&UIActivityViewController::actionButtonTapped>("actionButtonTapped:"),
+                     UIControlEventTouchUpInside);
+    root->addSubview(close);
+    setView(root);
+}
+
+void UIActivityViewController::actionButtonTapped(UIButton* button) {
+    if (!button) return;
+    if (auto type = button->accessibilityIdentifier()) {
+        chooseActivity(*type);
+    } else {
+        cancel();
+    }
+}
+
+bool UIActivityViewController::chooseActivity(const std::string& activityType) {
+    if (finishing_) return false;
+    for (const auto& activity : availableActivities()) {
+        if (activity.activityType != activityType) continue;
+        bool completed = activity.perform ? activity.perform(items_) : true;
+        finish(activityType, completed);
+        return true;
+    }
+    return false;
+}
+
+void UIActivityViewController::cancel() {
+    if (!finishing_) finish(std::nullopt, false);
+}
+
+void UIActivityViewController::finish(std::optional<std::string> type, bool completed) {
+    finishing_ = true;
+    auto self = std::static_pointer_cast<UIActivityViewController>(sharedController());
+    auto report = [self, type, completed] {
+        self->finishing_ = false;
+        if (self->completion_) self->completion_(type, completed, {}, nullptr);
+    };
+    if (presentingViewController()) {
+        dismiss(true, report);
+    } else {
+        report();
+    }
+}
+
+}  // namespace uikit
