@@ -14,6 +14,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerImageRoutes(router, data.listings);
     registerAlertRoutes(router);
     registerInquiryRoutes(router, data.listings);
+    registerSearchRoutes(router, data.listings, data.places);
 }
 
 }  // namespace listingservice

@@ -7,11 +7,13 @@ class Router;
 class FaultInjector;
 class GeoIndex;
 class ListingData;
+class Places;
 
 /// Everything the routes answer from, loaded before the service listens.
 struct ServiceData {
     const GeoIndex& geo;
     const ListingData& listings;
+    const Places& places;
 };
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
@@ -23,6 +25,7 @@ void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
 void registerAlertRoutes(Router& router);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
+void registerSearchRoutes(Router& router, const ListingData& listings, const Places& places);
 
 void registerRoutes(Router& router, const ServiceData& data);
 
