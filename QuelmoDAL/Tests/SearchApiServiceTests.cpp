@@ -146,7 +146,8 @@ protected:
             auto answer = http.Post("/search/listings", body.dump(), "application/json");
             EXPECT_TRUE(answer && answer->status == 200);
             if (!answer) break;
-            for (const auto& hit : SearchBody::parse(answer->body)["results"]) ids.push_back(hit["id"]);
+            const auto page = SearchBody::parse(answer->body);
+            for (const auto& hit : page["results"]) ids.push_back(hit["id"]);
         }
         return ids;
     }
