@@ -12,7 +12,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerRequestLogRoutes(router);
     registerListingRoutes(router, data.listings);
     registerImageRoutes(router, data.listings);
-    registerAlertRoutes(router);
+    registerAlertRoutes(router, data);
     registerInquiryRoutes(router, data.listings);
     registerSearchRoutes(router, data.listings, data.places);
 }

@@ -23,7 +23,7 @@ void registerTokenRoutes(Router& router);
 void registerRequestLogRoutes(Router& router);
 void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
-void registerAlertRoutes(Router& router);
+void registerAlertRoutes(Router& router, const ServiceData& data);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
 void registerSearchRoutes(Router& router, const ListingData& listings, const Places& places);
 
