@@ -3,9 +3,9 @@
 // POST of the same body and the platform JSON parse of its answer. The ratio,
 // printed last, is the client's cost over moving and parsing the same bytes.
 
-#include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include "bench/RatioReporter.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -37,7 +37,8 @@ SearchBench& searchBench() {
     static auto* bench = [] {
         auto* made = new SearchBench();
         made->store = quelmodal::QMDObjectDataContextHandler::create();
-        made->parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*made->store->managedObjectContext());
+        made->parameter =
+            quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*made->store->managedObjectContext());
         made->parameter->setSearchType(quelmodal::QMDESearchTypeArea);
         made->parameter->setOffertype("rent");
         made->parameter->setChoosetype("rentall");
@@ -54,11 +55,9 @@ void BM_SearchClientLoadPage(benchmark::State& state) {
     auto& bench = searchBench();
     for (auto _ : state) {
         std::optional<std::size_t> loaded;
-        bench.client->loadSearchResults(*bench.parameter, 0, hitsPerPage, quelmodal::SortDirection::desc,
-                                        quelmodal::SortType::listingType,
-                                        [&loaded](quelmodal::SearchItems items, foundation::ErrorPtr error) {
-                                            loaded = error ? 0 : items.size();
-                                        });
+        bench.client->loadSearchResults(
+            *bench.parameter, 0, hitsPerPage, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
+            [&loaded](quelmodal::SearchItems items, foundation::ErrorPtr error) { loaded = error ? 0 : items.size(); });
         if (!foundation::RunLoop::main().runUntil([&] { return loaded.has_value(); }, 60) ||
             *loaded != static_cast<std::size_t>(hitsPerPage)) {
             state.SkipWithError("the page did not load");

@@ -25,11 +25,13 @@ std::string geoLocationDocument(const std::string& id, const std::string& type, 
 }
 
 TEST(GeoAreaDataMapper, DropsResultsNamedByTheirIdAndKeepsKindAndTagOfTheOthers) {
-    const std::string body = "{\"from\":0,\"size\":3,\"total\":3,\"results\":[" +
-                             geoLocationDocument("geo-zip-1206", "zip", "1206 Hohenbrunn", "1206 Hohenbrunn [Postcode]") +
-                             "," + geoLocationDocument("geo-city-x", "place", "X", "geo-city-x") + "," +
-                             geoLocationDocument("geo-canton-y", "canton", "Y", "Y [Canton]") + "]}";
-    auto response = foundation::JSONDecoder().decode<qmservices::GeoServiceResponse>(foundation::Data::fromString(body));
+    const std::string body =
+        "{\"from\":0,\"size\":3,\"total\":3,\"results\":[" +
+        geoLocationDocument("geo-zip-1206", "zip", "1206 Hohenbrunn", "1206 Hohenbrunn [Postcode]") + "," +
+        geoLocationDocument("geo-city-x", "place", "X", "geo-city-x") + "," +
+        geoLocationDocument("geo-canton-y", "canton", "Y", "Y [Canton]") + "]}";
+    auto response =
+        foundation::JSONDecoder().decode<qmservices::GeoServiceResponse>(foundation::Data::fromString(body));
     ASSERT_TRUE(response.ok()) << response.error()->localizedDescription();
     const quelmodal::GeoAreaDataMapper mapper;
     auto areas = mapper.convert(response.value(), std::nullopt);

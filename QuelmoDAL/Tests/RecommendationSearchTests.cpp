@@ -28,7 +28,8 @@ TEST(RecommendationSearch, NeighbouringPostalCodesStayBetween1000And9658) {
         {"0", {"1", "2", "3"}},
         {"zip", {"1", "2", "3"}},
     };
-    for (const auto& [code, expected] : cases) EXPECT_EQ(QMDESearchParameter::extendedZIPsFromZIP(code), expected) << code;
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(QMDESearchParameter::extendedZIPsFromZIP(code), expected) << code;
     EXPECT_EQ(QMDESearchParameter::extendedZIPsFromZIPs({"2000", "2002"}, {"2001"}),
               (Codes{"1997", "1998", "1999", "2000", "2002", "2003", "2004", "2005"}));
 }
@@ -49,7 +50,8 @@ protected:
         parameter->setOffertype("rent");
         std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>> areas;
         for (const auto& tag : tags)
-            areas.push_back(std::make_shared<const quelmodal::QMDEGeoArea>(tag, tag, tag, quelmodal::GeoAreaType::place));
+            areas.push_back(
+                std::make_shared<const quelmodal::QMDEGeoArea>(tag, tag, tag, quelmodal::GeoAreaType::place));
         parameter->setGeoLocationAreas(areas);
         return parameter;
     }
@@ -57,9 +59,13 @@ protected:
     // The postal code of the first hit of a rent search of one area, as the service answers it.
     std::string firstPostalCode(const std::string& tag) {
         httplib::Client http("127.0.0.1", service->port());
-        RecommendationJson body{{"query", {{"categories", RecommendationJson::array()}, {"offerType", "RENT"},
-                                           {"location", {{"geoTags", {tag}}}}}},
-                                {"from", 0}, {"size", 1}, {"sortBy", "listingType"}, {"sortDirection", "desc"}};
+        RecommendationJson body{
+            {"query",
+             {{"categories", RecommendationJson::array()}, {"offerType", "RENT"}, {"location", {{"geoTags", {tag}}}}}},
+            {"from", 0},
+            {"size", 1},
+            {"sortBy", "listingType"},
+            {"sortDirection", "desc"}};
         auto answer = http.Post("/search/listings", body.dump(), "application/json");
         EXPECT_TRUE(answer && answer->status == 200);
         return answer ? RecommendationJson::parse(answer->body)["results"][0]["listing"]["address"]["postalCode"]
@@ -140,11 +146,10 @@ TEST_F(RecommendationSearchTest, ProbesThatAllFailRecommendNothingAndARadiusSear
     auto radius = areaSearch({"geo-city-hohenbrunn"});
     radius->setSearchType(quelmodal::QMDESearchTypeRadius);
     bool called = false;
-    QMDESearchParameter::recommendedLocationsForParameter(radius, [&](QMDESearchParameter::RecommendedAreas) {
-        called = true;
-    });
-    QMDESearchParameter::recommendationParameterFromParameter(nullptr,
-                                                              [&](std::shared_ptr<QMDESearchParameter>) { called = true; });
+    QMDESearchParameter::recommendedLocationsForParameter(
+        radius, [&](QMDESearchParameter::RecommendedAreas) { called = true; });
+    QMDESearchParameter::recommendationParameterFromParameter(
+        nullptr, [&](std::shared_ptr<QMDESearchParameter>) { called = true; });
     EXPECT_FALSE(called) << "a radius search and a missing parameter are never answered";
 }
 

@@ -41,15 +41,15 @@ public:
             sent_.push_back(sent);
             authorized_ = authorized_ || resource.urlRequest().valueForHTTPHeaderField("Authorization").has_value();
         }
-        return inner_->loadAny(resource, [this, sent, completion = std::move(completion)](
-                                             foundation::Result<std::any> outcome) mutable {
-            {
-                std::lock_guard lock(mutex_);
-                arrived_.push_back(sent.value("from", -1));
-            }
-            RunLoop::main().wakeUp();
-            completion(std::move(outcome));
-        });
+        return inner_->loadAny(
+            resource, [this, sent, completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
+                {
+                    std::lock_guard lock(mutex_);
+                    arrived_.push_back(sent.value("from", -1));
+                }
+                RunLoop::main().wakeUp();
+                completion(std::move(outcome));
+            });
     }
     std::vector<SearchBody> sent() const {
         std::lock_guard lock(mutex_);
@@ -104,9 +104,9 @@ protected:
         parameter->setSearchType(quelmodal::QMDESearchTypeArea);
         parameter->setOffertype("rent");
         parameter->setChoosetype("rentall");
-        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
-            std::make_shared<const quelmodal::QMDEGeoArea>("Val Morin", "Val Morin", tag,
-                                                           quelmodal::GeoAreaType::canton)});
+        parameter->setGeoLocationAreas(
+            std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{std::make_shared<const quelmodal::QMDEGeoArea>(
+                "Val Morin", "Val Morin", tag, quelmodal::GeoAreaType::canton)});
         return parameter;
     }
 
@@ -141,8 +141,8 @@ protected:
         std::vector<std::string> ids;
         httplib::Client http("127.0.0.1", service->port());
         for (int from = 0; from < total; from += 200) {
-            SearchBody body{{"query", query}, {"from", from}, {"size", 200}, {"sortBy", "listingType"},
-                            {"sortDirection", "desc"}};
+            SearchBody body{
+                {"query", query}, {"from", from}, {"size", 200}, {"sortBy", "listingType"}, {"sortDirection", "desc"}};
             auto answer = http.Post("/search/listings", body.dump(), "application/json");
             EXPECT_TRUE(answer && answer->status == 200);
             if (!answer) break;
@@ -196,8 +196,11 @@ TEST_F(SearchApiServiceTest, NoMatchesSendNoPageAfterTheCount) {
     EXPECT_FALSE(loaded.error);
     EXPECT_TRUE(loaded.items->empty());
     EXPECT_EQ(session->sent().size(), 1u) << "only the count";
-    EXPECT_EQ(session->sent()[0], (SearchBody{{"query", session->sent()[0]["query"]}, {"from", 0}, {"size", 0},
-                                              {"sortBy", "listingType"}, {"sortDirection", "desc"},
+    EXPECT_EQ(session->sent()[0], (SearchBody{{"query", session->sent()[0]["query"]},
+                                              {"from", 0},
+                                              {"size", 0},
+                                              {"sortBy", "listingType"},
+                                              {"sortDirection", "desc"},
                                               {"trackTotalHits", true}}));
 }
 
@@ -302,8 +305,8 @@ TEST_F(SearchApiServiceTest, TheBridgeLoadsOnePageSortedByListingTypeDescending)
     quelmodal::SearchApiServiceObjc bridge(store->managedObjectContext(), session);
     EXPECT_EQ(bridge.className(), "SearchApiService");
     std::optional<SearchItems> loaded;
-    bridge.loadSearchResultsWithSearchParams(*parameter, 2, 50,
-                                             [&](SearchItems items, foundation::ErrorPtr) { loaded = std::move(items); });
+    bridge.loadSearchResultsWithSearchParams(
+        *parameter, 2, 50, [&](SearchItems items, foundation::ErrorPtr) { loaded = std::move(items); });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return loaded.has_value(); }, 60));
     const auto sent = session->sent().back();
     EXPECT_EQ(sent["from"], 100);

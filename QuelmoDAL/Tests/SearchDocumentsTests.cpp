@@ -67,7 +67,8 @@ TEST(SearchDocuments, ARangeNeedsABoundOtherThanZeroAndDropsAnUpperBoundBelowThe
         EXPECT_EQ(range->from, c.expected->first);
         EXPECT_EQ(range->to, c.expected->second);
     }
-    EXPECT_EQ(encodedTree(*quelmodal::asRange(quelmodal::FloorType::eg)), DocumentTree::parse(R"({"from":0,"to":0.5})"));
+    EXPECT_EQ(encodedTree(*quelmodal::asRange(quelmodal::FloorType::eg)),
+              DocumentTree::parse(R"({"from":0,"to":0.5})"));
     EXPECT_EQ(encodedTree(*quelmodal::asRange(quelmodal::FloorType::noteg)), DocumentTree::parse(R"({"from":1})"));
 }
 
@@ -148,8 +149,12 @@ TEST(SearchDocuments, PageAndCountBodies) {
     const auto query = DocumentTree::parse(R"({"categories":[],"offerType":"RENT","location":{"geoTags":[]}})");
 
     auto count = encodedTree(client->countPayload(*parameter));
-    EXPECT_EQ(count, (DocumentTree{{"query", query}, {"from", 0}, {"size", 0}, {"sortBy", "listingType"},
-                                   {"sortDirection", "desc"}, {"trackTotalHits", true}}));
+    EXPECT_EQ(count, (DocumentTree{{"query", query},
+                                   {"from", 0},
+                                   {"size", 0},
+                                   {"sortBy", "listingType"},
+                                   {"sortDirection", "desc"},
+                                   {"trackTotalHits", true}}));
 
     auto page = encodedTree(client->pagePayload(*parameter, quelmodal::Page{2 * 50, 50}, quelmodal::SortDirection::asc,
                                                 quelmodal::SortType::monthlyRent));
@@ -308,9 +313,9 @@ TEST(SearchMapping, StoredCriteriaBecomeTheQueryTheirRulesGive) {
     shop->setSearchType(quelmodal::QMDESearchTypeArea);
     shop->setObjecttype("INDUS,2");
     auto excluded = encodedTree(mapper.convert(*shop, 20, 3))["excludeCategories"].get<std::vector<std::string>>();
-    EXPECT_EQ(std::set<std::string>(excluded.begin(), excluded.end()),
-              std::set<std::string>(quelmodal::categorylists::parking().begin(),
-                                    quelmodal::categorylists::parking().end()));
+    EXPECT_EQ(
+        std::set<std::string>(excluded.begin(), excluded.end()),
+        std::set<std::string>(quelmodal::categorylists::parking().begin(), quelmodal::categorylists::parking().end()));
     EXPECT_EQ(excluded.size(), 11u) << "each parking category once";
     auto paged = encodedTree(mapper.convert(*shop, 20, 3));
     EXPECT_EQ(paged["page"], 3);

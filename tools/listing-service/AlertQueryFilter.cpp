@@ -22,8 +22,7 @@ struct AlertCategoryRule {
     AlertCategories excluded;
 };
 
-AlertCategories joinedAlertCategories(std::initializer_list<const AlertCategories*> lists,
-                                      AlertCategories tail = {}) {
+AlertCategories joinedAlertCategories(std::initializer_list<const AlertCategories*> lists, AlertCategories tail = {}) {
     AlertCategories joined;
     for (const auto* list : lists) joined.insert(joined.end(), list->begin(), list->end());
     joined.insert(joined.end(), tail.begin(), tail.end());
@@ -34,30 +33,87 @@ AlertCategories joinedAlertCategories(std::initializer_list<const AlertCategorie
 // values in the same order.
 const std::map<std::string, AlertCategoryRule, std::less<>>& alertCategoryRules() {
     static const auto* rules = [] {
-        const AlertCategories commercial{
-            "SHOP", "ADVERTISING_AREA", "COMMERCIAL", "PRACTICE", "KIOSK", "GARDENING", "FUEL_STATION", "GARAGE",
-            "CHEESE_FACTORY", "BUTCHER", "BAKERY", "HAIRDRESSER", "SHOPPING_CENTRE", "FACTORY", "INDUSTRIAL_OBJECT",
-            "ARCADE", "ATELIER", "RESIDENTIAL_COMMERCIAL_BUILDING", "LIBRARY", "HOSPITAL", "LABORATORY",
-            "MINI_GOLF_COURSE", "NURSING_HOME", "RIDING_HALL", "SANATORIUM", "WORKSHOP", "PARTY_ROOM", "SAUNA",
-            "SOLARIUM", "CARPENTRY_SHOP", "OLD_AGE_HOME", "DEPARTMENT_STORE", "INSTITUTION", "DISPLAY_WINDOW",
-            "PARKING_SPACE", "CAR_PARK", "HOME", "RETAIL", "RETAIL_SPACE", "EXHIBITION_SPACE", "ALOTTMENT_GARDEN",
-            "AGRICULTURAL_INSTALLATION", "MOUNTAIN_FARM", "FARM", "SQUASH_BADMINTON", "TENNIS_COURT", "SPORTS_HALL",
-            "OUTDOOR_SWIMMING_POOL", "GOLF_COURSE", "HOTEL", "CAMPGROUND", "RESTAURANT", "INDOOR_TENNIS_COURT",
-            "INDOOR_SWIMMING_POOL", "COFFEEHOUSE", "BAR", "CAFE_BAR", "CLUB_DISCO", "CASINO", "MOVIE_THEATER", "MOTEL",
-            "PUB"};
-        const AlertCategories parking{"OPEN_SLOT",          "COVERED_SLOT",
-                                      "SINGLE_GARAGE",      "DOUBLE_GARAGE",
-                                      "UNDERGROUND_SLOT",   "BOAT_DRY_DOCK",
-                                      "BOAT_LANDING_STAGE", "COVERED_PARKING_PLACE_BIKE",
-                                      "OUTDOOR_PARKING_PLACE_BIKE", "HORSE_BOX",
+        const AlertCategories commercial{"SHOP",
+                                         "ADVERTISING_AREA",
+                                         "COMMERCIAL",
+                                         "PRACTICE",
+                                         "KIOSK",
+                                         "GARDENING",
+                                         "FUEL_STATION",
+                                         "GARAGE",
+                                         "CHEESE_FACTORY",
+                                         "BUTCHER",
+                                         "BAKERY",
+                                         "HAIRDRESSER",
+                                         "SHOPPING_CENTRE",
+                                         "FACTORY",
+                                         "INDUSTRIAL_OBJECT",
+                                         "ARCADE",
+                                         "ATELIER",
+                                         "RESIDENTIAL_COMMERCIAL_BUILDING",
+                                         "LIBRARY",
+                                         "HOSPITAL",
+                                         "LABORATORY",
+                                         "MINI_GOLF_COURSE",
+                                         "NURSING_HOME",
+                                         "RIDING_HALL",
+                                         "SANATORIUM",
+                                         "WORKSHOP",
+                                         "PARTY_ROOM",
+                                         "SAUNA",
+                                         "SOLARIUM",
+                                         "CARPENTRY_SHOP",
+                                         "OLD_AGE_HOME",
+                                         "DEPARTMENT_STORE",
+                                         "INSTITUTION",
+                                         "DISPLAY_WINDOW",
+                                         "PARKING_SPACE",
+                                         "CAR_PARK",
+                                         "HOME",
+                                         "RETAIL",
+                                         "RETAIL_SPACE",
+                                         "EXHIBITION_SPACE",
+                                         "ALOTTMENT_GARDEN",
+                                         "AGRICULTURAL_INSTALLATION",
+                                         "MOUNTAIN_FARM",
+                                         "FARM",
+                                         "SQUASH_BADMINTON",
+                                         "TENNIS_COURT",
+                                         "SPORTS_HALL",
+                                         "OUTDOOR_SWIMMING_POOL",
+                                         "GOLF_COURSE",
+                                         "HOTEL",
+                                         "CAMPGROUND",
+                                         "RESTAURANT",
+                                         "INDOOR_TENNIS_COURT",
+                                         "INDOOR_SWIMMING_POOL",
+                                         "COFFEEHOUSE",
+                                         "BAR",
+                                         "CAFE_BAR",
+                                         "CLUB_DISCO",
+                                         "CASINO",
+                                         "MOVIE_THEATER",
+                                         "MOTEL",
+                                         "PUB"};
+        const AlertCategories parking{"OPEN_SLOT",
+                                      "COVERED_SLOT",
+                                      "SINGLE_GARAGE",
+                                      "DOUBLE_GARAGE",
+                                      "UNDERGROUND_SLOT",
+                                      "BOAT_DRY_DOCK",
+                                      "BOAT_LANDING_STAGE",
+                                      "COVERED_PARKING_PLACE_BIKE",
+                                      "OUTDOOR_PARKING_PLACE_BIKE",
+                                      "HORSE_BOX",
                                       "BOAT_MOORING"};
         const AlertCategories flat{"APARTMENT",   "MAISONETTE",   "ATTIC_FLAT",    "ROOF_FLAT", "STUDIO",
                                    "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",      "ATTIC"};
-        const AlertCategories house{"HOUSE",      "ROW_HOUSE", "BIFAMILIAR_HOUSE", "TERRACE_HOUSE", "VILLA",   "FARM_HOUSE",
-                                    "CAVE_HOUSE", "CASTLE",    "GRANNY_FLAT",      "CHALET",        "RUSTICO", "SINGLE_HOUSE"};
+        const AlertCategories house{"HOUSE",       "ROW_HOUSE",  "BIFAMILIAR_HOUSE", "TERRACE_HOUSE",
+                                    "VILLA",       "FARM_HOUSE", "CAVE_HOUSE",       "CASTLE",
+                                    "GRANNY_FLAT", "CHALET",     "RUSTICO",          "SINGLE_HOUSE"};
         const AlertCategories land{"PLOT", "BUILDING_LAND", "AGRICULTURAL_LAND", "COMMERCIAL_LAND", "INDUSTRIAL_LAND"};
-        const AlertCategories purchaseLivingHead{"APARTMENT",   "MAISONETTE",   "DUPLEX",        "ATTIC_FLAT",
-                                                 "ROOF_FLAT",   "STUDIO",       "SINGLE_ROOM",   "TERRACE_FLAT",
+        const AlertCategories purchaseLivingHead{"APARTMENT",     "MAISONETTE", "DUPLEX",      "ATTIC_FLAT",
+                                                 "ROOF_FLAT",     "STUDIO",     "SINGLE_ROOM", "TERRACE_FLAT",
                                                  "BACHELOR_FLAT", "LOFT",       "ATTIC"};
         const AlertCategories noFurnished{"FURNISHED_FLAT"};
         auto* made = new std::map<std::string, AlertCategoryRule, std::less<>>{

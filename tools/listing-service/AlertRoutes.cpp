@@ -380,9 +380,7 @@ void registerAlertRoutes(Router& router, const ServiceData& data) {
             data = book.matchData;
         }
         sendJson(response, 200,
-                 json{{"identifier", *identifier},
-                      {"matches", alertQueryMatches(data, query)},
-                      {"baseline", baseline}}
+                 json{{"identifier", *identifier}, {"matches", alertQueryMatches(data, query)}, {"baseline", baseline}}
                      .dump());
     });
     router.controlPost("devices/(.+)/invalidate", [](const httplib::Request& request, httplib::Response& response) {

@@ -93,8 +93,9 @@ double distanceInMetres(const GeoPoint& a, const GeoPoint& b) {
     constexpr double radians = 3.14159265358979323846 / 180.0;
     const double dLat = (b.first - a.first) * radians;
     const double dLon = (b.second - a.second) * radians;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(a.first * radians) * std::cos(b.first * radians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.first * radians) *
+                                                                   std::cos(b.first * radians) * std::sin(dLon / 2) *
+                                                                   std::sin(dLon / 2);
     return 2 * earthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 

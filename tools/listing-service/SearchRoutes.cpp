@@ -139,8 +139,7 @@ std::optional<SearchQueryProblem> readLocation(const nlohmann::json& location, S
             return SearchQueryProblem{"must be a list of outlines", "query.location.polygon"};
         for (std::size_t i = 0; i < polygon->size(); ++i) {
             std::vector<GeoPoint> outline;
-            if (auto problem =
-                    readOutline((*polygon)[i], "query.location.polygon[" + std::to_string(i) + "]", outline))
+            if (auto problem = readOutline((*polygon)[i], "query.location.polygon[" + std::to_string(i) + "]", outline))
                 return problem;
             filter.polygons.push_back(std::move(outline));
         }
@@ -200,8 +199,7 @@ std::variant<SearchFilter, SearchQueryProblem> readSearchQuery(const nlohmann::j
     SearchFilter filter;
     if (!query.is_object()) return SearchQueryProblem{"must be an object", "query"};
     auto offerType = query.find("offerType");
-    if (offerType == query.end() || !offerType->is_string() ||
-        (*offerType != "RENT" && *offerType != "BUY"))
+    if (offerType == query.end() || !offerType->is_string() || (*offerType != "RENT" && *offerType != "BUY"))
         return SearchQueryProblem{"must be \"RENT\" or \"BUY\"", "query.offerType"};
     filter.offerType = offerType->get<std::string>();
     if (auto categories = query.find("categories"); categories != query.end()) {
@@ -390,8 +388,7 @@ void recommendationsRoute(const ListingData& data, const httplib::Request& reque
     };
     std::vector<std::pair<double, const ListingRecord*>> ranked;
     for (const auto& candidate : data.records()) {
-        if (candidate.index.deleted ||
-            std::find(named.begin(), named.end(), std::string(candidate.id)) != named.end())
+        if (candidate.index.deleted || std::find(named.begin(), named.end(), std::string(candidate.id)) != named.end())
             continue;
         std::optional<double> best;
         for (const auto* reference : references) {
@@ -410,8 +407,7 @@ void recommendationsRoute(const ListingData& data, const httplib::Request& reque
         }
         if (best) ranked.emplace_back(*best, &candidate);
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string answer = "{\"recommended\":[";
     for (std::size_t i = 0; i < ranked.size() && i < recommendationLimit; ++i) {
         if (i > 0) answer += ',';

@@ -48,9 +48,10 @@ std::set<std::string> QMDESearchParameter::extendedZIPsFromZIPs(const std::set<s
     return extended;
 }
 
-void QMDESearchParameter::locationsForZIPs(const std::optional<std::set<std::string>>& zips,
-                                           const std::shared_ptr<coredata::NSManagedObjectContext>& managedObjectContext,
-                                           foundation::UniqueFunction<void(RecommendedAreas)> completionHandler) {
+void QMDESearchParameter::locationsForZIPs(
+    const std::optional<std::set<std::string>>& zips,
+    const std::shared_ptr<coredata::NSManagedObjectContext>& managedObjectContext,
+    foundation::UniqueFunction<void(RecommendedAreas)> completionHandler) {
     if (!zips || zips->empty() || !managedObjectContext) return completionHandler(std::nullopt);
     // The suggestion service holds its requests weakly: the answer keeps the bridge alive.
     auto bridge = std::make_shared<GeoAreaServiceObjc>();
@@ -91,37 +92,40 @@ void QMDESearchParameter::recommendedLocationsForParameter(
         clone->setRecommendationSearch(true);
         clone->setGeoLocationAreas(std::vector<std::shared_ptr<const QMDEGeoArea>>{area});
         SearchApiServiceObjc search;
-        search.loadSearchResultsWithSearchParams(
-            *clone, 0, 1, [codes, group, clone](SearchItems items, foundation::ErrorPtr error) {
-                if (!error && !items.empty()) {
-                    if (auto zip = items.front()->zip()) {
-                        std::lock_guard lock(codes->mutex);
-                        codes->found.insert(*zip);
-                        for (auto& neighbour : extendedZIPsFromZIP(*zip)) codes->neighbours.insert(neighbour);
-                    }
-                    // A clone that found nothing is left to the clean-up of parameters that belong to nothing.
-                    if (auto owner = clone->managedObjectContext()) owner->deleteObject(clone);
-                }
-                group->leave();
-            });
+        search.loadSearchResultsWithSearchParams(*clone, 0, 1,
+                                                 [codes, group, clone](SearchItems items, foundation::ErrorPtr error) {
+                                                     if (!error && !items.empty()) {
+                                                         if (auto zip = items.front()->zip()) {
+                                                             std::lock_guard lock(codes->mutex);
+                                                             codes->found.insert(*zip);
+                                                             for (auto& neighbour : extendedZIPsFromZIP(*zip))
+                                                                 codes->neighbours.insert(neighbour);
+                                                         }
+                                                         // A clone that found nothing is left to the clean-up of
+                                                         // parameters that belong to nothing.
+                                                         if (auto owner = clone->managedObjectContext())
+                                                             owner->deleteObject(clone);
+                                                     }
+                                                     group->leave();
+                                                 });
     }
-    group->notify(foundation::DispatchQueue::main(), [codes, context,
-                                                      completionHandler = std::move(completionHandler)]() mutable {
-        std::set<std::string> found, neighbours;
-        {
-            std::lock_guard lock(codes->mutex);
-            found = codes->found;
-            neighbours = codes->neighbours;
-        }
-        locationsForZIPs(neighbours, context,
-                         [context, found, neighbours,
-                          completionHandler = std::move(completionHandler)](RecommendedAreas areas) mutable {
-                             if (areas && areas->size() >= recommendedAreasEnough)
-                                 return completionHandler(std::move(areas));
-                             locationsForZIPs(extendedZIPsFromZIPs(neighbours, found), context,
-                                              std::move(completionHandler));
-                         });
-    });
+    group->notify(foundation::DispatchQueue::main(),
+                  [codes, context, completionHandler = std::move(completionHandler)]() mutable {
+                      std::set<std::string> found, neighbours;
+                      {
+                          std::lock_guard lock(codes->mutex);
+                          found = codes->found;
+                          neighbours = codes->neighbours;
+                      }
+                      locationsForZIPs(neighbours, context,
+                                       [context, found, neighbours, completionHandler = std::move(completionHandler)](
+                                           RecommendedAreas areas) mutable {
+                                           if (areas && areas->size() >= recommendedAreasEnough)
+                                               return completionHandler(std::move(areas));
+                                           locationsForZIPs(extendedZIPsFromZIPs(neighbours, found), context,
+                                                            std::move(completionHandler));
+                                       });
+                  });
 }
 
 void QMDESearchParameter::recommendationParameterFromParameter(

@@ -177,47 +177,82 @@ std::optional<NumberRange> asRange(FloorType type) {
 namespace categorylists {
 
 const CategoryList& commercial() {
-    static const auto* list = new CategoryList{
-        "SHOP",           "ADVERTISING_AREA",
-        "COMMERCIAL",     "PRACTICE",
-        "KIOSK",          "GARDENING",
-        "FUEL_STATION",   "GARAGE",
-        "CHEESE_FACTORY", "BUTCHER",
-        "BAKERY",         "HAIRDRESSER",
-        "SHOPPING_CENTRE", "FACTORY",
-        "INDUSTRIAL_OBJECT", "ARCADE",
-        "ATELIER",        "RESIDENTIAL_COMMERCIAL_BUILDING",
-        "LIBRARY",        "HOSPITAL",
-        "LABORATORY",     "MINI_GOLF_COURSE",
-        "NURSING_HOME",   "RIDING_HALL",
-        "SANATORIUM",     "WORKSHOP",
-        "PARTY_ROOM",     "SAUNA",
-        "SOLARIUM",       "CARPENTRY_SHOP",
-        "OLD_AGE_HOME",   "DEPARTMENT_STORE",
-        "INSTITUTION",    "DISPLAY_WINDOW",
-        "PARKING_SPACE",  "CAR_PARK",
-        "HOME",           "RETAIL",
-        "RETAIL_SPACE",   "EXHIBITION_SPACE",
-        "ALOTTMENT_GARDEN", "AGRICULTURAL_INSTALLATION",
-        "MOUNTAIN_FARM",  "FARM",
-        "SQUASH_BADMINTON", "TENNIS_COURT",
-        "SPORTS_HALL",    "OUTDOOR_SWIMMING_POOL",
-        "GOLF_COURSE",    "HOTEL",
-        "CAMPGROUND",     "RESTAURANT",
-        "INDOOR_TENNIS_COURT", "INDOOR_SWIMMING_POOL",
-        "COFFEEHOUSE",    "BAR",
-        "CAFE_BAR",       "CLUB_DISCO",
-        "CASINO",         "MOVIE_THEATER",
-        "MOTEL",          "PUB"};
+    static const auto* list = new CategoryList{"SHOP",
+                                               "ADVERTISING_AREA",
+                                               "COMMERCIAL",
+                                               "PRACTICE",
+                                               "KIOSK",
+                                               "GARDENING",
+                                               "FUEL_STATION",
+                                               "GARAGE",
+                                               "CHEESE_FACTORY",
+                                               "BUTCHER",
+                                               "BAKERY",
+                                               "HAIRDRESSER",
+                                               "SHOPPING_CENTRE",
+                                               "FACTORY",
+                                               "INDUSTRIAL_OBJECT",
+                                               "ARCADE",
+                                               "ATELIER",
+                                               "RESIDENTIAL_COMMERCIAL_BUILDING",
+                                               "LIBRARY",
+                                               "HOSPITAL",
+                                               "LABORATORY",
+                                               "MINI_GOLF_COURSE",
+                                               "NURSING_HOME",
+                                               "RIDING_HALL",
+                                               "SANATORIUM",
+                                               "WORKSHOP",
+                                               "PARTY_ROOM",
+                                               "SAUNA",
+                                               "SOLARIUM",
+                                               "CARPENTRY_SHOP",
+                                               "OLD_AGE_HOME",
+                                               "DEPARTMENT_STORE",
+                                               "INSTITUTION",
+                                               "DISPLAY_WINDOW",
+                                               "PARKING_SPACE",
+                                               "CAR_PARK",
+                                               "HOME",
+                                               "RETAIL",
+                                               "RETAIL_SPACE",
+                                               "EXHIBITION_SPACE",
+                                               "ALOTTMENT_GARDEN",
+                                               "AGRICULTURAL_INSTALLATION",
+                                               "MOUNTAIN_FARM",
+                                               "FARM",
+                                               "SQUASH_BADMINTON",
+                                               "TENNIS_COURT",
+                                               "SPORTS_HALL",
+                                               "OUTDOOR_SWIMMING_POOL",
+                                               "GOLF_COURSE",
+                                               "HOTEL",
+                                               "CAMPGROUND",
+                                               "RESTAURANT",
+                                               "INDOOR_TENNIS_COURT",
+                                               "INDOOR_SWIMMING_POOL",
+                                               "COFFEEHOUSE",
+                                               "BAR",
+                                               "CAFE_BAR",
+                                               "CLUB_DISCO",
+                                               "CASINO",
+                                               "MOVIE_THEATER",
+                                               "MOTEL",
+                                               "PUB"};
     return *list;
 }
 
 const CategoryList& parking() {
-    static const auto* list = new CategoryList{"OPEN_SLOT",          "COVERED_SLOT",
-                                               "SINGLE_GARAGE",      "DOUBLE_GARAGE",
-                                               "UNDERGROUND_SLOT",   "BOAT_DRY_DOCK",
-                                               "BOAT_LANDING_STAGE", "COVERED_PARKING_PLACE_BIKE",
-                                               "OUTDOOR_PARKING_PLACE_BIKE", "HORSE_BOX",
+    static const auto* list = new CategoryList{"OPEN_SLOT",
+                                               "COVERED_SLOT",
+                                               "SINGLE_GARAGE",
+                                               "DOUBLE_GARAGE",
+                                               "UNDERGROUND_SLOT",
+                                               "BOAT_DRY_DOCK",
+                                               "BOAT_LANDING_STAGE",
+                                               "COVERED_PARKING_PLACE_BIKE",
+                                               "OUTDOOR_PARKING_PLACE_BIKE",
+                                               "HORSE_BOX",
                                                "BOAT_MOORING"};
     return *list;
 }
@@ -230,7 +265,7 @@ const CategoryList& flat() {
 
 const CategoryList& house() {
     static const auto* list =
-        new CategoryList{"HOUSE",     "ROW_HOUSE",  "BIFAMILIAR_HOUSE", "TERRACE_HOUSE", "VILLA",   "FARM_HOUSE",
+        new CategoryList{"HOUSE",      "ROW_HOUSE", "BIFAMILIAR_HOUSE", "TERRACE_HOUSE", "VILLA",   "FARM_HOUSE",
                          "CAVE_HOUSE", "CASTLE",    "GRANNY_FLAT",      "CHALET",        "RUSTICO", "SINGLE_HOUSE"};
     return *list;
 }
@@ -243,8 +278,9 @@ const CategoryList& land() {
 
 const CategoryList& purchaseLiving() {
     static const auto* list = [] {
-        auto* made = new CategoryList{"APARTMENT",   "MAISONETTE",   "DUPLEX",        "ATTIC_FLAT", "ROOF_FLAT", "STUDIO",
-                                      "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",       "ATTIC"};
+        auto* made =
+            new CategoryList{"APARTMENT",   "MAISONETTE",   "DUPLEX",        "ATTIC_FLAT", "ROOF_FLAT", "STUDIO",
+                             "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",       "ATTIC"};
         *made = joinedCategoryLists({made, &house()},
                                     {"HOBBY_ROOM", "CELLAR_COMPARTMENT", "ATTIC_COMPARTMENT", "FURNISHED_FLAT"});
         return made;

@@ -40,10 +40,9 @@ struct foundation::CodingTraits<quelmodal::SortType>
                                        &quelmodal::sortTypeFromRawValue> {};
 template <>
 struct foundation::CodingTraits<quelmodal::SortDirection>
-    : foundation::RawValueCodingTraits<quelmodal::SortDirection,
-                                       static_cast<std::string_view (*)(quelmodal::SortDirection)>(
-                                           &quelmodal::rawValue),
-                                       &quelmodal::sortDirectionFromRawValue> {};
+    : foundation::RawValueCodingTraits<
+          quelmodal::SortDirection, static_cast<std::string_view (*)(quelmodal::SortDirection)>(&quelmodal::rawValue),
+          &quelmodal::sortDirectionFromRawValue> {};
 
 namespace quelmodal {
 

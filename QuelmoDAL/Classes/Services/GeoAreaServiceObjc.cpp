@@ -55,10 +55,9 @@ void GeoAreaServiceObjc::loadAreaSuggestionsWithPlacemark(
     service_->loadAreaSuggestionsWithPlacemark(
         placemark, [completion = std::move(completion)](std::optional<GeoAreas> areas,
                                                         std::optional<std::string> postalCode) mutable {
-            answerGeoAreasOnMainQueue([completion = std::move(completion), areas = std::move(areas),
-                                       code = postalCode.value_or("")]() mutable {
-                completion(std::move(areas), std::move(code));
-            });
+            answerGeoAreasOnMainQueue(
+                [completion = std::move(completion), areas = std::move(areas),
+                 code = postalCode.value_or("")]() mutable { completion(std::move(areas), std::move(code)); });
         });
 }
 

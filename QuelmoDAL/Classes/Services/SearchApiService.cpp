@@ -124,8 +124,8 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
     auto group = foundation::DispatchGroup::create();
     const auto query = mapper_->convert(searchParams, std::nullopt, std::nullopt);
     for (const auto& page : pages) {
-        QueryPayload payload{query, SearchResultTemplate::standardTemplate(), page.from, page.size, sortType,
-                             sortDirection, true};
+        QueryPayload payload{
+            query, SearchResultTemplate::standardTemplate(), page.from, page.size, sortType, sortDirection, true};
         group->enter();
         auto task = session_->load<SearchApiResponse>(
             searchResource<SearchApiResponse>(payload),
@@ -187,17 +187,16 @@ SearchApiServiceObjc::SearchApiServiceObjc()
 
 SearchApiServiceObjc::SearchApiServiceObjc(std::shared_ptr<coredata::NSManagedObjectContext> context,
                                            std::shared_ptr<qmnetwork::QMSession> session)
-    : service_(SearchApiService::create(std::make_shared<SearchApiDataMapper>(std::move(context)),
-                                        std::move(session))) {}
+    : service_(
+          SearchApiService::create(std::make_shared<SearchApiDataMapper>(std::move(context)), std::move(session))) {}
 
 void SearchApiServiceObjc::loadSearchResultsWithSearchParams(QMDESearchParameter& searchParams, std::int64_t total,
                                                              SearchResultsCompletion completion) {
-    service_->loadSearchResults(searchParams, total, SortDirection::desc, SortType::listingType,
-                                std::move(completion));
+    service_->loadSearchResults(searchParams, total, SortDirection::desc, SortType::listingType, std::move(completion));
 }
 
-void SearchApiServiceObjc::loadSearchResultsWithSearchParams(QMDESearchParameter& searchParams,
-                                                             std::int64_t pageIndex, std::int64_t pageSize,
+void SearchApiServiceObjc::loadSearchResultsWithSearchParams(QMDESearchParameter& searchParams, std::int64_t pageIndex,
+                                                             std::int64_t pageSize,
                                                              SearchResultsCompletion completion) {
     service_->loadSearchResults(searchParams, pageIndex, pageSize, SortDirection::desc, SortType::listingType,
                                 std::move(completion));

@@ -67,7 +67,7 @@ TEST(AlertQueryMatching, AQueryStringSelectsWhatItsSearchWouldSelect) {
     const auto& sample = alertMatchingData().listings.records().front().index;  // a rent attic flat
     const auto zipCode = sample.zip.substr(std::string("geo-zip-").size());
     const std::vector<std::string> flats{"APARTMENT",   "MAISONETTE",   "ATTIC_FLAT",    "ROOF_FLAT", "STUDIO",
-                                "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",      "ATTIC"};
+                                         "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",      "ATTIC"};
     auto isFlat = [&](const ListingIndex& i) {
         for (const auto& c : i.categories)
             if (alertHas(flats, c)) return !alertHas(i.categories, "FURNISHED_FLAT");
@@ -125,11 +125,12 @@ TEST_F(AlertMatchesRoute, AnAlertKnowsItsListingsFromCreationOn) {
     ASSERT_TRUE(tokenAnswer);
     const auto bearer = "Bearer " + nlohmann::json::parse(tokenAnswer->body)["access_token"].get<std::string>();
     const std::string query = "cht=rentflatonly&loc=geo-city-hohenbrunn&ver=3";
-    auto created = http.Post("/sns/inquiries", httplib::Headers{{"Authorization", bearer}},
-                             nlohmann::json{{"name", "Flats"}, {"language", "de"}, {"recipient", "aa01"},
-                                            {"query", query}, {"channel", "ios"}}
-                                 .dump(),
-                             "application/json");
+    auto created = http.Post(
+        "/sns/inquiries", httplib::Headers{{"Authorization", bearer}},
+        nlohmann::json{
+            {"name", "Flats"}, {"language", "de"}, {"recipient", "aa01"}, {"query", query}, {"channel", "ios"}}
+            .dump(),
+        "application/json");
     ASSERT_TRUE(created && created->status == 201);
     const auto id = nlohmann::json::parse(created->body)["identifier"].get<std::string>();
     auto matches = service->controlAnswer("GET", "alerts/" + id + "/matches");

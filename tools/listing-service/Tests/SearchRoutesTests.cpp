@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
@@ -72,8 +72,8 @@ std::string encodedPolyline(const std::vector<GeoPoint>& points) {
     std::string text;
     long long lastLatitude = 0, lastLongitude = 0;
     auto put = [&text](long long value) {
-        unsigned long long bits = value < 0 ? ~(static_cast<unsigned long long>(value) << 1)
-                                            : static_cast<unsigned long long>(value) << 1;
+        unsigned long long bits =
+            value < 0 ? ~(static_cast<unsigned long long>(value) << 1) : static_cast<unsigned long long>(value) << 1;
         while (bits >= 0x20) {
             text += static_cast<char>((0x20 | (bits & 0x1f)) + 63);
             bits >>= 5;
@@ -95,8 +95,8 @@ protected:
     Answer search(const SearchJson& body, const std::string& contentType = "application/json") {
         httplib::Client client("127.0.0.1", service->port());
         client.set_read_timeout(std::chrono::seconds(120));
-        auto result = client.Post("/search/listings", body.is_string() ? body.get<std::string>() : body.dump(),
-                                  contentType);
+        auto result =
+            client.Post("/search/listings", body.is_string() ? body.get<std::string>() : body.dump(), contentType);
         if (!result) return Answer{0, {}, result.error()};
         return Answer{result->status, result->body, std::nullopt};
     }
@@ -154,7 +154,9 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
     };
     const std::vector<Case> cases = {
         {"price range",
-         {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"purchasePrice", {{"from", 400000}, {"to", 1200000}}}},
+         {{"offerType", "BUY"},
+          {"location", SearchJson::object()},
+          {"purchasePrice", {{"from", 400000}, {"to", 1200000}}}},
          [](const ListingIndex& i) {
              return i.offerType == "BUY" && i.purchasePrice && *i.purchasePrice >= 400000 &&
                     *i.purchasePrice <= 1200000;
@@ -175,12 +177,14 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
          {{"offerType", "RENT"}, {"location", {{"geoTags", {sample.zip}}, {"radius", 4000}}}},
          [&](const ListingIndex& i) {
              return i.offerType == "RENT" &&
-                    (i.zip == sample.zip || (i.latitude && i.longitude &&
-                                             distanceInMetres(*zipCentre, {*i.latitude, *i.longitude}) <= 4000));
+                    (i.zip == sample.zip ||
+                     (i.latitude && i.longitude && distanceInMetres(*zipCentre, {*i.latitude, *i.longitude}) <= 4000));
          }},
-        {"postal code", {{"offerType", "RENT"}, {"location", {{"geoTags", {sample.zip}}}}},
+        {"postal code",
+         {{"offerType", "RENT"}, {"location", {{"geoTags", {sample.zip}}}}},
          [&](const ListingIndex& i) { return i.offerType == "RENT" && i.zip == sample.zip; }},
-        {"canton", {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-canton-hohenbrunn"}}}}},
+        {"canton",
+         {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-canton-hohenbrunn"}}}}},
          [&](const ListingIndex& i) {
              return i.offerType == "RENT" && searchPlaces().contains("geo-canton-hohenbrunn", i);
          }},
@@ -189,9 +193,11 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
          [](const ListingIndex& i) {
              return i.offerType == "RENT" && (!i.availableFrom || *i.availableFrom <= "2026-03-01");
          }},
-        {"flag", {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"hasBalcony", true}},
+        {"flag",
+         {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"hasBalcony", true}},
          [](const ListingIndex& i) { return i.offerType == "BUY" && hasFlag(i, "hasBalcony"); }},
-        {"a false flag is no condition", {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"hasBalcony", false}},
+        {"a false flag is no condition",
+         {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"hasBalcony", false}},
          [](const ListingIndex& i) { return i.offerType == "BUY"; }},
         {"categories and exclusions",
          {{"offerType", "RENT"},
@@ -204,7 +210,8 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
              };
              return i.offerType == "RENT" && (has("APARTMENT") || has("ATTIC")) && !has("FURNISHED_FLAT");
          }},
-        {"an unknown area", {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-city-nowhere"}}}}},
+        {"an unknown area",
+         {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-city-nowhere"}}}}},
          [](const ListingIndex&) { return false; }},
     };
     for (const auto& c : cases) {
@@ -254,28 +261,44 @@ TEST_F(SearchRoutes, SortsEveryWayWithMissingValuesLastAndTiesByNewestThenId) {
 
 TEST_F(SearchRoutes, PagesCountAndEchoTheirWindow) {
     const SearchJson query{{"offerType", "RENT"}, {"location", SearchJson::object()}};
-    const auto total = static_cast<long>(bruteForce([](const ListingIndex& i) { return i.offerType == "RENT"; }).size());
-    auto page = search({{"query", query}, {"from", 50}, {"size", 30}, {"sortBy", "listingType"},
-                        {"sortDirection", "desc"}, {"trackTotalHits", true}}).json();
+    const auto total =
+        static_cast<long>(bruteForce([](const ListingIndex& i) { return i.offerType == "RENT"; }).size());
+    auto page = search({{"query", query},
+                        {"from", 50},
+                        {"size", 30},
+                        {"sortBy", "listingType"},
+                        {"sortDirection", "desc"},
+                        {"trackTotalHits", true}})
+                    .json();
     EXPECT_EQ(page["from"], 50);
     EXPECT_EQ(page["size"], 30);
     EXPECT_EQ(page["total"], total);
     EXPECT_EQ(page["maxFrom"], total - 1);
     EXPECT_EQ(page["results"].size(), 30u);
 
-    auto past = search({{"query", query}, {"from", total + 5}, {"size", 10}, {"sortBy", "listingType"},
-                        {"sortDirection", "desc"}, {"trackTotalHits", true}});
+    auto past = search({{"query", query},
+                        {"from", total + 5},
+                        {"size", 10},
+                        {"sortBy", "listingType"},
+                        {"sortDirection", "desc"},
+                        {"trackTotalHits", true}});
     ASSERT_EQ(past.status, 200) << "past the end is no error";
     EXPECT_TRUE(past.json()["results"].empty());
     EXPECT_EQ(past.json()["total"], total);
 
-    auto count = search({{"query", query}, {"from", 0}, {"size", 0}, {"sortBy", "listingType"},
-                         {"sortDirection", "desc"}, {"trackTotalHits", true}}).json();
+    auto count = search({{"query", query},
+                         {"from", 0},
+                         {"size", 0},
+                         {"sortBy", "listingType"},
+                         {"sortDirection", "desc"},
+                         {"trackTotalHits", true}})
+                     .json();
     EXPECT_EQ(count["total"], total);
     EXPECT_TRUE(count["results"].is_array() && count["results"].empty());
 
-    auto nothing = search({{"query", {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-city-nowhere"}}}}}},
-                           {"size", 0}}).json();
+    auto nothing =
+        search({{"query", {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-city-nowhere"}}}}}}, {"size", 0}})
+            .json();
     EXPECT_EQ(nothing["total"], 0);
     EXPECT_EQ(nothing["maxFrom"], 0);
 }
@@ -335,8 +358,8 @@ TEST_F(SearchRoutes, HeldAnswersMatchedByBodyComeBackInTheOrderReleased) {
     std::vector<std::thread> clients;
     for (const std::string from : {"0", "100", "200"}) {
         clients.emplace_back([&, from] {
-            auto answer = search(SearchJson::parse("{\"query\":{\"offerType\":\"RENT\",\"location\":{}},\"from\":" +
-                                                   from + ",\"size\":1}"));
+            auto answer = search(SearchJson::parse(
+                "{\"query\":{\"offerType\":\"RENT\",\"location\":{}},\"from\":" + from + ",\"size\":1}"));
             std::lock_guard lock(mutex);
             arrived.push_back(std::to_string(answer.status) + " " + from);
         });
@@ -372,8 +395,8 @@ TEST_F(SearchRoutes, ASkippedFaultLetsTheFirstRequestsPass) {
 
 TEST_F(SearchRoutes, RecommendsSimilarListingsOfTheSameOfferAndCategory) {
     const auto& reference = smallListings().records().front();
-    auto answer = get("/recommendations/recommend-for-listing-exp",
-                      {{"ids", std::string(reference.id)}, {"model", "lightfm"}});
+    auto answer =
+        get("/recommendations/recommend-for-listing-exp", {{"ids", std::string(reference.id)}, {"model", "lightfm"}});
     ASSERT_EQ(answer.status, 200) << answer.body;
     const auto recommended = answer.json()["recommended"];
     ASSERT_TRUE(recommended.is_array());
