@@ -18,7 +18,7 @@ namespace {
 
 using quelmodal::QMDESearchParameter;
 using RecommendationJson = nlohmann::json;
-using Codes = std::set<std::string>;
+using PostalCodeSet = std::set<std::string>;
 
 TEST(RecommendationSearch, NeighbouringPostalCodesStayBetween1000And9658) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
@@ -31,7 +31,7 @@ TEST(RecommendationSearch, NeighbouringPostalCodesStayBetween1000And9658) {
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(QMDESearchParameter::extendedZIPsFromZIP(code), expected) << code;
     EXPECT_EQ(QMDESearchParameter::extendedZIPsFromZIPs({"2000", "2002"}, {"2001"}),
-              (Codes{"1997", "1998", "1999", "2000", "2002", "2003", "2004", "2005"}));
+              (PostalCodeSet{"1997", "1998", "1999", "2000", "2002", "2003", "2004", "2005"}));
 }
 
 class RecommendationSearchTest : public ::testing::Test {
@@ -94,8 +94,8 @@ protected:
 
 TEST_F(RecommendationSearchTest, TwoAreasProbeForOneHitEachAndLookUpTheNeighbouringCodes) {
     const std::vector<std::string> tags{"geo-city-hohenbrunn", "geo-city-lindmatt"};
-    const Codes found{firstPostalCode(tags[0]), firstPostalCode(tags[1])};
-    Codes neighbours;
+    const PostalCodeSet found{firstPostalCode(tags[0]), firstPostalCode(tags[1])};
+    PostalCodeSet neighbours;
     for (const auto& code : found)
         for (const auto& next : QMDESearchParameter::extendedZIPsFromZIP(code)) neighbours.insert(next);
 
@@ -107,11 +107,11 @@ TEST_F(RecommendationSearchTest, TwoAreasProbeForOneHitEachAndLookUpTheNeighbour
 
     const auto lookups = geoLookups();
     ASSERT_GE(lookups.size(), neighbours.size());
-    EXPECT_EQ(Codes(lookups.begin(), lookups.begin() + static_cast<long>(neighbours.size())), neighbours);
-    const Codes widened = QMDESearchParameter::extendedZIPsFromZIPs(neighbours, found);
-    Codes lastRound = neighbours;
+    EXPECT_EQ(PostalCodeSet(lookups.begin(), lookups.begin() + static_cast<long>(neighbours.size())), neighbours);
+    const PostalCodeSet widened = QMDESearchParameter::extendedZIPsFromZIPs(neighbours, found);
+    PostalCodeSet lastRound = neighbours;
     if (lookups.size() > neighbours.size()) {
-        lastRound = Codes(lookups.begin() + static_cast<long>(neighbours.size()), lookups.end());
+        lastRound = PostalCodeSet(lookups.begin() + static_cast<long>(neighbours.size()), lookups.end());
         EXPECT_EQ(lastRound, widened) << "widened once, without the codes found";
     }
     ASSERT_TRUE(*answered);

@@ -72,7 +72,7 @@ private:
     bool authorized_ = false;
 };
 
-struct Delivered {
+struct SearchDelivered {
     std::optional<SearchItems> items;
     std::optional<std::int64_t> count;
     foundation::ErrorPtr error;
@@ -110,8 +110,8 @@ protected:
         return parameter;
     }
 
-    Delivered loadTotal(QMDESearchParameter& parameter, std::int64_t total) {
-        auto delivered = std::make_shared<Delivered>();
+    SearchDelivered loadTotal(QMDESearchParameter& parameter, std::int64_t total) {
+        auto delivered = std::make_shared<SearchDelivered>();
         client->loadSearchResults(parameter, total, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
                                   [delivered](SearchItems items, foundation::ErrorPtr error) {
                                       delivered->onMain = foundation::Thread::isMainThread();
@@ -122,8 +122,8 @@ protected:
         return *delivered;
     }
 
-    Delivered count(QMDESearchParameter& parameter) {
-        auto delivered = std::make_shared<Delivered>();
+    SearchDelivered count(QMDESearchParameter& parameter) {
+        auto delivered = std::make_shared<SearchDelivered>();
         client->countSearchResults(parameter, [delivered](std::int64_t count, foundation::ErrorPtr error) {
             delivered->onMain = foundation::Thread::isMainThread();
             delivered->error = std::move(error);
@@ -215,7 +215,7 @@ TEST_F(SearchApiServiceTest, AnswersArrivingOutOfOrderAreDeliveredInPageOrder) {
         fault.times = 1;
         ASSERT_TRUE(service->setFault(fault).ok());
     }
-    auto delivered = std::make_shared<Delivered>();
+    auto delivered = std::make_shared<SearchDelivered>();
     client->loadSearchResults(*parameter, 250, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
                               [delivered](SearchItems items, foundation::ErrorPtr error) {
                                   delivered->error = std::move(error);
@@ -289,7 +289,7 @@ TEST_F(SearchApiServiceTest, AnAnswerWithoutMaxFromFailsThePage) {
     fault.body = R"({"from":0,"size":20,"total":0,"results":[]})";
     fault.times = 1;
     ASSERT_TRUE(service->setFault(fault).ok());
-    auto delivered = std::make_shared<Delivered>();
+    auto delivered = std::make_shared<SearchDelivered>();
     client->loadSearchResults(*parameter, 0, 20, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
                               [delivered](SearchItems items, foundation::ErrorPtr error) {
                                   delivered->error = std::move(error);

@@ -35,7 +35,7 @@ bool listingInGeoArea(const SearchFilter& filter, const ListingIndex& index, con
     return false;
 }
 
-int tierRank(const std::string& tier) {
+int searchTierRank(const std::string& tier) {
     if (tier == "PREMIUM") return 3;
     if (tier == "TOP") return 2;
     if (tier == "BASIC") return 1;
@@ -49,9 +49,9 @@ std::optional<double> sortValueOf(const ListingIndex& index, SearchSortType type
         case SearchSortType::numberOfRooms:
             return searchValueOf(index, "numberOfRooms");
         case SearchSortType::topListing:
-            return tierRank(index.tier) >= 2 ? 1.0 : 0.0;
+            return searchTierRank(index.tier) >= 2 ? 1.0 : 0.0;
         case SearchSortType::listingType:
-            return static_cast<double>(tierRank(index.tier));
+            return static_cast<double>(searchTierRank(index.tier));
         case SearchSortType::monthlyRent:
             return index.monthlyRent;
         case SearchSortType::purchasePrice:

@@ -120,17 +120,17 @@ constexpr std::array<std::pair<ObjectType, std::string_view>, 44> objectTypeTabl
     {ObjectType::atticCompartment, "SECONDARY,2"},
 }};
 
-using CategoryList = std::vector<std::string>;
+using SearchCategoryList = std::vector<std::string>;
 
-CategoryList joinedCategoryLists(std::initializer_list<const CategoryList*> lists, CategoryList tail = {}) {
-    CategoryList joined;
+SearchCategoryList joinedCategoryLists(std::initializer_list<const SearchCategoryList*> lists, SearchCategoryList tail = {}) {
+    SearchCategoryList joined;
     for (const auto* list : lists) joined.insert(joined.end(), list->begin(), list->end());
     joined.insert(joined.end(), tail.begin(), tail.end());
     return joined;
 }
 
-const CategoryList& emptyCategoryList() {
-    static const auto* list = new CategoryList();
+const SearchCategoryList& emptyCategoryList() {
+    static const auto* list = new SearchCategoryList();
     return *list;
 }
 
@@ -176,8 +176,8 @@ std::optional<NumberRange> asRange(FloorType type) {
 
 namespace categorylists {
 
-const CategoryList& commercial() {
-    static const auto* list = new CategoryList{"SHOP",
+const SearchCategoryList& commercial() {
+    static const auto* list = new SearchCategoryList{"SHOP",
                                                "ADVERTISING_AREA",
                                                "COMMERCIAL",
                                                "PRACTICE",
@@ -242,8 +242,8 @@ const CategoryList& commercial() {
     return *list;
 }
 
-const CategoryList& parking() {
-    static const auto* list = new CategoryList{"OPEN_SLOT",
+const SearchCategoryList& parking() {
+    static const auto* list = new SearchCategoryList{"OPEN_SLOT",
                                                "COVERED_SLOT",
                                                "SINGLE_GARAGE",
                                                "DOUBLE_GARAGE",
@@ -257,29 +257,29 @@ const CategoryList& parking() {
     return *list;
 }
 
-const CategoryList& flat() {
-    static const auto* list = new CategoryList{"APARTMENT",   "MAISONETTE",   "ATTIC_FLAT",    "ROOF_FLAT", "STUDIO",
+const SearchCategoryList& flat() {
+    static const auto* list = new SearchCategoryList{"APARTMENT",   "MAISONETTE",   "ATTIC_FLAT",    "ROOF_FLAT", "STUDIO",
                                                "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",      "ATTIC"};
     return *list;
 }
 
-const CategoryList& house() {
+const SearchCategoryList& house() {
     static const auto* list =
-        new CategoryList{"HOUSE",      "ROW_HOUSE", "BIFAMILIAR_HOUSE", "TERRACE_HOUSE", "VILLA",   "FARM_HOUSE",
+        new SearchCategoryList{"HOUSE",      "ROW_HOUSE", "BIFAMILIAR_HOUSE", "TERRACE_HOUSE", "VILLA",   "FARM_HOUSE",
                          "CAVE_HOUSE", "CASTLE",    "GRANNY_FLAT",      "CHALET",        "RUSTICO", "SINGLE_HOUSE"};
     return *list;
 }
 
-const CategoryList& land() {
+const SearchCategoryList& land() {
     static const auto* list =
-        new CategoryList{"PLOT", "BUILDING_LAND", "AGRICULTURAL_LAND", "COMMERCIAL_LAND", "INDUSTRIAL_LAND"};
+        new SearchCategoryList{"PLOT", "BUILDING_LAND", "AGRICULTURAL_LAND", "COMMERCIAL_LAND", "INDUSTRIAL_LAND"};
     return *list;
 }
 
-const CategoryList& purchaseLiving() {
+const SearchCategoryList& purchaseLiving() {
     static const auto* list = [] {
         auto* made =
-            new CategoryList{"APARTMENT",   "MAISONETTE",   "DUPLEX",        "ATTIC_FLAT", "ROOF_FLAT", "STUDIO",
+            new SearchCategoryList{"APARTMENT",   "MAISONETTE",   "DUPLEX",        "ATTIC_FLAT", "ROOF_FLAT", "STUDIO",
                              "SINGLE_ROOM", "TERRACE_FLAT", "BACHELOR_FLAT", "LOFT",       "ATTIC"};
         *made = joinedCategoryLists({made, &house()},
                                     {"HOBBY_ROOM", "CELLAR_COMPARTMENT", "ATTIC_COMPARTMENT", "FURNISHED_FLAT"});
@@ -288,8 +288,8 @@ const CategoryList& purchaseLiving() {
     return *list;
 }
 
-const CategoryList& rentLiving() {
-    static const auto* list = new CategoryList(joinedCategoryLists(
+const SearchCategoryList& rentLiving() {
+    static const auto* list = new SearchCategoryList(joinedCategoryLists(
         {&flat(), &house()}, {"ALLOTMENT_GARDEN", "HOBBY_ROOM", "CELLAR_COMPARTMENT", "ATTIC_COMPARTMENT"}));
     return *list;
 }
@@ -299,15 +299,15 @@ const CategoryList& rentLiving() {
 namespace {
 
 struct ChooseTypeLists {
-    CategoryList categories;
-    std::optional<CategoryList> excludeCategories;
+    SearchCategoryList categories;
+    std::optional<SearchCategoryList> excludeCategories;
 };
 
 const std::array<ChooseTypeLists, 33>& chooseTypeLists() {
     static const auto* table = [] {
         using namespace categorylists;
         auto* made = new std::array<ChooseTypeLists, 33>();
-        auto set = [made](ChooseType type, CategoryList categories, std::optional<CategoryList> excluded) {
+        auto set = [made](ChooseType type, SearchCategoryList categories, std::optional<SearchCategoryList> excluded) {
             (*made)[static_cast<std::size_t>(type)] = {std::move(categories), std::move(excluded)};
         };
         set(ChooseType::purchbobj, joinedCategoryLists({&commercial()}, {"OFFICE", "STORAGE_ROOM"}), parking());
@@ -319,8 +319,8 @@ const std::array<ChooseTypeLists, 33>& chooseTypeLists() {
         set(ChooseType::purchofh, house(), std::nullopt);
         set(ChooseType::purchofhbobj, {"RESIDENTIAL_COMMERCIAL_BUILDING"}, std::nullopt);
         set(ChooseType::rentbobj, commercial(), parking());
-        set(ChooseType::rentflat, rentLiving(), CategoryList{"FURNISHED_FLAT"});
-        set(ChooseType::rentflatonly, flat(), CategoryList{"FURNISHED_FLAT"});
+        set(ChooseType::rentflat, rentLiving(), SearchCategoryList{"FURNISHED_FLAT"});
+        set(ChooseType::rentflatonly, flat(), SearchCategoryList{"FURNISHED_FLAT"});
         set(ChooseType::rentfurnflat, {"FURNISHED_FLAT"}, std::nullopt);
         set(ChooseType::rentgarage, parking(), std::nullopt);
         set(ChooseType::rentoffice, {"OFFICE"}, std::nullopt);
@@ -332,16 +332,16 @@ const std::array<ChooseTypeLists, 33>& chooseTypeLists() {
 }
 
 struct ObjectTypeLists {
-    CategoryList categories;
-    CategoryList excludeCategories;
+    SearchCategoryList categories;
+    SearchCategoryList excludeCategories;
 };
 
 const std::array<ObjectTypeLists, 44>& objectTypeLists() {
     static const auto* table = [] {
         auto* made = new std::array<ObjectTypeLists, 44>();
-        const CategoryList noFurnished{"FURNISHED_FLAT"};
-        const CategoryList& parking = categorylists::parking();
-        auto set = [made](ObjectType type, CategoryList categories, CategoryList excluded) {
+        const SearchCategoryList noFurnished{"FURNISHED_FLAT"};
+        const SearchCategoryList& parking = categorylists::parking();
+        auto set = [made](ObjectType type, SearchCategoryList categories, SearchCategoryList excluded) {
             (*made)[static_cast<std::size_t>(type)] = {std::move(categories), std::move(excluded)};
         };
         set(ObjectType::apartment, {"APARTMENT"}, noFurnished);

@@ -28,7 +28,7 @@ using SearchJson = nlohmann::json;
 
 std::string searchDataDirectory() { return quelmo::test::binaryDirectory() + "/ListingService.bundle"; }
 
-const ListingData& smallListings() {
+const ListingData& searchSmallListings() {
     static const ListingData* data = [] {
         std::string error;
         auto loaded = ListingData::load(searchDataDirectory(), ListingDataSet::small, error);
@@ -48,20 +48,20 @@ const Places& searchPlaces() {
     return *places;
 }
 
-std::optional<double> numberOf(const ListingIndex& index, const std::string& key) {
+std::optional<double> searchNumberOf(const ListingIndex& index, const std::string& key) {
     auto found = index.numbers.find(key);
     if (found == index.numbers.end()) return std::nullopt;
     return found->second;
 }
 
-bool hasFlag(const ListingIndex& index, const std::string& flag) {
+bool searchHasFlag(const ListingIndex& index, const std::string& flag) {
     return std::find(index.flags.begin(), index.flags.end(), flag) != index.flags.end();
 }
 
 // The ids a predicate selects, in data order, sorted for comparison.
-std::vector<std::string> bruteForce(const std::function<bool(const ListingIndex&)>& keep) {
+std::vector<std::string> searchBruteForce(const std::function<bool(const ListingIndex&)>& keep) {
     std::vector<std::string> ids;
-    for (const auto& record : smallListings().records())
+    for (const auto& record : searchSmallListings().records())
         if (!record.index.deleted && keep(record.index)) ids.emplace_back(record.id);
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -129,7 +129,7 @@ protected:
 };
 
 TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
-    const auto& records = smallListings().records();
+    const auto& records = searchSmallListings().records();
     ASSERT_FALSE(records.empty());
     const auto& sample = records.front().index;  // a rent flat with rooms, a zip and coordinates
     ASSERT_TRUE(sample.latitude && sample.longitude);
@@ -164,7 +164,7 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
         {"rooms",
          {{"offerType", "RENT"}, {"location", SearchJson::object()}, {"numberOfRooms", {{"from", 3}, {"to", 4.5}}}},
          [](const ListingIndex& i) {
-             auto rooms = numberOf(i, "numberOfRooms");
+             auto rooms = searchNumberOf(i, "numberOfRooms");
              return i.offerType == "RENT" && rooms && *rooms >= 3 && *rooms <= 4.5;
          }},
         {"polygon of points",
@@ -195,7 +195,7 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
          }},
         {"flag",
          {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"hasBalcony", true}},
-         [](const ListingIndex& i) { return i.offerType == "BUY" && hasFlag(i, "hasBalcony"); }},
+         [](const ListingIndex& i) { return i.offerType == "BUY" && searchHasFlag(i, "hasBalcony"); }},
         {"a false flag is no condition",
          {{"offerType", "BUY"}, {"location", SearchJson::object()}, {"hasBalcony", false}},
          [](const ListingIndex& i) { return i.offerType == "BUY"; }},
@@ -215,7 +215,7 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
          [](const ListingIndex&) { return false; }},
     };
     for (const auto& c : cases) {
-        const auto expected = bruteForce(c.keep);
+        const auto expected = searchBruteForce(c.keep);
         EXPECT_EQ(sortedIds(c.query), expected) << c.name;
         if (c.name != "an unknown area") {
             EXPECT_FALSE(expected.empty()) << c.name << " selects something";
@@ -225,7 +225,7 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
 
 TEST_F(SearchRoutes, SortsEveryWayWithMissingValuesLastAndTiesByNewestThenId) {
     const SearchJson query{{"offerType", "RENT"}, {"location", SearchJson::object()}};
-    const auto count = bruteForce([](const ListingIndex& i) { return i.offerType == "RENT"; }).size();
+    const auto count = searchBruteForce([](const ListingIndex& i) { return i.offerType == "RENT"; }).size();
     auto tierRank = [](const std::string& tier) {
         return tier == "PREMIUM" ? 3 : tier == "TOP" ? 2 : tier == "BASIC" ? 1 : 0;
     };
@@ -234,12 +234,12 @@ TEST_F(SearchRoutes, SortsEveryWayWithMissingValuesLastAndTiesByNewestThenId) {
             const auto hits = allHits(query, sortBy, direction);
             ASSERT_EQ(hits.size(), count) << sortBy;
             std::vector<const ListingRecord*> records;
-            for (const auto& hit : hits) records.push_back(smallListings().find(hit["id"].get<std::string>()));
+            for (const auto& hit : hits) records.push_back(searchSmallListings().find(hit["id"].get<std::string>()));
             auto value = [&](const ListingRecord* r) -> std::optional<double> {
                 const auto& i = r->index;
                 if (sortBy == "listingType") return tierRank(i.tier);
                 if (sortBy == "topListing") return tierRank(i.tier) >= 2 ? 1 : 0;
-                if (sortBy == "numberOfRooms") return numberOf(i, "numberOfRooms");
+                if (sortBy == "numberOfRooms") return searchNumberOf(i, "numberOfRooms");
                 if (sortBy == "monthlyRent") return i.monthlyRent;
                 return static_cast<double>(i.createdAt);
             };
@@ -262,7 +262,7 @@ TEST_F(SearchRoutes, SortsEveryWayWithMissingValuesLastAndTiesByNewestThenId) {
 TEST_F(SearchRoutes, PagesCountAndEchoTheirWindow) {
     const SearchJson query{{"offerType", "RENT"}, {"location", SearchJson::object()}};
     const auto total =
-        static_cast<long>(bruteForce([](const ListingIndex& i) { return i.offerType == "RENT"; }).size());
+        static_cast<long>(searchBruteForce([](const ListingIndex& i) { return i.offerType == "RENT"; }).size());
     auto page = search({{"query", query},
                         {"from", 50},
                         {"size", 30},
@@ -394,7 +394,7 @@ TEST_F(SearchRoutes, ASkippedFaultLetsTheFirstRequestsPass) {
 }
 
 TEST_F(SearchRoutes, RecommendsSimilarListingsOfTheSameOfferAndCategory) {
-    const auto& reference = smallListings().records().front();
+    const auto& reference = searchSmallListings().records().front();
     auto answer =
         get("/recommendations/recommend-for-listing-exp", {{"ids", std::string(reference.id)}, {"model", "lightfm"}});
     ASSERT_EQ(answer.status, 200) << answer.body;
@@ -404,7 +404,7 @@ TEST_F(SearchRoutes, RecommendsSimilarListingsOfTheSameOfferAndCategory) {
     EXPECT_LE(recommended.size(), 12u);
     for (const auto& id : recommended) {
         ASSERT_TRUE(id.is_number_integer());
-        const auto* record = smallListings().find(std::to_string(id.get<long long>()));
+        const auto* record = searchSmallListings().find(std::to_string(id.get<long long>()));
         ASSERT_NE(record, nullptr);
         EXPECT_NE(record->id, reference.id);
         EXPECT_EQ(record->index.offerType, reference.index.offerType);
