@@ -175,6 +175,9 @@ foundation::Result<void> ListingService::setFault(const ListingServiceFault& fau
     if (fault.body) object["body"] = *fault.body;
     if (fault.times) object["times"] = *fault.times;
     if (fault.contentType) object["contentType"] = *fault.contentType;
+    if (fault.skip > 0) object["skip"] = fault.skip;
+    if (fault.matchBody) object["match"] = nlohmann::json{{"body", *fault.matchBody}};
+    if (fault.label) object["label"] = *fault.label;
     return control("POST", "/_control/faults", object.dump());
 }
 

@@ -30,6 +30,12 @@ struct ListingServiceFault {
     bool drop = false;
     /// How many requests it applies to; without a count, until reset().
     std::optional<int> times{};
+    /// How many matching requests pass before it applies.
+    int skip = 0;
+    /// Substrings the request's body must hold for the fault to apply.
+    std::optional<std::string> matchBody{};
+    /// The name release() lets its held answers go by; the route by default.
+    std::optional<std::string> label{};
 };
 
 class ListingService {

@@ -16,7 +16,7 @@ namespace {
 using namespace listingdocumenttest;
 using foundation::DecodingError;
 using namespace quelmodal;
-using Kind = DecodingError::Kind;
+using DecodingKind = DecodingError::Kind;
 
 // MARK: Characteristics
 
@@ -102,7 +102,7 @@ TEST(ListingDocument, SoundDocumentDecodesEveryPart) {
     EXPECT_TRUE(empty->listings.empty());
     auto missing = decodeDocument(json::parse(R"({"results": []})"));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(failureKind(missing.error()), Kind::keyNotFound);
+    EXPECT_EQ(failureKind(missing.error()), DecodingKind::keyNotFound);
 }
 
 TEST(ListingDocument, OneBadValueFailsTheWholeDocument) {
@@ -156,7 +156,7 @@ TEST(ListingDocument, MissingRequiredPartsFailWithKeyNotFound) {
         listing.erase(key);
         auto decoded = decodeListing(listing);
         ASSERT_FALSE(decoded) << key;
-        EXPECT_EQ(failureKind(decoded.error()), Kind::keyNotFound) << key;
+        EXPECT_EQ(failureKind(decoded.error()), DecodingKind::keyNotFound) << key;
     }
     json withoutUpdate = soundListing();
     withoutUpdate["meta"].erase("updatedAt");
@@ -165,7 +165,7 @@ TEST(ListingDocument, MissingRequiredPartsFailWithKeyNotFound) {
     nullAddress["address"] = nullptr;
     auto failed = decodeListing(nullAddress);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failureKind(failed.error()), Kind::valueNotFound);
+    EXPECT_EQ(failureKind(failed.error()), DecodingKind::valueNotFound);
 }
 
 TEST(ListingDocument, TolerantAndOptionalFieldsGiveNone) {
@@ -322,7 +322,7 @@ TEST(ListingCategories, ConfusableCategoriesMapToTheirOwnCodes) {
     }
     auto failed = decodeJSON<std::vector<QMDTListingCategories>>(std::string(R"(["FLAT", "Flat"])"));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failureKind(failed.error()), Kind::dataCorrupted);
+    EXPECT_EQ(failureKind(failed.error()), DecodingKind::dataCorrupted);
     EXPECT_NE(describeCodingError(*failed.error()).find("Flat"), std::string::npos);
 }
 
@@ -359,7 +359,7 @@ TEST(ListingPrices, CurrencyFallsBackAndEachPriceIsCompleteOrEmpty) {
     }
     auto notObject = decodeJSON<QMDTPrices>(std::string("[]"));
     ASSERT_FALSE(notObject);
-    EXPECT_EQ(failureKind(notObject.error()), Kind::typeMismatch);
+    EXPECT_EQ(failureKind(notObject.error()), DecodingKind::typeMismatch);
 }
 
 TEST(ListingPrices, SoundRentAndPurchaseKeepTheirValues) {
@@ -479,15 +479,15 @@ TEST(ListingAddress, RequiredTextsAndStrictCoordinates) {
 
     struct Case {
         const char* json;
-        Kind kind;
+        DecodingKind kind;
     };
     const Case failures[] = {
-        {R"({"country": "XM", "locality": "L", "postalCode": 8001})", Kind::typeMismatch},
-        {R"({"country": "XM", "locality": "L", "geoCoordinates": {}})", Kind::keyNotFound},
+        {R"({"country": "XM", "locality": "L", "postalCode": 8001})", DecodingKind::typeMismatch},
+        {R"({"country": "XM", "locality": "L", "geoCoordinates": {}})", DecodingKind::keyNotFound},
         {R"({"country": "XM", "locality": "L", "geoCoordinates": {"latitude": "47", "longitude": "8"}})",
-         Kind::typeMismatch},
-        {R"({"country": "XM", "postalCode": "1003"})", Kind::keyNotFound},
-        {R"({"country": null, "locality": "L"})", Kind::valueNotFound},
+         DecodingKind::typeMismatch},
+        {R"({"country": "XM", "postalCode": "1003"})", DecodingKind::keyNotFound},
+        {R"({"country": null, "locality": "L"})", DecodingKind::valueNotFound},
     };
     for (const auto& c : failures) {
         auto decoded = decodeJSON<QMDTListingAddress>(std::string(c.json));
@@ -540,7 +540,7 @@ TEST(ListingExternalIDs, OnlyReferencesOfTheShapeAreKept) {
     }
     auto number = decodeJSON<QMDTExternalIDs>(std::string(R"({"propertyReferenceId": 12})"));
     ASSERT_FALSE(number);
-    EXPECT_EQ(failureKind(number.error()), Kind::typeMismatch);
+    EXPECT_EQ(failureKind(number.error()), DecodingKind::typeMismatch);
     auto wrongCase = decodeJSON<QMDTExternalIDs>(std::string(R"({"displayPropertyReferenceID": "A-1"})"));
     ASSERT_TRUE(wrongCase);
     EXPECT_FALSE(wrongCase->displayPropertyReferenceID);

@@ -8,6 +8,10 @@
 // inside its segment. Controls: POST "_control/alerts/<id>/status" {"status"}
 // sets any status text; POST "_control/devices/<token>/invalidate" makes the
 // token's alerts INACTIVE; POST "_control/alerts/reset" forgets every alert.
+// Each alert's query is also read as a search (the client's rules, percent-
+// decoded values): the listings it selects when the alert is created or
+// changed are its baseline, and GET "_control/alerts/<id>/matches" answers
+// those and the ones it selects now, newest first.
 
 #include <httplib.h>
 #include <strings.h>
@@ -21,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/listing-service/AlertQueryFilter.hpp"
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/ListingData.hpp"
+#include "tools/listing-service/ListingSearch.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 #include "tools/listing-service/Tokens.hpp"
@@ -43,6 +50,15 @@ struct StoredAlert {
     std::string query;
     std::optional<std::string> channel;
     std::string status = "ACTIVE";
+    /// The listings the query selected when it was created or last changed, newest first.
+    std::vector<std::string> baseline;
+};
+
+// What alert queries are matched against; set once when the routes are registered.
+struct AlertMatchData {
+    const ListingData* listings = nullptr;
+    const Places* places = nullptr;
+    const GeoIndex* geo = nullptr;
 };
 
 class AlertBook {
@@ -53,6 +69,7 @@ public:
     }
     std::mutex mutex;
     std::vector<StoredAlert> alerts;  // creation order
+    AlertMatchData matchData;
     std::uint64_t nextNumber = 1;
 
     std::string newIdentifier() {
@@ -68,6 +85,17 @@ public:
         return nullptr;
     }
 };
+
+// The ids of the listings an alert query selects now, newest first.
+std::vector<std::string> alertQueryMatches(const AlertMatchData& data, const std::string& query) {
+    std::vector<std::string> ids;
+    if (!data.listings || !data.places || !data.geo) return ids;
+    const auto filter = alertQueryFilter(query, *data.places, *data.geo);
+    for (const auto* record :
+         searchListings(*data.listings, *data.places, filter, SearchOrder{SearchSortType::dateCreated, true}))
+        ids.emplace_back(record->id);
+    return ids;
+}
 
 json alertDocument(const StoredAlert& alert) {
     return json{
@@ -211,6 +239,7 @@ void createAlert(const httplib::Request& request, httplib::Response& response) {
     if (auto problem = alertQueryProblem(alert.query)) return sendError(response, 400, *problem);
 
     auto& book = AlertBook::shared();
+    alert.baseline = alertQueryMatches(book.matchData, alert.query);
     json answer;
     {
         std::lock_guard lock(book.mutex);
@@ -245,6 +274,7 @@ void patchAlert(const httplib::Request& request, httplib::Response& response) {
     if (!isAlertLanguage(language)) return sendError(response, 400, "\"language\" must be en, de, fr or it");
     if (auto problem = alertQueryProblem(query)) return sendError(response, 400, *problem);
     auto& book = AlertBook::shared();
+    auto baseline = alertQueryMatches(book.matchData, query);
     json answer;
     {
         std::lock_guard lock(book.mutex);
@@ -252,6 +282,7 @@ void patchAlert(const httplib::Request& request, httplib::Response& response) {
             alert->name = name;
             alert->language = language;
             alert->query = query;
+            alert->baseline = std::move(baseline);
             answer = alertDocument(*alert);
         }
     }
@@ -304,7 +335,12 @@ void moveDeviceAlerts(const httplib::Request& request, httplib::Response& respon
 
 }  // namespace
 
-void registerAlertRoutes(Router& router) {
+void registerAlertRoutes(Router& router, const ServiceData& data) {
+    {
+        auto& book = AlertBook::shared();
+        std::lock_guard lock(book.mutex);
+        book.matchData = AlertMatchData{&data.listings, &data.places, &data.geo};
+    }
     router.get("sns/inquiries", listAlerts);
     router.post("sns/inquiries", createAlert);
     router.patch("sns/inquiries/(.+)", patchAlert);
@@ -328,6 +364,24 @@ void registerAlertRoutes(Router& router) {
         if (!alert) return sendError(response, 404, "no such alert");
         alert->status = body["status"].get<std::string>();
         response.status = 204;
+    });
+    router.controlGet("alerts/(.+)/matches", [](const httplib::Request& request, httplib::Response& response) {
+        auto identifier = rawSegmentAfter(request.target, "/_control/alerts/");
+        auto& book = AlertBook::shared();
+        std::string query;
+        std::vector<std::string> baseline;
+        AlertMatchData data;
+        {
+            std::lock_guard lock(book.mutex);
+            auto* alert = identifier ? book.find(*identifier) : nullptr;
+            if (!alert) return sendError(response, 404, "no such alert");
+            query = alert->query;
+            baseline = alert->baseline;
+            data = book.matchData;
+        }
+        sendJson(response, 200,
+                 json{{"identifier", *identifier}, {"matches", alertQueryMatches(data, query)}, {"baseline", baseline}}
+                     .dump());
     });
     router.controlPost("devices/(.+)/invalidate", [](const httplib::Request& request, httplib::Response& response) {
         auto token = rawSegmentAfter(request.target, "/_control/devices/");

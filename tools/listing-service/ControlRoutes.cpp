@@ -55,6 +55,25 @@ std::variant<Fault, std::string> parseFault(const std::string& body) {
         if (!times->is_number_integer() || *times < 1) return std::string("\"times\" must be a whole number above 0");
         fault.times = times->get<int>();
     }
+    if (auto skip = object.find("skip"); skip != object.end()) {
+        if (!skip->is_number_integer() || *skip < 0) return std::string("\"skip\" must be a whole number");
+        fault.skip = skip->get<int>();
+    }
+    if (auto match = object.find("match"); match != object.end()) {
+        if (!match->is_object()) return std::string("\"match\" must be an object of texts");
+        for (auto [key, wanted] : {std::pair{"method", &fault.matchMethod}, std::pair{"query", &fault.matchQuery},
+                                   std::pair{"body", &fault.matchBody}}) {
+            auto text = match->find(key);
+            if (text == match->end()) continue;
+            if (!text->is_string()) return std::string("\"match\" must be an object of texts");
+            *wanted = text->get<std::string>();
+        }
+    }
+    if (auto label = object.find("label"); label != object.end()) {
+        if (!label->is_string() || label->get<std::string>().empty())
+            return std::string("\"label\" must be a non-empty text");
+        fault.label = label->get<std::string>();
+    }
     return fault;
 }
 

@@ -10,9 +10,25 @@ void FaultInjector::add(Fault fault) {
 }
 
 std::optional<Fault> FaultInjector::take(std::string_view route, std::string_view path) {
+    return take(FaultRequest{route, path, {}, {}, {}});
+}
+
+std::optional<Fault> FaultInjector::take(const FaultRequest& request) {
     std::lock_guard lock(mutex_);
-    auto found = std::find_if(faults_.begin(), faults_.end(),
-                              [&](const Fault& fault) { return fault.route == route || fault.route == path; });
+    auto holds = [](const std::optional<std::string>& wanted, std::string_view text) {
+        return !wanted || text.find(*wanted) != std::string_view::npos;
+    };
+    auto found = std::find_if(faults_.begin(), faults_.end(), [&](Fault& fault) {
+        if (fault.route != request.route && fault.route != request.path) return false;
+        if (!holds(fault.matchMethod, request.method) || !holds(fault.matchQuery, request.query) ||
+            !holds(fault.matchBody, request.body))
+            return false;
+        if (fault.skip > 0) {
+            --fault.skip;
+            return false;
+        }
+        return true;
+    });
     if (found == faults_.end()) return std::nullopt;
     Fault fault = *found;
     if (found->times && --*found->times <= 0) faults_.erase(found);

@@ -30,6 +30,21 @@ struct Fault {
     bool drop = false;
     /// How many requests the fault applies to; without a count it stays until reset.
     std::optional<int> times;
+    /// How many of the requests it matches pass unfaulted before it applies.
+    int skip = 0;
+    /// Substrings the request's method, query text and body must hold for the fault to apply.
+    std::optional<std::string> matchMethod, matchQuery, matchBody;
+    /// The name its held requests are released by; the route by default.
+    std::optional<std::string> label;
+};
+
+/// What a fault is matched against.
+struct FaultRequest {
+    std::string_view route;
+    std::string_view path;
+    std::string_view method;
+    std::string_view query;
+    std::string_view body;
 };
 
 class FaultInjector {
@@ -37,6 +52,8 @@ public:
     void add(Fault fault);
     /// The first fault that applies to a request of `route` at `path`, using up one of its times.
     std::optional<Fault> take(std::string_view route, std::string_view path);
+    /// The same, also matching the fault's substrings and counting down its skips.
+    std::optional<Fault> take(const FaultRequest& request);
 
     /// Holds the calling request until it is released; false when the service stops instead.
     bool hold(const std::string& route);

@@ -75,9 +75,11 @@ Handler Router::faulted(const std::string& route, Handler handler) {
         RequestLog::shared().record(request);
         std::string_view path = request.path;
         if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-        auto fault = faults_.take(route, path);
+        std::string_view query = request.target;
+        query = query.find('?') == std::string_view::npos ? std::string_view() : query.substr(query.find('?') + 1);
+        auto fault = faults_.take(FaultRequest{route, path, request.method, query, request.body});
         if (!fault) return handler(request, response);
-        if (fault->delayUntilReleased && !faults_.hold(route)) {
+        if (fault->delayUntilReleased && !faults_.hold(fault->label.value_or(route))) {
             // The service stops while the answer is held: give up on it.
             dropConnection(request);
             return;

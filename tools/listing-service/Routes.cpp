@@ -12,12 +12,13 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerRequestLogRoutes(router);
     registerListingRoutes(router, data.listings);
     registerImageRoutes(router, data.listings);
-    registerAlertRoutes(router);
+    registerAlertRoutes(router, data);
     registerInquiryRoutes(router, data.listings);
     registerWebRoutes(router, data.listings);
     registerRemoteConfigRoutes(router, data.listings);
     registerUserPoolRoutes(router);
     registerAdRoutes(router);
+    registerSearchRoutes(router, data.listings, data.places);
 }
 
 }  // namespace listingservice

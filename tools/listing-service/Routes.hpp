@@ -7,11 +7,13 @@ class Router;
 class FaultInjector;
 class GeoIndex;
 class ListingData;
+class Places;
 
 /// Everything the routes answer from, loaded before the service listens.
 struct ServiceData {
     const GeoIndex& geo;
     const ListingData& listings;
+    const Places& places;
 };
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
@@ -21,12 +23,13 @@ void registerTokenRoutes(Router& router);
 void registerRequestLogRoutes(Router& router);
 void registerListingRoutes(Router& router, const ListingData& listings);
 void registerImageRoutes(Router& router, const ListingData& listings);
-void registerAlertRoutes(Router& router);
+void registerAlertRoutes(Router& router, const ServiceData& data);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
 void registerWebRoutes(Router& router, const ListingData& listings);
 void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
 void registerUserPoolRoutes(Router& router);
 void registerAdRoutes(Router& router);
+void registerSearchRoutes(Router& router, const ListingData& listings, const Places& places);
 
 void registerRoutes(Router& router, const ServiceData& data);
 

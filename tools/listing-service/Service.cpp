@@ -16,6 +16,7 @@
 
 #include "tools/listing-service/Faults.hpp"
 #include "tools/listing-service/GeoIndex.hpp"
+#include "tools/listing-service/Places.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -143,6 +144,7 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
 struct Service::Impl {
     GeoIndex geo;
     ListingData listings;
+    Places places;
     FaultInjector faults;
     httplib::Server server;
     Router router{server, faults};
@@ -150,7 +152,8 @@ struct Service::Impl {
     std::atomic<bool> listenFinished{false};
     std::atomic<int> listeningSocket{-1};
 
-    Impl(GeoIndex geoIndex, ListingData listingData) : geo(std::move(geoIndex)), listings(std::move(listingData)) {}
+    Impl(GeoIndex geoIndex, ListingData listingData, Places placeIndex)
+        : geo(std::move(geoIndex)), listings(std::move(listingData)), places(std::move(placeIndex)) {}
 };
 
 Service::Service(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -161,7 +164,9 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
     if (!geo) return nullptr;
     auto listings = ListingData::load(options.dataDirectory, options.dataSet, error);
     if (!listings) return nullptr;
-    auto impl = std::make_unique<Impl>(std::move(*geo), std::move(*listings));
+    auto places = Places::load(options.dataDirectory, error);
+    if (!places) return nullptr;
+    auto impl = std::make_unique<Impl>(std::move(*geo), std::move(*listings), std::move(*places));
     // One request per connection: a client never reuses a connection that a
     // fault is about to break, and stopping waits for no idle connection.
     impl->server.set_keep_alive_max_count(1);
@@ -183,7 +188,7 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
             response.set_content(R"({"error":"no such route"})", "application/json; charset=utf-8");
         }
     });
-    registerRoutes(impl->router, ServiceData{impl->geo, impl->listings});
+    registerRoutes(impl->router, ServiceData{impl->geo, impl->listings, impl->places});
     return std::unique_ptr<Service>(new Service(std::move(impl)));
 }
 

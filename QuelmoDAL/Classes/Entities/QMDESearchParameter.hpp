@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Platform/CoreData/NSManagedObject.hpp"
 #include "Platform/CoreData/NSManagedObjectContext.hpp"
 #include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Function.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObject+Attributes.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 
@@ -226,6 +228,35 @@ public:
     static std::shared_ptr<QMDESearchParameter> insertCloneOfParameter(
         const std::shared_ptr<QMDESearchParameter>& parameter,
         const std::shared_ptr<coredata::NSManagedObjectContext>& context);
+
+    // ---- recommendation search (area searches widened to neighbouring postal codes) ----
+    using RecommendedAreas = std::optional<std::vector<std::shared_ptr<const QMDEGeoArea>>>;
+    /// A recommendation clone of `parameter` whose areas are the recommended ones (when any);
+    /// never called back for a missing parameter, one outside a context, or a radius or polygon search.
+    static void recommendationParameterFromParameter(
+        const std::shared_ptr<QMDESearchParameter>& parameter,
+        foundation::UniqueFunction<void(std::shared_ptr<QMDESearchParameter>)> completionHandler);
+    /// One recommendation clone per recommended area (empty when there is none); never called
+    /// back in the cases of recommendationParameterFromParameter.
+    static void recommendationParametersFromParameter(
+        const std::shared_ptr<QMDESearchParameter>& parameter,
+        foundation::UniqueFunction<void(std::vector<std::shared_ptr<QMDESearchParameter>>)> completionHandler);
+    /// Probes every area for one hit, and answers the areas of the postal codes beside those of
+    /// the hits (once more widened when 3 or fewer come back); none when no probe found one.
+    /// Called back on the main queue; never for a missing parameter, one outside a context, or
+    /// a search that is not an area search.
+    static void recommendedLocationsForParameter(const std::shared_ptr<QMDESearchParameter>& parameter,
+                                                 foundation::UniqueFunction<void(RecommendedAreas)> completionHandler);
+    /// The union of the neighbours of every code, without `excludeZIPs`.
+    static std::set<std::string> extendedZIPsFromZIPs(const std::set<std::string>& zips,
+                                                      const std::set<std::string>& excludeZIPs);
+    /// The three codes below (from 1000) and the three above (to 9658); a text that is no
+    /// number reads as 0.
+    static std::vector<std::string> extendedZIPsFromZIP(const std::string& zip);
+    /// The areas of the codes through the geo-area bridge; none at once without codes or context.
+    static void locationsForZIPs(const std::optional<std::set<std::string>>& zips,
+                                 const std::shared_ptr<coredata::NSManagedObjectContext>& managedObjectContext,
+                                 foundation::UniqueFunction<void(RecommendedAreas)> completionHandler);
 
     /// creationDate now, recommendationSearch NO and no areas, without change notifications.
     void awakeFromInsert() override;

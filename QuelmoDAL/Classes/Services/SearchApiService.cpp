@@ -1,0 +1,210 @@
+#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Modules/QMNetwork/Sources/QMNetwork/EndPoint.hpp"
+#include "Modules/QMNetwork/Sources/QMNetwork/HttpMethod.hpp"
+#include "Modules/QMNetwork/Sources/QMNetwork/HttpResource.hpp"
+#include "Modules/QMNetwork/Sources/QMNetwork/Utils.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/URLSession.hpp"
+#include "QMCore/Classes/QMCLog.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
+
+namespace quelmodal {
+
+namespace {
+
+constexpr std::string_view searchFailureLine = "Failed to load search results: ";
+
+template <class Answer>
+qmnetwork::HttpResource<Answer> searchResource(const QueryPayload& payload) {
+    return qmnetwork::HttpResource<Answer>(qmnetwork::HttpEndpoint::searchListings(),
+                                           qmnetwork::HttpMethod<QueryPayload>::post(payload),
+                                           foundation::JSONEncoder(), std::nullopt);
+}
+
+void logSearchFailure(const foundation::ErrorPtr& error) {
+    qmcore::logWarning(std::string(searchFailureLine) + qmnetwork::errorDescription(*error));
+}
+
+}  // namespace
+
+void QueryPayload::encode(foundation::Encoder& encoder) const {
+    auto container = encoder.container();
+    container.encode(query, "query");
+    container.encodeIfPresent(resultTemplate, "resultTemplate");
+    container.encodeIfPresent(from, "from");
+    container.encodeIfPresent(size, "size");
+    container.encode(sortBy, "sortBy");
+    container.encode(sortDirection, "sortDirection");
+    container.encode(trackTotalHits, "trackTotalHits");
+}
+
+std::shared_ptr<SearchApiService> SearchApiService::create(std::shared_ptr<SearchApiDataMapper> mapper,
+                                                           std::shared_ptr<qmnetwork::QMSession> session) {
+    return std::shared_ptr<SearchApiService>(new SearchApiService(std::move(mapper), std::move(session)));
+}
+
+QueryPayload SearchApiService::pagePayload(QMDESearchParameter& searchParams, const Page& page,
+                                           SortDirection sortDirection, SortType sortType) const {
+    return QueryPayload{mapper_->convert(searchParams, std::nullopt, std::nullopt),
+                        SearchResultTemplate::standardTemplate(),
+                        page.from,
+                        page.size,
+                        sortType,
+                        sortDirection,
+                        true};
+}
+
+QueryPayload SearchApiService::countPayload(QMDESearchParameter& searchParams) const {
+    return QueryPayload{mapper_->convert(searchParams, std::nullopt, std::nullopt),
+                        std::nullopt,
+                        0,
+                        0,
+                        SortType::listingType,
+                        SortDirection::desc,
+                        true};
+}
+
+void SearchApiService::loadSearchResults(QMDESearchParameter& searchParams, std::int64_t pageIndex,
+                                         std::int64_t pageSize, SortDirection sortDirection, SortType sortType,
+                                         SearchResultsCompletion completion) {
+    loadPages(searchParams, {Page{pageIndex * pageSize, pageSize}}, sortDirection, sortType,
+              [completion = std::move(completion)](std::vector<ResultPage> pages, foundation::ErrorPtr error) mutable {
+                  completion(pages.empty() ? SearchItems{} : std::move(pages.front().items), std::move(error));
+              });
+}
+
+void SearchApiService::loadSearchResults(QMDESearchParameter& searchParams, std::int64_t total,
+                                         SortDirection sortDirection, SortType sortType,
+                                         SearchResultsCompletion completion) {
+    const auto wanted = std::clamp<std::int64_t>(total, 0, maximumTotal);
+    std::vector<Page> pages;
+    for (std::int64_t i = 0; i < (wanted + totalLoadPageSize - 1) / totalLoadPageSize; ++i)
+        pages.push_back(Page{i * totalLoadPageSize, totalLoadPageSize});
+    loadPages(searchParams, pages, sortDirection, sortType,
+              [completion = std::move(completion)](std::vector<ResultPage> pages, foundation::ErrorPtr error) mutable {
+                  std::stable_sort(pages.begin(), pages.end(),
+                                   [](const ResultPage& a, const ResultPage& b) { return a.page.from < b.page.from; });
+                  SearchItems items;
+                  for (auto& page : pages) items.insert(items.end(), page.items.begin(), page.items.end());
+                  completion(std::move(items), std::move(error));
+              });
+}
+
+void SearchApiService::countSearchResults(QMDESearchParameter& searchParams, SearchCountCompletion completion) {
+    auto resource = searchResource<SearchApiShortResponse>(countPayload(searchParams));
+    (void)session_->load<SearchApiShortResponse>(
+        resource, [completion = std::move(completion)](foundation::Result<SearchApiShortResponse> answer) mutable {
+            foundation::DispatchQueue::main()->async(
+                [completion = std::move(completion), answer = std::move(answer)]() mutable {
+                    if (!answer) {
+                        logSearchFailure(answer.error());
+                        return completion(0, answer.error());
+                    }
+                    completion(std::min(answer.value().total, maximumCount), nullptr);
+                });
+        });
+}
+
+void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages,
+                                 SortDirection sortDirection, SortType sortType, PagesCompletion completion) {
+    // The answers in arrival order, and the error that arrived last.
+    struct Gathered {
+        std::mutex mutex;
+        std::vector<SearchApiResponse> answers;
+        foundation::ErrorPtr error;
+    };
+    auto gathered = std::make_shared<Gathered>();
+    auto group = foundation::DispatchGroup::create();
+    const auto query = mapper_->convert(searchParams, std::nullopt, std::nullopt);
+    for (const auto& page : pages) {
+        QueryPayload payload{
+            query, SearchResultTemplate::standardTemplate(), page.from, page.size, sortType, sortDirection, true};
+        group->enter();
+        auto task = session_->load<SearchApiResponse>(
+            searchResource<SearchApiResponse>(payload),
+            [gathered, group, from = page.from](foundation::Result<SearchApiResponse> answer) {
+                if (!answer) {
+                    qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
+                                       qmnetwork::errorDescription(*answer.error()));
+                }
+                {
+                    std::lock_guard lock(gathered->mutex);
+                    if (answer)
+                        gathered->answers.push_back(std::move(answer).value());
+                    else
+                        gathered->error = answer.error();
+                }
+                group->leave();
+            });
+        if (task) task->resume();
+    }
+    group->notify(foundation::DispatchQueue::main(),
+                  [self = shared_from_this(), gathered, completion = std::move(completion)]() mutable {
+                      std::vector<SearchApiResponse> answers;
+                      foundation::ErrorPtr error;
+                      {
+                          std::lock_guard lock(gathered->mutex);
+                          answers = std::move(gathered->answers);
+                          error = std::move(gathered->error);
+                      }
+                      self->mapAnswers(std::move(answers), std::move(error), std::move(completion));
+                  });
+}
+
+void SearchApiService::mapAnswers(std::vector<SearchApiResponse> answers, foundation::ErrorPtr error,
+                                  PagesCompletion completion) {
+    if (answers.empty() && error) {
+        logSearchFailure(error);
+        return completion({}, std::move(error));
+    }
+    std::vector<ResultPage> pages;
+    for (auto& answer : answers) {
+        auto items = mapper_->convertItems(ListingsResponse{std::move(answer.results)}, std::nullopt);
+        if (!items) {
+            if (auto parsing = std::dynamic_pointer_cast<const ListingDetailParsingError>(items.error())) {
+                if (auto tracking = QMDTracking::shared()) tracking->logNonFatalToCrashlyticsQmError(parsing);
+                return completion({}, ListingDetailParsingError::invalidResponse(parsing->message()));
+            }
+            logSearchFailure(items.error());
+            return completion({}, items.error());
+        }
+        pages.push_back(ResultPage{Page{answer.from, answer.size}, std::move(items).value()});
+    }
+    completion(std::move(pages), nullptr);
+}
+
+SearchApiServiceObjc::SearchApiServiceObjc()
+    : SearchApiServiceObjc(QMDServiceFactory::objectService()->managedObjectContext(),
+                           std::make_shared<qmnetwork::URLSessionQMSession>(foundation::URLSession::create(
+                               foundation::URLSessionConfiguration::defaultConfiguration()))) {}
+
+SearchApiServiceObjc::SearchApiServiceObjc(std::shared_ptr<coredata::NSManagedObjectContext> context,
+                                           std::shared_ptr<qmnetwork::QMSession> session)
+    : service_(
+          SearchApiService::create(std::make_shared<SearchApiDataMapper>(std::move(context)), std::move(session))) {}
+
+void SearchApiServiceObjc::loadSearchResultsWithSearchParams(QMDESearchParameter& searchParams, std::int64_t total,
+                                                             SearchResultsCompletion completion) {
+    service_->loadSearchResults(searchParams, total, SortDirection::desc, SortType::listingType, std::move(completion));
+}
+
+void SearchApiServiceObjc::loadSearchResultsWithSearchParams(QMDESearchParameter& searchParams, std::int64_t pageIndex,
+                                                             std::int64_t pageSize,
+                                                             SearchResultsCompletion completion) {
+    service_->loadSearchResults(searchParams, pageIndex, pageSize, SortDirection::desc, SortType::listingType,
+                                std::move(completion));
+}
+
+void SearchApiServiceObjc::countSearchResultsWithSearchParams(QMDESearchParameter& searchParams,
+                                                              SearchCountCompletion completion) {
+    service_->countSearchResults(searchParams, std::move(completion));
+}
+
+}  // namespace quelmodal

@@ -1,0 +1,134 @@
+// The search client loading one page of 100 hits from the local listing
+// service and mapping them into stored listing records, beside a raw libcurl
+// POST of the same body and the platform JSON parse of its answer. The ratio,
+// printed last, is the client's cost over moving and parsing the same bytes.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include "bench/RatioReporter.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Modules/QMNetwork/Sources/QMNetwork/EndPoint.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/URLSession.hpp"
+#include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
+
+namespace {
+
+constexpr std::int64_t hitsPerPage = 100;
+
+struct SearchBench {
+    std::shared_ptr<quelmodal::QMDObjectDataContextHandler> store;
+    std::shared_ptr<quelmodal::QMDESearchParameter> parameter;
+    std::shared_ptr<quelmodal::SearchApiService> client;
+};
+
+SearchBench& searchBench() {
+    static auto* bench = [] {
+        auto* made = new SearchBench();
+        made->store = quelmodal::QMDObjectDataContextHandler::create();
+        made->parameter =
+            quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*made->store->managedObjectContext());
+        made->parameter->setSearchType(quelmodal::QMDESearchTypeArea);
+        made->parameter->setOffertype("rent");
+        made->parameter->setChoosetype("rentall");
+        made->client = quelmodal::SearchApiService::create(
+            std::make_shared<quelmodal::SearchApiDataMapper>(made->store->managedObjectContext()),
+            std::make_shared<qmnetwork::URLSessionQMSession>(
+                foundation::URLSession::create(foundation::URLSessionConfiguration::defaultConfiguration())));
+        return made;
+    }();
+    return *bench;
+}
+
+void BM_SearchClientLoadPage(benchmark::State& state) {
+    auto& bench = searchBench();
+    for (auto _ : state) {
+        std::optional<std::size_t> loaded;
+        bench.client->loadSearchResults(
+            *bench.parameter, 0, hitsPerPage, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
+            [&loaded](quelmodal::SearchItems items, foundation::ErrorPtr error) { loaded = error ? 0 : items.size(); });
+        if (!foundation::RunLoop::main().runUntil([&] { return loaded.has_value(); }, 60) ||
+            *loaded != static_cast<std::size_t>(hitsPerPage)) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SearchClientLoadPage)->UseRealTime();
+
+std::size_t appendSearchAnswer(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+void BM_RawCurlSearchPage(benchmark::State& state) {
+    auto& bench = searchBench();
+    const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
+                                                   quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
+    const std::string body = foundation::JSONEncoder().encode(payload).value().toString();
+    const std::string url = qmnetwork::HttpEndpoint::searchListings().url().absoluteString();
+    CURL* handle = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    std::string answer;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendSearchAnswer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    for (auto _ : state) {
+        answer.clear();
+        long status = 0;
+        if (curl_easy_perform(handle) != CURLE_OK ||
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+            state.SkipWithError("the request failed");
+            break;
+        }
+        auto parsed = foundation::JSONSerialization::jsonObject(std::string_view(answer));
+        if (!parsed.ok()) {
+            state.SkipWithError("the answer did not parse");
+            break;
+        }
+        benchmark::DoNotOptimize(parsed);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+}
+BENCHMARK(BM_RawCurlSearchPage)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    auto& info = foundation::ProcessInfo::processInfo();
+    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
+    quelmo::test::prepareProcess();
+    auto service = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
+    if (!service.ok()) {
+        std::fprintf(stderr, "%s\n", service.error()->localizedDescription().c_str());
+        return 1;
+    }
+    quelmo::bench::RatioReporter reporter({
+        {"Search client page of 100 into stored records / raw libcurl POST + JSON parse",
+         {"BM_SearchClientLoadPage"},
+         {"BM_RawCurlSearchPage"}},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const bool stopped = service.value()->stop().ok();
+    std::error_code ignored;
+    std::filesystem::remove_all(quelmo::test::testHome(), ignored);
+    return stopped ? 0 : 1;
+}

@@ -1,0 +1,176 @@
+#include "tools/listing-service/ListingSearch.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/listing-service/ListingData.hpp"
+
+namespace listingservice {
+
+namespace {
+
+std::optional<double> searchValueOf(const ListingIndex& index, std::string_view key) {
+    if (key == "purchasePrice") return index.purchasePrice;
+    if (key == "monthlyRent") return index.monthlyRent;
+    auto found = index.numbers.find(key);
+    if (found == index.numbers.end()) return std::nullopt;
+    return found->second;
+}
+
+bool listingHasAnyCategory(const ListingIndex& index, const std::vector<std::string>& categories) {
+    for (const auto& category : index.categories)
+        if (std::find(categories.begin(), categories.end(), category) != categories.end()) return true;
+    return false;
+}
+
+bool listingInGeoArea(const SearchFilter& filter, const ListingIndex& index, const Places& places,
+                      const std::optional<GeoPoint>& position) {
+    if (filter.geoTags.empty()) return true;
+    for (const auto& tag : filter.geoTags) {
+        if (places.contains(tag, index)) return true;
+        if (!filter.radius || !position) continue;
+        auto centre = places.radiusCentre(tag);
+        if (centre && distanceInMetres(*centre, *position) <= static_cast<double>(*filter.radius)) return true;
+    }
+    return false;
+}
+
+int searchTierRank(const std::string& tier) {
+    if (tier == "PREMIUM") return 3;
+    if (tier == "TOP") return 2;
+    if (tier == "BASIC") return 1;
+    return 0;
+}
+
+std::optional<double> sortValueOf(const ListingIndex& index, SearchSortType type) {
+    switch (type) {
+        case SearchSortType::dateCreated:
+            return static_cast<double>(index.createdAt);
+        case SearchSortType::numberOfRooms:
+            return searchValueOf(index, "numberOfRooms");
+        case SearchSortType::topListing:
+            return searchTierRank(index.tier) >= 2 ? 1.0 : 0.0;
+        case SearchSortType::listingType:
+            return static_cast<double>(searchTierRank(index.tier));
+        case SearchSortType::monthlyRent:
+            return index.monthlyRent;
+        case SearchSortType::purchasePrice:
+            return index.purchasePrice;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SearchSortType> searchSortTypeFromText(std::string_view text) {
+    if (text == "dateCreated") return SearchSortType::dateCreated;
+    if (text == "numberOfRooms") return SearchSortType::numberOfRooms;
+    if (text == "topListing") return SearchSortType::topListing;
+    if (text == "listingType") return SearchSortType::listingType;
+    if (text == "monthlyRent") return SearchSortType::monthlyRent;
+    if (text == "purchasePrice") return SearchSortType::purchasePrice;
+    return std::nullopt;
+}
+
+bool listingMatches(const SearchFilter& filter, const ListingRecord& listing, const Places& places) {
+    const auto& index = listing.index;
+    if (index.deleted) return false;
+    if (filter.offerType && index.offerType != *filter.offerType) return false;
+    if (!filter.categories.empty() && !listingHasAnyCategory(index, filter.categories)) return false;
+    if (!filter.excludeCategories.empty() && listingHasAnyCategory(index, filter.excludeCategories)) return false;
+    std::optional<GeoPoint> position;
+    if (index.latitude && index.longitude) position = GeoPoint{*index.latitude, *index.longitude};
+    if (!listingInGeoArea(filter, index, places, position)) return false;
+    if (!filter.polygons.empty()) {
+        if (!position) return false;
+        bool inside = false;
+        for (const auto& polygon : filter.polygons) inside = inside || pointInPolygon(*position, polygon);
+        if (!inside) return false;
+    }
+    if (filter.circleCentre && (!position || distanceInMetres(*filter.circleCentre, *position) > filter.circleRadius))
+        return false;
+    if (filter.viewport) {
+        const auto& [southWest, northEast] = *filter.viewport;
+        if (!position || position->first < southWest.first || position->first > northEast.first ||
+            position->second < southWest.second || position->second > northEast.second)
+            return false;
+    }
+    for (const auto& [key, range] : filter.ranges) {
+        auto value = searchValueOf(index, key);
+        if (!value) return false;
+        if (range.from && *value < *range.from) return false;
+        if (range.to && *value > *range.to) return false;
+    }
+    for (const auto& flag : filter.flags)
+        if (std::find(index.flags.begin(), index.flags.end(), flag) == index.flags.end()) return false;
+    if ((filter.availableFrom || filter.availableTo) && index.availableFrom) {
+        const auto& by = filter.availableTo ? *filter.availableTo : *filter.availableFrom;
+        if (*index.availableFrom > by) return false;
+    }
+    return true;
+}
+
+std::vector<const ListingRecord*> searchListings(const ListingData& data, const Places& places,
+                                                 const SearchFilter& filter, const SearchOrder& order) {
+    struct Keyed {
+        const ListingRecord* record;
+        std::optional<double> value;
+    };
+    std::vector<Keyed> matches;
+    for (const auto& record : data.records()) {
+        if (listingMatches(filter, record, places)) matches.push_back({&record, sortValueOf(record.index, order.type)});
+    }
+    std::sort(matches.begin(), matches.end(), [&order](const Keyed& a, const Keyed& b) {
+        if (a.value.has_value() != b.value.has_value()) return a.value.has_value();
+        if (a.value && *a.value != *b.value) return order.descending ? *a.value > *b.value : *a.value < *b.value;
+        if (a.record->index.createdAt != b.record->index.createdAt)
+            return a.record->index.createdAt > b.record->index.createdAt;
+        return a.record->id < b.record->id;
+    });
+    std::vector<const ListingRecord*> sorted;
+    sorted.reserve(matches.size());
+    for (const auto& match : matches) sorted.push_back(match.record);
+    return sorted;
+}
+
+std::optional<std::vector<GeoPoint>> decodePolyline(std::string_view text) {
+    std::vector<GeoPoint> points;
+    std::int64_t latitude = 0, longitude = 0;
+    std::size_t at = 0;
+    auto nextValue = [&](std::int64_t& out) {
+        std::int64_t result = 0;
+        int shift = 0;
+        for (;;) {
+            if (at >= text.size() || shift > 60) return false;
+            const int chunk = static_cast<unsigned char>(text[at++]) - 63;
+            if (chunk < 0 || chunk > 63) return false;
+            result |= static_cast<std::int64_t>(chunk & 0x1f) << shift;
+            shift += 5;
+            if (chunk < 0x20) break;
+        }
+        out = (result & 1) ? ~(result >> 1) : (result >> 1);
+        return true;
+    };
+    while (at < text.size()) {
+        std::int64_t dLat = 0, dLon = 0;
+        if (!nextValue(dLat) || !nextValue(dLon)) return std::nullopt;
+        latitude += dLat;
+        longitude += dLon;
+        points.emplace_back(static_cast<double>(latitude) / 1e5, static_cast<double>(longitude) / 1e5);
+    }
+    return points;
+}
+
+bool pointInPolygon(const GeoPoint& point, const std::vector<GeoPoint>& polygon) {
+    if (polygon.size() < 3) return false;
+    bool inside = false;
+    const auto [y, x] = point;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const auto [yi, xi] = polygon[i];
+        const auto [yj, xj] = polygon[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+}  // namespace listingservice

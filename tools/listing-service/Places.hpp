@@ -1,0 +1,47 @@
+#pragma once
+// Where the places of the fictional country lie, loaded once from "places.json"
+// of the data folder: the centre of every place, postal code and district, and
+// the member places of every canton, region, city region and the country. The
+// search reads it to tell whether a listing lies in a geo area and to measure a
+// radius from a place or a postal code.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace listingservice {
+
+struct ListingIndex;
+
+/// Latitude and longitude in degrees.
+using GeoPoint = std::pair<double, double>;
+
+class Places {
+public:
+    /// Loads "places.json" of the data folder; an error message on failure.
+    static std::optional<Places> load(const std::string& dataDirectory, std::string& error);
+
+    /// Whether the listing's place, postal code or district is `areaId` or lies in it.
+    bool contains(std::string_view areaId, const ListingIndex& listing) const;
+    /// The centre of a place or a postal code; none for other kinds and unknown ids.
+    std::optional<GeoPoint> radiusCentre(std::string_view areaId) const;
+    /// The id of a postal code ("1206" gives "geo-zip-1206"); none when no place has it.
+    std::optional<std::string> zipId(std::string_view code) const;
+    /// Whether some place, postal code, district or larger area has this id.
+    bool knows(std::string_view areaId) const;
+
+private:
+    std::map<std::string, GeoPoint, std::less<>> placeCentres_;
+    std::map<std::string, GeoPoint, std::less<>> zipCentres_;
+    std::set<std::string, std::less<>> districts_;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> members_;
+    std::map<std::string, std::string, std::less<>> zipIds_;
+};
+
+/// The great-circle distance in metres.
+double distanceInMetres(const GeoPoint& a, const GeoPoint& b);
+
+}  // namespace listingservice
