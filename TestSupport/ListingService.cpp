@@ -199,6 +199,7 @@ foundation::Result<std::string> ListingService::controlAnswer(const std::string&
     const std::string target = "/_control/" + path;
     auto answer = method == "GET"      ? client.Get(target)
                   : method == "DELETE" ? client.Delete(target)
+                  : method == "PATCH"  ? client.Patch(target, body, "application/json")
                                        : client.Post(target, body, "application/json");
     if (!answer) return failure("control request " + target + " failed: " + httplib::to_string(answer.error()));
     if (answer->status >= 300) {

@@ -71,7 +71,7 @@ public:
     foundation::Result<void> waitUntilHeld(int count = 1);
     /// Clears every fault and releases every held answer.
     foundation::Result<void> reset();
-    /// A control call ("GET", "POST" with a JSON body, or "DELETE") to a path below "/_control/";
+    /// A control call ("GET", "POST" or "PATCH" with a JSON body, or "DELETE") to a path below "/_control/";
     /// the answer's body, or an error for a status of 300 or more.
     foundation::Result<std::string> controlAnswer(const std::string& method, const std::string& path,
                                                   const std::string& body = "");

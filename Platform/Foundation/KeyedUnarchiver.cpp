@@ -40,10 +40,26 @@ std::optional<std::string> builtinClass(const std::string& name) {
 }
 
 // A decoded value is a tree, so every reference to a shared object yields a copy
-// of it: an archive may produce this many values per byte (at least
-// kMinDecodedValues) before it counts as an expansion attack.
+// of it, and so does handing out a value that was just decoded and cached: an
+// archive may copy this many values per byte (at least kMinDecodedValues), and
+// this many bytes of texts and data per byte (at least kMinDecodedBytes), before
+// it counts as an expansion attack. Without shared objects an archive copies
+// about two values per object it names, and each naming costs bytes.
 constexpr std::uint64_t kDecodedValuesPerByte = 4;
-constexpr std::uint64_t kMinDecodedValues = 1 << 16;
+constexpr std::uint64_t kMinDecodedValues = 1 << 13;
+constexpr std::uint64_t kDecodedBytesPerByte = 16;
+constexpr std::uint64_t kMinDecodedBytes = 1 << 20;
+
+// What one decoded value holds: its values (itself included) and the bytes of its texts and data.
+struct DecodedExtent {
+    std::uint64_t values = 1;
+    std::uint64_t bytes = 0;
+    DecodedExtent& operator+=(const DecodedExtent& other) {
+        values += other.values;
+        bytes += other.bytes;
+        return *this;
+    }
+};
 
 std::string describe(const std::vector<ArchiveClass>& classes) {
     std::string out = "{(";
@@ -63,21 +79,28 @@ struct NSKeyedUnarchiver::State {
     struct Decoded {
         std::shared_ptr<const Value> value;
         std::string cls;
-        std::uint64_t values = 0;  // the values it holds, itself included
+        DecodedExtent extent;
     };
     std::map<std::uint64_t, Decoded> decoded;
     std::set<std::uint64_t> inProgress;
     ErrorPtr error;
     int depth = 0;
-    std::uint64_t produced = 0;  // values handed out so far, copies of shared ones included
-    std::uint64_t budget = kMinDecodedValues;
+    DecodedExtent produced{0, 0};  // copied so far, shared values each time
+    DecodedExtent budget{kMinDecodedValues, kMinDecodedBytes};
+    DecodedExtent lastHeld;  // what decode() handed out last
 
-    // Counts `values` more handed out; false (and a failure) past the archive's budget.
-    bool spend(std::uint64_t values) {
-        produced += values;
-        if (produced <= budget) return true;
-        fail("The archive expands to more than " + std::to_string(budget) + " values");
-        return false;
+    // Counts one more copy of `extent`; false (and a failure) past the archive's budget.
+    bool spend(const DecodedExtent& extent) {
+        produced += extent;
+        if (produced.values > budget.values) {
+            fail("The archive expands to more than " + std::to_string(budget.values) + " values");
+            return false;
+        }
+        if (produced.bytes > budget.bytes) {
+            fail("The archive expands to more than " + std::to_string(budget.bytes) + " bytes");
+            return false;
+        }
+        return true;
     }
 
     const ValueDictionary& current() const { return frames.empty() ? *top : *frames.back(); }
@@ -96,6 +119,7 @@ struct NSKeyedUnarchiver::State {
     std::optional<Value> decode(std::uint64_t ref, const std::vector<ArchiveClass>& classes, std::string_view key,
                                 NSKeyedUnarchiver& owner) {
         if (error) return std::nullopt;
+        lastHeld = DecodedExtent{};
         if (ref == 0) return Value();
         if (ref >= objects->size()) {
             fail("Reference " + std::to_string(ref) + " for key '" + std::string(key) + "' is outside the archive");
@@ -103,7 +127,8 @@ struct NSKeyedUnarchiver::State {
         }
         if (auto it = decoded.find(ref); it != decoded.end()) {
             if (!allowed(it->second.cls, classes)) return refuse(it->second.cls, classes, key);
-            if (!spend(it->second.values)) return std::nullopt;
+            if (!spend(it->second.extent)) return std::nullopt;
+            lastHeld = it->second.extent;
             return *it->second.value;
         }
         if (inProgress.count(ref)) {
@@ -159,14 +184,18 @@ struct NSKeyedUnarchiver::State {
 
         inProgress.insert(ref);
         ++depth;
-        const std::uint64_t before = produced;
-        std::optional<Value> value = build(entry, dict, cls, info, classes, owner);
+        DecodedExtent held;
+        std::optional<Value> value = build(entry, dict, cls, info, classes, owner, held);
         --depth;
         inProgress.erase(ref);
-        if (!value || error || !spend(1)) return std::nullopt;
+        if (!value || error || !spend(DecodedExtent{})) return std::nullopt;
         auto shared = std::make_shared<const Value>(std::move(*value));
         // An object of a registered class is shared by pointer, so its copies cost nothing.
-        decoded.emplace(ref, Decoded{shared, cls, shared->isObject() ? 1 : produced - before});
+        if (shared->isObject()) held = DecodedExtent{};
+        // The caller gets a copy of what stays cached, as a later reference does.
+        if (!spend(held)) return std::nullopt;
+        decoded.emplace(ref, Decoded{shared, cls, held});
+        lastHeld = held;
         return *shared;
     }
 
@@ -203,10 +232,17 @@ struct NSKeyedUnarchiver::State {
         return v;
     }
 
+    // `held` becomes what the result holds.
     std::optional<Value> build(const Value& entry, const ValueDictionary* dict, const std::string& cls,
                                const std::shared_ptr<const ArchivableClass>& info,
-                               const std::vector<ArchiveClass>& classes, NSKeyedUnarchiver& owner) {
-        if (!dict) return entry;  // strings, numbers and data stand for themselves
+                               const std::vector<ArchiveClass>& classes, NSKeyedUnarchiver& owner,
+                               DecodedExtent& held) {
+        held = DecodedExtent{};
+        if (!dict) {  // strings, numbers and data stand for themselves
+            if (const std::string* text = entry.asString()) held.bytes = text->size();
+            if (const Data* bytes = entry.asData()) held.bytes = bytes->count();
+            return entry;
+        }
         if (info) {
             frames.push_back(dict);
             Value object = info->decode(owner);
@@ -226,7 +262,9 @@ struct NSKeyedUnarchiver::State {
                 bool dropped = false;
                 auto v = element(ref, classes, "NS.objects", owner, skipUndecodable ? &dropped : nullptr);
                 if (!v) return std::nullopt;
-                if (!dropped) out.push_back(std::move(*v));
+                if (dropped) continue;
+                held += lastHeld;
+                out.push_back(std::move(*v));
             }
             return Value(std::move(out));
         }
@@ -243,12 +281,14 @@ struct NSKeyedUnarchiver::State {
             for (std::size_t i = 0; i < keys->size(); ++i) {
                 auto k = element((*keys)[i], classes, "NS.keys", owner);
                 if (!k) return std::nullopt;
+                held += lastHeld;
                 if (!k->isString()) {
                     fail("Dictionary key is not a string");
                     return std::nullopt;
                 }
                 auto v = element((*values)[i], classes, "NS.objects", owner);
                 if (!v) return std::nullopt;
+                held += lastHeld;
                 auto [at, added] = positions.try_emplace(*k->asString(), out.size());
                 if (added)
                     out.appendUnchecked(*k->asString(), std::move(*v));
@@ -293,7 +333,10 @@ struct NSKeyedUnarchiver::State {
             return Value::object(std::make_shared<URL>(std::move(*url)));
         }
         if (cls == "NSString") {
-            if (const std::string* s = (*dict)["NS.string"].asString()) return Value(*s);
+            if (const std::string* s = (*dict)["NS.string"].asString()) {
+                held.bytes = s->size();
+                return Value(*s);
+            }
         }
         if (cls == "NSNull") return Value();
         if (cls == "NSUUID") {
@@ -319,7 +362,8 @@ Result<std::shared_ptr<NSKeyedUnarchiver>> NSKeyedUnarchiver::create(const Data&
     if (!plist) return archiveError(4864, "The archive is no property list");
     std::shared_ptr<NSKeyedUnarchiver> unarchiver(new NSKeyedUnarchiver());
     State& s = *unarchiver->state_;
-    s.budget = std::max<std::uint64_t>(kMinDecodedValues, kDecodedValuesPerByte * data.count());
+    s.budget = DecodedExtent{std::max<std::uint64_t>(kMinDecodedValues, kDecodedValuesPerByte * data.count()),
+                             std::max<std::uint64_t>(kMinDecodedBytes, kDecodedBytesPerByte * data.count())};
     s.archive = std::move(plist).value();
     const Value& archive = s.archive;
     const std::string* archiver = archive["$archiver"].asString();

@@ -96,11 +96,16 @@ std::optional<double> exactDate(plist_t node) {
 // The deepest nesting read or written; libplist and our converters recurse.
 constexpr int kMaxDepth = 512;
 // libplist expands every reference of a binary property list into a node of its
-// own, so a small file naming one array many times becomes a huge tree. A
-// document may hold this many nodes per byte (and at least kMinNodeBudget):
-// without shared containers a node costs at least one byte.
-constexpr std::uint64_t kNodesPerByte = 4;
-constexpr std::uint64_t kMinNodeBudget = 1 << 16;
+// own, with its own copy of the texts and data, so a small file naming one array
+// or one long text many times becomes a huge tree. A document may hold this many
+// nodes per byte (and at least kMinNodeBudget): without shared containers a node
+// costs at least one byte of references. Its expanded texts, keys and data may
+// hold this many bytes per byte of the file (and at least kMinPayloadBudget),
+// which leaves room for a text repeated through one shared object.
+constexpr std::uint64_t kNodesPerByte = 2;
+constexpr std::uint64_t kMinNodeBudget = 1 << 13;
+constexpr std::uint64_t kPayloadBytesPerByte = 16;
+constexpr std::uint64_t kMinPayloadBudget = 1 << 20;
 // The XML date form has four-digit years: 0001-01-01 to 9999-12-31, in seconds
 // since 2001-01-01.
 constexpr double kEarliestXMLDate = -63113904000.0;
@@ -113,7 +118,8 @@ bool isPropertyListText(std::string_view s) {
 // Checks the object graph of a binary property list before libplist expands it:
 // every reference inside the file, no cycle, keys that are texts without NUL
 // (libplist 2.2 aborts on a key holding U+0000), nesting within kMaxDepth and
-// the expanded node count within the budget. Reports the first fault.
+// the expanded node count and payload bytes within their budgets. Reports the
+// first fault.
 class BinaryPropertyListCheck {
 public:
     BinaryPropertyListCheck(const std::uint8_t* bytes, std::size_t count) : bytes_(bytes), count_(count) {}
@@ -135,6 +141,7 @@ public:
         table_ = table;
         objects_ = objects;
         budget_ = std::max<std::uint64_t>(kMinNodeBudget, kNodesPerByte * count_);
+        payloadBudget_ = std::max<std::uint64_t>(kMinPayloadBudget, kPayloadBytesPerByte * count_);
         visits_.assign(objects, Visit{});
         if (!visit(top, 0)) return failure_;
         return std::nullopt;
@@ -145,6 +152,7 @@ private:
         enum class State : std::uint8_t { unseen, inProgress, done } state = State::unseen;
         std::uint16_t height = 0;
         std::uint64_t nodes = 0;
+        std::uint64_t payload = 0;  // bytes of texts, keys and data, every copy counted
     };
 
     std::uint64_t bigEndian(const std::uint8_t* p, std::size_t n) const {
@@ -194,7 +202,7 @@ private:
         Visit& v = visits_[index];
         if (v.state == Visit::State::done) return true;
         if (!isTextWithoutNul(*offset)) return false;
-        v = Visit{Visit::State::done, 1, 1};
+        v = Visit{Visit::State::done, 1, 1, payloadOf(*offset).value_or(0)};
         return true;
     }
 
@@ -211,6 +219,21 @@ private:
         return true;
     }
 
+    // The bytes a text or data object's payload takes once read (UTF-16 counted as the
+    // UTF-8 it may become); none when it runs past the objects.
+    std::optional<std::uint64_t> payloadOf(std::uint64_t at) const {
+        const std::uint8_t type = bytes_[at] & 0xF0;
+        auto n = length(at);
+        const std::uint64_t unit = type == 0x60 ? 2 : 1;
+        if (!n || *n > (table_ - at) / unit) return std::nullopt;
+        return type == 0x60 ? *n * 3 : *n;
+    }
+
+    bool withinBudgets(std::uint64_t nodes, std::uint64_t payload) {
+        if (nodes > budget_ || payload > payloadBudget_) return fail("Property list too large when expanded");
+        return true;
+    }
+
     bool visit(std::uint64_t index, int depth) {
         Visit& v = visits_[index];
         if (v.state == Visit::State::inProgress) return fail("Binary property list with a cycle");
@@ -222,6 +245,7 @@ private:
         const Visit& done = visits_[index];
         if (depth + done.height > kMaxDepth + 1) return fail("Property list nested too deeply");
         total_ += done.nodes;
+        totalPayload_ += done.payload;
         return true;
     }
 
@@ -234,14 +258,21 @@ private:
         std::uint64_t at = *offset;
         const std::uint8_t type = bytes_[at] & 0xF0;
         std::uint64_t nodes = 1;
+        std::uint64_t payload = 0;
         std::uint16_t height = 1;
         if ((type == 0x50 || type == 0x60) && !isTextWithoutNul(at))
             return fail("Binary property list text that is cut short or holds NUL");
+        if (type == 0x40 || type == 0x50 || type == 0x60) {
+            auto bytes = payloadOf(at);
+            if (!bytes) return fail("Binary property list data that is cut short");
+            payload = *bytes;
+        }
         if (type == 0xA0 || type == 0xC0 || type == 0xD0) {
             auto n = length(at);
             const std::uint64_t refs = type == 0xD0 ? 2 : 1;
             if (!n || *n > (table_ - at) / refSize_ / refs) return fail("Binary property list container too long");
             const std::uint64_t before = total_;
+            const std::uint64_t payloadBefore = totalPayload_;
             for (std::uint64_t i = 0; i < *n; ++i) {
                 auto child = reference(at + (i + (type == 0xD0 ? *n : 0)) * refSize_);
                 if (!child) return fail("Binary property list reference outside the file");
@@ -249,18 +280,21 @@ private:
                     auto key = reference(at + i * refSize_);
                     if (!key || !isKeyText(*key)) return fail("Binary property list key that is no text or holds NUL");
                     ++total_;
+                    totalPayload_ += visits_[*key].payload;
                 }
                 if (!visit(*child, depth + 1)) return false;
-                if (total_ - before > budget_) return fail("Property list too large when expanded");
+                if (!withinBudgets(total_ - before, totalPayload_ - payloadBefore)) return false;
                 height = std::max<std::uint16_t>(height, static_cast<std::uint16_t>(visits_[*child].height + 1));
             }
             nodes += total_ - before;
+            payload += totalPayload_ - payloadBefore;
             total_ = before;
+            totalPayload_ = payloadBefore;
         }
         visits_[index].nodes = nodes;
+        visits_[index].payload = payload;
         visits_[index].height = height;
-        if (nodes > budget_) return fail("Property list too large when expanded");
-        return true;
+        return withinBudgets(nodes, payload);
     }
 
     const std::uint8_t* bytes_;
@@ -270,7 +304,9 @@ private:
     std::uint64_t table_ = 0;
     std::uint64_t objects_ = 0;
     std::uint64_t budget_ = 0;
+    std::uint64_t payloadBudget_ = 0;
     std::uint64_t total_ = 0;
+    std::uint64_t totalPayload_ = 0;
     std::vector<Visit> visits_;
     std::string failure_;
 };

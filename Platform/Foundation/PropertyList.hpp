@@ -18,8 +18,8 @@ class PropertyListSerialization {
 public:
     /// Reads an XML or binary property list (detected by content); the format read is stored
     /// in `format` when given. Malformed bytes, texts that are not UTF-8 or hold NUL, and a
-    /// binary document expanding past a node budget proportional to its size give an
-    /// NSCocoaErrorDomain 3840 error.
+    /// binary document expanding past budgets of nodes and of text and data bytes
+    /// proportional to its size give an NSCocoaErrorDomain 3840 error.
     static Result<Value> propertyList(const Data& data, PropertyListFormat* format = nullptr);
     /// Writes `value` as XML or binary; a value without a property-list form (null, an object,
     /// a date outside the format's range) gives an NSCocoaErrorDomain 3852 error. openStep

@@ -7,6 +7,7 @@
 #include "Modules/QMNetwork/Sources/QMNetwork/QMSession.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/Thread.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/DictionaryCoding.hpp"
@@ -14,6 +15,7 @@
 #include "QuelmoDAL/Classes/Helpers/SearchRequestParameters.hpp"
 #include "QuelmoDAL/Classes/Services/AlertsService.hpp"
 #include "QuelmoDAL/Classes/Services/AlertsServiceError.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
 #include "QuelmoDAL/Tests/EntityTestSupport.hpp"
 #include "QuelmoDAL/Tests/RecordingTracking.hpp"
@@ -26,6 +28,7 @@ using namespace entitytest;
 using quelmo::test::ListingServiceFault;
 using quelmodal::AlertsService;
 using quelmodal::AlertsServiceError;
+using quelmodal::QMDEItem;
 using quelmodal::QMDESearchParameter;
 using quelmodal::QMDESNSSubscription;
 using SearchAlert = AlertsService::SearchAlert;
@@ -51,8 +54,14 @@ protected:
         ASSERT_TRUE(started) << started.error()->localizedDescription();
         listing = started.value();
         store = openStore();
-        service =
-            std::make_shared<AlertsService>(quelmodal::AlertsDataMapper(), qmnetwork::URLSessionQMSession::shared());
+        // The listings client writes into the test's store: a second store on the same file
+        // (the shared object service's) would lock it.
+        service = std::make_shared<AlertsService>(
+            quelmodal::ListingsService::create(
+                std::make_shared<quelmodal::QMDListingDataMapper>(store->managedObjectContext()),
+                qmnetwork::URLSessionQMSession::shared()),
+            qmnetwork::URLSessionQMSession::shared(), quelmodal::AlertsDataMapper(),
+            quelmodal::QMDServiceFactory::cognitoAuthenticationService());
     }
     void TearDown() override {
         if (listing) {
@@ -227,6 +236,103 @@ TEST_F(AlertsClient, AnAreaTagWithQuerySyntaxStaysOneValueThroughTheServer) {
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->choosetype(), "rentflat");
     EXPECT_EQ(imported->offertype(), "rent");
+}
+
+TEST_F(AlertsClient, LoadItemsForAlertUnlinksWhatTheServerNoLongerReturnsFromThisAlertOnly) {
+    auto& alerts = service;
+    EXPECT_EQ(alerts->managedObjectContext(), store->managedObjectContext());
+    auto alert = subscription("Flats", "geo-a");
+    auto other = subscription("Houses", "geo-b");
+    auto stored = [&](const std::string& id, std::vector<std::shared_ptr<QMDESNSSubscription>> links) {
+        auto item = insert<QMDEItem>(*store);
+        item->setAdvID(id);
+        item->setSubscriptions(links);
+        return item;
+    };
+    auto first = stored("3000000001", {alert});
+    auto second = stored("3000000011", {alert});
+    auto withdrawn = stored("3000000021", {alert, other});
+    store->saveData();
+    ASSERT_TRUE(listing->controlAnswer("PATCH", "listings", R"({"id":"3000000021","deleted":true})"));
+
+    using Items = std::vector<std::shared_ptr<QMDEItem>>;
+    auto load = [&](bool* onMain) {
+        return run<Items>([&](auto done) { alerts->loadItemsForAlert(alert, std::move(done)); }, onMain);
+    };
+    bool onMain = false;
+    auto loaded = load(&onMain);
+    ASSERT_TRUE(loaded) << loaded.error()->localizedDescription();
+    EXPECT_TRUE(onMain);
+    ASSERT_EQ(loaded.value().size(), 2u);
+    EXPECT_NE(first->timestamp(), second->timestamp()) << "the listings' own update times";
+    const auto& newer = first->timestamp() > second->timestamp() ? first : second;
+    const auto& older = newer == first ? second : first;
+    EXPECT_EQ(loaded.value(), (Items{newer, older})) << "newest first";
+    EXPECT_EQ(withdrawn->subscriptions(), std::vector<std::shared_ptr<QMDESNSSubscription>>{other})
+        << "the withdrawn listing stays in its other alert";
+    EXPECT_EQ(alert->itemsArray().size(), 2u);
+    EXPECT_FALSE(store->hasChanges()) << "the context is saved";
+
+    older->setHasSeen(true);
+    auto again = load(nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.value(), (Items{older, newer})) << "seen first";
+
+    // None returned: nothing is unlinked or saved.
+    newer->setHasSeen(true);
+    ASSERT_TRUE(listing->setFault({.route = "listings/listings", .body = R"({"listings":[]})", .times = 1}));
+    auto none = load(nullptr);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none.value().empty());
+    EXPECT_EQ(alert->itemsArray().size(), 2u);
+    EXPECT_TRUE(store->hasChanges()) << "the seen flag is still unsaved";
+
+    // No stored listings: at once, nothing sent.
+    auto empty = subscription("Empty", "geo-c");
+    bool called = false;
+    alerts->loadItemsForAlert(empty, [&](foundation::Result<Items> result) {
+        called = true;
+        EXPECT_TRUE(result && result.value().empty());
+    });
+    EXPECT_TRUE(called);
+}
+
+TEST_F(AlertsClient, TheBridgeIsNamedAlertsServiceAndPassesRecordsAndIdentifiers) {
+    auto bridge = std::dynamic_pointer_cast<quelmodal::AlertsServiceObjc>(
+        foundation::ClassRegistry::shared().create("AlertsService"));
+    ASSERT_TRUE(bridge);
+    EXPECT_EQ(bridge->className(), "AlertsService");
+    quelmodal::AlertsServiceObjc onStore(store->managedObjectContext());
+    EXPECT_EQ(onStore.service()->managedObjectContext(), store->managedObjectContext());
+
+    auto alert = subscription("Flats", "geo-a");
+    std::optional<std::string> identifier;
+    foundation::ErrorPtr error;
+    bool created = false;
+    onStore.createAlertFor(alert, "aa01", [&](std::optional<std::string> id, foundation::ErrorPtr e) {
+        created = true;
+        identifier = std::move(id);
+        error = std::move(e);
+    });
+    ASSERT_TRUE(clock.runUntil([&] { return created; }, 60));
+    ASSERT_FALSE(error) << error->localizedDescription();
+    EXPECT_EQ(identifier, alert->subscriptionID());
+
+    auto item = insert<QMDEItem>(*store);
+    item->setAdvID("3000000001");
+    item->setSubscriptions({alert});
+    ASSERT_TRUE(listing->setFault({.route = "listings/listings", .status = 503}));
+    bool loaded = false;
+    std::vector<std::shared_ptr<QMDEItem>> items{item};
+    onStore.loadItemsForAlert(alert, [&](std::vector<std::shared_ptr<QMDEItem>> records, foundation::ErrorPtr e) {
+        loaded = true;
+        items = std::move(records);
+        error = std::move(e);
+    });
+    ASSERT_TRUE(clock.runUntil([&] { return loaded; }, 60));
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(error);
+    EXPECT_EQ(item->subscriptions().size(), 1u) << "a failed load unlinks nothing";
 }
 
 TEST_F(AlertsClient, WithoutATokenNothingIsSent) {

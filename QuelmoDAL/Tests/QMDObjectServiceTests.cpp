@@ -93,6 +93,33 @@ TEST_F(FavouritesSync, MissingFavouritesAreMarkedThenUnfavouritedAfterSevenDays)
     EXPECT_FALSE(objects->managedObjectContext()->hasChanges()) << "the sync saves";
 }
 
+TEST_F(FavouritesSync, AListingDeletedOnTheServerIsWithdrawnThenUnfavouritedAfterSevenDays) {
+    auto kept = favourite("3000000001");
+    auto deleted = favourite("3000000011");
+    objects->saveData();
+    ASSERT_EQ(sync()->items.size(), 2u);
+    EXPECT_FALSE(deleted->removedAt());
+
+    ASSERT_TRUE(service->controlAnswer("PATCH", "listings", R"({"id":"3000000011","deleted":true})"));
+    const Date deletedAt = Date::now();
+    auto synced = sync();
+    EXPECT_FALSE(synced->error);
+    EXPECT_EQ(synced->items, std::vector<std::shared_ptr<QMDEItem>>{kept});
+    EXPECT_EQ(deleted->removedAt(), deletedAt);
+    EXPECT_TRUE(deleted->isOffline());
+    EXPECT_TRUE(deleted->isFavourited()) << "a withdrawn favourite stays for a week";
+
+    clock->advance(6 * 24 * 3600.0);
+    sync();
+    EXPECT_TRUE(deleted->isFavourited());
+    EXPECT_EQ(deleted->removedAt(), deletedAt) << "a later sync keeps the first withdrawal date";
+    clock->advance(24 * 3600.0);
+    sync();
+    EXPECT_FALSE(deleted->isFavourited());
+    EXPECT_TRUE(kept->isFavourited());
+    EXPECT_FALSE(kept->removedAt());
+}
+
 TEST_F(FavouritesSync, AFailedRequestLeavesItsFavouritesAsTheyAre) {
     // 99 ids in the first request, one in the second; one of the two fails.
     std::vector<std::shared_ptr<QMDEItem>> known;

@@ -1,6 +1,8 @@
 // Test controls: POST "_control/faults" adds a fault, "_control/release" lets
 // held answers go, "_control/reset" clears faults and holds; GET
-// "_control/held?count=N" answers once N requests are held.
+// "_control/held?count=N" answers once N requests are held. PATCH
+// "_control/listings" {"id", "deleted"} withdraws a listing (or serves it
+// again): the listings route leaves it out and inquiries about it get 410.
 
 #include <httplib.h>
 
@@ -8,6 +10,8 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/Faults.hpp"
+#include "tools/listing-service/ListingData.hpp"
+#include "tools/listing-service/ListingOverlay.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -86,7 +90,28 @@ std::optional<std::string> routeOf(const std::string& body) {
     return route;
 }
 
+// A listing change: the listing's id and what changes. Unknown members are ignored.
+void changeListing(const ListingData& listings, const httplib::Request& request, httplib::Response& response) {
+    json object = json::parse(request.body, nullptr, false);
+    if (!object.is_object()) return sendError(response, 400, "the body is not a JSON object");
+    auto id = object.find("id");
+    if (id == object.end() || !id->is_string()) return sendError(response, 400, "\"id\" must be a text");
+    auto deleted = object.find("deleted");
+    if (deleted == object.end() || !deleted->is_boolean())
+        return sendError(response, 400, "\"deleted\" must be true or false");
+    const auto* record = listings.find(id->get<std::string>());
+    if (!record) return sendError(response, 404, "no such listing");
+    ListingOverlay::shared().setDeleted(record->id, deleted->get<bool>());
+    sendJson(response, 200, json{{"id", id->get<std::string>()}, {"deleted", deleted->get<bool>()}}.dump());
+}
+
 }  // namespace
+
+void registerListingControlRoutes(Router& router, const ListingData& listings) {
+    router.controlPatch("listings", [&listings](const httplib::Request& request, httplib::Response& response) {
+        changeListing(listings, request, response);
+    });
+}
 
 void registerControlRoutes(Router& router, FaultInjector& faults) {
     router.controlPost("faults", [&faults](const httplib::Request& request, httplib::Response& response) {

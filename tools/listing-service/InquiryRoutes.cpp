@@ -16,6 +16,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/ListingData.hpp"
+#include "tools/listing-service/ListingOverlay.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -106,7 +107,7 @@ void contactRequest(InquiryBook& book, const ListingData& listings, const httpli
 
     const auto* record = listings.find(body["id"].get<std::string>());
     if (!record) return sendError(response, 404, "no such listing");
-    if (record->index.deleted) return sendError(response, 410, "the listing was withdrawn");
+    if (ListingOverlay::shared().isDeleted(*record)) return sendError(response, 410, "the listing was withdrawn");
     const auto size = contactFormSizeOf(*record);
     if ((size == "WITH_ADDRESS" || size == "MAXI") &&
         !(hasInquiryText(body, "street") && hasInquiryText(body, "zip") && hasInquiryText(body, "city")))

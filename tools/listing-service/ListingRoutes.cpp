@@ -8,6 +8,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/ListingData.hpp"
+#include "tools/listing-service/ListingOverlay.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -69,7 +70,7 @@ void listings(const ListingData& data, const httplib::Request& request, httplib:
     bool first = true;
     for (auto id : std::get<std::vector<std::string_view>>(parsed)) {
         const auto* record = data.find(id);
-        if (!record || record->index.deleted || !answered.insert(id).second) continue;
+        if (!record || ListingOverlay::shared().isDeleted(*record) || !answered.insert(id).second) continue;
         if (!first) body += ',';
         first = false;
         body += withRoot(record->entry, root);

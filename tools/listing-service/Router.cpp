@@ -125,6 +125,9 @@ void Router::controlGet(const std::string& name, Handler handler) {
 void Router::controlPost(const std::string& name, Handler handler) {
     server_.Post("/_control/" + name, std::move(handler));
 }
+void Router::controlPatch(const std::string& name, Handler handler) {
+    server_.Patch("/_control/" + name, std::move(handler));
+}
 void Router::controlDelete(const std::string& name, Handler handler) {
     server_.Delete("/_control/" + name, std::move(handler));
 }

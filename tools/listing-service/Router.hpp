@@ -32,6 +32,7 @@ public:
     /// Routes of the test controls, under "/_control/", never faulted.
     void controlGet(const std::string& name, Handler handler);
     void controlPost(const std::string& name, Handler handler);
+    void controlPatch(const std::string& name, Handler handler);
     void controlDelete(const std::string& name, Handler handler);
 
     FaultInjector& faults() { return faults_; }

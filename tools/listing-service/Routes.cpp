@@ -6,6 +6,7 @@ namespace listingservice {
 
 void registerRoutes(Router& router, const ServiceData& data) {
     registerControlRoutes(router, router.faults());
+    registerListingControlRoutes(router, data.listings);
     registerGeoRoutes(router, data.geo);
     registerLegacyRoutes(router);
     registerTokenRoutes(router);

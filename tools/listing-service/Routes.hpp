@@ -18,6 +18,7 @@ struct ServiceData {
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
 void registerControlRoutes(Router& router, FaultInjector& faults);
+void registerListingControlRoutes(Router& router, const ListingData& listings);
 void registerLegacyRoutes(Router& router);
 void registerTokenRoutes(Router& router);
 void registerRequestLogRoutes(Router& router);

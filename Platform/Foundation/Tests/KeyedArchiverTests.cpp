@@ -310,6 +310,37 @@ TEST(KeyedArchive, HostileOrTruncatedArchivesReadAsErrors) {
     EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObject(pictureList(), hostile[4].second).ok());
 }
 
+TEST(KeyedArchive, SmallArchivesOfSharedArraysAndRepeatedTextsStayWithinTheirBudgets) {
+    // `levels` arrays, each naming the next `width` times, around `leaf`.
+    auto shared = [](int levels, std::size_t width, const std::string& leaf) {
+        Value::Array objects{"$null"};
+        const std::uint64_t classRef = static_cast<std::uint64_t>(levels) + 2;
+        for (int level = 0; level < levels; ++level)
+            objects.push_back(
+                Value::Dictionary{{"NS.objects", Value::Array(width, uid(static_cast<std::uint64_t>(level) + 2))},
+                                  {"$class", uid(classRef)}});
+        objects.push_back(leaf);
+        objects.push_back(Value::Dictionary{{"$classname", "NSArray"}, {"$classes", Value::Array{"NSArray"}}});
+        return handMade(std::move(objects));
+    };
+    const std::vector<ArchiveClass> arrays = {ArchiveClass::NSArray(), ArchiveClass::NSString()};
+    // 65,535 values from under 500 bytes; and a text of 20,000 characters named 300 times.
+    const Data doubling = shared(15, 2, "leaf");
+    const Data longText = shared(1, 300, std::string(20000, 'x'));
+    ASSERT_LT(doubling.count(), 500u);
+    for (const Data& bomb : {doubling, longText}) {
+        auto r = NSKeyedUnarchiver::unarchivedObject(arrays, bomb);
+        ASSERT_FALSE(r.ok()) << bomb.count() << " bytes";
+        EXPECT_EQ(r.error()->code(), 4864);
+    }
+    auto fine = NSKeyedUnarchiver::unarchivedObject(arrays, shared(1, 20, std::string(20000, 'x')));
+    ASSERT_TRUE(fine.ok()) << fine.error()->localizedDescription();
+    EXPECT_EQ(fine.value()[19], Value(std::string(20000, 'x')));
+    auto deep = NSKeyedUnarchiver::unarchivedObject(arrays, shared(9, 2, "leaf"));
+    ASSERT_TRUE(deep.ok()) << deep.error()->localizedDescription();
+    EXPECT_EQ(deep.value()[1][1][1][1][1][1][1][1][1], Value("leaf"));
+}
+
 TEST(KeyedArchive, SharedReferencesDecodeWithinABudgetAndManyKeysInLinearTime) {
     // Seven arrays, each naming the next ten times: ten million values from a few hundred bytes.
     auto nested = [](int levels) {

@@ -234,6 +234,31 @@ TEST(PropertyListReading, SharedObjectsExpandingPastTheBudgetAreAnError) {
     EXPECT_EQ(back.value().count(), large.size());
 }
 
+TEST(PropertyListReading, SmallFilesOfSharedArraysAndRepeatedTextsStayWithinTheirBudgets) {
+    // Fifteen arrays, each holding the next one twice: 65,535 nodes from about 100 bytes.
+    std::vector<std::string> doubling;
+    for (int level = 0; level < 15; ++level) doubling.push_back(bytes({0xA2, level + 1, level + 1}));
+    doubling.push_back(bytes({0x10, 7}));
+    // One text of 3,000 characters named 2,000 times: 6 MB of text from 5 KB.
+    auto repeated = [](std::size_t times, std::size_t length) {
+        std::string array = bytes({0xAF, 0x11, static_cast<int>(times >> 8), static_cast<int>(times & 0xFF)});
+        array.append(times, '\x01');
+        std::string text = bytes({0x5F, 0x11, static_cast<int>(length >> 8), static_cast<int>(length & 0xFF)});
+        text.append(length, 'x');
+        return binaryPropertyList({array, text});
+    };
+    for (const Data& bomb : {binaryPropertyList(doubling), repeated(2000, 3000)}) {
+        auto r = PropertyListSerialization::propertyList(bomb);
+        ASSERT_FALSE(r.ok()) << bomb.count() << " bytes";
+        EXPECT_EQ(r.error()->code(), 3840);
+    }
+    // A text repeated through one shared object within the budget reads.
+    auto fine = PropertyListSerialization::propertyList(repeated(100, 1000));
+    ASSERT_TRUE(fine.ok()) << fine.error()->localizedDescription();
+    EXPECT_EQ(fine.value().count(), 100u);
+    EXPECT_EQ(fine.value()[99], Value(std::string(1000, 'x')));
+}
+
 TEST(PropertyListReading, ADictionaryOfManyKeysReadsInLinearTime) {
     std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
     constexpr int kKeys = 200000;

@@ -10,6 +10,7 @@
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDListingDataMapper.hpp"
+#include "QuelmoDAL/Classes/Services/AlertsService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 
 namespace quelmodal {
@@ -31,6 +32,7 @@ void registerRuntimeClasses() {
         // The bridges the older code creates by name.
         classes.registerClass<ListingDataMapperObjc>("QMDListingDataMapper");
         classes.registerClass<ListingStoreObjc>("ListingStoreObjc");
+        classes.registerClass<AlertsServiceObjc>("AlertsService");
         foundation::registerArchivableClass<QMDEListingPicture>(std::string(QMDEListingPicture::archiveClassName));
         foundation::registerArchivableClass<QMDEAttachment>(std::string(QMDEAttachment::archiveClassName));
         foundation::registerArchivableClass<QMDEGeoArea>(std::string(QMDEGeoArea::archiveClassName));

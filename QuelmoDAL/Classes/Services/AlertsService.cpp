@@ -1,5 +1,7 @@
 #include "QuelmoDAL/Classes/Services/AlertsService.hpp"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -7,11 +9,15 @@
 #include "Modules/QMNetwork/Sources/QMNetwork/HttpResource.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/URLSession.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Helpers/SearchRequestParameters.hpp"
 #include "QuelmoDAL/Classes/Services/AlertsServiceError.hpp"
 #include "QuelmoDAL/Classes/Services/QMDCognitoAuthenticationService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
 
@@ -72,14 +78,36 @@ foundation::Result<AlertsService::SearchAlert> AlertsService::SearchAlert::decod
     return alert;
 }
 
-AlertsService::AlertsService(std::shared_ptr<qmnetwork::QMSession> session, AlertsDataMapper mapper,
+AlertsService::AlertsService(std::shared_ptr<ListingsServiceProtocol> listingsService,
+                             std::shared_ptr<qmnetwork::QMSession> session, AlertsDataMapper mapper,
                              std::shared_ptr<QMDCognitoAuthenticationService> cognitoAuthenticationService)
-    : session_(std::move(session)),
+    : listingsService_(std::move(listingsService)),
+      session_(std::move(session)),
       mapper_(std::move(mapper)),
       cognitoAuthenticationService_(std::move(cognitoAuthenticationService)) {}
 
+AlertsService::AlertsService(std::shared_ptr<qmnetwork::QMSession> session, AlertsDataMapper mapper,
+                             std::shared_ptr<QMDCognitoAuthenticationService> cognitoAuthenticationService)
+    : AlertsService(defaultListingsService(), std::move(session), std::move(mapper),
+                    std::move(cognitoAuthenticationService)) {}
+
 AlertsService::AlertsService(AlertsDataMapper mapper, std::shared_ptr<qmnetwork::QMSession> session)
     : AlertsService(std::move(session), std::move(mapper), QMDServiceFactory::cognitoAuthenticationService()) {}
+
+std::shared_ptr<ListingsServiceProtocol> AlertsService::defaultListingsService(
+    std::shared_ptr<coredata::NSManagedObjectContext> context) {
+    if (!context) {
+        if (auto objects = QMDServiceFactory::objectService()) context = objects->managedObjectContext();
+    }
+    return ListingsService::create(std::make_shared<QMDListingDataMapper>(std::move(context)),
+                                   std::make_shared<qmnetwork::URLSessionQMSession>(foundation::URLSession::create(
+                                       foundation::URLSessionConfiguration::defaultConfiguration())));
+}
+
+std::shared_ptr<coredata::NSManagedObjectContext> AlertsService::managedObjectContext() const {
+    const auto& mapper = listingsService_ ? listingsService_->mapper() : nullptr;
+    return mapper ? mapper->managedObjectContext() : nullptr;
+}
 
 void AlertsService::withAccessToken(TokenStep step) {
     std::weak_ptr<AlertsService> weakSelf = weak_from_this();
@@ -247,6 +275,44 @@ void AlertsService::patchAlert(const std::shared_ptr<QMDESNSSubscription>& subsc
     });
 }
 
+void AlertsService::loadItemsForAlert(const std::shared_ptr<QMDESNSSubscription>& subscription,
+                                      Completion<std::vector<std::shared_ptr<QMDEItem>>> completion) {
+    using Items = std::vector<std::shared_ptr<QMDEItem>>;
+    std::map<std::string, Items> stored;
+    if (subscription) {
+        for (const auto& item : subscription->itemsArray())
+            if (auto id = item->advID()) stored[*id].push_back(item);
+    }
+    if (stored.empty() || !listingsService_) return completion(Items{});
+    std::vector<std::string> ids;
+    for (const auto& entry : stored) ids.push_back(entry.first);
+    auto self = shared_from_this();
+    listingsService_->loadListings(ids, [self, subscription, stored = std::move(stored),
+                                         completion = std::move(completion)](foundation::Result<Items> loaded) mutable {
+        if (!loaded || loaded.value().empty()) return completion(std::move(loaded));
+        Items answered = std::move(loaded).value();
+        std::set<std::string> answeredIds;
+        for (const auto& item : answered)
+            if (auto id = item->advID()) answeredIds.insert(*id);
+        // A listing the server no longer returns leaves this alert only: other alerts that
+        // hold it keep their results.
+        for (const auto& [id, items] : stored) {
+            if (answeredIds.count(id)) continue;
+            for (const auto& item : items) {
+                auto links = item->subscriptions();
+                links.erase(std::remove(links.begin(), links.end(), subscription), links.end());
+                item->setSubscriptions(links);
+            }
+        }
+        std::stable_sort(answered.begin(), answered.end(), [](const auto& a, const auto& b) {
+            if (a->hasSeen() != b->hasSeen()) return a->hasSeen();
+            return a->timestamp() > b->timestamp();
+        });
+        if (auto context = self->managedObjectContext()) saveContext(context);
+        completion(std::move(answered));
+    });
+}
+
 std::vector<AlertsService::SearchAlert> AlertsService::subtract(
     const std::vector<SearchAlert>& alerts, const std::vector<std::shared_ptr<QMDESNSSubscription>>& subscriptions) {
     std::set<std::string> known;
@@ -257,6 +323,40 @@ std::vector<AlertsService::SearchAlert> AlertsService::subtract(
     for (const auto& alert : alerts)
         if (!known.count(alert.identifier)) remaining.push_back(alert);
     return remaining;
+}
+
+AlertsServiceObjc::AlertsServiceObjc() : AlertsServiceObjc(nullptr) {}
+
+AlertsServiceObjc::AlertsServiceObjc(std::shared_ptr<coredata::NSManagedObjectContext> context)
+    : service_(std::make_shared<AlertsService>(
+          AlertsService::defaultListingsService(std::move(context)),
+          std::make_shared<qmnetwork::URLSessionQMSession>(
+              foundation::URLSession::create(foundation::URLSessionConfiguration::defaultConfiguration())),
+          AlertsDataMapper(), QMDServiceFactory::cognitoAuthenticationService())) {}
+
+void AlertsServiceObjc::loadItemsForAlert(
+    const std::shared_ptr<QMDESNSSubscription>& subscription,
+    foundation::UniqueFunction<void(std::vector<std::shared_ptr<QMDEItem>>, foundation::ErrorPtr)> completion) {
+    service_->loadItemsForAlert(subscription,
+                                [completion = std::move(completion)](
+                                    foundation::Result<std::vector<std::shared_ptr<QMDEItem>>> loaded) mutable {
+                                    if (loaded)
+                                        completion(std::move(loaded).value(), nullptr);
+                                    else
+                                        completion({}, loaded.error());
+                                });
+}
+
+void AlertsServiceObjc::createAlertFor(
+    const std::shared_ptr<QMDESNSSubscription>& subscription, const std::string& deviceToken,
+    foundation::UniqueFunction<void(std::optional<std::string>, foundation::ErrorPtr)> completion) {
+    service_->createAlert(subscription, deviceToken,
+                          [completion = std::move(completion)](foundation::Result<AlertPayload> created) mutable {
+                              if (created)
+                                  completion(created.value().identifier, nullptr);
+                              else
+                                  completion(std::nullopt, created.error());
+                          });
 }
 
 }  // namespace quelmodal

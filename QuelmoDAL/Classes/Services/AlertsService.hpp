@@ -1,7 +1,8 @@
 #pragma once
 // The client of the saved-search alerts ("sns/inquiries"): list a push token's
 // alerts, create, patch and delete them, each request with the token client's
-// access token as its "Authorization". Completions run on the main queue;
+// access token as its "Authorization", and refresh the listings stored for an
+// alert through the listings client. Completions run on the main queue;
 // failures of the token step and of building a document are passed on from
 // within the token answer.
 
@@ -13,15 +14,19 @@
 #include <vector>
 
 #include "Modules/QMNetwork/Sources/QMNetwork/QMSession.hpp"
+#include "Platform/CoreData/NSManagedObjectContext.hpp"
+#include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/Coder.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "QuelmoDAL/Classes/Entities/AlertPayload.hpp"
+#include "QuelmoDAL/Classes/Services/ListingsService.hpp"
 
 namespace quelmodal {
 
 class QMDCognitoAuthenticationService;
+class QMDEItem;
 class QMDESNSSubscription;
 class QMDESearchParameter;
 
@@ -54,11 +59,23 @@ public:
         static foundation::Result<SearchAlert> decode(foundation::Decoder& decoder);
     };
 
+    AlertsService(std::shared_ptr<ListingsServiceProtocol> listingsService,
+                  std::shared_ptr<qmnetwork::QMSession> session, AlertsDataMapper mapper,
+                  std::shared_ptr<QMDCognitoAuthenticationService> cognitoAuthenticationService);
+    /// With the default listings client.
     AlertsService(std::shared_ptr<qmnetwork::QMSession> session, AlertsDataMapper mapper,
                   std::shared_ptr<QMDCognitoAuthenticationService> cognitoAuthenticationService);
-    /// With the factory's shared token client.
+    /// With the default listings client and the factory's shared token client.
     AlertsService(AlertsDataMapper mapper, std::shared_ptr<qmnetwork::QMSession> session);
 
+    /// A listings client whose mapper writes into `context` (by default the shared object
+    /// service's main context), over a URL session of the default configuration.
+    static std::shared_ptr<ListingsServiceProtocol> defaultListingsService(
+        std::shared_ptr<coredata::NSManagedObjectContext> context = nullptr);
+
+    const std::shared_ptr<ListingsServiceProtocol>& listingsService() const { return listingsService_; }
+    /// The context of the listings client's mapper, read anew on each use.
+    std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext() const;
     const std::shared_ptr<qmnetwork::QMSession>& session() const { return session_; }
     const AlertsDataMapper& mapper() const { return mapper_; }
     const std::shared_ptr<QMDCognitoAuthenticationService>& cognitoAuthenticationService() const {
@@ -87,6 +104,12 @@ public:
     /// the query sent; the subscription is not changed.
     void patchAlert(const std::shared_ptr<QMDESNSSubscription>& subscription,
                     const std::shared_ptr<QMDESearchParameter>& searchParameter, Completion<void> completion);
+    /// Loads the subscription's stored listings anew; those the server no longer returns are
+    /// unlinked from this alert (their other alerts keep them), the context is saved, and the
+    /// returned records come seen first, then newest first. A failure or an empty answer
+    /// changes nothing. On the main queue; without stored listings at once, with none.
+    void loadItemsForAlert(const std::shared_ptr<QMDESNSSubscription>& subscription,
+                           Completion<std::vector<std::shared_ptr<QMDEItem>>> completion);
 
     /// The alerts, in order and with repeats, whose identifier no subscription carries.
     static std::vector<SearchAlert> subtract(const std::vector<SearchAlert>& alerts,
@@ -97,9 +120,34 @@ private:
                                                       std::optional<std::string>)>;
     void withAccessToken(TokenStep step);
 
+    std::shared_ptr<ListingsServiceProtocol> listingsService_;
     std::shared_ptr<qmnetwork::QMSession> session_;
     AlertsDataMapper mapper_;
     std::shared_ptr<QMDCognitoAuthenticationService> cognitoAuthenticationService_;
+};
+
+/// The alerts client for the older code ("AlertsService"): built as the application builds
+/// it, with a URL session of the default configuration and the factory's token client.
+class AlertsServiceObjc : public foundation::NSObject {
+public:
+    /// Listings are written into the shared object service's main context.
+    AlertsServiceObjc();
+    /// Listings are written into `context`.
+    explicit AlertsServiceObjc(std::shared_ptr<coredata::NSManagedObjectContext> context);
+
+    std::string className() const override { return "AlertsService"; }
+    const std::shared_ptr<AlertsService>& service() const { return service_; }
+
+    /// (records, none) or (empty, the error), where the operation completes.
+    void loadItemsForAlert(
+        const std::shared_ptr<QMDESNSSubscription>& subscription,
+        foundation::UniqueFunction<void(std::vector<std::shared_ptr<QMDEItem>>, foundation::ErrorPtr)> completion);
+    /// (the created alert's identifier, none) or (none, the error).
+    void createAlertFor(const std::shared_ptr<QMDESNSSubscription>& subscription, const std::string& deviceToken,
+                        foundation::UniqueFunction<void(std::optional<std::string>, foundation::ErrorPtr)> completion);
+
+private:
+    std::shared_ptr<AlertsService> service_;
 };
 
 }  // namespace quelmodal

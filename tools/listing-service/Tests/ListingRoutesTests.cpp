@@ -115,6 +115,45 @@ TEST_F(ListingRoutes, FaultsApplyToTheListingsRoute) {
     EXPECT_EQ(get("/listings/listings", {{"ids", smallSetId(0)}}).body, unknownCategory);
 }
 
+TEST_F(ListingRoutes, AControlWithdrawsAListingFromListsAndInquiriesAndCanServeItAgain) {
+    const std::string withdrawn = smallSetId(3);
+    const std::string ids = joined({smallSetId(2), withdrawn, smallSetId(4)});
+    auto inquire = [&] {
+        httplib::Client client("127.0.0.1", service->port());
+        client.set_read_timeout(std::chrono::seconds(120));
+        const nlohmann::json body = {
+            {"id", withdrawn},   {"firstName", "Ada"}, {"lastName", "Muster"}, {"email", "ada@example.ch"},
+            {"street", "Weg 1"}, {"zip", "8000"},      {"city", "Ort"},        {"message", "Hello"},
+            {"platform", "ios"}};
+        auto result = client.Post("/inquiries/contact-request", body.dump(), "application/json");
+        return result ? result->status : 0;
+    };
+    auto listed = [&] {
+        std::vector<std::string> answered;
+        const auto document = get("/listings/listings", {{"ids", ids}}).json();
+        for (const auto& entry : document["listings"]) answered.push_back(entry["id"].get<std::string>());
+        return answered;
+    };
+    ASSERT_EQ(listed().size(), 3u);
+    ASSERT_EQ(inquire(), 201);
+
+    auto changed = service->controlAnswer("PATCH", "listings", R"({"id":")" + withdrawn + R"(","deleted":true})");
+    ASSERT_TRUE(changed) << changed.error()->localizedDescription();
+    EXPECT_EQ(listed(), (std::vector<std::string>{smallSetId(2), smallSetId(4)}));
+    EXPECT_EQ(inquire(), 410);
+
+    ASSERT_TRUE(service->controlAnswer("PATCH", "listings", R"({"id":")" + withdrawn + R"(","deleted":false})"));
+    EXPECT_EQ(listed().size(), 3u);
+
+    for (const std::string& bad :
+         {std::string("[]"), std::string(R"({"deleted":true})"), R"({"id":")" + withdrawn + R"(","deleted":"yes"})"}) {
+        EXPECT_FALSE(service->controlAnswer("PATCH", "listings", bad)) << bad;
+    }
+    auto unknown = service->controlAnswer("PATCH", "listings", R"({"id":"3000000002","deleted":true})");
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error()->localizedDescription().find("404"), std::string::npos);
+}
+
 TEST_F(ListingRoutes, PicturesAreDeterministicImagesAtTheAddressesTheDocumentsName) {
     const std::string base = "/image/upload/listing/" + smallSetId(0);
     auto first = picture(base + "/1.jpg");
