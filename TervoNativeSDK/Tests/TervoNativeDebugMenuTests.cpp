@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugViewHandler.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
@@ -68,6 +71,62 @@ TEST_F(ZigZagTest, TheRecognizerSitsOnTheViewWithTheHandlerAsItsDelegate) {
     uikit::UIPanGestureRecognizer other;
     EXPECT_TRUE(TervoNativeDebugViewHandler::instance()->gestureRecognizerShouldBegin(other))
         << "another recognizer is not held back";
+}
+
+class ZigZagPanTest : public tervotest::ClockedTest {
+protected:
+    void SetUp() override {
+        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
+        window = uikit::UIWindow::create();
+        window->makeKeyAndVisible();
+        view = uikit::UIView::create({0, 0, 390, 844});
+        window->addSubview(view);
+        pan = TervoNativeDebugViewHandler::addGestureRecognizerTo(view, [this] { ++fired; });
+    }
+    void TearDown() override { TervoNativeDebugViewHandler::invalidate(); }
+    // One touch moving by `dx`, `dy` in steps of 0.05 s.
+    void stroke(uikit::UIEventDriver& driver, uikit::CGPoint& at, double dx, double dy, int steps = 3) {
+        for (int i = 0; i < steps; ++i) {
+            uikit::UIEventDriver::wait(0.05);
+            at = {at.x + dx, at.y + dy};
+            driver.touchMove({at});
+        }
+    }
+
+    std::shared_ptr<uikit::UIWindow> window;
+    std::shared_ptr<uikit::UIView> view;
+    std::shared_ptr<uikit::UIPanGestureRecognizer> pan;
+    int fired = 0;
+};
+
+TEST_F(ZigZagPanTest, OneHorizontalZigZagPanFiresOnceAndEndsTheGesture) {
+    uikit::UIEventDriver driver;
+    uikit::CGPoint at{200, 400};
+    driver.touchDown({at});
+    stroke(driver, at, -30, 0);
+    stroke(driver, at, 30, 0);
+    stroke(driver, at, -30, 0);
+    stroke(driver, at, 30, 0);
+    EXPECT_EQ(fired, 1);
+    EXPECT_NE(pan->state(), uikit::UIGestureRecognizerState::changed) << "the fired gesture was ended";
+    stroke(driver, at, -30, 0);
+    driver.touchUp();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(TervoNativeDebugViewHandler::instance()->panStatus(), 0) << "the rest of the touch counts no more";
+    EXPECT_TRUE(pan->isEnabled());
+}
+
+TEST_F(ZigZagPanTest, AMainlyVerticalPanNeverStarts) {
+    uikit::UIEventDriver driver;
+    uikit::CGPoint at{200, 400};
+    driver.touchDown({at});
+    stroke(driver, at, -10, 40);
+    stroke(driver, at, 10, 40);
+    stroke(driver, at, -10, 40);
+    stroke(driver, at, 10, 40);
+    driver.touchUp();
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(TervoNativeDebugViewHandler::instance()->panStatus(), 0);
 }
 
 TEST(DebugShareText, HasTheSixAppLinesThenTheEightInformationRows) {
