@@ -4,6 +4,7 @@
 
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/AppTrackingTransparency/ATTrackingManager.hpp"
+#include "Platform/Foundation/HTTPCookieStorage.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "TervoNativeSDK/Generated/TervoNativeHosts.hpp"
@@ -16,6 +17,7 @@
 #include "TervoNativeSDK/Source/TervoNativeSDK.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfiguration.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeTrackingConfigurationAgent.hpp"
+#include "Platform/WebKit/WKWebViewConfiguration.hpp"
 
 namespace tervonativesdk {
 
@@ -256,6 +258,14 @@ void TervoNative::enableLogging(bool enabled) {
 void TervoNative::enableLocationTracking() { TervoNativeLocationTracker::enableLocationTracking(); }
 
 void TervoNative::disableLocationTracking() { TervoNativeLocationTracker::disableLocationTracking(); }
+
+void TervoNative::updateWebviewConfiguration(webkit::WKWebViewConfiguration& configuration) {
+    for (const auto& cookie : foundation::HTTPCookieStorage::shared()->cookies()) {
+        if (cookie.name() != TervoNativeDoNotTrackCookie) continue;
+        configuration.websiteDataStore()->httpCookieStore()->setCookie(cookie);
+        return;
+    }
+}
 
 bool TervoNative::isLocationTrackingEnabled() { return TervoNativeLocationTracker::isLocationTrackingEnabled(); }
 

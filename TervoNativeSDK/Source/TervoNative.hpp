@@ -17,6 +17,10 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
 
+namespace webkit {
+class WKWebViewConfiguration;
+}  // namespace webkit
+
 namespace tervonativesdk {
 
 class TervoNativeSDK;
@@ -119,6 +123,9 @@ public:
     static std::optional<std::string> advertisingIdentifier();
     /// The core's analytics client id; none without a core.
     static std::optional<std::string> gaClientID();
+    /// Copies the shared cookie storage's first "ferk_2_dnt" cookie, if any, into the
+    /// configuration's website cookie store, so the opt-out page recognises an earlier opt-out.
+    static void updateWebviewConfiguration(webkit::WKWebViewConfiguration& configuration);
     /// Switches the core's logging on or off; nothing without a core.
     static void enableLogging(bool enabled);
 

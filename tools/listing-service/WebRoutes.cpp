@@ -2,7 +2,9 @@
 // (also reached as "web/<lang>/<rent|buy>/<id>"), "web/tour/<id>" and
 // "web/movie/<id>" are small HTML pages with links between them, for the
 // in-app browser and web views; "files/listing/<id>/<n>.pdf" is a one-page
-// PDF. Unknown or deleted listings and unknown languages get an empty 404.
+// PDF; "web/privacy/opt-out" is the media group's opt-out page, whose second
+// link is the one that calls the tracking script's do-not-track function.
+// Unknown or deleted listings and unknown languages get an empty 404.
 
 #include <httplib.h>
 
@@ -47,6 +49,16 @@ std::string listingWebPage(const std::string& language, const std::string& id) {
                    "<a id=\"tour\" href=\"/web/tour/" + id + "\">Virtual tour</a>\n"
                    "<a id=\"movie\" href=\"/web/movie/" + id + "\" target=\"_blank\">Film</a>\n"
                    "<a id=\"document\" href=\"/files/listing/" + id + "/1.pdf\">Documentation</a>\n");
+}
+
+std::string trackingOptOutWebPage() {
+    return webPage("Privacy",
+                   "<h1>Tracking</h1>\n"
+                   "<a id=\"policy\" href=\"/web/privacy/opt-out#policy\" onclick=\"showPolicy()\">Privacy policy</a>\n"
+                   "<a id=\"do-not-track\" href=\"/web/privacy/opt-out#done\" "
+                   "onclick=\"Ferk2.doNotTrack(); return false;\">Opt out of tracking</a>\n"
+                   "<a id=\"group\" href=\"/web/privacy/opt-out#group\" target=\"_blank\">The media group</a>\n"
+                   "<a id=\"mail\" href=\"mailto:privacy@velmar-analytics.example\" target=\"_blank\">Write to us</a>\n");
 }
 
 // A minimal, valid one-page PDF whose page names the listing.
@@ -96,6 +108,9 @@ void registerWebRoutes(Router& router, const ListingData& listings) {
         response.set_content(webPage(title, "<h1>" + title + "</h1>\n<a id=\"back\" href=\"/web/en/listing/" + id +
                                                 "\">The listing</a>\n"),
                              htmlContentType);
+    });
+    router.get("web/privacy/opt-out", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(trackingOptOutWebPage(), htmlContentType);
     });
     router.get("files/listing/([^/]+)/([0-9]+)\\.pdf",
                [&listings](const httplib::Request& request, httplib::Response& response) {

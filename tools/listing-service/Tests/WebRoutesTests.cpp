@@ -31,6 +31,17 @@ TEST_F(WebRoutes, ListingPagesLinkTheTourTheFilmAndTheDocument) {
     EXPECT_NE(document.body.find("%%EOF"), std::string::npos);
 }
 
+TEST_F(WebRoutes, TheOptOutPageCarriesTheDoNotTrackLinkSecond) {
+    auto page = get("/web/privacy/opt-out");
+    ASSERT_EQ(page.status, 200);
+    auto policy = page.body.find("id=\"policy\"");
+    auto doNotTrack = page.body.find("onclick=\"Ferk2.doNotTrack(); return false;\"");
+    ASSERT_NE(policy, std::string::npos);
+    ASSERT_NE(doNotTrack, std::string::npos);
+    EXPECT_LT(policy, doNotTrack);
+    EXPECT_EQ(page.body.find("Ferk2"), doNotTrack + 9);
+}
+
 TEST_F(WebRoutes, UnknownListingsLanguagesAndDocumentsAreAnEmpty404) {
     for (const std::string path : {"/web/de/listing/1", "/web/xx/listing/3000000001", "/web/movie/1",
                                    "/files/listing/3000000001/9.pdf", "/files/listing/1/1.pdf"}) {
