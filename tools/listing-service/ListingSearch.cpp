@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/listing-service/ListingData.hpp"
+#include "tools/listing-service/ListingOverlay.hpp"
 
 namespace listingservice {
 
@@ -117,7 +118,10 @@ std::vector<const ListingRecord*> searchListings(const ListingData& data, const 
         std::optional<double> value;
     };
     std::vector<Keyed> matches;
+    const auto& overlay = ListingOverlay::shared();
     for (const auto& record : data.records()) {
+        // A listing withdrawn through the control route matches no search and no alert.
+        if (overlay.isDeleted(record)) continue;
         if (listingMatches(filter, record, places)) matches.push_back({&record, sortValueOf(record.index, order.type)});
     }
     std::sort(matches.begin(), matches.end(), [&order](const Keyed& a, const Keyed& b) {
