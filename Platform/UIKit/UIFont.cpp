@@ -72,7 +72,9 @@ UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style) {
 UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style, const UITraitCollection& traits) {
     CGFloat size =
         std::round(defaultPointSize(style) * UIFontMetrics(style).scaleFactor(traits.preferredContentSizeCategory));
-    return systemFontOfSize(size, style == UIFontTextStyle::headline ? UIFontWeight::semibold : UIFontWeight::regular);
+    auto font =
+        systemFontOfSize(size, style == UIFontTextStyle::headline ? UIFontWeight::semibold : UIFontWeight::regular);
+    return font ? font->withTextStyleAttribute(std::string(UIFontTextStyleRawValue(style))) : font;
 }
 
 unsigned UIFont::symbolicTraits() const {
@@ -82,7 +84,45 @@ unsigned UIFont::symbolicTraits() const {
     return traits;
 }
 
-UIFontPtr UIFont::withSize(CGFloat size) const { return fontFromFace(font_->face(), size); }
+UIFontPtr UIFont::withSize(CGFloat size) const {
+    auto font = fontFromFace(font_->face(), size);
+    if (!font || !textStyleAttribute_) return font;
+    return font->withTextStyleAttribute(textStyleAttribute_);
+}
+
+UIFontPtr UIFont::withTextStyleAttribute(std::optional<std::string> attribute) const {
+    auto copy = std::make_shared<UIFont>(font_);
+    copy->textStyleAttribute_ = std::move(attribute);
+    return copy;
+}
+
+std::string_view UIFontTextStyleRawValue(UIFontTextStyle style) {
+    switch (style) {
+        case UIFontTextStyle::largeTitle:
+            return "UICTFontTextStyleTitle0";
+        case UIFontTextStyle::title1:
+            return "UICTFontTextStyleTitle1";
+        case UIFontTextStyle::title2:
+            return "UICTFontTextStyleTitle2";
+        case UIFontTextStyle::title3:
+            return "UICTFontTextStyleTitle3";
+        case UIFontTextStyle::headline:
+            return "UICTFontTextStyleHeadline";
+        case UIFontTextStyle::subheadline:
+            return "UICTFontTextStyleSubhead";
+        case UIFontTextStyle::body:
+            return "UICTFontTextStyleBody";
+        case UIFontTextStyle::callout:
+            return "UICTFontTextStyleCallout";
+        case UIFontTextStyle::footnote:
+            return "UICTFontTextStyleFootnote";
+        case UIFontTextStyle::caption1:
+            return "UICTFontTextStyleCaption1";
+        case UIFontTextStyle::caption2:
+            return "UICTFontTextStyleCaption2";
+    }
+    return "UICTFontTextStyleBody";
+}
 
 UIFontPtr UIFont::withSymbolicTraits(unsigned traits) const {
     return fontFromFace(coretext::registeredFace(familyName(), (traits & UIFontDescriptorTraitBold) != 0,

@@ -7,6 +7,7 @@
 // Immutable, shared values.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ enum class UIFontTextStyle {
     caption1,
     caption2,
 };
+
+/// The raw text of a text style, as a font descriptor's text-style attribute holds it.
+std::string_view UIFontTextStyleRawValue(UIFontTextStyle style);
 
 enum UIFontDescriptorSymbolicTraits : unsigned {
     UIFontDescriptorTraitItalic = 1u << 0,
@@ -66,8 +70,13 @@ public:
     unsigned symbolicTraits() const;
     bool isBold() const { return (symbolicTraits() & UIFontDescriptorTraitBold) != 0; }
 
-    /// The same face at another size.
+    /// The same face at another size (the descriptor's text-style attribute carries over).
     UIFontPtr withSize(CGFloat size) const;
+    /// The descriptor's text-style attribute: the raw text of the style a
+    /// preferred font was made for; absent for fonts made by name or size.
+    const std::optional<std::string>& textStyleAttribute() const { return textStyleAttribute_; }
+    /// The same font whose descriptor carries `attribute` (interface files store it as text).
+    UIFontPtr withTextStyleAttribute(std::optional<std::string> attribute) const;
     /// The family's face with these traits; null when the family has none.
     UIFontPtr withSymbolicTraits(unsigned traits) const;
 
@@ -80,6 +89,7 @@ public:
 
 private:
     std::shared_ptr<const coretext::CTFont> font_;
+    std::optional<std::string> textStyleAttribute_;
 };
 
 /// Scales fonts and values from the default text size to the user's.

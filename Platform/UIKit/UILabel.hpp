@@ -36,6 +36,10 @@ public:
     NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(NSLineBreakMode mode);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+    /// Whether the font of a text style follows the user's text size (a flag for now:
+    /// nothing rescales the font when the category changes).
+    bool adjustsFontForContentSizeCategory() const { return adjustsFontForContentSizeCategory_; }
+    void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFontForContentSizeCategory_ = adjusts; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
     CGFloat minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(CGFloat factor);
@@ -77,6 +81,7 @@ private:
     long numberOfLines_ = 1;
     NSLineBreakMode lineBreakMode_ = NSLineBreakMode::byTruncatingTail;
     bool adjustsFontSize_ = false;
+    bool adjustsFontForContentSizeCategory_ = false;
     CGFloat minimumScaleFactor_ = 0;
     CGFloat preferredMaxLayoutWidth_ = 0;
     bool enabled_ = true;
