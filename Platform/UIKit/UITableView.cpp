@@ -12,6 +12,7 @@ namespace uikit {
 
 namespace {
 constexpr CGFloat tableDefaultRowHeight = 44;
+constexpr long tablePrefetchDistance = 10;
 
 void requireTableMain(const char* what) {
     if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UITableView.") + what);
@@ -127,6 +128,7 @@ void UITableView::reloadData() {
     auto leaving = std::move(visible_);
     visible_.clear();
     for (auto& [path, cell] : leaving) enqueueCell(cell, path, true);
+    prefetched_.clear();
     modelValid_ = false;
     setNeedsLayout();
 }
@@ -253,7 +255,51 @@ void UITableView::layoutVisibleRows() {
         cell->setFrame(rectForRowAtIndexPath(path));
         if (cell->superview().get() != this) addSubview(cell);
     }
+    updatePrefetching(wanted);
     layingOut_ = false;
+}
+
+void UITableView::updatePrefetching(const std::set<IndexPath>& visible) {
+    auto prefetcher = prefetchDataSource_.lock();
+    if (!prefetcher || !prefetchingEnabled_) return;
+    auto offsetY = contentOffset().y;
+    if (offsetY != lastLayoutOffsetY_) scrollingUp_ = offsetY < lastLayoutOffsetY_;
+    lastLayoutOffsetY_ = offsetY;
+    // Rows shown were seen: they leave the outstanding set without a cancel.
+    for (const auto& path : visible) prefetched_.erase(path);
+    std::set<IndexPath> range;
+    if (!visible.empty()) {
+        IndexPath edge = scrollingUp_ ? *visible.begin() : *visible.rbegin();
+        IndexPath path = edge;
+        for (long n = 0; n < tablePrefetchDistance; ++n) {
+            if (scrollingUp_) {
+                while (path.row == 0) {
+                    if (--path.section < 0) break;
+                    path.row = static_cast<long>(rowTops_[path.section].size());
+                }
+                if (path.section < 0) break;
+                --path.row;
+            } else {
+                ++path.row;
+                while (path.section < static_cast<long>(rowTops_.size()) &&
+                       path.row >= static_cast<long>(rowTops_[path.section].size())) {
+                    ++path.section;
+                    path.row = 0;
+                }
+                if (path.section >= static_cast<long>(rowTops_.size())) break;
+            }
+            if (!visible.contains(path)) range.insert(path);
+        }
+    }
+    std::vector<IndexPath> cancelled, asked;
+    for (const auto& path : prefetched_)
+        if (!range.contains(path)) cancelled.push_back(path);
+    for (const auto& path : range)
+        if (!prefetched_.contains(path)) asked.push_back(path);
+    if (scrollingUp_) std::reverse(asked.begin(), asked.end());
+    prefetched_ = std::move(range);
+    if (!cancelled.empty()) prefetcher->tableViewCancelPrefetchingForRowsAtIndexPaths(*this, cancelled);
+    if (!asked.empty()) prefetcher->tableViewPrefetchRowsAtIndexPaths(*this, asked);
 }
 
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {

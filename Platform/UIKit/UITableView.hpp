@@ -61,6 +61,15 @@ public:
                                                                             const IndexPath& indexPath) = 0;
 };
 
+/// Asked for rows just past the visible ones in the scroll direction, and told
+/// when rows leave that range without being shown.
+class UITableViewDataSourcePrefetching {
+public:
+    virtual ~UITableViewDataSourcePrefetching() = default;
+    virtual void tableViewPrefetchRowsAtIndexPaths(UITableView& tableView, const std::vector<IndexPath>& paths) = 0;
+    virtual void tableViewCancelPrefetchingForRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>&) {}
+};
+
 class UITableViewDelegate : public UIScrollViewDelegate {
 public:
     virtual bool implementsHeightForRowAtIndexPath() const { return false; }
@@ -95,6 +104,13 @@ public:
     std::weak_ptr<UITableViewDelegate> tableDelegate() const { return tableDelegate_; }
     /// The table's delegate, which is also its scroll view delegate.
     void setDelegate(std::weak_ptr<UITableViewDelegate> delegate);
+
+    std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource() const { return prefetchDataSource_; }
+    void setPrefetchDataSource(std::weak_ptr<UITableViewDataSourcePrefetching> source) {
+        prefetchDataSource_ = std::move(source);
+    }
+    bool isPrefetchingEnabled() const { return prefetchingEnabled_; }
+    void setPrefetchingEnabled(bool enabled) { prefetchingEnabled_ = enabled; }
 
     CGFloat rowHeight() const { return rowHeight_; }
     void setRowHeight(CGFloat height);
@@ -167,6 +183,7 @@ private:
     void enqueueCell(const std::shared_ptr<UITableViewCell>& cell, const IndexPath& indexPath, bool tellDelegate);
     void recordUpdate(std::string kind, const std::string& what, UITableViewRowAnimation animation);
     void applyUpdate(Update& update);
+    void updatePrefetching(const std::set<IndexPath>& visible);
     void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
     CGFloat heightForRow(const IndexPath& indexPath);
 
@@ -188,6 +205,11 @@ private:
     std::unique_ptr<Update> update_;
     std::vector<std::string> recordedAnimations_;
     std::shared_ptr<UITapGestureRecognizer> tap_;
+    std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource_;
+    bool prefetchingEnabled_ = true;
+    std::set<IndexPath> prefetched_;
+    CGFloat lastLayoutOffsetY_ = 0;
+    bool scrollingUp_ = false;
     bool layingOut_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/UITableViewController.hpp"
 
 namespace uikit::test {
 namespace {
@@ -171,6 +172,59 @@ TEST_F(UITableViewTest, ScrollToRowPlacesTheRowAtThePositionWithinTheContent) {
     EXPECT_EQ(table->contentOffset().y, 700);
     table->scrollToRow({0, 49}, UITableViewScrollPosition::top, false);
     EXPECT_EQ(table->contentOffset().y, 4600);
+}
+
+struct PrefetchLog : UITableViewDataSourcePrefetching {
+    std::vector<long> asked, cancelled;
+    void tableViewPrefetchRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>& paths) override {
+        for (const auto& p : paths) asked.push_back(p.row);
+    }
+    void tableViewCancelPrefetchingForRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>& paths) override {
+        for (const auto& p : paths) cancelled.push_back(p.row);
+    }
+};
+
+std::vector<long> tableTestRowRange(long first, long last) {
+    std::vector<long> rows;
+    for (long r = first; r <= last; ++r) rows.push_back(r);
+    return rows;
+}
+
+TEST_F(UITableViewTest, PrefetchAsksAheadInTheScrollDirectionAndCancelsRowsLeftUnseen) {
+    auto prefetch = std::make_shared<PrefetchLog>();
+    table->setPrefetchDataSource(prefetch);
+    table->setContentOffset({0, 1});
+    EXPECT_EQ(prefetch->asked, tableTestRowRange(5, 14));
+    prefetch->asked.clear();
+    table->setContentOffset({0, 250});
+    // Rows 5 and 6 came on screen (seen); the range moved on by two.
+    EXPECT_EQ(prefetch->asked, tableTestRowRange(15, 16));
+    EXPECT_TRUE(prefetch->cancelled.empty());
+    prefetch->asked.clear();
+    // Scrolling back up: nothing lies above row 0, and the rows below left the range unseen.
+    table->setContentOffset({0, 0});
+    EXPECT_TRUE(prefetch->asked.empty());
+    EXPECT_EQ(prefetch->cancelled, tableTestRowRange(7, 16));
+}
+
+struct ListingRowsController : UITableViewController {
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 3; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, const IndexPath&) override {
+        return std::make_shared<UITableViewCell>("Row");
+    }
+};
+
+TEST_F(UITableViewTest, ATableViewControllerServesItsOwnTableAndClearsTheSelectionBeforeAppearing) {
+    auto controller = std::make_shared<ListingRowsController>();
+    window->setRootViewController(controller);
+    ASSERT_TRUE(settle());
+    auto own = controller->tableView();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(own->visibleCells().size(), 3u);
+    own->selectRow(IndexPath{0, 1}, false, UITableViewScrollPosition::none);
+    controller->viewWillAppear(false);
+    EXPECT_FALSE(own->indexPathForSelectedRow().has_value());
 }
 
 }  // namespace
