@@ -229,3 +229,91 @@ TEST_F(UITableViewTest, ATableViewControllerServesItsOwnTableAndClearsTheSelecti
 
 }  // namespace
 }  // namespace uikit::test
+
+#include "Platform/UIKit/UITableViewDiffableDataSource.hpp"
+
+namespace uikit::test {
+namespace {
+
+class DiffableTableTest : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        table = UITableView::create({0, 0, 390, 400});
+        table->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+        table->setRowHeight(50);
+        table->registerClass<UITableViewCell>("Row");
+        window->addSubview(table);
+        source = UITableViewDiffableDataSource::create(
+            table, [this](UITableView& t, const IndexPath& path, const foundation::AnyHashable& item) {
+                asked.push_back(*item.as<std::string>());
+                auto cell = t.dequeueReusableCell("Row", path);
+                cell->setAccessibilityLabel(*item.as<std::string>());
+                return cell;
+            });
+    }
+    static foundation::NSDiffableDataSourceSnapshot listingsSnapshot(const std::vector<std::string>& ids) {
+        foundation::NSDiffableDataSourceSnapshot snapshot;
+        snapshot.appendSections({std::string("listings")});
+        std::vector<foundation::AnyHashable> items(ids.begin(), ids.end());
+        snapshot.appendItems(items);
+        return snapshot;
+    }
+    std::vector<std::string> labelsOnScreen() {
+        std::vector<std::string> labels;
+        for (long r = 0; r < table->numberOfRowsInSection(0); ++r)
+            if (auto cell = table->cellForRowAtIndexPath({0, r})) labels.push_back(cell->accessibilityLabel().value_or(""));
+        return labels;
+    }
+    std::shared_ptr<UITableView> table;
+    std::shared_ptr<UITableViewDiffableDataSource> source;
+    std::vector<std::string> asked;
+};
+
+TEST_F(DiffableTableTest, ApplyMovingOneItemAndInsertingOneAsksForExactlyOneNewCell) {
+    source->apply(listingsSnapshot({"a", "b", "c"}), false);
+    table->layoutIfNeeded();
+    EXPECT_EQ(asked, (std::vector<std::string>{"a", "b", "c"}));
+    auto cellOfA = table->cellForRowAtIndexPath({0, 0});
+    asked.clear();
+    bool done = false;
+    source->apply(listingsSnapshot({"b", "c", "a", "x"}), true, [&] { done = true; });
+    EXPECT_EQ(asked, (std::vector<std::string>{"x"}));
+    EXPECT_EQ(labelsOnScreen(), (std::vector<std::string>{"b", "c", "a", "x"}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}), cellOfA);
+    EXPECT_EQ(source->itemIdentifierForIndexPath({0, 3}), foundation::AnyHashable(std::string("x")));
+    EXPECT_EQ(source->indexPathForItemIdentifier(std::string("a")), (IndexPath{0, 2}));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(done);
+}
+
+TEST_F(DiffableTableTest, ReloadedItemsAreAskedForAgainAndDuplicateIdentifiersRaise) {
+    source->apply(listingsSnapshot({"a", "b"}), false);
+    table->layoutIfNeeded();
+    asked.clear();
+    auto snapshot = source->snapshot();
+    snapshot.reloadItems({std::string("b")});
+    source->apply(snapshot, false);
+    EXPECT_EQ(asked, (std::vector<std::string>{"b"}));
+
+    EXPECT_THROW(listingsSnapshot({"a", "a"}), foundation::NSException);
+    try {
+        snapshot.appendItems({std::string("a")});
+        FAIL() << "a duplicate identifier was accepted";
+    } catch (const foundation::NSException& e) {
+        EXPECT_EQ(e.name(), foundation::NSInternalInconsistencyException);
+    }
+}
+
+TEST(AnyHashable, SharedPointersMatchByAddressAndValuesByEquality) {
+    auto listing = std::make_shared<std::string>("12");
+    auto twin = std::make_shared<std::string>("12");
+    EXPECT_EQ(foundation::AnyHashable(listing), foundation::AnyHashable(listing));
+    EXPECT_NE(foundation::AnyHashable(listing), foundation::AnyHashable(twin));
+    EXPECT_EQ(foundation::AnyHashable(std::string("12")), foundation::AnyHashable(std::string("12")));
+    // Different types never match, even with equal values.
+    EXPECT_NE(foundation::AnyHashable(12), foundation::AnyHashable(12L));
+}
+
+}  // namespace
+}  // namespace uikit::test
