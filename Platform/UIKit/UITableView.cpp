@@ -593,8 +593,63 @@ void UITableView::deselectRow(const IndexPath& indexPath, bool animated) {
     setCellSelected(indexPath, false, animated);
 }
 
+void UITableView::setEditing(bool editing, bool) {
+    requireTableMain("setEditing");
+    if (editing_ == editing) return;
+    editing_ = editing;
+    swipedRow_.reset();
+    swipeConfiguration_.reset();
+    // Selection does not carry across editing.
+    for (auto path : std::set<IndexPath>(selected_)) setCellSelected(path, false, false);
+}
+
+std::shared_ptr<UISwipeActionsConfiguration> UITableView::userSwipeRow(const IndexPath& indexPath, bool trailing) {
+    swipedRow_.reset();
+    swipeConfiguration_.reset();
+    auto d = tableDelegate_.lock();
+    if (!d || editing_) return nullptr;
+    auto configuration = trailing ? d->tableViewTrailingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath)
+                                  : d->tableViewLeadingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath);
+    if (!configuration || configuration->actions().empty()) return nullptr;
+    swipedRow_ = indexPath;
+    swipeConfiguration_ = configuration;
+    return configuration;
+}
+
+bool UITableView::userTapSwipeAction(std::size_t index) {
+    if (!swipeConfiguration_ || index >= swipeConfiguration_->actions().size()) return false;
+    auto action = swipeConfiguration_->actions()[index];
+    auto row = swipedRow_;
+    UIViewPtr source = row ? std::static_pointer_cast<UIView>(cellForRowAtIndexPath(*row)) : nullptr;
+    std::weak_ptr<UITableView> weakSelf = std::static_pointer_cast<UITableView>(sharedView());
+    auto configuration = swipeConfiguration_;
+    if (!action->handler()) return true;
+    action->handler()(*action, source, [weakSelf, configuration](bool) {
+        auto self = weakSelf.lock();
+        if (self && self->swipeConfiguration_ == configuration) {
+            self->swipedRow_.reset();
+            self->swipeConfiguration_.reset();
+        }
+    });
+    return true;
+}
+
 void UITableView::userSelectRow(const IndexPath& indexPath) {
-    if (!allowsSelection_) return;
+    if (editing_ && multipleSelectionDuringEditing_) {
+        // Editing with multiple selection: a tap toggles the row.
+        auto d = tableDelegate_.lock();
+        if (selected_.contains(indexPath)) {
+            setCellSelected(indexPath, false, true);
+            if (d) d->tableViewDidDeselectRowAtIndexPath(*this, indexPath);
+        } else {
+            auto target = d ? d->tableViewWillSelectRowAtIndexPath(*this, indexPath) : std::optional<IndexPath>(indexPath);
+            if (!target) return;
+            setCellSelected(*target, true, true);
+            if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);
+        }
+        return;
+    }
+    if (editing_ || !allowsSelection_) return;
     auto d = tableDelegate_.lock();
     if (d && !d->tableViewShouldHighlightRowAtIndexPath(*this, indexPath)) return;
     if (allowsMultipleSelection_ && selected_.contains(indexPath)) {

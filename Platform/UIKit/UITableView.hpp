@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
 namespace uikit {
@@ -70,8 +71,51 @@ public:
     virtual void tableViewCancelPrefetchingForRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>&) {}
 };
 
+enum class UIContextualActionStyle : long { normal = 0, destructive };
+
+/// A swipe action; its handler gets a completion to call once (true when it acted).
+class UIContextualAction {
+public:
+    using Handler = std::function<void(UIContextualAction&, const UIViewPtr& sourceView,
+                                       foundation::UniqueFunction<void(bool)> completion)>;
+    UIContextualAction(UIContextualActionStyle style, std::optional<std::string> title, Handler handler)
+        : style_(style), title_(std::move(title)), handler_(std::move(handler)) {}
+    UIContextualActionStyle style() const { return style_; }
+    const std::optional<std::string>& title() const { return title_; }
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = std::move(color); }
+    const Handler& handler() const { return handler_; }
+
+private:
+    UIContextualActionStyle style_;
+    std::optional<std::string> title_;
+    std::optional<UIColor> backgroundColor_;
+    Handler handler_;
+};
+
+class UISwipeActionsConfiguration {
+public:
+    explicit UISwipeActionsConfiguration(std::vector<std::shared_ptr<UIContextualAction>> actions)
+        : actions_(std::move(actions)) {}
+    const std::vector<std::shared_ptr<UIContextualAction>>& actions() const { return actions_; }
+    bool performsFirstActionWithFullSwipe() const { return fullSwipe_; }
+    void setPerformsFirstActionWithFullSwipe(bool performs) { fullSwipe_ = performs; }
+
+private:
+    std::vector<std::shared_ptr<UIContextualAction>> actions_;
+    bool fullSwipe_ = true;
+};
+
 class UITableViewDelegate : public UIScrollViewDelegate {
 public:
+    virtual std::shared_ptr<UISwipeActionsConfiguration> tableViewLeadingSwipeActionsConfigurationForRowAtIndexPath(
+        UITableView&, const IndexPath&) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<UISwipeActionsConfiguration> tableViewTrailingSwipeActionsConfigurationForRowAtIndexPath(
+        UITableView&, const IndexPath&) {
+        return nullptr;
+    }
     virtual bool implementsHeightForRowAtIndexPath() const { return false; }
     virtual CGFloat tableViewHeightForRowAtIndexPath(UITableView&, const IndexPath&) { return 44; }
     virtual void tableViewWillDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
@@ -169,6 +213,18 @@ public:
     /// What a tap on the row does: should-highlight, will-select, deselect, did-select.
     void userSelectRow(const IndexPath& indexPath);
 
+    // Editing and swipe actions.
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+    bool allowsMultipleSelectionDuringEditing() const { return multipleSelectionDuringEditing_; }
+    void setAllowsMultipleSelectionDuringEditing(bool allows) { multipleSelectionDuringEditing_ = allows; }
+    /// What a swipe across the row shows: the delegate's configuration, kept
+    /// until an action completes or another swipe starts. Null when none.
+    std::shared_ptr<UISwipeActionsConfiguration> userSwipeRow(const IndexPath& indexPath, bool trailing);
+    /// Taps an action of the shown configuration; its completion closes the actions.
+    bool userTapSwipeAction(std::size_t index);
+    std::optional<IndexPath> swipedRow() const { return swipedRow_; }
+
     void layoutSubviews() override;
     void didMoveToWindow() override;
 
@@ -211,6 +267,10 @@ private:
     CGFloat lastLayoutOffsetY_ = 0;
     bool scrollingUp_ = false;
     bool layingOut_ = false;
+    bool editing_ = false;
+    bool multipleSelectionDuringEditing_ = false;
+    std::optional<IndexPath> swipedRow_;
+    std::shared_ptr<UISwipeActionsConfiguration> swipeConfiguration_;
 };
 
 }  // namespace uikit

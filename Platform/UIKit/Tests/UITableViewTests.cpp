@@ -174,6 +174,49 @@ TEST_F(UITableViewTest, ScrollToRowPlacesTheRowAtThePositionWithinTheContent) {
     EXPECT_EQ(table->contentOffset().y, 4600);
 }
 
+struct SwipeRows : RowsSource {
+    std::shared_ptr<UISwipeActionsConfiguration> tableViewTrailingSwipeActionsConfigurationForRowAtIndexPath(
+        UITableView&, const IndexPath& path) override {
+        if (path.row == 1) return nullptr;
+        auto remove = std::make_shared<UIContextualAction>(
+            UIContextualActionStyle::destructive, std::string("Delete"),
+            [this](UIContextualAction&, const UIViewPtr& view, foundation::UniqueFunction<void(bool)> completion) {
+                sourceViewWasCell = std::dynamic_pointer_cast<UITableViewCell>(view) != nullptr;
+                pending = std::move(completion);
+            });
+        return std::make_shared<UISwipeActionsConfiguration>(std::vector{remove});
+    }
+    bool sourceViewWasCell = false;
+    foundation::UniqueFunction<void(bool)> pending;
+};
+
+TEST_F(UITableViewTest, SwipeActionsStayOpenUntilTheirCompletionRuns) {
+    auto swipes = std::make_shared<SwipeRows>();
+    table->setDelegate(swipes);
+    EXPECT_EQ(table->userSwipeRow({0, 1}, true), nullptr);
+    auto configuration = table->userSwipeRow({0, 0}, true);
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_EQ(configuration->actions()[0]->title(), "Delete");
+    ASSERT_TRUE(table->userTapSwipeAction(0));
+    EXPECT_TRUE(swipes->sourceViewWasCell);
+    EXPECT_EQ(table->swipedRow(), (IndexPath{0, 0}));
+    swipes->pending(true);
+    EXPECT_FALSE(table->swipedRow().has_value());
+}
+
+TEST_F(UITableViewTest, EditingWithMultipleSelectionTogglesTappedRows) {
+    table->setAllowsMultipleSelectionDuringEditing(true);
+    table->setEditing(true);
+    table->userSelectRow({0, 0});
+    table->userSelectRow({0, 2});
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 0}, {0, 2}}));
+    table->userSelectRow({0, 0});
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 2}}));
+    EXPECT_EQ(table->userSwipeRow({0, 1}, true), nullptr);
+    table->setEditing(false);
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+}
+
 struct PrefetchLog : UITableViewDataSourcePrefetching {
     std::vector<long> asked, cancelled;
     void tableViewPrefetchRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>& paths) override {
