@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+
+namespace uikit::test {
+namespace {
+
+struct ScrollCallLog : UIScrollViewDelegate {
+    std::vector<std::string> calls;
+    int didScroll = 0;
+    void scrollViewDidScroll(UIScrollView&) override { ++didScroll; }
+    void scrollViewWillBeginDragging(UIScrollView&) override { calls.push_back("willBeginDragging"); }
+    void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+    }
+    void scrollViewWillBeginDecelerating(UIScrollView&) override { calls.push_back("willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(UIScrollView&) override { calls.push_back("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(UIScrollView&) override { calls.push_back("didEndScrollingAnimation"); }
+    UIViewPtr zoomed;
+    UIViewPtr viewForZoomingInScrollView(UIScrollView&) override { return zoomed; }
+    void scrollViewDidEndZooming(UIScrollView&, const UIViewPtr&, CGFloat scale) override {
+        calls.push_back("didEndZooming " + std::to_string(static_cast<int>(scale)));
+    }
+};
+
+class UIScrollViewTest : public UIKitTest {
+protected:
+    std::shared_ptr<UIScrollView> addScrollView(CGSize content) {
+        auto scroll = UIScrollView::create({0, 100, 390, 400});
+        scroll->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+        scroll->setContentSize(content);
+        scroll->setDelegate(log);
+        window->addSubview(scroll);
+        return scroll;
+    }
+    std::shared_ptr<ScrollCallLog> log = std::make_shared<ScrollCallLog>();
+};
+
+TEST_F(UIScrollViewTest, PagingSnapsToTheNearestPageAfterADragAndEndsDeceleratingOnce) {
+    auto scroll = addScrollView({390 * 3, 400});
+    scroll->setPagingEnabled(true);
+    UIEventDriver driver(window);
+    // A slow drag of 150 points: the nearest page is still the first.
+    driver.pan({300, 300}, {150, 300}, 1.0, 10);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 0}));
+    log->calls.clear();
+    // A drag of 240 points rests nearest the second page, reached by deceleration on the clock.
+    driver.pan({320, 300}, {80, 300}, 1.0, 10);
+    EXPECT_FALSE(scroll->contentOffset() == (CGPoint{390, 0}));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{390, 0}));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging(decelerate)",
+                                                    "willBeginDecelerating", "didEndDecelerating"}));
+    EXPECT_FALSE(scroll->isDecelerating());
+}
+
+TEST_F(UIScrollViewTest, AFlickDeceleratesFrameByFrameAndStopsAtTheContentEdge) {
+    auto scroll = addScrollView({390, 4000});
+    UIEventDriver driver(window);
+    driver.pan({200, 450}, {200, 250}, 0.1, 4);
+    auto released = scroll->contentOffset().y;
+    auto scrollsAtRelease = log->didScroll;
+    EXPECT_TRUE(scroll->isDecelerating());
+    ASSERT_TRUE(settle());
+    EXPECT_GT(scroll->contentOffset().y, released + 200);
+    EXPECT_GT(log->didScroll, scrollsAtRelease + 5);
+    EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "didEndDecelerating"), 1);
+
+    // A flick near the end stops at the last offset the content allows.
+    scroll->setContentOffset({0, 3500});
+    driver.pan({200, 450}, {200, 250}, 0.1, 4);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 3600}));
+}
+
+TEST_F(UIScrollViewTest, ContentInsetsBoundTheRestingOffsets) {
+    auto scroll = addScrollView({390, 1000});
+    scroll->setContentInset({10, 0, 20, 0});
+    EXPECT_EQ(scroll->minimumContentOffset(), (CGPoint{0, -10}));
+    EXPECT_EQ(scroll->maximumContentOffset(), (CGPoint{0, 1000 + 20 - 400}));
+    // Content shorter than the view still rests at the top.
+    scroll->setContentSize({390, 100});
+    EXPECT_EQ(scroll->maximumContentOffset(), (CGPoint{0, -10}));
+}
+
+TEST_F(UIScrollViewTest, ScrollRectToVisibleMovesTheLeastDistanceAndAnimatesOnTheClock) {
+    auto scroll = addScrollView({390, 2000});
+    scroll->scrollRectToVisible({0, 500, 10, 100}, false);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 200}));
+    scroll->scrollRectToVisible({0, 250, 10, 100}, false);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 200}));
+    scroll->scrollRectToVisible({0, 1950, 10, 200}, true);
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 200}));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 1600}));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"didEndScrollingAnimation"}));
+}
+
+TEST_F(UIScrollViewTest, ZoomScalesTheDelegatesViewWithinTheLimits) {
+    auto scroll = addScrollView({200, 100});
+    log->zoomed = UIView::create({0, 0, 200, 100});
+    scroll->addSubview(log->zoomed);
+    scroll->setMinimumZoomScale(1);
+    scroll->setMaximumZoomScale(3);
+    scroll->setZoomScale(5, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->zoomScale(), 3);
+    EXPECT_EQ(scroll->contentSize(), (CGSize{600, 300}));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"didEndZooming 3"}));
+}
+
+}  // namespace
+}  // namespace uikit::test

@@ -1,0 +1,276 @@
+#pragma once
+// A scroll view of rows in sections. reloadData only forgets; the next layout
+// asks for counts, then heights, then cells of the visible rows alone. Cells
+// leaving the viewport join their identifier's reuse pool.
+
+#include <compare>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+
+namespace uikit {
+
+/// A section and a row (an item, for collections); ordered section first.
+struct IndexPath {
+    long section = 0;
+    long row = 0;
+    long item() const { return row; }
+    static IndexPath forRow(long row, long section) { return {section, row}; }
+    auto operator<=>(const IndexPath&) const = default;
+};
+
+class UITableView;
+
+class UITableViewCell : public UIView {
+public:
+    explicit UITableViewCell(std::string reuseIdentifier = {}) : reuseIdentifier_(std::move(reuseIdentifier)) {}
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    /// Called before a pooled cell is handed out again.
+    virtual void prepareForReuse() {}
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected, bool animated = false);
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted, bool animated = false);
+
+private:
+    friend class UITableView;
+    std::string reuseIdentifier_;
+    bool selected_ = false;
+    bool highlighted_ = false;
+};
+
+enum class UITableViewStyle : long { plain = 0, grouped, insetGrouped };
+enum class UITableViewScrollPosition : long { none = 0, top, middle, bottom };
+enum class UITableViewRowAnimation : long { fade = 0, right, left, top, bottom, none, middle, automatic = 100 };
+
+/// Rows take their fitting height (else 44) when the row height is automatic.
+inline constexpr CGFloat UITableViewAutomaticDimension = -1;
+
+class UITableViewDataSource {
+public:
+    virtual ~UITableViewDataSource() = default;
+    virtual long numberOfSectionsInTableView(UITableView&) { return 1; }
+    virtual long tableViewNumberOfRowsInSection(UITableView& tableView, long section) = 0;
+    virtual std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView,
+                                                                            const IndexPath& indexPath) = 0;
+};
+
+/// Asked for rows just past the visible ones in the scroll direction, and told
+/// when rows leave that range without being shown.
+class UITableViewDataSourcePrefetching {
+public:
+    virtual ~UITableViewDataSourcePrefetching() = default;
+    virtual void tableViewPrefetchRowsAtIndexPaths(UITableView& tableView, const std::vector<IndexPath>& paths) = 0;
+    virtual void tableViewCancelPrefetchingForRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>&) {}
+};
+
+enum class UIContextualActionStyle : long { normal = 0, destructive };
+
+/// A swipe action; its handler gets a completion to call once (true when it acted).
+class UIContextualAction {
+public:
+    using Handler = std::function<void(UIContextualAction&, const UIViewPtr& sourceView,
+                                       foundation::UniqueFunction<void(bool)> completion)>;
+    UIContextualAction(UIContextualActionStyle style, std::optional<std::string> title, Handler handler)
+        : style_(style), title_(std::move(title)), handler_(std::move(handler)) {}
+    UIContextualActionStyle style() const { return style_; }
+    const std::optional<std::string>& title() const { return title_; }
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = std::move(color); }
+    const Handler& handler() const { return handler_; }
+
+private:
+    UIContextualActionStyle style_;
+    std::optional<std::string> title_;
+    std::optional<UIColor> backgroundColor_;
+    Handler handler_;
+};
+
+class UISwipeActionsConfiguration {
+public:
+    explicit UISwipeActionsConfiguration(std::vector<std::shared_ptr<UIContextualAction>> actions)
+        : actions_(std::move(actions)) {}
+    const std::vector<std::shared_ptr<UIContextualAction>>& actions() const { return actions_; }
+    bool performsFirstActionWithFullSwipe() const { return fullSwipe_; }
+    void setPerformsFirstActionWithFullSwipe(bool performs) { fullSwipe_ = performs; }
+
+private:
+    std::vector<std::shared_ptr<UIContextualAction>> actions_;
+    bool fullSwipe_ = true;
+};
+
+class UITableViewDelegate : public UIScrollViewDelegate {
+public:
+    virtual std::shared_ptr<UISwipeActionsConfiguration> tableViewLeadingSwipeActionsConfigurationForRowAtIndexPath(
+        UITableView&, const IndexPath&) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<UISwipeActionsConfiguration> tableViewTrailingSwipeActionsConfigurationForRowAtIndexPath(
+        UITableView&, const IndexPath&) {
+        return nullptr;
+    }
+    virtual bool implementsHeightForRowAtIndexPath() const { return false; }
+    virtual CGFloat tableViewHeightForRowAtIndexPath(UITableView&, const IndexPath&) { return 44; }
+    virtual void tableViewWillDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
+    virtual void tableViewDidEndDisplayingCell(UITableView&, UITableViewCell&, const IndexPath&) {}
+    virtual bool tableViewShouldHighlightRowAtIndexPath(UITableView&, const IndexPath&) { return true; }
+    /// The row to select instead, or none to select nothing.
+    virtual std::optional<IndexPath> tableViewWillSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+        return indexPath;
+    }
+    virtual std::optional<IndexPath> tableViewWillDeselectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+        return indexPath;
+    }
+    virtual void tableViewDidSelectRowAtIndexPath(UITableView&, const IndexPath&) {}
+    virtual void tableViewDidDeselectRowAtIndexPath(UITableView&, const IndexPath&) {}
+};
+
+class UITableView : public UIScrollView {
+public:
+    using CellFactory = std::function<std::shared_ptr<UITableViewCell>(const std::string& reuseIdentifier)>;
+
+    explicit UITableView(CGRect frame = {}, UITableViewStyle style = UITableViewStyle::plain);
+    ~UITableView() override;
+    static std::shared_ptr<UITableView> create(CGRect frame = {}, UITableViewStyle style = UITableViewStyle::plain) {
+        return std::make_shared<UITableView>(frame, style);
+    }
+
+    UITableViewStyle style() const { return style_; }
+    std::weak_ptr<UITableViewDataSource> dataSource() const { return dataSource_; }
+    void setDataSource(std::weak_ptr<UITableViewDataSource> dataSource);
+    std::weak_ptr<UITableViewDelegate> tableDelegate() const { return tableDelegate_; }
+    /// The table's delegate, which is also its scroll view delegate.
+    void setDelegate(std::weak_ptr<UITableViewDelegate> delegate);
+
+    std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource() const { return prefetchDataSource_; }
+    void setPrefetchDataSource(std::weak_ptr<UITableViewDataSourcePrefetching> source) {
+        prefetchDataSource_ = std::move(source);
+    }
+    bool isPrefetchingEnabled() const { return prefetchingEnabled_; }
+    void setPrefetchingEnabled(bool enabled) { prefetchingEnabled_ = enabled; }
+
+    CGFloat rowHeight() const { return rowHeight_; }
+    void setRowHeight(CGFloat height);
+    CGFloat estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(CGFloat height) { estimatedRowHeight_ = height; }
+
+    void registerCellFactory(CellFactory factory, const std::string& reuseIdentifier);
+    template <class Cell>
+    void registerClass(const std::string& reuseIdentifier) {
+        registerCellFactory([](const std::string& identifier) { return std::make_shared<Cell>(identifier); },
+                            reuseIdentifier);
+    }
+    /// A pooled cell (prepared for reuse), else a new one of the registration, else null.
+    std::shared_ptr<UITableViewCell> dequeueReusableCell(const std::string& reuseIdentifier);
+    /// As above, but an unregistered identifier raises NSInternalInconsistencyException.
+    std::shared_ptr<UITableViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
+                                                         const IndexPath& indexPath);
+
+    /// Forgets counts, heights and cells; the next layout asks again.
+    void reloadData();
+    void reloadRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
+    void reloadSections(const std::set<long>& sections, UITableViewRowAnimation animation);
+    void insertRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
+    void deleteRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
+    void moveRow(const IndexPath& from, const IndexPath& to);
+    void insertSections(const std::set<long>& sections, UITableViewRowAnimation animation);
+    void deleteSections(const std::set<long>& sections, UITableViewRowAnimation animation);
+    /// Runs `updates`, checks the new counts against the recorded changes
+    /// (NSInternalInconsistencyException when they differ), and calls
+    /// `completion(finished)` after the animation, or on the next turn without one.
+    void performBatchUpdates(foundation::UniqueFunction<void()> updates,
+                             foundation::UniqueFunction<void(bool)> completion = nullptr);
+    /// The animations of the last update, for tests: "insert 0.2 fade" and so on.
+    const std::vector<std::string>& recordedAnimations() const { return recordedAnimations_; }
+
+    long numberOfSections();
+    long numberOfRowsInSection(long section);
+    CGRect rectForRowAtIndexPath(const IndexPath& indexPath);
+    std::optional<IndexPath> indexPathForRowAtPoint(CGPoint point);
+    std::vector<IndexPath> indexPathsForVisibleRows();
+    std::vector<std::shared_ptr<UITableViewCell>> visibleCells();
+    /// The cell of a visible row; null for rows off screen.
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath);
+    std::optional<IndexPath> indexPathForCell(const UITableViewCell& cell) const;
+    void scrollToRow(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated);
+
+    // Selection. Code calls no delegate; taps go through the delegate's rules.
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+    bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
+    void setAllowsMultipleSelection(bool allows) { allowsMultipleSelection_ = allows; }
+    std::optional<IndexPath> indexPathForSelectedRow() const;
+    std::vector<IndexPath> indexPathsForSelectedRows() const;
+    void selectRow(const std::optional<IndexPath>& indexPath, bool animated, UITableViewScrollPosition position);
+    void deselectRow(const IndexPath& indexPath, bool animated);
+    /// What a tap on the row does: should-highlight, will-select, deselect, did-select.
+    void userSelectRow(const IndexPath& indexPath);
+
+    // Editing and swipe actions.
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+    bool allowsMultipleSelectionDuringEditing() const { return multipleSelectionDuringEditing_; }
+    void setAllowsMultipleSelectionDuringEditing(bool allows) { multipleSelectionDuringEditing_ = allows; }
+    /// What a swipe across the row shows: the delegate's configuration, kept
+    /// until an action completes or another swipe starts. Null when none.
+    std::shared_ptr<UISwipeActionsConfiguration> userSwipeRow(const IndexPath& indexPath, bool trailing);
+    /// Taps an action of the shown configuration; its completion closes the actions.
+    bool userTapSwipeAction(std::size_t index);
+    std::optional<IndexPath> swipedRow() const { return swipedRow_; }
+
+    void layoutSubviews() override;
+    void didMoveToWindow() override;
+
+protected:
+    void contentOffsetDidChange() override;
+
+private:
+    struct Update;
+    void handleTap(UITapGestureRecognizer* tap);
+    void ensureLayoutModel();
+    void layoutVisibleRows();
+    void enqueueCell(const std::shared_ptr<UITableViewCell>& cell, const IndexPath& indexPath, bool tellDelegate);
+    void recordUpdate(std::string kind, const std::string& what, UITableViewRowAnimation animation);
+    void applyUpdate(Update& update);
+    void updatePrefetching(const std::set<IndexPath>& visible);
+    void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
+    CGFloat heightForRow(const IndexPath& indexPath);
+
+    UITableViewStyle style_;
+    std::weak_ptr<UITableViewDataSource> dataSource_;
+    std::weak_ptr<UITableViewDelegate> tableDelegate_;
+    CGFloat rowHeight_ = UITableViewAutomaticDimension;
+    CGFloat estimatedRowHeight_ = UITableViewAutomaticDimension;
+    bool allowsSelection_ = true;
+    bool allowsMultipleSelection_ = false;
+    std::map<std::string, CellFactory> registrations_;
+    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> pools_;
+    std::map<IndexPath, std::shared_ptr<UITableViewCell>> visible_;
+    std::set<IndexPath> selected_;
+    // The layout model: row tops per section, valid until reloadData.
+    bool modelValid_ = false;
+    std::vector<std::vector<CGFloat>> rowTops_;
+    std::vector<std::vector<CGFloat>> rowHeights_;
+    std::unique_ptr<Update> update_;
+    std::vector<std::string> recordedAnimations_;
+    std::shared_ptr<UITapGestureRecognizer> tap_;
+    std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource_;
+    bool prefetchingEnabled_ = true;
+    std::set<IndexPath> prefetched_;
+    CGFloat lastLayoutOffsetY_ = 0;
+    bool scrollingUp_ = false;
+    bool layingOut_ = false;
+    bool editing_ = false;
+    bool multipleSelectionDuringEditing_ = false;
+    std::optional<IndexPath> swipedRow_;
+    std::shared_ptr<UISwipeActionsConfiguration> swipeConfiguration_;
+};
+
+}  // namespace uikit

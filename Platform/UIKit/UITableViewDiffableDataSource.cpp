@@ -1,0 +1,126 @@
+#include "Platform/UIKit/UITableViewDiffableDataSource.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Platform/Foundation/Exception.hpp"
+
+namespace uikit {
+
+UITableViewDiffableDataSource::UITableViewDiffableDataSource(const std::shared_ptr<UITableView>& tableView,
+                                                             CellProvider cellProvider)
+    : tableView_(tableView), cellProvider_(std::move(cellProvider)) {}
+
+std::shared_ptr<UITableViewDiffableDataSource> UITableViewDiffableDataSource::create(
+    const std::shared_ptr<UITableView>& tableView, CellProvider cellProvider) {
+    auto source = std::make_shared<UITableViewDiffableDataSource>(tableView, std::move(cellProvider));
+    if (tableView) tableView->setDataSource(source);
+    return source;
+}
+
+long UITableViewDiffableDataSource::tableViewNumberOfRowsInSection(UITableView&, long section) {
+    auto id = sectionIdentifierForIndex(section);
+    return id ? snapshot_.numberOfItemsInSection(*id) : 0;
+}
+
+std::shared_ptr<UITableViewCell> UITableViewDiffableDataSource::tableViewCellForRowAtIndexPath(
+    UITableView& tableView, const IndexPath& indexPath) {
+    auto item = itemIdentifierForIndexPath(indexPath);
+    if (!item || !cellProvider_) return nullptr;
+    return cellProvider_(tableView, indexPath, *item);
+}
+
+std::optional<foundation::AnyHashable> UITableViewDiffableDataSource::sectionIdentifierForIndex(long index) const {
+    auto sections = snapshot_.sectionIdentifiers();
+    if (index < 0 || index >= static_cast<long>(sections.size())) return std::nullopt;
+    return sections[index];
+}
+
+std::optional<foundation::AnyHashable> UITableViewDiffableDataSource::itemIdentifierForIndexPath(
+    const IndexPath& indexPath) const {
+    auto section = sectionIdentifierForIndex(indexPath.section);
+    if (!section) return std::nullopt;
+    auto items = snapshot_.itemIdentifiersInSection(*section);
+    if (indexPath.row < 0 || indexPath.row >= static_cast<long>(items.size())) return std::nullopt;
+    return items[indexPath.row];
+}
+
+std::optional<IndexPath> UITableViewDiffableDataSource::indexPathForItemIdentifier(
+    const foundation::AnyHashable& item) const {
+    auto position = snapshot_.positionOfItem(item);
+    if (!position) return std::nullopt;
+    return IndexPath{position->first, position->second};
+}
+
+void UITableViewDiffableDataSource::applySnapshotUsingReloadData(
+    const foundation::NSDiffableDataSourceSnapshot& snapshot, foundation::UniqueFunction<void()> completion) {
+    snapshot_ = snapshot;
+    snapshot_.clearReloadMarks();
+    if (auto table = tableView_.lock()) table->reloadData();
+    if (completion) completion();
+}
+
+void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSourceSnapshot& snapshot, bool animated,
+                                          foundation::UniqueFunction<void()> completion) {
+    auto table = tableView_.lock();
+    auto old = snapshot_;
+    // The table counts the old snapshot first: the batch checks the new counts against it.
+    if (table) table->numberOfSections();
+    snapshot_ = snapshot;
+    snapshot_.clearReloadMarks();
+    if (!table) {
+        if (completion) completion();
+        return;
+    }
+    using Set = std::unordered_set<foundation::AnyHashable, foundation::AnyHashableHasher>;
+    auto oldSections = old.sectionIdentifiers(), newSections = snapshot.sectionIdentifiers();
+    Set oldSectionSet(oldSections.begin(), oldSections.end()), newSectionSet(newSections.begin(), newSections.end());
+    auto animation = animated ? animation_ : UITableViewRowAnimation::none;
+    auto run = [&] {
+        std::set<long> deletedSections, insertedSections;
+        for (long i = 0; i < static_cast<long>(oldSections.size()); ++i)
+            if (!newSectionSet.contains(oldSections[i])) deletedSections.insert(i);
+        for (long i = 0; i < static_cast<long>(newSections.size()); ++i)
+            if (!oldSectionSet.contains(newSections[i])) insertedSections.insert(i);
+        if (!deletedSections.empty()) table->deleteSections(deletedSections, animation);
+        if (!insertedSections.empty()) table->insertSections(insertedSections, animation);
+        std::vector<IndexPath> deleted, inserted, reloaded;
+        for (const auto& item : old.itemIdentifiers()) {
+            auto from = old.positionOfItem(item);
+            auto to = snapshot.positionOfItem(item);
+            bool sectionKept = newSectionSet.contains(oldSections[from->first]);
+            if (!sectionKept) continue;
+            if (!to || insertedSections.contains(to->first)) {
+                deleted.push_back({from->first, from->second});
+            } else if (*from != *to || oldSections[from->first] != newSections[to->first]) {
+                // Every kept row whose place changed moves, so its cell follows it.
+                table->moveRow({from->first, from->second}, {to->first, to->second});
+            }
+        }
+        for (const auto& item : snapshot.itemIdentifiers()) {
+            auto to = snapshot.positionOfItem(item);
+            if (insertedSections.contains(to->first)) continue;
+            auto from = old.positionOfItem(item);
+            if (!from || !newSectionSet.contains(oldSections[from->first]) ||
+                !oldSectionSet.contains(newSections[to->first]))
+                inserted.push_back({to->first, to->second});
+        }
+        for (const auto& item : snapshot.reloadedItemIdentifiers())
+            if (auto from = old.positionOfItem(item)) reloaded.push_back({from->first, from->second});
+        for (const auto& item : snapshot.reconfiguredItemIdentifiers())
+            if (auto from = old.positionOfItem(item)) reloaded.push_back({from->first, from->second});
+        if (!deleted.empty()) table->deleteRows(deleted, animation);
+        if (!inserted.empty()) table->insertRows(inserted, animation);
+        if (!reloaded.empty()) table->reloadRows(reloaded, animation);
+    };
+    auto finish = [completion = std::move(completion)](bool) mutable {
+        if (completion) completion();
+    };
+    if (animated) {
+        table->performBatchUpdates(run, std::move(finish));
+    } else {
+        UIView::performWithoutAnimation([&] { table->performBatchUpdates(run, std::move(finish)); });
+    }
+}
+
+}  // namespace uikit
