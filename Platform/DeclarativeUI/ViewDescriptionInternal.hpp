@@ -1,0 +1,60 @@
+#pragma once
+// What a view value describes, shared by the values and the evaluator.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/DeclarativeUI/View.hpp"
+
+namespace declarativeui::detail {
+
+enum class ModifierKind {
+    padding,
+    frame,
+    offset,
+    font,
+    foregroundColor,
+    bold,
+    lineLimit,
+    onTapGesture,
+    onAppear,
+    onChange,
+    accessibilityIdentifier
+};
+
+struct Modifier {
+    ModifierKind kind = ModifierKind::padding;
+    std::string name;
+    std::string parameters;
+    EdgeInsets insets;
+    std::optional<CGFloat> minWidth, maxWidth, minHeight, maxHeight;
+    Alignment alignment;
+    CGPoint offset;
+    uikit::UIFontPtr font;
+    std::optional<uikit::UIColor> color;
+    std::optional<long> lines;
+    std::function<void()> action;
+    std::shared_ptr<const ChangeValueCore> change;
+};
+
+struct ViewDescription {
+    ViewKind kind = ViewKind::empty;
+    std::string text;
+    std::vector<AnyView> children;
+    /// Children of a ForEach: ids beside views; they take the ForEach's place.
+    std::vector<std::string> childIds;
+    bool isForEach = false;
+    std::vector<Modifier> modifiers;
+    std::optional<std::string> explicitId;
+    std::function<void()> action;
+    std::optional<Binding<bool>> isOn;
+    std::optional<Binding<std::string>> textBinding;
+    Alignment alignment;
+    std::optional<CGFloat> spacing;
+    std::shared_ptr<const CustomViewCore> custom;
+};
+
+}  // namespace declarativeui::detail
