@@ -186,6 +186,41 @@ AnyView AnyView::accessibilityIdentifier(std::string identifier) const {
                                                     std::move(identifier)));
 }
 
+AnyView AnyView::navigationTitle(std::string title) const {
+    return withViewModifier(*this,
+                            makeViewModifier(ModifierKind::navigationTitle, "navigationTitle", std::move(title)));
+}
+AnyView AnyView::navigationBarTitleDisplayModeInline() const {
+    return withViewModifier(
+        *this, makeViewModifier(ModifierKind::titleDisplayMode, "navigationBarTitleDisplayMode", "inline"));
+}
+AnyView AnyView::navigationBarBackButtonHidden(bool hidden) const {
+    Modifier m =
+        makeViewModifier(ModifierKind::backButtonHidden, "navigationBarBackButtonHidden", hidden ? "true" : "false");
+    m.flag = hidden;
+    return withViewModifier(*this, std::move(m));
+}
+AnyView AnyView::toolbar(std::vector<ToolbarItem> items) const {
+    std::string parameters;
+    for (const auto& item : items)
+        parameters += (parameters.empty() ? "" : " ") + std::string(rawValue(item.placement));
+    Modifier m = makeViewModifier(ModifierKind::toolbar, "toolbar", std::move(parameters));
+    m.toolbarItems = std::move(items);
+    return withViewModifier(*this, std::move(m));
+}
+
+std::string_view rawValue(ToolbarItemPlacement placement) {
+    switch (placement) {
+        case ToolbarItemPlacement::navigationBarLeading:
+            return "navigationBarLeading";
+        case ToolbarItemPlacement::principal:
+            return "principal";
+        case ToolbarItemPlacement::navigationBarTrailing:
+            return "navigationBarTrailing";
+    }
+    return "navigationBarTrailing";
+}
+
 AnyView EmptyView() { return AnyView(); }
 
 AnyView Text(std::string_view key) {

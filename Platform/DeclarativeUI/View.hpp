@@ -29,6 +29,7 @@ using uikit::CGRect;
 using uikit::CGSize;
 
 class AnyView;
+struct ToolbarItem;
 
 enum class ViewKind {
     empty,
@@ -154,6 +155,11 @@ public:
         return onChangeCore(std::make_shared<detail::ChangeValue<T>>(std::move(value), std::move(action)));
     }
     AnyView accessibilityIdentifier(std::string identifier) const;
+    // Navigation: read by the hosting controller on its first layout.
+    AnyView navigationTitle(std::string title) const;
+    AnyView navigationBarTitleDisplayModeInline() const;
+    AnyView navigationBarBackButtonHidden(bool hidden = true) const;
+    AnyView toolbar(std::vector<ToolbarItem> items) const;
 
     // The evaluator's view of the value.
     const std::shared_ptr<const detail::ViewDescription>& description() const { return description_; }
@@ -163,6 +169,14 @@ private:
     static AnyView custom(std::shared_ptr<const detail::CustomViewCore> core);
     AnyView onChangeCore(std::shared_ptr<const detail::ChangeValueCore> change) const;
     std::shared_ptr<const detail::ViewDescription> description_;
+};
+
+enum class ToolbarItemPlacement { navigationBarLeading, principal, navigationBarTrailing };
+std::string_view rawValue(ToolbarItemPlacement placement);
+
+struct ToolbarItem {
+    ToolbarItemPlacement placement = ToolbarItemPlacement::navigationBarTrailing;
+    AnyView content;
 };
 
 /// The children of a container, one slot each: addIf keeps its slot when false,

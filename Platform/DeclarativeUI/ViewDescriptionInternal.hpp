@@ -22,7 +22,11 @@ enum class ModifierKind {
     onTapGesture,
     onAppear,
     onChange,
-    accessibilityIdentifier
+    accessibilityIdentifier,
+    navigationTitle,
+    titleDisplayMode,
+    backButtonHidden,
+    toolbar
 };
 
 struct Modifier {
@@ -38,6 +42,8 @@ struct Modifier {
     std::optional<long> lines;
     std::function<void()> action;
     std::shared_ptr<const ChangeValueCore> change;
+    bool flag = false;
+    std::vector<ToolbarItem> toolbarItems;
 };
 
 struct ViewDescription {

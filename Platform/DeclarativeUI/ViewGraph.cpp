@@ -556,6 +556,45 @@ std::vector<std::shared_ptr<ViewNode>> ViewGraph::findAll(ViewKind kind) const {
     return found;
 }
 
+namespace {
+const detail::Modifier* firstViewModifierOfKind(
+    const std::shared_ptr<ViewNode>& root, ModifierKind kind,
+    const std::function<const detail::Modifier*(const ViewNode&, ModifierKind)>& find) {
+    const detail::Modifier* found = nullptr;
+    collectViewNodesDepthFirst(root, [&](const std::shared_ptr<ViewNode>& node) {
+        if (!found) found = find(*node, kind);
+        return !found;
+    });
+    return found;
+}
+}  // namespace
+
+const detail::Modifier* ViewGraph::findModifier(int kind) const {
+    return firstViewModifierOfKind(root_, static_cast<ModifierKind>(kind),
+                                   [](const ViewNode& node, ModifierKind wanted) -> const detail::Modifier* {
+                                       for (const auto& modifier : node.description_->modifiers)
+                                           if (modifier.kind == wanted) return &modifier;
+                                       return nullptr;
+                                   });
+}
+
+std::optional<std::string> ViewGraph::navigationTitle() const {
+    auto* modifier = findModifier(static_cast<int>(ModifierKind::navigationTitle));
+    if (!modifier) return std::nullopt;
+    return modifier->parameters;
+}
+
+bool ViewGraph::navigationBarBackButtonHidden() const {
+    auto* modifier = findModifier(static_cast<int>(ModifierKind::backButtonHidden));
+    return modifier && modifier->flag;
+}
+
+std::vector<ToolbarItem> ViewGraph::toolbarItems() const {
+    auto* modifier = findModifier(static_cast<int>(ModifierKind::toolbar));
+    if (!modifier) return {};
+    return modifier->toolbarItems;
+}
+
 bool ViewGraph::tap(const std::shared_ptr<ViewNode>& node) {
     foundation::dispatchPreconditionOnMain("ViewGraph::tap");
     for (auto current = node; current; current = current->parent()) {

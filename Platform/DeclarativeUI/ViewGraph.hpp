@@ -23,6 +23,10 @@
 
 namespace declarativeui {
 
+namespace detail {
+struct Modifier;
+}
+
 struct ModifierInfo {
     std::string name;
     std::string parameters;
@@ -99,6 +103,12 @@ public:
     std::shared_ptr<ViewNode> findText(std::string_view text) const;
     std::vector<std::shared_ptr<ViewNode>> findAll(ViewKind kind) const;
 
+    // What the views ask of the navigation bar: the first title, back-button
+    // hiding and toolbar found depth first.
+    std::optional<std::string> navigationTitle() const;
+    bool navigationBarBackButtonHidden() const;
+    std::vector<ToolbarItem> toolbarItems() const;
+
     // Actions. False where the node does not take the action.
     /// Runs the action of the nearest button or tap gesture at or above the node.
     bool tap(const std::shared_ptr<ViewNode>& node);
@@ -112,6 +122,7 @@ private:
     friend class ViewGraphEvaluation;
     ViewGraph(AnyView root, CGSize size);
     void runUpdate();
+    const detail::Modifier* findModifier(int kind) const;
     AnyView rootView_;
     std::shared_ptr<ViewNode> root_;
     CGSize size_;
