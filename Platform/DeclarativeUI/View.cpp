@@ -34,6 +34,10 @@ std::string_view rawValue(ViewKind kind) {
             return "Group";
         case ViewKind::color:
             return "Color";
+        case ViewKind::scrollView:
+            return "ScrollView";
+        case ViewKind::geometryReader:
+            return "GeometryReader";
         case ViewKind::custom:
             return "Custom";
     }
@@ -207,6 +211,38 @@ AnyView AnyView::toolbar(std::vector<ToolbarItem> items) const {
     Modifier m = makeViewModifier(ModifierKind::toolbar, "toolbar", std::move(parameters));
     m.toolbarItems = std::move(items);
     return withViewModifier(*this, std::move(m));
+}
+
+AnyView AnyView::coordinateSpace(std::string name) const {
+    return withViewModifier(*this, makeViewModifier(ModifierKind::coordinateSpace, "coordinateSpace", std::move(name)));
+}
+AnyView AnyView::gesture(DragGesture gesture) const {
+    Modifier m = makeViewModifier(ModifierKind::gesture, "gesture",
+                                  "DragGesture minimumDistance: " + describeViewNumber(gesture.minimumDistance));
+    m.drag = std::move(gesture);
+    return withViewModifier(*this, std::move(m));
+}
+
+CGRect GeometryProxy::frameIn(std::string_view name) const {
+    for (const auto& [spaceName, rect] : named)
+        if (spaceName == name) return rect;
+    return global;
+}
+
+AnyView ScrollView(AnyView content, Axis axis, bool showsIndicators) {
+    ViewDescription description;
+    description.kind = ViewKind::scrollView;
+    description.children = {std::move(content)};
+    description.axis = axis;
+    description.showsIndicators = showsIndicators;
+    return viewWithDescription(std::move(description));
+}
+
+AnyView GeometryReader(std::function<AnyView(const GeometryProxy&)> content) {
+    ViewDescription description;
+    description.kind = ViewKind::geometryReader;
+    description.geometryContent = std::move(content);
+    return viewWithDescription(std::move(description));
 }
 
 std::string_view rawValue(ToolbarItemPlacement placement) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/DeclarativeUI/State.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIFont.hpp"
@@ -44,6 +45,8 @@ enum class ViewKind {
     spacer,
     group,
     color,
+    scrollView,
+    geometryReader,
     custom
 };
 std::string_view rawValue(ViewKind kind);
@@ -63,6 +66,35 @@ struct EdgeInsets {
     CGFloat leading = 0;
     CGFloat bottom = 0;
     CGFloat trailing = 0;
+};
+
+enum class Axis { vertical, horizontal };
+
+/// What a geometry reader's content knows of the reader: its size and its
+/// frame in the global and in named coordinate spaces, as of the last layout.
+struct GeometryProxy {
+    CGSize size;
+    CGRect global;
+    std::vector<std::pair<std::string, CGRect>> named;
+    /// The frame in the space named `name` (the global frame for an unknown name).
+    CGRect frameIn(std::string_view name) const;
+    bool operator==(const GeometryProxy&) const = default;
+};
+
+/// The values a drag gesture reports, in the dragged view's coordinates.
+struct DragGestureValue {
+    foundation::TimeInterval time = 0;
+    CGPoint location;
+    CGPoint startLocation;
+    CGSize translation;
+    CGPoint predictedEndLocation;
+    CGSize predictedEndTranslation;
+};
+
+struct DragGesture {
+    CGFloat minimumDistance = 10;
+    std::function<void(const DragGestureValue&)> onChanged;
+    std::function<void(const DragGestureValue&)> onEnded;
 };
 
 namespace detail {
@@ -155,6 +187,9 @@ public:
         return onChangeCore(std::make_shared<detail::ChangeValue<T>>(std::move(value), std::move(action)));
     }
     AnyView accessibilityIdentifier(std::string identifier) const;
+    /// Names this view's bounds as a coordinate space for geometry readers inside it.
+    AnyView coordinateSpace(std::string name) const;
+    AnyView gesture(DragGesture gesture) const;
     // Navigation: read by the hosting controller on its first layout.
     AnyView navigationTitle(std::string title) const;
     AnyView navigationBarTitleDisplayModeInline() const;
@@ -219,6 +254,9 @@ AnyView ZStack(ViewList content, Alignment alignment = Alignment::center());
 AnyView Group(ViewList content);
 AnyView Spacer(std::optional<CGFloat> minLength = std::nullopt);
 AnyView Color(uikit::UIColor color);
+AnyView ScrollView(AnyView content, Axis axis = Axis::vertical, bool showsIndicators = true);
+/// Takes all the space offered; its content is built from the reader's geometry.
+AnyView GeometryReader(std::function<AnyView(const GeometryProxy&)> content);
 
 namespace detail {
 AnyView forEachCore(std::vector<std::pair<std::string, AnyView>> items);

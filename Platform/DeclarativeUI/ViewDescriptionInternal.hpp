@@ -26,7 +26,9 @@ enum class ModifierKind {
     navigationTitle,
     titleDisplayMode,
     backButtonHidden,
-    toolbar
+    toolbar,
+    coordinateSpace,
+    gesture
 };
 
 struct Modifier {
@@ -44,6 +46,7 @@ struct Modifier {
     std::shared_ptr<const ChangeValueCore> change;
     bool flag = false;
     std::vector<ToolbarItem> toolbarItems;
+    std::optional<DragGesture> drag;
 };
 
 struct ViewDescription {
@@ -61,6 +64,9 @@ struct ViewDescription {
     Alignment alignment;
     std::optional<CGFloat> spacing;
     std::shared_ptr<const CustomViewCore> custom;
+    std::function<AnyView(const GeometryProxy&)> geometryContent;
+    Axis axis = Axis::vertical;
+    bool showsIndicators = true;
 };
 
 }  // namespace declarativeui::detail

@@ -1,6 +1,7 @@
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Platform/CoreText/TextMeasurer.hpp"
@@ -144,7 +145,10 @@ public:
         }
 
         std::vector<std::pair<ViewNode::Key, AnyView>> wanted;
-        if (description.custom) {
+        if (description.kind == ViewKind::geometryReader && description.geometryContent) {
+            AnyView content = description.geometryContent(node->geometry_);
+            wanted.emplace_back(keyOf(0, content, std::nullopt), std::move(content));
+        } else if (description.custom) {
             NodeAttachContext context(graph_, node);
             ++graph_.bodyEvaluations_;
             AnyView body = description.custom->evaluate(context);
@@ -325,7 +329,13 @@ private:
                 return {std::max(minimum, proposal.width.value_or(0)), std::max(minimum, proposal.height.value_or(0))};
             }
             case ViewKind::color:
+            case ViewKind::geometryReader:
                 return {proposal.width.value_or(10), proposal.height.value_or(10)};
+            case ViewKind::scrollView: {
+                CGSize content =
+                    node.children_.empty() ? CGSize{} : size(*node.children_[0], scrollContentProposal(node, proposal));
+                return {proposal.width.value_or(content.width), proposal.height.value_or(content.height)};
+            }
             case ViewKind::textField: {
                 CGFloat width = proposal.width.value_or(measuredText(node, node.text(), {}).width);
                 return {width, std::ceil(font->lineHeight())};
@@ -406,8 +416,36 @@ private:
         return sizes;
     }
 
+    static ProposedViewSize scrollContentProposal(const ViewNode& node, ProposedViewSize proposal) {
+        if (node.description_->axis == Axis::vertical)
+            proposal.height = std::nullopt;
+        else
+            proposal.width = std::nullopt;
+        return proposal;
+    }
+
     static void placeContent(ViewNode& node, CGRect rect) {
         const auto& description = *node.description_;
+        if (description.kind == ViewKind::scrollView) {
+            if (node.children_.empty()) return;
+            CGSize content = size(*node.children_[0], scrollContentProposal(node, {rect.size.width, rect.size.height}));
+            node.scrollContentSize_ = content;
+            // The content keeps its offset only as far as it reaches.
+            node.scrollOffset_.x =
+                std::clamp<CGFloat>(node.scrollOffset_.x, 0, std::max<CGFloat>(0, content.width - rect.size.width));
+            node.scrollOffset_.y =
+                std::clamp<CGFloat>(node.scrollOffset_.y, 0, std::max<CGFloat>(0, content.height - rect.size.height));
+            place(*node.children_[0], CGRect(rect.origin.x - node.scrollOffset_.x, rect.origin.y - node.scrollOffset_.y,
+                                             content.width, content.height));
+            return;
+        }
+        if (description.kind == ViewKind::geometryReader) {
+            for (const auto& child : node.children_) {
+                CGSize s = size(*child, {rect.size.width, rect.size.height});
+                place(*child, CGRect(rect.origin, s));
+            }
+            return;
+        }
         auto children = flattenedChildren(node);
         if (description.kind == ViewKind::vstack || description.kind == ViewKind::hstack) {
             bool vertical = description.kind == ViewKind::vstack;
@@ -516,12 +554,42 @@ void ViewGraph::updateIfNeeded() {
             root_->key_ = key;
         }
         evaluation.evaluate(root_, rootView_, {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt});
-        ViewGraphLayout::place(*root_, CGRect(0, 0, size_.width, size_.height));
+        // The root takes the size it asks for, centred in the graph's bounds.
+        const CGSize rootSize = ViewGraphLayout::size(*root_, {size_.width, size_.height});
+        ViewGraphLayout::place(*root_, CGRect((size_.width - rootSize.width) / 2, (size_.height - rootSize.height) / 2,
+                                              rootSize.width, rootSize.height));
+        // Geometry readers see the layout just made; a change evaluates them again.
+        if (refreshGeometry(root_, {})) dirty_ = true;
         for (auto& action : evaluation.takePending()) action();
     }
     if (dirty_) uikit::UIKitLogLine("DeclarativeUI: the view graph still changes after 8 update rounds; stopping");
     dirty_ = false;
     updating_ = false;
+}
+
+bool ViewGraph::refreshGeometry(const std::shared_ptr<ViewNode>& node,
+                                const std::vector<std::pair<std::string, CGRect>>& spaces) {
+    auto inner = spaces;
+    for (const auto& modifier : node->description_->modifiers)
+        if (modifier.kind == ModifierKind::coordinateSpace) inner.emplace_back(modifier.parameters, node->frame_);
+    bool changed = false;
+    if (node->kind() == ViewKind::geometryReader) {
+        GeometryProxy proxy;
+        proxy.size = node->frame_.size;
+        proxy.global = node->frame_;
+        for (const auto& [name, space] : inner) {
+            CGRect local = node->frame_;
+            local.origin.x -= space.origin.x;
+            local.origin.y -= space.origin.y;
+            proxy.named.emplace_back(name, local);
+        }
+        if (!(proxy == node->geometry_)) {
+            node->geometry_ = std::move(proxy);
+            changed = true;
+        }
+    }
+    for (const auto& child : node->children_) changed = refreshGeometry(child, inner) || changed;
+    return changed;
 }
 
 CGSize ViewGraph::sizeThatFits(ProposedViewSize proposal) {
@@ -609,6 +677,57 @@ bool ViewGraph::tap(const std::shared_ptr<ViewNode>& node) {
         if (description.kind == ViewKind::button && description.action) {
             auto action = description.action;
             action();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ViewGraph::drag(const std::shared_ptr<ViewNode>& node, CGSize translation) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::drag");
+    if (!node) return false;
+    for (auto current = node; current; current = current->parent()) {
+        for (const auto& modifier : current->description_->modifiers) {
+            if (modifier.kind != ModifierKind::gesture || !modifier.drag) continue;
+            auto gesture = *modifier.drag;
+            const CGRect frame = current->frame_;
+            DragGestureValue value;
+            value.startLocation = {node->frame_.origin.x + node->frame_.size.width / 2 - frame.origin.x,
+                                   node->frame_.origin.y + node->frame_.size.height / 2 - frame.origin.y};
+            value.time = foundation::Clock::current().uptime();
+            // The finger moves in ten steps; a drag shorter than the minimum distance never starts.
+            constexpr int dragSteps = 10;
+            bool started = false;
+            for (int step = 1; step <= dragSteps; ++step) {
+                CGFloat fraction = static_cast<CGFloat>(step) / dragSteps;
+                value.translation = {translation.width * fraction, translation.height * fraction};
+                value.location = {value.startLocation.x + value.translation.width,
+                                  value.startLocation.y + value.translation.height};
+                value.predictedEndTranslation = translation;
+                value.predictedEndLocation = {value.startLocation.x + translation.width,
+                                              value.startLocation.y + translation.height};
+                if (std::hypot(value.translation.width, value.translation.height) < gesture.minimumDistance && !started)
+                    continue;
+                started = true;
+                if (gesture.onChanged) gesture.onChanged(value);
+            }
+            if (started && gesture.onEnded) gesture.onEnded(value);
+            return started;
+        }
+        if (current->kind() == ViewKind::scrollView) {
+            auto vertical = current->description_->axis == Axis::vertical;
+            CGPoint offset = current->scrollOffset_;
+            if (vertical)
+                offset.y -= translation.height;
+            else
+                offset.x -= translation.width;
+            const CGSize viewport = current->frame_.size;
+            const CGSize content = current->scrollContentSize_;
+            offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, content.width - viewport.width));
+            offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, content.height - viewport.height));
+            if (offset == current->scrollOffset_) return true;
+            current->scrollOffset_ = offset;
+            invalidate();
             return true;
         }
     }

@@ -53,6 +53,8 @@ public:
     const std::vector<std::shared_ptr<ViewNode>>& children() const { return children_; }
     std::shared_ptr<ViewNode> parent() const { return parent_.lock(); }
     const std::optional<std::string>& explicitId() const { return key_.id; }
+    /// A scroll view's content offset.
+    CGPoint contentOffset() const { return scrollOffset_; }
     /// A toggle's value.
     std::optional<bool> isOn() const;
 
@@ -78,6 +80,9 @@ private:
     std::optional<long> lineLimit_;
     CGRect frame_;
     bool appeared_ = false;
+    GeometryProxy geometry_;
+    CGPoint scrollOffset_;
+    CGSize scrollContentSize_;
 };
 
 class ViewGraph : public std::enable_shared_from_this<ViewGraph> {
@@ -114,6 +119,10 @@ public:
     bool tap(const std::shared_ptr<ViewNode>& node);
     bool toggle(const std::shared_ptr<ViewNode>& node);
     bool type(const std::shared_ptr<ViewNode>& node, std::string_view text);
+    /// Drags from the node's centre by `translation`: the nearest drag gesture
+    /// at or above it gets the changes and the end, else the nearest scroll
+    /// view moves its content with the finger (within its content).
+    bool drag(const std::shared_ptr<ViewNode>& node, CGSize translation);
 
     /// Queues one coalesced update (state writes and observed objects call it).
     void invalidate();
@@ -123,6 +132,8 @@ private:
     ViewGraph(AnyView root, CGSize size);
     void runUpdate();
     const detail::Modifier* findModifier(int kind) const;
+    bool refreshGeometry(const std::shared_ptr<ViewNode>& node,
+                         const std::vector<std::pair<std::string, CGRect>>& spaces);
     AnyView rootView_;
     std::shared_ptr<ViewNode> root_;
     CGSize size_;

@@ -261,7 +261,9 @@ TEST_F(ViewGraphTest, StacksSizeFromMeasuredTextAndSpacersTakeTheRest) {
     EXPECT_EQ(de->frame().origin.x, 370);
     // Leading alignment; the padded text's frame includes its padding.
     EXPECT_EQ(x->frame().origin.x, 0);
-    EXPECT_EQ(x->frame().origin.y, 20 + 8);
+    EXPECT_EQ(x->frame().origin.y, abc->frame().origin.y + 20 + 8);
+    // The stack, 58 points high, sits centred in the graph.
+    EXPECT_EQ(abc->frame().origin.y, (844 - 58) / 2);
     EXPECT_EQ(x->frame().size.width, 20);
     EXPECT_EQ(x->frame().size.height, 30);
 
@@ -298,6 +300,51 @@ TEST_F(ViewGraphTest, AStateWriteOfARemovedNodeSchedulesNothing) {
     ASSERT_TRUE(kept);
     (*kept)();
     EXPECT_FALSE(graph->needsUpdate());
+}
+
+}  // namespace
+}  // namespace declarativeui
+
+namespace declarativeui {
+namespace {
+
+TEST_F(ViewGraphTest, AScrollOffsetReadThroughAGeometryReaderInANamedSpaceFollowsADrag) {
+    auto graph = ViewGraph::create(
+        ScrollView(VStack({GeometryReader([](const GeometryProxy& proxy) {
+                               return TextVerbatim("offset " +
+                                                   std::to_string(static_cast<int>(proxy.frameIn("scroll").origin.y)));
+                           }).frame(std::nullopt, 20),
+                           Color(uikit::UIColor::redColor()).frame(std::nullopt, 2000)},
+                          HorizontalAlignment::center, 0),
+                   Axis::vertical, false)
+            .coordinateSpace("scroll"),
+        {390, 844});
+    ASSERT_TRUE(graph->findText("offset 0"));
+    ASSERT_TRUE(graph->drag(graph->findText("offset 0"), {0, -50}));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(graph->findText("offset -50"));
+    EXPECT_EQ(graph->findAll(ViewKind::scrollView)[0]->contentOffset().y, 50);
+
+    // The content stops at its ends.
+    ASSERT_TRUE(graph->drag(graph->findText("offset -50"), {0, 500}));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(graph->findText("offset 0"));
+}
+
+TEST_F(ViewGraphTest, ADragGestureReportsTranslationFromTheFirstTouch) {
+    auto values = std::make_shared<std::vector<DragGestureValue>>();
+    auto ended = std::make_shared<int>(0);
+    DragGesture gesture;
+    gesture.minimumDistance = 0;
+    gesture.onChanged = [values](const DragGestureValue& value) { values->push_back(value); };
+    gesture.onEnded = [ended](const DragGestureValue&) { ++*ended; };
+    auto graph = ViewGraph::create(TextVerbatim("handle").frame(100, 40).gesture(gesture), {390, 844});
+    ASSERT_TRUE(graph->drag(graph->findText("handle"), {30, -10}));
+    ASSERT_FALSE(values->empty());
+    EXPECT_EQ(values->back().translation, (CGSize{30, -10}));
+    EXPECT_EQ(values->back().startLocation, (CGPoint{50, 20}));
+    EXPECT_EQ(values->back().location, (CGPoint{80, 10}));
+    EXPECT_EQ(*ended, 1);
 }
 
 }  // namespace
