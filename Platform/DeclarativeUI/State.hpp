@@ -10,12 +10,36 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Platform/Combine/Cancellable.hpp"
 #include "Platform/Combine/Published.hpp"
 
 namespace declarativeui {
+
+/// Opens an address the way the host does (the hosting controller asks the application).
+struct OpenURLAction {
+    std::function<void(const std::string&)> handler;
+    void operator()(const std::string& url) const {
+        if (handler) handler(url);
+    }
+};
+
+/// Whether the view's screen is shown, and how to leave it (pop or dismiss).
+struct PresentationMode {
+    bool isPresented = false;
+    std::function<void()> dismissAction;
+    void dismiss() const {
+        if (dismissAction) dismissAction();
+    }
+};
+
+/// The values a graph hands down to every view.
+struct EnvironmentValues {
+    OpenURLAction openURL;
+    PresentationMode presentationMode;
+};
 
 namespace detail {
 
@@ -32,6 +56,7 @@ public:
     virtual std::shared_ptr<DynamicPropertyStorage>& storageSlot(std::size_t index) = 0;
     /// Queues an update of the node's graph; does nothing once the node is gone.
     virtual std::function<void()> invalidator() = 0;
+    virtual const EnvironmentValues& environment() const = 0;
 };
 
 [[noreturn]] void dynamicPropertyTypeMismatch(std::size_t index);
@@ -114,6 +139,20 @@ public:
 private:
     T initial_;
     std::shared_ptr<detail::StateBox<T>> box_;
+};
+
+/// A value of the environment, read when the view is evaluated.
+template <class T>
+class Environment {
+public:
+    explicit Environment(T EnvironmentValues::*key) : key_(key) {}
+    const T& get() const { return value_; }
+    const T* operator->() const { return &value_; }
+    void attach(detail::AttachContext& context, std::size_t) { value_ = context.environment().*key_; }
+
+private:
+    T EnvironmentValues::*key_;
+    T value_{};
 };
 
 /// The focus of the view's text fields: which one (or whether one) has it.

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 
 namespace declarativeui {
@@ -36,7 +39,31 @@ CGSize UIHostingView::intrinsicContentSize() const { return graph_->sizeThatFits
 
 UIHostingController::UIHostingController(AnyView rootView) : rootView_(std::move(rootView)) {}
 
-void UIHostingController::loadView() { setView(std::make_shared<UIHostingView>(rootView_)); }
+void UIHostingController::loadView() {
+    setView(std::make_shared<UIHostingView>(rootView_));
+    installEnvironment();
+}
+
+// Closures hold the controller weakly: the graph lives in the controller's view.
+void UIHostingController::installEnvironment() {
+    EnvironmentValues environment;
+    environment.openURL.handler = [](const std::string& address) {
+        if (auto url = foundation::URL::create(address)) uikit::UIApplication::sharedApplication()->open(*url);
+    };
+    std::weak_ptr<UIHostingController> weak = std::static_pointer_cast<UIHostingController>(shared_from_this());
+    environment.presentationMode.isPresented = true;
+    environment.presentationMode.dismissAction = [weak] {
+        auto controller = weak.lock();
+        if (!controller) return;
+        auto navigation = controller->navigationController();
+        if (navigation && navigation->viewControllers().size() > 1 && navigation->topViewController() == controller) {
+            navigation->popViewController(true);
+        } else if (controller->presentingViewController()) {
+            controller->dismiss(true);
+        }
+    };
+    std::static_pointer_cast<UIHostingView>(view())->graph()->setEnvironment(std::move(environment));
+}
 
 std::shared_ptr<ViewGraph> UIHostingController::graph() {
     return std::static_pointer_cast<UIHostingView>(view())->graph();

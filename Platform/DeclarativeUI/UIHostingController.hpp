@@ -46,6 +46,7 @@ public:
 
 private:
     void fillNavigationItem();
+    void installEnvironment();
     AnyView rootView_;
     bool filledNavigationItem_ = false;
 };

@@ -80,6 +80,7 @@ public:
             if (node_->storage_.size() <= index) node_->storage_.resize(index + 1);
             return node_->storage_[index];
         }
+        const EnvironmentValues& environment() const override { return graph_.environment_; }
         std::function<void()> invalidator() override {
             std::weak_ptr<ViewGraph> graph = graph_.weak_from_this();
             std::weak_ptr<ViewNode> node = node_;
@@ -514,6 +515,11 @@ ViewGraph::ViewGraph(AnyView root, CGSize size)
 
 void ViewGraph::setRootView(AnyView root) {
     rootView_ = std::move(root);
+    invalidate();
+}
+
+void ViewGraph::setEnvironment(EnvironmentValues environment) {
+    environment_ = std::move(environment);
     invalidate();
 }
 

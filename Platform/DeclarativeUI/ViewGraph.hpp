@@ -94,6 +94,9 @@ public:
     /// Replaces the root view; nodes that keep their keys keep their state.
     void setRootView(AnyView root);
     void setSize(CGSize size);
+    /// What every view reads through Environment (re-evaluates them).
+    void setEnvironment(EnvironmentValues environment);
+    const EnvironmentValues& environment() const { return environment_; }
     CGSize size() const { return size_; }
     /// Evaluates and lays out now if anything is pending.
     void updateIfNeeded();
@@ -137,6 +140,7 @@ private:
     AnyView rootView_;
     std::shared_ptr<ViewNode> root_;
     CGSize size_;
+    EnvironmentValues environment_;
     bool dirty_ = true;
     bool scheduled_ = false;
     bool updating_ = false;

@@ -2,7 +2,9 @@
 
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -70,6 +72,35 @@ TEST_F(UIHostingControllerTest, AReplacedRootKeepsTheGraphAndLaysOutToTheBounds)
     ASSERT_TRUE(two);
     EXPECT_EQ(two->frame().size.width, 200);
     EXPECT_FALSE(controller->graph()->findText("one"));
+}
+
+struct LeavingScreen {
+    Environment<PresentationMode> presentationMode{&EnvironmentValues::presentationMode};
+    Environment<OpenURLAction> openURL{&EnvironmentValues::openURL};
+    auto dynamicProperties() { return std::tie(presentationMode, openURL); }
+    AnyView body() const {
+        auto mode = presentationMode.get();
+        auto open = openURL.get();
+        return VStack({Button(TextVerbatim("Back"), [mode] { mode.dismiss(); }),
+                       Button(TextVerbatim("Terms"), [open] { open("https://listing.test/terms"); })});
+    }
+};
+
+TEST_F(UIHostingControllerTest, EnvironmentValuesReachTheViewsThatReadThem) {
+    auto dismissed = std::make_shared<int>(0);
+    auto opened = std::make_shared<std::vector<std::string>>();
+    auto graph = ViewGraph::create(LeavingScreen{}, {390, 844});
+    EnvironmentValues environment;
+    environment.presentationMode.isPresented = true;
+    environment.presentationMode.dismissAction = [dismissed] { ++*dismissed; };
+    environment.openURL.handler = [opened](const std::string& url) { opened->push_back(url); };
+    graph->setEnvironment(environment);
+    ASSERT_TRUE(uikit::settle());
+
+    ASSERT_TRUE(graph->tap(graph->findText("Terms")));
+    ASSERT_TRUE(graph->tap(graph->findText("Back")));
+    EXPECT_EQ(*opened, std::vector<std::string>{"https://listing.test/terms"});
+    EXPECT_EQ(*dismissed, 1);
 }
 
 }  // namespace
