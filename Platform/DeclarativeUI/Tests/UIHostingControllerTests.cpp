@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "Platform/CoreText/TextMeasurer.hpp"
+#include "Platform/DeclarativeUI/UIHostingController.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UINavigationItem.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "TestSupport/Harness.hpp"
+
+namespace declarativeui {
+namespace {
+
+class UIHostingControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmo::test::useManualClock();
+        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
+        uikit::UIScreen::mainScreen().setScale(3);
+    }
+    void TearDown() override {
+        coretext::TextMeasurer::install(nullptr);
+        EXPECT_TRUE(uikit::settle());
+    }
+};
+
+TEST_F(UIHostingControllerTest, TheFirstLayoutFillsTheNavigationItemBeforeAPush) {
+    auto controller = UIHostingController::create(
+        VStack({TextVerbatim("Saved searches")})
+            .navigationTitle("Watchlist")
+            .navigationBarTitleDisplayModeInline()
+            .navigationBarBackButtonHidden()
+            .toolbar({{ToolbarItemPlacement::navigationBarLeading, Button(TextVerbatim("Close"), [] {})},
+                      {ToolbarItemPlacement::principal, TextVerbatim("Watchlist")},
+                      {ToolbarItemPlacement::navigationBarTrailing, TextVerbatim("Edit")}}));
+    EXPECT_FALSE(controller->navigationItem()->title());
+
+    controller->view()->setFrame({0, 0, 390, 844});
+    controller->view()->layoutIfNeeded();
+
+    const auto& item = controller->navigationItem();
+    EXPECT_EQ(item->title(), "Watchlist");
+    EXPECT_TRUE(item->hidesBackButton());
+    ASSERT_EQ(item->leftBarButtonItems().size(), 1u);
+    ASSERT_EQ(item->rightBarButtonItems().size(), 1u);
+    EXPECT_TRUE(item->titleView());
+    auto close = std::dynamic_pointer_cast<UIHostingView>(item->leftBarButtonItems()[0]->customView());
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->graph()->findText("Close"));
+    EXPECT_GT(close->frame().size.width, 0);
+}
+
+TEST_F(UIHostingControllerTest, TheViewAnswersAFittingSizeFromTheMeasuredText) {
+    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
+    auto controller = UIHostingController::create(TextVerbatim("abcd efgh").padding(8));
+    // Unbounded: one line of nine graphemes.
+    EXPECT_EQ(controller->view()->sizeThatFits({0, 0}), (CGSize{90 + 16, 20 + 16}));
+    // 60 points wide: the text wraps to two lines inside the padding.
+    EXPECT_EQ(controller->view()->sizeThatFits({60, 0}), (CGSize{40 + 16, 40 + 16}));
+}
+
+TEST_F(UIHostingControllerTest, AReplacedRootKeepsTheGraphAndLaysOutToTheBounds) {
+    auto controller = UIHostingController::create(TextVerbatim("one"));
+    controller->view()->setFrame({0, 0, 200, 100});
+    controller->view()->layoutIfNeeded();
+    controller->setRootView(
+        TextVerbatim("two").frame(std::nullopt, CGFloat(1e9), std::nullopt, std::nullopt, Alignment::center()));
+    controller->view()->layoutIfNeeded();
+    auto two = controller->graph()->findText("two");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->frame().size.width, 200);
+    EXPECT_FALSE(controller->graph()->findText("one"));
+}
+
+struct LeavingScreen {
+    Environment<PresentationMode> presentationMode{&EnvironmentValues::presentationMode};
+    Environment<OpenURLAction> openURL{&EnvironmentValues::openURL};
+    auto dynamicProperties() { return std::tie(presentationMode, openURL); }
+    AnyView body() const {
+        auto mode = presentationMode.get();
+        auto open = openURL.get();
+        return VStack({Button(TextVerbatim("Back"), [mode] { mode.dismiss(); }),
+                       Button(TextVerbatim("Terms"), [open] { open("https://listing.test/terms"); })});
+    }
+};
+
+TEST_F(UIHostingControllerTest, EnvironmentValuesReachTheViewsThatReadThem) {
+    auto dismissed = std::make_shared<int>(0);
+    auto opened = std::make_shared<std::vector<std::string>>();
+    auto graph = ViewGraph::create(LeavingScreen{}, {390, 844});
+    EnvironmentValues environment;
+    environment.presentationMode.isPresented = true;
+    environment.presentationMode.dismissAction = [dismissed] { ++*dismissed; };
+    environment.openURL.handler = [opened](const std::string& url) { opened->push_back(url); };
+    graph->setEnvironment(environment);
+    ASSERT_TRUE(uikit::settle());
+
+    ASSERT_TRUE(graph->tap(graph->findText("Terms")));
+    ASSERT_TRUE(graph->tap(graph->findText("Back")));
+    EXPECT_EQ(*opened, std::vector<std::string>{"https://listing.test/terms"});
+    EXPECT_EQ(*dismissed, 1);
+}
+
+}  // namespace
+}  // namespace declarativeui

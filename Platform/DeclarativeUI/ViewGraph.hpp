@@ -1,0 +1,150 @@
+#pragma once
+// The evaluator. A ViewGraph owns the node tree of one root view: nodes are
+// keyed by parent, slot, type and explicit id, keep their dynamic-property
+// storage while they keep that key, and drop it with themselves. A state
+// write or an observed will-change queues one coalesced update on the main
+// queue: re-evaluate, lay out, then run onChange and onAppear actions, in at
+// most 8 rounds. Main thread only.
+//
+// The nodes are also the inspection surface: kind, resolved text, effective
+// font and colour, modifiers in order with their parameters, frame, children;
+// queries find nodes and actions tap, toggle and type into them.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "Platform/DeclarativeUI/View.hpp"
+
+namespace declarativeui {
+
+namespace detail {
+struct Modifier;
+}
+
+struct ModifierInfo {
+    std::string name;
+    std::string parameters;
+    bool operator==(const ModifierInfo&) const = default;
+};
+
+struct ProposedViewSize {
+    std::optional<CGFloat> width;
+    std::optional<CGFloat> height;
+};
+
+class ViewGraph;
+
+class ViewNode {
+public:
+    ViewKind kind() const;
+    /// A text's resolved text, a text field's current text.
+    std::string text() const;
+    const uikit::UIFontPtr& font() const { return font_; }
+    const uikit::UIColor& foregroundColor() const { return color_; }
+    std::vector<ModifierInfo> modifiers() const;
+    /// In the graph's coordinates, padding included.
+    CGRect frame() const { return frame_; }
+    const std::vector<std::shared_ptr<ViewNode>>& children() const { return children_; }
+    std::shared_ptr<ViewNode> parent() const { return parent_.lock(); }
+    const std::optional<std::string>& explicitId() const { return key_.id; }
+    /// A scroll view's content offset.
+    CGPoint contentOffset() const { return scrollOffset_; }
+    /// A toggle's value.
+    std::optional<bool> isOn() const;
+
+private:
+    friend class ViewGraph;
+    friend class ViewGraphEvaluation;
+    friend class ViewGraphLayout;
+    struct Key {
+        std::size_t slot = 0;
+        ViewKind kind = ViewKind::empty;
+        std::type_index type = typeid(void);
+        std::optional<std::string> id;
+        bool operator==(const Key&) const = default;
+    };
+    Key key_;
+    std::weak_ptr<ViewNode> parent_;
+    std::shared_ptr<const detail::ViewDescription> description_;
+    std::vector<std::shared_ptr<detail::DynamicPropertyStorage>> storage_;
+    std::vector<std::shared_ptr<ViewNode>> children_;
+    std::vector<std::shared_ptr<const detail::ChangeValueCore>> changeValues_;
+    uikit::UIFontPtr font_;
+    uikit::UIColor color_ = uikit::UIColor::blackColor();
+    std::optional<long> lineLimit_;
+    CGRect frame_;
+    bool appeared_ = false;
+    GeometryProxy geometry_;
+    CGPoint scrollOffset_;
+    CGSize scrollContentSize_;
+};
+
+class ViewGraph : public std::enable_shared_from_this<ViewGraph> {
+public:
+    static std::shared_ptr<ViewGraph> create(AnyView root, CGSize size);
+    ViewGraph(const ViewGraph&) = delete;
+    ViewGraph& operator=(const ViewGraph&) = delete;
+
+    /// Replaces the root view; nodes that keep their keys keep their state.
+    void setRootView(AnyView root);
+    void setSize(CGSize size);
+    /// What every view reads through Environment (re-evaluates them).
+    void setEnvironment(EnvironmentValues environment);
+    const EnvironmentValues& environment() const { return environment_; }
+    CGSize size() const { return size_; }
+    /// Evaluates and lays out now if anything is pending.
+    void updateIfNeeded();
+    bool needsUpdate() const { return dirty_; }
+    /// The root view's size for a proposal, from measured text.
+    CGSize sizeThatFits(ProposedViewSize proposal);
+    const std::shared_ptr<ViewNode>& root() const { return root_; }
+    /// How many custom-view bodies were evaluated so far.
+    std::size_t bodyEvaluations() const { return bodyEvaluations_; }
+
+    // Queries, depth first from the root.
+    std::shared_ptr<ViewNode> findText(std::string_view text) const;
+    std::vector<std::shared_ptr<ViewNode>> findAll(ViewKind kind) const;
+
+    // What the views ask of the navigation bar: the first title, back-button
+    // hiding and toolbar found depth first.
+    std::optional<std::string> navigationTitle() const;
+    bool navigationBarBackButtonHidden() const;
+    std::vector<ToolbarItem> toolbarItems() const;
+
+    // Actions. False where the node does not take the action.
+    /// Runs the action of the nearest button or tap gesture at or above the node.
+    bool tap(const std::shared_ptr<ViewNode>& node);
+    bool toggle(const std::shared_ptr<ViewNode>& node);
+    bool type(const std::shared_ptr<ViewNode>& node, std::string_view text);
+    /// Drags from the node's centre by `translation`: the nearest drag gesture
+    /// at or above it gets the changes and the end, else the nearest scroll
+    /// view moves its content with the finger (within its content).
+    bool drag(const std::shared_ptr<ViewNode>& node, CGSize translation);
+
+    /// Queues one coalesced update (state writes and observed objects call it).
+    void invalidate();
+
+private:
+    friend class ViewGraphEvaluation;
+    ViewGraph(AnyView root, CGSize size);
+    void runUpdate();
+    const detail::Modifier* findModifier(int kind) const;
+    bool refreshGeometry(const std::shared_ptr<ViewNode>& node,
+                         const std::vector<std::pair<std::string, CGRect>>& spaces);
+    AnyView rootView_;
+    std::shared_ptr<ViewNode> root_;
+    CGSize size_;
+    EnvironmentValues environment_;
+    bool dirty_ = true;
+    bool scheduled_ = false;
+    bool updating_ = false;
+    std::size_t bodyEvaluations_ = 0;
+};
+
+}  // namespace declarativeui
