@@ -142,8 +142,11 @@ TEST(QMUIUtilities, ResourceBundlesAreFoundInTheMainBundleOrAreNil) {
     if (auto controls = QMUIUtilities::ControlsResourcesBundle()) {
         EXPECT_TRUE(controls->bundlePath().ends_with("QMUIControlsResources.bundle"));
     }
+    // Without a main bundle the screens' bundle is looked for beside the libraries, where the build puts it.
     setenv(std::string(foundation::Bundle::mainBundleEnvironmentKey).c_str(), "/nonexistent-main-bundle", 1);
-    EXPECT_FALSE(QMUIUtilities::ViewControllersResourcesBundle());
+    if (auto screens = QMUIUtilities::ViewControllersResourcesBundle()) {
+        EXPECT_TRUE(screens->bundlePath().ends_with("QMUIViewControllersResources.bundle"));
+    }
 }
 
 TEST(QMUIUtilities, BrandFontsAreNilUntilInstalled) {

@@ -141,7 +141,10 @@ TEST_F(ShippedForms, EveryTextKeyHasATextInAllFourLanguages) {
                                "search.picker.currency.abbreviation.millions"};
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(quelmo::test::sourcePath("QuelmoApp/Resources"))) {
-        if (entry.path().extension() == ".plist" && entry.path().stem() != "FormStyling") files.push_back(entry.path());
+        const auto stem = entry.path().stem();
+        if (entry.path().extension() == ".plist" && stem != "FormStyling" && stem != "OpenSans") {
+            files.push_back(entry.path());
+        }
     }
     files.push_back(qmuiviewcontrollers::viewControllersResourcesBundle()->bundlePath() +
                     "/QMUIVCAffordabilityCalculatorForm.plist");
