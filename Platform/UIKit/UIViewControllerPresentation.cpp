@@ -3,6 +3,7 @@
 // appearance calls and the completion follow the context's completeTransition.
 
 #include <algorithm>
+#include <functional>
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
@@ -249,19 +250,34 @@ struct PresentationEngine {
         }
         if (!animator)
             animator = std::make_shared<UIModalBuiltInAnimator>(true, controller->modalTransitionStyle(), style);
+        runTransition(presenter, controller, container, from, to, animated, style, animator, interaction,
+                      [presenter, controller, pc, removesPresenter, animated](bool didComplete) {
+                          finishPresentation(presenter, controller, pc, removesPresenter, animated, didComplete);
+                      },
+                      std::move(completion));
+    }
+
+    // Runs one presentation or dismissal: its context and coordinator, the animator or the
+    // interaction, and on completion `finish`, the coordinator's end and the caller's completion.
+    static void runTransition(const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving,
+                              const UIViewPtr& container, UIViewControllerContextTransitioning::Participant from,
+                              UIViewControllerContextTransitioning::Participant to, bool animated,
+                              UIModalPresentationStyle style,
+                              const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
+                              const std::shared_ptr<UIViewControllerInteractiveTransitioning>& interaction,
+                              std::function<void(bool)> finish, foundation::UniqueFunction<void()> completion) {
         if (auto percent = std::dynamic_pointer_cast<UIPercentDrivenInteractiveTransition>(interaction)) {
             percent->setAnimator(animator);
         }
-
         auto coordinatorBox = std::make_shared<std::shared_ptr<UIViewControllerTransitionCoordinator>>();
         auto context = std::make_shared<UIViewControllerContextTransitioning>(
             container, from, to, animated, style,
-            [presenter, controller, pc, animator, removesPresenter, animated, coordinatorBox,
+            [presenter, moving, animator, coordinatorBox, finish = std::move(finish),
              completion = std::move(completion)](bool didComplete) mutable {
-                finishPresentation(presenter, controller, pc, removesPresenter, animated, didComplete);
+                finish(didComplete);
                 if (*coordinatorBox) (*coordinatorBox)->finish(!didComplete);
                 presenter->coordinator_.reset();
-                controller->coordinator_.reset();
+                moving->coordinator_.reset();
                 animator->animationEnded(didComplete);
                 detail::endUIWork();
                 if (didComplete && completion) completion();
@@ -273,7 +289,7 @@ struct PresentationEngine {
         coordinator->setContext(context);
         *coordinatorBox = coordinator;
         presenter->coordinator_ = coordinator;
-        controller->coordinator_ = coordinator;
+        moving->coordinator_ = coordinator;
         detail::beginUIWork();
         if (interaction) {
             interaction->startInteractiveTransition(context);
@@ -404,37 +420,12 @@ struct PresentationEngine {
             animator = std::make_shared<UIModalBuiltInAnimator>(false, dismissed->modalTransitionStyle(),
                                                                 pc->presentationStyle());
         }
-        if (auto percent = std::dynamic_pointer_cast<UIPercentDrivenInteractiveTransition>(interaction)) {
-            percent->setAnimator(animator);
-        }
-        auto coordinatorBox = std::make_shared<std::shared_ptr<UIViewControllerTransitionCoordinator>>();
-        auto context = std::make_shared<UIViewControllerContextTransitioning>(
-            pc->containerView(), from, to, animated, pc->presentationStyle(),
-            [presenter, dismissed, pc, animator, removesPresenter, animated, coordinatorBox,
-             completion = std::move(completion)](bool didComplete) mutable {
-                finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete);
-                if (*coordinatorBox) (*coordinatorBox)->finish(!didComplete);
-                presenter->coordinator_.reset();
-                dismissed->coordinator_.reset();
-                animator->animationEnded(didComplete);
-                detail::endUIWork();
-                if (didComplete && completion) completion();
-                runPendingCalls(presenter);
-            });
-        context->setInteractive(interaction != nullptr);
-        auto duration = animated ? animator->transitionDuration(context.get()) : 0;
-        auto coordinator = std::make_shared<UIViewControllerTransitionCoordinator>(duration, animated);
-        coordinator->setContext(context);
-        *coordinatorBox = coordinator;
-        presenter->coordinator_ = coordinator;
-        dismissed->coordinator_ = coordinator;
-        detail::beginUIWork();
-        if (interaction) {
-            interaction->startInteractiveTransition(context);
-        } else {
-            animator->animateTransition(*context);
-            if (!context->isCompleted()) coordinator->runAlongsideAnimations();
-        }
+        runTransition(presenter, dismissed, pc->containerView(), from, to, animated, pc->presentationStyle(), animator,
+                      interaction,
+                      [presenter, dismissed, pc, removesPresenter, animated](bool didComplete) {
+                          finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete);
+                      },
+                      std::move(completion));
     }
 
     static void finishDismissal(const UIViewControllerPtr& presenter, const UIViewControllerPtr& dismissed,
