@@ -388,12 +388,14 @@ private:
         std::optional<CGFloat> cross = vertical ? proposal.width : proposal.height;
         CGFloat spacing =
             spacingOf(*node.description_) * static_cast<CGFloat>(children.empty() ? 0 : children.size() - 1);
-        std::optional<CGFloat> remaining = available ? std::optional<CGFloat>(*available - spacing) : std::nullopt;
+        // A plain value and a flag: GCC's -O2 flow analysis misreads an optional here.
+        const bool bounded = available.has_value();
+        CGFloat remaining = bounded ? *available - spacing : 0;
         std::size_t spacers = 0, fixedLeft = 0;
         for (auto* child : children) {
             if (child->kind() == ViewKind::spacer) {
                 ++spacers;
-                if (remaining) *remaining -= child->description_->spacing.value_or(0);
+                remaining -= child->description_->spacing.value_or(0);
             } else {
                 ++fixedLeft;
             }
@@ -401,17 +403,17 @@ private:
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i]->kind() == ViewKind::spacer) continue;
             std::optional<CGFloat> share;
-            if (remaining) share = std::max<CGFloat>(0, *remaining / static_cast<CGFloat>(fixedLeft));
+            if (bounded) share = std::max<CGFloat>(0, remaining / static_cast<CGFloat>(fixedLeft));
             ProposedViewSize offer = vertical ? ProposedViewSize{cross, share} : ProposedViewSize{share, cross};
             sizes[i] = size(*children[i], offer);
-            if (remaining) *remaining -= vertical ? sizes[i].height : sizes[i].width;
+            remaining -= vertical ? sizes[i].height : sizes[i].width;
             --fixedLeft;
         }
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i]->kind() != ViewKind::spacer) continue;
             CGFloat minimum = children[i]->description_->spacing.value_or(0);
             CGFloat length = minimum;
-            if (remaining) length += std::max<CGFloat>(0, *remaining / static_cast<CGFloat>(spacers));
+            if (bounded) length += std::max<CGFloat>(0, remaining / static_cast<CGFloat>(spacers));
             sizes[i] = vertical ? CGSize{0, length} : CGSize{length, 0};
         }
         return sizes;

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/Selector.hpp"
 
 namespace uikit {

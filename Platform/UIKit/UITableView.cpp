@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
