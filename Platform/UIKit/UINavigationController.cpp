@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
 
 namespace uikit {
 
@@ -296,6 +297,7 @@ void UINavigationController::transition(const UIViewControllerPtr& from, const U
     state->interactive = interactive;
     state->leaving = std::move(leaving);
     state->stackBefore = stack_;
+    if (auto tabs = tabBarController()) tabs->layoutTabView();
     if (!onScreen) {
         // Off screen the views swap at once; the controllers appear with the navigation controller.
         if (root) {
@@ -417,6 +419,8 @@ void UINavigationController::finishTransition(const std::shared_ptr<Transition>&
     }
     interactivePop_.reset();
     transitioning_ = false;
+    // A cancelled pop may bring back a controller that hides the tab bar.
+    if (auto tabs = tabBarController()) tabs->layoutTabView();
     if (root) root->setNeedsLayout();
     runPending();
 }

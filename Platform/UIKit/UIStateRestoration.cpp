@@ -345,6 +345,8 @@ bool UIApplicationDriver::rotateToInterfaceOrientation(long orientation) {
     for (const auto& root : windowRootControllers()) root->viewWillTransitionToSize(size, *coordinator);
     UIScreen::mainScreen().setBounds({0, 0, size.width, size.height});
     for (const auto& w : UIWindow::visibleWindows()) w->setFrame({0, 0, size.width, size.height});
+    // Turning a phone sideways changes its vertical size class.
+    for (const auto& w : UIWindow::visibleWindows()) w->traitEnvironmentDidChange();
     coordinator->runAlongsideAnimations();
     detail::beginUIWork();
     foundation::DispatchQueue::main()->asyncAfter(UIKitTimings::rotation, [coordinator] {

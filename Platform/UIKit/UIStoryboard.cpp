@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit {
 
@@ -30,6 +31,8 @@ std::string describeBundleForException(const std::string& path) { return "NSBund
 }  // namespace
 
 UIView::UIView(UICoder& coder) : UIView(coder.frame()) {}
+
+UITableViewCell::UITableViewCell(UICoder& coder) : UIView(coder), reuseIdentifier_(coder.identifier().value_or("")) {}
 
 void UIViewAwakeFromNibTree(const UIViewPtr& view) {
     if (!view) return;
@@ -159,6 +162,42 @@ std::vector<std::string> UIStoryboard::prototypeCellIdentifiers(const std::strin
         for (const auto& [name, builder] : found->prototypeCells) names.push_back(name);
     }
     return names;
+}
+
+namespace {
+void collectTablesOfStoryboardScene(const UIViewPtr& view, const UIViewController& owner,
+                                    std::vector<std::shared_ptr<UITableView>>& tables) {
+    if (!view) return;
+    if (auto other = std::dynamic_pointer_cast<UIViewController>(view->nextResponder());
+        other && other.get() != &owner) {
+        return;  // an embedded controller's tree holds its own scene's cells
+    }
+    if (auto table = std::dynamic_pointer_cast<UITableView>(view)) tables.push_back(table);
+    for (const auto& child : view->subviews()) collectTablesOfStoryboardScene(child, owner, tables);
+}
+}  // namespace
+
+void UIStoryboard::registerPrototypeCells(UIViewController& controller, const std::string& sceneIdentifier) {
+    const auto* found = scene(sceneIdentifier);
+    if (!found || found->prototypeCells.empty()) return;
+    std::vector<std::shared_ptr<UITableView>> tables;
+    collectTablesOfStoryboardScene(controller.viewIfLoaded(), controller, tables);
+    auto self = shared_from_this();
+    for (const auto& table : tables) {
+        for (const auto& [reuseIdentifier, builder] : found->prototypeCells) {
+            table->registerCellFactory(
+                [self, sceneIdentifier, reuseIdentifier](const std::string&) -> std::shared_ptr<UITableViewCell> {
+                    auto cell = std::dynamic_pointer_cast<UITableViewCell>(
+                        self->instantiatePrototypeCell(sceneIdentifier, reuseIdentifier));
+                    if (!cell) {
+                        foundation::fatalError("UIStoryboard: the prototype '" + reuseIdentifier + "' of scene '" +
+                                               sceneIdentifier + "' is no table cell");
+                    }
+                    return cell;
+                },
+                reuseIdentifier);
+        }
+    }
 }
 
 bool UIStoryboard::loadViewOfController(UIViewController& controller, const std::string& sceneIdentifier) {

@@ -156,6 +156,9 @@ public:
     /// A fresh prototype cell of a scene; null when the scene has none with that reuse identifier.
     UIViewPtr instantiatePrototypeCell(const std::string& sceneIdentifier, const std::string& reuseIdentifier);
     std::vector<std::string> prototypeCellIdentifiers(const std::string& sceneIdentifier) const;
+    /// Registers the scene's prototype cells, by reuse identifier, with every table
+    /// of `controller`'s view tree (not those of embedded controllers).
+    void registerPrototypeCells(UIViewController& controller, const std::string& sceneIdentifier);
 
     // For controllers.
     /// Runs the scene's view builder for `controller`; false when the scene builds no view.

@@ -242,6 +242,15 @@ void UITabBarController::layoutTabView() {
     auto bar = tabBar();
     auto height = bar->preferredHeight();
     bar->setFrame({0, root->bounds().height() - height, root->bounds().width(), height});
+    // A navigation stack holding a controller that hides the bottom bar hides
+    // it for as long as that controller stays in the stack.
+    bool hideBar = false;
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(selectedViewController())) {
+        const auto& stack = nav->viewControllers();
+        hideBar = std::any_of(stack.begin(), stack.end(),
+                              [](const UIViewControllerPtr& c) { return c->hidesBottomBarWhenPushed(); });
+    }
+    bar->setHidden(hideBar);
     if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
     if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
         selected->viewIfLoaded()->setFrame(root->bounds());

@@ -31,6 +31,8 @@ class UITableView;
 class UITableViewCell : public UIView {
 public:
     explicit UITableViewCell(std::string reuseIdentifier = {}) : reuseIdentifier_(std::move(reuseIdentifier)) {}
+    /// A storyboard's prototype: the reuse identifier is the coder's identifier.
+    explicit UITableViewCell(UICoder& coder);
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     /// Called before a pooled cell is handed out again.
     virtual void prepareForReuse() {}

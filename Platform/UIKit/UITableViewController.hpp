@@ -11,6 +11,9 @@ namespace uikit {
 class UITableViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
 public:
     explicit UITableViewController(UITableViewStyle style = UITableViewStyle::plain) : style_(style) {}
+    /// From a storyboard scene: the scene's prototype cells are registered with the table.
+    explicit UITableViewController(UICoder& coder, UITableViewStyle style = UITableViewStyle::plain)
+        : UIViewController(coder), style_(style) {}
 
     UITableViewStyle style() const { return style_; }
     /// The view, loaded on first use.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 namespace uikit {
@@ -31,7 +32,19 @@ UITraitCollection UITraitCollection::system() {
     UITraitCollection traits;
     traits.userInterfaceStyle = systemTraits().style;
     traits.preferredContentSizeCategory = systemTraits().category;
-    traits.displayScale = UIScreen::mainScreen().scale();
+    const auto& screen = UIScreen::mainScreen();
+    traits.displayScale = screen.scale();
+    // A pad is regular both ways; a phone is compact across, and compact in
+    // height too once it is held sideways.
+    if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad) {
+        traits.horizontalSizeClass = UIUserInterfaceSizeClass::regular;
+        traits.verticalSizeClass = UIUserInterfaceSizeClass::regular;
+    } else {
+        const auto bounds = screen.bounds();
+        traits.horizontalSizeClass = UIUserInterfaceSizeClass::compact;
+        traits.verticalSizeClass = bounds.width() > bounds.height() ? UIUserInterfaceSizeClass::compact
+                                                                    : UIUserInterfaceSizeClass::regular;
+    }
     return traits;
 }
 

@@ -489,6 +489,8 @@ void UIView::propagateTraitChange() {
         refreshLayerColors();
         if (previous) {
             traitCollectionDidChange(previous);
+            // A controller hears of its root view's change, before the views below it.
+            if (auto controller = viewController_.lock()) controller->traitCollectionDidChange(previous);
             setNeedsDisplay();
         }
     }

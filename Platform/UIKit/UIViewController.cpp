@@ -72,6 +72,10 @@ void UIViewController::loadViewIfNeeded() {
     loadingView_ = true;
     loadView();
     if (!view_) setView(UIView::create(UIScreen::mainScreen().bounds()));
+    // Whichever way the view came, its tables know the scene's prototype cells by viewDidLoad.
+    if (auto storyboard = storyboard_.lock(); storyboard && storyboardIdentifier_) {
+        storyboard->registerPrototypeCells(*this, *storyboardIdentifier_);
+    }
     loadingView_ = false;
     viewDidLoad();
 }

@@ -26,6 +26,9 @@ public:
     /// Shows the window and makes it key (the previous key window resigns).
     void makeKeyAndVisible();
     void makeKeyWindow();
+    /// Tells the window's views and controllers whose traits now differ (the
+    /// screen rotated, the system appearance changed).
+    void traitEnvironmentDidChange() { propagateTraitChange(); }
     bool isKeyWindow() const;
     virtual void becomeKeyWindow() {}
     virtual void resignKeyWindow() {}

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
+#include "Platform/UIKit/UITableViewController.hpp"
 
 namespace {
 
@@ -52,6 +54,38 @@ public:
     explicit NavigationScreen(UICoder& coder) : UINavigationController(coder) {}
 };
 
+class MenuCell : public UITableViewCell {
+public:
+    explicit MenuCell(UICoder& coder) : UITableViewCell(coder) {}
+    void awakeFromNib() override { awoke = true; }
+    void prepareForReuse() override { ++reuses; }
+    std::weak_ptr<UILabel> titleLabel;
+    bool awoke = false;
+    int reuses = 0;
+};
+
+// A storyboard table controller: its own loadView makes the table.
+class MenuScreen : public UITableViewController {
+public:
+    explicit MenuScreen(UICoder& coder) : UITableViewController(coder) {}
+    void viewDidLoad() override {
+        UITableViewController::viewDidLoad();
+        cellAtViewDidLoad = tableView()->dequeueReusableCell("MenuCell") != nullptr;
+    }
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 100; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                    const IndexPath& indexPath) override {
+        auto cell = std::dynamic_pointer_cast<MenuCell>(table.dequeueReusableCell("MenuCell", indexPath));
+        if (!cell) ADD_FAILURE() << "the prototype is no MenuCell";
+        cell->titleLabel.lock()->setText("Row " + std::to_string(indexPath.row));
+        if (cell->reuses == 0 && seen.insert(cell.get()).second) ++made;
+        return cell;
+    }
+    bool cellAtViewDidLoad = false;
+    std::set<const UITableViewCell*> seen;
+    int made = 0;
+};
+
 // A bundle folder of the test's own: the registries are keyed by its path.
 const std::string& listingBundlePath() {
     static auto* path = new std::string([] {
@@ -88,6 +122,15 @@ void registerListingStoryboard(const std::string& bundlePath) {
     definition.scenes["listing"] = std::move(listing);
     definition.scenes["gallery"] = UIStoryboardScene::of<GalleryScreen>();
     definition.scenes["contact"] = UIStoryboardScene::of<ContactScreen>();
+    auto menu = UIStoryboardScene::of<MenuScreen>();
+    menu.prototypeCells["MenuCell"] = [](UICoder& coder) {
+        auto cell = std::make_shared<MenuCell>(coder);
+        auto label = std::make_shared<UILabel>(CGRect{16, 0, 300, 44});
+        cell->addSubview(label);
+        cell->titleLabel = label;
+        return cell;
+    };
+    definition.scenes["menu"] = std::move(menu);
     UIStoryboard::registerStoryboard(bundlePath, "Listing", std::move(definition));
 }
 
@@ -129,6 +172,39 @@ TEST_F(InterfaceFiles, EmbedSeguePreparesBeforeTheParentsViewDidLoadAndOutletsAr
     auto cell = storyboard->instantiatePrototypeCell("listing", "PictureCell");
     EXPECT_NE(cell, nullptr);
     EXPECT_EQ(storyboard->instantiatePrototypeCell("listing", "Unknown"), nullptr);
+}
+
+TEST_F(InterfaceFiles, AStoryboardTableDequeuesItsPrototypeCellsByReuseIdentifier) {
+    auto menu = std::dynamic_pointer_cast<MenuScreen>(storyboard->instantiateViewControllerWithIdentifier("menu"));
+    ASSERT_NE(menu, nullptr);
+    window->setRootViewController(menu);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(menu->cellAtViewDidLoad);  // registered before viewDidLoad
+    auto table = menu->tableView();
+    auto visible = table->visibleCells();
+    ASSERT_FALSE(visible.empty());
+    for (const auto& cell : visible) {
+        auto menuCell = std::dynamic_pointer_cast<MenuCell>(cell);
+        ASSERT_NE(menuCell, nullptr);
+        EXPECT_EQ(menuCell->reuseIdentifier(), "MenuCell");
+        EXPECT_TRUE(menuCell->awoke);
+    }
+    EXPECT_EQ(std::dynamic_pointer_cast<MenuCell>(table->cellForRowAtIndexPath(IndexPath{0, 0}))
+                  ->titleLabel.lock()
+                  ->text(),
+              "Row 0");
+
+    // Scrolling a page on reuses the cells that left instead of building new ones.
+    const int madeBefore = menu->made;
+    table->setContentOffset({0, 2000});
+    table->layoutIfNeeded();
+    int reused = 0;
+    for (const auto& cell : table->visibleCells()) reused += std::dynamic_pointer_cast<MenuCell>(cell)->reuses;
+    EXPECT_GT(reused, 0);
+    EXPECT_LE(menu->made, madeBefore + 1);
+
+    // Another scene's table knows none of them.
+    EXPECT_THROW(table->dequeueReusableCell("PictureCell", IndexPath{0, 0}), foundation::NSException);
 }
 
 TEST_F(InterfaceFiles, ShowSeguePushesAfterPrepareAndMissingNamesRaiseTheNamedExceptions) {

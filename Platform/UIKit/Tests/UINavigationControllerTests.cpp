@@ -420,6 +420,52 @@ TEST_F(ViewControllerLifecycle, TabsSelectOnTapsAndRetappingPopsToTheRoot) {
     EXPECT_TRUE(log->empty());
 }
 
+TEST_F(ViewControllerLifecycle, APageThatHidesTheBottomBarHidesTheTabBarWhileItIsInTheStack) {
+    auto list = recording("List", log);
+    auto nav = UINavigationController::create(list);
+    auto other = recording("Other", log);
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({nav, other});
+    window->setRootViewController(tabs);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(tabs->tabBar()->isHidden());
+
+    auto detail = recording("Detail", log);
+    detail->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(detail, true);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());  // it leaves with the push, not after it
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    // A page pushed above it keeps the bar hidden.
+    nav->pushViewController(recording("Gallery", log), true);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    nav->popViewController(true);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+
+    // Switching tabs shows the bar for a stack without such a page, and back hides it.
+    tabs->setSelectedIndex(1);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    tabs->setSelectedIndex(0);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+
+    nav->popViewController(true);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+
+    // A cancelled interactive pop leaves the page, and the hidden bar, in place.
+    nav->pushViewController(detail, false);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    UIEventDriver events(window);
+    events.edgeSwipe(UIRectEdgeLeft, 100, 0.5);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->topViewController(), detail);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+}
+
 TEST_F(ViewControllerLifecycle, TheScreenDriverGoesBackAndSwitchesTabsByLabel) {
     auto results = recording("Results", log);
     results->setTitle("Results");

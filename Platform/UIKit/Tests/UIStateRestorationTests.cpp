@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 
@@ -32,7 +33,12 @@ public:
                                                [this](UIViewControllerTransitionCoordinator&) { ++rotations; });
     }
     unsigned long supportedInterfaceOrientations() const override { return orientations; }
+    void traitCollectionDidChange(const std::optional<UITraitCollection>& previous) override {
+        ASSERT_TRUE(previous.has_value());
+        traitChanges.emplace_back(previous->verticalSizeClass, traitCollection().verticalSizeClass);
+    }
     std::string listingId;
+    std::vector<std::pair<UIUserInterfaceSizeClass, UIUserInterfaceSizeClass>> traitChanges;
     bool finished = false;
     int memoryWarnings = 0;
     int rotations = 0;
@@ -181,6 +187,48 @@ TEST_F(StateRestoration, MemoryWarningsAndRotationReachTheControllersOnScreen) {
     ASSERT_TRUE(driver.rotateToInterfaceOrientation(static_cast<long>(UIInterfaceOrientation::portrait)));
     ASSERT_TRUE(settle());
     EXPECT_EQ(window->bounds().size, (CGSize{390, 844}));
+}
+
+TEST_F(StateRestoration, RotatingAPhoneSwapsItsVerticalSizeClassAndAPadStaysRegular) {
+    using SC = UIUserInterfaceSizeClass;
+    struct Case {
+        UIUserInterfaceIdiom idiom;
+        SC landscapeHorizontal, landscapeVertical;
+        std::size_t changes;
+    };
+    for (const Case& c : {Case{UIUserInterfaceIdiom::phone, SC::compact, SC::compact, 2},
+                          Case{UIUserInterfaceIdiom::pad, SC::regular, SC::regular, 0}}) {
+        SCOPED_TRACE(rawValue(c.idiom));
+        UIDevice::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto app = UIApplication::create();
+        auto delegate = std::make_shared<ListingAppDelegate>(window);
+        app->setDelegate(delegate);
+        UIApplicationDriver driver(app);
+        ASSERT_TRUE(driver.launch());
+        ASSERT_TRUE(settle());
+        auto page = std::dynamic_pointer_cast<ListingPage>(delegate->nav->topViewController());
+        ASSERT_NE(page, nullptr);
+        const auto upright = page->traitCollection();
+        EXPECT_EQ(upright.verticalSizeClass, SC::regular);
+
+        ASSERT_TRUE(driver.rotateToInterfaceOrientation(static_cast<long>(UIInterfaceOrientation::landscapeLeft)));
+        // The traits change with the new size, before the rotation's animation ends.
+        EXPECT_EQ(page->traitCollection().horizontalSizeClass, c.landscapeHorizontal);
+        EXPECT_EQ(page->traitCollection().verticalSizeClass, c.landscapeVertical);
+        EXPECT_EQ(delegate->nav->traitCollection().verticalSizeClass, c.landscapeVertical);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(driver.rotateToInterfaceOrientation(static_cast<long>(UIInterfaceOrientation::portrait)));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(page->traitCollection(), upright);
+        EXPECT_EQ(page->traitChanges.size(), c.changes);
+        if (c.changes == 2) {
+            EXPECT_EQ(page->traitChanges[0], std::make_pair(SC::regular, SC::compact));
+            EXPECT_EQ(page->traitChanges[1], std::make_pair(SC::compact, SC::regular));
+        }
+        window->setRootViewController(nullptr);
+        ASSERT_TRUE(settle());
+    }
+    UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::phone);
 }
 
 }  // namespace
