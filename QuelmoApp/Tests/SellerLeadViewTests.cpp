@@ -96,6 +96,17 @@ TEST_F(SellerLeadViewTest, TheFooterCallsItsCallbackOnceAndKeepsTheAnswer) {
     EXPECT_EQ(checkmarksShown(), (RowState{false, true, false}));
 }
 
+TEST_F(SellerLeadViewTest, SettingUpAgainKeepsOneTapOneAction) {
+    int footerCalls = 0;
+    view->onFooterSelected = [&footerCalls] { ++footerCalls; };
+    tap(view->noStackView);
+    view->setupView();
+    EXPECT_EQ(checkmarksShown(), (RowState{false, false, true}));
+    tap(view->footerStackView);
+    EXPECT_EQ(footerCalls, 1);
+    EXPECT_EQ(view->footerStackView.lock()->gestureRecognizers().size(), 1u);
+}
+
 TEST_F(SellerLeadViewTest, SavingWithoutATapStoresUndefinedWithTheDateAndHidesThePrompt) {
     view->saveSelectedSellerLeadValue();
     SellerLeadStore store(foundation::UserDefaults::standardUserDefaults());

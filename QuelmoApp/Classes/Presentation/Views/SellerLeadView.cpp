@@ -128,6 +128,12 @@ void SellerLeadView::setupView() {
     bindSellerLeadLabel(bindings, viewModel_->noLabelActive, noLabel, activeTextColor_, defaultTextColor_);
     subscriptions_ = std::move(bindings);
 
+    // The contact form sets the prompt up on every load of its data: the rows
+    // get their recognisers once, or one tap would count as several.
+    if (tapRecognizersInstalled_) {
+        return;
+    }
+    tapRecognizersInstalled_ = true;
     auto self = std::static_pointer_cast<foundation::NSObject>(shared_from_this());
     for (const auto& outlet : {yesWithinNextThreeMonthsStackView, yesLaterStackView, noStackView, footerStackView}) {
         if (auto row = outlet.lock()) {

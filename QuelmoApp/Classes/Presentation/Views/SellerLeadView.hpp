@@ -72,6 +72,7 @@ private:
     uikit::UIColor defaultTextColor_ = quelmoGrey90();
     uikit::UIColor activeTextColor_ = quelmoBlue60();
     std::vector<combine::AnyCancellable> subscriptions_;
+    bool tapRecognizersInstalled_ = false;
 };
 
 /// Registers the nib "SellerLeadView" with the main bundle; the application's
