@@ -1,0 +1,172 @@
+#include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIStackView.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+
+namespace quelmoapp {
+
+namespace {
+
+std::string sellerLeadViewText(std::string_view key) {
+    return foundation::Bundle::mainBundle()->localizedStringForKey(key, {}, "SellerLeadView");
+}
+
+struct SellerLeadAnswerRow {
+    std::shared_ptr<uikit::UIStackView> stack;
+    std::shared_ptr<uikit::UILabel> label;
+    std::shared_ptr<uikit::UIImageView> checkmark;
+};
+
+SellerLeadAnswerRow makeSellerLeadAnswerRow(std::string_view textKey) {
+    SellerLeadAnswerRow row;
+    row.stack = std::make_shared<uikit::UIStackView>(uikit::CGRect{0, 0, 343, 44});
+    row.stack->setAxis(uikit::UILayoutConstraintAxis::horizontal);
+    row.stack->setSpacing(8);
+    row.label = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 311, 44});
+    row.label->setText(sellerLeadViewText(textKey));
+    row.checkmark = uikit::UIImageView::create(uikit::UIImage::systemName("checkmark"));
+    row.checkmark->setFrame(uikit::CGRect{0, 0, 24, 44});
+    row.stack->addArrangedSubview(row.label);
+    row.stack->addArrangedSubview(row.checkmark);
+    return row;
+}
+
+std::vector<std::shared_ptr<foundation::NSObject>> buildSellerLeadViewNib(const std::shared_ptr<foundation::NSObject>&) {
+    auto view = std::make_shared<SellerLeadView>(uikit::CGRect{0, 0, 375, 240});
+    auto column = std::make_shared<uikit::UIStackView>(uikit::CGRect{16, 8, 343, 224});
+    column->setAxis(uikit::UILayoutConstraintAxis::vertical);
+    auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 343, 44});
+    title->setText(sellerLeadViewText("sellerLead.title"));
+    title->setNumberOfLines(0);
+    column->addArrangedSubview(title);
+
+    auto within = makeSellerLeadAnswerRow("sellerLead.yesWithinNextThreeMonths");
+    auto later = makeSellerLeadAnswerRow("sellerLead.yesLater");
+    auto no = makeSellerLeadAnswerRow("sellerLead.no");
+    for (const auto* row : {&within, &later, &no}) {
+        column->addArrangedSubview(row->stack);
+    }
+    auto footer = std::make_shared<uikit::UIStackView>(uikit::CGRect{0, 0, 343, 44});
+    auto footerLabel = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 343, 44});
+    footerLabel->setText(sellerLeadViewText("sellerLead.footer"));
+    footer->addArrangedSubview(footerLabel);
+    column->addArrangedSubview(footer);
+    view->addSubview(column);
+
+    view->yesWithinNextThreeMonthsCheckmarkImageView = within.checkmark;
+    view->yesLaterCheckmarkImageView = later.checkmark;
+    view->noCheckmarkImageView = no.checkmark;
+    view->yesWithinNextThreeMonthsLabel = within.label;
+    view->yesLaterLabel = later.label;
+    view->noLabel = no.label;
+    view->yesWithinNextThreeMonthsStackView = within.stack;
+    view->yesLaterStackView = later.stack;
+    view->noStackView = no.stack;
+    view->footerStackView = footer;
+    return {view};
+}
+
+void bindSellerLeadCheckmark(std::vector<combine::AnyCancellable>& bindings, const combine::Published<bool>& visible,
+                             const std::weak_ptr<uikit::UIImageView>& outlet) {
+    bindings.push_back(visible.publisher().sink([outlet](bool isVisible) {
+        if (auto imageView = outlet.lock()) {
+            imageView->setHidden(!isVisible);
+        }
+    }));
+}
+
+void bindSellerLeadLabel(std::vector<combine::AnyCancellable>& bindings, const combine::Published<bool>& active,
+                         const std::weak_ptr<uikit::UILabel>& outlet, uikit::UIColor activeColor,
+                         uikit::UIColor defaultColor) {
+    bindings.push_back(active.publisher().sink([outlet, activeColor, defaultColor](bool isActive) {
+        if (auto label = outlet.lock()) {
+            label->setTextColor(isActive ? activeColor : defaultColor);
+        }
+    }));
+}
+
+}  // namespace
+
+uikit::UIColor SellerLeadView::quelmoGrey90() {
+    return uikit::UIColor::named("quelmoGrey90").value_or(uikit::UIColor(33 / 255.0, 37 / 255.0, 41 / 255.0, 1));
+}
+
+uikit::UIColor SellerLeadView::quelmoBlue60() {
+    return uikit::UIColor::named("quelmoBlue60").value_or(uikit::UIColor(0, 95 / 255.0, 204 / 255.0, 1));
+}
+
+void registerSellerLeadViewNib() {
+    uikit::UINib::registerNib(foundation::Bundle::mainBundle()->bundlePath(), "SellerLeadView",
+                              buildSellerLeadViewNib);
+}
+
+std::shared_ptr<SellerLeadView> SellerLeadView::loadFromNib() {
+    auto objects = uikit::UINib::nibWithName("SellerLeadView", nullptr)->instantiateWithOwner(nullptr);
+    return objects.empty() ? nullptr : std::dynamic_pointer_cast<SellerLeadView>(objects.back());
+}
+
+void SellerLeadView::setupView() {
+    foundation::dispatchPreconditionOnMain("SellerLeadView::setupView");
+    std::vector<combine::AnyCancellable> bindings;
+    bindSellerLeadCheckmark(bindings, viewModel_->yesWithinNextThreeMonthsCheckmarkImageViewVisible,
+                            yesWithinNextThreeMonthsCheckmarkImageView);
+    bindSellerLeadCheckmark(bindings, viewModel_->yesLaterCheckmarkImageViewVisible, yesLaterCheckmarkImageView);
+    bindSellerLeadCheckmark(bindings, viewModel_->noCheckmarkImageViewVisible, noCheckmarkImageView);
+    bindSellerLeadLabel(bindings, viewModel_->yesWithinNextThreeMonthsLabelActive, yesWithinNextThreeMonthsLabel,
+                        activeTextColor_, defaultTextColor_);
+    bindSellerLeadLabel(bindings, viewModel_->yesLaterLabelActive, yesLaterLabel, activeTextColor_, defaultTextColor_);
+    bindSellerLeadLabel(bindings, viewModel_->noLabelActive, noLabel, activeTextColor_, defaultTextColor_);
+    subscriptions_ = std::move(bindings);
+
+    // The contact form sets the prompt up on every load of its data: the rows
+    // get their recognisers once, or one tap would count as several.
+    if (tapRecognizersInstalled_) {
+        return;
+    }
+    tapRecognizersInstalled_ = true;
+    auto self = std::static_pointer_cast<foundation::NSObject>(shared_from_this());
+    for (const auto& outlet : {yesWithinNextThreeMonthsStackView, yesLaterStackView, noStackView, footerStackView}) {
+        if (auto row = outlet.lock()) {
+            row->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+                self, uikit::selector<&SellerLeadView::tapHandler>("tapHandler:")));
+            row->setUserInteractionEnabled(true);
+        }
+    }
+}
+
+void SellerLeadView::tapHandler(const std::shared_ptr<uikit::UITapGestureRecognizer>& sender) {
+    const auto tapped = sender ? sender->view() : nullptr;
+    const auto is = [&tapped](const std::weak_ptr<uikit::UIStackView>& row) {
+        return tapped && tapped == std::static_pointer_cast<uikit::UIView>(row.lock());
+    };
+    if (is(yesWithinNextThreeMonthsStackView)) {
+        sellerLeadValue_ = SellerLeadValue::yesSellIn3Month;
+    } else if (is(yesLaterStackView)) {
+        sellerLeadValue_ = SellerLeadValue::yesSellLater;
+    } else if (is(noStackView)) {
+        sellerLeadValue_ = SellerLeadValue::no;
+    } else if (is(footerStackView)) {
+        if (onFooterSelected) {
+            onFooterSelected();
+        }
+    }
+    viewModel_->setSellerLeadValue(sellerLeadValue_);
+}
+
+void SellerLeadView::saveSelectedSellerLeadValue() const {
+    SellerLeadStore store(foundation::UserDefaults::standardUserDefaults());
+    store.setSellerLeadValue(sellerLeadValue_);
+    store.setSellerLeadDateSet(foundation::Date::now());
+}
+
+}  // namespace quelmoapp
