@@ -172,6 +172,10 @@ void CALayer::setRasterizationScale(CGFloat scale) {
     willChange("setRasterizationScale");
     rasterizationScale_ = scale;
 }
+void CALayer::setDrawsAsynchronously(bool asynchronously) {
+    willChange("setDrawsAsynchronously");
+    drawsAsynchronously_ = asynchronously;
+}
 void CALayer::setContents(CGImagePtr contents) {
     willChange("setContents");
     contents_ = std::move(contents);
@@ -441,6 +445,7 @@ void CALayer::copyModelValuesTo(CALayer& o) const {
     o.shadowPath_ = shadowPath_;
     o.shouldRasterize_ = shouldRasterize_;
     o.rasterizationScale_ = rasterizationScale_;
+    o.drawsAsynchronously_ = drawsAsynchronously_;
     o.contents_ = contents_;
     o.contentsGravity_ = contentsGravity_;
     o.contentsScale_ = contentsScale_;

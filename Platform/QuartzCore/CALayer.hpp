@@ -108,6 +108,10 @@ public:
     void setShouldRasterize(bool rasterize);
     CGFloat rasterizationScale() const { return rasterizationScale_; }
     void setRasterizationScale(CGFloat scale);
+    /// A hint that the layer's drawing may be queued off the main thread; the
+    /// drawn result is the same either way. NO by default.
+    bool drawsAsynchronously() const { return drawsAsynchronously_; }
+    void setDrawsAsynchronously(bool asynchronously);
     const CGImagePtr& contents() const { return contents_; }
     void setContents(CGImagePtr contents);
     const std::string& contentsGravity() const { return contentsGravity_; }
@@ -198,6 +202,7 @@ private:
     std::optional<CGPath> shadowPath_;
     bool shouldRasterize_ = false;
     CGFloat rasterizationScale_ = 1;
+    bool drawsAsynchronously_ = false;
     CGImagePtr contents_;
     std::string contentsGravity_ = std::string(kCAGravityResize);
     CGFloat contentsScale_ = 1;

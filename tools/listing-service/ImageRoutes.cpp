@@ -1,9 +1,11 @@
 // The image host: the pictures, plans and logos that the listing documents
-// name, drawn on request and kept in a 64 MB LRU cache.
+// name and the avatars of the accounts, drawn on request and kept in a 64 MB
+// LRU cache.
 //
 //   image/upload/[<named>/]listing/<id>/<n>.jpg[//<step>...]   1600x960 JPEG
 //   image/upload/[<named>/]plans/<id>/<n>.png[//<step>...]     1200x900 PNG
 //   image/upload/[<named>/]logos/<agency>.png[//<step>...]     400x200 PNG
+//   image/upload/[<named>/]avatars/<person>.png[//<step>...]   400x400 PNG
 //   <named>/listing/...  (the named transformation first, without the marker)
 //
 // Named transformations: t_ios_{small,medium,large}_<s> give 375s x 225s,
@@ -25,6 +27,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "tools/listing-service/Accounts.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingImages.hpp"
 #include "tools/listing-service/Router.hpp"
@@ -38,8 +41,8 @@ constexpr int maximumSide = 4000;
 constexpr std::size_t cacheBytes = 64u << 20;
 
 struct Picture {
-    enum class Kind { listing, plan, logo } kind = Kind::listing;
-    std::string owner;  // listing id or agency key
+    enum class Kind { listing, plan, logo, avatar } kind = Kind::listing;
+    std::string owner;  // listing id, agency key or person identifier
     int number = 0;
     // The size it is drawn at (the base or the named size), then the steps in order.
     int width = 0;
@@ -129,6 +132,14 @@ std::variant<Picture, Refusal> parsePicture(std::string_view path, const Listing
         picture.owner = std::string(key);
         baseWidth = 400;
         baseHeight = 200;
+    } else if (parts.size() == 2 && parts[0] == "avatars" && endsWith(parts[1], ".png")) {
+        // Only the people the account store knows have a face; a removed account's is gone.
+        auto person = std::string(parts[1].substr(0, parts[1].size() - 4));
+        if (person.empty() || !AccountStore::shared().account(person)) return Refusal{404};
+        picture.kind = Picture::Kind::avatar;
+        picture.owner = std::move(person);
+        baseWidth = 400;
+        baseHeight = 400;
     } else {
         return Refusal{404};
     }
@@ -250,7 +261,7 @@ void registerImageRoutes(Router& router, const ListingData& data) {
         servePicture(std::string_view(request.path).substr(std::string_view("/image/upload/").size()), data, *cache,
                      response);
     });
-    router.get("(t_[a-z0-9_]+/(?:listing|plans|logos)/.+)",
+    router.get("(t_[a-z0-9_]+/(?:listing|plans|logos|avatars)/.+)",
                [&data, cache](const httplib::Request& request, httplib::Response& response) {
                    servePicture(std::string_view(request.path).substr(1), data, *cache, response);
                });

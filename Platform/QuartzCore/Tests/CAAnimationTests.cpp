@@ -147,6 +147,19 @@ TEST_F(CAAnimationTest, LayerTreeMovesSublayersAndComputesFrames) {
     EXPECT_EQ(root->sublayers().size(), 1u);
 }
 
+TEST_F(CAAnimationTest, TheRasterisingAndAsynchronousDrawingHintsReachThePresentationCopy) {
+    auto layer = CALayer::layer();
+    EXPECT_FALSE(layer->drawsAsynchronously());
+    EXPECT_FALSE(layer->presentation()->drawsAsynchronously());
+    layer->setDrawsAsynchronously(true);
+    layer->setShouldRasterize(true);
+    layer->setRasterizationScale(3);
+    auto shown = layer->presentation();
+    EXPECT_TRUE(shown->drawsAsynchronously());
+    EXPECT_TRUE(shown->shouldRasterize());
+    EXPECT_EQ(shown->rasterizationScale(), 3);
+}
+
 TEST(CALayerDeathTest, ChangesOffTheMainThreadAreFatal) {
     auto layer = CALayer::layer();
     EXPECT_DEATH(

@@ -205,5 +205,49 @@ TEST_F(ListingRoutes, PicturesAreDeterministicImagesAtTheAddressesTheDocumentsNa
     }
 }
 
+TEST_F(ListingRoutes, AnAccountsAvatarIsTheSameDrawnPictureAtEverySizeAndStrangersHaveNone) {
+    auto created = [&](const std::string& email) {
+        httplib::Client client("127.0.0.1", service->port());
+        auto result = client.Post("/_control/accounts", R"({"email": ")" + email + R"(", "password": "pw123456"})",
+                                  "application/json");
+        EXPECT_TRUE(result && result->status == 201) << email;
+        return result ? nlohmann::json::parse(result->body, nullptr, false).value("personId", std::string()) : "";
+    };
+    const auto anna = created("anna@avatars.test");
+    const auto beat = created("beat@avatars.test");
+    ASSERT_FALSE(anna.empty());
+    ASSERT_FALSE(beat.empty());
+
+    const auto avatar = picture("/image/upload/avatars/" + anna + ".png");
+    EXPECT_EQ(avatar.status, 200);
+    EXPECT_EQ(avatar.contentType, "image/png");
+    EXPECT_EQ(pngSize(avatar.body), std::pair(400, 400));
+    EXPECT_EQ(picture("/image/upload/avatars/" + anna + ".png").body, avatar.body) << "drawn the same each time";
+    EXPECT_NE(picture("/image/upload/avatars/" + beat + ".png").body, avatar.body) << "each person has their own";
+
+    const std::pair<std::string, std::pair<int, int>> sized[] = {
+        {"/image/upload/avatars/" + anna + ".png//tn/80/80", {80, 80}},
+        {"/image/upload/t_ios_small_2/avatars/" + anna + ".png", {750, 450}},
+        {"/t_ios_small_1/avatars/" + anna + ".png//s/100/100", {100, 60}},
+    };
+    for (const auto& [path, size] : sized) {
+        auto answer = picture(path);
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_EQ(pngSize(answer.body), size) << path;
+    }
+
+    const std::pair<std::string, int> refusals[] = {
+        {"/image/upload/avatars/00000000-0000-0000-0000-000000000000.png", 404},
+        {"/image/upload/avatars/" + anna + ".jpg", 404},
+        {"/image/upload/avatars/.png", 404},
+        {"/image/upload/avatars/" + anna + ".png//tn/4001/80", 400},
+    };
+    for (const auto& [path, status] : refusals) {
+        auto refused = picture(path);
+        EXPECT_EQ(refused.status, status) << path;
+        EXPECT_TRUE(refused.body.empty()) << path;
+    }
+}
+
 }  // namespace
 }  // namespace listingservice::test

@@ -37,6 +37,7 @@ TEST(QMUICShadowView, ASoftBlackShadowAlongAPathMadeOncePerBounds) {
     EXPECT_EQ(view->shadowOpacity(), 0.5);
     EXPECT_EQ(view->shadowRadius(), 10.0);
     EXPECT_EQ(view->shadowOffset(), (uikit::CGSize{0, 0}));
+    EXPECT_TRUE(view->layer()->drawsAsynchronously());
     EXPECT_TRUE(view->layer()->shouldRasterize());
     EXPECT_EQ(view->layer()->rasterizationScale(), uikit::UIScreen::mainScreen().scale());
 

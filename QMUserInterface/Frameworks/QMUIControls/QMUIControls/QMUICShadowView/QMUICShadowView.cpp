@@ -25,6 +25,7 @@ void QMUICShadowView::setShadowOffset(uikit::CGSize offset) { layer()->setShadow
 
 void QMUICShadowView::setupLayer() {
     shadowPathBounds_ = uikit::CGRect{};
+    layer()->setDrawsAsynchronously(true);
     layer()->setShouldRasterize(true);
     layer()->setRasterizationScale(uikit::UIScreen::mainScreen().scale());
     setShadowColor(coregraphics::CGColor::black());
