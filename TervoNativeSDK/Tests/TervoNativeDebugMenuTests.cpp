@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugMenuCells.hpp"
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugViewHandler.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
 
@@ -154,6 +155,61 @@ TEST(DebugShareText, HasTheSixAppLinesThenTheEightInformationRows) {
     EXPECT_EQ(lines[4], "Is SDK enabled: false");
     EXPECT_EQ(lines[5].rfind("Is location tracking enabled: ", 0), 0U);
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(lines[6 + i], rows[i].first + ": " + rows[i].second);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingSwitchCellDelegate final : public tervonativesdk::SwitchCellDelegate {
+public:
+    void switchChangedTo(bool value, tervonativesdk::SwitchCell& cell) override {
+        changes.push_back(value);
+        lastCell = &cell;
+    }
+    std::vector<bool> changes;
+    tervonativesdk::SwitchCell* lastCell = nullptr;
+};
+
+TEST(DebugMenuSwitchCell, OnlyTheUsersChangeReachesTheDelegateAndAReusedCellStartsOff) {
+    auto cell = tervonativesdk::SwitchCell::create("SwitchCell");
+    auto delegate = std::make_shared<RecordingSwitchCellDelegate>();
+    cell->setDelegate(delegate);
+    ASSERT_TRUE(cell->label() && cell->switcher());
+    EXPECT_EQ(cell->label()->superview(), cell);
+    EXPECT_EQ(cell->switcher()->superview(), cell);
+
+    cell->setOn(true);
+    EXPECT_TRUE(cell->switcher()->isOn());
+    EXPECT_TRUE(delegate->changes.empty()) << "setting the switch in code tells nobody";
+
+    cell->switcher()->setOn(false);
+    cell->switcher()->sendActionsForControlEvents(uikit::UIControlEventValueChanged);
+    EXPECT_EQ(delegate->changes, std::vector<bool>{false});
+    EXPECT_EQ(delegate->lastCell, cell.get());
+
+    cell->setOn(true);
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->switcher()->isOn());
+    EXPECT_EQ(delegate->changes.size(), 1U);
+
+    delegate.reset();
+    cell->switcher()->sendActionsForControlEvents(uikit::UIControlEventValueChanged);
+    EXPECT_FALSE(cell->delegate()) << "the delegate is held weakly";
+}
+
+TEST(DebugMenuSwitchCell, TheLabelAndSwitchSitBetweenTheMarginsCentredVertically) {
+    auto cell = tervonativesdk::SwitchCell::create("SwitchCell");
+    cell->setFrame({0, 0, 320, 60});
+    cell->layoutIfNeeded();
+    auto label = cell->label()->frame();
+    auto switcher = cell->switcher()->frame();
+    auto margins = cell->layoutMargins();
+    EXPECT_DOUBLE_EQ(label.origin.x, margins.left);
+    EXPECT_DOUBLE_EQ(switcher.origin.x + switcher.size.width, 320 - margins.right);
+    EXPECT_DOUBLE_EQ(label.origin.x + label.size.width, switcher.origin.x);
+    EXPECT_DOUBLE_EQ(switcher.origin.y + switcher.size.height / 2, 30);
+    EXPECT_DOUBLE_EQ(label.origin.y + label.size.height / 2, 30);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/WebKit/WKWebView.hpp"
 #include "TervoNativeSDK/Source/OptOut/TervoNativeWebViewController.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
@@ -33,6 +36,7 @@ protected:
         clearDoNotTrackCookies();
     }
     void TearDown() override {
+        clock.advance(1);  // lets a confirmation's animation end
         TervoNative::optIn();
         clearDoNotTrackCookies();
     }
@@ -52,7 +56,19 @@ protected:
         return configuration;
     }
 
+    // The controller on screen, so that it can present its confirmation.
+    void showInWindow(const std::shared_ptr<TervoNativeWebViewController>& controller) {
+        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
+        window = uikit::UIWindow::create();
+        window->setRootViewController(controller);
+        window->makeKeyAndVisible();
+    }
+    static std::shared_ptr<uikit::UIAlertController> presentedAlert(const TervoNativeWebViewController& controller) {
+        return std::dynamic_pointer_cast<uikit::UIAlertController>(controller.presentedViewController());
+    }
+
     std::shared_ptr<quelmo::test::ListingService> service;
+    std::shared_ptr<uikit::UIWindow> window;
 };
 
 TEST_F(OptOutPageTest, TheScriptFindsTheButtonByItsIdOrByItsDoNotTrackHandlerInTheMainFrameOnly) {
@@ -90,13 +106,22 @@ TEST_F(OptOutPageTest, TheScriptFindsTheButtonByItsIdOrByItsDoNotTrackHandlerInT
 
 TEST_F(OptOutPageTest, AMessageFromThePageOptsOutConfirmsOnceAndLeavesASessionCookieForItsHost) {
     auto controller = TervoNativeWebViewController::create(ownConfiguration(), "do-not-track");
+    showInWindow(controller);
     ASSERT_NO_FATAL_FAILURE(loadOptOutPage(controller->webView()));
     ASSERT_TRUE(controller->webView()->postScriptMessage("optOut", foundation::Value(std::string())));
-    ASSERT_TRUE(clock.runUntil([&] { return controller->confirmationsShown() > 0; }));
-    clock.advance(0);
+    ASSERT_TRUE(clock.runUntil([&] { return presentedAlert(*controller) != nullptr; }));
+    clock.advance(1);
 
     EXPECT_TRUE(TervoNative::isOptedOut());
-    EXPECT_EQ(controller->confirmationsShown(), 1);
+    auto alert = presentedAlert(*controller);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), tervonativesdk::TervoNativeOptOutSuccessTitle());
+    EXPECT_FALSE(alert->message());
+    EXPECT_EQ(alert->preferredStyle(), uikit::UIAlertControllerStyle::alert);
+    ASSERT_EQ(alert->actions().size(), 1U);
+    EXPECT_EQ(alert->actions()[0]->title(), "OK");
+    EXPECT_EQ(alert->actions()[0]->style(), uikit::UIAlertActionStyle::defaultStyle);
+    EXPECT_FALSE(alert->presentedViewController()) << "one alert, nothing stacked on it";
     auto cookie = sharedDoNotTrackCookie();
     ASSERT_TRUE(cookie);
     EXPECT_EQ(cookie->value(), "true");
@@ -105,24 +130,30 @@ TEST_F(OptOutPageTest, AMessageFromThePageOptsOutConfirmsOnceAndLeavesASessionCo
     EXPECT_TRUE(cookie->isSessionOnly());
     EXPECT_EQ(tervonativesdk::TervoNativeOptOutSuccessTitle(), tervonativesdk::TervoNativeOptOutSuccessFallback)
         << "without the resource bundle the confirmation says it in English";
+
+    ASSERT_TRUE(alert->tapActionWithTitle("OK"));
+    clock.advance(1);
+    EXPECT_FALSE(controller->presentedViewController()) << "OK only closes the alert";
+    EXPECT_TRUE(TervoNative::isOptedOut());
 }
 
 TEST_F(OptOutPageTest, APageWithoutAHostStillOptsOutButLeavesNoCookie) {
     auto controller = TervoNativeWebViewController::create(ownConfiguration());
+    showInWindow(controller);
     auto webView = controller->webView();
     webView->loadHTMLString("<html><body><a href=\"#\" onclick=\"Ferk2.doNotTrack()\">Opt out</a></body></html>");
     ASSERT_TRUE(clock.runUntil([&] { return !webView->isLoading() && webView->URL(); }));
     ASSERT_FALSE(webView->URL()->host());
     ASSERT_TRUE(webView->postScriptMessage("optOut"));
-    ASSERT_TRUE(clock.runUntil([&] { return controller->confirmationsShown() > 0; }));
+    ASSERT_TRUE(clock.runUntil([&] { return presentedAlert(*controller) != nullptr; }));
 
     EXPECT_TRUE(TervoNative::isOptedOut());
-    EXPECT_EQ(controller->confirmationsShown(), 1);
     EXPECT_FALSE(sharedDoNotTrackCookie());
 }
 
 TEST_F(OptOutPageTest, AMessageFromAnotherFrameOrOriginChangesNothing) {
     auto controller = TervoNativeWebViewController::create(ownConfiguration());
+    showInWindow(controller);
     auto webView = controller->webView();
     ASSERT_NO_FATAL_FAILURE(loadOptOutPage(webView));
     auto contentController = webView->configuration()->userContentController();
@@ -150,7 +181,8 @@ TEST_F(OptOutPageTest, AMessageFromAnotherFrameOrOriginChangesNothing) {
                                         frame};
         handler->userContentControllerDidReceiveScriptMessage(*contentController, message);
         EXPECT_FALSE(TervoNative::isOptedOut()) << what;
-        EXPECT_EQ(controller->confirmationsShown(), 0) << what;
+        clock.advance(1);
+        EXPECT_FALSE(controller->presentedViewController()) << what;
         EXPECT_FALSE(sharedDoNotTrackCookie()) << what;
     }
 }

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 
@@ -87,8 +88,10 @@ void TervoNativeWebViewController::viewDidLoad() {
 
 void TervoNativeWebViewController::optOutPressed() {
     foundation::dispatchPreconditionOnMain("TervoNativeWebViewController::optOutPressed");
-    ++confirmationsShown_;
-    TervoNativeLogger::defaultLogger()->logMessage("Opted out: %@", TervoNativeOptOutSuccessTitle());
+    auto alert = uikit::UIAlertController::alertControllerWithTitle(TervoNativeOptOutSuccessTitle(), std::nullopt,
+                                                                    uikit::UIAlertControllerStyle::alert);
+    alert->addAction(uikit::UIAlertAction::actionWithTitle("OK", uikit::UIAlertActionStyle::defaultStyle));
+    present(alert, true);
 }
 
 std::shared_ptr<webkit::WKWebView> TervoNativeWebViewUIDelegate::webViewCreateWebViewWithConfiguration(

@@ -65,15 +65,13 @@ public:
 
     /// Adds the web view, pinned to the view's four edges.
     void viewDidLoad() override;
-    /// The confirmation; counted so a host or test can tell it happened.
+    /// Presents the confirmation alert, animated: the success title, no message, one "OK".
     void optOutPressed() override;
-    int confirmationsShown() const { return confirmationsShown_; }
 
     TervoNativeWebViewController() = default;
 
 private:
     std::shared_ptr<webkit::WKWebView> webView_;
-    int confirmationsShown_ = 0;
 };
 
 /// Keeps links that would open a new window in the same web view, for http and https
