@@ -96,9 +96,11 @@ set(QUELMO_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 # inside the standard library: a known false positive of -Wrestrict that says
 # nothing about our code, so it is off.
 list(APPEND QUELMO_WARNINGS -Wno-restrict)
-# The same expression inlined at -O2 also trips -Wstringop-overflow with a bound
-# beyond any object ("literal" + std::to_string(i)); it stays a warning.
-list(APPEND QUELMO_WARNINGS -Wno-error=stringop-overflow)
+if(QUELMO_SANITIZE STREQUAL "none")
+  # The same expression inlined at -O2 also trips -Wstringop-overflow with a bound
+  # beyond any object ("literal" + std::to_string(i)); it stays a warning.
+  list(APPEND QUELMO_WARNINGS -Wno-error=stringop-overflow)
+endif()
 if(QUELMO_FUZZ)
   # The g++ builds hold the code to -Werror; clang's own warnings only inform here.
   set(QUELMO_WARNINGS -Wall -Wextra -Wno-unknown-warning-option)
