@@ -98,8 +98,9 @@ set(QUELMO_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 list(APPEND QUELMO_WARNINGS -Wno-restrict)
 if(QUELMO_SANITIZE STREQUAL "none")
   # The same expression inlined at -O2 also trips -Wstringop-overflow with a bound
-  # beyond any object ("literal" + std::to_string(i)); it stays a warning.
-  list(APPEND QUELMO_WARNINGS -Wno-error=stringop-overflow)
+  # beyond any object ("literal" + std::to_string(i)), and -Warray-bounds on the
+  # moved-from temporary of a push_back; both stay warnings.
+  list(APPEND QUELMO_WARNINGS -Wno-error=stringop-overflow -Wno-error=array-bounds)
 endif()
 if(QUELMO_FUZZ)
   # The g++ builds hold the code to -Werror; clang's own warnings only inform here.

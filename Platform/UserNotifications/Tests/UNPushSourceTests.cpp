@@ -13,6 +13,7 @@
 #include "Platform/UserNotifications/UNNotificationSystem.hpp"
 #include "Platform/UserNotifications/UNPushSource.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
+#include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/Wait.hpp"
 
