@@ -74,7 +74,23 @@ UIFontPtr UIFont::preferredFontForTextStyle(UIFontTextStyle style, const UITrait
         std::round(defaultPointSize(style) * UIFontMetrics(style).scaleFactor(traits.preferredContentSizeCategory));
     auto font =
         systemFontOfSize(size, style == UIFontTextStyle::headline ? UIFontWeight::semibold : UIFontWeight::regular);
-    return font ? font->withTextStyleAttribute(std::string(UIFontTextStyleRawValue(style))) : font;
+    if (!font) return font;
+    return withScaling(font->withTextStyleAttribute(std::string(UIFontTextStyleRawValue(style))),
+                       Scaling{style, defaultPointSize(style)});
+}
+
+UIFontPtr UIFont::withScaling(const UIFontPtr& font, Scaling scaling) {
+    if (!font) return font;
+    auto copy = std::make_shared<UIFont>(*font);
+    copy->scaling_ = scaling;
+    return copy;
+}
+
+UIFontPtr UIFont::forContentSizeCategory(UIContentSizeCategory category) const {
+    if (!scaling_) return nullptr;
+    const CGFloat size =
+        std::round(scaling_->basePointSize * UIFontMetrics(scaling_->style).scaleFactor(category));
+    return withScaling(withSize(size), *scaling_);
 }
 
 unsigned UIFont::symbolicTraits() const {
@@ -142,7 +158,9 @@ UIFontPtr UIFontMetrics::scaledFontForFont(const UIFontPtr& font) const {
 
 UIFontPtr UIFontMetrics::scaledFontForFont(const UIFontPtr& font, const UITraitCollection& traits) const {
     if (!font) return nullptr;
-    return font->withSize(std::round(font->pointSize() * scaleFactor(traits.preferredContentSizeCategory)));
+    const CGFloat base = font->pointSize();
+    return UIFont::withScaling(font->withSize(std::round(base * scaleFactor(traits.preferredContentSizeCategory))),
+                               UIFont::Scaling{style_, base});
 }
 
 CGFloat UIFontMetrics::scaledValueForValue(CGFloat value) const {

@@ -79,6 +79,11 @@ public:
     UIFontPtr withTextStyleAttribute(std::optional<std::string> attribute) const;
     /// The family's face with these traits; null when the family has none.
     UIFontPtr withSymbolicTraits(unsigned traits) const;
+    /// Whether the font follows the user's text size: a preferred font, or one
+    /// UIFontMetrics scaled (a font made at an explicit size does not).
+    bool scalesWithContentSizeCategory() const { return scaling_.has_value(); }
+    /// The same font sized for `category`, still scaling; null when it does not scale.
+    UIFontPtr forContentSizeCategory(UIContentSizeCategory category) const;
 
     const std::shared_ptr<const coretext::CTFont>& ctFont() const { return font_; }
 
@@ -88,8 +93,17 @@ public:
     }
 
 private:
+    friend class UIFontMetrics;
+    /// How the font was scaled: by the metrics of `style`, from `basePointSize` at the default category.
+    struct Scaling {
+        UIFontTextStyle style;
+        CGFloat basePointSize;
+    };
+    static UIFontPtr withScaling(const UIFontPtr& font, Scaling scaling);
+
     std::shared_ptr<const coretext::CTFont> font_;
     std::optional<std::string> textStyleAttribute_;
+    std::optional<Scaling> scaling_;
 };
 
 /// Scales fonts and values from the default text size to the user's.

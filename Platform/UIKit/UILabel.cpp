@@ -80,6 +80,32 @@ void UILabel::setEnabled(bool enabled) {
     setNeedsDisplay();
 }
 
+void UILabel::traitCollectionDidChange(const std::optional<UITraitCollection>& previous) {
+    UIView::traitCollectionDidChange(previous);
+    const auto category = traitCollection().preferredContentSizeCategory;
+    if (!adjustsFontForContentSizeCategory_ || (previous && previous->preferredContentSizeCategory == category)) return;
+    bool changed = false;
+    if (auto resized = font_->forContentSizeCategory(category)) {
+        font_ = std::move(resized);
+        changed = true;
+    }
+    if (attributed_) {
+        foundation::NSMutableAttributedString resizedText;
+        for (const auto& run : attributed_->runs()) {
+            auto attributes = run.attributes;
+            if (auto runFont = fontOfAttributes(attributes, nullptr)) {
+                if (auto resized = runFont->forContentSizeCategory(category)) {
+                    attributes[std::string(NSFontAttributeName)] = std::move(resized);
+                    changed = true;
+                }
+            }
+            resizedText.appendAttributedString(foundation::NSAttributedString(run.text, attributes));
+        }
+        if (changed) attributed_ = std::move(resizedText);
+    }
+    if (changed) textDidChange();
+}
+
 void UILabel::textDidChange() {
     invalidateIntrinsicContentSize();
     setNeedsDisplay();

@@ -36,8 +36,9 @@ public:
     NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(NSLineBreakMode mode);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    /// Whether the font of a text style follows the user's text size (a flag for now:
-    /// nothing rescales the font when the category changes).
+    /// Whether fonts that scale with the user's text size (preferred fonts, fonts
+    /// UIFontMetrics scaled; the label's and those of its styled text) are resized
+    /// when the text-size category of the label's traits changes.
     bool adjustsFontForContentSizeCategory() const { return adjustsFontForContentSizeCategory_; }
     void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFontForContentSizeCategory_ = adjusts; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
@@ -51,6 +52,7 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
     void draw(CGRect rect) override;
+    void traitCollectionDidChange(const std::optional<UITraitCollection>& previous) override;
 
     // A label is an element of static text, labelled by its text.
     bool isAccessibilityElement() const override { return accessibilityElement_.value_or(true); }

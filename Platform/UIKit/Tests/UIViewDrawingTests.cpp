@@ -128,6 +128,45 @@ TEST_F(UIViewDrawing, FontsExistOnceRegisteredAndLabelsMeasureWithThem) {
     EXPECT_NEAR(UIFontMetrics(UIFontTextStyle::body).scaledValueForValue(17, big), 23, 1e-9);
 }
 
+TEST_F(UIViewDrawing, LabelsThatAdjustFollowALaterTextSizeChange) {
+    auto makeLabel = [&](UIFontPtr font, bool adjusts) {
+        auto label = UILabel::create();
+        label->setFont(std::move(font));
+        label->setText("Wohnung");
+        label->setAdjustsFontForContentSizeCategory(adjusts);
+        window->addSubview(label);
+        return label;
+    };
+    auto preferred = makeLabel(UIFont::preferredFontForTextStyle(UIFontTextStyle::body), true);
+    auto notAdjusting = makeLabel(UIFont::preferredFontForTextStyle(UIFontTextStyle::body), false);
+    auto fixed = makeLabel(UIFont::systemFontOfSize(17), true);
+    const UIFontMetrics headline(UIFontTextStyle::headline);
+    auto metricsScaled = makeLabel(headline.scaledFontForFont(UIFont::systemFontOfSize(20)), true);
+    auto styled = makeLabel(UIFont::systemFontOfSize(17), true);
+    styled->setAttributedText(foundation::NSAttributedString(
+        "Zürich", {{std::string(NSFontAttributeName), UIFont::preferredFontForTextStyle(UIFontTextStyle::body)}}));
+    ASSERT_TRUE(settle());
+    const CGFloat heightBefore = preferred->intrinsicContentSize().height;
+
+    UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory::extraExtraExtraLarge);
+    window->traitEnvironmentDidChange();
+
+    EXPECT_EQ(preferred->font()->pointSize(), 23);
+    EXPECT_GT(preferred->intrinsicContentSize().height, heightBefore);
+    EXPECT_EQ(notAdjusting->font()->pointSize(), 17);
+    EXPECT_EQ(fixed->font()->pointSize(), 17);
+    EXPECT_EQ(metricsScaled->font()->pointSize(),
+              std::round(20 * headline.scaleFactor(UIContentSizeCategory::extraExtraExtraLarge)));
+    EXPECT_EQ(fontOfAttributes(styled->attributedText()->runs().front().attributes)->pointSize(), 23);
+    EXPECT_EQ(preferred->font()->textStyleAttribute(), std::string(UIFontTextStyleRawValue(UIFontTextStyle::body)));
+
+    // Back to the default size: the same labels shrink again, from their unscaled size.
+    UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory::large);
+    window->traitEnvironmentDidChange();
+    EXPECT_EQ(preferred->font()->pointSize(), 17);
+    EXPECT_EQ(metricsScaled->font()->pointSize(), 20);
+}
+
 TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
     coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
     auto label = UILabel::create();
