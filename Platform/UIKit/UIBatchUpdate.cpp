@@ -77,9 +77,9 @@ BatchUpdateMapping checkBatchUpdateCounts(const BatchUpdate& update, long newSec
                     std::to_string(after) + ") must be equal to the number of " + elements +
                     " contained in that section before the update (" + std::to_string(before) +
                     "), plus or minus the number of " + elements + " inserted or deleted from that section (" +
-                    std::to_string(ins) + " inserted, " + std::to_string(del) + " deleted) and plus or minus the number of " +
-                    elements + " moved into or out of that section (" + std::to_string(movedIn) + " moved in, " +
-                    std::to_string(movedOut) + " moved out).");
+                    std::to_string(ins) + " inserted, " + std::to_string(del) +
+                    " deleted) and plus or minus the number of " + elements + " moved into or out of that section (" +
+                    std::to_string(movedIn) + " moved in, " + std::to_string(movedOut) + " moved out).");
         }
     }
     return BatchUpdateMapping(update, std::move(sectionMap));

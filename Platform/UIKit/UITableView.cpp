@@ -362,7 +362,8 @@ void UITableView::applyUpdate(Update& update) {
     auto mapping = [&] {
         try {
             return detail::checkBatchUpdateCounts(
-                update, newSections, [&](long section) { return source->tableViewNumberOfRowsInSection(*this, section); },
+                update, newSections,
+                [&](long section) { return source->tableViewNumberOfRowsInSection(*this, section); },
                 {"table view", "rows"});
         } catch (...) {
             modelValid_ = false;
