@@ -295,6 +295,32 @@ TEST_F(UICollectionViewTest, ScrollToItemPutsTheItemAtTheEdgeItNames) {
     EXPECT_EQ(collection->contentOffset().x, 0);
 }
 
+TEST_F(UICollectionViewTest, AnItemInsertedInABatchScrollsToTheRightEdgeWhenTheBatchCompletes) {
+    layout->setScrollDirection(UICollectionViewScrollDirection::horizontal);
+    collection->setFrame({0, 100, 390, 100});
+    source->items = {3};
+    collection->reloadData();
+    collection->layoutIfNeeded();
+    source->items = {10};
+    collection->performBatchUpdates(
+        [&] {
+            std::vector<IndexPath> added;
+            for (long i = 3; i < 10; ++i) added.push_back({0, i});
+            collection->insertItems(added);
+        },
+        [&](bool) {
+            collection->scrollToItem({0, 9}, UICollectionViewScrollPosition::right, true);
+        });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(collection->contentOffset().x, 10 * 110 - 10 - 390);
+    EXPECT_NE(collection->cellForItemAtIndexPath({0, 9}), nullptr);
+
+    // Counts the view never read already include the change: the batch cannot add up.
+    source->items = {11};
+    collection->reloadData();
+    EXPECT_THROW(collection->performBatchUpdates([&] { collection->insertItems({{0, 10}}); }), foundation::NSException);
+}
+
 TEST_F(UICollectionViewTest, ATapRunsTheDelegatesSelectionRulesAndCodeSelectionCallsNone) {
     collection->selectItem(IndexPath{0, 0}, false, UICollectionViewScrollPosition::none);
     EXPECT_TRUE(source->calls.empty());
