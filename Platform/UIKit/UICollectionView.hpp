@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/IndexPath.hpp"
 #include "Platform/UIKit/UICollectionViewLayout.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"

@@ -35,7 +35,7 @@ public:
     virtual std::optional<UICollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath&) const {
         return std::nullopt;
     }
-    /// Whether bounds moving to `newBounds` need a new layout (a size change does, by default).
+    /// Whether bounds moving to `newBounds` need a new layout: never, unless a layout says so.
     virtual bool shouldInvalidateLayoutForBoundsChange(CGRect newBounds) const;
 
     /// Whether cells size themselves: the collection view then hands in the
