@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
@@ -95,6 +97,28 @@ public:
         if (!willDecelerate) settle();
     }
     void scrollViewDidEndDecelerating(UIScrollView&) override { settle(); }
+    void scrollViewDidEndScrollingAnimation(UIScrollView&) override {
+        if (!turningToTappedRow_) return;
+        turningToTappedRow_ = false;
+        settle();
+    }
+
+    // A tap on a row above or below the band turns the wheel to it.
+    void installRowTap() {
+        auto self = std::static_pointer_cast<UIPickerViewWheel>(sharedView());
+        rowTap_ =
+            std::make_shared<UITapGestureRecognizer>(self, selector<&UIPickerViewWheel::handleRowTap>("handleRowTap:"));
+        addGestureRecognizer(rowTap_);
+    }
+    void handleRowTap(UITapGestureRecognizer* tap) {
+        if (!tap || tap->state() != UIGestureRecognizerState::ended || rows <= 0 || rowHeight <= 0) return;
+        auto point = tap->locationInView(sharedView());
+        auto row = static_cast<long>(std::floor(point.y / rowHeight));
+        if (row < 0 || row >= rows || row == selected) return;
+        turningToTappedRow_ = UIView::areAnimationsEnabled();
+        setContentOffset({0, offsetForRow(row)}, true);
+        if (!turningToTappedRow_) settle();
+    }
 
 private:
     void giveBack(const UIViewPtr& view) {
@@ -111,6 +135,8 @@ private:
 
     std::weak_ptr<UIPickerView> picker_;
     long component_;
+    std::shared_ptr<UITapGestureRecognizer> rowTap_;
+    bool turningToTappedRow_ = false;
 };
 
 UIPickerView::~UIPickerView() = default;
@@ -168,6 +194,7 @@ void UIPickerView::reloadAllComponents() {
     while (static_cast<long>(wheels_.size()) < count) {
         auto wheel = std::make_shared<UIPickerViewWheel>(self, static_cast<long>(wheels_.size()));
         wheel->setDelegate(std::static_pointer_cast<UIScrollViewDelegate>(wheel));
+        wheel->installRowTap();
         addSubview(wheel);
         wheels_.push_back(std::move(wheel));
     }

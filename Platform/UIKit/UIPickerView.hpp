@@ -3,8 +3,9 @@
 // gives the counts, the delegate the sizes, the rows' contents (a view, else
 // an attributed title, else a title, else "?") and hears when a user's turn of
 // a wheel comes to rest on another row. A wheel is a vertical scroll view
-// whose release always settles with a row centred in the selection band;
-// selecting in code moves the wheel and tells nobody. Rows that leave the
+// whose release always settles with a row centred in the selection band,
+// and a tap on another row turns the wheel to it; selecting in code moves
+// the wheel and tells nobody. Rows that leave the
 // wheel give their views back, and the next row asked for is offered one for
 // reuse. Counts are read on first use and on reload. Main thread only.
 

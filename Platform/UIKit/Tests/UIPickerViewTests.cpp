@@ -140,6 +140,14 @@ TEST_F(UIPickerViewTest, AUserTurnComesToRestOnARowAndTellsTheDelegateOnce) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(work->selections, (std::vector<std::pair<long, long>>{{2, 1}}));
     EXPECT_EQ(picker->selectedRowInComponent(0), row);
+
+    // A tap two rows above the band turns the wheel there; a tap on the band does nothing.
+    work->selections.clear();
+    driver.tapAtPoint({75, 208 - 2 * 32});
+    driver.tapAtPoint({75, 208});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(picker->selectedRowInComponent(0), row - 2);
+    EXPECT_EQ(work->selections, (std::vector<std::pair<long, long>>{{row - 2, 0}}));
 }
 
 // Counts value-changed events of a control.
