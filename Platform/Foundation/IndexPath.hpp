@@ -12,6 +12,7 @@ struct IndexPath {
     long row = 0;
     long item() const { return row; }
     static IndexPath forRow(long row, long section) { return {section, row}; }
+    static IndexPath forItem(long item, long section) { return {section, item}; }
     auto operator<=>(const IndexPath&) const = default;
 };
 
