@@ -219,6 +219,33 @@ TEST_F(UIPickers, DatePickerWheelsFollowTheLocaleAndAUserTurnStaysWithinTheLimit
     EXPECT_EQ(changes->count, 2);
 }
 
+TEST_F(UIPickers, DateAndTimeWheelsTurnTheHoursAndMinutesOfTheDate) {
+    using W = UIDatePicker::Wheel;
+    auto picker = UIDatePicker::create({0, 100, 390, 216});
+    picker->setTimeZone(foundation::TimeZone::gmt());
+    picker->setLocale(foundation::Locale("de_CH"));
+    picker->setMinuteInterval(15);
+    window->addSubview(picker);
+    picker->layoutIfNeeded();
+    EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::dateAndTime);
+    EXPECT_EQ(picker->wheels(), (std::vector<W>{W::day, W::month, W::year, W::hour, W::minute}));
+    picker->setDate(gmtDate(2024, 5, 10, 9).addingTimeInterval(30 * 60));
+    auto wheels = picker->pickerView();
+    EXPECT_EQ(wheels->selectedRowInComponent(3), 9);
+    EXPECT_EQ(wheels->selectedRowInComponent(4), 2);
+    auto changes = DateChanges::watching(*picker);
+    UIEventDriver driver(window);
+    turnWheelSlowly(driver, wheels->wheelForComponent(3), 2, 32);
+    turnWheelSlowly(driver, wheels->wheelForComponent(4), 1, 32);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(picker->date(), gmtDate(2024, 5, 10, 11).addingTimeInterval(45 * 60));
+    EXPECT_EQ(changes->count, 2);
+
+    picker->setDatePickerMode(UIDatePickerMode::time);
+    EXPECT_EQ(picker->wheels(), (std::vector<W>{W::hour, W::minute}));
+    EXPECT_EQ(rowTitle(wheels->viewForRow(3, 1)), "45");
+}
+
 TEST_F(UIPickers, CountDownWheelsGiveADurationInMinuteSteps) {
     auto picker = UIDatePicker::create({0, 100, 390, 216});
     picker->setDatePickerMode(UIDatePickerMode::countDownTimer);
