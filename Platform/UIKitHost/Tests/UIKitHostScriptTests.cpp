@@ -1,15 +1,139 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Foundation/Data.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKitHost/Tests/UIHostProcess.hpp"
 
 namespace {
 
+using uikithost::test::HostTerminal;
 using uikithost::test::runDemoHost;
 
-TEST(UIKitHostScript, Placeholder) {
-    auto run = runDemoHost({"--manual-clock"}, "quit\n");
+std::string writeHostScript(const std::string& name, const std::string& text) {
+    auto path = std::filesystem::path(quelmo::test::testHome()) / name;
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+bool hostOutputHas(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+
+// The output after the script line `command` was echoed.
+std::string hostOutputAfter(const std::string& output, const std::string& command) {
+    auto at = output.find("> " + command + "\n");
+    return at == std::string::npos ? std::string() : output.substr(at);
+}
+
+TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert) {
+    auto shots = std::filesystem::path(quelmo::test::testHome()) / "shots";
+    std::filesystem::create_directories(shots);
+    auto script = writeHostScript("walk.txt",
+                                  "# the listings tab first\n"
+                                  "expect rows 1\xe2\x80\x93" "18 of 50\n"
+                                  "expect [20 Watchlist (3)]\n"
+                                  "tap 7\n"
+                                  "expect # Apartment 7\n"
+                                  "type 2 Sunny\n"
+                                  "tap 4\n"
+                                  "tap 1\n"
+                                  "screenshot listing.png\n"
+                                  "back\n"
+                                  "scroll 1 down\n"
+                                  "tab 2\n"
+                                  "open demo://listing/12\n"
+                                  "quit\n"
+                                  "tap 3\n");
+    auto run = runDemoHost({"--manual-clock", "--script", script, "--screenshots", shots.string()});
+    const auto& out = run.output;
+    ASSERT_EQ(run.exitStatus, 0) << out;
+
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tap 7"), "[1 < Listings]  Listing 7\n# Apartment 7\n"
+                                                             "[2 field \"Note\" = \"\"]\nNotify me\n"
+                                                             "[3 switch \"Notify me\" off]\n[4 Save]\n"))
+        << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "type 2 Sunny"), "[2 field \"Note\" = \"Sunny\"]")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "type 2 Sunny"), "keyboard shown")) << out;
+    // The alert sits in a box, and nothing behind it is numbered.
+    auto alert = hostOutputAfter(out, "tap 4");
+    EXPECT_TRUE(hostOutputHas(alert, "\xe2\x94\x82 Saved       \xe2\x94\x82\n"
+                                     "\xe2\x94\x82 Note: Sunny \xe2\x94\x82\n"
+                                     "\xe2\x94\x82 [1 OK]      \xe2\x94\x82\n"))
+        << out;
+    EXPECT_FALSE(hostOutputHas(alert.substr(0, alert.find("> tap 1")), "[2 ")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"), "[1 list]  rows 29\xe2\x80\x93" "46 of 50\n  [2 Listing 29]"))
+        << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "tabs:  [1 Search]  [2 *Watchlist* (3)]")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "opened demo://listing/12\n")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "# Apartment 12")) << out;
+    // Nothing after quit runs.
+    EXPECT_FALSE(hostOutputHas(out, "> tap 3")) << out;
+
+    auto png = foundation::Data::contentsOfFile((shots / "listing.png").string());
+    ASSERT_TRUE(png) << out;
+    auto image = uikit::UIImage::imageWithData(png.value(), 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 780u);
+    EXPECT_EQ(image->pixelHeight(), 1688u);
+}
+
+TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoesOn) {
+    struct Case {
+        std::string name;
+        std::string badLine;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"expect", "expect Penthouse", "error: expected \"Penthouse\" is not on the screen\n"},
+             {"unknown", "fly 3", "error: unknown command \"fly\" (help lists the commands)\n"},
+         }) {
+        auto script = writeHostScript(c.name + ".txt", c.badLine + "\ntap 7\nexpect # Apartment 7\n");
+        auto run = runDemoHost({"--manual-clock", "--script", script});
+        EXPECT_EQ(run.exitStatus, 1) << c.name << "\n" << run.output;
+        EXPECT_TRUE(hostOutputHas(run.output, c.error)) << c.name << "\n" << run.output;
+        EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "tap 7"), "# Apartment 7")) << c.name;
+        EXPECT_FALSE(hostOutputHas(hostOutputAfter(run.output, "expect # Apartment 7"), "error:")) << c.name;
+    }
+}
+
+TEST(UIKitHostScript, CommandsThatCannotBeDoneSayWhyInOneLineAndTheSessionGoesOn) {
+    auto run = runDemoHost({"--manual-clock"}, "tap 99\nback\nwait soon\nscroll 1 left\nlocation 95 8\n"
+                                               "push /nonexistent/payload.json\nfly\ntap 7\n");
+    // Standard input without quit: the end of input ends the session cleanly.
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    std::cout << run.output;
+    for (const auto& line : {"error: no element 99 on the screen\n", "error: there is no back button\n",
+                             "error: wait takes seconds, e.g. wait 1.5\n", "error: scroll N down|up\n",
+                             "error: location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54\n",
+                             "error: unknown command \"fly\" (help lists the commands)\n"}) {
+        EXPECT_TRUE(hostOutputHas(run.output, line)) << line << "\n" << run.output;
+    }
+    EXPECT_TRUE(hostOutputHas(run.output, "# Apartment 7")) << run.output;
+}
+
+TEST(UIKitHostScript, BadOptionsAndAMissingScriptExitWithTwo) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--device", "watch"}, {"--language"}, {"--frobnicate"}, {"--script", "/nonexistent/script.txt"}}) {
+        auto run = runDemoHost(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << arguments.front() << "\n" << run.output;
+        EXPECT_TRUE(hostOutputHas(run.output, "error: ")) << run.output;
+    }
+}
+
+TEST(UIKitHostTerminal, AnswersCommandsTypedAtATerminal) {
+    HostTerminal terminal({"--manual-clock"});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor("Watchlist (3)]")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("> ")) << terminal.screen();
+    terminal.type("tap 7\r");
+    ASSERT_TRUE(terminal.waitFor("# Apartment 7")) << terminal.screen();
+    terminal.type("fly\r");
+    ASSERT_TRUE(terminal.waitFor("unknown command \"fly\"")) << terminal.screen();
+    terminal.type("back\r");
+    ASSERT_TRUE(terminal.waitFor("[1 list]")) << terminal.screen();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.wait(), 0) << terminal.screen();
 }
 
 }  // namespace
