@@ -65,7 +65,7 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"), "[1 list]  rows 29\xe2\x80\x93" "46 of 50\n  [2 Listing 29]"))
         << out;
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "tabs:  [1 Search]  [2 *Watchlist* (3)]")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "segments:  [1 List (selected)]  [2 Map]\nLoading\ntabs:  [3 Search]  [4 *Watchlist* (3)]")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "opened demo://listing/12\n")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "# Apartment 12")) << out;
     // Nothing after quit runs.
@@ -77,6 +77,58 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 780u);
     EXPECT_EQ(image->pixelHeight(), 1688u);
+}
+
+TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesReachTheApplication) {
+    auto payload = writeHostScript("push.json", R"({"aps": {"alert": {"title": "New listing", "body": "3.5 rooms"}}})");
+    auto broken = writeHostScript("broken.json", "{\"aps\": ");
+    auto script = writeHostScript("time.txt",
+                                  "tab 2\n"
+                                  "expect segments:  [1 List (selected)]  [2 Map]\n"
+                                  "select 2\n"
+                                  "expect segments:  [1 List]  [2 Map (selected)]\n"
+                                  "wait 1\n"
+                                  "expect Loading\n"
+                                  "wait-for 3 saved listings\n"
+                                  "push " + payload + "\n"
+                                  "expect [4 *Watchlist* (4)]\n"
+                                  "push " + broken + "\n"
+                                  "select 3\n");
+    auto run = runDemoHost({"--manual-clock", "--script", script});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "push " + payload), "delivered 1 notification\n"))
+        << run.output;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "push " + broken), "error: The push payloads are not JSON"))
+        << run.output;
+    // The number of a tab is a tab: select takes it; a later command still runs.
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "select 3"), "tabs:  [19 *Search*]")) << run.output;
+}
+
+TEST(UIKitHostScript, TheDeviceAndAppearanceOptionsShapeTheScreenAndItsScreenshots) {
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t width, height;
+        bool dark;
+    };
+    for (const auto& c : std::vector<Case>{{{}, 780, 1688, false},
+                                           {{"--device", "pad", "--dark", "--language", "de"}, 1640, 2360, true}}) {
+        auto shot = quelmo::test::testHome() + "/device-" + std::to_string(c.width) + ".png";
+        auto script = writeHostScript("device.txt", "screenshot " + shot + "\n");
+        std::vector<std::string> arguments{"--manual-clock", "--script", script};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        auto run = runDemoHost(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        auto png = foundation::Data::contentsOfFile(shot);
+        ASSERT_TRUE(png) << run.output;
+        auto image = uikit::UIImage::imageWithData(png.value(), 2);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        // Far right of the list, where no text is drawn: the background.
+        auto pixels = image->cgImage();
+        auto background = pixels->pixel(c.width - 10, c.height / 2);
+        EXPECT_EQ(background[0] < 64, c.dark) << int(background[0]);
+    }
 }
 
 TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoesOn) {

@@ -1,24 +1,29 @@
 // A small application the host tests drive as a person would: a tab bar with a
 // navigation controller over a table of listings, a listing page with a note
 // field, a switch and a save button that shows an alert, and a second tab
-// with a badge. Deep links "demo://listing/N" open a listing.
+// with a badge, a segmented control and a summary that arrives two seconds
+// after the tab first shows. Deep links "demo://listing/N" open a listing; a
+// notification arriving in front adds one to the badge.
 
 #include <charconv>
 #include <memory>
 #include <string>
 
 #include "Platform/Foundation/ClassRegistry.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/UIKitHost/UIApplicationMain.hpp"
+#include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 namespace {
 
@@ -96,16 +101,76 @@ public:
     }
 };
 
+class DemoWatchlistController : public UIViewController {
+public:
+    DemoWatchlistController() {
+        setTitle(std::string("Watchlist"));
+        tabBarItem()->setTitle(std::string("Watchlist"));
+        tabBarItem()->setBadgeValue(std::string("3"));
+    }
+
+    void loadView() override {
+        auto root = UIView::create({0, 0, 390, 844});
+        root->setBackgroundColor(UIColor::whiteColor());
+        auto display = UISegmentedControl::create({"List", "Map"});
+        display->setFrame({16, 110, 200, 32});
+        display->setSelectedSegmentIndex(0);
+        root->addSubview(display);
+        summary_ = UILabel::create({16, 160, 358, 30});
+        summary_->setText(std::string("Loading"));
+        root->addSubview(summary_);
+        setView(root);
+    }
+
+    void viewDidAppear(bool animated) override {
+        UIViewController::viewDidAppear(animated);
+        if (loading_) return;
+        loading_ = true;
+        std::weak_ptr<UILabel> summary = summary_;
+        foundation::DispatchQueue::main()->asyncAfter(2, [summary] {
+            if (auto label = summary.lock()) label->setText(std::string("3 saved listings"));
+        });
+    }
+
+private:
+    std::shared_ptr<UILabel> summary_;
+    bool loading_ = false;
+};
+
+/// Counts notifications that arrive while the application is in front on the watchlist's badge.
+class DemoNotificationBadge : public usernotifications::UNUserNotificationCenterDelegate {
+public:
+    explicit DemoNotificationBadge(std::shared_ptr<UIViewController> watchlist) : watchlist_(std::move(watchlist)) {}
+
+    void userNotificationCenterWillPresent(
+        const std::shared_ptr<usernotifications::UNUserNotificationCenter>&, const usernotifications::UNNotification&,
+        foundation::UniqueFunction<void(usernotifications::UNNotificationPresentationOptions)> completion) override {
+        auto item = watchlist_->tabBarItem();
+        const auto shown = item->badgeValue().value_or("0");
+        long count = 0;
+        std::from_chars(shown.data(), shown.data() + shown.size(), count);
+        item->setBadgeValue(std::to_string(count + 1));
+        if (auto tabs = watchlist_->tabBarController()) tabs->tabBar()->setNeedsLayout();
+        completion(usernotifications::UNNotificationPresentationOptionBanner);
+    }
+
+private:
+    std::shared_ptr<UIViewController> watchlist_;
+};
+
 class DemoAppDelegate : public foundation::NSObject, public UIApplicationDelegate {
 public:
     bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
         listings_ = std::make_shared<DemoListingsController>();
         auto navigation = UINavigationController::create(listings_);
         navigation->tabBarItem()->setTitle(std::string("Search"));
-        auto watchlist = std::make_shared<UIViewController>();
-        watchlist->setTitle(std::string("Watchlist"));
-        watchlist->tabBarItem()->setTitle(std::string("Watchlist"));
-        watchlist->tabBarItem()->setBadgeValue(std::string("3"));
+        auto watchlist = std::make_shared<DemoWatchlistController>();
+        badge_ = std::make_shared<DemoNotificationBadge>(watchlist);
+        auto center = usernotifications::UNUserNotificationCenter::currentNotificationCenter();
+        center->setDelegate(badge_);
+        center->requestAuthorization(usernotifications::UNAuthorizationOptionAlert |
+                                         usernotifications::UNAuthorizationOptionBadge,
+                                     [](bool, foundation::ErrorPtr) {});
         tabs_ = std::make_shared<UITabBarController>();
         tabs_->setViewControllers({navigation, watchlist});
         window_ = UIWindow::create();
@@ -132,6 +197,7 @@ private:
     std::shared_ptr<UIWindow> window_;
     std::shared_ptr<UITabBarController> tabs_;
     std::shared_ptr<DemoListingsController> listings_;
+    std::shared_ptr<DemoNotificationBadge> badge_;
 };
 
 }  // namespace
