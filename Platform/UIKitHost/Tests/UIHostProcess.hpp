@@ -169,4 +169,138 @@ private:
     std::size_t seen_ = 0;
 };
 
+/// The demo in a tmux session of its own server, as a person would run it:
+/// keys are sent to its pane and the pane is read back, through tmux's control
+/// mode on pipes. Each look at the pane follows an output notification, so
+/// nothing polls on a timer.
+class HostTmuxSession {
+public:
+    static bool tmuxAvailable() { return ::access("/usr/bin/tmux", X_OK) == 0; }
+
+    explicit HostTmuxSession(const std::vector<std::string>& arguments)
+        : socket_(quelmo::test::testHome() + "/tmux.socket") {
+        std::string command = demoExecutable();
+        for (const auto& a : arguments) command += " " + a;
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> argv{"/usr/bin/tmux", "-S", socket_, "-f", "/dev/null", "-C", "new-session",
+                                      "-x", "100", "-y", "60", "-s", "host", command};
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            if (std::string_view(*e).rfind("TERM=", 0) != 0 && std::string_view(*e).rfind("TMUX", 0) != 0)
+                environment.emplace_back(*e);
+        }
+        environment.emplace_back("TERM=xterm");
+        std::vector<char*> rawEnvironment;
+        for (auto& e : environment) rawEnvironment.push_back(e.data());
+        rawEnvironment.push_back(nullptr);
+        if (posix_spawn(&client_, raw[0], &actions, nullptr, raw.data(), rawEnvironment.data()) != 0) client_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toTmux_ = in[1];
+        fromTmux_ = out[0];
+    }
+    ~HostTmuxSession() {
+        if (toTmux_ >= 0) ::close(toTmux_);
+        if (fromTmux_ >= 0) ::close(fromTmux_);
+        // The server outlives its control client; it belongs to this test alone.
+        std::vector<std::string> argv{"/usr/bin/tmux", "-S", socket_, "kill-server"};
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        pid_t killer = -1;
+        if (posix_spawn(&killer, raw[0], nullptr, nullptr, raw.data(), environ) == 0) ::waitpid(killer, nullptr, 0);
+        if (client_ > 0) ::waitpid(client_, nullptr, 0);
+    }
+    HostTmuxSession(const HostTmuxSession&) = delete;
+    HostTmuxSession& operator=(const HostTmuxSession&) = delete;
+
+    bool started() const { return client_ > 0; }
+
+    /// Types `keys` into the pane and presses Enter.
+    bool typeLine(const std::string& keys) { return command("send-keys -t host -l '" + keys + "'") && command("send-keys -t host Enter"); }
+
+    /// Waits until the pane shows `text`; the pane as last seen is in pane().
+    bool waitForPane(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            std::vector<std::string> lines;
+            if (!command("capture-pane -p -t host", &lines)) return false;
+            pane_.clear();
+            for (const auto& l : lines) pane_ += l + "\n";
+            if (pane_.find(text) != std::string::npos) return true;
+            if (!nextLineStartingWith("%output", deadline) ) return false;
+        }
+    }
+    /// Waits until the session ends (the program quit).
+    bool waitForExit(std::chrono::seconds limit = std::chrono::seconds(60)) {
+        return nextLineStartingWith("%exit", std::chrono::steady_clock::now() + limit);
+    }
+    const std::string& pane() const { return pane_; }
+
+private:
+    /// Sends a command and collects its output block; false on an error block or a lost client.
+    bool command(const std::string& text, std::vector<std::string>* output = nullptr) {
+        auto line = text + "\n";
+        if (::write(toTmux_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool inBlock = false;
+        for (;;) {
+            auto next = readLine(deadline);
+            if (!next) return false;
+            if (!inBlock) {
+                // Output notifications may come first; the reply starts with %begin.
+                inBlock = next->rfind("%begin", 0) == 0;
+                continue;
+            }
+            if (next->rfind("%end", 0) == 0) return true;
+            if (next->rfind("%error", 0) == 0) return false;
+            if (output) output->push_back(*next);
+        }
+    }
+    bool nextLineStartingWith(std::string_view prefix, std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            auto next = readLine(deadline);
+            if (!next) return false;
+            if (next->rfind(prefix, 0) == 0) return true;
+        }
+    }
+    std::optional<std::string> readLine(std::chrono::steady_clock::time_point deadline) {
+        char buffer[4096];
+        for (;;) {
+            if (auto end = buffered_.find('\n'); end != std::string::npos) {
+                auto line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return line;
+            }
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{fromTmux_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            auto n = ::read(fromTmux_, buffer, sizeof buffer);
+            if (n <= 0) return std::nullopt;
+            buffered_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::string socket_;
+    pid_t client_ = -1;
+    int toTmux_ = -1;
+    int fromTmux_ = -1;
+    std::string buffered_;
+    std::string pane_;
+};
+
 }  // namespace uikithost::test

@@ -10,6 +10,7 @@
 namespace {
 
 using uikithost::test::HostTerminal;
+using uikithost::test::HostTmuxSession;
 using uikithost::test::runDemoHost;
 
 std::string writeHostScript(const std::string& name, const std::string& text) {
@@ -186,6 +187,21 @@ TEST(UIKitHostTerminal, AnswersCommandsTypedAtATerminal) {
     ASSERT_TRUE(terminal.waitFor("[1 list]")) << terminal.screen();
     terminal.type("quit\r");
     EXPECT_EQ(terminal.wait(), 0) << terminal.screen();
+}
+
+TEST(UIKitHostTerminal, UnderTmuxAPersonTypesCommandsAndReadsTheScreen) {
+    if (!HostTmuxSession::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed (scripts/bootstrap installs it)";
+    HostTmuxSession tmux({"--manual-clock"});
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.waitForPane("[20 Watchlist (3)]")) << tmux.pane();
+    ASSERT_TRUE(tmux.typeLine("tap 7"));
+    ASSERT_TRUE(tmux.waitForPane("# Apartment 7")) << tmux.pane();
+    ASSERT_TRUE(tmux.typeLine("type 2 Sunny"));
+    ASSERT_TRUE(tmux.waitForPane("[2 field \"Note\" = \"Sunny\"]")) << tmux.pane();
+    ASSERT_TRUE(tmux.typeLine("tap 4"));
+    ASSERT_TRUE(tmux.waitForPane("\xe2\x94\x82 Note: Sunny \xe2\x94\x82")) << tmux.pane();
+    ASSERT_TRUE(tmux.typeLine("quit"));
+    EXPECT_TRUE(tmux.waitForExit()) << tmux.pane();
 }
 
 }  // namespace
