@@ -1,6 +1,7 @@
 #include "Platform/UIKitHost/UIHostSession.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
@@ -23,6 +25,7 @@ namespace {
 /// Clock time a settle may take for UI work, and real time for queued (network) work.
 constexpr double kHostSettleSeconds = 5;
 constexpr double kHostQueueIdleSeconds = 3;
+constexpr double kHostNetworkSeconds = 5;
 /// How long `wait-for` looks for its text, and how often.
 constexpr double kHostWaitForSeconds = 10;
 constexpr double kHostWaitForStep = 0.1;
@@ -127,9 +130,20 @@ void UIHostSession::finish() {
 }
 
 void UIHostSession::settleHost() {
-    uikit::settle(kHostSettleSeconds);
-    foundation::detail::serveMainUntilIdle(kHostQueueIdleSeconds);
-    uikit::settle(kHostSettleSeconds);
+    // Network exchanges in flight get a few seconds of real time in all: their
+    // answers arrive on queues and may start UI work (or more exchanges) in turn.
+    const auto& network = foundation::URLSessionCurlTransport::shared();
+    const auto networkDeadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kHostNetworkSeconds);
+    for (;;) {
+        uikit::settle(kHostSettleSeconds);
+        auto left = std::chrono::duration<double>(networkDeadline - std::chrono::steady_clock::now()).count();
+        if (network->activeExchangeCount() > 0 && left > 0)
+            foundation::RunLoop::main().runUntil([&] { return network->activeExchangeCount() == 0; }, left);
+        foundation::detail::serveMainUntilIdle(kHostQueueIdleSeconds);
+        uikit::settle(kHostSettleSeconds);
+        if (network->activeExchangeCount() == 0 || std::chrono::steady_clock::now() >= networkDeadline) return;
+    }
 }
 
 void UIHostSession::printTree() {

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKitHost/Tests/UIHostProcess.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"), "[1 list]  rows 29\xe2\x80\x93" "46 of 50\n  [2 Listing 29]"))
         << out;
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "segments:  [1 List (selected)]  [2 Map]\nLoading\ntabs:  [3 Search]  [4 *Watchlist* (3)]")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\ntabs:  [4 Search]  [5 *Watchlist* (3)]")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "opened demo://listing/12\n")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "# Apartment 12")) << out;
     // Nothing after quit runs.
@@ -92,9 +93,9 @@ TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesRea
                                   "expect Loading\n"
                                   "wait-for 3 saved listings\n"
                                   "push " + payload + "\n"
-                                  "expect [4 *Watchlist* (4)]\n"
+                                  "expect [5 *Watchlist* (4)]\n"
                                   "push " + broken + "\n"
-                                  "select 3\n");
+                                  "select 4\n");
     auto run = runDemoHost({"--manual-clock", "--script", script});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "push " + payload), "delivered 1 notification\n"))
@@ -102,7 +103,26 @@ TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesRea
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "push " + broken), "error: The push payloads are not JSON"))
         << run.output;
     // The number of a tab is a tab: select takes it; a later command still runs.
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "select 3"), "tabs:  [19 *Search*]")) << run.output;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "select 4"), "tabs:  [19 *Search*]")) << run.output;
+}
+
+TEST(UIKitHostScript, TheTreeAfterACommandWaitsForTheNetworkWorkItStarted) {
+    quelmo::test::LoopbackListener<> service;
+    service.server().Get("/watchlist", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("2 new listings", "text/plain");
+    });
+    service.start();
+    ::setenv("QUELMO_DEMO_WATCHLIST_URL", service.url("/watchlist").c_str(), 1);
+    // Under both clocks: the manual one moves only by waiting, the system one runs in real time.
+    for (const auto& clock : std::vector<std::vector<std::string>>{{"--manual-clock"}, {}}) {
+        auto script = writeHostScript("network.txt", "tab 2\ntap 3\nexpect 2 new listings\n");
+        auto arguments = clock;
+        arguments.insert(arguments.end(), {"--script", script});
+        auto run = runDemoHost(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "tap 3"), "\n2 new listings\n[3 Refresh]")) << run.output;
+    }
+    ::unsetenv("QUELMO_DEMO_WATCHLIST_URL");
 }
 
 TEST(UIKitHostScript, TheDeviceAndAppearanceOptionsShapeTheScreenAndItsScreenshots) {

@@ -3,7 +3,8 @@
 // field, a switch and a save button that shows an alert, and a second tab
 // with a badge, a segmented control and a summary that arrives two seconds
 // after the tab first shows. Deep links "demo://listing/N" open a listing; a
-// notification arriving in front adds one to the badge.
+// notification arriving in front adds one to the badge; Refresh loads the
+// summary from the address in QUELMO_DEMO_WATCHLIST_URL.
 
 #include <charconv>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/URLSession.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIButton.hpp"
@@ -119,7 +122,34 @@ public:
         summary_ = UILabel::create({16, 160, 358, 30});
         summary_->setText(std::string("Loading"));
         root->addSubview(summary_);
+        auto refresh = UIButton::buttonWithType(UIButtonType::system);
+        refresh->setTitle(std::string("Refresh"), UIControlStateNormal);
+        refresh->setFrame({16, 210, 120, 44});
+        refresh->addTarget(std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
+                           selector<&DemoWatchlistController::refresh>("refresh"), UIControlEventTouchUpInside);
+        root->addSubview(refresh);
         setView(root);
+    }
+
+    void refresh() {
+        auto address = foundation::ProcessInfo::processInfo().environmentValue("QUELMO_DEMO_WATCHLIST_URL");
+        auto url = address ? foundation::URL::create(*address) : std::nullopt;
+        if (!url) {
+            summary_->setText(std::string("No watchlist address"));
+            return;
+        }
+        std::weak_ptr<UILabel> summary = summary_;
+        foundation::URLSession::shared()
+            ->dataTask(*url,
+                       [summary](std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse>,
+                                 foundation::ErrorPtr error) {
+                           std::string text = error || !data ? std::string("Could not refresh")
+                                                             : std::string(data->chars(), data->count());
+                           foundation::DispatchQueue::main()->async([summary, text] {
+                               if (auto label = summary.lock()) label->setText(text);
+                           });
+                       })
+            ->resume();
     }
 
     void viewDidAppear(bool animated) override {
