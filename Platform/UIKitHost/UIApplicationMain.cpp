@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -32,19 +32,28 @@ struct HostStdinInbox {
 };
 
 /// Reads standard input on its own thread and posts each line to the main queue.
-/// The thread is detached: at exit it may still wait in read(), which ends with the process.
+/// It reads the descriptor itself, not through stdio, so no stream lock is held
+/// while it waits; the thread is detached and at exit may still wait in read(),
+/// which ends with the process.
 void startHostStdinReader(const std::shared_ptr<HostStdinInbox>& inbox) {
     std::thread([inbox] {
-        char* buffer = nullptr;
-        std::size_t capacity = 0;
-        for (;;) {
-            auto length = ::getline(&buffer, &capacity, stdin);
-            if (length < 0) break;
-            std::string line(buffer, static_cast<std::size_t>(length));
-            if (!line.empty() && line.back() == '\n') line.pop_back();
+        std::string pending;
+        char buffer[4096];
+        auto post = [&inbox](std::string line) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             foundation::DispatchQueue::main()->async([inbox, line = std::move(line)] { inbox->lines.push_back(line); });
+        };
+        for (;;) {
+            auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(count));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                post(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
         }
-        std::free(buffer);
+        if (!pending.empty()) post(std::move(pending));
         foundation::DispatchQueue::main()->async([inbox] { inbox->ended = true; });
     }).detach();
 }
@@ -77,10 +86,9 @@ int runHostScript(UIHostSession& session, const std::string& path) {
     return 0;
 }
 
-void runHostTerminal(UIHostSession& session) {
+void runHostTerminal(UIHostSession& session, bool prompts) {
     auto inbox = std::make_shared<HostStdinInbox>();
     startHostStdinReader(inbox);
-    const bool prompts = ::isatty(STDIN_FILENO) == 1;
     for (;;) {
         if (prompts) std::cout << "> " << std::flush;
         while (!foundation::RunLoop::main().runUntil([&] { return !inbox->lines.empty() || inbox->ended; }, 3600)) {
@@ -125,12 +133,15 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     uikit::UIApplicationDriver(application).launch();
 
     UIHostSession session(options.value(), application, std::cout);
+    // A person at a terminal sees what they type; a script's or a pipe's commands are echoed into the output.
+    const bool atTerminal = !options.value().script && ::isatty(STDIN_FILENO) == 1;
+    session.setEchoesCommands(!atTerminal);
     session.start();
     int status = 0;
     if (options.value().script) {
         status = runHostScript(session, *options.value().script);
     } else {
-        runHostTerminal(session);
+        runHostTerminal(session, atTerminal);
     }
     session.finish();
     std::cout << std::flush;

@@ -299,7 +299,7 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
         for (const auto& line : lines) screen.text_ += line + "\n";
     }
     if (lines.empty() && !modal) screen.text_ += "(nothing on screen)\n";
-    if (uikit::UIKeyboard::isVisible()) screen.text_ += "keyboard shown (return: `return`)\n";
+    if (uikit::UIKeyboard::isVisible()) screen.text_ += "keyboard shown\n";
     return screen;
 }
 

@@ -94,7 +94,7 @@ UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApp
     : options_(std::move(options)), application_(std::move(application)), out_(out) {}
 
 std::string_view UIHostSession::helpText() {
-    return "commands:\n"
+    return "commands (N is a number of the screen):\n"
            "  tap N                 tap element N\n"
            "  type N TEXT           type TEXT into field N, a character at a time\n"
            "  paste N TEXT          paste TEXT into field N\n"
@@ -200,7 +200,7 @@ UIHostCommandStatus UIHostSession::execute(std::string_view line) {
     foundation::dispatchPreconditionOnMain("UIHostSession.execute");
     auto trimmed = hostTrimmed(line);
     if (!trimmed.empty() && trimmed.front() == '#') return UIHostCommandStatus::ok;
-    if (options_.script) out_ << "> " << trimmed << "\n";
+    if (echoesCommands_) out_ << "> " << trimmed << "\n";
     auto [command, rest] = hostFirstWord(trimmed);
     auto status = run(command, rest);
     switch (status) {

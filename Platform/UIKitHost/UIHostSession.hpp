@@ -43,6 +43,9 @@ public:
     /// Whether screenshots place views with content but an empty frame (on unless a caller turns it off).
     void setPlacesEmptyFramedViews(bool places) { placesEmptyFramedViews_ = places; }
 
+    /// Whether each command is printed ("> command") before what it does.
+    void setEchoesCommands(bool echoes) { echoesCommands_ = echoes; }
+
     static std::string_view helpText();
 
 private:
@@ -63,6 +66,7 @@ private:
     std::size_t failures_ = 0;
     std::size_t screenshots_ = 0;
     bool placesEmptyFramedViews_ = true;
+    bool echoesCommands_ = false;
     bool landscape_ = false;
 };
 
