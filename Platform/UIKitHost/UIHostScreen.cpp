@@ -1,7 +1,9 @@
 #include "Platform/UIKitHost/UIHostScreen.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <utility>
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIControl.hpp"
@@ -183,8 +185,11 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
     std::shared_ptr<uikit::UITableViewCell> lastCell;
     std::size_t rowLine = 0;
     std::shared_ptr<uikit::UISegmentedControl> lastSegments;
+    const UIScreenElement* lastButton = nullptr;
 
     for (const auto& e : elements) {
+        // Set again below only when this element is a button of the body.
+        const UIScreenElement* previousButton = std::exchange(lastButton, nullptr);
         UIHostTarget target{UIHostTarget::Kind::element, e, {}, hostIsTextInput(e)};
         target.scrollView = hostAncestorOfKind<uikit::UIScrollView>(e.view->superview());
         const bool interactive = hostIsInteractive(e);
@@ -256,8 +261,19 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
         }
         lastSegments = nullptr;
         if (interactive) {
-            body.push_back({0, {{target, hostInteractiveText(e) + hostStateSuffix(e)}}});
-        } else if (auto plain = hostPlainText(e); !plain.empty()) {
+            // Buttons side by side (an alert's actions, a row of choices) share a line.
+            bool besidePrevious = previousButton && e.hasTrait(uikit::UIAccessibilityTraitButton) &&
+                                  previousButton->view->superview() == e.view->superview() &&
+                                  std::abs(previousButton->frame.midY() - e.frame.midY()) < 1 && !body.empty();
+            if (besidePrevious) {
+                body.back().pieces.push_back({target, hostInteractiveText(e) + hostStateSuffix(e)});
+            } else {
+                body.push_back({0, {{target, hostInteractiveText(e) + hostStateSuffix(e)}}});
+            }
+            if (e.hasTrait(uikit::UIAccessibilityTraitButton)) lastButton = &e;
+            continue;
+        }
+        if (auto plain = hostPlainText(e); !plain.empty()) {
             body.push_back({0, {{std::nullopt, plain}}});
         }
     }
