@@ -67,7 +67,7 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"), "[1 list]  rows 29\xe2\x80\x93" "46 of 50\n  [2 Listing 29]"))
         << out;
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\ntabs:  [4 Search]  [5 *Watchlist* (3)]")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\ntabs:  [4 Search]  [5 *Watchlist* (3)]")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "opened demo://listing/12\n")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "# Apartment 12")) << out;
     // Nothing after quit runs.
@@ -150,6 +150,36 @@ TEST(UIKitHostScript, TheDeviceAndAppearanceOptionsShapeTheScreenAndItsScreensho
         auto background = pixels->pixel(c.width - 10, c.height / 2);
         EXPECT_EQ(background[0] < 64, c.dark) << int(background[0]);
     }
+}
+
+TEST(UIKitHostScript, TheLanguageOptionIsThePreferredLanguage) {
+    auto script = writeHostScript("language.txt", "tab 2\nexpect Language: fr\n");
+    auto run = runDemoHost({"--manual-clock", "--language", "fr", "--script", script});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+}
+
+TEST(UIKitHostScript, RotationAndTheBackgroundGoThroughTheApplicationDriver) {
+    auto shots = quelmo::test::testHome();
+    auto script = writeHostScript("lifecycle.txt",
+                                  "rotate\n"
+                                  "screenshot " + shots + "/landscape.png\n"
+                                  "rotate\n"
+                                  "screenshot " + shots + "/portrait.png\n"
+                                  "background\n"
+                                  "background\n"
+                                  "foreground\n"
+                                  "foreground\n"
+                                  "tap 7\n"
+                                  "expect # Apartment 7\n");
+    auto run = runDemoHost({"--manual-clock", "--script", script});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(hostOutputHas(run.output, "/landscape.png (1688\u00d7780)")) << run.output;
+    EXPECT_TRUE(hostOutputHas(run.output, "/portrait.png (780\u00d71688)")) << run.output;
+    auto second = hostOutputAfter(run.output, "background");
+    EXPECT_TRUE(hostOutputHas(second.substr(second.find("> background", 1)),
+                              "error: the application is already in the background\n"))
+        << run.output;
+    EXPECT_TRUE(hostOutputHas(run.output, "error: the application is already in the foreground\n")) << run.output;
 }
 
 TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoesOn) {

@@ -4,7 +4,8 @@
 // with a badge, a segmented control and a summary that arrives two seconds
 // after the tab first shows. Deep links "demo://listing/N" open a listing; a
 // notification arriving in front adds one to the badge; Refresh loads the
-// summary from the address in QUELMO_DEMO_WATCHLIST_URL.
+// summary from the address in QUELMO_DEMO_WATCHLIST_URL; the watchlist names
+// the preferred language.
 
 #include <charconv>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
@@ -128,6 +130,10 @@ public:
         refresh->addTarget(std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
                            selector<&DemoWatchlistController::refresh>("refresh"), UIControlEventTouchUpInside);
         root->addSubview(refresh);
+        auto language = UILabel::create({16, 270, 358, 30});
+        auto preferred = foundation::Locale::preferredLanguages();
+        language->setText("Language: " + (preferred.empty() ? std::string("none") : preferred.front()));
+        root->addSubview(language);
         setView(root);
     }
 
