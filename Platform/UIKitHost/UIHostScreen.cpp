@@ -86,7 +86,8 @@ std::string hostInteractiveText(const UIScreenElement& e) {
     if (auto* toggle = dynamic_cast<UISwitch*>(e.view.get()); toggle && !e.part) {
         return "switch " + hostQuoted(e.label) + (toggle->isOn() ? " on" : " off");
     }
-    if (e.hasTrait(UIAccessibilityTraitAdjustable)) return e.label.value_or("adjustable") + " = " + e.value.value_or("");
+    if (e.hasTrait(UIAccessibilityTraitAdjustable))
+        return e.label.value_or("adjustable") + " = " + e.value.value_or("");
     std::string text = e.label.value_or(e.identifier.value_or("?"));
     if (e.value && !e.value->empty()) text += " = " + *e.value;
     return text;
@@ -119,7 +120,8 @@ std::string hostRowsDescription(uikit::UITableView& table, const std::shared_ptr
     for (const auto& cell : table.visibleCells()) {
         if (!hostViewShows(*cell)) continue;
         auto path = table.indexPathForCell(*cell);
-        if (path && UIHostScreen::reachablePoint(hostElementOfView(cell, window->bounds()), window)) visible.push_back(*path);
+        if (path && UIHostScreen::reachablePoint(hostElementOfView(cell, window->bounds()), window))
+            visible.push_back(*path);
     }
     if (visible.empty()) return total == 0 ? "no rows" : "rows 0 of " + std::to_string(total);
     auto flat = [&](const uikit::IndexPath& p) {
@@ -201,9 +203,9 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
             const auto& buttons = bar->itemButtons();
             auto button = std::find(buttons.begin(), buttons.end(), e.view);
             auto index = static_cast<std::size_t>(button - buttons.begin());
-            bool selected = e.hasTrait(uikit::UIAccessibilityTraitSelected) ||
-                            (button != buttons.end() && index < bar->items().size() &&
-                             bar->items()[index] == bar->selectedItem());
+            bool selected =
+                e.hasTrait(uikit::UIAccessibilityTraitSelected) ||
+                (button != buttons.end() && index < bar->items().size() && bar->items()[index] == bar->selectedItem());
             if (selected) text = "*" + text + "*";
             if (e.value && !e.value->empty()) text += " (" + *e.value + ")";
             tabLine.pieces.push_back({target, text});
@@ -287,7 +289,8 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
             first = false;
             if (piece.target) {
                 screen.targets_.push_back(*piece.target);
-                out += "[" + std::to_string(screen.targets_.size()) + (piece.text.empty() ? "" : " " + piece.text) + "]";
+                out +=
+                    "[" + std::to_string(screen.targets_.size()) + (piece.text.empty() ? "" : " " + piece.text) + "]";
             } else {
                 out += piece.text;
             }

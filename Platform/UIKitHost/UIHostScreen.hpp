@@ -45,7 +45,7 @@ public:
     /// A point of the element that a touch reaches (the centre unless a bar or
     /// another view covers it there); none when it is covered everywhere.
     static std::optional<uikit::CGPoint> reachablePoint(const uikit::UIScreenElement& element,
-                                                         const std::shared_ptr<uikit::UIWindow>& window);
+                                                        const std::shared_ptr<uikit::UIWindow>& window);
     /// The tab bar shown, if any.
     std::shared_ptr<uikit::UITabBar> tabBar() const { return tabBar_.lock(); }
 

@@ -73,7 +73,8 @@ foundation::Result<UIHostScreenshot> renderHostScreenshot(const std::shared_ptr<
     window->layoutIfNeeded();
     {
         uikit::UIGraphicsContextScope scope(*context);
-        context->setFillColor(uikit::UIColor::systemBackgroundColor().resolvedColor(window->traitCollection()).cgColor());
+        context->setFillColor(
+            uikit::UIColor::systemBackgroundColor().resolvedColor(window->traitCollection()).cgColor());
         context->fill({0, 0, bounds.width(), bounds.height()});
         window->drawHierarchy(bounds, true);
         context->setStrokeColor(coregraphics::CGColor{1, 0, 0, 1});

@@ -59,7 +59,9 @@ std::optional<double> hostParseDecimal(std::string_view word) {
     return value;
 }
 
-foundation::ManualClock* hostManualClock() { return dynamic_cast<foundation::ManualClock*>(&foundation::Clock::current()); }
+foundation::ManualClock* hostManualClock() {
+    return dynamic_cast<foundation::ManualClock*>(&foundation::Clock::current());
+}
 
 /// The same element in a fresh snapshot (it may have moved since the tree was printed).
 std::optional<uikit::UIScreenElement> hostFreshElement(const uikit::UIScreenElement& old) {
@@ -133,8 +135,7 @@ void UIHostSession::settleHost() {
     // Network exchanges in flight get a few seconds of real time in all: their
     // answers arrive on queues and may start UI work (or more exchanges) in turn.
     const auto& network = foundation::URLSessionCurlTransport::shared();
-    const auto networkDeadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(kHostNetworkSeconds);
+    const auto networkDeadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHostNetworkSeconds);
     for (;;) {
         uikit::settle(kHostSettleSeconds);
         auto left = std::chrono::duration<double>(networkDeadline - std::chrono::steady_clock::now()).count();
@@ -308,8 +309,8 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
             if (auto scrollView = target->scrollView.lock(); scrollView && scrollView->window()) {
                 element.view = scrollView;
                 element.part.reset();
-                element.frame =
-                    scrollView->convertRectToView(scrollView->bounds(), nullptr).intersection(scrollView->window()->bounds());
+                element.frame = scrollView->convertRectToView(scrollView->bounds(), nullptr)
+                                    .intersection(scrollView->window()->bounds());
             }
         }
         bool moved = command == "scroll" ? screen.scroll(element, *direction) : screen.swipe(element, *direction);

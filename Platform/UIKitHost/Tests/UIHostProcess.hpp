@@ -190,8 +190,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> argv{"/usr/bin/tmux", "-S", socket_, "-f", "/dev/null", "-C", "new-session",
-                                      "-x", "100", "-y", "60", "-s", "host", command};
+        std::vector<std::string> argv{"/usr/bin/tmux", "-S", socket_, "-f", "/dev/null", "-C",   "new-session", "-x",
+                                      "100",           "-y", "60",    "-s", "host",      command};
         std::vector<char*> raw;
         for (auto& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
@@ -229,7 +229,9 @@ public:
     bool started() const { return client_ > 0; }
 
     /// Types `keys` into the pane and presses Enter.
-    bool typeLine(const std::string& keys) { return command("send-keys -t host -l '" + keys + "'") && command("send-keys -t host Enter"); }
+    bool typeLine(const std::string& keys) {
+        return command("send-keys -t host -l '" + keys + "'") && command("send-keys -t host Enter");
+    }
 
     /// Waits until the pane shows `text`; the pane as last seen is in pane().
     bool waitForPane(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -240,7 +242,7 @@ public:
             pane_.clear();
             for (const auto& l : lines) pane_ += l + "\n";
             if (pane_.find(text) != std::string::npos) return true;
-            if (!nextLineStartingWith("%output", deadline) ) return false;
+            if (!nextLineStartingWith("%output", deadline)) return false;
         }
     }
     /// Waits until the session ends (the program quit).

@@ -88,11 +88,14 @@ TEST_F(UIHostScreenTest, ControlsPrintWithTheirStateAndOnlyInteractiveOnesAreNum
     window->addSubview(cover);
 
     auto screen = UIHostScreen::capture();
-    EXPECT_EQ(screen.text(), "# Contact\n"
-                             "[1 field \"Password\" = \"\u2022\u2022\u2022\"]\n"
-                             "[2 switch \"Alerts\" on]\n"
-                             "[3 Price = " + *price->accessibilityValue() + "]\n"
-                             "[4 Send (disabled)]\n");
+    EXPECT_EQ(screen.text(),
+              "# Contact\n"
+              "[1 field \"Password\" = \"\u2022\u2022\u2022\"]\n"
+              "[2 switch \"Alerts\" on]\n"
+              "[3 Price = " +
+                  *price->accessibilityValue() +
+                  "]\n"
+                  "[4 Send (disabled)]\n");
     ASSERT_EQ(screen.targetCount(), 4u);
     EXPECT_TRUE(screen.target(1)->isTextInput);
     EXPECT_EQ(screen.target(2)->element.view, alerts);
@@ -109,13 +112,14 @@ TEST_F(UIHostScreenTest, ListRowsCountAcrossSectionsAndKeepTheirControlsNumbered
     ASSERT_TRUE(settle());
 
     auto screen = UIHostScreen::capture();
-    EXPECT_EQ(screen.text(), "[1 list]  rows 20\u201322 of 40\n"
-                             "  [2 Row 0.19]\n"
-                             "    [3 Save]\n"
-                             "  [4 Row 1.0]\n"
-                             "    [5 Save]\n"
-                             "  [6 Row 1.1]\n"
-                             "    [7 Save]\n");
+    EXPECT_EQ(screen.text(),
+              "[1 list]  rows 20\u201322 of 40\n"
+              "  [2 Row 0.19]\n"
+              "    [3 Save]\n"
+              "  [4 Row 1.0]\n"
+              "    [5 Save]\n"
+              "  [6 Row 1.1]\n"
+              "    [7 Save]\n");
     EXPECT_EQ(screen.target(1)->kind, UIHostTarget::Kind::list);
     EXPECT_EQ(screen.target(4)->kind, UIHostTarget::Kind::row);
     EXPECT_EQ(screen.target(5)->scrollView.lock(), table);
@@ -129,8 +133,8 @@ TEST_F(UIHostScreenTest, AnAlertShowsInABoxAndNothingBehindItIsNumbered) {
     behind->setTitle(std::string("Behind"), UIControlStateNormal);
     behind->setFrame({16, 100, 100, 44});
     root->view()->addSubview(behind);
-    auto alert = UIAlertController::alertControllerWithTitle(std::string("Delete search?"), std::string("It stops its alerts."),
-                                                             UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle(
+        std::string("Delete search?"), std::string("It stops its alerts."), UIAlertControllerStyle::alert);
     alert->addAction(UIAlertAction::actionWithTitle(std::string("Cancel"), UIAlertActionStyle::cancel, nullptr));
     alert->addAction(UIAlertAction::actionWithTitle(std::string("Delete"), UIAlertActionStyle::destructive, nullptr));
     root->present(alert, true);

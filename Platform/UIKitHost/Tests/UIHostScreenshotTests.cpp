@@ -110,7 +110,8 @@ TEST_F(UIHostScreenshotTest, WrittenScreenshotsDecodeAtScaleTwo) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 780u);
     EXPECT_EQ(image->pixelHeight(), 1688u);
-    EXPECT_FALSE(uikithost::writeHostScreenshot(nullptr, quelmo::test::testHome() + "/missing/folder/screen.png", false));
+    EXPECT_FALSE(
+        uikithost::writeHostScreenshot(nullptr, quelmo::test::testHome() + "/missing/folder/screen.png", false));
 }
 
 TEST_F(UIHostScreenshotTest, AViewWithContentButNoFrameIsPlacedUnderItsSiblingOnlyWhenAsked) {

@@ -20,7 +20,9 @@ std::string writeHostScript(const std::string& name, const std::string& text) {
     return path.string();
 }
 
-bool hostOutputHas(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+bool hostOutputHas(const std::string& output, const std::string& text) {
+    return output.find(text) != std::string::npos;
+}
 
 // The output after the script line `command` was echoed.
 std::string hostOutputAfter(const std::string& output, const std::string& command) {
@@ -33,7 +35,8 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     std::filesystem::create_directories(shots);
     auto script = writeHostScript("walk.txt",
                                   "# the listings tab first\n"
-                                  "expect rows 1\xe2\x80\x93" "18 of 50\n"
+                                  "expect rows 1\xe2\x80\x93"
+                                  "18 of 50\n"
                                   "expect [20 Watchlist (3)]\n"
                                   "tap 7\n"
                                   "expect # Apartment 7\n"
@@ -51,23 +54,30 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     const auto& out = run.output;
     ASSERT_EQ(run.exitStatus, 0) << out;
 
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tap 7"), "[1 < Listings]  Listing 7\n# Apartment 7\n"
-                                                             "[2 field \"Note\" = \"\"]\nNotify me\n"
-                                                             "[3 switch \"Notify me\" off]\n[4 Save]\n"))
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tap 7"),
+                              "[1 < Listings]  Listing 7\n# Apartment 7\n"
+                              "[2 field \"Note\" = \"\"]\nNotify me\n"
+                              "[3 switch \"Notify me\" off]\n[4 Save]\n"))
         << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "type 2 Sunny"), "[2 field \"Note\" = \"Sunny\"]")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "type 2 Sunny"), "keyboard shown")) << out;
     // The alert sits in a box, and nothing behind it is numbered.
     auto alert = hostOutputAfter(out, "tap 4");
-    EXPECT_TRUE(hostOutputHas(alert, "\xe2\x94\x82 Saved       \xe2\x94\x82\n"
-                                     "\xe2\x94\x82 Note: Sunny \xe2\x94\x82\n"
-                                     "\xe2\x94\x82 [1 OK]      \xe2\x94\x82\n"))
+    EXPECT_TRUE(hostOutputHas(alert,
+                              "\xe2\x94\x82 Saved       \xe2\x94\x82\n"
+                              "\xe2\x94\x82 Note: Sunny \xe2\x94\x82\n"
+                              "\xe2\x94\x82 [1 OK]      \xe2\x94\x82\n"))
         << out;
     EXPECT_FALSE(hostOutputHas(alert.substr(0, alert.find("> tap 1")), "[2 ")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"), "[1 list]  rows 29\xe2\x80\x93" "46 of 50\n  [2 Listing 29]"))
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"),
+                              "[1 list]  rows 29\xe2\x80\x93"
+                              "46 of 50\n  [2 Listing 29]"))
         << out;
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"), "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\ntabs:  [4 Search]  [5 *Watchlist* (3)]")) << out;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"),
+                              "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\ntabs:  [4 "
+                              "Search]  [5 *Watchlist* (3)]"))
+        << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "opened demo://listing/12\n")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "# Apartment 12")) << out;
     // Nothing after quit runs.
@@ -92,10 +102,14 @@ TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesRea
                                   "wait 1\n"
                                   "expect Loading\n"
                                   "wait-for 3 saved listings\n"
-                                  "push " + payload + "\n"
-                                  "expect [5 *Watchlist* (4)]\n"
-                                  "push " + broken + "\n"
-                                  "select 4\n");
+                                  "push " +
+                                      payload +
+                                      "\n"
+                                      "expect [5 *Watchlist* (4)]\n"
+                                      "push " +
+                                      broken +
+                                      "\n"
+                                      "select 4\n");
     auto run = runDemoHost({"--manual-clock", "--script", script});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "push " + payload), "delivered 1 notification\n"))
@@ -162,15 +176,19 @@ TEST(UIKitHostScript, RotationAndTheBackgroundGoThroughTheApplicationDriver) {
     auto shots = quelmo::test::testHome();
     auto script = writeHostScript("lifecycle.txt",
                                   "rotate\n"
-                                  "screenshot " + shots + "/landscape.png\n"
-                                  "rotate\n"
-                                  "screenshot " + shots + "/portrait.png\n"
-                                  "background\n"
-                                  "background\n"
-                                  "foreground\n"
-                                  "foreground\n"
-                                  "tap 7\n"
-                                  "expect # Apartment 7\n");
+                                  "screenshot " +
+                                      shots +
+                                      "/landscape.png\n"
+                                      "rotate\n"
+                                      "screenshot " +
+                                      shots +
+                                      "/portrait.png\n"
+                                      "background\n"
+                                      "background\n"
+                                      "foreground\n"
+                                      "foreground\n"
+                                      "tap 7\n"
+                                      "expect # Apartment 7\n");
     auto run = runDemoHost({"--manual-clock", "--script", script});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(hostOutputHas(run.output, "/landscape.png (1688\u00d7780)")) << run.output;
@@ -202,8 +220,9 @@ TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoe
 }
 
 TEST(UIKitHostScript, CommandsThatCannotBeDoneSayWhyInOneLineAndTheSessionGoesOn) {
-    auto run = runDemoHost({"--manual-clock"}, "tap 99\nback\nwait soon\nscroll 1 left\nlocation 95 8\n"
-                                               "push /nonexistent/payload.json\nfly\ntap 7\n");
+    auto run = runDemoHost({"--manual-clock"},
+                           "tap 99\nback\nwait soon\nscroll 1 left\nlocation 95 8\n"
+                           "push /nonexistent/payload.json\nfly\ntap 7\n");
     // Standard input without quit: the end of input ends the session cleanly.
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     for (const auto& line : {"error: no element 99 on the screen\n", "error: there is no back button\n",

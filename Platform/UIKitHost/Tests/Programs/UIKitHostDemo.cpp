@@ -204,9 +204,9 @@ public:
         badge_ = std::make_shared<DemoNotificationBadge>(watchlist);
         auto center = usernotifications::UNUserNotificationCenter::currentNotificationCenter();
         center->setDelegate(badge_);
-        center->requestAuthorization(usernotifications::UNAuthorizationOptionAlert |
-                                         usernotifications::UNAuthorizationOptionBadge,
-                                     [](bool, foundation::ErrorPtr) {});
+        center->requestAuthorization(
+            usernotifications::UNAuthorizationOptionAlert | usernotifications::UNAuthorizationOptionBadge,
+            [](bool, foundation::ErrorPtr) {});
         tabs_ = std::make_shared<UITabBarController>();
         tabs_->setViewControllers({navigation, watchlist});
         window_ = UIWindow::create();
