@@ -9,12 +9,11 @@
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITableView.hpp"
-#include "Platform/UIKit/UITextField.hpp"
-#include "Platform/UIKit/UITextView.hpp"
 
 namespace uikithost {
 
@@ -57,8 +56,7 @@ UIViewPtr hostTopModalView(const UIViewPtr& view) {
 std::string hostQuoted(const std::optional<std::string>& text) { return "\"" + text.value_or("") + "\""; }
 
 bool hostIsTextInput(const UIScreenElement& e) {
-    return dynamic_cast<uikit::UITextField*>(e.view.get()) || dynamic_cast<uikit::UITextView*>(e.view.get()) ||
-           e.hasTrait(uikit::UIAccessibilityTraitSearchField);
+    return dynamic_cast<uikit::UIKeyInput*>(e.view.get()) || e.hasTrait(uikit::UIAccessibilityTraitSearchField);
 }
 
 bool hostIsInteractive(const UIScreenElement& e) {

@@ -253,6 +253,8 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
         auto* target = targetNamed(first, refreshed);
         if (!target) return Status::failed;
         if (command != "clear" && remainder.empty()) return fail(std::string(command) + " needs a text");
+        // Only a field is tapped: tapping a row or a button to type into it would act on it.
+        if (!target->isTextInput) return fail("element " + std::string(first) + " is not a field");
         if (!hostTapElement(target->element)) return fail("element " + std::string(first) + " is disabled or covered");
         uikit::settle(kHostSettleSeconds);
         auto* input = uikit::UIKeyboardDriver::textInput();

@@ -221,11 +221,11 @@ TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoe
 
 TEST(UIKitHostScript, CommandsThatCannotBeDoneSayWhyInOneLineAndTheSessionGoesOn) {
     auto run = runDemoHost({"--manual-clock"},
-                           "tap 99\nback\nwait soon\nscroll 1 left\nlocation 95 8\n"
+                           "tap 99\ntype 3 Zurich\nback\nwait soon\nscroll 1 left\nlocation 95 8\n"
                            "push /nonexistent/payload.json\nfly\ntap 7\n");
     // Standard input without quit: the end of input ends the session cleanly.
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (const auto& line : {"error: no element 99 on the screen\n", "error: there is no back button\n",
+    for (const auto& line : {"error: no element 99 on the screen\n", "error: element 3 is not a field\n", "error: there is no back button\n",
                              "error: wait takes seconds, e.g. wait 1.5\n", "error: scroll N down|up\n",
                              "error: location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54\n",
                              "error: unknown command \"fly\" (help lists the commands)\n"}) {
