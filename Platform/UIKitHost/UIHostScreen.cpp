@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
