@@ -346,7 +346,12 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
     if (command == "screenshot") {
         std::filesystem::path path = std::string(rest);
         if (rest.empty()) path = "screenshot-" + std::to_string(++screenshots_) + ".png";
-        if (options_.screenshotsDirectory && path.is_relative()) path = *options_.screenshotsDirectory / path;
+        if (options_.screenshotsDirectory && path.is_relative()) {
+            path = *options_.screenshotsDirectory / path;
+            // The folder of --screenshots is made on first use; a failure shows when writing.
+            std::error_code ignored;
+            std::filesystem::create_directories(*options_.screenshotsDirectory, ignored);
+        }
         settleHost();
         auto shot = writeHostScreenshot(nullptr, path.string(), placesEmptyFramedViews_);
         if (!shot) return fail(shot.error()->localizedDescription());

@@ -31,8 +31,8 @@ std::string hostOutputAfter(const std::string& output, const std::string& comman
 }
 
 TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert) {
+    // The folder does not exist yet: the first screenshot makes it.
     auto shots = std::filesystem::path(quelmo::test::testHome()) / "shots";
-    std::filesystem::create_directories(shots);
     auto script = writeHostScript("walk.txt",
                                   "# the listings tab first\n"
                                   "expect rows 1\xe2\x80\x93"
