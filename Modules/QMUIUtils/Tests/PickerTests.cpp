@@ -109,7 +109,9 @@ TEST_F(PickerTest, OnlyTheSelectedRowIsOnAndTappingAnotherRowSelectsIt) {
     for (const auto& image : graph->findAll(ViewKind::image)) {
         EXPECT_EQ(image->frame().size, (declarativeui::CGSize{22, 22}));
     }
-    for (const auto& button : graph->findAll(ViewKind::button)) EXPECT_EQ(button->frame().size.height, 48);
+    auto rows = graph->findAll(ViewKind::toggle);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_EQ(row->frame().size.height, 48);
 
     // The row that is on stays on.
     ASSERT_TRUE(graph->tap(graph->findText("two")));
@@ -131,7 +133,7 @@ TEST_F(PickerTest, AStraySelectionShowsEveryRowOffAndAnEmptyListNoRows) {
     EXPECT_EQ(symbolOfRow(graph, "two"), "circle");
     auto empty = ViewGraph::create(PickerList<std::string>({}, selection.binding(), titleOf), {390, 400});
     empty->updateIfNeeded();
-    EXPECT_TRUE(empty->findAll(ViewKind::button).empty());
+    EXPECT_TRUE(empty->findAll(ViewKind::toggle).empty());
 }
 
 struct FieldScreen {

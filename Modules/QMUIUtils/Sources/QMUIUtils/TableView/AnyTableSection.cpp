@@ -11,10 +11,8 @@ declarativeui::AnyView anyTableSectionHeader(const std::string& text) {
 
 declarativeui::AnyView anyTableSectionBody(const std::string& title,
                                            std::vector<std::pair<std::string, declarativeui::AnyView>> rows) {
-    // A section: the header, then the rows; no footer.
-    return declarativeui::VStack(
-        declarativeui::ViewList{AnyTableSectionHeaderView{title}, declarativeui::detail::forEachCore(std::move(rows))},
-        declarativeui::HorizontalAlignment::leading);
+    return declarativeui::Section(declarativeui::ViewList{declarativeui::detail::forEachCore(std::move(rows))},
+                                  AnyTableSectionHeaderView{title}, declarativeui::EmptyView());
 }
 
 }  // namespace qmuiutils::detail

@@ -112,7 +112,10 @@ struct BottomSheetManagingView {
             update.itemId = detail::bottomSheetItemIdText(bound->id());
             auto make = sheetContent;
             Item value = *bound;
-            update.sheet = [make, value] { return make(value); };
+            // Content changes, and the height changes they bring, move with this spring.
+            update.sheet = [make, value] {
+                return make(value).animation(declarativeui::Animation::spring(0.55, 0.825, 0));
+            };
             update.rewriteItem = [binding, value] { binding.set(value); };
         }
         update.clearItem = [binding] { binding.set(std::nullopt); };

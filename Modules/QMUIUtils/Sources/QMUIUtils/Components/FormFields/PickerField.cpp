@@ -19,7 +19,7 @@ declarativeui::AnyView pickerFieldLabel(const std::string& titleKey, const std::
                      declarativeui::HorizontalAlignment::leading, 0)
                      .frame(std::nullopt, unbounded, std::nullopt, std::nullopt, declarativeui::Alignment::leading())
                      .padding();
-    return declarativeui::Button(std::move(stack), [isActive] { isActive.set(!isActive.get()); });
+    return declarativeui::Button(std::move(stack), [isActive] { isActive.set(!isActive.get()); }).buttonStylePlain();
 }
 
 }  // namespace qmuiutils::detail

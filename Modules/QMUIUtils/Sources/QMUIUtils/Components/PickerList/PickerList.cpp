@@ -10,7 +10,7 @@ namespace qmuiutils {
 using declarativeui::AnyView;
 using declarativeui::CGFloat;
 
-AnyView PickerListToggleStyle::makeBody(const PickerListToggleConfiguration& configuration) const {
+AnyView PickerListToggleStyle::makeBody(const declarativeui::ToggleStyleConfiguration& configuration) const {
     const bool on = configuration.isOn.get();
     auto& fonts = Font::quelmo();
     const auto symbolSize = uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::title1)->pointSize();
@@ -27,11 +27,14 @@ AnyView PickerListToggleStyle::makeBody(const PickerListToggleConfiguration& con
 
 namespace detail {
 
-AnyView pickerListBody(std::vector<std::pair<std::string, PickerListToggleConfiguration>> rows) {
+AnyView pickerListBody(std::vector<PickerListRow> rows) {
     std::vector<std::pair<std::string, AnyView>> views;
-    const PickerListToggleStyle style;
-    for (auto& [id, configuration] : rows) {
-        views.emplace_back(id, style.makeBody(configuration).frame(std::nullopt, CGFloat(48)));
+    for (auto& row : rows) {
+        auto toggle = declarativeui::Toggle(declarativeui::Text(row.titleKey), row.isOn)
+                          .toggleStyle([](const declarativeui::ToggleStyleConfiguration& configuration) {
+                              return PickerListToggleStyle().makeBody(configuration);
+                          });
+        views.emplace_back(row.id, toggle.frame(std::nullopt, CGFloat(48)));
     }
     const auto unbounded = std::numeric_limits<CGFloat>::infinity();
     return declarativeui::VStack(declarativeui::ViewList{declarativeui::detail::forEachCore(std::move(views))},

@@ -13,20 +13,20 @@
 
 namespace qmuiutils {
 
-/// What a toggle style builds a row from: the toggle's label and its on-state.
-struct PickerListToggleConfiguration {
-    declarativeui::AnyView label;
-    declarativeui::Binding<bool> isOn;
-};
-
 /// A row: the label (title style when on, body style when off, black), a
 /// spacer and a 22-point check mark or circle; tapping it flips the on-state.
 struct PickerListToggleStyle {
-    declarativeui::AnyView makeBody(const PickerListToggleConfiguration& configuration) const;
+    declarativeui::AnyView makeBody(const declarativeui::ToggleStyleConfiguration& configuration) const;
 };
 
 namespace detail {
-declarativeui::AnyView pickerListBody(std::vector<std::pair<std::string, PickerListToggleConfiguration>> rows);
+/// One toggle per (identity, title key, on-state), styled as picker rows.
+struct PickerListRow {
+    std::string id;
+    std::string titleKey;
+    declarativeui::Binding<bool> isOn;
+};
+declarativeui::AnyView pickerListBody(std::vector<PickerListRow> rows);
 }
 
 /// Option: equality-comparable and hashable.
@@ -43,15 +43,14 @@ struct PickerList {
     auto dynamicProperties() { return std::tie(selection); }
 
     declarativeui::AnyView body() const {
-        std::vector<std::pair<std::string, PickerListToggleConfiguration>> rows;
+        std::vector<detail::PickerListRow> rows;
         for (const auto& option : options) {
             auto binding = selection;
             declarativeui::Binding<bool> isOn([binding, option] { return binding.get() == option; },
                                               [binding, option](bool on) {
                                                   if (on) binding.set(option);
                                               });
-            rows.emplace_back(std::to_string(std::hash<Option>{}(option)),
-                              PickerListToggleConfiguration{declarativeui::Text(optionTitleKey(option)), isOn});
+            rows.push_back({std::to_string(std::hash<Option>{}(option)), optionTitleKey(option), isOn});
         }
         return detail::pickerListBody(std::move(rows));
     }

@@ -52,6 +52,7 @@ AnyView segmentedPickerLabel(const std::string& titleKey, bool highlighted) {
     return declarativeui::Text(titleKey)
         .lineLimit(1)
         .font(highlighted ? fonts.title3() : fonts.body())
+        .animation(std::nullopt)
         .padding(10)
         .frame(std::nullopt, std::numeric_limits<CGFloat>::infinity(), std::nullopt, std::nullopt,
                declarativeui::Alignment::center());
@@ -67,15 +68,21 @@ AnyView segmentedPickerBody(std::vector<std::pair<std::string, AnyView>> labels,
     const CGFloat rowHeight = declarativeui::ViewGraph::create(row, {0, 0})->sizeThatFits({}).height;
     auto reader = declarativeui::GeometryReader([row, thumb, changed, ended](const declarativeui::GeometryProxy& proxy) {
         const CGRect bounds{0, 0, proxy.size.width, proxy.size.height};
+        auto track = declarativeui::RoundedRectangle(proxy.size.height * 0.5).fill(Color::quelmoGrey10());
         AnyView thumbView;
         if (auto rect = thumb(proxy.size)) {
-            thumbView = viewcraft::frame(Color::quelmoWhite().view().padding(4), *rect);
+            thumbView = viewcraft::frame(
+                declarativeui::RoundedRectangle(rect->size.height * 0.5).fill(Color::quelmoWhite()).padding(4), *rect);
         }
         declarativeui::DragGesture drag;
         drag.minimumDistance = 0;
         drag.onChanged = [changed, bounds](const declarativeui::DragGestureValue& value) { changed(value, bounds); };
-        drag.onEnded = [ended, bounds](const declarativeui::DragGestureValue& value) { ended(value, bounds); };
-        return declarativeui::ZStack(declarativeui::ViewList{Color::quelmoGrey10().view(), thumbView, row})
+        drag.onEnded = [ended, bounds](const declarativeui::DragGestureValue& value) {
+            // The thumb springs to its final segment.
+            declarativeui::withAnimation(declarativeui::Animation::interactiveSpring(0.4, 0.86, 0.25),
+                                         [&] { ended(value, bounds); });
+        };
+        return declarativeui::ZStack(declarativeui::ViewList{track, thumbView, row})
             .gesture(std::move(drag));
     });
     return reader.frame(std::nullopt, rowHeight);

@@ -15,6 +15,21 @@
 
 namespace qmuiutils {
 
+/// The running offsets of one layout pass, shared by all tags of one body:
+/// both hold non-positive numbers, and both are 0 again after the last tag.
+class TagLayoutCursor {
+public:
+    /// The leading guide of a tag of `size` in a row of `width`; opens a new row,
+    /// lower by the tag's height, when the tag would end strictly beyond the width.
+    declarativeui::CGFloat leadingGuide(declarativeui::CGSize size, bool isLast, declarativeui::CGFloat width);
+    /// The top guide of the same tag, taken after its leading guide.
+    declarativeui::CGFloat topGuide(bool isLast);
+
+private:
+    declarativeui::CGFloat x_ = 0;
+    declarativeui::CGFloat y_ = 0;
+};
+
 /// Where one tag goes: its leading and top guides, the negated distances of
 /// its leading and top edges from the stack's leading and top edges.
 struct TagPlacement {
