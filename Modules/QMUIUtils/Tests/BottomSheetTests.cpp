@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +187,11 @@ TEST_F(BottomSheetTest, TheBindingPresentsUpdatesInPlaceReplacesAndClearsTheShee
     auto host = std::dynamic_pointer_cast<declarativeui::UIHostingController>(root_->presentedViewController());
     ASSERT_TRUE(host);
     EXPECT_TRUE(host->graph()->findText("one"));
+    // The content moves with the sheet's spring.
+    auto rootModifiers = host->graph()->root()->modifiers();
+    EXPECT_NE(std::find(rootModifiers.begin(), rootModifiers.end(),
+                        declarativeui::ModifierInfo{"animation", "spring 0.55 0.825"}),
+              rootModifiers.end());
 
     // The same id: the same sheet, new content, new height.
     (*binding)->set(Pick{1, "uno"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,15 @@ TEST_F(DeclarativeFixture, TagsShowAHundredPointsHighUntilMeasuredThenTheirRowsH
     EXPECT_EQ(e.origin.y, a.origin.y);
     EXPECT_EQ(i.origin.x, a.origin.x);
     EXPECT_EQ(i.origin.y - a.maxY(), 8);
+    // Position changes of the tags move with a 0.1 s ease-in.
+    auto stack = graph->findText("abcd")->parent();
+    while (stack && stack->kind() != declarativeui::ViewKind::zstack) stack = stack->parent();
+    for (; stack; stack = stack->parent()) {
+        auto modifiers = stack->modifiers();
+        if (std::find(modifiers.begin(), modifiers.end(), declarativeui::ModifierInfo{"animation", "0.1"}) != modifiers.end())
+            break;
+    }
+    EXPECT_TRUE(stack) << "no ease-in on the tags' stack";
 
     // Fewer items: the height follows after the next measurement.
     graph->setRootView(TagScreen{{"abcd"}});
