@@ -10,6 +10,7 @@
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Components/BottomSheet/BottomSheetInternal.hpp"
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
@@ -143,6 +144,31 @@ TEST_F(BottomSheetTest, ADragEndsTheDismissalByItsProgressAndVelocity) {
             ASSERT_TRUE(uikit::settle());
         }
     }
+}
+
+TEST_F(BottomSheetTest, RealTouchesDragTheSheetButNotTheDimmedArea) {
+    BottomSheetCoordinator coordinator;
+    auto pc = show(coordinator, 300);
+    ASSERT_TRUE(pc);
+    uikit::UIEventDriver driver(window_);
+    // A drag that starts on the dimmed area never starts a dismissal.
+    driver.pan({200, 200}, {200, 600});
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_EQ(root_->presentedViewController(), coordinator.host());
+    EXPECT_EQ(pc->wrapperView()->frame(), (CGRect{0, screenHeight - 300, 390, 300}));
+    // Two thirds of the sheet down, slower than 750 points per second: dismissed.
+    driver.pan({200, screenHeight - 250}, {200, screenHeight - 50});
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(root_->presentedViewController());
+}
+
+TEST_F(BottomSheetTest, ATapOnTheDimmedAreaDismisses) {
+    BottomSheetCoordinator coordinator;
+    ASSERT_TRUE(show(coordinator, 300));
+    uikit::UIEventDriver driver(window_);
+    driver.tapAtPoint({200, 100});
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(root_->presentedViewController());
 }
 
 TEST_F(BottomSheetTest, ACancelledDragLeavesASheetThatATapOnTheDimmingDismisses) {
