@@ -68,10 +68,12 @@ protected:
 
     // Shows a sheet of `height` points through a coordinator; answers its presentation controller.
     std::shared_ptr<BottomSheetPresentationController> show(BottomSheetCoordinator& coordinator, CGFloat height,
-                                                             std::string id = "1") {
+                                                            std::string id = "1") {
         BottomSheetCoordinator::Update update;
         update.itemId = std::move(id);
-        update.sheet = [height] { return declarativeui::Color(uikit::UIColor::redColor()).frame(std::nullopt, height); };
+        update.sheet = [height] {
+            return declarativeui::Color(uikit::UIColor::redColor()).frame(std::nullopt, height);
+        };
         update.clearItem = [] {};
         coordinator.update(std::move(update));
         EXPECT_TRUE(uikit::settle());
@@ -203,7 +205,8 @@ TEST_F(BottomSheetTest, GrabbingATapStartedDismissalContinuesItInsteadOfStarting
 TEST_F(BottomSheetTest, TheBindingPresentsUpdatesInPlaceReplacesAndClearsTheSheet) {
     auto binding = std::make_shared<std::optional<Binding<std::optional<Pick>>>>();
     auto dismissals = std::make_shared<int>(0);
-    auto graph = declarativeui::ViewGraph::create(SheetScreen{std::optional<Pick>(), binding, dismissals}, {390, screenHeight});
+    auto graph =
+        declarativeui::ViewGraph::create(SheetScreen{std::optional<Pick>(), binding, dismissals}, {390, screenHeight});
     graph->updateIfNeeded();
     ASSERT_TRUE(*binding);
     EXPECT_FALSE(root_->presentedViewController());

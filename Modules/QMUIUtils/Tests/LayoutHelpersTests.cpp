@@ -73,9 +73,8 @@ TEST(TagPlacement, AnItemEqualToTheLastResetsTheOffsetsLikeTheLast) {
 struct TagScreen {
     std::vector<std::string> items;
     AnyView body() const {
-        return TagsCollectionView<std::string>(items, [](const std::string& item) {
-            return declarativeui::TextVerbatim(item);
-        });
+        return TagsCollectionView<std::string>(
+            items, [](const std::string& item) { return declarativeui::TextVerbatim(item); });
     }
 };
 
@@ -102,7 +101,8 @@ TEST_F(DeclarativeFixture, TagsShowAHundredPointsHighUntilMeasuredThenTheirRowsH
     while (stack && stack->kind() != declarativeui::ViewKind::zstack) stack = stack->parent();
     for (; stack; stack = stack->parent()) {
         auto modifiers = stack->modifiers();
-        if (std::find(modifiers.begin(), modifiers.end(), declarativeui::ModifierInfo{"animation", "0.1"}) != modifiers.end())
+        if (std::find(modifiers.begin(), modifiers.end(), declarativeui::ModifierInfo{"animation", "0.1"}) !=
+            modifiers.end())
             break;
     }
     EXPECT_TRUE(stack) << "no ease-in on the tags' stack";
@@ -126,9 +126,10 @@ TEST_F(DeclarativeFixture, ASectionShowsItsHeaderAndOneTappableRowPerItem) {
     auto tapped = std::make_shared<std::vector<int>>();
     std::vector<Place> places{{1, "Bern"}, {2, "Basel"}};
     auto label = [](const Place& place) { return declarativeui::TextVerbatim(place.name); };
-    auto graph = ViewGraph::create(AnyTableSection<Place>("Recent", places, label,
-                                                          [tapped](const Place& place) { tapped->push_back(place.identifier); }),
-                                   {300, 400});
+    auto graph =
+        ViewGraph::create(AnyTableSection<Place>("Recent", places, label,
+                                                 [tapped](const Place& place) { tapped->push_back(place.identifier); }),
+                          {300, 400});
     graph->updateIfNeeded();
     auto header = graph->findText("Recent");
     ASSERT_TRUE(header);
@@ -159,8 +160,7 @@ const uikit::UIFont* fontAt(const foundation::NSAttributedString& string, std::s
 TEST(PartiallyBolded, BoldsTheFirstExactOccurrenceOnlyAndKeepsTheOtherAttributes) {
     (void)Font::quelmo();  // registers the bold face
     auto grey = quelmoGrey60();
-    foundation::NSAttributedString string("Bern, Bernex",
-                                          {{std::string(uikit::NSForegroundColorAttributeName), grey}});
+    foundation::NSAttributedString string("Bern, Bernex", {{std::string(uikit::NSForegroundColorAttributeName), grey}});
     auto bolded = partiallyBolded(string, "Bern");
     ASSERT_TRUE(fontAt(bolded, 0));
     EXPECT_EQ(fontAt(bolded, 0)->fontName(), "OpenSans-Bold");

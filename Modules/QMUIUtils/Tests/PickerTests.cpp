@@ -55,10 +55,11 @@ struct Owned {
     Binding<T> binding() const {
         auto v = value;
         auto w = writes;
-        return Binding<T>([v] { return *v; }, [v, w](T next) {
-            *v = std::move(next);
-            ++*w;
-        });
+        return Binding<T>([v] { return *v; },
+                          [v, w](T next) {
+                              *v = std::move(next);
+                              ++*w;
+                          });
     }
 };
 
@@ -99,8 +100,8 @@ std::optional<std::string> symbolOfRow(const std::shared_ptr<ViewGraph>& graph, 
 
 TEST_F(PickerTest, OnlyTheSelectedRowIsOnAndTappingAnotherRowSelectsIt) {
     Owned<std::string> selection("two");
-    auto graph = ViewGraph::create(PickerList<std::string>({"one", "two", "three"}, selection.binding(), titleOf),
-                                   {390, 400});
+    auto graph =
+        ViewGraph::create(PickerList<std::string>({"one", "two", "three"}, selection.binding(), titleOf), {390, 400});
     graph->updateIfNeeded();
     EXPECT_EQ(symbolOfRow(graph, "two"), "checkmark.circle.fill");
     EXPECT_EQ(symbolOfRow(graph, "one"), "circle");

@@ -22,31 +22,47 @@ using ColorToken = AssetColor (*)();
 
 const std::vector<std::pair<std::string, UIColorToken>>& uiColorTokens() {
     static const auto* tokens = new std::vector<std::pair<std::string, UIColorToken>>{
-        {"Blue0", quelmoBlue0},         {"Blue20", quelmoBlue20},       {"Blue50", quelmoBlue50},
-        {"Blue60", quelmoBlue60},       {"Blue70", quelmoBlue70},       {"Blue90", quelmoBlue90},
-        {"Grey0", quelmoGrey0},         {"Grey20", quelmoGrey20},       {"Grey40", quelmoGrey40},
-        {"Grey60", quelmoGrey60},       {"Grey90", quelmoGrey90},       {"White", quelmoWhite},
-        {"WhiteCTA", quelmoWhiteCTA},   {"WhiteCard", quelmoWhiteCard}, {"Magenta50", quelmoMagenta50},
-        {"Magenta50CTA", quelmoMagenta50CTA}, {"Magenta90", quelmoMagenta90}, {"Orange0", quelmoOrange0},
-        {"Orange60", quelmoOrange60},   {"Orange90", quelmoOrange90},   {"Green0", quelmoGreen0},
-        {"Green60", quelmoGreen60},     {"Green90", quelmoGreen90}};
+        {"Blue0", quelmoBlue0},         {"Blue20", quelmoBlue20},
+        {"Blue50", quelmoBlue50},       {"Blue60", quelmoBlue60},
+        {"Blue70", quelmoBlue70},       {"Blue90", quelmoBlue90},
+        {"Grey0", quelmoGrey0},         {"Grey20", quelmoGrey20},
+        {"Grey40", quelmoGrey40},       {"Grey60", quelmoGrey60},
+        {"Grey90", quelmoGrey90},       {"White", quelmoWhite},
+        {"WhiteCTA", quelmoWhiteCTA},   {"WhiteCard", quelmoWhiteCard},
+        {"Magenta50", quelmoMagenta50}, {"Magenta50CTA", quelmoMagenta50CTA},
+        {"Magenta90", quelmoMagenta90}, {"Orange0", quelmoOrange0},
+        {"Orange60", quelmoOrange60},   {"Orange90", quelmoOrange90},
+        {"Green0", quelmoGreen0},       {"Green60", quelmoGreen60},
+        {"Green90", quelmoGreen90}};
     return *tokens;
 }
 
 const std::vector<std::pair<std::string, ColorToken>>& colorTokens() {
-    static const auto* tokens = new std::vector<std::pair<std::string, ColorToken>>{
-        {"Blue0", Color::quelmoBlue0},         {"Blue20", Color::quelmoBlue20},
-        {"Blue50", Color::quelmoBlue50},       {"Blue60", Color::quelmoBlue60},
-        {"Blue70", Color::quelmoBlue70},       {"Blue90", Color::quelmoBlue90},
-        {"Grey0", Color::quelmoGrey0},         {"Grey10", Color::quelmoGrey10},
-        {"Grey20", Color::quelmoGrey20},       {"Grey40", Color::quelmoGrey40},
-        {"Grey60", Color::quelmoGrey60},       {"Grey90", Color::quelmoGrey90},
-        {"White", Color::quelmoWhite},         {"WhiteCTA", Color::quelmoWhiteCTA},
-        {"WhiteCard", Color::quelmoWhiteCard}, {"Magenta50", Color::quelmoMagenta50},
-        {"Magenta50CTA", Color::quelmoMagenta50CTA}, {"Magenta90", Color::quelmoMagenta90},
-        {"Orange0", Color::quelmoOrange0},     {"Orange60", Color::quelmoOrange60},
-        {"Orange90", Color::quelmoOrange90},   {"Green0", Color::quelmoGreen0},
-        {"Green60", Color::quelmoGreen60},     {"Green90", Color::quelmoGreen90}};
+    static const auto* tokens =
+        new std::vector<std::pair<std::string, ColorToken>>{{"Blue0", Color::quelmoBlue0},
+                                                            {"Blue20", Color::quelmoBlue20},
+                                                            {"Blue50", Color::quelmoBlue50},
+                                                            {"Blue60", Color::quelmoBlue60},
+                                                            {"Blue70", Color::quelmoBlue70},
+                                                            {"Blue90", Color::quelmoBlue90},
+                                                            {"Grey0", Color::quelmoGrey0},
+                                                            {"Grey10", Color::quelmoGrey10},
+                                                            {"Grey20", Color::quelmoGrey20},
+                                                            {"Grey40", Color::quelmoGrey40},
+                                                            {"Grey60", Color::quelmoGrey60},
+                                                            {"Grey90", Color::quelmoGrey90},
+                                                            {"White", Color::quelmoWhite},
+                                                            {"WhiteCTA", Color::quelmoWhiteCTA},
+                                                            {"WhiteCard", Color::quelmoWhiteCard},
+                                                            {"Magenta50", Color::quelmoMagenta50},
+                                                            {"Magenta50CTA", Color::quelmoMagenta50CTA},
+                                                            {"Magenta90", Color::quelmoMagenta90},
+                                                            {"Orange0", Color::quelmoOrange0},
+                                                            {"Orange60", Color::quelmoOrange60},
+                                                            {"Orange90", Color::quelmoOrange90},
+                                                            {"Green0", Color::quelmoGreen0},
+                                                            {"Green60", Color::quelmoGreen60},
+                                                            {"Green90", Color::quelmoGreen90}};
     return *tokens;
 }
 

@@ -22,7 +22,8 @@ struct SheetView {
     declarativeui::Binding<bool> isShown;
     std::function<declarativeui::AnyView()> content;
 
-    SheetView(std::string titleKey, declarativeui::Binding<bool> isShown, std::function<declarativeui::AnyView()> content)
+    SheetView(std::string titleKey, declarativeui::Binding<bool> isShown,
+              std::function<declarativeui::AnyView()> content)
         : titleKey(std::move(titleKey)), isShown(std::move(isShown)), content(std::move(content)) {}
 
     auto dynamicProperties() { return std::tie(isShown); }

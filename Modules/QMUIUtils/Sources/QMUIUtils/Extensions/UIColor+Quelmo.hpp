@@ -38,9 +38,9 @@ uikit::UIColor quelmoGreen90();
 
 /// The suffixes of the UIKit tokens (grey 10 exists for declarative views only).
 inline constexpr std::array<std::string_view, 23> uiColorTokenSuffixes = {
-    "Blue0",  "Blue20",    "Blue50",   "Blue60",    "Blue70",       "Blue90",    "Grey0",   "Grey20",
-    "Grey40", "Grey60",    "Grey90",   "White",     "WhiteCTA",     "WhiteCard", "Magenta50", "Magenta50CTA",
-    "Magenta90", "Orange0", "Orange60", "Orange90", "Green0",       "Green60",   "Green90"};
+    "Blue0",     "Blue20",  "Blue50",   "Blue60",   "Blue70",   "Blue90",    "Grey0",     "Grey20",
+    "Grey40",    "Grey60",  "Grey90",   "White",    "WhiteCTA", "WhiteCard", "Magenta50", "Magenta50CTA",
+    "Magenta90", "Orange0", "Orange60", "Orange90", "Green0",   "Green60",   "Green90"};
 
 /// The UIKit token answering the class method `name` ("quelmoBlue60"), as a
 /// message send by name reaches it; nothing for a name that is no token.

@@ -35,7 +35,8 @@ struct AnyTableSection {
     std::function<declarativeui::AnyView(const Item&)> label;
     std::optional<std::function<void(const Item&)>> action;
 
-    AnyTableSection(std::string title, std::vector<Item> items, std::function<declarativeui::AnyView(const Item&)> label,
+    AnyTableSection(std::string title, std::vector<Item> items,
+                    std::function<declarativeui::AnyView(const Item&)> label,
                     std::optional<std::function<void(const Item&)>> action)
         : title(std::move(title)), items(std::move(items)), label(std::move(label)), action(std::move(action)) {}
 

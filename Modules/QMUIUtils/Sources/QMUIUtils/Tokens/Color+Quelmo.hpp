@@ -62,8 +62,8 @@ struct Color {
 
 /// The suffixes of the declarative tokens.
 inline constexpr std::array<std::string_view, 24> colorTokenSuffixes = {
-    "Blue0",     "Blue20",    "Blue50",    "Blue60",       "Blue70",    "Blue90",   "Grey0",    "Grey10",
-    "Grey20",    "Grey40",    "Grey60",    "Grey90",       "White",     "WhiteCTA", "WhiteCard", "Magenta50",
-    "Magenta50CTA", "Magenta90", "Orange0", "Orange60",    "Orange90",  "Green0",   "Green60",  "Green90"};
+    "Blue0",        "Blue20",    "Blue50",  "Blue60",   "Blue70",   "Blue90",   "Grey0",     "Grey10",
+    "Grey20",       "Grey40",    "Grey60",  "Grey90",   "White",    "WhiteCTA", "WhiteCard", "Magenta50",
+    "Magenta50CTA", "Magenta90", "Orange0", "Orange60", "Orange90", "Green0",   "Green60",   "Green90"};
 
 }  // namespace qmuiutils

@@ -23,7 +23,8 @@ uikit::UIFontPtr makeQuelmoTextStyle(uikit::CGFloat size, uikit::UIFontTextStyle
     if (font && bold) {
         if (auto boldFont = font->withSymbolicTraits(uikit::UIFontDescriptorTraitBold)) font = boldFont;
     }
-    if (!font) font = uikit::UIFont::systemFontOfSize(size, bold ? uikit::UIFontWeight::bold : uikit::UIFontWeight::regular);
+    if (!font)
+        font = uikit::UIFont::systemFontOfSize(size, bold ? uikit::UIFontWeight::bold : uikit::UIFontWeight::regular);
     return font->withTextStyleAttribute(std::string(uikit::UIFontTextStyleRawValue(style)));
 }
 
@@ -77,7 +78,9 @@ using uikit::UIFontTextStyle;
 const uikit::UIFontPtr& Font::QuelmoFonts::largeTitle() {
     return lazyQuelmoStyle(largeTitle_, 32, UIFontTextStyle::largeTitle, true);
 }
-const uikit::UIFontPtr& Font::QuelmoFonts::title() { return lazyQuelmoStyle(title_, 24, UIFontTextStyle::title1, true); }
+const uikit::UIFontPtr& Font::QuelmoFonts::title() {
+    return lazyQuelmoStyle(title_, 24, UIFontTextStyle::title1, true);
+}
 const uikit::UIFontPtr& Font::QuelmoFonts::title2() {
     return lazyQuelmoStyle(title2_, 20, UIFontTextStyle::title2, true);
 }

@@ -18,7 +18,8 @@ using uikit::UITransitionContextKey;
 namespace {
 
 // The view a transition moves: the presentation's wrapper, which holds the controller's view.
-uikit::UIViewPtr bottomSheetMovingView(uikit::UIViewControllerContextTransitioning& context, UITransitionContextKey key) {
+uikit::UIViewPtr bottomSheetMovingView(uikit::UIViewControllerContextTransitioning& context,
+                                       UITransitionContextKey key) {
     auto controller = context.viewControllerForKey(key);
     if (controller) {
         auto pc = std::dynamic_pointer_cast<BottomSheetPresentationController>(controller->presentationController());
@@ -46,7 +47,8 @@ void BottomSheetAnimator::animateTransition(uikit::UIViewControllerContextTransi
 std::shared_ptr<uikit::UIViewPropertyAnimator> BottomSheetAnimator::interruptibleAnimator(
     uikit::UIViewControllerContextTransitioning& context) {
     if (interruptibleAnimator_) return interruptibleAnimator_;
-    interruptibleAnimator_ = std::make_shared<uikit::UIViewPropertyAnimator>(duration, uikit::UIViewAnimationCurve::linear);
+    interruptibleAnimator_ =
+        std::make_shared<uikit::UIViewPropertyAnimator>(duration, uikit::UIViewAnimationCurve::linear);
     if (actionType_ == BottomSheetAnimationAction::presenting)
         setUpPresenting(context);
     else
@@ -186,7 +188,8 @@ const uikit::UIViewPtr& BottomSheetPresentationController::wrapperView() const {
         wrapperView_ = std::make_shared<uikit::UIView>();
         wrapperView_->setClipsToBounds(true);
         wrapperView_->layer()->setCornerRadius(cornerRadius);
-        wrapperView_->layer()->setMaskedCorners(quartzcore::kCALayerMinXMinYCorner | quartzcore::kCALayerMaxXMinYCorner);
+        wrapperView_->layer()->setMaskedCorners(quartzcore::kCALayerMinXMinYCorner |
+                                                quartzcore::kCALayerMaxXMinYCorner);
         auto self = std::static_pointer_cast<BottomSheetPresentationController>(
             std::const_pointer_cast<UIPresentationController>(shared_from_this()));
         pan_ = std::make_shared<uikit::UIPanGestureRecognizer>(
@@ -222,7 +225,8 @@ void BottomSheetPresentationController::animateAlongside(std::function<void()> a
     auto presented = presentedViewController();
     auto coordinator = presented ? presented->transitionCoordinator() : nullptr;
     if (coordinator) {
-        coordinator->animateAlongsideTransition([animation](uikit::UIViewControllerTransitionCoordinator&) { animation(); });
+        coordinator->animateAlongsideTransition(
+            [animation](uikit::UIViewControllerTransitionCoordinator&) { animation(); });
     } else {
         // The transition's coordinator is made after this hook: run beside it for its length.
         uikit::UIView::animate(BottomSheetAnimator::duration, [animation] { animation(); });
@@ -378,13 +382,15 @@ void BottomSheetPresentationController::handlePan(uikit::UIGestureRecognizerStat
 
 // ---- the transitioning delegate ----
 
-std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> BottomSheetTransitionController::animationControllerForPresented(
-    const uikit::UIViewControllerPtr&, const uikit::UIViewControllerPtr&, const uikit::UIViewControllerPtr&) {
+std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning>
+BottomSheetTransitionController::animationControllerForPresented(const uikit::UIViewControllerPtr&,
+                                                                 const uikit::UIViewControllerPtr&,
+                                                                 const uikit::UIViewControllerPtr&) {
     return std::make_shared<BottomSheetAnimator>(BottomSheetAnimationAction::presenting);
 }
 
-std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> BottomSheetTransitionController::animationControllerForDismissed(
-    const uikit::UIViewControllerPtr&) {
+std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning>
+BottomSheetTransitionController::animationControllerForDismissed(const uikit::UIViewControllerPtr&) {
     if (auto kept = dismissingAnimator_.lock()) return kept;
     auto animator = std::make_shared<BottomSheetAnimator>(BottomSheetAnimationAction::dismissing);
     dismissingAnimator_ = animator;
@@ -470,8 +476,8 @@ declarativeui::AnyView bottomSheet(declarativeui::AnyView view, declarativeui::B
             return std::nullopt;
         },
         [isPresented](std::optional<BoolItem> value) { isPresented.set(value.has_value()); });
-    return bottomSheet<BoolItem>(std::move(view), std::move(item), [] {},
-                                 [content](const BoolItem&) { return content(); });
+    return bottomSheet<BoolItem>(
+        std::move(view), std::move(item), [] {}, [content](const BoolItem&) { return content(); });
 }
 
 }  // namespace qmuiutils

@@ -62,8 +62,8 @@ public:
     struct Update {
         std::optional<std::string> itemId;
         std::function<declarativeui::AnyView()> sheet;  // the sheet of the bound item
-        std::function<void()> rewriteItem;               // writes the bound item into the binding again
-        std::function<void()> clearItem;                 // writes nothing into the binding
+        std::function<void()> rewriteItem;              // writes the bound item into the binding again
+        std::function<void()> clearItem;                // writes nothing into the binding
         std::function<void()> onDismiss;
     };
     void update(Update update);
@@ -127,13 +127,12 @@ struct BottomSheetManagingView {
 
 /// Shows `content(item)` in a sheet while `item` holds an item.
 template <class Item>
-declarativeui::AnyView bottomSheet(
-    declarativeui::AnyView view, declarativeui::Binding<std::optional<Item>> item, std::function<void()> onDismiss,
-    std::function<declarativeui::AnyView(const Item&)> content) {
+declarativeui::AnyView bottomSheet(declarativeui::AnyView view, declarativeui::Binding<std::optional<Item>> item,
+                                   std::function<void()> onDismiss,
+                                   std::function<declarativeui::AnyView(const Item&)> content) {
     return BottomSheetManagingView<Item>{
         std::move(item), onDismiss ? std::move(onDismiss) : [] {}, std::move(view), std::move(content),
-        declarativeui::StateObject<BottomSheetCoordinator>(
-            [] { return std::make_shared<BottomSheetCoordinator>(); })};
+        declarativeui::StateObject<BottomSheetCoordinator>([] { return std::make_shared<BottomSheetCoordinator>(); })};
 }
 
 /// The one item of the truth-value form: every instance has the same id, so a

@@ -37,7 +37,9 @@ public:
         uikit::UIViewControllerContextTransitioning& context);
     /// The progress a drag continues from; the property animator then runs forwards.
     uikit::CGFloat prepareForInterruption();
-    const std::shared_ptr<uikit::UIViewPropertyAnimator>& currentPropertyAnimator() const { return interruptibleAnimator_; }
+    const std::shared_ptr<uikit::UIViewPropertyAnimator>& currentPropertyAnimator() const {
+        return interruptibleAnimator_;
+    }
 
     static constexpr foundation::TimeInterval duration = 0.25;
 
@@ -59,7 +61,8 @@ public:
     explicit BottomSheetInteractiveTransition(std::function<std::shared_ptr<BottomSheetAnimator>()> animator)
         : animator_(std::move(animator)) {}
 
-    void startInteractiveTransition(const std::shared_ptr<uikit::UIViewControllerContextTransitioning>& context) override;
+    void startInteractiveTransition(
+        const std::shared_ptr<uikit::UIViewControllerContextTransitioning>& context) override;
     void pauseInteractiveTransition();
     void updateInteractiveTransition(uikit::CGFloat percentComplete);
     void finishInteractiveTransition();
@@ -87,7 +90,9 @@ public:
     void setOnDismiss(std::function<void()> onDismiss) { onDismiss_ = std::move(onDismiss); }
     const std::shared_ptr<BottomSheetAnimator>& animator() const { return animator_; }
     void setAnimator(std::shared_ptr<BottomSheetAnimator> animator) { animator_ = std::move(animator); }
-    const std::shared_ptr<BottomSheetInteractiveTransition>& interactiveTransition() const { return interactiveTransition_; }
+    const std::shared_ptr<BottomSheetInteractiveTransition>& interactiveTransition() const {
+        return interactiveTransition_;
+    }
     uikit::CGFloat initialProgress() const { return initialProgress_; }
     bool isDismissing() const { return isDismissing_; }
     /// The black view behind the sheet and the clipping, top-rounded view that holds it.

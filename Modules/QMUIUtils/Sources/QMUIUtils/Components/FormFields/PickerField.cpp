@@ -11,14 +11,15 @@ declarativeui::AnyView pickerFieldLabel(const std::string& titleKey, const std::
                                         declarativeui::Binding<bool> isActive) {
     auto& fonts = Font::quelmo();
     const auto unbounded = std::numeric_limits<declarativeui::CGFloat>::infinity();
-    auto stack = declarativeui::VStack(
-                     declarativeui::ViewList{
-                         declarativeui::Text(titleKey).font(fonts.title3()),
-                         declarativeui::Text(choiceKey).font(fonts.subheadline()).foregroundColor(Color::quelmoGrey60()),
-                     },
-                     declarativeui::HorizontalAlignment::leading, 0)
-                     .frame(std::nullopt, unbounded, std::nullopt, std::nullopt, declarativeui::Alignment::leading())
-                     .padding();
+    auto stack =
+        declarativeui::VStack(
+            declarativeui::ViewList{
+                declarativeui::Text(titleKey).font(fonts.title3()),
+                declarativeui::Text(choiceKey).font(fonts.subheadline()).foregroundColor(Color::quelmoGrey60()),
+            },
+            declarativeui::HorizontalAlignment::leading, 0)
+            .frame(std::nullopt, unbounded, std::nullopt, std::nullopt, declarativeui::Alignment::leading())
+            .padding();
     return declarativeui::Button(std::move(stack), [isActive] { isActive.set(!isActive.get()); }).buttonStylePlain();
 }
 

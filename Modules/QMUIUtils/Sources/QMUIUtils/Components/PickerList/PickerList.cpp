@@ -15,14 +15,16 @@ AnyView PickerListToggleStyle::makeBody(const declarativeui::ToggleStyleConfigur
     auto& fonts = Font::quelmo();
     const auto symbolSize = uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::title1)->pointSize();
     auto symbol = declarativeui::ImageSystemName(on ? "checkmark.circle.fill" : "circle")
-                      .font(uikit::UIFont::systemFontOfSize(symbolSize, on ? uikit::UIFontWeight::bold
-                                                                           : uikit::UIFontWeight::thin))
+                      .font(uikit::UIFont::systemFontOfSize(symbolSize,
+                                                            on ? uikit::UIFontWeight::bold : uikit::UIFontWeight::thin))
                       .foregroundColor(on ? Color::quelmoBlue60() : Color::quelmoGrey40())
                       .frame(CGFloat(22), CGFloat(22));
-    auto label = configuration.label.font(on ? fonts.title3() : fonts.body()).foregroundColor(uikit::UIColor::blackColor());
+    auto label =
+        configuration.label.font(on ? fonts.title3() : fonts.body()).foregroundColor(uikit::UIColor::blackColor());
     auto isOn = configuration.isOn;
-    return declarativeui::Button(declarativeui::HStack(declarativeui::ViewList{label, declarativeui::Spacer(), symbol}).padding(),
-                                 [isOn] { isOn.set(!isOn.get()); });
+    return declarativeui::Button(
+        declarativeui::HStack(declarativeui::ViewList{label, declarativeui::Spacer(), symbol}).padding(),
+        [isOn] { isOn.set(!isOn.get()); });
 }
 
 namespace detail {

@@ -27,7 +27,7 @@ struct PickerListRow {
     declarativeui::Binding<bool> isOn;
 };
 declarativeui::AnyView pickerListBody(std::vector<PickerListRow> rows);
-}
+}  // namespace detail
 
 /// Option: equality-comparable and hashable.
 template <class Option>

@@ -25,8 +25,8 @@ std::size_t SegmentedPickerSegments::indexAt(CGFloat x) const {
     // Clamped as a floating-point value first: a far-off location must not overflow the integer.
     if (!(k >= 0)) return 0;
     if (k >= static_cast<CGFloat>(count)) return count - 1;
-    return static_cast<std::size_t>(groundwork::limited<long>(static_cast<long>(k),
-                                                              groundwork::Range<long>{0, static_cast<long>(count)}));
+    return static_cast<std::size_t>(
+        groundwork::limited<long>(static_cast<long>(k), groundwork::Range<long>{0, static_cast<long>(count)}));
 }
 
 long segmentedPickerFlickStep(CGFloat predictedTranslation, CGFloat segmentWidth) {
@@ -66,7 +66,8 @@ AnyView segmentedPickerBody(std::vector<std::pair<std::string, AnyView>> labels,
     // The track and thumb lie behind the row and take its size: the row's height
     // is its labels' (one line each), whatever the width.
     const CGFloat rowHeight = declarativeui::ViewGraph::create(row, {0, 0})->sizeThatFits({}).height;
-    auto reader = declarativeui::GeometryReader([row, thumb, changed, ended](const declarativeui::GeometryProxy& proxy) {
+    auto reader = declarativeui::GeometryReader([row, thumb, changed,
+                                                 ended](const declarativeui::GeometryProxy& proxy) {
         const CGRect bounds{0, 0, proxy.size.width, proxy.size.height};
         auto track = declarativeui::RoundedRectangle(proxy.size.height * 0.5).fill(Color::quelmoGrey10());
         AnyView thumbView;
@@ -82,8 +83,7 @@ AnyView segmentedPickerBody(std::vector<std::pair<std::string, AnyView>> labels,
             declarativeui::withAnimation(declarativeui::Animation::interactiveSpring(0.4, 0.86, 0.25),
                                          [&] { ended(value, bounds); });
         };
-        return declarativeui::ZStack(declarativeui::ViewList{track, thumbView, row})
-            .gesture(std::move(drag));
+        return declarativeui::ZStack(declarativeui::ViewList{track, thumbView, row}).gesture(std::move(drag));
     });
     return reader.frame(std::nullopt, rowHeight);
 }

@@ -45,10 +45,11 @@ void segmentedPickerSelectionFeedback();
 declarativeui::CGFloat segmentedPickerThumbX(std::size_t index, declarativeui::CGFloat dragOffset,
                                              declarativeui::CGSize size, std::size_t count);
 
-declarativeui::AnyView segmentedPickerBody(std::vector<std::pair<std::string, declarativeui::AnyView>> labels,
-                                           std::function<std::optional<declarativeui::CGRect>(declarativeui::CGSize)> thumb,
-                                           std::function<void(const declarativeui::DragGestureValue&, declarativeui::CGRect)> changed,
-                                           std::function<void(const declarativeui::DragGestureValue&, declarativeui::CGRect)> ended);
+declarativeui::AnyView segmentedPickerBody(
+    std::vector<std::pair<std::string, declarativeui::AnyView>> labels,
+    std::function<std::optional<declarativeui::CGRect>(declarativeui::CGSize)> thumb,
+    std::function<void(const declarativeui::DragGestureValue&, declarativeui::CGRect)> changed,
+    std::function<void(const declarativeui::DragGestureValue&, declarativeui::CGRect)> ended);
 
 declarativeui::AnyView segmentedPickerLabel(const std::string& titleKey, bool highlighted);
 
@@ -63,7 +64,9 @@ struct SegmentedPicker {
             Kind kind = Kind::none;
             /// The gesture's translation at its latest change (dragSelected only).
             declarativeui::CGSize translation;
-            static DragState dragSelected(declarativeui::CGSize translation) { return {Kind::dragSelected, translation}; }
+            static DragState dragSelected(declarativeui::CGSize translation) {
+                return {Kind::dragSelected, translation};
+            }
             static DragState none() { return {}; }
             static DragState dragDeselected() { return {Kind::dragDeselected, {}}; }
             bool operator==(const DragState&) const = default;
@@ -109,7 +112,8 @@ struct SegmentedPicker {
                     const long step = detail::segmentedPickerFlickStep(value.predictedEndTranslation().width, w);
                     if (auto i = selectionIndex()) {
                         const long last = static_cast<long>(options.size()) - 1;
-                        selection = options[static_cast<std::size_t>(std::clamp(static_cast<long>(*i) + step, 0L, last))];
+                        selection =
+                            options[static_cast<std::size_t>(std::clamp(static_cast<long>(*i) + step, 0L, last))];
                     }
                 } else if (drag.kind != DragState::Kind::none) {
                     selection = options[segments.indexAt(value.location().x)];
@@ -171,8 +175,7 @@ struct SegmentedPicker {
         };
         auto binding = selection;
         return detail::segmentedPickerBody(std::move(labels), thumb, changed, ended)
-            .onChange(current.selection,
-                      std::function<void(const Option&)>([binding](const Option& value) {
+            .onChange(current.selection, std::function<void(const Option&)>([binding](const Option& value) {
                           binding.set(value);
                           detail::segmentedPickerSelectionFeedback();
                       }))

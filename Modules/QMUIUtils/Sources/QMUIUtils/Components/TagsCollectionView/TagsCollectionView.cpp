@@ -57,17 +57,17 @@ AnyView tagsCollectionBody(std::vector<TagEntry> tags, CGFloat totalHeight,
         for (const auto& tag : tags) {
             const bool last = tag.isLast;
             // Wrapped, so the tag keeps its own frame and the paddings and guides apply around it.
-            auto view = declarativeui::ZStack(declarativeui::ViewList{tag.view})
-                            .padding({0, 2, 0, 2})
-                            .padding({4, 0, 4, 0})
-                            .alignmentGuide(HorizontalAlignment::leading,
-                                            [cursor, last, width](const declarativeui::ViewDimensions& d) {
-                                                return cursor->leadingGuide({d.width, d.height}, last, width);
-                                            })
-                            .alignmentGuide(VerticalAlignment::top,
-                                            [cursor, last](const declarativeui::ViewDimensions&) {
-                                                return cursor->topGuide(last);
-                                            });
+            auto view =
+                declarativeui::ZStack(declarativeui::ViewList{tag.view})
+                    .padding({0, 2, 0, 2})
+                    .padding({4, 0, 4, 0})
+                    .alignmentGuide(HorizontalAlignment::leading,
+                                    [cursor, last, width](const declarativeui::ViewDimensions& d) {
+                                        return cursor->leadingGuide({d.width, d.height}, last, width);
+                                    })
+                    .alignmentGuide(VerticalAlignment::top, [cursor, last](const declarativeui::ViewDimensions&) {
+                        return cursor->topGuide(last);
+                    });
             placed.emplace_back(tag.id, std::move(view));
         }
         // The background measures the stack and hands its height back through the
