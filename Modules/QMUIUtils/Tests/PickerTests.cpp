@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Components/FormFields/PickerField+Previews.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Components/FormFields/PickerField.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Components/PickerList/PickerList.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Components/SegmentedPicker/SegmentedPicker+Previews.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Components/SheetView.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Tokens/Font+Quelmo.hpp"
@@ -181,6 +183,25 @@ TEST_F(PickerTest, TheFieldOpensItsListInASheetThatChoosingLeavesOpenAndDoneClos
     ASSERT_TRUE(uikit::settle());
     EXPECT_TRUE(root_->presentedViewController());
     root_->dismiss(false);
+}
+
+TEST_F(PickerTest, ThePreviewsDriveTheComponentsThroughTheirStateViews) {
+    auto list = ViewGraph::create(BottomSheetPicker_Previews::previews(), {390, 600});
+    list->updateIfNeeded();
+    ASSERT_TRUE(list->findText("Selection: one"));
+    ASSERT_TRUE(list->tap(list->findText("Three")));
+    ASSERT_TRUE(uikit::settle());
+    list->updateIfNeeded();
+    EXPECT_TRUE(list->findText("Selection: three"));
+
+    auto field = ViewGraph::create(PickerField_Previews::previews(), {390, 600});
+    field->updateIfNeeded();
+    EXPECT_TRUE(field->findText("Option"));
+    EXPECT_TRUE(field->findText("One"));
+
+    auto picker = ViewGraph::create(SegmentedPicker_Previews::previews(), {390, 600});
+    picker->updateIfNeeded();
+    EXPECT_EQ(picker->findAll(ViewKind::geometryReader).size(), 2u);
 }
 
 }  // namespace
