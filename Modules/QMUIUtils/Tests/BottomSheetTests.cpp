@@ -142,6 +142,7 @@ TEST_F(BottomSheetTest, ADragEndsTheDismissalByItsProgressAndVelocity) {
         EXPECT_FALSE(pc->interactiveTransition()->wantsInteractiveStart()) << c.name;
         if (!c.dismisses) {
             EXPECT_EQ(pc->wrapperView()->frame(), resting) << c.name;
+            EXPECT_EQ(coordinator.host()->view()->frame(), pc->wrapperView()->bounds()) << c.name;
             root_->dismiss(false);
             ASSERT_TRUE(uikit::settle());
         }
