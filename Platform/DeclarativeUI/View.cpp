@@ -1,10 +1,14 @@
 #include "Platform/DeclarativeUI/View.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "Platform/DeclarativeUI/ViewDescriptionInternal.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/FatalError.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 
 namespace declarativeui {
 
@@ -38,6 +42,24 @@ std::string_view rawValue(ViewKind kind) {
             return "ScrollView";
         case ViewKind::geometryReader:
             return "GeometryReader";
+        case ViewKind::progressView:
+            return "ProgressView";
+        case ViewKind::lazyVStack:
+            return "LazyVStack";
+        case ViewKind::lazyHStack:
+            return "LazyHStack";
+        case ViewKind::lazyVGrid:
+            return "LazyVGrid";
+        case ViewKind::lazyHGrid:
+            return "LazyHGrid";
+        case ViewKind::list:
+            return "List";
+        case ViewKind::section:
+            return "Section";
+        case ViewKind::navigationView:
+            return "NavigationView";
+        case ViewKind::shape:
+            return "Shape";
         case ViewKind::custom:
             return "Custom";
     }
@@ -347,5 +369,356 @@ AnyView detail::forEachCore(std::vector<std::pair<std::string, AnyView>> items) 
     }
     return viewWithDescription(std::move(description));
 }
+
+}  // namespace declarativeui
+
+namespace declarativeui {
+
+namespace {
+
+using detail::Modifier;
+using detail::ModifierKind;
+using detail::ViewDescription;
+
+Modifier makeDeclarativeModifier(ModifierKind kind, std::string name, std::string parameters = {}) {
+    Modifier modifier;
+    modifier.kind = kind;
+    modifier.name = std::move(name);
+    modifier.parameters = std::move(parameters);
+    return modifier;
+}
+
+AnyView appendDeclarativeModifier(const AnyView& view, Modifier modifier) {
+    ViewDescription copy = *view.description();
+    copy.modifiers.push_back(std::move(modifier));
+    return AnyView(std::make_shared<const ViewDescription>(std::move(copy)));
+}
+
+AnyView declarativeViewOf(ViewDescription description) {
+    return AnyView(std::make_shared<const ViewDescription>(std::move(description)));
+}
+
+std::string declarativeNumberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+std::string_view shapeKindName(ShapeKind kind) {
+    switch (kind) {
+        case ShapeKind::rectangle:
+            return "Rectangle";
+        case ShapeKind::roundedRectangle:
+            return "RoundedRectangle";
+        case ShapeKind::capsule:
+            return "Capsule";
+        case ShapeKind::circle:
+            return "Circle";
+    }
+    return "Rectangle";
+}
+
+std::string alignmentName(Alignment alignment) {
+    std::string_view vertical = alignment.vertical == VerticalAlignment::top      ? "top"
+                                : alignment.vertical == VerticalAlignment::bottom ? "bottom"
+                                                                                  : "";
+    std::string_view horizontal = alignment.horizontal == HorizontalAlignment::leading    ? "Leading"
+                                  : alignment.horizontal == HorizontalAlignment::trailing ? "Trailing"
+                                                                                          : "";
+    if (vertical.empty() && horizontal.empty()) return "center";
+    if (vertical.empty()) {
+        std::string name(horizontal);
+        name[0] = static_cast<char>(std::tolower(name[0]));
+        return name;
+    }
+    return std::string(vertical) + std::string(horizontal);
+}
+
+std::vector<std::optional<Animation>>& animationTransactionStack() {
+    static auto* stack = new std::vector<std::optional<Animation>>();
+    return *stack;
+}
+
+AnyView stackWith(ViewKind kind, ViewList content, Alignment alignment, std::optional<CGFloat> spacing,
+                  unsigned pinned) {
+    ViewDescription description;
+    description.kind = kind;
+    description.children = content.views();
+    description.alignment = alignment;
+    description.spacing = spacing;
+    description.pinnedViews = pinned;
+    return declarativeViewOf(std::move(description));
+}
+
+AnyView shapeView(ShapeDescription shape) {
+    ViewDescription description;
+    description.kind = ViewKind::shape;
+    description.text = std::string(shapeKindName(shape.kind));
+    description.shape = shape;
+    return declarativeViewOf(std::move(description));
+}
+
+}  // namespace
+
+coregraphics::CGPath ShapeDescription::path(CGRect rect) const {
+    switch (kind) {
+        case ShapeKind::rectangle:
+            return coregraphics::CGPath::rect(rect);
+        case ShapeKind::circle: {
+            CGFloat side = std::min(rect.size.width, rect.size.height);
+            return coregraphics::CGPath::ellipse(CGRect(rect.origin.x + (rect.size.width - side) / 2,
+                                                        rect.origin.y + (rect.size.height - side) / 2, side, side));
+        }
+        case ShapeKind::capsule:
+        case ShapeKind::roundedRectangle: {
+            CGFloat radius =
+                kind == ShapeKind::capsule ? std::min(rect.size.width, rect.size.height) / 2 : cornerRadius;
+            radius = std::min({radius, rect.size.width / 2, rect.size.height / 2});
+            coregraphics::CGMutablePath path;
+            path.addRoundedRectCorners(rect, std::max<CGFloat>(0, radius), 15, style == RoundedCornerStyle::continuous);
+            return path;
+        }
+    }
+    return coregraphics::CGPath::rect(rect);
+}
+
+void withAnimation(std::optional<Animation> animation, const std::function<void()>& body) {
+    foundation::dispatchPreconditionOnMain("withAnimation");
+    auto& stack = animationTransactionStack();
+    stack.push_back(animation);
+    struct PopAnimationTransaction {
+        std::vector<std::optional<Animation>>& stack;
+        ~PopAnimationTransaction() { stack.pop_back(); }
+    } pop{stack};
+    if (body) body();
+}
+
+std::optional<Animation> currentTransactionAnimation() {
+    auto& stack = animationTransactionStack();
+    return stack.empty() ? std::nullopt : stack.back();
+}
+
+bool insideAnimationTransaction() { return !animationTransactionStack().empty(); }
+
+AlertButton AlertButton::defaultButton(std::string_view titleKey, std::function<void()> action) {
+    return {foundation::Bundle::mainBundle()->localizedStringForKey(titleKey), Role::defaultRole, std::move(action)};
+}
+AlertButton AlertButton::cancel(std::string_view titleKey, std::function<void()> action) {
+    return {foundation::Bundle::mainBundle()->localizedStringForKey(titleKey), Role::cancel, std::move(action)};
+}
+AlertButton AlertButton::destructive(std::string_view titleKey, std::function<void()> action) {
+    return {foundation::Bundle::mainBundle()->localizedStringForKey(titleKey), Role::destructive, std::move(action)};
+}
+
+AnyView AnyView::position(CGFloat x, CGFloat y) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::position, "position",
+                                         declarativeNumberText(x) + " " + declarativeNumberText(y));
+    m.point = {x, y};
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::alignmentGuide(HorizontalAlignment guide,
+                                std::function<CGFloat(const ViewDimensions&)> compute) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::alignmentGuide, "alignmentGuide",
+                                         alignmentName({guide, VerticalAlignment::center}));
+    m.guideIsHorizontal = true;
+    m.horizontalGuide = guide;
+    m.guide = std::move(compute);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::alignmentGuide(VerticalAlignment guide, std::function<CGFloat(const ViewDimensions&)> compute) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::alignmentGuide, "alignmentGuide",
+                                         alignmentName({HorizontalAlignment::center, guide}));
+    m.guideIsHorizontal = false;
+    m.verticalGuide = guide;
+    m.guide = std::move(compute);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::background(AnyView content, Alignment alignment) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::background, "background", alignmentName(alignment));
+    m.attachment = std::move(content);
+    m.alignment = alignment;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::background(uikit::UIColor color) const { return background(Color(color)); }
+AnyView AnyView::overlay(AnyView content, Alignment alignment) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::overlay, "overlay", alignmentName(alignment));
+    m.attachment = std::move(content);
+    m.alignment = alignment;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::clipShape(const AnyView& shape) const {
+    if (shape.kind() != ViewKind::shape) foundation::fatalError("clipShape takes a shape view");
+    const auto& outline = shape.description()->shape;
+    std::string parameters(shapeKindName(outline.kind));
+    if (outline.kind == ShapeKind::roundedRectangle) parameters += " " + declarativeNumberText(outline.cornerRadius);
+    Modifier m = makeDeclarativeModifier(ModifierKind::clipShape, "clipShape", std::move(parameters));
+    m.shape = outline;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::cornerRadius(CGFloat radius) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::clipShape, "cornerRadius", declarativeNumberText(radius));
+    m.shape = {ShapeKind::roundedRectangle, radius, RoundedCornerStyle::circular};
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::opacity(double opacity) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::opacity, "opacity", declarativeNumberText(opacity));
+    m.opacity = std::clamp(opacity, 0.0, 1.0);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::fill(uikit::UIColor color) const {
+    if (kind() != ViewKind::shape) foundation::fatalError("fill applies to shape views");
+    ViewDescription copy = *description_;
+    copy.fillColor = color;
+    return declarativeViewOf(std::move(copy));
+}
+AnyView AnyView::stroke(uikit::UIColor color, CGFloat lineWidth) const {
+    if (kind() != ViewKind::shape) foundation::fatalError("stroke applies to shape views");
+    ViewDescription copy = *description_;
+    copy.strokeColor = color;
+    copy.lineWidth = lineWidth;
+    return declarativeViewOf(std::move(copy));
+}
+AnyView AnyView::accessibilityLabel(std::string label) const {
+    return appendDeclarativeModifier(
+        *this, makeDeclarativeModifier(ModifierKind::accessibilityLabel, "accessibilityLabel", std::move(label)));
+}
+AnyView AnyView::accessibilityHidden(bool hidden) const {
+    Modifier m =
+        makeDeclarativeModifier(ModifierKind::accessibilityHidden, "accessibilityHidden", hidden ? "true" : "false");
+    m.flag = hidden;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::accessibilityElement(AccessibilityChildBehavior children) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::accessibilityElement, "accessibilityElement",
+                                         children == AccessibilityChildBehavior::ignore    ? "ignore"
+                                         : children == AccessibilityChildBehavior::combine ? "combine"
+                                                                                           : "contain");
+    m.childBehavior = children;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::accessibilityAddTraits(unsigned long long traits) const {
+    Modifier m =
+        makeDeclarativeModifier(ModifierKind::accessibilityTraits, "accessibilityAddTraits", std::to_string(traits));
+    m.traits = traits;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::buttonStylePlain() const {
+    return appendDeclarativeModifier(*this, makeDeclarativeModifier(ModifierKind::recorded, "buttonStyle", "plain"));
+}
+AnyView AnyView::toggleStyle(std::function<AnyView(const ToggleStyleConfiguration&)> makeBody) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::toggleStyle, "toggleStyle", "custom");
+    m.toggleStyle = std::move(makeBody);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::disableAutocorrection(bool disabled) const {
+    return appendDeclarativeModifier(
+        *this, makeDeclarativeModifier(ModifierKind::recorded, "disableAutocorrection", disabled ? "true" : "false"));
+}
+AnyView AnyView::navigationViewStyleStack() const {
+    return appendDeclarativeModifier(*this,
+                                     makeDeclarativeModifier(ModifierKind::recorded, "navigationViewStyle", "stack"));
+}
+AnyView AnyView::preferenceCore(std::shared_ptr<const detail::PreferenceValueCore> value) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::preference, "preference", value->key().name());
+    m.preference = std::move(value);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::onPreferenceChangeCore(std::shared_ptr<const detail::PreferenceObserverCore> observer) const {
+    Modifier m =
+        makeDeclarativeModifier(ModifierKind::onPreferenceChange, "onPreferenceChange", observer->key().name());
+    m.preferenceObserver = std::move(observer);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::animation(std::optional<Animation> animation) const {
+    std::string parameters = "nil";
+    if (animation) {
+        parameters = animation->curve == Animation::Curve::spring
+                         ? "spring " + declarativeNumberText(animation->response) + " " +
+                               declarativeNumberText(animation->dampingFraction)
+                         : declarativeNumberText(animation->duration);
+    }
+    Modifier m = makeDeclarativeModifier(ModifierKind::animation, "animation", std::move(parameters));
+    m.animation = animation;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::alert(std::string_view titleKey, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+                       std::optional<std::string_view> messageKey) const {
+    auto title = foundation::Bundle::mainBundle()->localizedStringForKey(titleKey);
+    Modifier m = makeDeclarativeModifier(ModifierKind::alert, "alert", title);
+    m.isPresented = std::move(isPresented);
+    m.buttons = std::move(buttons);
+    if (messageKey) {
+        m.message = foundation::Bundle::mainBundle()->localizedStringForKey(*messageKey);
+        m.hasMessage = true;
+    }
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+
+AnyView ProgressView() {
+    ViewDescription description;
+    description.kind = ViewKind::progressView;
+    return declarativeViewOf(std::move(description));
+}
+AnyView ProgressView(double value, double total) {
+    ViewDescription description;
+    description.kind = ViewKind::progressView;
+    description.progressValue = value;
+    description.progressTotal = total;
+    return declarativeViewOf(std::move(description));
+}
+AnyView LazyVStack(ViewList content, HorizontalAlignment alignment, std::optional<CGFloat> spacing,
+                   unsigned pinnedViews) {
+    return stackWith(ViewKind::lazyVStack, std::move(content), {alignment, VerticalAlignment::center}, spacing,
+                     pinnedViews);
+}
+AnyView LazyHStack(ViewList content, VerticalAlignment alignment, std::optional<CGFloat> spacing,
+                   unsigned pinnedViews) {
+    return stackWith(ViewKind::lazyHStack, std::move(content), {HorizontalAlignment::center, alignment}, spacing,
+                     pinnedViews);
+}
+AnyView LazyVGrid(std::vector<GridItem> columns, ViewList content, HorizontalAlignment alignment,
+                  std::optional<CGFloat> spacing) {
+    if (columns.empty()) foundation::fatalError("a grid needs at least one column");
+    ViewDescription description =
+        *stackWith(ViewKind::lazyVGrid, std::move(content), {alignment, VerticalAlignment::center}, spacing, pinnedNone)
+             .description();
+    description.gridItems = std::move(columns);
+    return declarativeViewOf(std::move(description));
+}
+AnyView LazyHGrid(std::vector<GridItem> rows, ViewList content, VerticalAlignment alignment,
+                  std::optional<CGFloat> spacing) {
+    if (rows.empty()) foundation::fatalError("a grid needs at least one row");
+    ViewDescription description = *stackWith(ViewKind::lazyHGrid, std::move(content),
+                                             {HorizontalAlignment::center, alignment}, spacing, pinnedNone)
+                                       .description();
+    description.gridItems = std::move(rows);
+    return declarativeViewOf(std::move(description));
+}
+AnyView Section(ViewList content, AnyView header, AnyView footer) {
+    ViewDescription description;
+    description.kind = ViewKind::section;
+    description.children = {std::move(header), Group(std::move(content)), std::move(footer)};
+    return declarativeViewOf(std::move(description));
+}
+AnyView List(ViewList content) {
+    ViewDescription rows = *VStack(std::move(content), HorizontalAlignment::leading, 0).description();
+    rows.listRows = true;
+    ViewDescription description;
+    description.kind = ViewKind::list;
+    description.children = {declarativeViewOf(std::move(rows))};
+    return declarativeViewOf(std::move(description));
+}
+AnyView NavigationView(AnyView content) {
+    ViewDescription description;
+    description.kind = ViewKind::navigationView;
+    description.children = {std::move(content)};
+    return declarativeViewOf(std::move(description));
+}
+AnyView Rectangle() { return shapeView({ShapeKind::rectangle}); }
+AnyView RoundedRectangle(CGFloat cornerRadius, RoundedCornerStyle style) {
+    return shapeView({ShapeKind::roundedRectangle, cornerRadius, style});
+}
+AnyView Capsule(RoundedCornerStyle style) { return shapeView({ShapeKind::capsule, 0, style}); }
+AnyView Circle() { return shapeView({ShapeKind::circle}); }
 
 }  // namespace declarativeui

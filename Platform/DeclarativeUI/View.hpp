@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "Platform/CoreGraphics/CGPath.hpp"
 #include "Platform/DeclarativeUI/State.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
@@ -31,6 +33,7 @@ using uikit::CGSize;
 
 class AnyView;
 struct ToolbarItem;
+struct ToggleStyleConfiguration;
 
 enum class ViewKind {
     empty,
@@ -47,6 +50,15 @@ enum class ViewKind {
     color,
     scrollView,
     geometryReader,
+    progressView,
+    lazyVStack,
+    lazyHStack,
+    lazyVGrid,
+    lazyHGrid,
+    list,
+    section,
+    navigationView,
+    shape,
     custom
 };
 std::string_view rawValue(ViewKind kind);
@@ -59,6 +71,12 @@ struct Alignment {
     static constexpr Alignment center() { return {}; }
     static constexpr Alignment leading() { return {HorizontalAlignment::leading, VerticalAlignment::center}; }
     static constexpr Alignment topLeading() { return {HorizontalAlignment::leading, VerticalAlignment::top}; }
+    static constexpr Alignment top() { return {HorizontalAlignment::center, VerticalAlignment::top}; }
+    static constexpr Alignment bottom() { return {HorizontalAlignment::center, VerticalAlignment::bottom}; }
+    static constexpr Alignment trailing() { return {HorizontalAlignment::trailing, VerticalAlignment::center}; }
+    static constexpr Alignment topTrailing() { return {HorizontalAlignment::trailing, VerticalAlignment::top}; }
+    static constexpr Alignment bottomLeading() { return {HorizontalAlignment::leading, VerticalAlignment::bottom}; }
+    static constexpr Alignment bottomTrailing() { return {HorizontalAlignment::trailing, VerticalAlignment::bottom}; }
 };
 
 struct EdgeInsets {
@@ -69,6 +87,105 @@ struct EdgeInsets {
 };
 
 enum class Axis { vertical, horizontal };
+
+enum class RoundedCornerStyle { circular, continuous };
+enum class ShapeKind { rectangle, roundedRectangle, capsule, circle };
+
+/// The outline of a shape view, also used to clip other views.
+struct ShapeDescription {
+    ShapeKind kind = ShapeKind::rectangle;
+    CGFloat cornerRadius = 0;
+    RoundedCornerStyle style = RoundedCornerStyle::circular;
+    /// The outline within `rect` (a circle keeps to the shorter side, centred).
+    coregraphics::CGPath path(CGRect rect) const;
+    bool operator==(const ShapeDescription&) const = default;
+};
+
+/// One row of a horizontal grid or one column of a vertical one.
+struct GridItem {
+    enum class Size { fixed, flexible };
+    Size size = Size::flexible;
+    CGFloat minimum = 10;
+    CGFloat maximum = std::numeric_limits<CGFloat>::infinity();
+    std::optional<CGFloat> spacing;
+    static GridItem flexible(CGFloat minimum = 10, CGFloat maximum = std::numeric_limits<CGFloat>::infinity(),
+                             std::optional<CGFloat> spacing = std::nullopt) {
+        return {Size::flexible, minimum, maximum, spacing};
+    }
+    static GridItem fixed(CGFloat length, std::optional<CGFloat> spacing = std::nullopt) {
+        return {Size::fixed, length, length, spacing};
+    }
+};
+
+/// Which parts of a lazy stack's sections stay pinned to the scroll view's visible edge.
+enum PinnedScrollableViews : unsigned { pinnedNone = 0, pinnedSectionHeaders = 1 };
+
+/// The size of a view as its alignment guides see it.
+struct ViewDimensions {
+    CGFloat width = 0;
+    CGFloat height = 0;
+    CGFloat operator[](HorizontalAlignment guide) const {
+        return guide == HorizontalAlignment::leading ? 0 : guide == HorizontalAlignment::center ? width / 2 : width;
+    }
+    CGFloat operator[](VerticalAlignment guide) const {
+        return guide == VerticalAlignment::top ? 0 : guide == VerticalAlignment::center ? height / 2 : height;
+    }
+};
+
+/// How a change moves on screen. Values change at once; the animation is
+/// recorded on the nodes it moves and keeps the UI busy for its duration.
+struct Animation {
+    enum class Curve { linear, easeIn, easeOut, easeInOut, spring };
+    Curve curve = Curve::easeInOut;
+    foundation::TimeInterval duration = 0.35;
+    double response = 0;
+    double dampingFraction = 0;
+    double blendDuration = 0;
+    static Animation defaultAnimation() { return {}; }
+    static Animation linear(foundation::TimeInterval d = 0.35) { return {Curve::linear, d}; }
+    static Animation easeIn(foundation::TimeInterval d = 0.35) { return {Curve::easeIn, d}; }
+    static Animation easeOut(foundation::TimeInterval d = 0.35) { return {Curve::easeOut, d}; }
+    static Animation easeInOut(foundation::TimeInterval d = 0.35) { return {Curve::easeInOut, d}; }
+    /// A spring is taken to settle after its response time.
+    static Animation spring(double response = 0.55, double dampingFraction = 0.825, double blendDuration = 0) {
+        return {Curve::spring, response, response, dampingFraction, blendDuration};
+    }
+    static Animation interactiveSpring(double response = 0.15, double dampingFraction = 0.86,
+                                       double blendDuration = 0.25) {
+        return spring(response, dampingFraction, blendDuration);
+    }
+    bool operator==(const Animation&) const = default;
+};
+
+/// Runs `body` so that the updates its state writes cause are animated with `animation` (none: not animated).
+void withAnimation(std::optional<Animation> animation, const std::function<void()>& body);
+inline void withAnimation(const std::function<void()>& body) { withAnimation(Animation::defaultAnimation(), body); }
+/// The animation of the innermost running withAnimation body, if any.
+std::optional<Animation> currentTransactionAnimation();
+bool insideAnimationTransaction();
+
+enum class AccessibilityChildBehavior { ignore, combine, contain };
+
+/// A button of an alert; the alert dismisses itself, then runs the action.
+struct AlertButton {
+    enum class Role { defaultRole, cancel, destructive };
+    std::string title;
+    Role role = Role::defaultRole;
+    std::function<void()> action;
+    /// Titles are localisation keys of the main bundle.
+    static AlertButton defaultButton(std::string_view titleKey, std::function<void()> action = {});
+    static AlertButton cancel(std::string_view titleKey, std::function<void()> action = {});
+    static AlertButton destructive(std::string_view titleKey, std::function<void()> action = {});
+};
+
+/// A value views publish upwards: `Value` has `==`, `defaultValue()` and
+/// `reduce(value, next)` folds the values of a subtree in view order.
+template <class K>
+concept PreferenceKey = requires(typename K::Value& value, typename K::Value next) {
+    { K::defaultValue() } -> std::convertible_to<typename K::Value>;
+    K::reduce(value, std::move(next));
+    { value == next } -> std::convertible_to<bool>;
+};
 
 /// What a geometry reader's content knows of the reader: its size and its
 /// frame in the global and in named coordinate spaces, as of the last layout.
@@ -147,6 +264,56 @@ private:
     std::function<void(const T&)> action_;
 };
 
+/// One published preference value.
+class PreferenceValueCore {
+public:
+    virtual ~PreferenceValueCore() = default;
+    virtual std::type_index key() const = 0;
+};
+
+template <class K>
+class PreferenceValue final : public PreferenceValueCore {
+public:
+    explicit PreferenceValue(typename K::Value value) : value(std::move(value)) {}
+    std::type_index key() const override { return typeid(K); }
+    typename K::Value value;
+};
+
+/// An onPreferenceChange: folds a subtree's values of its key and compares results.
+class PreferenceObserverCore {
+public:
+    virtual ~PreferenceObserverCore() = default;
+    virtual std::type_index key() const = 0;
+    virtual std::shared_ptr<PreferenceValueCore> initial() const = 0;
+    virtual void reduce(PreferenceValueCore& accumulated, const PreferenceValueCore& next) const = 0;
+    virtual bool equal(const PreferenceValueCore& a, const PreferenceValueCore& b) const = 0;
+    virtual void fire(const PreferenceValueCore& value) const = 0;
+};
+
+template <class K>
+class PreferenceObserver final : public PreferenceObserverCore {
+public:
+    using Value = typename K::Value;
+    explicit PreferenceObserver(std::function<void(const Value&)> action) : action_(std::move(action)) {}
+    std::type_index key() const override { return typeid(K); }
+    std::shared_ptr<PreferenceValueCore> initial() const override {
+        return std::make_shared<PreferenceValue<K>>(K::defaultValue());
+    }
+    void reduce(PreferenceValueCore& accumulated, const PreferenceValueCore& next) const override {
+        K::reduce(static_cast<PreferenceValue<K>&>(accumulated).value,
+                  static_cast<const PreferenceValue<K>&>(next).value);
+    }
+    bool equal(const PreferenceValueCore& a, const PreferenceValueCore& b) const override {
+        return static_cast<const PreferenceValue<K>&>(a).value == static_cast<const PreferenceValue<K>&>(b).value;
+    }
+    void fire(const PreferenceValueCore& value) const override {
+        if (action_) action_(static_cast<const PreferenceValue<K>&>(value).value);
+    }
+
+private:
+    std::function<void(const Value&)> action_;
+};
+
 }  // namespace detail
 
 template <class V>
@@ -172,6 +339,21 @@ public:
     AnyView frame(std::optional<CGFloat> minWidth, std::optional<CGFloat> maxWidth, std::optional<CGFloat> minHeight,
                   std::optional<CGFloat> maxHeight, Alignment alignment) const;
     AnyView offset(CGFloat x, CGFloat y) const;
+    /// Takes all the space offered and centres the view at (x, y) in it.
+    AnyView position(CGFloat x, CGFloat y) const;
+    AnyView alignmentGuide(HorizontalAlignment guide, std::function<CGFloat(const ViewDimensions&)> compute) const;
+    AnyView alignmentGuide(VerticalAlignment guide, std::function<CGFloat(const ViewDimensions&)> compute) const;
+    /// Drawn behind (overlay: in front of) the view, sized to it and aligned in it.
+    AnyView background(AnyView content, Alignment alignment = Alignment::center()) const;
+    AnyView background(uikit::UIColor color) const;
+    AnyView overlay(AnyView content, Alignment alignment = Alignment::center()) const;
+    /// Clips drawing and touches to the shape (a shape view: Rectangle(), Circle()…).
+    AnyView clipShape(const AnyView& shape) const;
+    AnyView cornerRadius(CGFloat radius) const;
+    AnyView opacity(double opacity) const;
+    // Shapes only.
+    AnyView fill(uikit::UIColor color) const;
+    AnyView stroke(uikit::UIColor color, CGFloat lineWidth = 1) const;
     // Appearance (inherited by the content).
     AnyView font(uikit::UIFontPtr font) const;
     AnyView foregroundColor(uikit::UIColor color) const;
@@ -187,6 +369,31 @@ public:
         return onChangeCore(std::make_shared<detail::ChangeValue<T>>(std::move(value), std::move(action)));
     }
     AnyView accessibilityIdentifier(std::string identifier) const;
+    AnyView accessibilityLabel(std::string label) const;
+    AnyView accessibilityHidden(bool hidden = true) const;
+    /// One element for the subtree (combine: its texts joined), or its elements (contain), or none (ignore).
+    AnyView accessibilityElement(AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore) const;
+    /// UIKit's trait bits (UIAccessibilityTraitSearchField…).
+    AnyView accessibilityAddTraits(unsigned long long traits) const;
+    AnyView buttonStylePlain() const;
+    /// Toggles inside build their look from the configuration (its label and isOn).
+    AnyView toggleStyle(std::function<AnyView(const ToggleStyleConfiguration&)> makeBody) const;
+    AnyView disableAutocorrection(bool disabled = true) const;
+    AnyView navigationViewStyleStack() const;
+    // Preferences: published upwards, folded per key, observed by an ancestor.
+    template <PreferenceKey K>
+    AnyView preference(typename K::Value value) const {
+        return preferenceCore(std::make_shared<detail::PreferenceValue<K>>(std::move(value)));
+    }
+    template <PreferenceKey K>
+    AnyView onPreferenceChange(std::function<void(const typename K::Value&)> action) const {
+        return onPreferenceChangeCore(std::make_shared<detail::PreferenceObserver<K>>(std::move(action)));
+    }
+    // Animation of the changes inside this view (none: not animated, even inside withAnimation).
+    AnyView animation(std::optional<Animation> animation) const;
+    /// Presents an alert while `isPresented` is true; a tapped button sets it false.
+    AnyView alert(std::string_view titleKey, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+                  std::optional<std::string_view> messageKey = std::nullopt) const;
     /// Names this view's bounds as a coordinate space for geometry readers inside it.
     AnyView coordinateSpace(std::string name) const;
     AnyView gesture(DragGesture gesture) const;
@@ -203,7 +410,14 @@ public:
 private:
     static AnyView custom(std::shared_ptr<const detail::CustomViewCore> core);
     AnyView onChangeCore(std::shared_ptr<const detail::ChangeValueCore> change) const;
+    AnyView preferenceCore(std::shared_ptr<const detail::PreferenceValueCore> value) const;
+    AnyView onPreferenceChangeCore(std::shared_ptr<const detail::PreferenceObserverCore> observer) const;
     std::shared_ptr<const detail::ViewDescription> description_;
+};
+
+struct ToggleStyleConfiguration {
+    AnyView label;
+    Binding<bool> isOn;
 };
 
 enum class ToolbarItemPlacement { navigationBarLeading, principal, navigationBarTrailing };
@@ -257,6 +471,31 @@ AnyView Color(uikit::UIColor color);
 AnyView ScrollView(AnyView content, Axis axis = Axis::vertical, bool showsIndicators = true);
 /// Takes all the space offered; its content is built from the reader's geometry.
 AnyView GeometryReader(std::function<AnyView(const GeometryProxy&)> content);
+/// A spinner.
+AnyView ProgressView();
+/// A bar filled to value / total.
+AnyView ProgressView(double value, double total = 1);
+/// Stacks that take the whole width (height) offered; with pinnedSectionHeaders the
+/// header of the section at the scroll view's top edge stays there.
+AnyView LazyVStack(ViewList content, HorizontalAlignment alignment = HorizontalAlignment::center,
+                   std::optional<CGFloat> spacing = std::nullopt, unsigned pinnedViews = pinnedNone);
+AnyView LazyHStack(ViewList content, VerticalAlignment alignment = VerticalAlignment::center,
+                   std::optional<CGFloat> spacing = std::nullopt, unsigned pinnedViews = pinnedNone);
+/// Children fill the columns row by row (LazyVGrid) or the rows column by column (LazyHGrid).
+AnyView LazyVGrid(std::vector<GridItem> columns, ViewList content,
+                  HorizontalAlignment alignment = HorizontalAlignment::center,
+                  std::optional<CGFloat> spacing = std::nullopt);
+AnyView LazyHGrid(std::vector<GridItem> rows, ViewList content, VerticalAlignment alignment = VerticalAlignment::center,
+                  std::optional<CGFloat> spacing = std::nullopt);
+AnyView Section(ViewList content, AnyView header = AnyView(), AnyView footer = AnyView());
+/// A plain list: a vertical scroll view of full-width rows (sections flattened into header and rows).
+AnyView List(ViewList content);
+/// A stack-style navigation view: its content fills it.
+AnyView NavigationView(AnyView content);
+AnyView Rectangle();
+AnyView RoundedRectangle(CGFloat cornerRadius, RoundedCornerStyle style = RoundedCornerStyle::circular);
+AnyView Capsule(RoundedCornerStyle style = RoundedCornerStyle::circular);
+AnyView Circle();
 
 namespace detail {
 AnyView forEachCore(std::vector<std::pair<std::string, AnyView>> items);

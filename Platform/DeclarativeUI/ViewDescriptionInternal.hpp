@@ -28,7 +28,23 @@ enum class ModifierKind {
     backButtonHidden,
     toolbar,
     coordinateSpace,
-    gesture
+    gesture,
+    position,
+    alignmentGuide,
+    background,
+    overlay,
+    clipShape,
+    opacity,
+    accessibilityLabel,
+    accessibilityHidden,
+    accessibilityElement,
+    accessibilityTraits,
+    preference,
+    onPreferenceChange,
+    animation,
+    alert,
+    toggleStyle,
+    recorded
 };
 
 struct Modifier {
@@ -47,6 +63,28 @@ struct Modifier {
     bool flag = false;
     std::vector<ToolbarItem> toolbarItems;
     std::optional<DragGesture> drag;
+    // position
+    CGPoint point;
+    // alignment guides: horizontal when `guideIsHorizontal`
+    bool guideIsHorizontal = true;
+    HorizontalAlignment horizontalGuide = HorizontalAlignment::leading;
+    VerticalAlignment verticalGuide = VerticalAlignment::top;
+    std::function<CGFloat(const ViewDimensions&)> guide;
+    // background and overlay
+    std::optional<AnyView> attachment;
+    ShapeDescription shape;
+    double opacity = 1;
+    AccessibilityChildBehavior childBehavior = AccessibilityChildBehavior::ignore;
+    unsigned long long traits = 0;
+    std::shared_ptr<const PreferenceValueCore> preference;
+    std::shared_ptr<const PreferenceObserverCore> preferenceObserver;
+    std::optional<Animation> animation;
+    // alert
+    std::optional<Binding<bool>> isPresented;
+    std::string message;
+    bool hasMessage = false;
+    std::vector<AlertButton> buttons;
+    std::function<AnyView(const ToggleStyleConfiguration&)> toggleStyle;
 };
 
 struct ViewDescription {
@@ -67,6 +105,18 @@ struct ViewDescription {
     std::function<AnyView(const GeometryProxy&)> geometryContent;
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+    // progress views: a value for a bar, none for a spinner
+    std::optional<double> progressValue;
+    double progressTotal = 1;
+    unsigned pinnedViews = 0;
+    std::vector<GridItem> gridItems;
+    /// The rows of a List: full width, inset, at least 44 points high.
+    bool listRows = false;
+    // shapes
+    ShapeDescription shape;
+    std::optional<uikit::UIColor> fillColor;
+    std::optional<uikit::UIColor> strokeColor;
+    CGFloat lineWidth = 1;
 };
 
 }  // namespace declarativeui::detail

@@ -22,6 +22,12 @@ constexpr int maximumUpdateRounds = 8;
 constexpr CGFloat defaultStackSpacing = 8;
 constexpr CGFloat toggleSwitchWidth = 51;
 constexpr CGFloat toggleSwitchHeight = 31;
+constexpr CGFloat progressSpinnerSide = 20;
+constexpr CGFloat progressBarDefaultWidth = 100;
+constexpr CGFloat progressBarHeight = 4;
+constexpr CGFloat listRowInset = 16;
+constexpr CGFloat listRowVerticalInset = 11;
+constexpr CGFloat listRowMinimumHeight = 44;
 
 uikit::UIFontPtr defaultViewFont() { return uikit::UIFont::systemFontOfSize(17); }
 
@@ -59,6 +65,13 @@ std::string ViewNode::text() const {
 std::optional<bool> ViewNode::isOn() const {
     if (!description_->isOn) return std::nullopt;
     return description_->isOn->get();
+}
+
+std::optional<double> ViewNode::progressFraction() const {
+    if (description_->kind != ViewKind::progressView || !description_->progressValue) return std::nullopt;
+    double total = description_->progressTotal;
+    if (!(total > 0)) return 0.0;
+    return std::clamp(*description_->progressValue / total, 0.0, 1.0);
 }
 
 std::vector<ModifierInfo> ViewNode::modifiers() const {
@@ -99,6 +112,9 @@ public:
         uikit::UIFontPtr font;
         uikit::UIColor color;
         std::optional<long> lineLimit;
+        double opacity = 1;
+        std::optional<std::optional<Animation>> animation;
+        std::function<AnyView(const ToggleStyleConfiguration&)> toggleStyle;
     };
 
     static ViewNode::Key keyOf(std::size_t slot, const AnyView& view, std::optional<std::string> id) {
@@ -129,8 +145,21 @@ public:
                 lineLimitSet = true;
             } else if (modifier.kind == ModifierKind::bold) {
                 bold = true;
+            } else if (modifier.kind == ModifierKind::opacity) {
+                inherited.opacity *= modifier.opacity;
             }
         }
+        // The outermost animation and toggle style hold for everything the view holds, its content included.
+        for (auto it = description.modifiers.rbegin(); it != description.modifiers.rend(); ++it) {
+            if (it->kind == ModifierKind::animation) {
+                inherited.animation = it->animation;
+                break;
+            }
+        }
+        for (const auto& modifier : description.modifiers)
+            if (modifier.kind == ModifierKind::toggleStyle) inherited.toggleStyle = modifier.toggleStyle;
+        node->opacity_ = inherited.opacity;
+        node->animationOverride_ = inherited.animation;
         if (bold && inherited.font) {
             if (auto boldFont = uikit::UIFont::systemFontOfSize(inherited.font->pointSize(), uikit::UIFontWeight::bold))
                 inherited.font = boldFont;
@@ -139,13 +168,14 @@ public:
         node->color_ = inherited.color;
         node->lineLimit_ = inherited.lineLimit;
         collectChanges(*node);
-        if (!node->appeared_) {
+        if (!node->appeared_ && graph_.onScreen_) {
             node->appeared_ = true;
             for (const auto& modifier : description.modifiers)
                 if (modifier.kind == ModifierKind::onAppear && modifier.action) pending_.push_back(modifier.action);
         }
 
         std::vector<std::pair<ViewNode::Key, AnyView>> wanted;
+        node->styledToggle_ = false;
         if (description.kind == ViewKind::geometryReader && description.geometryContent) {
             AnyView content = description.geometryContent(node->geometry_);
             wanted.emplace_back(keyOf(0, content, std::nullopt), std::move(content));
@@ -154,6 +184,14 @@ public:
             ++graph_.bodyEvaluations_;
             AnyView body = description.custom->evaluate(context);
             wanted.emplace_back(keyOf(0, body, std::nullopt), std::move(body));
+        } else if (description.kind == ViewKind::toggle && inherited.toggleStyle && description.isOn &&
+                   !description.children.empty()) {
+            // A styled toggle is what its style builds from the label and the binding.
+            node->styledToggle_ = true;
+            auto style = inherited.toggleStyle;
+            inherited.toggleStyle = nullptr;
+            AnyView body = style(ToggleStyleConfiguration{description.children[0], *description.isOn});
+            wanted.emplace_back(keyOf(0, body, std::nullopt), std::move(body));
         } else {
             for (std::size_t slot = 0; slot < description.children.size(); ++slot) {
                 std::optional<std::string> id;
@@ -161,9 +199,22 @@ public:
                 wanted.emplace_back(keyOf(slot, description.children[slot], id), description.children[slot]);
             }
         }
+        const std::size_t contentCount = wanted.size();
+        // Backgrounds and overlays are children after the content, keyed apart by their modifier.
+        constexpr std::size_t attachmentSlotBase = 1u << 20;
+        std::vector<std::optional<std::size_t>> attachmentOf(contentCount);
+        for (std::size_t index = 0; index < description.modifiers.size(); ++index) {
+            const auto& modifier = description.modifiers[index];
+            if (!modifier.attachment) continue;
+            wanted.emplace_back(keyOf(attachmentSlotBase + index, *modifier.attachment, std::nullopt),
+                                *modifier.attachment);
+            attachmentOf.push_back(index);
+        }
 
         std::vector<std::shared_ptr<ViewNode>> old = std::move(node->children_);
         node->children_.clear();
+        node->contentCount_ = contentCount;
+        std::size_t position = 0;
         for (auto& [key, child] : wanted) {
             std::shared_ptr<ViewNode> match;
             for (auto& candidate : old) {
@@ -177,6 +228,7 @@ public:
                 match->key_ = key;
                 match->parent_ = node;
             }
+            match->attachmentModifier_ = attachmentOf[position++];
             node->children_.push_back(match);
             evaluate(match, child, inherited);
         }
@@ -212,42 +264,108 @@ public:
     }
     static void place(ViewNode& node, CGRect rect) {
         node.frame_ = rect;
+        node.clips_.clear();
         const auto& modifiers = node.description_->modifiers;
         // Outermost modifier first: each one hands the rectangle of what it wraps inwards.
         for (std::size_t k = modifiers.size(); k > 0; --k) {
             const auto& modifier = modifiers[k - 1];
-            if (modifier.kind == ModifierKind::padding) {
-                rect =
-                    CGRect(rect.origin.x + modifier.insets.leading, rect.origin.y + modifier.insets.top,
-                           std::max<CGFloat>(0, rect.size.width - modifier.insets.leading - modifier.insets.trailing),
-                           std::max<CGFloat>(0, rect.size.height - modifier.insets.top - modifier.insets.bottom));
-            } else if (modifier.kind == ModifierKind::frame) {
-                CGSize inner = sizeWithModifiers(node, k - 1, {rect.size.width, rect.size.height});
-                rect =
-                    CGRect(aligned(rect.origin.x, rect.size.width, inner.width, horizontalFraction(modifier.alignment)),
-                           aligned(rect.origin.y, rect.size.height, inner.height, verticalFraction(modifier.alignment)),
-                           inner.width, inner.height);
-            } else if (modifier.kind == ModifierKind::offset) {
-                rect.origin.x += modifier.offset.x;
-                rect.origin.y += modifier.offset.y;
+            switch (modifier.kind) {
+                case ModifierKind::padding:
+                    rect = CGRect(
+                        rect.origin.x + modifier.insets.leading, rect.origin.y + modifier.insets.top,
+                        std::max<CGFloat>(0, rect.size.width - modifier.insets.leading - modifier.insets.trailing),
+                        std::max<CGFloat>(0, rect.size.height - modifier.insets.top - modifier.insets.bottom));
+                    break;
+                case ModifierKind::frame: {
+                    CGSize inner = sizeWithModifiers(node, k - 1, {rect.size.width, rect.size.height});
+                    rect = CGRect(
+                        aligned(rect.origin.x, rect.size.width, inner.width, horizontalFraction(modifier.alignment)),
+                        aligned(rect.origin.y, rect.size.height, inner.height, verticalFraction(modifier.alignment)),
+                        inner.width, inner.height);
+                    break;
+                }
+                case ModifierKind::position: {
+                    CGSize inner = sizeWithModifiers(node, k - 1, {rect.size.width, rect.size.height});
+                    rect = CGRect(rect.origin.x + modifier.point.x - inner.width / 2,
+                                  rect.origin.y + modifier.point.y - inner.height / 2, inner.width, inner.height);
+                    break;
+                }
+                case ModifierKind::offset:
+                    rect.origin.x += modifier.offset.x;
+                    rect.origin.y += modifier.offset.y;
+                    break;
+                case ModifierKind::background:
+                case ModifierKind::overlay:
+                    if (auto* attachment = attachmentNode(node, k - 1)) {
+                        CGSize s = size(*attachment, {rect.size.width, rect.size.height});
+                        place(*attachment, CGRect(aligned(rect.origin.x, rect.size.width, s.width,
+                                                          horizontalFraction(modifier.alignment)),
+                                                  aligned(rect.origin.y, rect.size.height, s.height,
+                                                          verticalFraction(modifier.alignment)),
+                                                  s.width, s.height));
+                    }
+                    break;
+                case ModifierKind::clipShape:
+                    node.clips_.emplace_back(modifier.shape, rect);
+                    break;
+                default:
+                    break;
             }
         }
+        node.contentFrame_ = rect;
         placeContent(node, rect);
     }
 
-    /// Groups without modifiers hand their children to the enclosing stack.
+    static ViewNode* attachmentNode(const ViewNode& node, std::size_t modifierIndex) {
+        for (std::size_t i = node.contentCount_; i < node.children_.size(); ++i)
+            if (node.children_[i]->attachmentModifier_ == modifierIndex) return node.children_[i].get();
+        return nullptr;
+    }
+
+    static bool isFlattenedContainer(const ViewNode& node) {
+        return (node.kind() == ViewKind::group || node.kind() == ViewKind::section) &&
+               node.description_->modifiers.empty();
+    }
+
+    /// Groups and sections without modifiers hand their children to the enclosing stack;
+    /// empty views (a false addIf) take no place in it.
     static std::vector<ViewNode*> flattenedChildren(const ViewNode& node) {
         std::vector<ViewNode*> out;
-        for (const auto& child : node.children_) {
-            if (child->kind() == ViewKind::group && child->description_->modifiers.empty()) {
+        for (std::size_t i = 0; i < node.contentCount_ && i < node.children_.size(); ++i) {
+            const auto& child = node.children_[i];
+            if (isFlattenedContainer(*child)) {
                 auto inner = flattenedChildren(*child);
                 out.insert(out.end(), inner.begin(), inner.end());
+            } else if (child->kind() == ViewKind::empty && child->description_->modifiers.empty()) {
+                child->frame_ = child->contentFrame_ = CGRect();
             } else {
                 out.push_back(child.get());
             }
         }
         return out;
     }
+
+    /// The flattened containers below `node` take the union of what they hold.
+    static void unionFlattenedFrames(ViewNode& node) {
+        for (std::size_t i = 0; i < node.contentCount_ && i < node.children_.size(); ++i) {
+            auto& child = *node.children_[i];
+            if (!isFlattenedContainer(child)) continue;
+            unionFlattenedFrames(child);
+            CGRect frame = CGRect::null();
+            for (std::size_t j = 0; j < child.contentCount_ && j < child.children_.size(); ++j) {
+                const auto& inner = *child.children_[j];
+                if (inner.kind() == ViewKind::empty && inner.frame_.isEmpty()) continue;
+                frame = frame.isNull() ? inner.frame_ : frame.unionWith(inner.frame_);
+            }
+            child.frame_ = child.contentFrame_ = frame.isNull() ? CGRect() : frame;
+        }
+    }
+
+    static bool isVerticalStack(ViewKind kind) {
+        return kind == ViewKind::vstack || kind == ViewKind::lazyVStack || kind == ViewKind::section;
+    }
+    static bool isHorizontalStack(ViewKind kind) { return kind == ViewKind::hstack || kind == ViewKind::lazyHStack; }
+    static bool isScrollContainer(ViewKind kind) { return kind == ViewKind::scrollView || kind == ViewKind::list; }
 
 private:
     static CGFloat horizontalFraction(Alignment alignment) {
@@ -298,6 +416,10 @@ private:
                 return {clampedFrameLength(proposal.width, child.width, modifier.minWidth, modifier.maxWidth),
                         clampedFrameLength(proposal.height, child.height, modifier.minHeight, modifier.maxHeight)};
             }
+            case ModifierKind::position: {
+                CGSize inner = sizeWithModifiers(node, count - 1, proposal);
+                return {proposal.width.value_or(inner.width), proposal.height.value_or(inner.height)};
+            }
             default:
                 return sizeWithModifiers(node, count - 1, proposal);
         }
@@ -330,11 +452,21 @@ private:
                 return {std::max(minimum, proposal.width.value_or(0)), std::max(minimum, proposal.height.value_or(0))};
             }
             case ViewKind::color:
+            case ViewKind::shape:
             case ViewKind::geometryReader:
                 return {proposal.width.value_or(10), proposal.height.value_or(10)};
-            case ViewKind::scrollView: {
-                CGSize content =
-                    node.children_.empty() ? CGSize{} : size(*node.children_[0], scrollContentProposal(node, proposal));
+            case ViewKind::progressView:
+                if (!description.progressValue) return {progressSpinnerSide, progressSpinnerSide};
+                return {proposal.width.value_or(progressBarDefaultWidth), progressBarHeight};
+            case ViewKind::scrollView:
+            case ViewKind::list: {
+                CGSize content = node.contentCount_ == 0
+                                     ? CGSize{}
+                                     : size(*node.children_[0], scrollContentProposal(node, proposal));
+                return {proposal.width.value_or(content.width), proposal.height.value_or(content.height)};
+            }
+            case ViewKind::navigationView: {
+                CGSize content = node.contentCount_ == 0 ? CGSize{} : size(*node.children_[0], proposal);
                 return {proposal.width.value_or(content.width), proposal.height.value_or(content.height)};
             }
             case ViewKind::textField: {
@@ -342,54 +474,71 @@ private:
                 return {width, std::ceil(font->lineHeight())};
             }
             case ViewKind::toggle: {
+                if (isStyledToggle(node)) return size(*node.children_[0], proposal);
                 ProposedViewSize labelProposal = proposal;
                 if (labelProposal.width)
                     labelProposal.width =
                         std::max<CGFloat>(0, *labelProposal.width - toggleSwitchWidth - defaultStackSpacing);
-                CGSize label = node.children_.empty() ? CGSize{} : size(*node.children_[0], labelProposal);
+                CGSize label = node.contentCount_ == 0 ? CGSize{} : size(*node.children_[0], labelProposal);
                 return {proposal.width.value_or(label.width + defaultStackSpacing + toggleSwitchWidth),
                         std::max(label.height, toggleSwitchHeight)};
             }
-            case ViewKind::vstack:
-            case ViewKind::hstack: {
-                bool vertical = description.kind == ViewKind::vstack;
-                auto children = flattenedChildren(node);
-                auto sizes = stackSizes(node, proposal, vertical);
-                CGFloat major = 0, cross = 0;
-                for (std::size_t i = 0; i < sizes.size(); ++i) {
-                    major += vertical ? sizes[i].height : sizes[i].width;
-                    cross = std::max(cross, vertical ? sizes[i].width : sizes[i].height);
-                }
-                major += spacingOf(description) * static_cast<CGFloat>(children.empty() ? 0 : children.size() - 1);
-                return vertical ? CGSize{cross, major} : CGSize{major, cross};
-            }
-            default: {
-                // Custom views, buttons, Z stacks and groups: as big as their biggest child.
-                CGSize result;
-                for (auto* child : flattenedChildren(node)) {
-                    CGSize s = size(*child, proposal);
-                    result = {std::max(result.width, s.width), std::max(result.height, s.height)};
-                }
-                return result;
-            }
+            case ViewKind::lazyVGrid:
+            case ViewKind::lazyHGrid:
+                return gridLayout(node, proposal).size;
+            case ViewKind::zstack:
+                return zstackLayout(node, proposal).bounds.size;
+            default:
+                break;
         }
+        if (isVerticalStack(description.kind) || isHorizontalStack(description.kind)) {
+            bool vertical = isVerticalStack(description.kind);
+            auto children = flattenedChildren(node);
+            auto sizes = stackSizes(node, proposal, vertical);
+            CGFloat major = 0, cross = 0;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                major += vertical ? sizes[i].height : sizes[i].width;
+                cross = std::max(cross, vertical ? sizes[i].width : sizes[i].height);
+            }
+            major += spacingOf(description) * static_cast<CGFloat>(children.empty() ? 0 : children.size() - 1);
+            // Lazy stacks take the whole cross length offered.
+            auto offeredCross = vertical ? proposal.width : proposal.height;
+            if ((description.kind == ViewKind::lazyVStack || description.kind == ViewKind::lazyHStack ||
+                 description.listRows) &&
+                offeredCross)
+                cross = *offeredCross;
+            return vertical ? CGSize{cross, major} : CGSize{major, cross};
+        }
+        // Custom views, buttons and groups: as big as their biggest child.
+        CGSize result;
+        for (auto* child : flattenedChildren(node)) {
+            CGSize s = size(*child, proposal);
+            result = {std::max(result.width, s.width), std::max(result.height, s.height)};
+        }
+        return result;
     }
 
+    static bool isStyledToggle(const ViewNode& node) { return node.styledToggle_ && node.contentCount_ == 1; }
+
     static CGFloat spacingOf(const ViewDescription& description) {
+        if (description.listRows) return 0;
+        if (description.kind == ViewKind::section) return defaultStackSpacing;
         return description.spacing.value_or(defaultStackSpacing);
     }
 
     // Fixed children are offered an even share of what is left, in order;
-    // spacers then share the rest.
+    // spacers then share the rest. List rows are full width, inset and at least 44 high.
     static std::vector<CGSize> stackSizes(const ViewNode& node, ProposedViewSize proposal, bool vertical) {
         auto children = flattenedChildren(node);
         std::vector<CGSize> sizes(children.size());
+        const bool rows = node.description_->listRows;
         std::optional<CGFloat> available = vertical ? proposal.height : proposal.width;
         std::optional<CGFloat> cross = vertical ? proposal.width : proposal.height;
+        if (rows && cross) cross = std::max<CGFloat>(0, *cross - 2 * listRowInset);
         CGFloat spacing =
             spacingOf(*node.description_) * static_cast<CGFloat>(children.empty() ? 0 : children.size() - 1);
         // A plain value and a flag: GCC's -O2 flow analysis misreads an optional here.
-        const bool bounded = available.has_value();
+        const bool bounded = available.has_value() && !rows;
         CGFloat remaining = bounded ? *available - spacing : 0;
         std::size_t spacers = 0, fixedLeft = 0;
         for (auto* child : children) {
@@ -406,6 +555,10 @@ private:
             if (bounded) share = std::max<CGFloat>(0, remaining / static_cast<CGFloat>(fixedLeft));
             ProposedViewSize offer = vertical ? ProposedViewSize{cross, share} : ProposedViewSize{share, cross};
             sizes[i] = size(*children[i], offer);
+            if (rows) {
+                sizes[i] = {proposal.width.value_or(sizes[i].width + 2 * listRowInset),
+                            std::max(listRowMinimumHeight, sizes[i].height + 2 * listRowVerticalInset)};
+            }
             remaining -= vertical ? sizes[i].height : sizes[i].width;
             --fixedLeft;
         }
@@ -419,6 +572,128 @@ private:
         return sizes;
     }
 
+    struct GridLayoutResult {
+        CGSize size;
+        std::vector<CGRect> cells;  // relative to the grid's origin, one per flattened child
+    };
+
+    // A vertical grid's items are columns filled row by row; a horizontal grid's are rows
+    // filled column by column. Flexible tracks share what fixed ones leave; lines are as
+    // long as their longest child.
+    static GridLayoutResult gridLayout(const ViewNode& node, ProposedViewSize proposal) {
+        const auto& description = *node.description_;
+        const bool vertical = description.kind == ViewKind::lazyVGrid;
+        const auto& items = description.gridItems;
+        auto children = flattenedChildren(node);
+        const std::size_t trackCount = items.size();
+        std::optional<CGFloat> available = vertical ? proposal.width : proposal.height;
+        CGFloat trackSpacing = 0;
+        for (std::size_t t = 0; t + 1 < trackCount; ++t) trackSpacing += items[t].spacing.value_or(defaultStackSpacing);
+        std::vector<std::optional<CGFloat>> tracks(trackCount);
+        CGFloat fixedTotal = 0;
+        std::size_t flexible = 0;
+        for (std::size_t t = 0; t < trackCount; ++t) {
+            if (items[t].size == GridItem::Size::fixed) {
+                tracks[t] = items[t].minimum;
+                fixedTotal += items[t].minimum;
+            } else {
+                ++flexible;
+            }
+        }
+        if (available && flexible > 0) {
+            CGFloat share =
+                std::max<CGFloat>(0, (*available - fixedTotal - trackSpacing) / static_cast<CGFloat>(flexible));
+            for (std::size_t t = 0; t < trackCount; ++t)
+                if (!tracks[t])
+                    tracks[t] = std::clamp(share, items[t].minimum, std::max(items[t].minimum, items[t].maximum));
+        }
+        const std::size_t lineCount = (children.size() + trackCount - 1) / trackCount;
+        std::vector<CGSize> sizes(children.size());
+        std::vector<CGFloat> lineLengths(lineCount, 0);
+        std::vector<CGFloat> trackLengths(trackCount, 0);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const std::size_t track = i % trackCount, line = i / trackCount;
+            ProposedViewSize offer = vertical ? ProposedViewSize{tracks[track], std::nullopt}
+                                              : ProposedViewSize{std::nullopt, tracks[track]};
+            sizes[i] = size(*children[i], offer);
+            lineLengths[line] = std::max(lineLengths[line], vertical ? sizes[i].height : sizes[i].width);
+            trackLengths[track] = std::max(trackLengths[track], vertical ? sizes[i].width : sizes[i].height);
+        }
+        for (std::size_t t = 0; t < trackCount; ++t)
+            if (tracks[t])
+                trackLengths[t] = *tracks[t];
+            else
+                trackLengths[t] = std::max(trackLengths[t], items[t].minimum);
+        const CGFloat lineSpacing = description.spacing.value_or(defaultStackSpacing);
+        GridLayoutResult result;
+        std::vector<CGFloat> trackStart(trackCount, 0), lineStart(lineCount, 0);
+        CGFloat cursor = 0;
+        for (std::size_t t = 0; t < trackCount; ++t) {
+            trackStart[t] = cursor;
+            cursor += trackLengths[t] + (t + 1 < trackCount ? items[t].spacing.value_or(defaultStackSpacing) : 0);
+        }
+        const CGFloat crossTotal = cursor;
+        cursor = 0;
+        for (std::size_t l = 0; l < lineCount; ++l) {
+            lineStart[l] = cursor;
+            cursor += lineLengths[l] + (l + 1 < lineCount ? lineSpacing : 0);
+        }
+        const CGFloat majorTotal = cursor;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const std::size_t track = i % trackCount, line = i / trackCount;
+            const CGSize s = sizes[i];
+            if (vertical) {
+                result.cells.emplace_back(trackStart[track] + (trackLengths[track] - s.width) / 2,
+                                          lineStart[line] + (lineLengths[line] - s.height) / 2, s.width, s.height);
+            } else {
+                result.cells.emplace_back(lineStart[line] + (lineLengths[line] - s.width) / 2,
+                                          trackStart[track] + (trackLengths[track] - s.height) / 2, s.width, s.height);
+            }
+        }
+        result.size = vertical ? CGSize{crossTotal, majorTotal} : CGSize{majorTotal, crossTotal};
+        return result;
+    }
+
+    struct ZStackLayoutResult {
+        CGRect bounds;                    // the children's union, in alignment-line coordinates
+        std::vector<CGRect> childFrames;  // in the same coordinates
+    };
+
+    // Each child's alignment point (its guide, or the stack's alignment) sits on one line;
+    // the stack is the union of the children around it. Guides run in child order, the
+    // horizontal one first, once per pass, so guides that carry state from one child to
+    // the next see every child in order.
+    static ZStackLayoutResult zstackLayout(const ViewNode& node, ProposedViewSize proposal) {
+        const auto& alignment = node.description_->alignment;
+        ZStackLayoutResult result;
+        result.bounds = CGRect::null();
+        for (auto* child : flattenedChildren(node)) {
+            CGSize s = size(*child, proposal);
+            ViewDimensions dimensions{s.width, s.height};
+            CGFloat gx = dimensions[alignment.horizontal];
+            CGFloat gy = dimensions[alignment.vertical];
+            for (const auto& modifier : child->description_->modifiers) {
+                if (modifier.kind != ModifierKind::alignmentGuide || !modifier.guide || !modifier.guideIsHorizontal ||
+                    modifier.horizontalGuide != alignment.horizontal)
+                    continue;
+                gx = modifier.guide(dimensions);
+                break;
+            }
+            for (const auto& modifier : child->description_->modifiers) {
+                if (modifier.kind != ModifierKind::alignmentGuide || !modifier.guide || modifier.guideIsHorizontal ||
+                    modifier.verticalGuide != alignment.vertical)
+                    continue;
+                gy = modifier.guide(dimensions);
+                break;
+            }
+            CGRect frame(-gx, -gy, s.width, s.height);
+            result.childFrames.push_back(frame);
+            result.bounds = result.bounds.isNull() ? frame : result.bounds.unionWith(frame);
+        }
+        if (result.bounds.isNull()) result.bounds = CGRect();
+        return result;
+    }
+
     static ProposedViewSize scrollContentProposal(const ViewNode& node, ProposedViewSize proposal) {
         if (node.description_->axis == Axis::vertical)
             proposal.height = std::nullopt;
@@ -429,8 +704,8 @@ private:
 
     static void placeContent(ViewNode& node, CGRect rect) {
         const auto& description = *node.description_;
-        if (description.kind == ViewKind::scrollView) {
-            if (node.children_.empty()) return;
+        if (isScrollContainer(description.kind)) {
+            if (node.contentCount_ == 0) return;
             CGSize content = size(*node.children_[0], scrollContentProposal(node, {rect.size.width, rect.size.height}));
             node.scrollContentSize_ = content;
             // The content keeps its offset only as far as it reaches.
@@ -443,15 +718,22 @@ private:
             return;
         }
         if (description.kind == ViewKind::geometryReader) {
-            for (const auto& child : node.children_) {
-                CGSize s = size(*child, {rect.size.width, rect.size.height});
-                place(*child, CGRect(rect.origin, s));
+            for (std::size_t i = 0; i < node.contentCount_; ++i) {
+                CGSize s = size(*node.children_[i], {rect.size.width, rect.size.height});
+                place(*node.children_[i], CGRect(rect.origin, s));
             }
             return;
         }
+        if (description.kind == ViewKind::navigationView) {
+            if (node.contentCount_ == 0) return;
+            CGSize s = size(*node.children_[0], {rect.size.width, rect.size.height});
+            place(*node.children_[0],
+                  CGRect(aligned(rect.origin.x, rect.size.width, s.width, 0.5), rect.origin.y, s.width, s.height));
+            return;
+        }
         auto children = flattenedChildren(node);
-        if (description.kind == ViewKind::vstack || description.kind == ViewKind::hstack) {
-            bool vertical = description.kind == ViewKind::vstack;
+        if (isVerticalStack(description.kind) || isHorizontalStack(description.kind)) {
+            bool vertical = isVerticalStack(description.kind);
             auto sizes = stackSizes(node, {rect.size.width, rect.size.height}, vertical);
             CGFloat cursor = vertical ? rect.origin.y : rect.origin.x;
             for (std::size_t i = 0; i < children.size(); ++i) {
@@ -469,12 +751,48 @@ private:
                         CGRect(cursor, aligned(rect.origin.y, rect.size.height, s.height, fraction), s.width, s.height);
                     cursor += s.width + spacingOf(description);
                 }
-                placeFlattened(*children[i], childRect);
+                if (description.listRows) {
+                    // The row's content sits inset at its leading edge, centred in its height.
+                    CGSize inner = size(*children[i], {std::max<CGFloat>(0, s.width - 2 * listRowInset), std::nullopt});
+                    childRect = CGRect(childRect.origin.x + listRowInset,
+                                       childRect.origin.y + (childRect.size.height - inner.height) / 2, inner.width,
+                                       inner.height);
+                }
+                place(*children[i], childRect);
             }
+            unionFlattenedFrames(node);
             return;
         }
-        if (description.kind == ViewKind::toggle) {
-            if (node.children_.empty()) return;
+        if (description.kind == ViewKind::lazyVGrid || description.kind == ViewKind::lazyHGrid) {
+            auto grid = gridLayout(node, {rect.size.width, rect.size.height});
+            CGFloat x =
+                aligned(rect.origin.x, rect.size.width, grid.size.width, horizontalFraction(description.alignment));
+            CGFloat y =
+                aligned(rect.origin.y, rect.size.height, grid.size.height, verticalFraction(description.alignment));
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                CGRect cell = grid.cells[i];
+                place(*children[i], CGRect(x + cell.origin.x, y + cell.origin.y, cell.size.width, cell.size.height));
+            }
+            unionFlattenedFrames(node);
+            return;
+        }
+        if (description.kind == ViewKind::zstack) {
+            auto z = zstackLayout(node, {rect.size.width, rect.size.height});
+            CGFloat x =
+                aligned(rect.origin.x, rect.size.width, z.bounds.size.width, horizontalFraction(description.alignment));
+            CGFloat y =
+                aligned(rect.origin.y, rect.size.height, z.bounds.size.height, verticalFraction(description.alignment));
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                const CGRect& frame = z.childFrames[i];
+                place(*children[i],
+                      CGRect(x + frame.origin.x - z.bounds.origin.x, y + frame.origin.y - z.bounds.origin.y,
+                             frame.size.width, frame.size.height));
+            }
+            unionFlattenedFrames(node);
+            return;
+        }
+        if (description.kind == ViewKind::toggle && !isStyledToggle(node)) {
+            if (node.contentCount_ == 0) return;
             CGSize label = size(
                 *node.children_[0],
                 {std::max<CGFloat>(0, rect.size.width - toggleSwitchWidth - defaultStackSpacing), rect.size.height});
@@ -484,24 +802,101 @@ private:
         }
         for (auto* child : children) {
             CGSize s = size(*child, {rect.size.width, rect.size.height});
-            placeFlattened(
-                *child,
-                CGRect(aligned(rect.origin.x, rect.size.width, s.width, horizontalFraction(description.alignment)),
-                       aligned(rect.origin.y, rect.size.height, s.height, verticalFraction(description.alignment)),
-                       s.width, s.height));
+            place(*child,
+                  CGRect(aligned(rect.origin.x, rect.size.width, s.width, horizontalFraction(description.alignment)),
+                         aligned(rect.origin.y, rect.size.height, s.height, verticalFraction(description.alignment)),
+                         s.width, s.height));
         }
-    }
-
-    // A child reached through flattened groups: the groups take its frame too.
-    static void placeFlattened(ViewNode& child, CGRect rect) {
-        place(child, rect);
-        for (auto parent = child.parent_.lock();
-             parent && parent->kind() == ViewKind::group && parent->description_->modifiers.empty();
-             parent = parent->parent_.lock()) {
-            parent->frame_ = parent->children_.size() == 1 || parent->frame_.size.width == 0 ? rect : parent->frame_;
-        }
+        unionFlattenedFrames(node);
     }
 };
+
+namespace {
+
+void rememberViewFrames(ViewNode& node);
+void forgetViewAppearance(ViewNode& node);
+void pinSectionHeaders(ViewNode& node, std::optional<CGRect> viewport);
+void collectPreferenceChanges(ViewNode& node, std::vector<std::function<void()>>& actions);
+
+}  // namespace
+
+class ViewGraphNodeAccess {
+public:
+    static void rememberFrames(ViewNode& node) {
+        node.previousFrame_ = node.frame_;
+        for (const auto& child : node.children_) rememberFrames(*child);
+    }
+    static void forgetAppearance(ViewNode& node) {
+        node.appeared_ = false;
+        for (const auto& child : node.children_) forgetAppearance(*child);
+    }
+    static void shift(ViewNode& node, CGFloat dy) {
+        node.frame_.origin.y += dy;
+        node.contentFrame_.origin.y += dy;
+        for (auto& clip : node.clips_) clip.second.origin.y += dy;
+        for (const auto& child : node.children_) shift(*child, dy);
+    }
+    // The header of the section under the viewport's top edge stays at that edge
+    // until the section's end pushes it away.
+    static void pin(ViewNode& node, std::optional<CGRect> viewport) {
+        if (ViewGraphLayout::isScrollContainer(node.kind())) viewport = node.contentFrame_;
+        if (node.kind() == ViewKind::lazyVStack && (node.description_->pinnedViews & pinnedSectionHeaders) &&
+            viewport) {
+            std::function<void(ViewNode&)> sections = [&](ViewNode& current) {
+                for (std::size_t i = 0; i < current.contentCount_; ++i) {
+                    auto& child = *current.children_[i];
+                    if (child.kind() == ViewKind::section && child.contentCount_ > 0) {
+                        auto& header = *child.children_[0];
+                        if (header.kind() == ViewKind::empty) continue;
+                        CGFloat limit = child.frame_.origin.y + child.frame_.size.height - header.frame_.size.height;
+                        CGFloat target = std::min(std::max(header.frame_.origin.y, viewport->origin.y), limit);
+                        if (target > header.frame_.origin.y) shift(header, target - header.frame_.origin.y);
+                    } else if (child.kind() == ViewKind::group && child.description_->modifiers.empty()) {
+                        sections(child);
+                    }
+                }
+            };
+            sections(node);
+        }
+        for (const auto& child : node.children_) pin(*child, viewport);
+    }
+    static void foldPreferences(const ViewNode& node, const detail::PreferenceObserverCore& observer,
+                                detail::PreferenceValueCore& accumulated) {
+        for (const auto& modifier : node.description_->modifiers)
+            if (modifier.kind == ModifierKind::preference && modifier.preference &&
+                modifier.preference->key() == observer.key())
+                observer.reduce(accumulated, *modifier.preference);
+        for (const auto& child : node.children_) foldPreferences(*child, observer, accumulated);
+    }
+    // Each observer folds its subtree's values; a result unlike the last one (at first:
+    // unlike the key's default) calls it.
+    static void preferenceChanges(ViewNode& node, std::vector<std::function<void()>>& actions) {
+        std::size_t index = 0;
+        for (const auto& modifier : node.description_->modifiers) {
+            if (modifier.kind != ModifierKind::onPreferenceChange || !modifier.preferenceObserver) continue;
+            auto observer = modifier.preferenceObserver;
+            auto value = observer->initial();
+            foldPreferences(node, *observer, *value);
+            if (node.preferenceValues_.size() <= index) node.preferenceValues_.resize(index + 1);
+            auto& last = node.preferenceValues_[index];
+            const bool changed =
+                last ? !observer->equal(*last, *value) : !observer->equal(*observer->initial(), *value);
+            if (!last || changed) last = value;
+            if (changed) actions.push_back([observer, value] { observer->fire(*value); });
+            ++index;
+        }
+        for (const auto& child : node.children_) preferenceChanges(*child, actions);
+    }
+};
+
+namespace {
+void rememberViewFrames(ViewNode& node) { ViewGraphNodeAccess::rememberFrames(node); }
+void forgetViewAppearance(ViewNode& node) { ViewGraphNodeAccess::forgetAppearance(node); }
+void pinSectionHeaders(ViewNode& node, std::optional<CGRect> viewport) { ViewGraphNodeAccess::pin(node, viewport); }
+void collectPreferenceChanges(ViewNode& node, std::vector<std::function<void()>>& actions) {
+    ViewGraphNodeAccess::preferenceChanges(node, actions);
+}
+}  // namespace
 
 // ---- the graph ----
 
@@ -533,6 +928,7 @@ void ViewGraph::setSize(CGSize size) {
 void ViewGraph::invalidate() {
     foundation::dispatchPreconditionOnMain("ViewGraph::invalidate");
     dirty_ = true;
+    if (insideAnimationTransaction()) pendingTransaction_ = currentTransactionAnimation();
     if (updating_ || scheduled_) return;
     scheduled_ = true;
     uikit::detail::beginUIWork();
@@ -561,18 +957,65 @@ void ViewGraph::updateIfNeeded() {
             root_ = std::make_shared<ViewNode>();
             root_->key_ = key;
         }
-        evaluation.evaluate(root_, rootView_, {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt});
+        // The writes that queued this round decide its animation.
+        std::optional<Animation> transaction = pendingTransaction_.value_or(std::nullopt);
+        pendingTransaction_.reset();
+        evaluation.evaluate(root_, rootView_,
+                            {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt, 1, std::nullopt, nullptr});
+        rememberViewFrames(*root_);
         // The root takes the size it asks for, centred in the graph's bounds.
         const CGSize rootSize = ViewGraphLayout::size(*root_, {size_.width, size_.height});
         ViewGraphLayout::place(*root_, CGRect((size_.width - rootSize.width) / 2, (size_.height - rootSize.height) / 2,
                                               rootSize.width, rootSize.height));
+        pinSectionHeaders(*root_, std::nullopt);
         // Geometry readers see the layout just made; a change evaluates them again.
         if (refreshGeometry(root_, {})) dirty_ = true;
-        for (auto& action : evaluation.takePending()) action();
+        recordAnimations(root_, transaction);
+        std::vector<std::function<void()>> actions = evaluation.takePending();
+        collectPreferenceChanges(*root_, actions);
+        for (auto& action : actions) action();
     }
     if (dirty_) uikit::UIKitLogLine("DeclarativeUI: the view graph still changes after 8 update rounds; stopping");
     dirty_ = false;
     updating_ = false;
+    if (updateHandler_) {
+        auto handler = updateHandler_;
+        handler();
+    }
+}
+
+void ViewGraph::setOnScreen(bool onScreen) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::setOnScreen");
+    if (onScreen_ == onScreen) return;
+    onScreen_ = onScreen;
+    if (!onScreen) {
+        forgetViewAppearance(*root_);
+        return;
+    }
+    invalidate();
+}
+
+void ViewGraph::recordAnimations(const std::shared_ptr<ViewNode>& node, const std::optional<Animation>& transaction) {
+    std::optional<foundation::TimeInterval> longest;
+    std::function<void(ViewNode&)> visit = [&](ViewNode& current) {
+        const bool moved = current.previousFrame_.isNull() || !(current.previousFrame_ == current.frame_);
+        if (moved) {
+            // A `.animation` modifier above the view decides; otherwise the transaction does.
+            current.animation_ = current.animationOverride_ ? *current.animationOverride_ : transaction;
+            if (current.animation_) longest = std::max(longest.value_or(0), current.animation_->duration);
+        }
+        for (const auto& child : current.children_) visit(*child);
+    };
+    visit(*node);
+    if (transaction || longest) lastAnimation_ = transaction;
+    if (!longest || *longest <= 0) return;
+    // The animation keeps the UI busy on the clock until it would have ended.
+    ++runningAnimations_;
+    uikit::detail::beginUIWork();
+    foundation::DispatchQueue::main()->asyncAfter(*longest, [weak = weak_from_this()] {
+        uikit::detail::endUIWork();
+        if (auto graph = weak.lock()) --graph->runningAnimations_;
+    });
 }
 
 bool ViewGraph::refreshGeometry(const std::shared_ptr<ViewNode>& node,
@@ -687,59 +1130,363 @@ bool ViewGraph::tap(const std::shared_ptr<ViewNode>& node) {
             action();
             return true;
         }
+        if (description.kind == ViewKind::toggle && description.isOn && !current->styledToggle_) {
+            auto binding = *description.isOn;
+            binding.set(!binding.get());
+            return true;
+        }
     }
     return false;
+}
+
+struct ViewGraph::TouchTracking {
+    std::shared_ptr<ViewNode> hit;
+    std::shared_ptr<ViewNode> gestureNode;
+    std::optional<DragGesture> gesture;
+    std::shared_ptr<ViewNode> scrollNode;
+    CGPoint startOffset;
+    CGPoint origin;  // the gesture view's origin at the start, in graph coordinates
+    CGPoint start;
+    CGPoint last;
+    foundation::TimeInterval lastTime = 0;
+    CGPoint previous;
+    foundation::TimeInterval previousTime = 0;
+    bool started = false;
+    bool moved = false;
+    bool scrolled = false;
+};
+
+namespace {
+// Touches that move less than this stay taps.
+constexpr CGFloat declarativeTapSlop = 10;
+// A drag's predicted end: where its last velocity would carry it in this time.
+constexpr foundation::TimeInterval dragPredictionInterval = 0.25;
+}  // namespace
+
+class ViewGraphTouchRouting {
+public:
+    static bool takesTouches(const ViewNode& node) {
+        switch (node.kind()) {
+            case ViewKind::text:
+            case ViewKind::image:
+            case ViewKind::color:
+            case ViewKind::shape:
+            case ViewKind::button:
+            case ViewKind::toggle:
+            case ViewKind::textField:
+            case ViewKind::progressView:
+            case ViewKind::scrollView:
+            case ViewKind::list:
+                return true;
+            default:
+                break;
+        }
+        for (const auto& modifier : node.description_->modifiers)
+            if (modifier.kind == ModifierKind::onTapGesture || modifier.kind == ModifierKind::gesture) return true;
+        return false;
+    }
+    static bool isOverlay(const ViewNode& parent, const ViewNode& child) {
+        return child.attachmentModifier_ &&
+               parent.description_->modifiers[*child.attachmentModifier_].kind == ModifierKind::overlay;
+    }
+    static std::shared_ptr<ViewNode> hit(const std::shared_ptr<ViewNode>& node, CGPoint point) {
+        if (node->opacity_ < 0.01) return nullptr;
+        for (const auto& [shape, rect] : node->clips_)
+            if (!shape.path(rect).contains(point)) return nullptr;
+        if (ViewGraphLayout::isScrollContainer(node->kind()) && !node->contentFrame_.contains(point)) return nullptr;
+        const auto& children = node->children_;
+        for (std::size_t i = children.size(); i > node->contentCount_; --i)
+            if (isOverlay(*node, *children[i - 1]))
+                if (auto found = hit(children[i - 1], point)) return found;
+        for (std::size_t i = node->contentCount_; i > 0; --i)
+            if (auto found = hit(children[i - 1], point)) return found;
+        if (node->frame_.contains(point) && takesTouches(*node)) return node;
+        for (std::size_t i = children.size(); i > node->contentCount_; --i)
+            if (!isOverlay(*node, *children[i - 1]))
+                if (auto found = hit(children[i - 1], point)) return found;
+        return nullptr;
+    }
+    static void begin(ViewGraph::TouchTracking& touch, const std::shared_ptr<ViewNode>& hit, CGPoint point) {
+        touch.hit = hit;
+        touch.start = touch.last = touch.previous = point;
+        touch.lastTime = touch.previousTime = foundation::Clock::current().uptime();
+        for (auto current = hit; current; current = current->parent()) {
+            if (!touch.gesture) {
+                for (const auto& modifier : current->description_->modifiers) {
+                    if (modifier.kind == ModifierKind::gesture && modifier.drag) {
+                        touch.gesture = modifier.drag;
+                        touch.gestureNode = current;
+                        touch.origin = current->frame_.origin;
+                        break;
+                    }
+                }
+            }
+            if (!touch.scrollNode && ViewGraphLayout::isScrollContainer(current->kind())) {
+                touch.scrollNode = current;
+                touch.startOffset = current->scrollOffset_;
+            }
+        }
+    }
+    static DragGestureValue value(const ViewGraph::TouchTracking& touch) {
+        DragGestureValue value;
+        value.time = touch.lastTime;
+        value.startLocation = {touch.start.x - touch.origin.x, touch.start.y - touch.origin.y};
+        value.location = {touch.last.x - touch.origin.x, touch.last.y - touch.origin.y};
+        value.translation = {touch.last.x - touch.start.x, touch.last.y - touch.start.y};
+        CGSize velocity;
+        const auto elapsed = touch.lastTime - touch.previousTime;
+        if (elapsed > 0)
+            velocity = {static_cast<CGFloat>((touch.last.x - touch.previous.x) / elapsed),
+                        static_cast<CGFloat>((touch.last.y - touch.previous.y) / elapsed)};
+        value.predictedEndTranslation = {
+            value.translation.width + velocity.width * static_cast<CGFloat>(dragPredictionInterval),
+            value.translation.height + velocity.height * static_cast<CGFloat>(dragPredictionInterval)};
+        value.predictedEndLocation = {value.startLocation.x + value.predictedEndTranslation.width,
+                                      value.startLocation.y + value.predictedEndTranslation.height};
+        return value;
+    }
+    static void move(ViewGraph& graph, ViewGraph::TouchTracking& touch, CGPoint point) {
+        auto now = foundation::Clock::current().uptime();
+        if (!(point == touch.last)) {
+            touch.previous = touch.last;
+            touch.previousTime = touch.lastTime;
+        }
+        touch.last = point;
+        touch.lastTime = now;
+        const CGFloat distance = std::hypot(point.x - touch.start.x, point.y - touch.start.y);
+        if (distance >= declarativeTapSlop) touch.moved = true;
+        if (touch.gesture) {
+            if (!touch.started && distance < touch.gesture->minimumDistance) return;
+            touch.started = true;
+            if (touch.gesture->onChanged) touch.gesture->onChanged(value(touch));
+            return;
+        }
+        if (auto* scroll = touch.scrollNode.get()) {
+            CGPoint offset = touch.startOffset;
+            if (scroll->description_->axis == Axis::vertical)
+                offset.y -= point.y - touch.start.y;
+            else
+                offset.x -= point.x - touch.start.x;
+            const CGSize viewport = scroll->contentFrame_.size;
+            const CGSize content = scroll->scrollContentSize_;
+            offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, content.width - viewport.width));
+            offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, content.height - viewport.height));
+            touch.scrolled = true;
+            if (offset == scroll->scrollOffset_) return;
+            scroll->scrollOffset_ = offset;
+            graph.invalidate();
+        }
+    }
+    /// Whether the touch did anything.
+    static bool end(ViewGraph& graph, ViewGraph::TouchTracking& touch, CGPoint point) {
+        if (!(point == touch.last)) move(graph, touch, point);
+        if (touch.gesture) {
+            if (touch.started) {
+                if (touch.gesture->onEnded) touch.gesture->onEnded(value(touch));
+                return true;
+            }
+        } else if (touch.scrolled && touch.moved) {
+            return true;
+        }
+        if (!touch.moved && touch.hit) return graph.tap(touch.hit);
+        return touch.scrolled;
+    }
+};
+
+std::shared_ptr<ViewNode> ViewGraph::hitTest(CGPoint point) const { return ViewGraphTouchRouting::hit(root_, point); }
+
+void ViewGraph::touchBegan(CGPoint point) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::touchBegan");
+    touch_ = std::make_shared<TouchTracking>();
+    ViewGraphTouchRouting::begin(*touch_, hitTest(point), point);
+    if (touch_->gesture && touch_->gesture->minimumDistance <= 0) ViewGraphTouchRouting::move(*this, *touch_, point);
+}
+
+void ViewGraph::touchMoved(CGPoint point) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::touchMoved");
+    if (auto touch = touch_) ViewGraphTouchRouting::move(*this, *touch, point);
+}
+
+void ViewGraph::touchEnded(CGPoint point) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::touchEnded");
+    if (auto touch = std::exchange(touch_, nullptr)) ViewGraphTouchRouting::end(*this, *touch, point);
+}
+
+void ViewGraph::touchCancelled() {
+    foundation::dispatchPreconditionOnMain("ViewGraph::touchCancelled");
+    auto touch = std::exchange(touch_, nullptr);
+    if (touch && touch->gesture && touch->started && touch->gesture->onEnded)
+        touch->gesture->onEnded(ViewGraphTouchRouting::value(*touch));
 }
 
 bool ViewGraph::drag(const std::shared_ptr<ViewNode>& node, CGSize translation) {
     foundation::dispatchPreconditionOnMain("ViewGraph::drag");
     if (!node) return false;
-    for (auto current = node; current; current = current->parent()) {
-        for (const auto& modifier : current->description_->modifiers) {
-            if (modifier.kind != ModifierKind::gesture || !modifier.drag) continue;
-            auto gesture = *modifier.drag;
-            const CGRect frame = current->frame_;
-            DragGestureValue value;
-            value.startLocation = {node->frame_.origin.x + node->frame_.size.width / 2 - frame.origin.x,
-                                   node->frame_.origin.y + node->frame_.size.height / 2 - frame.origin.y};
-            value.time = foundation::Clock::current().uptime();
-            // The finger moves in ten steps; a drag shorter than the minimum distance never starts.
-            constexpr int dragSteps = 10;
-            bool started = false;
-            for (int step = 1; step <= dragSteps; ++step) {
-                CGFloat fraction = static_cast<CGFloat>(step) / dragSteps;
-                value.translation = {translation.width * fraction, translation.height * fraction};
-                value.location = {value.startLocation.x + value.translation.width,
-                                  value.startLocation.y + value.translation.height};
-                value.predictedEndTranslation = translation;
-                value.predictedEndLocation = {value.startLocation.x + translation.width,
-                                              value.startLocation.y + translation.height};
-                if (std::hypot(value.translation.width, value.translation.height) < gesture.minimumDistance && !started)
-                    continue;
-                started = true;
-                if (gesture.onChanged) gesture.onChanged(value);
-            }
-            if (started && gesture.onEnded) gesture.onEnded(value);
-            return started;
-        }
-        if (current->kind() == ViewKind::scrollView) {
-            auto vertical = current->description_->axis == Axis::vertical;
-            CGPoint offset = current->scrollOffset_;
-            if (vertical)
-                offset.y -= translation.height;
-            else
-                offset.x -= translation.width;
-            const CGSize viewport = current->frame_.size;
-            const CGSize content = current->scrollContentSize_;
-            offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, content.width - viewport.width));
-            offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, content.height - viewport.height));
-            if (offset == current->scrollOffset_) return true;
-            current->scrollOffset_ = offset;
-            invalidate();
-            return true;
-        }
+    // The finger moves from the node's centre in ten steps.
+    const CGPoint start{node->frame_.origin.x + node->frame_.size.width / 2,
+                        node->frame_.origin.y + node->frame_.size.height / 2};
+    TouchTracking touch;
+    ViewGraphTouchRouting::begin(touch, node, start);
+    if (!touch.gesture && !touch.scrollNode) return false;
+    if (touch.gesture && touch.gesture->minimumDistance <= 0) ViewGraphTouchRouting::move(*this, touch, start);
+    constexpr int dragSteps = 10;
+    for (int step = 1; step < dragSteps; ++step) {
+        CGFloat fraction = static_cast<CGFloat>(step) / dragSteps;
+        ViewGraphTouchRouting::move(*this, touch,
+                                    {start.x + translation.width * fraction, start.y + translation.height * fraction});
     }
-    return false;
+    const CGPoint end{start.x + translation.width, start.y + translation.height};
+    if (touch.gesture) {
+        ViewGraphTouchRouting::move(*this, touch, end);
+        if (touch.started && touch.gesture->onEnded) touch.gesture->onEnded(ViewGraphTouchRouting::value(touch));
+        return touch.started;
+    }
+    ViewGraphTouchRouting::move(*this, touch, end);
+    return true;
+}
+
+std::optional<AlertRequest> ViewGraph::alertRequest() const {
+    std::optional<AlertRequest> found;
+    collectViewNodesDepthFirst(root_, [&](const std::shared_ptr<ViewNode>& node) {
+        if (found) return false;
+        for (const auto& modifier : node->description_->modifiers) {
+            if (modifier.kind != ModifierKind::alert || !modifier.isPresented || !modifier.isPresented->get()) continue;
+            found = AlertRequest{modifier.parameters,
+                                 modifier.hasMessage ? std::optional<std::string>(modifier.message) : std::nullopt,
+                                 modifier.buttons, *modifier.isPresented};
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+namespace {
+
+struct InheritedAccessibility {
+    std::optional<std::string> identifier;
+    std::optional<std::string> label;
+    unsigned long long traits = 0;
+};
+
+void joinAccessibilityTexts(const ViewNode& node, std::string& out) {
+    if (node.opacity() < 0.01) return;
+    if (node.kind() == ViewKind::text && !node.text().empty()) out += (out.empty() ? "" : ", ") + node.text();
+    for (const auto& child : node.children()) joinAccessibilityTexts(*child, out);
+}
+
+}  // namespace
+
+class ViewGraphAccessibility {
+public:
+    static unsigned long long buttonTraitIf(bool button) {
+        return button ? static_cast<unsigned long long>(uikit::UIAccessibilityTraitButton) : 0ull;
+    }
+    static void collect(const std::shared_ptr<ViewNode>& node, std::optional<CGRect> viewport,
+                        InheritedAccessibility inherited, std::vector<ViewAccessibilityElement>& out) {
+        if (node->opacity() < 0.01) return;
+        std::optional<AccessibilityChildBehavior> behavior;
+        bool interactive = false;
+        for (const auto& modifier : node->description_->modifiers) {
+            switch (modifier.kind) {
+                case ModifierKind::accessibilityHidden:
+                    if (modifier.flag) return;
+                    break;
+                case ModifierKind::accessibilityIdentifier:
+                    if (!inherited.identifier || inherited.identifier->empty())
+                        inherited.identifier = modifier.parameters;
+                    break;
+                case ModifierKind::accessibilityLabel:
+                    inherited.label = modifier.parameters;
+                    break;
+                case ModifierKind::accessibilityTraits:
+                    inherited.traits |= modifier.traits;
+                    break;
+                case ModifierKind::accessibilityElement:
+                    behavior = modifier.childBehavior;
+                    break;
+                case ModifierKind::onTapGesture:
+                    interactive = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        const CGRect frame = node->frame();
+        if (viewport && !frame.intersects(*viewport) && !frame.isEmpty()) return;
+        if (ViewGraphLayout::isScrollContainer(node->kind()))
+            viewport = viewport ? viewport->intersection(node->contentFrame()) : node->contentFrame();
+        auto element = [&](std::optional<std::string> label, std::optional<std::string> value,
+                           unsigned long long traits) {
+            if (frame.isEmpty()) return;
+            ViewAccessibilityElement made;
+            made.node = node;
+            made.label = inherited.label ? inherited.label : std::move(label);
+            made.value = std::move(value);
+            made.identifier = inherited.identifier;
+            made.traits = traits | inherited.traits;
+            made.frame = frame;
+            out.push_back(std::move(made));
+        };
+        auto joined = [&] {
+            std::string text;
+            joinAccessibilityTexts(*node, text);
+            return text.empty() ? std::nullopt : std::optional<std::string>(text);
+        };
+        const auto kind = node->kind();
+        if (behavior == AccessibilityChildBehavior::combine) {
+            element(joined(), std::nullopt, buttonTraitIf(interactive || kind == ViewKind::button));
+            return;
+        }
+        if (behavior == AccessibilityChildBehavior::ignore) {
+            element(std::nullopt, std::nullopt, buttonTraitIf(interactive || kind == ViewKind::button));
+            return;
+        }
+        if (!behavior) {
+            if (kind == ViewKind::button || interactive) {
+                element(joined(), std::nullopt, uikit::UIAccessibilityTraitButton);
+                return;
+            }
+            if (kind == ViewKind::toggle) {
+                element(joined(), node->isOn().value_or(false) ? "1" : "0", uikit::UIAccessibilityTraitButton);
+                return;
+            }
+            if (kind == ViewKind::textField) {
+                element(node->description_->text, node->text(), 0);
+                return;
+            }
+            if (kind == ViewKind::text) {
+                element(node->text(), std::nullopt, uikit::UIAccessibilityTraitStaticText);
+                return;
+            }
+            if (kind == ViewKind::image) {
+                element(node->description_->text, std::nullopt, uikit::UIAccessibilityTraitImage);
+                return;
+            }
+            if (kind == ViewKind::progressView) {
+                auto fraction = node->progressFraction();
+                element(std::string("Progress"),
+                        fraction ? std::to_string(static_cast<int>(std::lround(*fraction * 100))) + "%"
+                                 : std::string("In progress"),
+                        0);
+                return;
+            }
+        }
+        // Not an element: its parts are, backgrounds first and overlays last.
+        inherited.label.reset();
+        const auto& children = node->children();
+        for (std::size_t i = node->contentCount_; i < children.size(); ++i)
+            if (!ViewGraphTouchRouting::isOverlay(*node, *children[i])) collect(children[i], viewport, inherited, out);
+        for (std::size_t i = 0; i < node->contentCount_; ++i) collect(children[i], viewport, inherited, out);
+        for (std::size_t i = node->contentCount_; i < children.size(); ++i)
+            if (ViewGraphTouchRouting::isOverlay(*node, *children[i])) collect(children[i], viewport, inherited, out);
+    }
+};
+
+std::vector<ViewAccessibilityElement> ViewGraph::accessibilityElements() const {
+    std::vector<ViewAccessibilityElement> elements;
+    ViewGraphAccessibility::collect(root_, std::nullopt, {}, elements);
+    return elements;
 }
 
 bool ViewGraph::toggle(const std::shared_ptr<ViewNode>& node) {

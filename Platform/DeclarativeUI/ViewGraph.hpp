@@ -39,6 +39,26 @@ struct ProposedViewSize {
 };
 
 class ViewGraph;
+class ViewNode;
+
+/// What the screen driver sees of a node: one accessibility element.
+struct ViewAccessibilityElement {
+    std::shared_ptr<ViewNode> node;
+    std::optional<std::string> label;
+    std::optional<std::string> value;
+    std::optional<std::string> identifier;
+    unsigned long long traits = 0;
+    /// In the graph's coordinates.
+    CGRect frame;
+};
+
+/// An alert a view asks for while its flag is true.
+struct AlertRequest {
+    std::string title;
+    std::optional<std::string> message;
+    std::vector<AlertButton> buttons;
+    Binding<bool> isPresented;
+};
 
 class ViewNode {
 public:
@@ -57,11 +77,24 @@ public:
     CGPoint contentOffset() const { return scrollOffset_; }
     /// A toggle's value.
     std::optional<bool> isOn() const;
+    /// A progress bar's fraction (0…1); none for a spinner or another view.
+    std::optional<double> progressFraction() const;
+    /// The rectangle inside every modifier: where the view's own content draws.
+    CGRect contentFrame() const { return contentFrame_; }
+    /// The product of this view's and its ancestors' opacities.
+    double opacity() const { return opacity_; }
+    /// The animation of the last update that moved or changed this view (none: it jumped).
+    const std::optional<Animation>& animation() const { return animation_; }
+    /// Whether the node is a background or overlay of its parent (they are children after the content).
+    bool isAttachment() const { return attachmentModifier_.has_value(); }
 
 private:
     friend class ViewGraph;
     friend class ViewGraphEvaluation;
     friend class ViewGraphLayout;
+    friend class ViewGraphNodeAccess;
+    friend class ViewGraphTouchRouting;
+    friend class ViewGraphAccessibility;
     struct Key {
         std::size_t slot = 0;
         ViewKind kind = ViewKind::empty;
@@ -80,6 +113,17 @@ private:
     std::optional<long> lineLimit_;
     CGRect frame_;
     bool appeared_ = false;
+    std::size_t contentCount_ = 0;
+    bool styledToggle_ = false;
+    std::optional<std::size_t> attachmentModifier_;
+    CGRect contentFrame_;
+    CGRect previousFrame_ = CGRect::null();
+    double opacity_ = 1;
+    std::vector<std::pair<ShapeDescription, CGRect>> clips_;
+    std::optional<Animation> animation_;
+    /// Set by the nearest `.animation` modifier at or above the node.
+    std::optional<std::optional<Animation>> animationOverride_;
+    std::vector<std::shared_ptr<detail::PreferenceValueCore>> preferenceValues_;
     GeometryProxy geometry_;
     CGPoint scrollOffset_;
     CGSize scrollContentSize_;
@@ -129,14 +173,53 @@ public:
 
     /// Queues one coalesced update (state writes and observed objects call it).
     void invalidate();
+    /// Called after every update that ran (the hosting view redraws and re-reads its alert).
+    void setUpdateHandler(std::function<void()> handler) { updateHandler_ = std::move(handler); }
+    /// While off screen no onAppear runs; coming on screen again runs every onAppear once more.
+    void setOnScreen(bool onScreen);
+    bool isOnScreen() const { return onScreen_; }
+
+    // Animation.
+    /// The animation of the last update (none when it was not animated).
+    const std::optional<Animation>& lastAnimation() const { return lastAnimation_; }
+    /// Whether an animation started by an update still runs on the clock.
+    bool isAnimating() const { return runningAnimations_ > 0; }
+
+    // Alerts.
+    /// The first alert whose flag is true, depth first.
+    std::optional<AlertRequest> alertRequest() const;
+
+    // Touches, in the graph's coordinates (the hosting view routes its touches here).
+    /// The top-most node drawn or touchable at `point`, clipping and opacity considered.
+    std::shared_ptr<ViewNode> hitTest(CGPoint point) const;
+    void touchBegan(CGPoint point);
+    void touchMoved(CGPoint point);
+    void touchEnded(CGPoint point);
+    void touchCancelled();
+
+    // Accessibility: the elements the screen driver lists, in drawing order.
+    std::vector<ViewAccessibilityElement> accessibilityElements() const;
 
 private:
     friend class ViewGraphEvaluation;
+    friend class ViewGraphTouchRouting;
     ViewGraph(AnyView root, CGSize size);
     void runUpdate();
     const detail::Modifier* findModifier(int kind) const;
     bool refreshGeometry(const std::shared_ptr<ViewNode>& node,
                          const std::vector<std::pair<std::string, CGRect>>& spaces);
+    void recordAnimations(const std::shared_ptr<ViewNode>& node, const std::optional<Animation>& transaction);
+
+public:
+    struct TouchTracking;
+
+private:
+    std::shared_ptr<TouchTracking> touch_;
+    std::function<void()> updateHandler_;
+    bool onScreen_ = true;
+    std::optional<std::optional<Animation>> pendingTransaction_;
+    std::optional<Animation> lastAnimation_;
+    std::size_t runningAnimations_ = 0;
     AnyView rootView_;
     std::shared_ptr<ViewNode> root_;
     CGSize size_;

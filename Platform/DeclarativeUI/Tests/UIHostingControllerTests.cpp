@@ -74,6 +74,27 @@ TEST_F(UIHostingControllerTest, AReplacedRootKeepsTheGraphAndLaysOutToTheBounds)
     EXPECT_FALSE(controller->graph()->findText("one"));
 }
 
+TEST_F(UIHostingControllerTest, AHostingControllerPushedInAVisibleWindowSettles) {
+    auto window = uikit::UIWindow::create();
+    window->makeKeyAndVisible();
+    auto root = UIHostingController::create(TextVerbatim("Start").navigationTitle("Start"));
+    auto navigation = uikit::UINavigationController::create(root);
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(uikit::settle());
+
+    auto next = UIHostingController::create(
+        VStack({TextVerbatim("Results")})
+            .navigationTitle("Results")
+            .toolbar({{ToolbarItemPlacement::navigationBarTrailing, Button(TextVerbatim("Edit"), [] {})}}));
+    navigation->pushViewController(next, true);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(navigation->topViewController(), next);
+    auto results = next->graph()->findText("Results");
+    ASSERT_TRUE(results);
+    EXPECT_GT(results->frame().size.width, 0);
+    window->setRootViewController(nullptr);
+}
+
 struct LeavingScreen {
     Environment<PresentationMode> presentationMode{&EnvironmentValues::presentationMode};
     Environment<OpenURLAction> openURL{&EnvironmentValues::openURL};

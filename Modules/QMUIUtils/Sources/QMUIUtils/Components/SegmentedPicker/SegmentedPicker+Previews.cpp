@@ -1,0 +1,31 @@
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Components/SegmentedPicker/SegmentedPicker+Previews.hpp"
+
+#include <string>
+#include <vector>
+
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Components/SegmentedPicker/SegmentedPicker.hpp"
+#include "Modules/Viewcraft/Sources/StateView.hpp"
+
+namespace qmuiutils {
+
+namespace {
+
+declarativeui::AnyView segmentedPickerPreviewSample() {
+    return viewcraft::StateView<std::string>("Rent", [](declarativeui::Binding<std::string> selection) {
+        return declarativeui::VStack(
+            declarativeui::ViewList{declarativeui::TextVerbatim(selection.get()),
+                                    SegmentedPicker<std::string>({"Rent", "Buy", "Both"}, selection,
+                                                                 [](const std::string& option) { return option; })});
+    });
+}
+
+}  // namespace
+
+declarativeui::AnyView SegmentedPicker_Previews::previews() {
+    return declarativeui::VStack(declarativeui::ViewList{
+        segmentedPickerPreviewSample(),
+        segmentedPickerPreviewSample().padding().background(uikit::UIColor::blackColor()),
+    });
+}
+
+}  // namespace qmuiutils
