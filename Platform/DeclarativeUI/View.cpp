@@ -302,7 +302,11 @@ AnyView Image(std::string name) {
     description.text = std::move(name);
     return viewWithDescription(std::move(description));
 }
-AnyView ImageSystemName(std::string name) { return Image(std::move(name)); }
+AnyView ImageSystemName(std::string name) {
+    ViewDescription description = *Image(std::move(name)).description();
+    description.systemImage = true;
+    return viewWithDescription(std::move(description));
+}
 AnyView Button(AnyView label, std::function<void()> action) {
     ViewDescription description;
     description.kind = ViewKind::button;
@@ -564,6 +568,12 @@ AnyView AnyView::opacity(double opacity) const {
     Modifier m = makeDeclarativeModifier(ModifierKind::opacity, "opacity", declarativeNumberText(opacity));
     m.opacity = std::clamp(opacity, 0.0, 1.0);
     return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::resizable() const {
+    if (kind() != ViewKind::image) foundation::fatalError("resizable applies to images");
+    ViewDescription copy = *description_;
+    copy.resizable = true;
+    return declarativeViewOf(std::move(copy));
 }
 AnyView AnyView::fill(uikit::UIColor color) const {
     if (kind() != ViewKind::shape) foundation::fatalError("fill applies to shape views");

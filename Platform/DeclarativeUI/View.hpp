@@ -351,6 +351,8 @@ public:
     AnyView clipShape(const AnyView& shape) const;
     AnyView cornerRadius(CGFloat radius) const;
     AnyView opacity(double opacity) const;
+    /// Images only: the image takes the space offered instead of the font's line height.
+    AnyView resizable() const;
     // Shapes only.
     AnyView fill(uikit::UIColor color) const;
     AnyView stroke(uikit::UIColor color, CGFloat lineWidth = 1) const;

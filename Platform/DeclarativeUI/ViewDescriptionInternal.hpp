@@ -105,6 +105,8 @@ struct ViewDescription {
     std::function<AnyView(const GeometryProxy&)> geometryContent;
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+    bool systemImage = false;
+    bool resizable = false;
     // progress views: a value for a bar, none for a spinner
     std::optional<double> progressValue;
     double progressTotal = 1;

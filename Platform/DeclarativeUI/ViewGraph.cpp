@@ -67,6 +67,16 @@ std::optional<bool> ViewNode::isOn() const {
     return description_->isOn->get();
 }
 
+bool ViewNode::isSystemImage() const { return description_->systemImage; }
+const ShapeDescription& ViewNode::shapeDescription() const { return description_->shape; }
+const std::optional<uikit::UIColor>& ViewNode::shapeFillColor() const { return description_->fillColor; }
+const std::optional<uikit::UIColor>& ViewNode::shapeStrokeColor() const { return description_->strokeColor; }
+CGFloat ViewNode::shapeLineWidth() const { return description_->lineWidth; }
+bool ViewNode::attachmentIsOverlay(const ViewNode& child) const {
+    return child.attachmentModifier_ && *child.attachmentModifier_ < description_->modifiers.size() &&
+           description_->modifiers[*child.attachmentModifier_].kind == ModifierKind::overlay;
+}
+
 std::optional<double> ViewNode::progressFraction() const {
     if (description_->kind != ViewKind::progressView || !description_->progressValue) return std::nullopt;
     double total = description_->progressTotal;
@@ -444,6 +454,7 @@ private:
             case ViewKind::text:
                 return measuredText(node, description.text, proposal);
             case ViewKind::image: {
+                if (description.resizable) return {proposal.width.value_or(10), proposal.height.value_or(10)};
                 CGFloat side = std::ceil(font->lineHeight());
                 return {proposal.width && *proposal.width < side ? *proposal.width : side, side};
             }
@@ -900,9 +911,10 @@ void collectPreferenceChanges(ViewNode& node, std::vector<std::function<void()>>
 
 // ---- the graph ----
 
-std::shared_ptr<ViewGraph> ViewGraph::create(AnyView root, CGSize size) {
+std::shared_ptr<ViewGraph> ViewGraph::create(AnyView root, CGSize size, bool onScreen) {
     foundation::dispatchPreconditionOnMain("ViewGraph::create");
     std::shared_ptr<ViewGraph> graph(new ViewGraph(std::move(root), size));
+    graph->onScreen_ = onScreen;
     graph->updateIfNeeded();
     return graph;
 }
@@ -1288,7 +1300,14 @@ public:
         } else if (touch.scrolled && touch.moved) {
             return true;
         }
-        if (!touch.moved && touch.hit) return graph.tap(touch.hit);
+        if (!touch.moved && touch.hit) {
+            if (touch.hit->kind() == ViewKind::textField && graph.focusHandler_) {
+                auto handler = graph.focusHandler_;
+                handler(touch.hit);
+                return true;
+            }
+            return graph.tap(touch.hit);
+        }
         return touch.scrolled;
     }
 };
@@ -1499,6 +1518,13 @@ bool ViewGraph::toggle(const std::shared_ptr<ViewNode>& node) {
         }
     }
     return false;
+}
+
+bool ViewGraph::replaceText(const std::shared_ptr<ViewNode>& node, std::string text) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::replaceText");
+    if (!node || !node->description_->textBinding) return false;
+    node->description_->textBinding->set(std::move(text));
+    return true;
 }
 
 bool ViewGraph::type(const std::shared_ptr<ViewNode>& node, std::string_view text) {

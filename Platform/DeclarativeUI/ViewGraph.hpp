@@ -85,6 +85,19 @@ public:
     double opacity() const { return opacity_; }
     /// The animation of the last update that moved or changed this view (none: it jumped).
     const std::optional<Animation>& animation() const { return animation_; }
+    /// Whether an image is a symbol (else an asset of the main bundle).
+    bool isSystemImage() const;
+    // What a shape draws.
+    const ShapeDescription& shapeDescription() const;
+    const std::optional<uikit::UIColor>& shapeFillColor() const;
+    const std::optional<uikit::UIColor>& shapeStrokeColor() const;
+    CGFloat shapeLineWidth() const;
+    /// A toggle drawn by a toggle style (its child is what the style built).
+    bool isStyledToggle() const { return styledToggle_; }
+    /// The clip shapes of the view's modifiers, each with the rectangle it clips to.
+    const std::vector<std::pair<ShapeDescription, CGRect>>& clips() const { return clips_; }
+    /// Whether `child`, an attachment of this node, is an overlay (else a background).
+    bool attachmentIsOverlay(const ViewNode& child) const;
     /// Whether the node is a background or overlay of its parent (they are children after the content).
     bool isAttachment() const { return attachmentModifier_.has_value(); }
 
@@ -131,7 +144,8 @@ private:
 
 class ViewGraph : public std::enable_shared_from_this<ViewGraph> {
 public:
-    static std::shared_ptr<ViewGraph> create(AnyView root, CGSize size);
+    /// Off screen (`onScreen` false) the first evaluation runs no onAppear.
+    static std::shared_ptr<ViewGraph> create(AnyView root, CGSize size, bool onScreen = true);
     ViewGraph(const ViewGraph&) = delete;
     ViewGraph& operator=(const ViewGraph&) = delete;
 
@@ -166,6 +180,8 @@ public:
     bool tap(const std::shared_ptr<ViewNode>& node);
     bool toggle(const std::shared_ptr<ViewNode>& node);
     bool type(const std::shared_ptr<ViewNode>& node, std::string_view text);
+    /// Sets a text field's whole text (a deletion).
+    bool replaceText(const std::shared_ptr<ViewNode>& node, std::string text);
     /// Drags from the node's centre by `translation`: the nearest drag gesture
     /// at or above it gets the changes and the end, else the nearest scroll
     /// view moves its content with the finger (within its content).
@@ -177,6 +193,10 @@ public:
     void setUpdateHandler(std::function<void()> handler) { updateHandler_ = std::move(handler); }
     /// While off screen no onAppear runs; coming on screen again runs every onAppear once more.
     void setOnScreen(bool onScreen);
+    /// Called when a touch taps a text field (the hosting view gives it the keyboard).
+    void setFocusHandler(std::function<void(const std::shared_ptr<ViewNode>&)> handler) {
+        focusHandler_ = std::move(handler);
+    }
     bool isOnScreen() const { return onScreen_; }
 
     // Animation.
@@ -216,6 +236,7 @@ public:
 private:
     std::shared_ptr<TouchTracking> touch_;
     std::function<void()> updateHandler_;
+    std::function<void(const std::shared_ptr<ViewNode>&)> focusHandler_;
     bool onScreen_ = true;
     std::optional<std::optional<Animation>> pendingTransaction_;
     std::optional<Animation> lastAnimation_;
