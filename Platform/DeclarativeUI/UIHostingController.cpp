@@ -56,7 +56,7 @@ void UIHostingView::graphDidUpdate() {
         lastFittingSize_ = fitting;
         invalidateIntrinsicContentSize();
     }
-    if (focusedField_.expired() && isFirstResponder()) resignFirstResponder();
+    syncFocus();
     if (updateObserver_) {
         auto observer = updateObserver_;
         observer();
@@ -110,8 +110,42 @@ void UIHostingView::touchesCancelled(const uikit::UITouchSet& touches, uikit::UI
 // ---- the focused text field ----
 
 void UIHostingView::focus(const std::shared_ptr<ViewNode>& field) {
+    if (auto previous = focusedField_.lock(); previous && previous != field) {
+        if (auto binding = previous->focusBinding(); binding && binding->get()) binding->set(false);
+    }
     focusedField_ = field;
-    if (!isFirstResponder()) becomeFirstResponder();
+    if (!isFirstResponder() && !becomeFirstResponder()) {
+        focusedField_.reset();
+        return;
+    }
+    if (auto binding = field->focusBinding(); binding && !binding->get()) binding->set(true);
+}
+
+// A field's focus binding and the keyboard agree: a true binding focuses its field, a false one
+// (or a field that left the graph) gives the keyboard back.
+void UIHostingView::syncFocus() {
+    auto focused = focusedField_.lock();
+    if (focused) {
+        auto binding = focused->focusBinding();
+        if (binding && !binding->get()) focused.reset();
+    }
+    if (!focused) {
+        for (const auto& field : graph_->findAll(ViewKind::textField)) {
+            auto binding = field->focusBinding();
+            if (binding && binding->get() && window()) {
+                focus(field);
+                return;
+            }
+        }
+        focusedField_.reset();
+        if (isFirstResponder()) resignFirstResponder();
+    }
+}
+
+void UIHostingView::didResignFirstResponder() {
+    auto field = std::exchange(focusedField_, {}).lock();
+    if (!field) return;
+    if (auto binding = field->focusBinding(); binding && binding->get()) binding->set(false);
 }
 
 bool UIHostingView::hasText() const {
@@ -123,7 +157,6 @@ void UIHostingView::insertText(const std::string& text) {
     auto field = focusedField_.lock();
     if (!field) return;
     if (text == "\n") {
-        focusedField_.reset();
         resignFirstResponder();
         return;
     }
@@ -151,6 +184,9 @@ void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node,
     coretext::CTLayoutOptions options;
     options.maxWidth = rect.size.width;
     options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
+    options.numberOfLines = node.lineLimit().value_or(0);
+    if (options.numberOfLines > 0) options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
+    options.lineSpacing = node.lineSpacing();
     auto layout = coretext::TextMeasurer::current()->layout(node.text(), font->ctFont(), options);
     context.setFillColor(node.foregroundColor().cgColor());
     CGFloat y = rect.origin.y;
@@ -175,12 +211,14 @@ void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node,
             pen += g.advance;
         }
         flush();
-        y += line.height;
+        if (node.isUnderlined()) context.fill(CGRect(rect.origin.x, y + line.ascender + 1, line.width, 1));
+        y += line.height + node.lineSpacing();
     }
 }
 
 void drawDeclarativeImage(coregraphics::CGContext& context, const ViewNode& node, CGRect rect) {
-    auto image = node.isSystemImage() ? uikit::UIImage::systemName(node.text()) : uikit::UIImage::named(node.text());
+    auto image = node.isSystemImage() ? uikit::UIImage::systemName(node.text())
+                                      : uikit::UIImage::named(node.text(), node.imageBundle());
     if (!image) return;
     auto pixels = coregraphics::CGImage::create(image->pixelWidth(), image->pixelHeight(),
                                                 image->renderedPixels(node.foregroundColor()));

@@ -59,6 +59,8 @@ public:
 
 private:
     void graphDidUpdate();
+    void syncFocus();
+    void didResignFirstResponder() override;
     void focus(const std::shared_ptr<ViewNode>& field);
     std::shared_ptr<ViewGraph> graph_;
     std::function<void()> updateObserver_;

@@ -28,6 +28,8 @@ constexpr CGFloat progressBarHeight = 4;
 constexpr CGFloat listRowInset = 16;
 constexpr CGFloat listRowVerticalInset = 11;
 constexpr CGFloat listRowMinimumHeight = 44;
+// The "as much as you like" length a stack offers to find how far a child stretches.
+constexpr CGFloat stackFlexibilityProbe = 1e6;
 
 uikit::UIFontPtr defaultViewFont() { return uikit::UIFont::systemFontOfSize(17); }
 
@@ -68,6 +70,12 @@ std::optional<bool> ViewNode::isOn() const {
 }
 
 bool ViewNode::isSystemImage() const { return description_->systemImage; }
+std::shared_ptr<foundation::Bundle> ViewNode::imageBundle() const { return description_->bundle; }
+std::optional<Binding<bool>> ViewNode::focusBinding() const {
+    for (const auto& modifier : description_->modifiers)
+        if (modifier.kind == ModifierKind::focused && modifier.isPresented) return modifier.isPresented;
+    return std::nullopt;
+}
 const ShapeDescription& ViewNode::shapeDescription() const { return description_->shape; }
 const std::optional<uikit::UIColor>& ViewNode::shapeFillColor() const { return description_->fillColor; }
 const std::optional<uikit::UIColor>& ViewNode::shapeStrokeColor() const { return description_->strokeColor; }
@@ -123,6 +131,8 @@ public:
         uikit::UIColor color;
         std::optional<long> lineLimit;
         double opacity = 1;
+        CGFloat lineSpacing = 0;
+        bool underline = false;
         std::optional<std::optional<Animation>> animation;
         std::function<AnyView(const ToggleStyleConfiguration&)> toggleStyle;
     };
@@ -139,9 +149,10 @@ public:
 
     void evaluate(const std::shared_ptr<ViewNode>& node, const AnyView& view, Inherited inherited) {
         node->description_ = view.description();
+        node->sizeCache_.clear();
         const auto& description = *node->description_;
         // The modifier nearest the view wins, so the first one in order.
-        bool fontSet = false, colorSet = false, lineLimitSet = false;
+        bool fontSet = false, colorSet = false, lineLimitSet = false, lineSpacingSet = false, underlineSet = false;
         bool bold = false;
         for (const auto& modifier : description.modifiers) {
             if (modifier.kind == ModifierKind::font && !fontSet) {
@@ -157,6 +168,12 @@ public:
                 bold = true;
             } else if (modifier.kind == ModifierKind::opacity) {
                 inherited.opacity *= modifier.opacity;
+            } else if (modifier.kind == ModifierKind::lineSpacing && !lineSpacingSet) {
+                inherited.lineSpacing = modifier.length;
+                lineSpacingSet = true;
+            } else if (modifier.kind == ModifierKind::underline && !underlineSet) {
+                inherited.underline = modifier.flag;
+                underlineSet = true;
             }
         }
         // The outermost animation and toggle style hold for everything the view holds, its content included.
@@ -177,6 +194,8 @@ public:
         node->font_ = inherited.font;
         node->color_ = inherited.color;
         node->lineLimit_ = inherited.lineLimit;
+        node->lineSpacing_ = inherited.lineSpacing;
+        node->underline_ = inherited.underline;
         collectChanges(*node);
         if (!node->appeared_ && graph_.onScreen_) {
             node->appeared_ = true;
@@ -269,8 +288,22 @@ private:
 
 class ViewGraphLayout {
 public:
+    // Sizes depend on the description and the proposal alone, so each node keeps its answers
+    // until it is evaluated again: nested stacks ask their children more than once.
     static CGSize size(const ViewNode& node, ProposedViewSize proposal) {
-        return sizeWithModifiers(node, node.description_->modifiers.size(), proposal);
+        if (node.kind() == ViewKind::zstack && hasAlignmentGuides(node))
+            return sizeWithModifiers(node, node.description_->modifiers.size(), proposal);
+        for (const auto& [asked, answer] : node.sizeCache_)
+            if (asked == proposal) return answer;
+        CGSize answer = sizeWithModifiers(node, node.description_->modifiers.size(), proposal);
+        node.sizeCache_.emplace_back(proposal, answer);
+        return answer;
+    }
+    static bool hasAlignmentGuides(const ViewNode& node) {
+        for (std::size_t i = 0; i < node.contentCount_; ++i)
+            for (const auto& modifier : node.children_[i]->description_->modifiers)
+                if (modifier.kind == ModifierKind::alignmentGuide) return true;
+        return false;
     }
     static void place(ViewNode& node, CGRect rect) {
         node.frame_ = rect;
@@ -412,6 +445,9 @@ private:
                 return {size.width + in.leading + in.trailing, size.height + in.top + in.bottom};
             }
             case ModifierKind::frame: {
+                // Unlimited, a flexible frame asks for its ideal length.
+                if (!proposal.width && modifier.idealWidth) proposal.width = modifier.idealWidth;
+                if (!proposal.height && modifier.idealHeight) proposal.height = modifier.idealHeight;
                 ProposedViewSize inner = proposal;
                 if (modifier.minWidth && modifier.minWidth == modifier.maxWidth)
                     inner.width = modifier.minWidth;
@@ -439,6 +475,7 @@ private:
         coretext::CTLayoutOptions options;
         options.maxWidth = proposal.width.value_or(0);
         options.numberOfLines = node.lineLimit_.value_or(0);
+        options.lineSpacing = node.lineSpacing_;
         options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
         if (options.numberOfLines == 0) options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
         auto font = node.font_ ? node.font_ : defaultViewFont();
@@ -560,8 +597,24 @@ private:
                 ++fixedLeft;
             }
         }
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            if (children[i]->kind() == ViewKind::spacer) continue;
+        // The least flexible children take their share first, leaving the rest to the flexible ones.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i]->kind() != ViewKind::spacer) order.push_back(i);
+        if (bounded && order.size() > 1) {
+            std::vector<CGFloat> flexibility(children.size(), 0);
+            for (auto i : order) {
+                auto offer = [&](CGFloat length) {
+                    return vertical ? ProposedViewSize{cross, length} : ProposedViewSize{length, cross};
+                };
+                CGSize least = size(*children[i], offer(0));
+                CGSize most = size(*children[i], offer(stackFlexibilityProbe));
+                flexibility[i] = vertical ? most.height - least.height : most.width - least.width;
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+        }
+        for (auto i : order) {
             std::optional<CGFloat> share;
             if (bounded) share = std::max<CGFloat>(0, remaining / static_cast<CGFloat>(fixedLeft));
             ProposedViewSize offer = vertical ? ProposedViewSize{cross, share} : ProposedViewSize{share, cross};
@@ -972,8 +1025,9 @@ void ViewGraph::updateIfNeeded() {
         // The writes that queued this round decide its animation.
         std::optional<Animation> transaction = pendingTransaction_.value_or(std::nullopt);
         pendingTransaction_.reset();
-        evaluation.evaluate(root_, rootView_,
-                            {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt, 1, std::nullopt, nullptr});
+        evaluation.evaluate(
+            root_, rootView_,
+            {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt, 1, 0, false, std::nullopt, nullptr});
         rememberViewFrames(*root_);
         // The root takes the size it asks for, centred in the graph's bounds.
         const CGSize rootSize = ViewGraphLayout::size(*root_, {size_.width, size_.height});

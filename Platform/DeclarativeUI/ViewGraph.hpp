@@ -36,6 +36,7 @@ struct ModifierInfo {
 struct ProposedViewSize {
     std::optional<CGFloat> width;
     std::optional<CGFloat> height;
+    bool operator==(const ProposedViewSize&) const = default;
 };
 
 class ViewGraph;
@@ -87,6 +88,13 @@ public:
     const std::optional<Animation>& animation() const { return animation_; }
     /// Whether an image is a symbol (else an asset of the main bundle).
     bool isSystemImage() const;
+    /// An asset image's bundle (null: the main bundle).
+    std::shared_ptr<foundation::Bundle> imageBundle() const;
+    std::optional<long> lineLimit() const { return lineLimit_; }
+    CGFloat lineSpacing() const { return lineSpacing_; }
+    bool isUnderlined() const { return underline_; }
+    /// A text field's focus binding, if it has one.
+    std::optional<Binding<bool>> focusBinding() const;
     // What a shape draws.
     const ShapeDescription& shapeDescription() const;
     const std::optional<uikit::UIColor>& shapeFillColor() const;
@@ -124,9 +132,13 @@ private:
     uikit::UIFontPtr font_;
     uikit::UIColor color_ = uikit::UIColor::blackColor();
     std::optional<long> lineLimit_;
+    CGFloat lineSpacing_ = 0;
+    bool underline_ = false;
     CGRect frame_;
     bool appeared_ = false;
     std::size_t contentCount_ = 0;
+    /// Sizes answered since the node was last evaluated, by proposal.
+    mutable std::vector<std::pair<ProposedViewSize, CGSize>> sizeCache_;
     bool styledToggle_ = false;
     std::optional<std::size_t> attachmentModifier_;
     CGRect contentFrame_;

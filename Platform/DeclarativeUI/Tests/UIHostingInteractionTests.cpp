@@ -6,9 +6,11 @@
 
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
@@ -92,6 +94,38 @@ TEST_F(UIHostingInteractionTest, TheScreenDriverSeesTheViewsAndActsThroughTouche
     ASSERT_TRUE(uikit::settle());
     EXPECT_TRUE(screen.elementWithLabel("Hello An"));
     EXPECT_FALSE(hosting->isFirstResponder());
+}
+
+struct SearchField {
+    State<bool> focused{false};
+    State<std::string> term{std::string()};
+    auto dynamicProperties() { return std::tie(focused, term); }
+    AnyView body() const {
+        auto focused = this->focused;
+        return VStack({TextField("Search", term.binding()).focused(focused.binding()).disableAutocorrection(),
+                       TextVerbatim(focused.get() ? "focused" : "idle"), TextVerbatim("term " + term.get())})
+            .onAppear(
+                [focused] { foundation::DispatchQueue::main()->asyncAfter(0.3, [focused] { focused.set(true); }); });
+    }
+};
+
+TEST_F(UIHostingInteractionTest, AFocusBindingGivesItsFieldTheKeyboardAndFollowsIt) {
+    auto controller = show(SearchField{});
+    auto hosting = std::static_pointer_cast<UIHostingView>(controller->view());
+    uikit::UIScreenDriver screen;
+    EXPECT_TRUE(screen.elementWithLabel("idle"));
+    EXPECT_FALSE(hosting->isFirstResponder());
+    clock->advance(0.3);  // the focus comes 0.3 s after the appearance
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(screen.elementWithLabel("focused"));
+    EXPECT_TRUE(hosting->isFirstResponder());
+    ASSERT_TRUE(uikit::UIKeyboardDriver().type("Zug"));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(screen.elementWithLabel("term Zug"));
+    ASSERT_TRUE(uikit::UIKeyboardDriver().pressReturn());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(hosting->isFirstResponder());
+    EXPECT_TRUE(screen.elementWithLabel("idle"));
 }
 
 TEST_F(UIHostingInteractionTest, AScrollOfTheScreenMovesTheHostedScrollView) {

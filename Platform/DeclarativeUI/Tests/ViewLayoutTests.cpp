@@ -392,6 +392,22 @@ TEST_F(ViewLayoutTest, TouchesReachTheTopMostViewThatIsShownAndNotClippedAway) {
     EXPECT_EQ(log->size(), 2u);
 }
 
+TEST_F(ViewLayoutTest, IdealLengthsStandInForAnUnlimitedProposalAndLineSpacingAddsUp) {
+    auto graph =
+        ViewGraph::create(ScrollView(VStack({Color(uikit::UIColor::redColor())
+                                                 .frame(FrameLimits{.idealHeight = 115}, Alignment::top())
+                                                 .accessibilityIdentifier("card"),
+                                             TextVerbatim("ab cd").lineSpacing(4).underline().frame(30, std::nullopt)},
+                                            HorizontalAlignment::center, 0)),
+                          {390, 844});
+    auto colour = graph->findAll(ViewKind::color)[0];
+    EXPECT_EQ(colour->frame().size.height, 115);
+    auto text = graph->findText("ab cd");
+    EXPECT_EQ(text->contentFrame().size.height, 20 + 4 + 20);  // two lines, 4 points apart
+    EXPECT_TRUE(text->isUnderlined());
+    EXPECT_EQ(colour->modifiers()[1], (ModifierInfo{"frame", "idealHeight: 115 alignment: top"}));
+}
+
 TEST_F(ViewLayoutTest, ComingOnScreenAgainRunsOnAppearOnceMore) {
     auto appeared = std::make_shared<int>(0);
     auto graph = ViewGraph::create(TextVerbatim("page").onAppear([appeared] { ++*appeared; }), {390, 844});
