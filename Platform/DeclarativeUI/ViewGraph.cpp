@@ -197,11 +197,6 @@ public:
         node->lineSpacing_ = inherited.lineSpacing;
         node->underline_ = inherited.underline;
         collectChanges(*node);
-        if (!node->appeared_ && graph_.onScreen_) {
-            node->appeared_ = true;
-            for (const auto& modifier : description.modifiers)
-                if (modifier.kind == ModifierKind::onAppear && modifier.action) pending_.push_back(modifier.action);
-        }
 
         std::vector<std::pair<ViewNode::Key, AnyView>> wanted;
         node->styledToggle_ = false;
@@ -924,6 +919,28 @@ public:
         }
         for (const auto& child : node.children_) pin(*child, viewport);
     }
+    // A view appears once it is laid out on screen; inside a lazy stack, once its frame
+    // reaches its scroll view's visible rectangle, and again after it left it.
+    static void appearances(ViewNode& node, std::optional<CGRect> lazyViewport, std::optional<CGRect> viewport,
+                            std::vector<std::function<void()>>& actions) {
+        if (ViewGraphLayout::isScrollContainer(node.kind())) viewport = node.contentFrame_;
+        const bool visible = !lazyViewport || !node.frame_.intersection(*lazyViewport).isEmpty() ||
+                             (node.frame_.isEmpty() && lazyViewport->contains(node.frame_.origin));
+        if (!visible) {
+            forgetAppearance(node);
+            return;
+        }
+        if (!node.appeared_) {
+            node.appeared_ = true;
+            for (const auto& modifier : node.description_->modifiers)
+                if (modifier.kind == ModifierKind::onAppear && modifier.action) actions.push_back(modifier.action);
+        }
+        const bool lazy = node.kind() == ViewKind::lazyVStack || node.kind() == ViewKind::lazyHStack ||
+                          node.kind() == ViewKind::lazyVGrid || node.kind() == ViewKind::lazyHGrid ||
+                          node.kind() == ViewKind::list;
+        if (lazy && viewport) lazyViewport = viewport;
+        for (const auto& child : node.children_) appearances(*child, lazyViewport, viewport, actions);
+    }
     static void foldPreferences(const ViewNode& node, const detail::PreferenceObserverCore& observer,
                                 detail::PreferenceValueCore& accumulated) {
         for (const auto& modifier : node.description_->modifiers)
@@ -1038,6 +1055,7 @@ void ViewGraph::updateIfNeeded() {
         if (refreshGeometry(root_, {})) dirty_ = true;
         recordAnimations(root_, transaction);
         std::vector<std::function<void()>> actions = evaluation.takePending();
+        if (onScreen_) ViewGraphNodeAccess::appearances(*root_, std::nullopt, std::nullopt, actions);
         collectPreferenceChanges(*root_, actions);
         for (auto& action : actions) action();
     }
