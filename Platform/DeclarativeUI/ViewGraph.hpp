@@ -3,12 +3,22 @@
 // keyed by parent, slot, type and explicit id, keep their dynamic-property
 // storage while they keep that key, and drop it with themselves. A state
 // write or an observed will-change queues one coalesced update on the main
-// queue: re-evaluate, lay out, then run onChange and onAppear actions, in at
-// most 8 rounds. Main thread only.
+// queue: re-evaluate, lay out (pinning section headers), refresh geometry
+// readers, record animations, then run onChange, onAppear and preference
+// callbacks, in at most 8 rounds. Main thread only.
+//
+// Backgrounds and overlays are nodes too: children after the content, keyed
+// by their modifier. Animations never interpolate: values change with the
+// update, the nodes the update moved record the animation (the nearest
+// `.animation` modifier, else the writes' withAnimation), and the UI stays
+// busy on the clock for its duration, so settle() waits for it.
 //
 // The nodes are also the inspection surface: kind, resolved text, effective
 // font and colour, modifiers in order with their parameters, frame, children;
-// queries find nodes and actions tap, toggle and type into them.
+// queries find nodes and actions tap, toggle and type into them. Touches in
+// the graph's coordinates reach the top-most shown node: a drag gesture above
+// it gets the moves, else a scroll view scrolls, else a touch that stays put
+// taps.
 
 #include <cstddef>
 #include <functional>
