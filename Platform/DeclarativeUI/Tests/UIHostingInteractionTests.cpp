@@ -179,6 +179,28 @@ TEST_F(UIHostingInteractionTest, AStateChangeRedrawsTheHostedViewAndSettles) {
     EXPECT_EQ(after->pixel(200, 400)[0], 0);
 }
 
+TEST_F(UIHostingInteractionTest, APanOfTheEventDriverReachesADragGestureInItsViewsCoordinates) {
+    auto changes = std::make_shared<std::vector<DragGestureValue>>();
+    auto ends = std::make_shared<std::vector<DragGestureValue>>();
+    DragGesture gesture;
+    gesture.minimumDistance = 0;
+    gesture.onChanged = [changes](const DragGestureValue& value) { changes->push_back(value); };
+    gesture.onEnded = [ends](const DragGestureValue& value) { ends->push_back(value); };
+    show(Color(uikit::UIColor::redColor()).frame(300, 60).gesture(gesture));
+    // The 300 × 60 track sits centred: its origin is (45, 392).
+    uikit::UIEventDriver().pan({75, 422}, {175, 422}, 0.3, 10);
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_GE(changes->size(), 2u);
+    EXPECT_EQ(changes->front().startLocation, (CGPoint{30, 30}));
+    EXPECT_EQ(changes->front().translation, (CGSize{0, 0}));  // a zero minimum distance starts at the touch
+    ASSERT_EQ(ends->size(), 1u);
+    EXPECT_EQ(ends->back().location, (CGPoint{130, 30}));
+    EXPECT_EQ(ends->back().translation, (CGSize{100, 0}));
+    // Still moving right at the end: the predicted end lies further right.
+    EXPECT_GT(ends->back().predictedEndTranslation.width, 100);
+    EXPECT_GT(ends->back().time, changes->front().time);
+}
+
 struct LocationScreen {
     std::shared_ptr<std::vector<std::string>> log;
     State<bool> denied{false};
