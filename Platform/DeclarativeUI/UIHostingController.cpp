@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "Platform/CoreGraphics/CGImage.hpp"
+#include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/Foundation/URL.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UIEvent.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 
@@ -19,7 +25,18 @@ std::optional<CGFloat> hostingProposalLength(CGFloat length) {
 }  // namespace
 
 UIHostingView::UIHostingView(AnyView rootView, CGRect frame)
-    : uikit::UIView(frame), graph_(ViewGraph::create(std::move(rootView), frame.size)) {}
+    : uikit::UIView(frame), graph_(ViewGraph::create(std::move(rootView), frame.size, false)) {
+    lastFittingSize_ = graph_->sizeThatFits({});
+    // The view lives in a shared_ptr only after construction: the graph's callbacks find it through a raw
+    // pointer that the destructor clears with them.
+    graph_->setUpdateHandler([this] { graphDidUpdate(); });
+    graph_->setFocusHandler([this](const std::shared_ptr<ViewNode>& field) { focus(field); });
+}
+
+UIHostingView::~UIHostingView() {
+    graph_->setUpdateHandler(nullptr);
+    graph_->setFocusHandler(nullptr);
+}
 
 void UIHostingView::setRootView(AnyView rootView) {
     graph_->setRootView(std::move(rootView));
@@ -31,17 +48,339 @@ void UIHostingView::layoutSubviews() {
     graph_->updateIfNeeded();
 }
 
+void UIHostingView::graphDidUpdate() {
+    setNeedsDisplay();
+    // Only a new fitting size concerns the layout around the view.
+    CGSize fitting = graph_->sizeThatFits({});
+    if (!(fitting == lastFittingSize_)) {
+        lastFittingSize_ = fitting;
+        invalidateIntrinsicContentSize();
+    }
+    syncFocus();
+    if (updateObserver_) {
+        auto observer = updateObserver_;
+        observer();
+    }
+}
+
+void UIHostingView::didMoveToWindow() { graph_->setOnScreen(window() != nullptr); }
+
 CGSize UIHostingView::sizeThatFits(CGSize size) const {
     return graph_->sizeThatFits({hostingProposalLength(size.width), hostingProposalLength(size.height)});
 }
 
 CGSize UIHostingView::intrinsicContentSize() const { return graph_->sizeThatFits({}); }
 
+std::vector<uikit::UIAccessibilityElement> UIHostingView::accessibilityElements() const {
+    std::vector<uikit::UIAccessibilityElement> elements;
+    for (auto& element : graph_->accessibilityElements())
+        elements.push_back({element.label, element.value, element.identifier, element.traits, element.frame});
+    return elements;
+}
+
+// ---- touches ----
+
+void UIHostingView::touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    if (trackedTouch_ || touches.empty()) return;
+    trackedTouch_ = touches.front();
+    graph_->touchBegan(trackedTouch_->locationInView(sharedView()));
+}
+
+void UIHostingView::touchesMoved(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    for (const auto& touch : touches)
+        if (touch == trackedTouch_) graph_->touchMoved(touch->locationInView(sharedView()));
+}
+
+void UIHostingView::touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    for (const auto& touch : touches) {
+        if (touch != trackedTouch_) continue;
+        trackedTouch_.reset();
+        graph_->touchEnded(touch->locationInView(sharedView()));
+    }
+}
+
+void UIHostingView::touchesCancelled(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    for (const auto& touch : touches) {
+        if (touch != trackedTouch_) continue;
+        trackedTouch_.reset();
+        graph_->touchCancelled();
+    }
+}
+
+// ---- the focused text field ----
+
+void UIHostingView::focus(const std::shared_ptr<ViewNode>& field) {
+    if (auto previous = focusedField_.lock(); previous && previous != field) {
+        if (auto binding = previous->focusBinding(); binding && binding->get()) binding->set(false);
+    }
+    focusedField_ = field;
+    if (!isFirstResponder() && !becomeFirstResponder()) {
+        focusedField_.reset();
+        return;
+    }
+    if (auto binding = field->focusBinding(); binding && !binding->get()) binding->set(true);
+}
+
+// A field's focus binding and the keyboard agree: a true binding focuses its field, a false one
+// (or a field that left the graph) gives the keyboard back.
+void UIHostingView::syncFocus() {
+    auto focused = focusedField_.lock();
+    if (focused) {
+        auto binding = focused->focusBinding();
+        if (binding && !binding->get()) focused.reset();
+    }
+    if (!focused) {
+        for (const auto& field : graph_->findAll(ViewKind::textField)) {
+            auto binding = field->focusBinding();
+            if (binding && binding->get() && window()) {
+                focus(field);
+                return;
+            }
+        }
+        focusedField_.reset();
+        if (isFirstResponder()) resignFirstResponder();
+    }
+}
+
+void UIHostingView::didResignFirstResponder() {
+    auto field = std::exchange(focusedField_, {}).lock();
+    if (!field) return;
+    if (auto binding = field->focusBinding(); binding && binding->get()) binding->set(false);
+}
+
+bool UIHostingView::hasText() const {
+    auto field = focusedField_.lock();
+    return field && !field->text().empty();
+}
+
+void UIHostingView::insertText(const std::string& text) {
+    auto field = focusedField_.lock();
+    if (!field) return;
+    if (text == "\n") {
+        resignFirstResponder();
+        return;
+    }
+    graph_->type(field, text);
+}
+
+void UIHostingView::deleteBackward() {
+    auto field = focusedField_.lock();
+    if (!field) return;
+    std::string text = field->text();
+    if (text.empty()) return;
+    // Drop the last code point (its UTF-8 continuation bytes with it).
+    std::size_t end = text.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.erase(end);
+    graph_->replaceText(field, text);
+}
+
+// ---- drawing ----
+
+namespace {
+
+void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node, CGRect rect) {
+    auto font = node.font() ? node.font() : uikit::UIFont::systemFontOfSize(17);
+    coretext::CTLayoutOptions options;
+    options.maxWidth = rect.size.width;
+    options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
+    options.numberOfLines = node.lineLimit().value_or(0);
+    if (options.numberOfLines > 0) options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
+    options.lineSpacing = node.lineSpacing();
+    auto layout = coretext::TextMeasurer::current()->layout(node.text(), font->ctFont(), options);
+    context.setFillColor(node.foregroundColor().cgColor());
+    CGFloat y = rect.origin.y;
+    for (const auto& line : layout.lines) {
+        std::vector<std::uint32_t> glyphs;
+        std::vector<CGPoint> positions;
+        coregraphics::CGFontFile file;
+        CGFloat pen = rect.origin.x;
+        auto flush = [&] {
+            if (glyphs.empty()) return;
+            context.showGlyphs(file, font->pointSize(), glyphs, positions);
+            glyphs.clear();
+            positions.clear();
+        };
+        for (const auto& g : font->ctFont()->glyphs(line.text)) {
+            if (!(g.face->file == file)) {
+                flush();
+                file = g.face->file;
+            }
+            glyphs.push_back(g.glyph);
+            positions.push_back({pen, y + line.ascender});
+            pen += g.advance;
+        }
+        flush();
+        if (node.isUnderlined()) context.fill(CGRect(rect.origin.x, y + line.ascender + 1, line.width, 1));
+        y += line.height + node.lineSpacing();
+    }
+}
+
+void drawDeclarativeImage(coregraphics::CGContext& context, const ViewNode& node, CGRect rect) {
+    auto image = node.isSystemImage() ? uikit::UIImage::systemName(node.text())
+                                      : uikit::UIImage::named(node.text(), node.imageBundle());
+    if (!image) return;
+    auto pixels = coregraphics::CGImage::create(image->pixelWidth(), image->pixelHeight(),
+                                                image->renderedPixels(node.foregroundColor()));
+    if (pixels) context.draw(*pixels, rect);
+}
+
+void drawDeclarativeContent(coregraphics::CGContext& context, const ViewNode& node) {
+    const CGRect rect = node.contentFrame();
+    switch (node.kind()) {
+        case ViewKind::color:
+            context.setFillColor(node.foregroundColor().cgColor());
+            context.fill(rect);
+            break;
+        case ViewKind::shape: {
+            auto path = node.shapeDescription().path(rect);
+            if (auto fill = node.shapeFillColor()) {
+                context.beginPath();
+                context.addPath(path);
+                context.setFillColor(fill->cgColor());
+                context.fillPath();
+            }
+            if (auto stroke = node.shapeStrokeColor()) {
+                context.beginPath();
+                context.addPath(path);
+                context.setStrokeColor(stroke->cgColor());
+                context.setLineWidth(node.shapeLineWidth());
+                context.strokePath();
+            }
+            if (!node.shapeFillColor() && !node.shapeStrokeColor()) {
+                // An unstyled shape fills with the foreground colour.
+                context.beginPath();
+                context.addPath(path);
+                context.setFillColor(node.foregroundColor().cgColor());
+                context.fillPath();
+            }
+            break;
+        }
+        case ViewKind::text:
+            drawDeclarativeText(context, node, rect);
+            break;
+        case ViewKind::textField:
+            if (!node.text().empty()) drawDeclarativeText(context, node, rect);
+            break;
+        case ViewKind::image:
+            drawDeclarativeImage(context, node, rect);
+            break;
+        case ViewKind::progressView:
+            if (auto fraction = node.progressFraction()) {
+                context.setFillColor(uikit::UIColor::systemGrayColor().cgColor());
+                context.fill(rect);
+                context.setFillColor(uikit::UIColor::systemBlueColor().cgColor());
+                context.fill(
+                    CGRect(rect.origin, {rect.size.width * static_cast<CGFloat>(*fraction), rect.size.height}));
+            } else {
+                context.setStrokeColor(uikit::UIColor::systemGrayColor().cgColor());
+                context.setLineWidth(2);
+                context.strokeEllipse(rect.insetBy(2, 2));
+            }
+            break;
+        case ViewKind::toggle:
+            if (node.isStyledToggle()) break;
+            {
+                // The switch sits at the trailing edge: green when on.
+                CGRect track(rect.origin.x + rect.size.width - 51, rect.origin.y + (rect.size.height - 31) / 2, 51, 31);
+                auto on = node.isOn().value_or(false);
+                context.setFillColor(
+                    (on ? uikit::UIColor::systemGreenColor() : uikit::UIColor::systemGrayColor()).cgColor());
+                context.beginPath();
+                context.addPath(ShapeDescription{ShapeKind::capsule}.path(track));
+                context.fillPath();
+                context.setFillColor(uikit::UIColor::whiteColor().cgColor());
+                context.fillEllipse(CGRect(on ? track.origin.x + 22 : track.origin.x + 2, track.origin.y + 2, 27, 27));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void drawDeclarativeNode(coregraphics::CGContext& context, const ViewNode& node) {
+    if (node.opacity() < 0.01) return;
+    context.saveGState();
+    for (const auto& [shape, rect] : node.clips()) {
+        context.beginPath();
+        context.addPath(shape.path(rect));
+        context.clip();
+    }
+    if (node.kind() == ViewKind::scrollView || node.kind() == ViewKind::list) context.clip(node.contentFrame());
+    context.setAlpha(node.opacity());
+    const auto& children = node.children();
+    for (const auto& child : children)
+        if (child->isAttachment() && !node.attachmentIsOverlay(*child)) drawDeclarativeNode(context, *child);
+    drawDeclarativeContent(context, node);
+    for (const auto& child : children)
+        if (!child->isAttachment()) drawDeclarativeNode(context, *child);
+    for (const auto& child : children)
+        if (child->isAttachment() && node.attachmentIsOverlay(*child)) drawDeclarativeNode(context, *child);
+    context.restoreGState();
+}
+
+}  // namespace
+
+void UIHostingView::draw(CGRect) {
+    auto context = uikit::UIGraphicsGetCurrentContext();
+    if (!context) return;
+    graph_->updateIfNeeded();
+    drawDeclarativeNode(*context, *graph_->root());
+}
+
 UIHostingController::UIHostingController(AnyView rootView) : rootView_(std::move(rootView)) {}
 
 void UIHostingController::loadView() {
-    setView(std::make_shared<UIHostingView>(rootView_));
+    auto view = std::make_shared<UIHostingView>(rootView_);
+    std::weak_ptr<UIHostingController> weak = std::static_pointer_cast<UIHostingController>(shared_from_this());
+    view->setGraphUpdateObserver([weak] {
+        if (auto controller = weak.lock()) controller->syncAlert();
+    });
+    setView(view);
     installEnvironment();
+}
+
+void UIHostingController::viewDidAppear(bool) { syncAlert(); }
+
+// The alert follows its flag: presented while it is true (and the screen shows), dismissed when
+// it turns false; a tapped button clears the flag, then runs its action.
+void UIHostingController::syncAlert() {
+    auto request = isViewLoaded() ? graph()->alertRequest() : std::nullopt;
+    auto shown = alert_.lock();
+    if (!request) {
+        if (shown && presentedViewController() == shown && !shown->isBeingDismissed()) shown->dismiss(true);
+        alert_.reset();
+        return;
+    }
+    if (shown || presentedViewController() || !view()->window()) return;
+    auto alert = uikit::UIAlertController::alertControllerWithTitle(request->title, request->message,
+                                                                    uikit::UIAlertControllerStyle::alert);
+    std::weak_ptr<UIHostingController> weak = std::static_pointer_cast<UIHostingController>(shared_from_this());
+    for (const auto& button : request->buttons) {
+        auto style = button.role == AlertButton::Role::cancel        ? uikit::UIAlertActionStyle::cancel
+                     : button.role == AlertButton::Role::destructive ? uikit::UIAlertActionStyle::destructive
+                                                                     : uikit::UIAlertActionStyle::defaultStyle;
+        auto isPresented = request->isPresented;
+        auto action = button.action;
+        alert->addAction(uikit::UIAlertAction::actionWithTitle(button.title, style,
+                                                               [weak, isPresented, action](uikit::UIAlertAction&) {
+                                                                   if (auto controller = weak.lock())
+                                                                       controller->alert_.reset();
+                                                                   isPresented.set(false);
+                                                                   if (action) action();
+                                                               }));
+    }
+    if (request->buttons.empty()) {
+        auto isPresented = request->isPresented;
+        alert->addAction(uikit::UIAlertAction::actionWithTitle("OK", uikit::UIAlertActionStyle::cancel,
+                                                               [weak, isPresented](uikit::UIAlertAction&) {
+                                                                   if (auto controller = weak.lock())
+                                                                       controller->alert_.reset();
+                                                                   isPresented.set(false);
+                                                               }));
+    }
+    alert_ = alert;
+    present(alert, true);
 }
 
 // Closures hold the controller weakly: the graph lives in the controller's view.

@@ -1,30 +1,72 @@
 #pragma once
 // Declarative views inside UIKit. The hosting view owns a ViewGraph: its
 // layout sizes the graph to its bounds and brings it up to date, and it
-// answers fitting sizes from the graph's measured layout. The hosting
-// controller's view is a hosting view; on its first layout it fills its
-// navigationItem from the views' title, back-button hiding and toolbar.
+// answers fitting sizes from the graph's measured layout. It draws the
+// graph's nodes, lists them as accessibility elements for the screen driver,
+// routes its touches to them and, for a tapped text field, takes the keyboard
+// as a UIKit text input. The graph runs onAppear only while the view is in a
+// window. A graph update redraws the view; it never asks for another layout
+// pass unless the fitting size changed, so a hosted screen settles.
+//
+// The hosting controller's view is a hosting view; on its first layout it
+// fills its navigationItem from the views' title, back-button hiding and
+// toolbar, and while a view's alert flag is true it presents a
+// UIAlertController.
 
+#include <functional>
 #include <memory>
 
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
+#include "Platform/UIKit/UIAccessibilityContainer.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
+namespace uikit {
+class UIAlertController;
+}
+
 namespace declarativeui {
 
-class UIHostingView : public uikit::UIView {
+class UIHostingView : public uikit::UIView, public uikit::UIAccessibilityContainer, public uikit::UIKeyInput {
 public:
     explicit UIHostingView(AnyView rootView, CGRect frame = {});
+    ~UIHostingView() override;
     const std::shared_ptr<ViewGraph>& graph() const { return graph_; }
     void setRootView(AnyView rootView);
     void layoutSubviews() override;
     /// A zero or unbounded length of `size` leaves that dimension unconstrained.
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
+    void didMoveToWindow() override;
+    void draw(CGRect rect) override;
+    std::vector<uikit::UIAccessibilityElement> accessibilityElements() const override;
+
+    void touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesMoved(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesCancelled(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+
+    // The focused text field's text input.
+    bool canBecomeFirstResponder() const override { return !focusedField_.expired(); }
+    bool hasText() const override;
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    /// The text field that has the keyboard, if any.
+    std::shared_ptr<ViewNode> focusedField() const { return focusedField_.lock(); }
+
+    /// Called after each graph update, once the view has asked to redraw.
+    void setGraphUpdateObserver(std::function<void()> observer) { updateObserver_ = std::move(observer); }
 
 private:
+    void graphDidUpdate();
+    void syncFocus();
+    void didResignFirstResponder() override;
+    void focus(const std::shared_ptr<ViewNode>& field);
     std::shared_ptr<ViewGraph> graph_;
+    std::function<void()> updateObserver_;
+    std::weak_ptr<ViewNode> focusedField_;
+    std::shared_ptr<uikit::UITouch> trackedTouch_;
+    CGSize lastFittingSize_;
 };
 
 class UIHostingController : public uikit::UIViewController {
@@ -43,12 +85,18 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
+
+    /// The alert presented for a view's alert flag, while it shows.
+    std::shared_ptr<uikit::UIAlertController> presentedAlert() const { return alert_.lock(); }
 
 private:
     void fillNavigationItem();
     void installEnvironment();
+    void syncAlert();
     AnyView rootView_;
     bool filledNavigationItem_ = false;
+    std::weak_ptr<uikit::UIAlertController> alert_;
 };
 
 }  // namespace declarativeui

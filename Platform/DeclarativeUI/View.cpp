@@ -302,7 +302,11 @@ AnyView Image(std::string name) {
     description.text = std::move(name);
     return viewWithDescription(std::move(description));
 }
-AnyView ImageSystemName(std::string name) { return Image(std::move(name)); }
+AnyView ImageSystemName(std::string name) {
+    ViewDescription description = *Image(std::move(name)).description();
+    description.systemImage = true;
+    return viewWithDescription(std::move(description));
+}
 AnyView Button(AnyView label, std::function<void()> action) {
     ViewDescription description;
     description.kind = ViewKind::button;
@@ -564,6 +568,50 @@ AnyView AnyView::opacity(double opacity) const {
     Modifier m = makeDeclarativeModifier(ModifierKind::opacity, "opacity", declarativeNumberText(opacity));
     m.opacity = std::clamp(opacity, 0.0, 1.0);
     return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::frame(FrameLimits limits, Alignment alignment) const {
+    auto text = [](const char* name, const std::optional<CGFloat>& value) {
+        return value ? std::string(name) + ": " + declarativeNumberText(*value) + " " : std::string();
+    };
+    std::string parameters = text("minWidth", limits.minWidth) + text("idealWidth", limits.idealWidth) +
+                             text("maxWidth", limits.maxWidth) + text("minHeight", limits.minHeight) +
+                             text("idealHeight", limits.idealHeight) + text("maxHeight", limits.maxHeight) +
+                             "alignment: " + alignmentName(alignment);
+    Modifier m = makeDeclarativeModifier(ModifierKind::frame, "frame", std::move(parameters));
+    m.minWidth = limits.minWidth;
+    m.maxWidth = limits.maxWidth;
+    m.minHeight = limits.minHeight;
+    m.maxHeight = limits.maxHeight;
+    m.idealWidth = limits.idealWidth;
+    m.idealHeight = limits.idealHeight;
+    m.alignment = alignment;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::lineSpacing(CGFloat spacing) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::lineSpacing, "lineSpacing", declarativeNumberText(spacing));
+    m.length = spacing;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::underline(bool active) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::underline, "underline", active ? "true" : "false");
+    m.flag = active;
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView AnyView::focused(Binding<bool> isFocused) const {
+    Modifier m = makeDeclarativeModifier(ModifierKind::focused, "focused");
+    m.isPresented = std::move(isFocused);
+    return appendDeclarativeModifier(*this, std::move(m));
+}
+AnyView Image(std::string name, std::shared_ptr<foundation::Bundle> bundle) {
+    ViewDescription description = *Image(std::move(name)).description();
+    description.bundle = std::move(bundle);
+    return declarativeViewOf(std::move(description));
+}
+AnyView AnyView::resizable() const {
+    if (kind() != ViewKind::image) foundation::fatalError("resizable applies to images");
+    ViewDescription copy = *description_;
+    copy.resizable = true;
+    return declarativeViewOf(std::move(copy));
 }
 AnyView AnyView::fill(uikit::UIColor color) const {
     if (kind() != ViewKind::shape) foundation::fatalError("fill applies to shape views");

@@ -24,6 +24,10 @@
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 
+namespace foundation {
+class Bundle;
+}
+
 namespace declarativeui {
 
 using uikit::CGFloat;
@@ -77,6 +81,16 @@ struct Alignment {
     static constexpr Alignment topTrailing() { return {HorizontalAlignment::trailing, VerticalAlignment::top}; }
     static constexpr Alignment bottomLeading() { return {HorizontalAlignment::leading, VerticalAlignment::bottom}; }
     static constexpr Alignment bottomTrailing() { return {HorizontalAlignment::trailing, VerticalAlignment::bottom}; }
+};
+
+/// A flexible frame: an ideal length stands in for an unlimited proposal.
+struct FrameLimits {
+    std::optional<CGFloat> minWidth{};
+    std::optional<CGFloat> idealWidth{};
+    std::optional<CGFloat> maxWidth{};
+    std::optional<CGFloat> minHeight{};
+    std::optional<CGFloat> idealHeight{};
+    std::optional<CGFloat> maxHeight{};
 };
 
 struct EdgeInsets {
@@ -338,6 +352,7 @@ public:
                   Alignment alignment = Alignment::center()) const;
     AnyView frame(std::optional<CGFloat> minWidth, std::optional<CGFloat> maxWidth, std::optional<CGFloat> minHeight,
                   std::optional<CGFloat> maxHeight, Alignment alignment) const;
+    AnyView frame(FrameLimits limits, Alignment alignment = Alignment::center()) const;
     AnyView offset(CGFloat x, CGFloat y) const;
     /// Takes all the space offered and centres the view at (x, y) in it.
     AnyView position(CGFloat x, CGFloat y) const;
@@ -351,6 +366,8 @@ public:
     AnyView clipShape(const AnyView& shape) const;
     AnyView cornerRadius(CGFloat radius) const;
     AnyView opacity(double opacity) const;
+    /// Images only: the image takes the space offered instead of the font's line height.
+    AnyView resizable() const;
     // Shapes only.
     AnyView fill(uikit::UIColor color) const;
     AnyView stroke(uikit::UIColor color, CGFloat lineWidth = 1) const;
@@ -359,6 +376,8 @@ public:
     AnyView foregroundColor(uikit::UIColor color) const;
     AnyView bold() const;
     AnyView lineLimit(std::optional<long> lines) const;
+    AnyView lineSpacing(CGFloat spacing) const;
+    AnyView underline(bool active = true) const;
     // Identity: a new id is a new node, with new state.
     AnyView id(std::string identity) const;
     // Events.
@@ -379,6 +398,8 @@ public:
     /// Toggles inside build their look from the configuration (its label and isOn).
     AnyView toggleStyle(std::function<AnyView(const ToggleStyleConfiguration&)> makeBody) const;
     AnyView disableAutocorrection(bool disabled = true) const;
+    /// Text fields: the field has the keyboard exactly while the binding is true.
+    AnyView focused(Binding<bool> isFocused) const;
     AnyView navigationViewStyleStack() const;
     // Preferences: published upwards, folded per key, observed by an ancestor.
     template <PreferenceKey K>
@@ -455,6 +476,8 @@ AnyView TextVerbatim(std::string text);
 /// Text joined with text (the first one's modifiers apply to the whole).
 AnyView operator+(const AnyView& lhs, const AnyView& rhs);
 AnyView Image(std::string name);
+/// An asset of `bundle` (a module's own bundle); the main bundle's when null.
+AnyView Image(std::string name, std::shared_ptr<foundation::Bundle> bundle);
 AnyView ImageSystemName(std::string name);
 AnyView Button(AnyView label, std::function<void()> action);
 AnyView Button(std::string_view titleKey, std::function<void()> action);

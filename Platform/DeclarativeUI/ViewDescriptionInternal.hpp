@@ -44,6 +44,9 @@ enum class ModifierKind {
     animation,
     alert,
     toggleStyle,
+    lineSpacing,
+    underline,
+    focused,
     recorded
 };
 
@@ -85,6 +88,8 @@ struct Modifier {
     bool hasMessage = false;
     std::vector<AlertButton> buttons;
     std::function<AnyView(const ToggleStyleConfiguration&)> toggleStyle;
+    std::optional<CGFloat> idealWidth, idealHeight;
+    CGFloat length = 0;
 };
 
 struct ViewDescription {
@@ -105,6 +110,9 @@ struct ViewDescription {
     std::function<AnyView(const GeometryProxy&)> geometryContent;
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+    bool systemImage = false;
+    bool resizable = false;
+    std::shared_ptr<foundation::Bundle> bundle;
     // progress views: a value for a bar, none for a spinner
     std::optional<double> progressValue;
     double progressTotal = 1;

@@ -28,6 +28,8 @@ constexpr CGFloat progressBarHeight = 4;
 constexpr CGFloat listRowInset = 16;
 constexpr CGFloat listRowVerticalInset = 11;
 constexpr CGFloat listRowMinimumHeight = 44;
+// The "as much as you like" length a stack offers to find how far a child stretches.
+constexpr CGFloat stackFlexibilityProbe = 1e6;
 
 uikit::UIFontPtr defaultViewFont() { return uikit::UIFont::systemFontOfSize(17); }
 
@@ -65,6 +67,22 @@ std::string ViewNode::text() const {
 std::optional<bool> ViewNode::isOn() const {
     if (!description_->isOn) return std::nullopt;
     return description_->isOn->get();
+}
+
+bool ViewNode::isSystemImage() const { return description_->systemImage; }
+std::shared_ptr<foundation::Bundle> ViewNode::imageBundle() const { return description_->bundle; }
+std::optional<Binding<bool>> ViewNode::focusBinding() const {
+    for (const auto& modifier : description_->modifiers)
+        if (modifier.kind == ModifierKind::focused && modifier.isPresented) return modifier.isPresented;
+    return std::nullopt;
+}
+const ShapeDescription& ViewNode::shapeDescription() const { return description_->shape; }
+const std::optional<uikit::UIColor>& ViewNode::shapeFillColor() const { return description_->fillColor; }
+const std::optional<uikit::UIColor>& ViewNode::shapeStrokeColor() const { return description_->strokeColor; }
+CGFloat ViewNode::shapeLineWidth() const { return description_->lineWidth; }
+bool ViewNode::attachmentIsOverlay(const ViewNode& child) const {
+    return child.attachmentModifier_ && *child.attachmentModifier_ < description_->modifiers.size() &&
+           description_->modifiers[*child.attachmentModifier_].kind == ModifierKind::overlay;
 }
 
 std::optional<double> ViewNode::progressFraction() const {
@@ -113,6 +131,8 @@ public:
         uikit::UIColor color;
         std::optional<long> lineLimit;
         double opacity = 1;
+        CGFloat lineSpacing = 0;
+        bool underline = false;
         std::optional<std::optional<Animation>> animation;
         std::function<AnyView(const ToggleStyleConfiguration&)> toggleStyle;
     };
@@ -129,9 +149,10 @@ public:
 
     void evaluate(const std::shared_ptr<ViewNode>& node, const AnyView& view, Inherited inherited) {
         node->description_ = view.description();
+        node->sizeCache_.clear();
         const auto& description = *node->description_;
         // The modifier nearest the view wins, so the first one in order.
-        bool fontSet = false, colorSet = false, lineLimitSet = false;
+        bool fontSet = false, colorSet = false, lineLimitSet = false, lineSpacingSet = false, underlineSet = false;
         bool bold = false;
         for (const auto& modifier : description.modifiers) {
             if (modifier.kind == ModifierKind::font && !fontSet) {
@@ -147,6 +168,12 @@ public:
                 bold = true;
             } else if (modifier.kind == ModifierKind::opacity) {
                 inherited.opacity *= modifier.opacity;
+            } else if (modifier.kind == ModifierKind::lineSpacing && !lineSpacingSet) {
+                inherited.lineSpacing = modifier.length;
+                lineSpacingSet = true;
+            } else if (modifier.kind == ModifierKind::underline && !underlineSet) {
+                inherited.underline = modifier.flag;
+                underlineSet = true;
             }
         }
         // The outermost animation and toggle style hold for everything the view holds, its content included.
@@ -167,12 +194,9 @@ public:
         node->font_ = inherited.font;
         node->color_ = inherited.color;
         node->lineLimit_ = inherited.lineLimit;
+        node->lineSpacing_ = inherited.lineSpacing;
+        node->underline_ = inherited.underline;
         collectChanges(*node);
-        if (!node->appeared_ && graph_.onScreen_) {
-            node->appeared_ = true;
-            for (const auto& modifier : description.modifiers)
-                if (modifier.kind == ModifierKind::onAppear && modifier.action) pending_.push_back(modifier.action);
-        }
 
         std::vector<std::pair<ViewNode::Key, AnyView>> wanted;
         node->styledToggle_ = false;
@@ -259,8 +283,22 @@ private:
 
 class ViewGraphLayout {
 public:
+    // Sizes depend on the description and the proposal alone, so each node keeps its answers
+    // until it is evaluated again: nested stacks ask their children more than once.
     static CGSize size(const ViewNode& node, ProposedViewSize proposal) {
-        return sizeWithModifiers(node, node.description_->modifiers.size(), proposal);
+        if (node.kind() == ViewKind::zstack && hasAlignmentGuides(node))
+            return sizeWithModifiers(node, node.description_->modifiers.size(), proposal);
+        for (const auto& [asked, answer] : node.sizeCache_)
+            if (asked == proposal) return answer;
+        CGSize answer = sizeWithModifiers(node, node.description_->modifiers.size(), proposal);
+        node.sizeCache_.emplace_back(proposal, answer);
+        return answer;
+    }
+    static bool hasAlignmentGuides(const ViewNode& node) {
+        for (std::size_t i = 0; i < node.contentCount_; ++i)
+            for (const auto& modifier : node.children_[i]->description_->modifiers)
+                if (modifier.kind == ModifierKind::alignmentGuide) return true;
+        return false;
     }
     static void place(ViewNode& node, CGRect rect) {
         node.frame_ = rect;
@@ -402,6 +440,9 @@ private:
                 return {size.width + in.leading + in.trailing, size.height + in.top + in.bottom};
             }
             case ModifierKind::frame: {
+                // Unlimited, a flexible frame asks for its ideal length.
+                if (!proposal.width && modifier.idealWidth) proposal.width = modifier.idealWidth;
+                if (!proposal.height && modifier.idealHeight) proposal.height = modifier.idealHeight;
                 ProposedViewSize inner = proposal;
                 if (modifier.minWidth && modifier.minWidth == modifier.maxWidth)
                     inner.width = modifier.minWidth;
@@ -429,6 +470,7 @@ private:
         coretext::CTLayoutOptions options;
         options.maxWidth = proposal.width.value_or(0);
         options.numberOfLines = node.lineLimit_.value_or(0);
+        options.lineSpacing = node.lineSpacing_;
         options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
         if (options.numberOfLines == 0) options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
         auto font = node.font_ ? node.font_ : defaultViewFont();
@@ -444,6 +486,7 @@ private:
             case ViewKind::text:
                 return measuredText(node, description.text, proposal);
             case ViewKind::image: {
+                if (description.resizable) return {proposal.width.value_or(10), proposal.height.value_or(10)};
                 CGFloat side = std::ceil(font->lineHeight());
                 return {proposal.width && *proposal.width < side ? *proposal.width : side, side};
             }
@@ -549,8 +592,24 @@ private:
                 ++fixedLeft;
             }
         }
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            if (children[i]->kind() == ViewKind::spacer) continue;
+        // The least flexible children take their share first, leaving the rest to the flexible ones.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i]->kind() != ViewKind::spacer) order.push_back(i);
+        if (bounded && order.size() > 1) {
+            std::vector<CGFloat> flexibility(children.size(), 0);
+            for (auto i : order) {
+                auto offer = [&](CGFloat length) {
+                    return vertical ? ProposedViewSize{cross, length} : ProposedViewSize{length, cross};
+                };
+                CGSize least = size(*children[i], offer(0));
+                CGSize most = size(*children[i], offer(stackFlexibilityProbe));
+                flexibility[i] = vertical ? most.height - least.height : most.width - least.width;
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+        }
+        for (auto i : order) {
             std::optional<CGFloat> share;
             if (bounded) share = std::max<CGFloat>(0, remaining / static_cast<CGFloat>(fixedLeft));
             ProposedViewSize offer = vertical ? ProposedViewSize{cross, share} : ProposedViewSize{share, cross};
@@ -860,6 +919,28 @@ public:
         }
         for (const auto& child : node.children_) pin(*child, viewport);
     }
+    // A view appears once it is laid out on screen; inside a lazy stack, once its frame
+    // reaches its scroll view's visible rectangle, and again after it left it.
+    static void appearances(ViewNode& node, std::optional<CGRect> lazyViewport, std::optional<CGRect> viewport,
+                            std::vector<std::function<void()>>& actions) {
+        if (ViewGraphLayout::isScrollContainer(node.kind())) viewport = node.contentFrame_;
+        const bool visible = !lazyViewport || !node.frame_.intersection(*lazyViewport).isEmpty() ||
+                             (node.frame_.isEmpty() && lazyViewport->contains(node.frame_.origin));
+        if (!visible) {
+            forgetAppearance(node);
+            return;
+        }
+        if (!node.appeared_) {
+            node.appeared_ = true;
+            for (const auto& modifier : node.description_->modifiers)
+                if (modifier.kind == ModifierKind::onAppear && modifier.action) actions.push_back(modifier.action);
+        }
+        const bool lazy = node.kind() == ViewKind::lazyVStack || node.kind() == ViewKind::lazyHStack ||
+                          node.kind() == ViewKind::lazyVGrid || node.kind() == ViewKind::lazyHGrid ||
+                          node.kind() == ViewKind::list;
+        if (lazy && viewport) lazyViewport = viewport;
+        for (const auto& child : node.children_) appearances(*child, lazyViewport, viewport, actions);
+    }
     static void foldPreferences(const ViewNode& node, const detail::PreferenceObserverCore& observer,
                                 detail::PreferenceValueCore& accumulated) {
         for (const auto& modifier : node.description_->modifiers)
@@ -900,9 +981,10 @@ void collectPreferenceChanges(ViewNode& node, std::vector<std::function<void()>>
 
 // ---- the graph ----
 
-std::shared_ptr<ViewGraph> ViewGraph::create(AnyView root, CGSize size) {
+std::shared_ptr<ViewGraph> ViewGraph::create(AnyView root, CGSize size, bool onScreen) {
     foundation::dispatchPreconditionOnMain("ViewGraph::create");
     std::shared_ptr<ViewGraph> graph(new ViewGraph(std::move(root), size));
+    graph->onScreen_ = onScreen;
     graph->updateIfNeeded();
     return graph;
 }
@@ -960,8 +1042,9 @@ void ViewGraph::updateIfNeeded() {
         // The writes that queued this round decide its animation.
         std::optional<Animation> transaction = pendingTransaction_.value_or(std::nullopt);
         pendingTransaction_.reset();
-        evaluation.evaluate(root_, rootView_,
-                            {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt, 1, std::nullopt, nullptr});
+        evaluation.evaluate(
+            root_, rootView_,
+            {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt, 1, 0, false, std::nullopt, nullptr});
         rememberViewFrames(*root_);
         // The root takes the size it asks for, centred in the graph's bounds.
         const CGSize rootSize = ViewGraphLayout::size(*root_, {size_.width, size_.height});
@@ -972,6 +1055,7 @@ void ViewGraph::updateIfNeeded() {
         if (refreshGeometry(root_, {})) dirty_ = true;
         recordAnimations(root_, transaction);
         std::vector<std::function<void()>> actions = evaluation.takePending();
+        if (onScreen_) ViewGraphNodeAccess::appearances(*root_, std::nullopt, std::nullopt, actions);
         collectPreferenceChanges(*root_, actions);
         for (auto& action : actions) action();
     }
@@ -1288,7 +1372,14 @@ public:
         } else if (touch.scrolled && touch.moved) {
             return true;
         }
-        if (!touch.moved && touch.hit) return graph.tap(touch.hit);
+        if (!touch.moved && touch.hit) {
+            if (touch.hit->kind() == ViewKind::textField && graph.focusHandler_) {
+                auto handler = graph.focusHandler_;
+                handler(touch.hit);
+                return true;
+            }
+            return graph.tap(touch.hit);
+        }
         return touch.scrolled;
     }
 };
@@ -1499,6 +1590,13 @@ bool ViewGraph::toggle(const std::shared_ptr<ViewNode>& node) {
         }
     }
     return false;
+}
+
+bool ViewGraph::replaceText(const std::shared_ptr<ViewNode>& node, std::string text) {
+    foundation::dispatchPreconditionOnMain("ViewGraph::replaceText");
+    if (!node || !node->description_->textBinding) return false;
+    node->description_->textBinding->set(std::move(text));
+    return true;
 }
 
 bool ViewGraph::type(const std::shared_ptr<ViewNode>& node, std::string_view text) {

@@ -3,12 +3,22 @@
 // keyed by parent, slot, type and explicit id, keep their dynamic-property
 // storage while they keep that key, and drop it with themselves. A state
 // write or an observed will-change queues one coalesced update on the main
-// queue: re-evaluate, lay out, then run onChange and onAppear actions, in at
-// most 8 rounds. Main thread only.
+// queue: re-evaluate, lay out (pinning section headers), refresh geometry
+// readers, record animations, then run onChange, onAppear and preference
+// callbacks, in at most 8 rounds. Main thread only.
+//
+// Backgrounds and overlays are nodes too: children after the content, keyed
+// by their modifier. Animations never interpolate: values change with the
+// update, the nodes the update moved record the animation (the nearest
+// `.animation` modifier, else the writes' withAnimation), and the UI stays
+// busy on the clock for its duration, so settle() waits for it.
 //
 // The nodes are also the inspection surface: kind, resolved text, effective
 // font and colour, modifiers in order with their parameters, frame, children;
-// queries find nodes and actions tap, toggle and type into them.
+// queries find nodes and actions tap, toggle and type into them. Touches in
+// the graph's coordinates reach the top-most shown node: a drag gesture above
+// it gets the moves, else a scroll view scrolls, else a touch that stays put
+// taps.
 
 #include <cstddef>
 #include <functional>
@@ -36,6 +46,7 @@ struct ModifierInfo {
 struct ProposedViewSize {
     std::optional<CGFloat> width;
     std::optional<CGFloat> height;
+    bool operator==(const ProposedViewSize&) const = default;
 };
 
 class ViewGraph;
@@ -85,6 +96,26 @@ public:
     double opacity() const { return opacity_; }
     /// The animation of the last update that moved or changed this view (none: it jumped).
     const std::optional<Animation>& animation() const { return animation_; }
+    /// Whether an image is a symbol (else an asset of the main bundle).
+    bool isSystemImage() const;
+    /// An asset image's bundle (null: the main bundle).
+    std::shared_ptr<foundation::Bundle> imageBundle() const;
+    std::optional<long> lineLimit() const { return lineLimit_; }
+    CGFloat lineSpacing() const { return lineSpacing_; }
+    bool isUnderlined() const { return underline_; }
+    /// A text field's focus binding, if it has one.
+    std::optional<Binding<bool>> focusBinding() const;
+    // What a shape draws.
+    const ShapeDescription& shapeDescription() const;
+    const std::optional<uikit::UIColor>& shapeFillColor() const;
+    const std::optional<uikit::UIColor>& shapeStrokeColor() const;
+    CGFloat shapeLineWidth() const;
+    /// A toggle drawn by a toggle style (its child is what the style built).
+    bool isStyledToggle() const { return styledToggle_; }
+    /// The clip shapes of the view's modifiers, each with the rectangle it clips to.
+    const std::vector<std::pair<ShapeDescription, CGRect>>& clips() const { return clips_; }
+    /// Whether `child`, an attachment of this node, is an overlay (else a background).
+    bool attachmentIsOverlay(const ViewNode& child) const;
     /// Whether the node is a background or overlay of its parent (they are children after the content).
     bool isAttachment() const { return attachmentModifier_.has_value(); }
 
@@ -111,9 +142,13 @@ private:
     uikit::UIFontPtr font_;
     uikit::UIColor color_ = uikit::UIColor::blackColor();
     std::optional<long> lineLimit_;
+    CGFloat lineSpacing_ = 0;
+    bool underline_ = false;
     CGRect frame_;
     bool appeared_ = false;
     std::size_t contentCount_ = 0;
+    /// Sizes answered since the node was last evaluated, by proposal.
+    mutable std::vector<std::pair<ProposedViewSize, CGSize>> sizeCache_;
     bool styledToggle_ = false;
     std::optional<std::size_t> attachmentModifier_;
     CGRect contentFrame_;
@@ -131,7 +166,8 @@ private:
 
 class ViewGraph : public std::enable_shared_from_this<ViewGraph> {
 public:
-    static std::shared_ptr<ViewGraph> create(AnyView root, CGSize size);
+    /// Off screen (`onScreen` false) the first evaluation runs no onAppear.
+    static std::shared_ptr<ViewGraph> create(AnyView root, CGSize size, bool onScreen = true);
     ViewGraph(const ViewGraph&) = delete;
     ViewGraph& operator=(const ViewGraph&) = delete;
 
@@ -166,6 +202,8 @@ public:
     bool tap(const std::shared_ptr<ViewNode>& node);
     bool toggle(const std::shared_ptr<ViewNode>& node);
     bool type(const std::shared_ptr<ViewNode>& node, std::string_view text);
+    /// Sets a text field's whole text (a deletion).
+    bool replaceText(const std::shared_ptr<ViewNode>& node, std::string text);
     /// Drags from the node's centre by `translation`: the nearest drag gesture
     /// at or above it gets the changes and the end, else the nearest scroll
     /// view moves its content with the finger (within its content).
@@ -177,6 +215,10 @@ public:
     void setUpdateHandler(std::function<void()> handler) { updateHandler_ = std::move(handler); }
     /// While off screen no onAppear runs; coming on screen again runs every onAppear once more.
     void setOnScreen(bool onScreen);
+    /// Called when a touch taps a text field (the hosting view gives it the keyboard).
+    void setFocusHandler(std::function<void(const std::shared_ptr<ViewNode>&)> handler) {
+        focusHandler_ = std::move(handler);
+    }
     bool isOnScreen() const { return onScreen_; }
 
     // Animation.
@@ -216,6 +258,7 @@ public:
 private:
     std::shared_ptr<TouchTracking> touch_;
     std::function<void()> updateHandler_;
+    std::function<void(const std::shared_ptr<ViewNode>&)> focusHandler_;
     bool onScreen_ = true;
     std::optional<std::optional<Animation>> pendingTransaction_;
     std::optional<Animation> lastAnimation_;

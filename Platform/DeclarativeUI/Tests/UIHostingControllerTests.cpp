@@ -95,6 +95,39 @@ TEST_F(UIHostingControllerTest, AHostingControllerPushedInAVisibleWindowSettles)
     window->setRootViewController(nullptr);
 }
 
+TEST_F(UIHostingControllerTest, PreRenderingInAHiddenWindowFillsTheItemAndSettles) {
+    auto window = uikit::UIWindow::create();
+    window->setHidden(true);
+    auto navigation = uikit::UINavigationController::create(UIHostingController::create(TextVerbatim("root")));
+    window->setRootViewController(navigation);
+    auto page = UIHostingController::create(
+        ScrollView(VStack({TextVerbatim("Results")}))
+            .navigationTitle("Results")
+            .toolbar({{ToolbarItemPlacement::principal, TextVerbatim("Results")},
+                      {ToolbarItemPlacement::navigationBarTrailing, Button(TextVerbatim("Edit"), [] {})}}));
+    navigation->pushViewController(page, false);
+    window->setHidden(false);
+    window->layoutIfNeeded();
+    window->setHidden(true);
+    navigation->popViewController(false);
+    navigation->view()->layoutSubviews();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(page->navigationItem()->title(), "Results");
+    EXPECT_EQ(page->navigationItem()->rightBarButtonItems().size(), 1u);
+
+    // The real push in a visible window then settles too.
+    auto shown = uikit::UIWindow::create();
+    shown->makeKeyAndVisible();
+    auto real = uikit::UINavigationController::create(UIHostingController::create(TextVerbatim("start")));
+    shown->setRootViewController(real);
+    ASSERT_TRUE(uikit::settle());
+    real->pushViewController(page, true);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(real->topViewController(), page);
+    shown->setRootViewController(nullptr);
+    window->setRootViewController(nullptr);
+}
+
 struct LeavingScreen {
     Environment<PresentationMode> presentationMode{&EnvironmentValues::presentationMode};
     Environment<OpenURLAction> openURL{&EnvironmentValues::openURL};

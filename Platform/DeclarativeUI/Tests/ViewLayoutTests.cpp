@@ -392,6 +392,54 @@ TEST_F(ViewLayoutTest, TouchesReachTheTopMostViewThatIsShownAndNotClippedAway) {
     EXPECT_EQ(log->size(), 2u);
 }
 
+TEST_F(ViewLayoutTest, IdealLengthsStandInForAnUnlimitedProposalAndLineSpacingAddsUp) {
+    auto graph =
+        ViewGraph::create(ScrollView(VStack({Color(uikit::UIColor::redColor())
+                                                 .frame(FrameLimits{.idealHeight = 115}, Alignment::top())
+                                                 .accessibilityIdentifier("card"),
+                                             TextVerbatim("ab cd").lineSpacing(4).underline().frame(30, std::nullopt)},
+                                            HorizontalAlignment::center, 0)),
+                          {390, 844});
+    auto colour = graph->findAll(ViewKind::color)[0];
+    EXPECT_EQ(colour->frame().size.height, 115);
+    auto text = graph->findText("ab cd");
+    EXPECT_EQ(text->contentFrame().size.height, 20 + 4 + 20);  // two lines, 4 points apart
+    EXPECT_TRUE(text->isUnderlined());
+    EXPECT_EQ(colour->modifiers()[1], (ModifierInfo{"frame", "idealHeight: 115 alignment: top"}));
+}
+
+TEST_F(ViewLayoutTest, RowsOfALazyStackAppearAsTheyScrollIntoView) {
+    auto appeared = std::make_shared<std::vector<int>>();
+    auto page = [appeared](bool lazy) {
+        std::vector<int> items;
+        for (int i = 0; i < 30; ++i) items.push_back(i);
+        ViewList rows{ForEach(
+            items, [](int i) { return std::to_string(i); },
+            [appeared](int i) {
+                return TextVerbatim("row " + std::to_string(i)).frame(std::nullopt, 100).onAppear([appeared, i] {
+                    appeared->push_back(i);
+                });
+            })};
+        return ScrollView(lazy ? LazyVStack(rows, HorizontalAlignment::center, 0)
+                               : VStack(rows, HorizontalAlignment::center, 0));
+    };
+    auto graph = ViewGraph::create(page(true), {390, 250});
+    EXPECT_EQ(*appeared, (std::vector<int>{0, 1, 2}));
+    appeared->clear();
+    ASSERT_TRUE(graph->drag(graph->findText("row 1"), {0, -200}));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(*appeared, (std::vector<int>{3, 4}));
+    // Back at the top, the rows that left appear again.
+    appeared->clear();
+    ASSERT_TRUE(graph->drag(graph->findText("row 3"), {0, 200}));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(*appeared, (std::vector<int>{0, 1}));
+
+    appeared->clear();
+    auto eager = ViewGraph::create(page(false), {390, 250});
+    EXPECT_EQ(appeared->size(), 30u);
+}
+
 TEST_F(ViewLayoutTest, ComingOnScreenAgainRunsOnAppearOnceMore) {
     auto appeared = std::make_shared<int>(0);
     auto graph = ViewGraph::create(TextVerbatim("page").onAppear([appeared] { ++*appeared; }), {390, 844});
