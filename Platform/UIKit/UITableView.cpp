@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 
 namespace uikit {
 
@@ -133,6 +134,41 @@ void UITableView::registerCellFactory(CellFactory factory, const std::string& re
     registrations_[reuseIdentifier] = std::move(factory);
 }
 
+void UITableView::registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier) {
+    if (!nib) {
+        registrations_.erase(reuseIdentifier);
+        return;
+    }
+    registerCellFactory(
+        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewCell> {
+            for (const auto& object : nib->instantiateWithOwner(nullptr))
+                if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(object)) return cell;
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "invalid nib registered for identifier (" + identifier +
+                                               ") - nib must contain exactly one top level object which must be a "
+                                               "UITableViewCell instance");
+        },
+        reuseIdentifier);
+}
+
+void UITableView::registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
+                                                                 const std::string& reuseIdentifier) {
+    if (!nib) {
+        headerFooterRegistrations_.erase(reuseIdentifier);
+        return;
+    }
+    registerHeaderFooterFactory(
+        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewHeaderFooterView> {
+            for (const auto& object : nib->instantiateWithOwner(nullptr))
+                if (auto view = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(object)) return view;
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "invalid nib registered for identifier (" + identifier +
+                                               ") - nib must contain exactly one top level object which must be a "
+                                               "UITableViewHeaderFooterView instance");
+        },
+        reuseIdentifier);
+}
+
 void UITableView::registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier) {
     headerFooterRegistrations_[reuseIdentifier] = std::move(factory);
 }
@@ -177,7 +213,12 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& reuseIdentifier,
-                                                                  const IndexPath&) {
+                                                                  const IndexPath& indexPath) {
+    // While a row is reconfigured its own cell answers, as it is.
+    if (reconfiguring_ && reconfiguring_->first == indexPath &&
+        reconfiguring_->second->reuseIdentifier() == reuseIdentifier) {
+        return reconfiguring_->second;
+    }
     if (!registrations_.contains(reuseIdentifier) &&
         (!pools_.contains(reuseIdentifier) || pools_[reuseIdentifier].empty())) {
         foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
@@ -894,6 +935,45 @@ void UITableView::reloadSections(const std::set<long>& sections, UITableViewRowA
     });
 }
 
+void UITableView::reconfigureRows(const std::vector<IndexPath>& indexPaths) {
+    requireTableMain("reconfigureRows");
+    auto source = dataSource_.lock();
+    if (!source) return;
+    ensureLayoutModel();
+    CGFloat width = bounds().width();
+    bool moved = false;
+    for (const auto& path : indexPaths) {
+        auto found = visible_.find(path);
+        if (found == visible_.end()) continue;
+        auto cell = found->second;
+        reconfiguring_.emplace(path, cell);
+        auto answered = source->tableViewCellForRowAtIndexPath(*this, path);
+        reconfiguring_.reset();
+        if (!answered) {
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "UITableView dataSource returned a nil cell for row at index path: " +
+                                               tableIndexPathText(path));
+        }
+        if (answered != cell) {
+            // Another cell took the row: the old one goes back to its pool.
+            enqueueCell(cell, path, true);
+            visible_[path] = answered;
+            if (answered->isSelected() != selected_.contains(path))
+                answered->setSelected(selected_.contains(path), false);
+            if (auto d = tableDelegate_.lock()) d->tableViewWillDisplayCell(*this, *answered, path);
+        }
+        measuredRowHeights_.erase(path);
+        if (heightForRow(path).second) {
+            CGFloat fitted = answered->fittingHeightForWidth(width);
+            measuredRowHeights_[path] = fitted;
+            moved |= fitted != rowHeights_[path.section][path.row];
+            rowHeights_[path.section][path.row] = fitted;
+        }
+    }
+    if (moved) relayoutTops();
+    layoutVisibleRows();
+}
+
 // ---- selection ----
 
 std::optional<IndexPath> UITableView::indexPathForSelectedRow() const {
@@ -945,6 +1025,8 @@ std::shared_ptr<UISwipeActionsConfiguration> UITableView::userSwipeRow(const Ind
     swipeConfiguration_.reset();
     auto d = tableDelegate_.lock();
     if (!d || editing_) return nullptr;
+    if (auto source = dataSource_.lock(); source && !source->tableViewCanEditRowAtIndexPath(*this, indexPath))
+        return nullptr;
     auto configuration = trailing ? d->tableViewTrailingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath)
                                   : d->tableViewLeadingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath);
     if (!configuration || configuration->actions().empty()) return nullptr;
@@ -971,8 +1053,17 @@ bool UITableView::userTapSwipeAction(std::size_t index) {
     return true;
 }
 
+bool UITableView::userFullSwipeRow(const IndexPath& indexPath, bool trailing) {
+    auto configuration = userSwipeRow(indexPath, trailing);
+    if (!configuration || !configuration->performsFirstActionWithFullSwipe()) return false;
+    return userTapSwipeAction(0);
+}
+
 void UITableView::userSelectRow(const IndexPath& indexPath) {
     if (editing_ && multipleSelectionDuringEditing_) {
+        // Rows that cannot be edited take no part in the editing selection.
+        if (auto source = dataSource_.lock(); source && !source->tableViewCanEditRowAtIndexPath(*this, indexPath))
+            return;
         // Editing with multiple selection: a tap toggles the row.
         auto d = tableDelegate_.lock();
         if (selected_.contains(indexPath)) {

@@ -29,6 +29,7 @@ struct IndexPath {
 };
 
 class UITableView;
+class UINib;
 
 
 enum class UITableViewStyle : long { plain = 0, grouped, insetGrouped };
@@ -195,6 +196,11 @@ public:
         registerCellFactory([](const std::string& identifier) { return std::make_shared<Cell>(identifier); },
                             reuseIdentifier);
     }
+    /// Cells made from the nib: its first top-level cell, after awakeFromNib
+    /// (NSInternalInconsistencyException when the nib holds none).
+    void registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier);
+    void registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
+                                                       const std::string& reuseIdentifier);
     void registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier);
     template <class View>
     void registerHeaderFooterClass(const std::string& reuseIdentifier) {
@@ -221,6 +227,10 @@ public:
     void reloadData();
     void reloadRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
     void reloadSections(const std::set<long>& sections, UITableViewRowAnimation animation);
+    /// Asks the data source again for the visible cells of the rows; its
+    /// dequeue for such a row answers the row's own cell, not prepared for
+    /// reuse. Automatic rows are measured again; rows off screen are skipped.
+    void reconfigureRows(const std::vector<IndexPath>& indexPaths);
     void insertRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
     void deleteRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
     void moveRow(const IndexPath& from, const IndexPath& to);
@@ -269,6 +279,9 @@ public:
     std::shared_ptr<UISwipeActionsConfiguration> userSwipeRow(const IndexPath& indexPath, bool trailing);
     /// Taps an action of the shown configuration; its completion closes the actions.
     bool userTapSwipeAction(std::size_t index);
+    /// A swipe across the whole row: runs the first action when the
+    /// configuration performs it on a full swipe (true), else shows the actions.
+    bool userFullSwipeRow(const IndexPath& indexPath, bool trailing);
     std::optional<IndexPath> swipedRow() const { return swipedRow_; }
 
     void layoutSubviews() override;
@@ -343,6 +356,7 @@ private:
     bool editing_ = false;
     bool multipleSelectionDuringEditing_ = false;
     std::optional<IndexPath> swipedRow_;
+    std::optional<std::pair<IndexPath, std::shared_ptr<UITableViewCell>>> reconfiguring_;
     std::shared_ptr<UISwipeActionsConfiguration> swipeConfiguration_;
 };
 
