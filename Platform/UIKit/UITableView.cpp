@@ -9,8 +9,9 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/Selector.hpp"
-#include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIBatchUpdateInternal.hpp"
+#include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 
@@ -49,16 +50,7 @@ const char* tableRowAnimationName(UITableViewRowAnimation animation) {
 }
 }  // namespace
 
-/// The changes recorded inside one batch, in the index paths the platform
-/// expects: deletions and reloads in the old numbering, insertions in the new.
-struct UITableView::Update {
-    std::vector<long> oldRowCounts;
-    std::set<long> deletedSections, insertedSections, reloadedSections;
-    std::set<IndexPath> deletedRows, insertedRows, reloadedRows;
-    std::vector<std::pair<IndexPath, IndexPath>> moves;
-    bool animated = false;
-    int depth = 0;
-};
+struct UITableView::Update : detail::BatchUpdate {};
 
 UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
     setAlwaysBounceVertical(true);
@@ -638,39 +630,10 @@ void UITableView::updatePrefetching(const std::set<IndexPath>& visible) {
     auto offsetY = contentOffset().y;
     if (offsetY != lastLayoutOffsetY_) scrollingUp_ = offsetY < lastLayoutOffsetY_;
     lastLayoutOffsetY_ = offsetY;
-    // Rows shown were seen: they leave the outstanding set without a cancel.
-    for (const auto& path : visible) prefetched_.erase(path);
-    std::set<IndexPath> range;
-    if (!visible.empty()) {
-        IndexPath edge = scrollingUp_ ? *visible.begin() : *visible.rbegin();
-        IndexPath path = edge;
-        for (long n = 0; n < tablePrefetchDistance; ++n) {
-            if (scrollingUp_) {
-                while (path.row == 0) {
-                    if (--path.section < 0) break;
-                    path.row = static_cast<long>(rowTops_[path.section].size());
-                }
-                if (path.section < 0) break;
-                --path.row;
-            } else {
-                ++path.row;
-                while (path.section < static_cast<long>(rowTops_.size()) &&
-                       path.row >= static_cast<long>(rowTops_[path.section].size())) {
-                    ++path.section;
-                    path.row = 0;
-                }
-                if (path.section >= static_cast<long>(rowTops_.size())) break;
-            }
-            if (!visible.contains(path)) range.insert(path);
-        }
-    }
-    std::vector<IndexPath> cancelled, asked;
-    for (const auto& path : prefetched_)
-        if (!range.contains(path)) cancelled.push_back(path);
-    for (const auto& path : range)
-        if (!prefetched_.contains(path)) asked.push_back(path);
-    if (scrollingUp_) std::reverse(asked.begin(), asked.end());
-    prefetched_ = std::move(range);
+    std::vector<long> rowCounts;
+    for (const auto& tops : rowTops_) rowCounts.push_back(static_cast<long>(tops.size()));
+    auto range = detail::prefetchRangeBeyondVisible(visible, scrollingUp_, rowCounts, tablePrefetchDistance);
+    auto [cancelled, asked] = detail::advancePrefetchRange(prefetched_, visible, std::move(range), scrollingUp_);
     if (!cancelled.empty()) prefetcher->tableViewCancelPrefetchingForRowsAtIndexPaths(*this, cancelled);
     if (!asked.empty()) prefetcher->tableViewPrefetchRowsAtIndexPaths(*this, asked);
 }
@@ -767,85 +730,23 @@ void UITableView::performBatchUpdates(foundation::UniqueFunction<void()> updates
 
 void UITableView::applyUpdate(Update& update) {
     auto source = dataSource_.lock();
-    long oldSections = static_cast<long>(update.oldRowCounts.size());
     long newSections = source ? std::max(0L, source->numberOfSectionsInTableView(*this)) : 0;
-    long inserted = static_cast<long>(update.insertedSections.size());
-    long deleted = static_cast<long>(update.deletedSections.size());
-    if (newSections != oldSections + inserted - deleted) {
-        modelValid_ = false;
-        foundation::NSException::raise(
-            std::string(foundation::NSInternalInconsistencyException),
-            "Invalid update: invalid number of sections. The number of sections contained in the table view after "
-            "the update (" +
-                std::to_string(newSections) +
-                ") must be equal to the number of sections contained in the table view before the update (" +
-                std::to_string(oldSections) + "), plus or minus the number of sections inserted or deleted (" +
-                std::to_string(inserted) + " inserted, " + std::to_string(deleted) + " deleted).");
-    }
-    // Old section → new section, for the sections that stay.
-    std::map<long, long> sectionMap;
-    {
-        std::vector<long> kept;
-        for (long s = 0; s < oldSections; ++s)
-            if (!update.deletedSections.contains(s)) kept.push_back(s);
-        long k = 0;
-        for (long n = 0; n < newSections; ++n) {
-            if (update.insertedSections.contains(n)) continue;
-            if (k < static_cast<long>(kept.size())) sectionMap[kept[k++]] = n;
-        }
-    }
-    for (const auto& [oldSection, newSection] : sectionMap) {
-        if (update.reloadedSections.contains(oldSection)) continue;
-        long before = update.oldRowCounts[oldSection];
-        long after = std::max(0L, source->tableViewNumberOfRowsInSection(*this, newSection));
-        long ins = 0, del = 0, movedIn = 0, movedOut = 0;
-        for (const auto& p : update.insertedRows) ins += p.section == newSection;
-        for (const auto& p : update.deletedRows) del += p.section == oldSection;
-        for (const auto& [from, to] : update.moves) {
-            movedOut += from.section == oldSection && to.section != newSection;
-            movedIn += to.section == newSection && from.section != oldSection;
-        }
-        if (after != before + ins - del + movedIn - movedOut) {
+    auto mapping = [&] {
+        try {
+            return detail::checkBatchUpdateCounts(
+                update, newSections,
+                [&](long section) { return source->tableViewNumberOfRowsInSection(*this, section); },
+                {"table view", "rows"});
+        } catch (...) {
             modelValid_ = false;
-            foundation::NSException::raise(
-                std::string(foundation::NSInternalInconsistencyException),
-                "Invalid update: invalid number of rows in section " + std::to_string(newSection) +
-                    ". The number of rows contained in an existing section after the update (" +
-                    std::to_string(after) +
-                    ") must be equal to the number of rows contained in that section before the update (" +
-                    std::to_string(before) +
-                    "), plus or minus the number of rows inserted or deleted from that section (" +
-                    std::to_string(ins) + " inserted, " + std::to_string(del) +
-                    " deleted) and plus or minus the number of rows moved into or out of that section (" +
-                    std::to_string(movedIn) + " moved in, " + std::to_string(movedOut) + " moved out).");
+            throw;
         }
-    }
+    }();
     // Kept cells follow their rows; deleted and reloaded ones go back to the pools.
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> remapped;
-    std::set<IndexPath> movedFrom;
-    for (const auto& [from, to] : update.moves) movedFrom.insert(from);
     auto oldSelected = std::move(selected_);
     selected_.clear();
-    auto mapPath = [&](const IndexPath& path) -> std::optional<IndexPath> {
-        auto section = sectionMap.find(path.section);
-        if (section == sectionMap.end() || update.reloadedSections.contains(path.section)) return std::nullopt;
-        if (update.deletedRows.contains(path)) return std::nullopt;
-        for (const auto& [from, to] : update.moves)
-            if (from == path) return to;
-        long row = path.row;
-        for (const auto& d : update.deletedRows)
-            if (d.section == path.section && d.row < path.row) --row;
-        for (const auto& [from, to] : update.moves)
-            if (from.section == path.section && from.row < path.row) --row;
-        std::set<long> arriving;
-        for (const auto& p : update.insertedRows)
-            if (p.section == section->second) arriving.insert(p.row);
-        for (const auto& [from, to] : update.moves)
-            if (to.section == section->second) arriving.insert(to.row);
-        for (long a : arriving)
-            if (a <= row) ++row;
-        return IndexPath{section->second, row};
-    };
+    auto mapPath = [&](const IndexPath& path) { return mapping.newIndexPath(path); };
     for (auto& [path, cell] : visible_) {
         auto to = update.reloadedRows.contains(path) ? std::nullopt : mapPath(path);
         if (to)

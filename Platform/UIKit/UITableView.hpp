@@ -12,21 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/IndexPath.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 
 namespace uikit {
-
-/// A section and a row (an item, for collections); ordered section first.
-struct IndexPath {
-    long section = 0;
-    long row = 0;
-    long item() const { return row; }
-    static IndexPath forRow(long row, long section) { return {section, row}; }
-    auto operator<=>(const IndexPath&) const = default;
-};
 
 class UITableView;
 class UINib;

@@ -1,9 +1,7 @@
 #include "Platform/UIKit/UITableViewDiffableDataSource.hpp"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/UIKit/UIBatchUpdateInternal.hpp"
 
 namespace uikit {
 
@@ -72,43 +70,15 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
         if (completion) completion();
         return;
     }
-    using Set = std::unordered_set<foundation::AnyHashable, foundation::AnyHashableHasher>;
-    auto oldSections = old.sectionIdentifiers(), newSections = snapshot.sectionIdentifiers();
-    Set oldSectionSet(oldSections.begin(), oldSections.end()), newSectionSet(newSections.begin(), newSections.end());
+    auto difference = detail::differenceOfSnapshots(old, snapshot);
     auto animation = animated ? animation_ : UITableViewRowAnimation::none;
     auto run = [&] {
-        std::set<long> deletedSections, insertedSections;
-        for (long i = 0; i < static_cast<long>(oldSections.size()); ++i)
-            if (!newSectionSet.contains(oldSections[i])) deletedSections.insert(i);
-        for (long i = 0; i < static_cast<long>(newSections.size()); ++i)
-            if (!oldSectionSet.contains(newSections[i])) insertedSections.insert(i);
-        if (!deletedSections.empty()) table->deleteSections(deletedSections, animation);
-        if (!insertedSections.empty()) table->insertSections(insertedSections, animation);
-        std::vector<IndexPath> deleted, inserted, reloaded;
-        for (const auto& item : old.itemIdentifiers()) {
-            auto from = old.positionOfItem(item);
-            auto to = snapshot.positionOfItem(item);
-            bool sectionKept = newSectionSet.contains(oldSections[from->first]);
-            if (!sectionKept) continue;
-            if (!to || insertedSections.contains(to->first)) {
-                deleted.push_back({from->first, from->second});
-            } else if (*from != *to || oldSections[from->first] != newSections[to->first]) {
-                // Every kept row whose place changed moves, so its cell follows it.
-                table->moveRow({from->first, from->second}, {to->first, to->second});
-            }
-        }
-        for (const auto& item : snapshot.itemIdentifiers()) {
-            auto to = snapshot.positionOfItem(item);
-            if (insertedSections.contains(to->first)) continue;
-            auto from = old.positionOfItem(item);
-            if (!from || !newSectionSet.contains(oldSections[from->first]) ||
-                !oldSectionSet.contains(newSections[to->first]))
-                inserted.push_back({to->first, to->second});
-        }
-        for (const auto& item : snapshot.reloadedItemIdentifiers())
-            if (auto from = old.positionOfItem(item)) reloaded.push_back({from->first, from->second});
-        if (!deleted.empty()) table->deleteRows(deleted, animation);
-        if (!inserted.empty()) table->insertRows(inserted, animation);
+        if (!difference.deletedSections.empty()) table->deleteSections(difference.deletedSections, animation);
+        if (!difference.insertedSections.empty()) table->insertSections(difference.insertedSections, animation);
+        for (const auto& [from, to] : difference.moves) table->moveRow(from, to);
+        if (!difference.deletedItems.empty()) table->deleteRows(difference.deletedItems, animation);
+        if (!difference.insertedItems.empty()) table->insertRows(difference.insertedItems, animation);
+        const auto& reloaded = difference.reloadedItems;
         if (!reloaded.empty()) table->reloadRows(reloaded, animation);
     };
     auto finish = [completion = std::move(completion)](bool) mutable {
