@@ -104,6 +104,25 @@ void UITableView::setEstimatedSectionFooterHeight(CGFloat height) {
     invalidateLayoutModel();
 }
 
+void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
+    separatorStyle_ = style;
+    setNeedsLayout();
+}
+
+UIColor UITableView::separatorColor() const {
+    return separatorColor_.value_or(UIColor::separatorColor());
+}
+
+void UITableView::setSeparatorColor(std::optional<UIColor> color) {
+    separatorColor_ = std::move(color);
+    setNeedsLayout();
+}
+
+void UITableView::setSeparatorInset(UIEdgeInsets inset) {
+    separatorInset_ = inset;
+    setNeedsLayout();
+}
+
 void UITableView::setTableHeaderView(UIViewPtr view) {
     requireTableMain("setTableHeaderView");
     if (tableHeaderView_ && tableHeaderView_ != view) tableHeaderView_->removeFromSuperview();
@@ -602,8 +621,11 @@ void UITableView::layoutVisibleRows() {
         if (!changed) break;
         relayoutTops();
     }
+    bool separators = separatorStyle_ != UITableViewCellSeparatorStyle::none;
+    auto lineColor = separatorColor();
     for (const auto& [path, cell] : visible_) {
         cell->setFrame(rectForRowAtIndexPath(path));
+        cell->setTableSeparator(separators, lineColor, separatorInset_);
         if (cell->superview().get() != this) addSubview(cell);
     }
     for (const auto& [section, view] : visibleFooters_) {

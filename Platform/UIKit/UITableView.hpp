@@ -25,6 +25,7 @@ class UINib;
 
 
 enum class UITableViewStyle : long { plain = 0, grouped, insetGrouped };
+enum class UITableViewCellSeparatorStyle : long { none = 0, singleLine, singleLineEtched };
 enum class UITableViewScrollPosition : long { none = 0, top, middle, bottom };
 enum class UITableViewRowAnimation : long { fade = 0, right, left, top, bottom, none, middle, automatic = 100 };
 
@@ -175,6 +176,15 @@ public:
     CGFloat estimatedSectionFooterHeight() const { return estimatedSectionFooterHeight_; }
     void setEstimatedSectionFooterHeight(CGFloat height);
 
+    /// A line along the bottom of each row, in the separator colour (the
+    /// system's unless set), inset by the cell's separator inset, by default the table's.
+    UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
+    void setSeparatorStyle(UITableViewCellSeparatorStyle style);
+    UIColor separatorColor() const;
+    void setSeparatorColor(std::optional<UIColor> color);
+    UIEdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(UIEdgeInsets inset);
+
     /// Above the first section, at the view's own height and the table's width.
     const UIViewPtr& tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(UIViewPtr view);
@@ -313,6 +323,9 @@ private:
     CGFloat estimatedSectionHeaderHeight_ = UITableViewAutomaticDimension;
     CGFloat estimatedSectionFooterHeight_ = UITableViewAutomaticDimension;
     UIViewPtr tableHeaderView_;
+    UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
+    std::optional<UIColor> separatorColor_;
+    UIEdgeInsets separatorInset_{0, 16, 0, 0};
     UIViewPtr tableFooterView_;
     std::map<std::string, HeaderFooterFactory> headerFooterRegistrations_;
     std::map<std::string, std::vector<std::shared_ptr<UITableViewHeaderFooterView>>> headerFooterPools_;

@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 
@@ -246,6 +247,41 @@ void UITableViewCell::setHighlighted(bool highlighted, bool) {
     updateSelectionBackground();
 }
 
+void UITableViewCell::setSeparatorInset(UIEdgeInsets inset) {
+    ownSeparatorInset_ = inset;
+    layoutSeparator();
+}
+
+UIViewPtr UITableViewCell::separatorView() const {
+    return separatorView_ && !separatorView_->isHidden() && separatorView_->superview() ? separatorView_ : nullptr;
+}
+
+void UITableViewCell::setTableSeparator(bool shown, const UIColor& color, UIEdgeInsets tableInset) {
+    separatorShown_ = shown;
+    tableSeparatorInset_ = tableInset;
+    if (shown && !separatorView_) separatorView_ = UIView::create();
+    if (separatorView_) separatorView_->setBackgroundColor(color);
+    layoutSeparator();
+}
+
+void UITableViewCell::layoutSeparator() {
+    if (!separatorView_ || weak_from_this().expired()) return;
+    auto b = bounds();
+    auto inset = separatorInset();
+    CGFloat width = b.width() - inset.left - inset.right;
+    if (!separatorShown_ || !(width > 0)) {
+        separatorView_->removeFromSuperview();
+        return;
+    }
+    // One device pixel high, at the bottom, over the content.
+    CGFloat height = 1 / std::max<CGFloat>(1, UIScreen::mainScreen().scale());
+    separatorView_->setFrame({inset.left, b.height() - height, width, height});
+    if (separatorView_->superview().get() != this)
+        addSubview(separatorView_);
+    else
+        bringSubviewToFront(separatorView_);
+}
+
 CGFloat UITableViewCell::contentWidthForCellWidth(CGFloat width) const {
     auto accessory = shownAccessoryView();
     if (!accessory || accessory->isHidden()) return width;
@@ -275,6 +311,7 @@ void UITableViewCell::layoutSubviews() {
     }
     CGFloat contentWidth = contentWidthForCellWidth(b.width());
     if (contentView_) contentView_->setFrame({0, 0, contentWidth, b.height()});
+    layoutSeparator();
     if (!usesStandardViews()) return;
 
     // The standard views, in content-view coordinates.

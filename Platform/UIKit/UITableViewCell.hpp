@@ -65,9 +65,12 @@ public:
 
     UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UITableViewCellSelectionStyle style);
-    /// Insets of the separator below the cell; the leading one follows the standard margin.
-    UIEdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(UIEdgeInsets inset) { separatorInset_ = inset; }
+    /// Insets of the separator line along the cell's bottom: the cell's own
+    /// once set, else its table's. Left and right insets that meet hide the line.
+    UIEdgeInsets separatorInset() const { return ownSeparatorInset_.value_or(tableSeparatorInset_); }
+    void setSeparatorInset(UIEdgeInsets inset);
+    /// The separator line the table shows for the cell; null while none is shown.
+    UIViewPtr separatorView() const;
     const UIViewPtr& backgroundView() const { return backgroundView_; }
     void setBackgroundView(UIViewPtr view);
     /// Shown behind the content while the cell is selected or highlighted (unless the
@@ -95,6 +98,9 @@ public:
 private:
     friend class UITableView;
     void accessoryButtonTapped();
+    /// The table's separator for this row: shown or not, its colour and the table's inset.
+    void setTableSeparator(bool shown, const UIColor& color, UIEdgeInsets tableInset);
+    void layoutSeparator();
     void attachCellViews();
     void updateTypeAccessory();
     void updateSelectionBackground();
@@ -114,7 +120,10 @@ private:
     UIViewPtr accessoryView_;
     UIViewPtr typeAccessoryView_;
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::defaultStyle;
-    UIEdgeInsets separatorInset_{0, 16, 0, 0};
+    std::optional<UIEdgeInsets> ownSeparatorInset_;
+    UIEdgeInsets tableSeparatorInset_{0, 16, 0, 0};
+    UIViewPtr separatorView_;
+    bool separatorShown_ = false;
     UIViewPtr backgroundView_;
     UIViewPtr selectedBackgroundView_;
     // The height the cell had when the table first met it (a nib's or builder's frame).

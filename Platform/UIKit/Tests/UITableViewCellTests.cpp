@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +169,38 @@ TEST_F(CellTest, ATapOnTheDetailButtonReachesTheDelegateAndSelectsNothing) {
     driver.tap(cell->textLabel());
     ASSERT_TRUE(settle());
     EXPECT_EQ(source->calls, (std::vector<std::string>{"accessory 1", "didSelect 1"}));
+}
+
+TEST_F(CellTest, RowsShowTheTablesSeparatorUnlessTheStyleOrTheInsetHidesIt) {
+    auto source = std::make_shared<AccessorySource>();
+    auto table = UITableView::create({0, 0, 390, 400});
+    table->setRowHeight(60);
+    table->registerClass<UITableViewCell>("Detail");
+    table->setDataSource(source);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    auto cell = table->cellForRowAtIndexPath({0, 0});
+    auto line = cell->separatorView();
+    ASSERT_TRUE(line);
+    // One pixel at scale 3, along the bottom from the standard inset.
+    EXPECT_EQ(line->frame(), (CGRect{16, 60 - 1.0 / 3, 390 - 16, 1.0 / 3}));
+    EXPECT_EQ(line->backgroundColor(), UIColor::separatorColor());
+
+    table->setSeparatorInset({0, 17, 0, 17});
+    table->setSeparatorColor(UIColor::systemRedColor());
+    table->layoutIfNeeded();
+    EXPECT_EQ(line->frame().minX(), 17);
+    EXPECT_EQ(line->frame().width(), 390 - 34);
+    EXPECT_EQ(line->backgroundColor(), UIColor::systemRedColor());
+
+    // A cell's own inset wins; one reaching across the row hides its line.
+    cell->setSeparatorInset({0, 0, 0, std::numeric_limits<CGFloat>::max()});
+    EXPECT_EQ(cell->separatorView(), nullptr);
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->separatorView());
+
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->separatorView(), nullptr);
 }
 
 }  // namespace
