@@ -1,7 +1,9 @@
 #pragma once
 // A scroll view of rows in sections. reloadData only forgets; the next layout
 // asks for counts, then heights, then cells of the visible rows alone. Cells
-// leaving the viewport join their identifier's reuse pool.
+// leaving the viewport join their identifier's reuse pool. Section headers and
+// footers are views asked for while their section is in view, except that an
+// automatic height without an estimate asks for the view when it is measured.
 
 #include <compare>
 #include <functional>

@@ -26,11 +26,16 @@ constexpr CGFloat cellValue2Gap = 6;
 
 CGSize cellAccessorySizeForType(UITableViewCellAccessoryType type) {
     switch (type) {
-        case UITableViewCellAccessoryType::none: return {0, 0};
-        case UITableViewCellAccessoryType::disclosureIndicator: return {8, 13};
-        case UITableViewCellAccessoryType::checkmark: return {14, 13};
-        case UITableViewCellAccessoryType::detailButton: return {22, 22};
-        case UITableViewCellAccessoryType::detailDisclosureButton: return {22 + 12 + 8, 22};
+        case UITableViewCellAccessoryType::none:
+            return {0, 0};
+        case UITableViewCellAccessoryType::disclosureIndicator:
+            return {8, 13};
+        case UITableViewCellAccessoryType::checkmark:
+            return {14, 13};
+        case UITableViewCellAccessoryType::detailButton:
+            return {22, 22};
+        case UITableViewCellAccessoryType::detailDisclosureButton:
+            return {22 + 12 + 8, 22};
     }
     return {0, 0};
 }
@@ -101,7 +106,9 @@ std::shared_ptr<UILabel> UITableViewCell::textLabel() {
                 textLabel_->setTextColor(UIColor::systemBlueColor());
                 textLabel_->setTextAlignment(NSTextAlignment::right);
                 break;
-            default: textLabel_->setFont(UIFont::systemFontOfSize(17)); break;
+            default:
+                textLabel_->setFont(UIFont::systemFontOfSize(17));
+                break;
         }
         contentView()->addSubview(textLabel_);
         setNeedsLayout();
@@ -119,8 +126,12 @@ std::shared_ptr<UILabel> UITableViewCell::detailTextLabel() {
                 detailTextLabel_->setTextColor(UIColor::secondaryLabelColor());
                 detailTextLabel_->setTextAlignment(NSTextAlignment::right);
                 break;
-            case UITableViewCellStyle::value2: detailTextLabel_->setFont(UIFont::systemFontOfSize(15)); break;
-            default: detailTextLabel_->setFont(UIFont::systemFontOfSize(12)); break;
+            case UITableViewCellStyle::value2:
+                detailTextLabel_->setFont(UIFont::systemFontOfSize(15));
+                break;
+            default:
+                detailTextLabel_->setFont(UIFont::systemFontOfSize(12));
+                break;
         }
         contentView()->addSubview(detailTextLabel_);
         setNeedsLayout();
@@ -151,9 +162,7 @@ void UITableViewCell::setAccessoryView(UIViewPtr view) {
     updateTypeAccessory();
 }
 
-UIViewPtr UITableViewCell::shownAccessoryView() const {
-    return accessoryView_ ? accessoryView_ : typeAccessoryView_;
-}
+UIViewPtr UITableViewCell::shownAccessoryView() const { return accessoryView_ ? accessoryView_ : typeAccessoryView_; }
 
 void UITableViewCell::updateTypeAccessory() {
     if (typeAccessoryView_) typeAccessoryView_->removeFromSuperview();
@@ -161,7 +170,8 @@ void UITableViewCell::updateTypeAccessory() {
     if (!accessoryView_) {
         auto size = cellAccessorySizeForType(accessoryType_);
         switch (accessoryType_) {
-            case UITableViewCellAccessoryType::none: break;
+            case UITableViewCellAccessoryType::none:
+                break;
             case UITableViewCellAccessoryType::disclosureIndicator:
             case UITableViewCellAccessoryType::checkmark: {
                 auto image = UIImageView::create(UIImage::systemName(
@@ -288,9 +298,7 @@ CGFloat UITableViewCell::contentWidthForCellWidth(CGFloat width) const {
     return std::max<CGFloat>(0, width - cellStandardMargin - accessory->frame().width());
 }
 
-bool UITableViewCell::usesStandardViews() const {
-    return textLabel_ || detailTextLabel_ || imageView_;
-}
+bool UITableViewCell::usesStandardViews() const { return textLabel_ || detailTextLabel_ || imageView_; }
 
 void UITableViewCell::layoutSubviews() {
     UIView::layoutSubviews();
@@ -378,7 +386,9 @@ CGSize UITableViewCell::sizeThatFits(CGSize size) const {
     CGFloat available = std::max<CGFloat>(0, right - textX);
     CGFloat text = 0;
     switch (style_) {
-        case UITableViewCellStyle::defaultStyle: text = cellLabelHeight(textLabel_, available); break;
+        case UITableViewCellStyle::defaultStyle:
+            text = cellLabelHeight(textLabel_, available);
+            break;
         case UITableViewCellStyle::subtitle:
             text = cellLabelHeight(textLabel_, available) + cellLabelHeight(detailTextLabel_, available);
             break;
@@ -401,14 +411,13 @@ CGSize UITableViewCell::sizeThatFits(CGSize size) const {
 
 CGFloat UITableViewCell::fittingHeightForWidth(CGFloat width) {
     if (contentView_ && cellHasConstrainedSubviews(*contentView_)) {
-        auto fitted = contentView_->systemLayoutSizeFittingSize({contentWidthForCellWidth(width), 0},
-                                                                UILayoutPriorityRequired,
-                                                                UILayoutPriorityFittingSizeLevel);
+        auto fitted = contentView_->systemLayoutSizeFittingSize(
+            {contentWidthForCellWidth(width), 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
         if (fitted.height > 0) return std::ceil(fitted.height);
     }
     if (cellHasConstrainedSubviews(*this)) {
-        auto fitted = systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired,
-                                                  UILayoutPriorityFittingSizeLevel);
+        auto fitted =
+            systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
         if (fitted.height > 0) return std::ceil(fitted.height);
     }
     if (usesStandardViews()) return sizeThatFits({width, 0}).height;

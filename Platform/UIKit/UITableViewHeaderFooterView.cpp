@@ -113,8 +113,8 @@ CGFloat UITableViewHeaderFooterView::fittingHeightForWidth(CGFloat width) {
         if (fitted.height > 0) return std::ceil(fitted.height);
     }
     if (headerFooterHasConstrainedSubviews(*this)) {
-        auto fitted = systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired,
-                                                  UILayoutPriorityFittingSizeLevel);
+        auto fitted =
+            systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
         if (fitted.height > 0) return std::ceil(fitted.height);
     }
     if (auto labels = standardLabelsHeight(width); labels > 0) return labels;

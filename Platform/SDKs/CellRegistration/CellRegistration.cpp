@@ -22,9 +22,8 @@ std::string classNameOfType(const std::type_info& type) {
 namespace detail {
 
 void failTypedDequeue(const std::string& what, const std::string& identifier, const std::string& expectedClass) {
-    foundation::fatalError("Failed to dequeue a " + what + " with identifier " + identifier +
-                           " matching type " + expectedClass +
-                           ". Check that the reuse identifier is registered for that class.");
+    foundation::fatalError("Failed to dequeue a " + what + " with identifier " + identifier + " matching type " +
+                           expectedClass + ". Check that the reuse identifier is registered for that class.");
 }
 
 std::shared_ptr<foundation::NSObject> firstTopLevelObjectOfNib(const std::shared_ptr<uikit::UINib>& nib,

@@ -72,9 +72,10 @@ std::shared_ptr<uikit::UINib> nib() {
 namespace detail {
 [[noreturn]] void failTypedDequeue(const std::string& what, const std::string& identifier,
                                    const std::string& expectedClass);
-std::shared_ptr<foundation::NSObject> firstTopLevelObjectOfNib(
-    const std::shared_ptr<uikit::UINib>& nib, const std::shared_ptr<foundation::NSObject>& owner,
-    bool (*matches)(const foundation::NSObject&), const std::string& expectedClass);
+std::shared_ptr<foundation::NSObject> firstTopLevelObjectOfNib(const std::shared_ptr<uikit::UINib>& nib,
+                                                               const std::shared_ptr<foundation::NSObject>& owner,
+                                                               bool (*matches)(const foundation::NSObject&),
+                                                               const std::string& expectedClass);
 }  // namespace detail
 
 /// A new view from the class's nib: its first top-level object of that class,
@@ -120,8 +121,7 @@ std::shared_ptr<Cell> dequeueReusableCell(uikit::UITableView& tableView, const u
 template <class View>
 std::shared_ptr<View> dequeueReusableHeaderFooterView(uikit::UITableView& tableView) {
     auto identifier = reuseIdentifier<View>();
-    auto view =
-        std::dynamic_pointer_cast<View>(tableView.dequeueReusableHeaderFooterViewWithIdentifier(identifier));
+    auto view = std::dynamic_pointer_cast<View>(tableView.dequeueReusableHeaderFooterViewWithIdentifier(identifier));
     if (!view) detail::failTypedDequeue("header or footer view", identifier, classNameOfType(typeid(View)));
     return view;
 }
@@ -139,8 +139,7 @@ void registerCell(uikit::UICollectionView& collectionView) {
 }
 
 template <class Cell>
-std::shared_ptr<Cell> dequeueReusableCell(uikit::UICollectionView& collectionView,
-                                          const uikit::IndexPath& indexPath) {
+std::shared_ptr<Cell> dequeueReusableCell(uikit::UICollectionView& collectionView, const uikit::IndexPath& indexPath) {
     auto identifier = reuseIdentifier<Cell>();
     auto cell = std::dynamic_pointer_cast<Cell>(collectionView.dequeueReusableCell(identifier, indexPath));
     if (!cell) detail::failTypedDequeue("cell", identifier, classNameOfType(typeid(Cell)));
