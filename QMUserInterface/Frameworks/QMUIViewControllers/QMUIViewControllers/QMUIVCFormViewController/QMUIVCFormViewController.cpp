@@ -314,19 +314,23 @@ void QMUIVCFormViewController::toggleExtendedViewMode() {
         }
     }
     configuration_->setExtendedViewMode(!configuration_->extendedViewMode());
+    const bool expanded = configuration_->extendedViewMode();
     auto table = tableView();
-    if (configuration_->extendedViewMode()) {
-        table->insertRows(extendedOnly, uikit::UITableViewRowAnimation::automatic);
-    } else {
-        table->deleteRows(extendedOnly, uikit::UITableViewRowAnimation::fade);
-        table->setContentOffset({0, 0}, true);
-    }
-    // The row in front of the first extended-only row redraws its separator; a first row has none.
-    if (!extendedOnly.empty() && extendedOnly.front().row > 0) {
-        const auto& first = extendedOnly.front();
-        table->reloadRows({uikit::IndexPath::forRow(first.row - 1, first.section)},
-                          uikit::UITableViewRowAnimation::automatic);
-    }
+    // One animation: the rows come or go, and the row in front of the first of them redraws its
+    // separator; a first row of its section has none in front, so nothing reloads then.
+    table->performBatchUpdates([&] {
+        if (expanded) {
+            table->insertRows(extendedOnly, uikit::UITableViewRowAnimation::automatic);
+        } else {
+            table->deleteRows(extendedOnly, uikit::UITableViewRowAnimation::fade);
+        }
+        if (!extendedOnly.empty() && extendedOnly.front().row > 0) {
+            const auto& first = extendedOnly.front();
+            table->reloadRows({uikit::IndexPath::forRow(first.row - 1, first.section)},
+                              uikit::UITableViewRowAnimation::automatic);
+        }
+    });
+    if (!expanded) table->setContentOffset({0, 0}, true);
 }
 
 void QMUIVCFormViewController::performAction(const std::string&, const std::shared_ptr<QMUIVCFormRow>&) {}
