@@ -7,6 +7,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 
 namespace uikit {
@@ -37,14 +38,6 @@ const char* tableRowAnimationName(UITableViewRowAnimation animation) {
     return "automatic";
 }
 }  // namespace
-
-void UITableViewCell::setSelected(bool selected, bool) {
-    selected_ = selected;
-}
-
-void UITableViewCell::setHighlighted(bool highlighted, bool) {
-    highlighted_ = highlighted;
-}
 
 /// The changes recorded inside one batch, in the index paths the platform
 /// expects: deletions and reloads in the old numbering, insertions in the new.
@@ -97,7 +90,10 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
     auto registration = registrations_.find(reuseIdentifier);
     if (registration == registrations_.end()) return nullptr;
     auto cell = registration->second(reuseIdentifier);
-    if (cell) cell->reuseIdentifier_ = reuseIdentifier;
+    if (cell) {
+        cell->reuseIdentifier_ = reuseIdentifier;
+        if (!cell->builtHeight_) cell->builtHeight_ = cell->frame().height();
+    }
     return cell;
 }
 
@@ -250,7 +246,7 @@ void UITableView::layoutVisibleRows() {
                                                    tableIndexPathText(path));
             }
             visible_[path] = cell;
-            cell->selected_ = selected_.contains(path);
+            if (cell->isSelected() != selected_.contains(path)) cell->setSelected(selected_.contains(path), false);
             if (auto d = tableDelegate_.lock()) d->tableViewWillDisplayCell(*this, *cell, path);
         }
         cell->setFrame(rectForRowAtIndexPath(path));
@@ -676,6 +672,10 @@ void UITableView::userSelectRow(const IndexPath& indexPath) {
     if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);
 }
 
+void UITableView::userTapAccessoryButton(const IndexPath& indexPath) {
+    if (auto d = tableDelegate_.lock()) d->tableViewAccessoryButtonTappedForRowWithIndexPath(*this, indexPath);
+}
+
 void UITableView::didMoveToWindow() {
     UIScrollView::didMoveToWindow();
     if (window() && !tap_) {
@@ -689,6 +689,9 @@ void UITableView::didMoveToWindow() {
 void UITableView::handleTap(UITapGestureRecognizer* tap) {
     if (!tap || tap->state() != UIGestureRecognizerState::ended) return;
     auto point = tap->locationInView(sharedView());
+    // A control inside a row (the detail button, a switch) takes the tap for itself.
+    for (auto hit = hitTest(point); hit && hit.get() != this; hit = hit->superview())
+        if (std::dynamic_pointer_cast<UIControl>(hit)) return;
     if (auto path = indexPathForRowAtPoint(point)) userSelectRow(*path);
 }
 

@@ -14,6 +14,7 @@
 
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
 
 namespace uikit {
 
@@ -28,25 +29,6 @@ struct IndexPath {
 
 class UITableView;
 
-class UITableViewCell : public UIView {
-public:
-    explicit UITableViewCell(std::string reuseIdentifier = {}) : reuseIdentifier_(std::move(reuseIdentifier)) {}
-    /// A storyboard's prototype: the reuse identifier is the coder's identifier.
-    explicit UITableViewCell(UICoder& coder);
-    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-    /// Called before a pooled cell is handed out again.
-    virtual void prepareForReuse() {}
-    bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected, bool animated = false);
-    bool isHighlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool highlighted, bool animated = false);
-
-private:
-    friend class UITableView;
-    std::string reuseIdentifier_;
-    bool selected_ = false;
-    bool highlighted_ = false;
-};
 
 enum class UITableViewStyle : long { plain = 0, grouped, insetGrouped };
 enum class UITableViewScrollPosition : long { none = 0, top, middle, bottom };
@@ -132,6 +114,8 @@ public:
     }
     virtual void tableViewDidSelectRowAtIndexPath(UITableView&, const IndexPath&) {}
     virtual void tableViewDidDeselectRowAtIndexPath(UITableView&, const IndexPath&) {}
+    /// A tap on the detail button of a row's accessory.
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&, const IndexPath&) {}
 };
 
 class UITableView : public UIScrollView {
@@ -214,6 +198,8 @@ public:
     void deselectRow(const IndexPath& indexPath, bool animated);
     /// What a tap on the row does: should-highlight, will-select, deselect, did-select.
     void userSelectRow(const IndexPath& indexPath);
+    /// What a tap on the row's detail button does: tells the delegate, selects nothing.
+    void userTapAccessoryButton(const IndexPath& indexPath);
 
     // Editing and swipe actions.
     bool isEditing() const { return editing_; }
