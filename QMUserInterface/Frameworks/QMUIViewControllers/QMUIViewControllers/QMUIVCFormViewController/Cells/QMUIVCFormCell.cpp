@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormConfiguration.hpp"
@@ -103,24 +104,19 @@ foundation::Value QMUIVCFormCell::reverseTransformedValue(const foundation::Valu
     return valueTransformer_ ? valueTransformer_->reverseTransformedValue(value) : value;
 }
 
-uikit::UIViewPtr QMUIVCFormCell::formContentView() {
-    if (auto view = formContentView_.lock()) return view;
-    return std::static_pointer_cast<uikit::UIView>(shared_from_this());
-}
-
 void QMUIVCFormCell::applyStyle(const QMUIVCFormStylingDefinition&) {}
 
 void QMUIVCFormCell::adjustSeparatorFor(bool extendedViewMode) {
     if (!rowConfig_) {
-        separatorInset_ = {0, kFormCellSeparatorLeftInset, 0, 0};
+        setSeparatorInset({0, kFormCellSeparatorLeftInset, 0, 0});
         return;
     }
     if (extendedViewMode && rowConfig_->separatorExtendedView()) {
-        separatorInset_ = {0, kFormCellSeparatorLeftInset, 0, 0};
+        setSeparatorInset({0, kFormCellSeparatorLeftInset, 0, 0});
     } else if (rowConfig_->removeSeparator()) {
-        separatorInset_ = {0, bounds().size.width, 0, 0};
+        setSeparatorInset({0, bounds().size.width, 0, 0});
     } else {
-        separatorInset_ = {0, kFormCellSeparatorLeftInset, 0, 0};
+        setSeparatorInset({0, kFormCellSeparatorLeftInset, 0, 0});
     }
 }
 
@@ -155,6 +151,16 @@ uikit::UIImagePtr formApplicationImage(const std::optional<std::string>& name) {
 std::string formApplicationText(std::string_view key) {
     auto bundle = foundation::Bundle::mainBundle();
     return bundle ? bundle->localizedStringForKey(key, "") : std::string(key);
+}
+
+void setAccessoryCheckmarkImage(uikit::UITableViewCell& cell, const uikit::UIImagePtr& image) {
+    if (cell.accessoryType() != uikit::UITableViewCellAccessoryType::checkmark) return;
+    cell.setAccessoryView(std::make_shared<uikit::UIImageView>(image));
+}
+
+void setAccessoryDetailButtonImage(uikit::UITableViewCell& cell, const uikit::UIImagePtr& image) {
+    if (cell.accessoryType() != uikit::UITableViewCellAccessoryType::detailButton) return;
+    cell.setAccessoryView(std::make_shared<uikit::UIImageView>(image));
 }
 
 void registerNibForCellReuseIdentifier(uikit::UITableView& tableView, const std::string& identifier) {

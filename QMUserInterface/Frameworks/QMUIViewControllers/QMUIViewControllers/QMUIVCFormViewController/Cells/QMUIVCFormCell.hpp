@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Value.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UITextInputTraits.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormRow.hpp"
@@ -80,12 +81,6 @@ public:
     void adjustSeparatorFor(bool extendedViewMode);
     void resetValues();
 
-    /// The separator's inset (left 17 unless the rule hides it).
-    uikit::UIEdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(uikit::UIEdgeInsets inset) { separatorInset_ = inset; }
-    /// The view that holds the controls (the interface file's content view); the cell itself without one.
-    uikit::UIViewPtr formContentView();
-    void setFormContentView(const uikit::UIViewPtr& view) { formContentView_ = view; }
 
 protected:
     /// Announces a change of the row's value: the configuration of the row's section posts it.
@@ -97,8 +92,6 @@ private:
     std::weak_ptr<QMUIVCFormCellDelegate> delegate_;
     std::shared_ptr<QMUIVCFormRow> rowConfig_;
     std::shared_ptr<QMUIVCRowValueTransformer> valueTransformer_;
-    uikit::UIEdgeInsets separatorInset_{0, 17, 0, 0};
-    std::weak_ptr<uikit::UIView> formContentView_;
 };
 
 /// A value as the cells show it untransformed: "" for none, texts as they are, numbers as text.
@@ -107,6 +100,11 @@ std::string formDisplayText(const foundation::Value& value);
 uikit::UIImagePtr formApplicationImage(const std::optional<std::string>& name);
 /// The main bundle's text of a key, the empty string as fallback (so a missing key shows itself).
 std::string formApplicationText(std::string_view key);
+
+/// With a checkmark accessory, shows the image as the accessory view; otherwise nothing.
+void setAccessoryCheckmarkImage(uikit::UITableViewCell& cell, const uikit::UIImagePtr& image);
+/// With a detail-button accessory, shows the image as the accessory view; otherwise nothing.
+void setAccessoryDetailButtonImage(uikit::UITableViewCell& cell, const uikit::UIImagePtr& image);
 
 /// Registers the interface file of that name from the view controllers' resource bundle for the
 /// reuse identifier of the same name.

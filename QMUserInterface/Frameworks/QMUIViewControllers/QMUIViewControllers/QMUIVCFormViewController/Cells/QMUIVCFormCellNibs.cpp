@@ -24,17 +24,13 @@ template <class Cell>
 std::shared_ptr<Cell> makeFormNibCell(const char* name, uikit::CGFloat height) {
     auto cell = std::make_shared<Cell>(name);
     cell->setFrame({0, 0, kFormNibWidth, height});
-    auto content = std::make_shared<uikit::UIView>(CGRect{0, 0, kFormNibWidth, height});
-    content->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
-    cell->addSubview(content);
-    cell->setFormContentView(content);
     return cell;
 }
 
 template <class View>
 std::shared_ptr<View> addFormNibView(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
     auto view = std::make_shared<View>(frame);
-    cell->formContentView()->addSubview(view);
+    cell->contentView()->addSubview(view);
     return view;
 }
 
@@ -118,7 +114,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         cell->setLabel(addFormNibTitle(cell, {17, 0, 120, 44}));
         auto control = std::make_shared<uikit::UISegmentedControl>();
         control->setFrame({140, 6, kFormNibWidth - 157, 32});
-        cell->formContentView()->addSubview(control);
+        cell->contentView()->addSubview(control);
         cell->setSegmentedControl(control);
         connectFormNibValueChanged<QMUIVCSegmentedCell, &QMUIVCSegmentedCell::valueChangedAction>(cell, *control);
         return cell;

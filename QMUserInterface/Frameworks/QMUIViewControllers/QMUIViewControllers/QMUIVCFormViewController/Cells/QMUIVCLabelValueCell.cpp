@@ -68,7 +68,7 @@ void QMUIVCAnnotationCell::applyStyle(const QMUIVCFormStylingDefinition& definit
 }
 
 void QMUIVCSeparatorCell::configureCell() {
-    selectionStyleNone_ = true;
+    setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
     setSeparatorInset({0, bounds().size.width, 0, 0});
     setIsAccessibilityElement(false);
 }

@@ -72,11 +72,6 @@ public:
     using QMUIVCFormCell::QMUIVCFormCell;
     void configureCell() override;
     float defaultRowHeight() const override { return 23; }
-    /// A separator row is never highlighted visibly.
-    bool selectionStyleNone() const { return selectionStyleNone_; }
-
-private:
-    bool selectionStyleNone_ = false;
 };
 
 }  // namespace qmuiviewcontrollers

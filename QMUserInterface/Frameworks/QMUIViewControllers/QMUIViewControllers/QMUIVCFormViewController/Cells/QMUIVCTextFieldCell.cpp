@@ -200,7 +200,7 @@ void QMUIVCTextFieldCell::configureCell() {
     auto field = textField();
     if (field) field->setAccessibilityIdentifier(placeholder);
     if (row && !row->editable()) {
-        formContentView()->setBackgroundColor(formColorQuelmoGrey0());
+        contentView()->setBackgroundColor(formColorQuelmoGrey0());
         if (field) field->setTextColor(formColorQuelmoGrey40());
         if (auto l = label()) l->setTextColor(formColorQuelmoGrey60());
     }
