@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/CoreText/CTFontManager.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
@@ -41,7 +42,7 @@ TEST_F(FormStyling, TheShippedStylingGivesEveryControlAFontAndAColour) {
     EXPECT_EQ(definition->textColorForControlStyle("TextField"), definition->textColorForControlStyle("TextView"));
     EXPECT_EQ(definition->fontForControlStyle("Value")->fontName(), "OpenSans-Semibold");
     EXPECT_EQ(definition->textColorForControlStyle("Value"),
-              uikit::UIColor::named("quelmoGrey90", qmuiviewcontrollers::viewControllersResourcesBundle()));
+              qmuiutils::quelmoGrey90());
     EXPECT_EQ(definition->fontForControlStyle("Headline"), nullptr);
     EXPECT_EQ(definition->attributesForControlStyle("Headline"), nullptr);
 }
@@ -63,7 +64,7 @@ TEST_F(FormStyling, LookupsFollowStyleThenIdentifierThenAttributes) {
     ASSERT_EQ(definition->fontForControlStyle("Label")->pointSize(), 17);
     EXPECT_EQ(*definition->fontForControlStyle("Label"), *definition->fontForControlStyle("Value"));
     EXPECT_EQ(definition->textColorForControlStyle("Label"),
-              uikit::UIColor::named("quelmoBlue60", qmuiviewcontrollers::viewControllersResourcesBundle()));
+              qmuiutils::quelmoBlue60());
     // What resolved of a partial entry stays usable.
     EXPECT_EQ(definition->fontForControlStyle("Button"), nullptr);
     EXPECT_TRUE(definition->textColorForControlStyle("Button").has_value());

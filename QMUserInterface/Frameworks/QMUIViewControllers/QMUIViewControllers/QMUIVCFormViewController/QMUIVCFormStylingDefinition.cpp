@@ -1,5 +1,6 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
@@ -42,13 +43,12 @@ std::shared_ptr<QMUIVCFormStylingDefinition> QMUIVCFormStylingDefinition::loadFr
 void QMUIVCFormStylingDefinition::processRootDict(const foundation::Value::Dictionary& rootDict) {
     fonts_.clear();
     std::map<std::string, uikit::UIColor, std::less<>> colors;
-    auto resources = viewControllersResourcesBundle();
     if (const auto* colorEntries = rootDict["Colors"].asDictionary()) {
         for (const auto& entry : *colorEntries) {
             const auto* name = entry.value["name"].asString();
             if (!name) continue;
-            // Without the bundle there are no colours: UIColor::named would fall back to the main bundle.
-            auto color = resources ? uikit::UIColor::named(*name, resources) : std::nullopt;
+            // The names are those of the brand colour tokens ("quelmoGrey90"), from QMUIUtils' catalogue.
+            auto color = qmuiutils::uiColorClassMethod(*name);
             if (color) {
                 colors.emplace(entry.key, *color);
             } else {
