@@ -8,7 +8,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
-#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormColorTokensInternal.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
 
@@ -213,7 +213,7 @@ uikit::CGFloat QMUIVCFormViewController::tableViewHeightForFooterInSection(uikit
         if (footer->headerType() == QMUIVCFormHeaderTypes::infoAnnotation) {
             foundation::NSAttributedStringAttributes attributes{
                 {std::string(uikit::NSFontAttributeName), uikit::UIFont::systemFontOfSize(14)},
-                {std::string(uikit::NSForegroundColorAttributeName), formColorQuelmoGrey90()},
+                {std::string(uikit::NSForegroundColorAttributeName), qmuiutils::quelmoGrey90()},
             };
             const uikit::CGSize bound{uikit::UIScreen::mainScreen().bounds().size.width - 20,
                                       static_cast<uikit::CGFloat>(std::numeric_limits<float>::max())};
@@ -270,8 +270,8 @@ std::optional<std::string> QMUIVCFormViewController::tableViewTitleForFooterInSe
 
 void QMUIVCFormViewController::viewDidLoad() {
     uikit::UITableViewController::viewDidLoad();
-    normalRowBackgroundColor_ = formColorQuelmoWhite();
-    extendedRowBackgroundColor_ = formColorQuelmoGrey90();
+    normalRowBackgroundColor_ = qmuiutils::quelmoWhite();
+    extendedRowBackgroundColor_ = qmuiutils::quelmoGrey90();
     resourceBundle_ = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
     registerCells();
 }

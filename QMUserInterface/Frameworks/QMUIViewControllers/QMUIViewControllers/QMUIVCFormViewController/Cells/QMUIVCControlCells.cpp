@@ -5,7 +5,7 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
-#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormColorTokensInternal.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCRowValuesInternal.hpp"
 
@@ -145,7 +145,7 @@ void QMUIVCImageButtonCell::applyStyle(const QMUIVCFormStylingDefinition& defini
     QMUIVCButtonCell::applyStyle(definition);
     if (auto l = label()) {
         if (auto font = definition.fontForControlStyle(QMUIVCFormControlStyleButton)) l->setFont(font);
-        l->setTextColor(formColorQuelmoGrey60());
+        l->setTextColor(qmuiutils::quelmoGrey60());
     }
 }
 

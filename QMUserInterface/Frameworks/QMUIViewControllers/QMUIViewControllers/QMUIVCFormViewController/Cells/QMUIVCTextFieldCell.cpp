@@ -9,7 +9,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
-#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormColorTokensInternal.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
 
@@ -200,9 +200,9 @@ void QMUIVCTextFieldCell::configureCell() {
     auto field = textField();
     if (field) field->setAccessibilityIdentifier(placeholder);
     if (row && !row->editable()) {
-        contentView()->setBackgroundColor(formColorQuelmoGrey0());
-        if (field) field->setTextColor(formColorQuelmoGrey40());
-        if (auto l = label()) l->setTextColor(formColorQuelmoGrey60());
+        contentView()->setBackgroundColor(qmuiutils::quelmoGrey0());
+        if (field) field->setTextColor(qmuiutils::quelmoGrey40());
+        if (auto l = label()) l->setTextColor(qmuiutils::quelmoGrey60());
     }
     reflectValidationState();
     if (auto message = validationErrorLabel()) {
