@@ -107,8 +107,6 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
         }
         for (const auto& item : snapshot.reloadedItemIdentifiers())
             if (auto from = old.positionOfItem(item)) reloaded.push_back({from->first, from->second});
-        for (const auto& item : snapshot.reconfiguredItemIdentifiers())
-            if (auto from = old.positionOfItem(item)) reloaded.push_back({from->first, from->second});
         if (!deleted.empty()) table->deleteRows(deleted, animation);
         if (!inserted.empty()) table->insertRows(inserted, animation);
         if (!reloaded.empty()) table->reloadRows(reloaded, animation);
@@ -121,6 +119,12 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
     } else {
         UIView::performWithoutAnimation([&] { table->performBatchUpdates(run, std::move(finish)); });
     }
+    // Reconfigured items keep their cells: the provider sees them again in place.
+    std::vector<IndexPath> reconfigured;
+    for (const auto& item : snapshot.reconfiguredItemIdentifiers())
+        if (old.positionOfItem(item))
+            if (auto to = snapshot_.positionOfItem(item)) reconfigured.push_back({to->first, to->second});
+    if (!reconfigured.empty()) table->reconfigureRows(reconfigured);
 }
 
 }  // namespace uikit
