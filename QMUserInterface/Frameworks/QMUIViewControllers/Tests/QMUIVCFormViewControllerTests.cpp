@@ -222,7 +222,7 @@ TEST_F(FormViewController, InstallingAFormSetsTheTitleAndTheTableBlocksAndAFaile
                                  {"PrivacyPolicyURLKey", "not an address"}});
     show(description);
     EXPECT_EQ(form->title(), "form.title");
-    auto block = std::dynamic_pointer_cast<QMUIVCPrivacyPolicyHeaderView>(form->formTableHeaderView());
+    auto block = std::dynamic_pointer_cast<QMUIVCPrivacyPolicyHeaderView>(form->tableView()->tableHeaderView());
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->label()->text(), "terms");
     EXPECT_EQ(block->gtcButton()->titleForState(uikit::UIControlStateNormal),

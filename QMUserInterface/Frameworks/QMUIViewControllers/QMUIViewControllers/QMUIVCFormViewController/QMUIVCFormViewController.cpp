@@ -297,8 +297,9 @@ void QMUIVCFormViewController::setupWithConfiguration(std::shared_ptr<QMUIVCForm
     configuration_ = std::move(configuration);
     if (!configuration_) return;
     setTitle(QMUIVCFormConfigurationEntity::localizationForKey(configuration_->titleKey()));
-    if (configuration_->header()) tableHeaderView_ = viewForHeader(configuration_->header());
-    if (configuration_->footer()) tableFooterView_ = viewForHeader(configuration_->footer());
+    auto table = tableView();
+    if (configuration_->header()) table->setTableHeaderView(viewForHeader(configuration_->header()));
+    if (configuration_->footer()) table->setTableFooterView(viewForHeader(configuration_->footer()));
 }
 
 void QMUIVCFormViewController::toggleExtendedViewMode() {
@@ -356,10 +357,12 @@ bool QMUIVCFormViewController::isInputValid() {
 bool QMUIVCFormViewController::isRowValid(const std::shared_ptr<QMUIVCFormRow>& row) { return row && row->isValid(); }
 
 uikit::CGFloat QMUIVCFormViewController::calculateFormHeight() {
-    uikit::CGFloat height = (tableHeaderView_ ? tableHeaderView_->bounds().size.height : 0) +
-                            (tableFooterView_ ? tableFooterView_->bounds().size.height : 0);
-    if (!configuration_) return height;
     auto table = tableView();
+    const auto& header = table->tableHeaderView();
+    const auto& footer = table->tableFooterView();
+    uikit::CGFloat height =
+        (header ? header->bounds().size.height : 0) + (footer ? footer->bounds().size.height : 0);
+    if (!configuration_) return height;
     const auto& sections = configuration_->sections();
     for (std::size_t s = 0; s < sections.size(); ++s) {
         const auto section = static_cast<long>(s);

@@ -67,25 +67,27 @@ public:
     uikit::UIViewControllerPtr formViewController() override;
 
     // The table's delegate and data source.
-    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(uikit::UITableView&, const uikit::IndexPath&) {}
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(uikit::UITableView&, const uikit::IndexPath&) override {}
     void tableViewDidSelectRowAtIndexPath(uikit::UITableView& tableView, const uikit::IndexPath& indexPath) override;
     bool implementsHeightForRowAtIndexPath() const override { return true; }
+    bool implementsHeightForHeaderInSection() const override { return true; }
+    bool implementsHeightForFooterInSection() const override { return true; }
     uikit::CGFloat tableViewHeightForRowAtIndexPath(uikit::UITableView& tableView,
                                                     const uikit::IndexPath& indexPath) override;
     void tableViewWillDisplayCell(uikit::UITableView& tableView, uikit::UITableViewCell& cell,
                                   const uikit::IndexPath& indexPath) override;
     void tableViewDidEndDisplayingCell(uikit::UITableView& tableView, uikit::UITableViewCell& cell,
                                        const uikit::IndexPath& indexPath) override;
-    virtual uikit::UIViewPtr tableViewViewForHeaderInSection(uikit::UITableView& tableView, long section);
-    virtual uikit::CGFloat tableViewHeightForHeaderInSection(uikit::UITableView& tableView, long section);
-    virtual uikit::UIViewPtr tableViewViewForFooterInSection(uikit::UITableView& tableView, long section);
-    virtual uikit::CGFloat tableViewHeightForFooterInSection(uikit::UITableView& tableView, long section);
+    uikit::UIViewPtr tableViewViewForHeaderInSection(uikit::UITableView& tableView, long section) override;
+    uikit::CGFloat tableViewHeightForHeaderInSection(uikit::UITableView& tableView, long section) override;
+    uikit::UIViewPtr tableViewViewForFooterInSection(uikit::UITableView& tableView, long section) override;
+    uikit::CGFloat tableViewHeightForFooterInSection(uikit::UITableView& tableView, long section) override;
     long numberOfSectionsInTableView(uikit::UITableView& tableView) override;
     long tableViewNumberOfRowsInSection(uikit::UITableView& tableView, long section) override;
     std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView& tableView,
                                                                            const uikit::IndexPath& indexPath) override;
-    virtual std::optional<std::string> tableViewTitleForHeaderInSection(uikit::UITableView& tableView, long section);
-    virtual std::optional<std::string> tableViewTitleForFooterInSection(uikit::UITableView& tableView, long section);
+    std::optional<std::string> tableViewTitleForHeaderInSection(uikit::UITableView& tableView, long section) override;
+    std::optional<std::string> tableViewTitleForFooterInSection(uikit::UITableView& tableView, long section) override;
 
     void viewDidLoad() override;
     /// Hands the form to a destination that consumes form data.
@@ -109,12 +111,6 @@ public:
     uikit::CGFloat calculateFormHeight();
     void registerCells();
 
-    /// The table's header and footer views.
-    const uikit::UIViewPtr& formTableHeaderView() const { return tableHeaderView_; }
-    void setFormTableHeaderView(uikit::UIViewPtr view) { tableHeaderView_ = std::move(view); }
-    const uikit::UIViewPtr& formTableFooterView() const { return tableFooterView_; }
-    void setFormTableFooterView(uikit::UIViewPtr view) { tableFooterView_ = std::move(view); }
-
 private:
     std::shared_ptr<QMUIVCFormSection> sectionAt(long section) const;
     std::shared_ptr<QMUIVCFormRow> rowAt(const uikit::IndexPath& indexPath) const;
@@ -125,8 +121,6 @@ private:
     std::shared_ptr<foundation::Bundle> resourceBundle_;
     std::optional<uikit::UIColor> normalRowBackgroundColor_;
     std::optional<uikit::UIColor> extendedRowBackgroundColor_;
-    uikit::UIViewPtr tableHeaderView_;
-    uikit::UIViewPtr tableFooterView_;
 };
 
 }  // namespace qmuiviewcontrollers

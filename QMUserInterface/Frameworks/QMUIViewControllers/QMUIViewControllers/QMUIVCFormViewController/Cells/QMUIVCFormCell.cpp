@@ -167,15 +167,7 @@ void registerNibForCellReuseIdentifier(uikit::UITableView& tableView, const std:
     registerFormInterfaceFiles();
     // Cells of other libraries' classes register their own interface files.
     if (!uikit::UINib::exists(identifier, viewControllersResourcesBundle())) return;
-    auto nib = uikit::UINib::nibWithName(identifier, viewControllersResourcesBundle());
-    tableView.registerCellFactory(
-        [nib](const std::string& reuseIdentifier) -> std::shared_ptr<uikit::UITableViewCell> {
-            auto objects = nib->instantiateWithOwner(nullptr);
-            auto cell = objects.empty() ? nullptr : std::dynamic_pointer_cast<uikit::UITableViewCell>(objects.front());
-            (void)reuseIdentifier;
-            return cell;
-        },
-        identifier);
+    tableView.registerNib(uikit::UINib::nibWithName(identifier, viewControllersResourcesBundle()), identifier);
 }
 
 }  // namespace qmuiviewcontrollers
