@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
@@ -15,14 +15,6 @@ namespace {
 
 float controlCellFloatOf(const foundation::Value& value) {
     return static_cast<float>(rowvalues::doubleValueOf(value));
-}
-
-/// The top-most presented controller of the key window; null without a window or root.
-uikit::UIViewControllerPtr controlCellTopViewController() {
-    auto window = uikit::UIWindow::keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
-    return controller;
 }
 
 }  // namespace
@@ -310,7 +302,7 @@ void QMUIVCStepperCell::valueChangedAction(const std::shared_ptr<foundation::NSO
 
 void QMUIVCStepperCell::showInfoMessage(const std::shared_ptr<foundation::NSObject>&) {
     const auto& row = rowConfig();
-    auto top = controlCellTopViewController();
+    auto top = QMUIAlerts::topViewController();
     if (!row || !top) return;
     auto alert = uikit::UIAlertController::alertControllerWithTitle(
         formApplicationText("alert.title.info"), formApplicationText(row->infoMessageKey().value_or("")),

@@ -6,6 +6,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCControlCells.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCPickerCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
@@ -182,6 +183,15 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto cell = makeFormNibCell<QMUIVCAnnotationCell>("QMUIVCAnnotationCell", 44);
         cell->setIconView(addFormNibView<uikit::UIImageView>(cell, {17, 10, 24, 24}));
         cell->setLabel(addFormNibTitle(cell, {49, 0, kFormNibWidth - 66, 44}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCPickerCell", [] {
+        auto cell = makeFormNibCell<QMUIVCPickerCell>("QMUIVCPickerCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
+        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        cell->setButton(button);
+        button->addTarget(cell, uikit::selector<&QMUIVCPickerCell::showPickerAction>("showPickerAction:"),
+                          uikit::UIControlEventTouchUpInside);
         return cell;
     });
     registerFormCellNib(path, "QMUIVCSeparatorCell",

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCell.hpp"
 
 namespace qmuiviewcontrollers {
@@ -31,7 +32,11 @@ void QMUIVCPrivacyPolicyHeaderView::privacyPolicyAction(const std::shared_ptr<fo
 
 void QMUIVCPrivacyPolicyHeaderView::openURLInWebView(const foundation::URL& url, const std::string& title) {
     foundation::dispatchPreconditionOnMain("QMUIVCPrivacyPolicyHeaderView");
-    // The opener decides between the browser and the invalid-address alert.
+    // The browser opens https addresses only; any other gets the invalid-address alert.
+    if (url.scheme() != "https") {
+        QMUIAlerts::showInvalidUrlAlert();
+        return;
+    }
     if (const auto& opener = installedFormLinkOpener()) opener(url, title);
 }
 

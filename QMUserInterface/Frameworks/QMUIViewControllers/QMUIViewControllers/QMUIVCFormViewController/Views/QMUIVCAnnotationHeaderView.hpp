@@ -44,8 +44,8 @@ private:
     std::weak_ptr<uikit::UIImageView> iconView_;
 };
 
-/// Opens a link of a form in the in-app browser (address, title); installed by the screen
-/// layer that owns the browser. Without one, a link opens nothing.
+/// Opens an https link of a form in the in-app browser (address, title), full screen with a
+/// horizontal flip; installed by the layer that owns the browser. Without one, nothing opens.
 using QMUIVCFormLinkOpener = std::function<void(const foundation::URL& url, const std::string& title)>;
 void setFormLinkOpener(QMUIVCFormLinkOpener opener);
 
