@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCControlCells.hpp"
@@ -231,15 +232,14 @@ TEST_F(FormViewController, InstallingAFormSetsTheTitleAndTheTableBlocksAndAFaile
     EXPECT_EQ(block->gtcURL()->absoluteString(), "https://www.example.ch/agb");
     EXPECT_FALSE(block->privacyPolicyURL());
 
-    std::vector<std::string> opened;
-    setFormLinkOpener([&](const foundation::URL& url, const std::string& title) {
-        opened.push_back(url.absoluteString() + " " + title);
-    });
-    block->gtcAction(nullptr);
+    // No address: the link does nothing. One the browser refuses (not https): the invalid-address alert.
     block->privacyPolicyAction(nullptr);
-    setFormLinkOpener(nullptr);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.example.ch/agb " +
-                                                formApplicationText("label.generalTermsAndConditions")}));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(form->presentedViewController(), nullptr);
+    block->setGtcURL(foundation::URL::create("http://www.example.ch/agb"));
+    block->gtcAction(nullptr);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(std::dynamic_pointer_cast<uikit::UIAlertController>(form->presentedViewController()));
 
     const Dict broken{{"Sections", Array{Dict{{"Rows", Array{Dict{{"CellType", "Segmented"},
                                                                     {"Options", Array{Dict{{"LabelKey", "x"}}}}}}}}}}};
