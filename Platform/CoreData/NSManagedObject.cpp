@@ -28,7 +28,8 @@ std::string NSManagedObject::className() const { return foundation::NSObject::cl
 Value NSManagedObject::valueForKey(std::string_view key) const {
     if (!entity_) return Value();
     auto index = entity_->attributeIndex(key);
-    if (!index || *index >= values_.size()) return Value();
+    if (!index) return valueForUndefinedKey(key);
+    if (*index >= values_.size()) return Value();
     return values_[*index];
 }
 

@@ -109,7 +109,8 @@ public:
     bool hasChanges() const { return isInserted() || isUpdated() || isDeleted(); }
 
     // ---- attributes ----
-    /// The attribute's value; a null Value for an absent value or an unknown key.
+    /// The attribute's value; a null Value for an absent value. A key that names no
+    /// attribute is answered by valueForUndefinedKey.
     foundation::Value valueForKey(std::string_view key) const;
     /// False (and nothing changes) for an unknown key, a value that does not fit the
     /// attribute, or a deleted object.
@@ -145,6 +146,12 @@ public:
     virtual void awakeFromFetch() {}
     /// After every write of an attribute through setValueForKey.
     virtual void didChangeValueForKey(const std::string& key) { (void)key; }
+    /// A value the subclass derives for a key that is no attribute (a section name,
+    /// say); null by default.
+    virtual foundation::Value valueForUndefinedKey(std::string_view key) const {
+        (void)key;
+        return {};
+    }
 
 private:
     friend class NSManagedObjectContext;

@@ -1,18 +1,11 @@
 #pragma once
-// The position of a row or an item: its section and its place in that section.
+// The position of a row or an item: Foundation's plain value, so that a
+// fetched-results controller's positions are a table's positions.
 
-#include <compare>
+#include "Platform/Foundation/IndexPath.hpp"
 
 namespace uikit {
 
-/// A section and a row (an item, for collections); ordered section first.
-struct IndexPath {
-    long section = 0;
-    long row = 0;
-    long item() const { return row; }
-    static IndexPath forRow(long row, long section) { return {section, row}; }
-    static IndexPath forItem(long item, long section) { return {section, item}; }
-    auto operator<=>(const IndexPath&) const = default;
-};
+using IndexPath = foundation::IndexPath;
 
 }  // namespace uikit

@@ -1,0 +1,152 @@
+#include "Platform/UIKitHost/UIApplicationMain.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "Platform/Foundation/ClassRegistry.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UITraitCollection.hpp"
+#include "Platform/UIKitHost/UIHostSession.hpp"
+
+namespace uikithost {
+
+namespace {
+
+/// Lines of standard input waiting on the main thread; only the main queue touches it.
+struct HostStdinInbox {
+    std::deque<std::string> lines;
+    bool ended = false;
+};
+
+/// Reads standard input on its own thread and posts each line to the main queue.
+/// It reads the descriptor itself, not through stdio, so no stream lock is held
+/// while it waits; the thread is detached and at exit may still wait in read(),
+/// which ends with the process.
+void startHostStdinReader(const std::shared_ptr<HostStdinInbox>& inbox) {
+    std::thread([inbox] {
+        std::string pending;
+        char buffer[4096];
+        auto post = [&inbox](std::string line) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            foundation::DispatchQueue::main()->async([inbox, line = std::move(line)] { inbox->lines.push_back(line); });
+        };
+        for (;;) {
+            auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(count));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                post(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+        if (!pending.empty()) post(std::move(pending));
+        foundation::DispatchQueue::main()->async([inbox] { inbox->ended = true; });
+    }).detach();
+}
+
+void prepareHostDevice(const UIHostOptions& options) {
+    auto& screen = uikit::UIScreen::mainScreen();
+    if (options.device == UIHostDevice::pad) {
+        screen.setBounds({0, 0, 820, 1180});
+        screen.setScale(2);
+        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    } else {
+        screen.setBounds({0, 0, 390, 844});
+        screen.setScale(3);
+        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{options.language});
+    if (options.dark) uikit::UITraitCollection::setSystemUserInterfaceStyle(uikit::UIUserInterfaceStyle::dark);
+}
+
+int runHostScript(UIHostSession& session, const std::string& path) {
+    std::ifstream script(path);
+    if (!script) {
+        std::cerr << "error: cannot read the script " << path << "\n";
+        return 2;
+    }
+    std::string line;
+    while (std::getline(script, line)) {
+        if (session.execute(line) == UIHostCommandStatus::quit) break;
+    }
+    return 0;
+}
+
+void runHostTerminal(UIHostSession& session, bool prompts) {
+    auto inbox = std::make_shared<HostStdinInbox>();
+    startHostStdinReader(inbox);
+    for (;;) {
+        if (prompts) std::cout << "> " << std::flush;
+        while (!foundation::RunLoop::main().runUntil([&] { return !inbox->lines.empty() || inbox->ended; }, 3600)) {
+        }
+        if (inbox->lines.empty()) return;  // end of input
+        auto line = std::move(inbox->lines.front());
+        inbox->lines.pop_front();
+        if (session.execute(line) == UIHostCommandStatus::quit) return;
+    }
+}
+
+}  // namespace
+
+int UIApplicationMain(int argc, char* argv[], std::optional<std::string> principalClassName,
+                      std::optional<std::string> delegateClassName) {
+    foundation::dispatchPreconditionOnMain("UIApplicationMain");
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + std::max(argc, 0));
+    auto options = parseHostOptions(arguments);
+    if (!options) {
+        std::cerr << "error: " << options.error()->localizedDescription() << "\n" << hostUsage() << "\n";
+        return 2;
+    }
+    if (principalClassName && *principalClassName != "UIApplication") {
+        std::cerr << "error: the principal class is UIApplication, not " << *principalClassName << "\n";
+        return 2;
+    }
+    // The clock is chosen before anything reads it.
+    if (options.value().manualClock) foundation::Clock::install(std::make_shared<foundation::ManualClock>());
+    prepareHostDevice(options.value());
+
+    if (!delegateClassName) {
+        std::cerr << "error: no application delegate class was named\n";
+        return 2;
+    }
+    auto delegate = foundation::ClassRegistry::shared().create<uikit::UIApplicationDelegate>(*delegateClassName);
+    if (!delegate) {
+        std::cerr << "error: no application delegate class is registered as " << *delegateClassName << "\n";
+        return 2;
+    }
+    auto application = uikit::UIApplication::sharedApplication();
+    application->setDelegate(delegate);
+    uikit::UIApplicationDriver(application).launch();
+
+    UIHostSession session(options.value(), application, std::cout);
+    // A person at a terminal sees what they type; a script's or a pipe's commands are echoed into the output.
+    const bool atTerminal = !options.value().script && ::isatty(STDIN_FILENO) == 1;
+    session.setEchoesCommands(!atTerminal);
+    session.start();
+    int status = 0;
+    if (options.value().script) {
+        status = runHostScript(session, *options.value().script);
+    } else {
+        runHostTerminal(session, atTerminal);
+    }
+    session.finish();
+    std::cout << std::flush;
+    if (status == 0 && session.hasFailures() && options.value().script) status = 1;
+    return status;
+}
+
+}  // namespace uikithost

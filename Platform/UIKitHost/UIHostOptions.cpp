@@ -1,0 +1,65 @@
+#include "Platform/UIKitHost/UIHostOptions.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace uikithost {
+
+namespace {
+
+constexpr std::string_view kHostOptionsErrorDomain = "UIKitHostOptions";
+
+foundation::ErrorPtr hostOptionError(std::string message) {
+    return foundation::NSError::make(std::string(kHostOptionsErrorDomain), 1,
+                                     {{foundation::NSLocalizedDescriptionKey, std::move(message)}});
+}
+
+}  // namespace
+
+std::string_view hostUsage() {
+    return "options: --script FILE  --screenshots DIR  --manual-clock  --device phone|pad\n"
+           "         --language en|de|fr|it  --dark";
+}
+
+foundation::Result<UIHostOptions> parseHostOptions(const std::vector<std::string>& arguments) {
+    UIHostOptions options;
+    constexpr std::array<std::string_view, 4> languages{"en", "de", "fr", "it"};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& option = arguments[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) return std::nullopt;
+            return arguments[++i];
+        };
+        if (option == "--manual-clock") {
+            options.manualClock = true;
+        } else if (option == "--dark") {
+            options.dark = true;
+        } else if (option == "--script" || option == "--screenshots" || option == "--device" ||
+                   option == "--language") {
+            auto given = value();
+            if (!given || given->empty()) return hostOptionError(option + " needs a value");
+            if (option == "--script") {
+                options.script = *given;
+            } else if (option == "--screenshots") {
+                options.screenshotsDirectory = *given;
+            } else if (option == "--device") {
+                if (*given == "phone") {
+                    options.device = UIHostDevice::phone;
+                } else if (*given == "pad") {
+                    options.device = UIHostDevice::pad;
+                } else {
+                    return hostOptionError("--device is phone or pad, not " + *given);
+                }
+            } else {
+                if (std::find(languages.begin(), languages.end(), *given) == languages.end())
+                    return hostOptionError("--language is en, de, fr or it, not " + *given);
+                options.language = *given;
+            }
+        } else {
+            return hostOptionError("unknown option " + option);
+        }
+    }
+    return options;
+}
+
+}  // namespace uikithost

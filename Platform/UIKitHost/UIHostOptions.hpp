@@ -1,0 +1,36 @@
+#pragma once
+// The host's command line: where commands come from, where screenshots go,
+// which clock runs, and the device, language and appearance the application
+// starts with.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Foundation/Error.hpp"
+
+namespace uikithost {
+
+enum class UIHostDevice { phone, pad };
+
+struct UIHostOptions {
+    /// Commands are read from this file instead of standard input.
+    std::optional<std::string> script;
+    /// Where `screenshot` without a file name writes (the working directory otherwise).
+    std::optional<std::string> screenshotsDirectory;
+    /// Time moves only through `wait` and settling.
+    bool manualClock = false;
+    UIHostDevice device = UIHostDevice::phone;
+    std::string language = "en";
+    bool dark = false;
+};
+
+/// The usage text of the options.
+std::string_view hostUsage();
+
+/// Parses the arguments after the program name; an unknown option, a missing
+/// or unsupported value is an error naming it.
+foundation::Result<UIHostOptions> parseHostOptions(const std::vector<std::string>& arguments);
+
+}  // namespace uikithost

@@ -1,0 +1,58 @@
+#pragma once
+// The visible interface as text, built from the screen driver's snapshot of
+// the key window: from the top-most modal down (an alert or sheet in a box),
+// headings and labels as text, interactive elements numbered for the
+// commands: buttons as `[n Title]`, fields as `[n field "Label" = "value"]`,
+// switches and segments with their state, list rows under "rows a–b of N",
+// the tab bar with badges, and the keyboard while it shows. Main thread only.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/UIScreenDriver.hpp"
+
+namespace uikit {
+class UIScrollView;
+class UITabBar;
+}  // namespace uikit
+
+namespace uikithost {
+
+/// What a number of the printed tree stands for.
+struct UIHostTarget {
+    enum class Kind { element, row, list, tab };
+    Kind kind = Kind::element;
+    /// The element to act on (for a row, the cell; for a list, the scroll view).
+    uikit::UIScreenElement element;
+    /// The scroll view around the element, if any.
+    std::weak_ptr<uikit::UIScrollView> scrollView;
+    bool isTextInput = false;
+};
+
+class UIHostScreen {
+public:
+    /// The key window as it shows now; an empty screen without one.
+    static UIHostScreen capture(const std::shared_ptr<uikit::UIWindow>& window = nullptr);
+
+    /// The tree, one line per row of text, ending in a newline.
+    const std::string& text() const { return text_; }
+    /// The element numbered `number` (from 1).
+    const UIHostTarget* target(std::size_t number) const;
+    std::size_t targetCount() const { return targets_.size(); }
+    /// A point of the element that a touch reaches (the centre unless a bar or
+    /// another view covers it there); none when it is covered everywhere.
+    static std::optional<uikit::CGPoint> reachablePoint(const uikit::UIScreenElement& element,
+                                                        const std::shared_ptr<uikit::UIWindow>& window);
+    /// The tab bar shown, if any.
+    std::shared_ptr<uikit::UITabBar> tabBar() const { return tabBar_.lock(); }
+
+private:
+    std::string text_;
+    std::vector<UIHostTarget> targets_;
+    std::weak_ptr<uikit::UITabBar> tabBar_;
+};
+
+}  // namespace uikithost

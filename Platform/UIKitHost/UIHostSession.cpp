@@ -1,0 +1,406 @@
+#include "Platform/UIKitHost/UIHostSession.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "Platform/CoreLocation/CLLocationSource.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/URLSessionCurlTransport.hpp"
+#include "Platform/UIKit/UIKeyboardDriver.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKitHost/UIHostScreenshot.hpp"
+#include "Platform/UserNotifications/UNPushSource.hpp"
+
+namespace uikithost {
+
+namespace {
+
+/// Clock time a settle may take for UI work, and real time for queued (network) work.
+constexpr double kHostSettleSeconds = 5;
+constexpr double kHostQueueIdleSeconds = 3;
+constexpr double kHostNetworkSeconds = 5;
+/// How long `wait-for` looks for its text, and how often.
+constexpr double kHostWaitForSeconds = 10;
+constexpr double kHostWaitForStep = 0.1;
+
+std::string_view hostTrimmed(std::string_view text) {
+    auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+/// Splits off the first word.
+std::pair<std::string_view, std::string_view> hostFirstWord(std::string_view text) {
+    text = hostTrimmed(text);
+    auto space = text.find_first_of(" \t");
+    if (space == std::string_view::npos) return {text, {}};
+    return {text.substr(0, space), hostTrimmed(text.substr(space + 1))};
+}
+
+std::optional<std::size_t> hostParseNumber(std::string_view word) {
+    std::size_t value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> hostParseDecimal(std::string_view word) {
+    double value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+foundation::ManualClock* hostManualClock() {
+    return dynamic_cast<foundation::ManualClock*>(&foundation::Clock::current());
+}
+
+/// The same element in a fresh snapshot (it may have moved since the tree was printed).
+std::optional<uikit::UIScreenElement> hostFreshElement(const uikit::UIScreenElement& old) {
+    for (auto& e : uikit::UIScreenDriver().snapshot()) {
+        if (e.view == old.view && e.part == old.part) return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<uikit::UIScreenDirection> hostDirection(std::string_view word) {
+    if (word == "up") return uikit::UIScreenDirection::up;
+    if (word == "down") return uikit::UIScreenDirection::down;
+    if (word == "left") return uikit::UIScreenDirection::left;
+    if (word == "right") return uikit::UIScreenDirection::right;
+    return std::nullopt;
+}
+
+/// Taps where a touch reaches the element; false when it is disabled or covered.
+bool hostTapElement(const uikit::UIScreenElement& element) {
+    auto window = uikit::UIWindow::keyWindow();
+    if (!window || !element.isEnabled()) return false;
+    auto point = UIHostScreen::reachablePoint(element, window);
+    if (!point) return false;
+    uikit::UIEventDriver(window).tapAtPoint(*point);
+    return true;
+}
+
+}  // namespace
+
+UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApplication> application,
+                             std::ostream& out)
+    : options_(std::move(options)), application_(std::move(application)), out_(out) {}
+
+std::string_view UIHostSession::helpText() {
+    return "commands (N is a number of the screen):\n"
+           "  tap N                 tap element N\n"
+           "  type N TEXT           type TEXT into field N, a character at a time\n"
+           "  paste N TEXT          paste TEXT into field N\n"
+           "  clear N               delete the text of field N\n"
+           "  return                press the return key\n"
+           "  back                  tap the back button\n"
+           "  tab K                 choose tab K (from 1)\n"
+           "  scroll N down|up      scroll list N (or what holds element N) by a page\n"
+           "  swipe N left|right    swipe across element N\n"
+           "  select N              choose row, segment or tab N\n"
+           "  wait S                let S seconds pass\n"
+           "  wait-for TEXT         wait until TEXT shows (10 seconds at most)\n"
+           "  expect TEXT           check that TEXT shows\n"
+           "  screenshot [FILE]     write a PNG of the screen\n"
+           "  push FILE.json        deliver a push payload\n"
+           "  open URL              hand a deep link to the application\n"
+           "  rotate                turn the device\n"
+           "  background            send the application to the background\n"
+           "  foreground            bring it back\n"
+           "  location LAT LON      report a location fix\n"
+           "  help                  this list\n"
+           "  quit                  end the session\n";
+}
+
+void UIHostSession::start() {
+    settleHost();
+    printTree();
+}
+
+void UIHostSession::finish() {
+    uikit::UIApplicationDriver(application_).terminate();
+    settleHost();
+}
+
+void UIHostSession::settleHost() {
+    // Network exchanges in flight get a few seconds of real time in all: their
+    // answers arrive on queues and may start UI work (or more exchanges) in turn.
+    const auto& network = foundation::URLSessionCurlTransport::shared();
+    const auto networkDeadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHostNetworkSeconds);
+    for (;;) {
+        uikit::settle(kHostSettleSeconds);
+        auto left = std::chrono::duration<double>(networkDeadline - std::chrono::steady_clock::now()).count();
+        if (network->activeExchangeCount() > 0 && left > 0)
+            foundation::RunLoop::main().runUntil([&] { return network->activeExchangeCount() == 0; }, left);
+        foundation::detail::serveMainUntilIdle(kHostQueueIdleSeconds);
+        uikit::settle(kHostSettleSeconds);
+        if (network->activeExchangeCount() == 0 || std::chrono::steady_clock::now() >= networkDeadline) return;
+    }
+}
+
+void UIHostSession::printTree() {
+    screen_ = UIHostScreen::capture();
+    out_ << screen_.text() << std::flush;
+}
+
+bool UIHostSession::screenShows(std::string_view text) {
+    return UIHostScreen::capture().text().find(text) != std::string::npos;
+}
+
+void UIHostSession::passTime(double seconds) {
+    if (auto* manual = hostManualClock()) {
+        manual->advance(seconds);
+        return;
+    }
+    foundation::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+UIHostCommandStatus UIHostSession::fail(const std::string& message) {
+    out_ << "error: " << message << "\n" << std::flush;
+    return UIHostCommandStatus::failed;
+}
+
+const UIHostTarget* UIHostSession::targetNamed(std::string_view word, UIHostTarget& refreshed) {
+    auto number = hostParseNumber(word);
+    const UIHostTarget* target = number ? screen_.target(*number) : nullptr;
+    if (!target) {
+        fail(word.empty() ? std::string("a number from the screen is missing")
+                          : "no element " + std::string(word) + " on the screen");
+        return nullptr;
+    }
+    refreshed = *target;
+    if (target->kind == UIHostTarget::Kind::element || target->kind == UIHostTarget::Kind::tab) {
+        auto fresh = hostFreshElement(target->element);
+        if (!fresh) {
+            fail("element " + std::string(word) + " is no longer on the screen");
+            return nullptr;
+        }
+        refreshed.element = *fresh;
+    } else {
+        const auto& view = target->element.view;
+        auto window = view->window();
+        if (!window) {
+            fail("element " + std::string(word) + " is no longer on the screen");
+            return nullptr;
+        }
+        refreshed.element.frame = view->convertRectToView(view->bounds(), nullptr).intersection(window->bounds());
+    }
+    return &refreshed;
+}
+
+UIHostCommandStatus UIHostSession::execute(std::string_view line) {
+    foundation::dispatchPreconditionOnMain("UIHostSession.execute");
+    auto trimmed = hostTrimmed(line);
+    if (!trimmed.empty() && trimmed.front() == '#') return UIHostCommandStatus::ok;
+    if (echoesCommands_) out_ << "> " << trimmed << "\n";
+    auto [command, rest] = hostFirstWord(trimmed);
+    auto status = run(command, rest);
+    switch (status) {
+        case UIHostCommandStatus::unknownCommand:
+            out_ << "error: unknown command \"" << command << "\" (help lists the commands)\n" << std::flush;
+            ++failures_;
+            break;
+        case UIHostCommandStatus::expectationFailed:
+            ++failures_;
+            break;
+        default:
+            break;
+    }
+    return status;
+}
+
+UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_view rest) {
+    using Status = UIHostCommandStatus;
+    UIHostTarget refreshed;
+    uikit::UIScreenDriver screen;
+    uikit::UIKeyboardDriver keyboard;
+    uikit::UIApplicationDriver driver(application_);
+    auto [first, remainder] = hostFirstWord(rest);
+    auto done = [&] {
+        settleHost();
+        printTree();
+        return Status::ok;
+    };
+
+    if (command.empty()) return done();
+    if (command == "help") {
+        out_ << helpText() << std::flush;
+        return Status::ok;
+    }
+    if (command == "quit") return Status::quit;
+
+    if (command == "tap" || command == "select") {
+        auto* target = targetNamed(first, refreshed);
+        if (!target) return Status::failed;
+        if (command == "select") {
+            bool choosable = target->kind == UIHostTarget::Kind::row || target->kind == UIHostTarget::Kind::tab ||
+                             target->element.part.has_value();
+            if (!choosable) return fail("element " + std::string(first) + " is not a row, segment or tab");
+        }
+        if (!hostTapElement(target->element)) return fail("element " + std::string(first) + " is disabled or covered");
+        return done();
+    }
+    if (command == "type" || command == "paste" || command == "clear") {
+        auto* target = targetNamed(first, refreshed);
+        if (!target) return Status::failed;
+        if (command != "clear" && remainder.empty()) return fail(std::string(command) + " needs a text");
+        // Only a field is tapped: tapping a row or a button to type into it would act on it.
+        if (!target->isTextInput) return fail("element " + std::string(first) + " is not a field");
+        if (!hostTapElement(target->element)) return fail("element " + std::string(first) + " is disabled or covered");
+        uikit::settle(kHostSettleSeconds);
+        auto* input = uikit::UIKeyboardDriver::textInput();
+        if (!input) return fail("element " + std::string(first) + " takes no text");
+        if (command == "type") {
+            keyboard.type(remainder);
+        } else if (command == "paste") {
+            keyboard.paste(remainder);
+        } else {
+            // Deletes as the user would, so delegates see each change; bounded in case one refuses.
+            for (int i = 0; i < 10000 && input->hasText(); ++i) keyboard.deleteBackward();
+        }
+        return done();
+    }
+    if (command == "return") {
+        if (!keyboard.pressReturn()) return fail("nothing takes the return key");
+        return done();
+    }
+    if (command == "back") {
+        for (const auto& e : screen.snapshot()) {
+            auto bar = std::dynamic_pointer_cast<uikit::UINavigationBar>(e.view->superview());
+            for (auto v = e.view->superview(); v && !bar; v = v->superview())
+                bar = std::dynamic_pointer_cast<uikit::UINavigationBar>(v);
+            if (bar && bar->backButton() == e.view) {
+                hostTapElement(e);
+                return done();
+            }
+        }
+        return fail("there is no back button");
+    }
+    if (command == "tab") {
+        auto index = hostParseNumber(first);
+        std::vector<const UIHostTarget*> tabs;
+        for (std::size_t n = 1; n <= screen_.targetCount(); ++n) {
+            if (screen_.target(n)->kind == UIHostTarget::Kind::tab) tabs.push_back(screen_.target(n));
+        }
+        if (tabs.empty()) return fail("there is no tab bar");
+        if (!index || *index == 0 || *index > tabs.size())
+            return fail("tab is a number from 1 to " + std::to_string(tabs.size()));
+        auto fresh = hostFreshElement(tabs[*index - 1]->element);
+        if (!fresh) return fail("the tab bar is no longer on the screen");
+        if (!hostTapElement(*fresh)) return fail("tab " + std::string(first) + " is disabled");
+        return done();
+    }
+    if (command == "scroll" || command == "swipe") {
+        auto direction = hostDirection(remainder);
+        bool vertical = direction == uikit::UIScreenDirection::up || direction == uikit::UIScreenDirection::down;
+        if (!direction || (command == "scroll") != vertical)
+            return fail(command == "scroll" ? "scroll N down|up" : "swipe N left|right");
+        auto* target = targetNamed(first, refreshed);
+        if (!target) return Status::failed;
+        auto element = target->element;
+        if (command == "scroll" && target->kind != UIHostTarget::Kind::list) {
+            if (auto scrollView = target->scrollView.lock(); scrollView && scrollView->window()) {
+                element.view = scrollView;
+                element.part.reset();
+                element.frame = scrollView->convertRectToView(scrollView->bounds(), nullptr)
+                                    .intersection(scrollView->window()->bounds());
+            }
+        }
+        bool moved = command == "scroll" ? screen.scroll(element, *direction) : screen.swipe(element, *direction);
+        if (!moved) return fail("element " + std::string(first) + " cannot be moved");
+        return done();
+    }
+    if (command == "wait") {
+        auto seconds = hostParseDecimal(first);
+        if (!seconds || *seconds < 0 || !remainder.empty()) return fail("wait takes seconds, e.g. wait 1.5");
+        passTime(*seconds);
+        return done();
+    }
+    if (command == "wait-for" || command == "expect") {
+        if (rest.empty()) return fail(std::string(command) + " needs a text");
+        settleHost();
+        bool shows = screenShows(rest);
+        for (double waited = 0; command == "wait-for" && !shows && waited < kHostWaitForSeconds;
+             waited += kHostWaitForStep) {
+            passTime(kHostWaitForStep);
+            uikit::settle(kHostSettleSeconds);
+            shows = screenShows(rest);
+        }
+        if (!shows) {
+            out_ << "error: expected \"" << rest << "\" is not on the screen\n";
+            printTree();
+            return Status::expectationFailed;
+        }
+        if (command == "wait-for") printTree();
+        return Status::ok;
+    }
+    if (command == "screenshot") {
+        std::filesystem::path path = std::string(rest);
+        if (rest.empty()) path = "screenshot-" + std::to_string(++screenshots_) + ".png";
+        if (options_.screenshotsDirectory && path.is_relative()) {
+            path = *options_.screenshotsDirectory / path;
+            // The folder of --screenshots is made on first use; a failure shows when writing.
+            std::error_code ignored;
+            std::filesystem::create_directories(*options_.screenshotsDirectory, ignored);
+        }
+        settleHost();
+        auto shot = writeHostScreenshot(nullptr, path.string(), placesEmptyFramedViews_);
+        if (!shot) return fail(shot.error()->localizedDescription());
+        for (const auto& placed : shot->placedViews) out_ << "warning: " << placed << "\n";
+        out_ << "screenshot " << path.string() << " (" << shot->image->width() << "\u00d7" << shot->image->height()
+             << ")\n"
+             << std::flush;
+        return Status::ok;
+    }
+    if (command == "push") {
+        if (rest.empty()) return fail("push needs a payload file");
+        auto delivered = usernotifications::UNPushSource::deliverFile(std::string(rest));
+        if (!delivered) return fail(delivered.error()->localizedDescription());
+        out_ << "delivered " << delivered.value() << (delivered.value() == 1 ? " notification\n" : " notifications\n");
+        return done();
+    }
+    if (command == "open") {
+        auto url = foundation::URL::create(rest);
+        if (rest.empty() || !url) return fail("open needs a URL");
+        auto delegate = application_->delegate();
+        bool opened = delegate && delegate->applicationOpenURL(*application_, *url, {});
+        out_ << (opened ? "opened " : "the application declined ") << rest << "\n";
+        return done();
+    }
+    if (command == "rotate") {
+        auto to = landscape_ ? uikit::UIInterfaceOrientation::portrait : uikit::UIInterfaceOrientation::landscapeRight;
+        if (!driver.rotateToInterfaceOrientation(static_cast<long>(to)))
+            return fail("the interface does not turn that way");
+        landscape_ = !landscape_;
+        return done();
+    }
+    if (command == "background") {
+        if (!driver.enterBackground()) return fail("the application is already in the background");
+        return done();
+    }
+    if (command == "foreground") {
+        if (!driver.enterForeground()) return fail("the application is already in the foreground");
+        return done();
+    }
+    if (command == "location") {
+        auto [second, extra] = hostFirstWord(remainder);
+        auto latitude = hostParseDecimal(first);
+        auto longitude = hostParseDecimal(second);
+        if (!latitude || !longitude || !extra.empty() || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+            return fail("location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54");
+        corelocation::CLLocationSource::shared().deliverLocations({corelocation::CLLocation(*latitude, *longitude)});
+        return done();
+    }
+    return Status::unknownCommand;
+}
+
+}  // namespace uikithost

@@ -1,0 +1,73 @@
+#pragma once
+// The terminal front end: one command at a time, as a person types it. After
+// each command the session settles (the UI idle, with a few seconds of real
+// time for network work) and prints the visible interface (UIHostScreen);
+// numbers in commands refer to the last printed tree. A bad command gets a
+// one-line error and the session goes on. Main thread only.
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKitHost/UIHostOptions.hpp"
+#include "Platform/UIKitHost/UIHostScreen.hpp"
+
+namespace uikithost {
+
+enum class UIHostCommandStatus {
+    ok,
+    /// The command was understood but could not be done (a wrong number, nothing to go back to).
+    failed,
+    /// An `expect` or `wait-for` whose text is not on screen.
+    expectationFailed,
+    unknownCommand,
+    quit,
+};
+
+class UIHostSession {
+public:
+    UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApplication> application, std::ostream& out);
+
+    /// Settles and prints the first tree.
+    void start();
+    /// Runs one line; blank lines print the tree again and `#` starts a comment.
+    UIHostCommandStatus execute(std::string_view line);
+    /// Terminates the application and settles.
+    void finish();
+
+    /// Whether an expectation failed or a command was unknown (a script then exits non-zero).
+    bool hasFailures() const { return failures_ > 0; }
+    /// Whether screenshots place views with content but an empty frame (on unless a caller turns it off).
+    void setPlacesEmptyFramedViews(bool places) { placesEmptyFramedViews_ = places; }
+
+    /// Whether each command is printed ("> command") before what it does.
+    void setEchoesCommands(bool echoes) { echoesCommands_ = echoes; }
+
+    static std::string_view helpText();
+
+private:
+    UIHostCommandStatus run(std::string_view command, std::string_view rest);
+    UIHostCommandStatus fail(const std::string& message);
+    /// The target numbered by `word` in the last tree, with a fresh frame; null (and an error printed) otherwise.
+    const UIHostTarget* targetNamed(std::string_view word, UIHostTarget& refreshed);
+    void settleHost();
+    void printTree();
+    /// Moves time by `seconds`: the manual clock deadline by deadline, or the run loop in real time.
+    void passTime(double seconds);
+    bool screenShows(std::string_view text);
+
+    UIHostOptions options_;
+    std::shared_ptr<uikit::UIApplication> application_;
+    std::ostream& out_;
+    UIHostScreen screen_;
+    std::size_t failures_ = 0;
+    std::size_t screenshots_ = 0;
+    bool placesEmptyFramedViews_ = true;
+    bool echoesCommands_ = false;
+    bool landscape_ = false;
+};
+
+}  // namespace uikithost
