@@ -13,7 +13,7 @@
 #include "Platform/UIKit/UITableViewController.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
-#include "QuelmoApp/Classes/UIKitExtensions/QMUIAlertsTopViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 
 namespace quelmoapp {
@@ -144,7 +144,7 @@ void QMATableViewControllerEditManager::markAllBarButtonPressed() {
 
 void QMATableViewControllerEditManager::presentSelectItemsAlert(const std::optional<std::string>& title,
                                                                 const std::optional<std::string>& message) {
-    auto top = qmuiAlertsTopViewController();
+    auto top = qmuiviewcontrollers::QMUIAlerts::topViewController();
     if (!top) return;
     auto alert = uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
     alert->addAction(uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("button.ok"),
@@ -156,7 +156,7 @@ void QMATableViewControllerEditManager::presentConfirmDeleteItemsAlert(const std
                                                                        const std::optional<std::string>& message,
                                                                        std::function<void()> confirmationHandler,
                                                                        std::function<void()> cancelationHandler) {
-    auto top = qmuiAlertsTopViewController();
+    auto top = qmuiviewcontrollers::QMUIAlerts::topViewController();
     if (!top) return;
     auto alert = uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
     alert->addAction(uikit::UIAlertAction::actionWithTitle(
