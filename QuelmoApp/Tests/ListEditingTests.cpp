@@ -7,6 +7,7 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -226,6 +227,9 @@ TEST_F(EditManagerTest, ConfirmAlertOffersOkThenCancelAndNothingOverAnAlert) {
     manager->presentSelectItemsAlert("Select", std::nullopt);
     EXPECT_EQ(navigation->presentedViewController(), alert) << "an alert on top shows nothing more";
     EXPECT_FALSE(confirmed);
+    // Let the presentation finish before the test ends.
+    quelmo::test::useManualClock().advance(1);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !alert->isBeingPresented(); }, 5));
 }
 
 class SectionHeaderTest : public ::testing::Test {

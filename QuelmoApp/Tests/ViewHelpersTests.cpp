@@ -170,11 +170,11 @@ TEST(GradientLayers, OpacityAnimatesOnlyFromTheCurrentOpacity) {
     EXPECT_TRUE(layer->animationForKey("FadeAnim"));
 
     auto shade = quelmoapp::detailPageGradient({300, 200});
-    EXPECT_EQ(shade->locations(), (std::vector<double>{0, 0.1, 1}));
+    EXPECT_EQ(shade->locations(), (std::vector<uikit::CGFloat>{0, 0.1, 1}));
     EXPECT_EQ(shade->position().x, 150);
     EXPECT_EQ(shade->position().y, 100);
     auto fade = quelmoapp::fadeOut(uikit::CGRect{0, 0, 320, 100});
-    EXPECT_EQ(fade->locations(), (std::vector<double>{0.89, 1}));
+    EXPECT_EQ(fade->locations(), (std::vector<uikit::CGFloat>{0.89, 1}));
     EXPECT_EQ(fade->colors().size(), 2u);
 }
 

@@ -22,7 +22,7 @@ std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize si
     auto layer = quartzcore::CAGradientLayer::layer();
     layer->setColors({coregraphics::CGColor{0.08, 0.08, 0.08, 0.61}, coregraphics::CGColor{0, 0, 0, 0.42},
                       coregraphics::CGColor{0, 0, 0, 0}});
-    layer->setLocations({0, 0.1, 1});
+    layer->setLocations(std::vector<uikit::CGFloat>{0, 0.1, 1});
     layer->setStartPoint({0, 0.5});
     layer->setEndPoint({1, 0.5});
     layer->setAffineTransform(uikit::CGAffineTransform{0, 1, -2, 0, 0.5, 0.01});
@@ -36,7 +36,7 @@ std::shared_ptr<quartzcore::CAGradientLayer> fadeOut(uikit::CGRect rect) {
     auto layer = quartzcore::CAGradientLayer::layer();
     layer->setFrame(rect);
     layer->setColors({coregraphics::CGColor::black(), coregraphics::CGColor::clear()});
-    layer->setLocations({0.89, 1});
+    layer->setLocations(std::vector<uikit::CGFloat>{0.89, 1});
     return layer;
 }
 

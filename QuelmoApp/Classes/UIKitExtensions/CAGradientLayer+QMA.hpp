@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Platform/QuartzCore/CAGradientLayer.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
 
 namespace quelmoapp {

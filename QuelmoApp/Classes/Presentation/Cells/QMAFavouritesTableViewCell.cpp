@@ -7,6 +7,7 @@
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/NumberFormatter.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
