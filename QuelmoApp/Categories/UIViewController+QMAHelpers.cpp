@@ -129,13 +129,13 @@ void setDoneAccessory(uikit::UITextField& textField, bool doneAccessory) {
     auto toolbar = std::make_shared<DoneAccessoryToolbar>(
         uikit::CGRect{0, 0, uikit::UIScreen::mainScreen().bounds().size.width, 50});
     toolbar->setBarStyle(uikit::UIBarStyle::defaultStyle);
-    toolbar->target = std::make_shared<DoneAccessoryTarget>(
-        std::dynamic_pointer_cast<uikit::UITextField>(textField.sharedView()));
-    toolbar->setItems({uikit::UIBarButtonItem::flexibleSpaceItem(),
-                       uikit::UIBarButtonItem::withTitle(
-                           foundation::NSLocalizedString("button.done"), uikit::UIBarButtonItemStyle::done,
-                           toolbar->target,
-                           uikit::selector<&DoneAccessoryTarget::doneButtonAction>("doneButtonAction"))});
+    toolbar->target =
+        std::make_shared<DoneAccessoryTarget>(std::dynamic_pointer_cast<uikit::UITextField>(textField.sharedView()));
+    toolbar->setItems(
+        {uikit::UIBarButtonItem::flexibleSpaceItem(),
+         uikit::UIBarButtonItem::withTitle(
+             foundation::NSLocalizedString("button.done"), uikit::UIBarButtonItemStyle::done, toolbar->target,
+             uikit::selector<&DoneAccessoryTarget::doneButtonAction>("doneButtonAction"))});
     toolbar->sizeToFit();
     textField.setInputAccessoryView(toolbar);
 }

@@ -22,7 +22,7 @@ class QMUIVCActivityOverlayViewController;
 namespace quelmodal {
 class QMDESearchParameter;
 class QMDTResultPage;
-}
+}  // namespace quelmodal
 
 namespace quelmoapp {
 
@@ -52,14 +52,14 @@ struct DismissableWithLeftBarButtonItem {};
 
 /// The left bar button titled "button.cancel" that runs `doneAction`.
 template <class Controller>
-    requires std::is_base_of_v<DismissableWithLeftBarButtonItem, Controller> &&
-             std::is_base_of_v<uikit::UIViewController, Controller>
+requires std::is_base_of_v<DismissableWithLeftBarButtonItem, Controller> &&
+    std::is_base_of_v<uikit::UIViewController, Controller>
 void addDoneLeftBarButtonItem(Controller& controller, std::function<void()> doneAction);
 void addDoneLeftBarButtonItemToController(uikit::UIViewController& controller, std::function<void()> doneAction);
 
 template <class Controller>
-    requires std::is_base_of_v<DismissableWithLeftBarButtonItem, Controller> &&
-             std::is_base_of_v<uikit::UIViewController, Controller>
+requires std::is_base_of_v<DismissableWithLeftBarButtonItem, Controller> &&
+    std::is_base_of_v<uikit::UIViewController, Controller>
 void addDoneLeftBarButtonItem(Controller& controller, std::function<void()> doneAction) {
     addDoneLeftBarButtonItemToController(controller, std::move(doneAction));
 }
@@ -89,7 +89,8 @@ void setDoneAccessory(uikit::UITextField& textField, bool doneAccessory);
 class QMAResultScreenState {
 public:
     QMAResultScreenState(std::shared_ptr<quelmodal::QMDESearchParameter> searchParameter,
-                         std::shared_ptr<quelmodal::QMDTResultPage> resultPage, std::optional<std::vector<std::any>> items)
+                         std::shared_ptr<quelmodal::QMDTResultPage> resultPage,
+                         std::optional<std::vector<std::any>> items)
         : searchParameter_(std::move(searchParameter)), resultPage_(std::move(resultPage)), items_(std::move(items)) {}
     const std::shared_ptr<quelmodal::QMDESearchParameter>& searchParameter() const { return searchParameter_; }
     const std::shared_ptr<quelmodal::QMDTResultPage>& resultPage() const { return resultPage_; }

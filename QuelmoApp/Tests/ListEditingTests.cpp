@@ -89,7 +89,8 @@ protected:
     std::vector<std::string> updatesOf(const std::string& kind) const {
         std::vector<std::string> found;
         for (const auto& line : table->recordedAnimations())
-            if (line.rfind(kind + " ", 0) == 0) found.push_back(line.substr(kind.size() + 1, line.find(' ', kind.size() + 1) - kind.size() - 1));
+            if (line.rfind(kind + " ", 0) == 0)
+                found.push_back(line.substr(kind.size() + 1, line.find(' ', kind.size() + 1) - kind.size() - 1));
         return found;
     }
 
@@ -218,7 +219,8 @@ TEST_F(EditManagerTest, LeavingEditingEndsTheTablesEditingButHidingFromEnabledDo
 
 TEST_F(EditManagerTest, ConfirmAlertOffersOkThenCancelAndNothingOverAnAlert) {
     bool confirmed = false;
-    manager->presentConfirmDeleteItemsAlert("Delete?", "Really", [&] { confirmed = true; }, nullptr);
+    manager->presentConfirmDeleteItemsAlert(
+        "Delete?", "Really", [&] { confirmed = true; }, nullptr);
     auto alert = std::dynamic_pointer_cast<uikit::UIAlertController>(navigation->presentedViewController());
     ASSERT_TRUE(alert);
     ASSERT_EQ(alert->actions().size(), 2u);

@@ -49,9 +49,9 @@ TEST_F(EmptyStateTest, EachStateShowsItsSymbolTextsAndButtonAndNoTip) {
         TableViewEmptyStateViewModel model(c.state);
         view->configureWith(model);
         EXPECT_EQ(view->iconImageView()->image(),
-                  uikit::UIImage::systemName(c.symbol, uikit::UIImageSymbolConfiguration{
-                                                           10, uikit::UIImageSymbolWeight::light,
-                                                           uikit::UIImageSymbolScale::large}))
+                  uikit::UIImage::systemName(c.symbol,
+                                             uikit::UIImageSymbolConfiguration{10, uikit::UIImageSymbolWeight::light,
+                                                                               uikit::UIImageSymbolScale::large}))
             << c.symbol;
         EXPECT_EQ(view->titleMessageLabel()->text(), foundation::NSLocalizedString(c.title));
         EXPECT_EQ(view->messageLabel()->text(), foundation::NSLocalizedString(c.message));

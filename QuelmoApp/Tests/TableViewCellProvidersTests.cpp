@@ -109,7 +109,8 @@ TEST_F(CellProviderTest, NibProviderRegistersItsNibOnceUnderTheClassName) {
 
     // A second cell comes from the same registration: the nib is registered
     // once, and a re-registration would be visible as a changed nib object.
-    auto second = std::dynamic_pointer_cast<ProviderListingCell>(provider->cell(*table, {0, 1}, std::any(Listing{"b"})));
+    auto second =
+        std::dynamic_pointer_cast<ProviderListingCell>(provider->cell(*table, {0, 1}, std::any(Listing{"b"})));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->shown, "ctx:b");
     EXPECT_EQ(providerNibLoads() - loadsBefore, 2) << "one nib instantiation per new cell";
@@ -118,9 +119,8 @@ TEST_F(CellProviderTest, NibProviderRegistersItsNibOnceUnderTheClassName) {
 TEST_F(CellProviderTest, MappedDiffableIdentifiersReachTheCompositeAsTheirUnderlyingValue) {
     auto composite = AnyTableViewCellProvider::composite({labelledProvider("listing", calls)});
     auto mapped = quelmoapp::mapItems<foundation::AnyHashable>(
-        composite, std::function<std::any(const foundation::AnyHashable&)>([](const foundation::AnyHashable& item) {
-            return std::any(Listing{*item.as<std::string>()});
-        }));
+        composite, std::function<std::any(const foundation::AnyHashable&)>(
+                       [](const foundation::AnyHashable& item) { return std::any(Listing{*item.as<std::string>()}); }));
     auto dataSource = quelmoapp::makeDiffableDataSource(table, mapped);
     foundation::NSDiffableDataSourceSnapshot snapshot;
     snapshot.appendSections({foundation::AnyHashable(std::string("main"))});

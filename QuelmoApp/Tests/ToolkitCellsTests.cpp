@@ -252,7 +252,8 @@ TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndLowerCasedRooms) {
     ASSERT_GT(line.size(), roomsWord.size());
     EXPECT_EQ(line.substr(line.size() - roomsWord.size()), roomsWord);
     const auto roomsPart = line.substr(0, line.size() - roomsWord.size());
-    for (char c : roomsPart.substr(roomsPart.rfind(", ") + 2)) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << line;
+    for (char c : roomsPart.substr(roomsPart.rfind(", ") + 2))
+        EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << line;
 }
 
 TEST(AccountCells, CallbacksAreOptionalAndTheRowsDoNotHighlight) {

@@ -37,7 +37,8 @@ protected:
 
     // The text's measured height at the label's width, as the truncation test rounds it.
     double roundedHeight(const foundation::NSAttributedString& text, double width) {
-        auto rect = uikit::attributedStringBoundingRect(text, {width, 1e9}, uikit::NSStringDrawingUsesLineFragmentOrigin);
+        auto rect =
+            uikit::attributedStringBoundingRect(text, {width, 1e9}, uikit::NSStringDrawingUsesLineFragmentOrigin);
         return quelmoapp::roundTillHalf(rect.size.height);
     }
 };

@@ -16,7 +16,9 @@ uikit::UIColor quelmoGrey0() { return namedColorTokenOr("QuelmoGrey0", {248 / 25
 uikit::UIColor quelmoGrey40() { return namedColorTokenOr("QuelmoGrey40", {173 / 255.0, 181 / 255.0, 189 / 255.0, 1}); }
 uikit::UIColor quelmoGrey60() { return namedColorTokenOr("QuelmoGrey60", {108 / 255.0, 117 / 255.0, 125 / 255.0, 1}); }
 uikit::UIColor quelmoGrey90() { return namedColorTokenOr("QuelmoGrey90", {33 / 255.0, 37 / 255.0, 41 / 255.0, 1}); }
-uikit::UIColor quelmoOrange60() { return namedColorTokenOr("QuelmoOrange60", {230 / 255.0, 90 / 255.0, 20 / 255.0, 1}); }
+uikit::UIColor quelmoOrange60() {
+    return namedColorTokenOr("QuelmoOrange60", {230 / 255.0, 90 / 255.0, 20 / 255.0, 1});
+}
 uikit::UIColor quelmoWhite() { return namedColorTokenOr("QuelmoWhite", {1, 1, 1, 1}); }
 
 }  // namespace quelmoapp

@@ -19,8 +19,8 @@ const uikit::UIColor& swipeLightBlueColor() {
 
 std::shared_ptr<uikit::UIContextualAction> makeSwipeAction(uikit::UIContextualActionStyle style, const char* titleKey,
                                                            uikit::UIColor background, ContextualActionHandler handler) {
-    auto action = std::make_shared<uikit::UIContextualAction>(style, foundation::NSLocalizedString(titleKey),
-                                                              std::move(handler));
+    auto action =
+        std::make_shared<uikit::UIContextualAction>(style, foundation::NSLocalizedString(titleKey), std::move(handler));
     action->setBackgroundColor(std::move(background));
     return action;
 }

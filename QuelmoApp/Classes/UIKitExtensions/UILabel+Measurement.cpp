@@ -30,8 +30,10 @@ struct LabelTextFrame {
         const uikit::CGSize unbounded{kLabelMeasureUnbounded, kLabelMeasureUnbounded};
         constexpr unsigned options = uikit::NSStringDrawingUsesLineFragmentOrigin;
         if (attributes_.string) {
-            height_ = uikit::boundingRectWithSize(*attributes_.string, box, options, attributes_.attributes).size.height;
-            width_ = uikit::boundingRectWithSize(*attributes_.string, unbounded, options, attributes_.attributes).size.width;
+            height_ =
+                uikit::boundingRectWithSize(*attributes_.string, box, options, attributes_.attributes).size.height;
+            width_ =
+                uikit::boundingRectWithSize(*attributes_.string, unbounded, options, attributes_.attributes).size.width;
         } else if (attributes_.attributedString) {
             height_ = uikit::attributedStringBoundingRect(*attributes_.attributedString, box, options).size.height;
             width_ = uikit::attributedStringBoundingRect(*attributes_.attributedString, unbounded, options).size.width;

@@ -133,7 +133,8 @@ NibObjects buildOverrideEntryCellNib(const std::shared_ptr<foundation::NSObject>
     active->setText("Active");
     auto activeSwitch = std::make_shared<uikit::UISwitch>(uikit::CGRect{100, 40, 51, 31});
     auto valueSwitch = std::make_shared<uikit::UISwitch>(uikit::CGRect{300, 40, 51, 31});
-    for (const uikit::UIViewPtr& view : std::initializer_list<uikit::UIViewPtr>{name, remote, active, activeSwitch, valueSwitch})
+    for (const uikit::UIViewPtr& view :
+         std::initializer_list<uikit::UIViewPtr>{name, remote, active, activeSwitch, valueSwitch})
         content->addSubview(view);
     valueSwitch->addTarget(cell, uikit::selector<&Cell::valueSwitchAction>("valueSwitchAction"),
                            uikit::UIControlEventValueChanged);

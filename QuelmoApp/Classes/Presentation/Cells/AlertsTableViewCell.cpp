@@ -104,9 +104,9 @@ void QMASearchParameterCell::configureWithModel(const QMASearchHistoryViewModel&
     const bool exists = quelmodal::QMDServiceFactory::objectService()->existsAlertWithParameter(parameter);
     button->setEnabled(!exists);
     button->setBackgroundColor(exists ? quelmoGrey40() : quelmoBlue60());
-    button->setTitle(foundation::NSLocalizedString(exists ? "searchSubscription.created.title"
-                                                          : "searchSubscription.button.title"),
-                     uikit::UIControlStateNormal);
+    button->setTitle(
+        foundation::NSLocalizedString(exists ? "searchSubscription.created.title" : "searchSubscription.button.title"),
+        uikit::UIControlStateNormal);
     button->setTintColor(quelmoWhite());
 }
 
@@ -142,7 +142,8 @@ void registerAlertsTableViewCellNib() {
             }
             auto more = std::make_shared<uikit::UILabel>(uikit::CGRect{256, 20, 80, 20});
             pictures->addSubview(more);
-            auto height = pictures->heightAnchor().constraintEqualToConstant(AlertsTableViewCell::imagesStackViewHeight);
+            auto height =
+                pictures->heightAnchor().constraintEqualToConstant(AlertsTableViewCell::imagesStackViewHeight);
             height->setActive(true);
             cell->firstImageView = views[0];
             cell->secondImageView = views[1];

@@ -54,7 +54,8 @@ void QMAFavouritesTableViewCell::configureWith(const quelmodal::QMDEItem& item) 
 
     const auto street = item.street().value_or("");
     const auto streetPart = street.empty() ? street : street + ", ";
-    favouritesOutlet(addressLabel)->setText(streetPart + " " + item.zip().value_or("") + " " + item.city().value_or(""));
+    favouritesOutlet(addressLabel)
+        ->setText(streetPart + " " + item.zip().value_or("") + " " + item.city().value_or(""));
 
     auto size = favouritesOutlet(sizeLabel);
     if (auto surface = item.surfaceLiving())

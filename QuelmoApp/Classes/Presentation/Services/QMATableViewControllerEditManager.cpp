@@ -12,16 +12,16 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
-#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 
 namespace quelmoapp {
 
 const QMAEditManagerLayout& QMAEditManagerLayout::current() {
-    static const auto* layout = new QMAEditManagerLayout(
-        qmcore::isIphone5Size() ? QMAEditManagerLayout{25, 25, 25, 25, 12, 20, 5, 6}
-                                : QMAEditManagerLayout{22, 22, 25, 25, 12, 20, 10, 20});
+    static const auto* layout =
+        new QMAEditManagerLayout(qmcore::isIphone5Size() ? QMAEditManagerLayout{25, 25, 25, 25, 12, 20, 5, 6}
+                                                         : QMAEditManagerLayout{22, 22, 25, 25, 12, 20, 10, 20});
     return *layout;
 }
 
@@ -146,7 +146,8 @@ void QMATableViewControllerEditManager::presentSelectItemsAlert(const std::optio
                                                                 const std::optional<std::string>& message) {
     auto top = qmuiviewcontrollers::QMUIAlerts::topViewController();
     if (!top) return;
-    auto alert = uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
+    auto alert =
+        uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
     alert->addAction(uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("button.ok"),
                                                            uikit::UIAlertActionStyle::defaultStyle));
     top->present(alert, true);
@@ -158,7 +159,8 @@ void QMATableViewControllerEditManager::presentConfirmDeleteItemsAlert(const std
                                                                        std::function<void()> cancelationHandler) {
     auto top = qmuiviewcontrollers::QMUIAlerts::topViewController();
     if (!top) return;
-    auto alert = uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
+    auto alert =
+        uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
     alert->addAction(uikit::UIAlertAction::actionWithTitle(
         foundation::NSLocalizedString("button.ok"), uikit::UIAlertActionStyle::defaultStyle,
         [confirm = std::move(confirmationHandler)](uikit::UIAlertAction&) {

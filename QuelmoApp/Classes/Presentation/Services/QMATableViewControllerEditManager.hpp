@@ -82,8 +82,8 @@ public:
 private:
     void applyEditMode(QMATableViewControllerEditMode mode);
     bool placeButton(const std::shared_ptr<uikit::UIButton>& button, const uikit::UIImagePtr& image,
-                     const std::shared_ptr<foundation::NSObject>& target, const uikit::Selector& action,
-                     double bottom, double trailing, double width, double height);
+                     const std::shared_ptr<foundation::NSObject>& target, const uikit::Selector& action, double bottom,
+                     double trailing, double width, double height);
 
     std::weak_ptr<uikit::UIViewController> tableViewController_;
     std::shared_ptr<uikit::UIButton> editBarButton_;
@@ -110,8 +110,7 @@ public:
 
 /// Serves lists whose entries are one single-row section each, an empty list
 /// showing one section 0 with a placeholder row.
-class QMATableViewControllerEntriesManager
-    : public std::enable_shared_from_this<QMATableViewControllerEntriesManager> {
+class QMATableViewControllerEntriesManager : public std::enable_shared_from_this<QMATableViewControllerEntriesManager> {
 public:
     explicit QMATableViewControllerEntriesManager(const std::shared_ptr<uikit::UITableView>& tableView)
         : tableView_(tableView) {}

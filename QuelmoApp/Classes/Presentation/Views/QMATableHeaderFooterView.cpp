@@ -25,8 +25,9 @@ std::shared_ptr<uikit::UIButton> requiredHeaderButton(const std::weak_ptr<uikit:
 
 void QMATableHeaderFooterView::setType(Type type) {
     type_ = type;
-    requiredHeaderLabel(titleLabel)->setText(foundation::NSLocalizedString(
-        type == Type::contacted ? "watchlist.sectionHeader.contacted" : "watchlist.sectionHeader.notContacted"));
+    requiredHeaderLabel(titleLabel)
+        ->setText(foundation::NSLocalizedString(type == Type::contacted ? "watchlist.sectionHeader.contacted"
+                                                                        : "watchlist.sectionHeader.notContacted"));
 }
 
 void QMATableHeaderFooterView::setState(State state) {

@@ -28,8 +28,8 @@ std::shared_ptr<AnyTableViewCellProvider> AnyTableViewCellProvider::composite(
     std::map<std::type_index, std::shared_ptr<AnyTableViewCellProvider>> byType;
     for (const auto& provider : providers) byType.insert_or_assign(provider->itemType(), from(provider));
     return std::make_shared<AnyTableViewCellProvider>(
-        typeid(std::any), [byType = std::move(byType)](uikit::UITableView& tableView,
-                                                       const uikit::IndexPath& indexPath, const std::any& item) {
+        typeid(std::any), [byType = std::move(byType)](uikit::UITableView& tableView, const uikit::IndexPath& indexPath,
+                                                       const std::any& item) {
             auto found = byType.find(std::type_index(item.type()));
             if (found == byType.end()) tableviewcellproviding_detail::failUnregisteredItemType(item.type());
             return found->second->cell(tableView, indexPath, item);

@@ -59,8 +59,8 @@ public:
     static std::shared_ptr<AnyTableViewCellProvider> withCell(
         std::function<TableCellPtr(uikit::UITableView&, const uikit::IndexPath&, const T&)> typed) {
         return std::make_shared<AnyTableViewCellProvider>(
-            typeid(T), [typed = std::move(typed)](uikit::UITableView& table, const uikit::IndexPath& path,
-                                                  const std::any& item) {
+            typeid(T),
+            [typed = std::move(typed)](uikit::UITableView& table, const uikit::IndexPath& path, const std::any& item) {
                 const T* value = std::any_cast<T>(&item);
                 if (!value) tableviewcellproviding_detail::failItemOfWrongType(typeid(T), item.type());
                 return typed(table, path, *value);
@@ -69,7 +69,7 @@ public:
 
     /// Around any provider: serves its `Item`.
     template <class P>
-        requires std::is_base_of_v<TableViewCellProviding<typename P::Item>, P>
+    requires std::is_base_of_v<TableViewCellProviding<typename P::Item>, P>
     static std::shared_ptr<AnyTableViewCellProvider> from(std::shared_ptr<P> provider) {
         using T = typename P::Item;
         if constexpr (std::is_same_v<T, std::any>) {
@@ -91,16 +91,14 @@ public:
 
     /// A nib provider for a cell that configures itself with the given context.
     template <class C>
-        requires ItemConfigurableCell<C>
+    requires ItemConfigurableCell<C>
     static std::shared_ptr<AnyTableViewCellProvider> selfConfiguredNibLoaded(typename C::Context context);
 
-    AnyTableViewCellProvider(std::type_index itemType, Callback cell)
-        : cell_(std::move(cell)), itemType_(itemType) {}
+    AnyTableViewCellProvider(std::type_index itemType, Callback cell) : cell_(std::move(cell)), itemType_(itemType) {}
 
     std::type_index itemType() const { return itemType_; }
     std::type_index itemTypeOfProvider() const { return itemType_; }
-    TableCellPtr cell(uikit::UITableView& tableView, const uikit::IndexPath& indexPath,
-                      const std::any& item) override {
+    TableCellPtr cell(uikit::UITableView& tableView, const uikit::IndexPath& indexPath, const std::any& item) override {
         return cell_(tableView, indexPath, item);
     }
 
@@ -119,8 +117,9 @@ struct TableViewCellProviders {
         template <class P>
         Map(std::shared_ptr<P> provider, std::function<Mapped(const ItemT&)> transform)
             : transform_(std::move(transform)),
-              cell_([provider = std::move(provider)](uikit::UITableView& table, const uikit::IndexPath& path,
-                                                     const Mapped& item) { return provider->cell(table, path, item); }) {}
+              cell_(
+                  [provider = std::move(provider)](uikit::UITableView& table, const uikit::IndexPath& path,
+                                                   const Mapped& item) { return provider->cell(table, path, item); }) {}
 
         TableCellPtr cell(uikit::UITableView& tableView, const uikit::IndexPath& indexPath,
                           const ItemT& item) override {
@@ -140,7 +139,7 @@ struct TableViewCellProviders {
         using Configurator = std::function<void(C&, const ItemT&, const uikit::IndexPath&, uikit::UITableView&)>;
 
         template <class C>
-            requires std::is_base_of_v<uikit::UITableViewCell, C> && std::is_base_of_v<NibLoadedView, C>
+        requires std::is_base_of_v<uikit::UITableViewCell, C> && std::is_base_of_v<NibLoadedView, C>
         static std::shared_ptr<NibLoaded> make(Configurator<C> configurator) {
             return std::shared_ptr<NibLoaded>(new NibLoaded(
                 cellregistration::reuseIdentifier<C>(), nibOf<C>(),
@@ -154,13 +153,13 @@ struct TableViewCellProviders {
 
         /// A cell that configures itself with the item and the given context.
         template <class C>
-            requires ItemConfigurableCell<C> && std::is_same_v<typename C::ItemType, ItemT>
+        requires ItemConfigurableCell<C> && std::is_same_v<typename C::ItemType, ItemT>
         static std::shared_ptr<NibLoaded> make(typename C::Context context) {
-            return make<C>(Configurator<C>([context = std::move(context)](C& cell, const ItemT& item,
-                                                                           const uikit::IndexPath& path,
-                                                                           uikit::UITableView& table) {
-                cell.configure(item, context, path, table);
-            }));
+            return make<C>(
+                Configurator<C>([context = std::move(context)](C& cell, const ItemT& item, const uikit::IndexPath& path,
+                                                               uikit::UITableView& table) {
+                    cell.configure(item, context, path, table);
+                }));
         }
 
         TableCellPtr cell(uikit::UITableView& tableView, const uikit::IndexPath& indexPath,
@@ -184,9 +183,8 @@ struct TableViewCellProviders {
 };
 
 template <class C>
-    requires ItemConfigurableCell<C>
-std::shared_ptr<AnyTableViewCellProvider> AnyTableViewCellProvider::selfConfiguredNibLoaded(
-    typename C::Context context) {
+requires ItemConfigurableCell<C> std::shared_ptr<AnyTableViewCellProvider>
+AnyTableViewCellProvider::selfConfiguredNibLoaded(typename C::Context context) {
     return from(TableViewCellProviders::NibLoaded<typename C::ItemType>::template make<C>(std::move(context)));
 }
 
@@ -195,14 +193,14 @@ template <class T, class P>
 std::shared_ptr<TableViewCellProviders::Map<T, typename P::Item>> mapItems(
     std::shared_ptr<P> provider, std::function<typename P::Item(const T&)> transform) {
     return std::make_shared<TableViewCellProviders::Map<T, typename P::Item>>(std::move(provider),
-                                                                             std::move(transform));
+                                                                              std::move(transform));
 }
 
 /// A diffable data source whose cells come from a provider of its item identifiers.
 template <class P>
-    requires std::is_base_of_v<TableViewCellProviding<foundation::AnyHashable>, P>
-std::shared_ptr<uikit::UITableViewDiffableDataSource> makeDiffableDataSource(
-    const std::shared_ptr<uikit::UITableView>& tableView, std::shared_ptr<P> cellProvider) {
+requires std::is_base_of_v<TableViewCellProviding<foundation::AnyHashable>, P>
+    std::shared_ptr<uikit::UITableViewDiffableDataSource> makeDiffableDataSource(
+        const std::shared_ptr<uikit::UITableView>& tableView, std::shared_ptr<P> cellProvider) {
     return uikit::UITableViewDiffableDataSource::create(
         tableView, [cellProvider = std::move(cellProvider)](uikit::UITableView& table, const uikit::IndexPath& path,
                                                             const foundation::AnyHashable& item) {
