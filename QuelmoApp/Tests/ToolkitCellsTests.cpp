@@ -21,6 +21,8 @@
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/QMDRemoteConfigOverrideEntry.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 
 using quelmoapp::QMAFavouritesTableViewCell;
@@ -254,6 +256,52 @@ TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndLowerCasedRooms) {
     const auto roomsPart = line.substr(0, line.size() - roomsWord.size());
     for (char c : roomsPart.substr(roomsPart.rfind(", ") + 2))
         EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << line;
+}
+
+TEST(SearchParameterCell, TheSubscribeButtonSaysWhetherTheSearchAlreadyHasAnAlert) {
+    quelmoapptest::useApplicationMainBundle();
+    auto objects = quelmodal::QMDServiceFactory::objectService();
+    ASSERT_TRUE(objects);
+    auto search = objects->insertEmptySearchParameterObject();
+    search->setSearchType(1);
+    search->setCity("Bern");
+    auto cell = quelmoapp::makeSearchParameterCell();
+    struct Delegate : quelmoapp::QMASearchParameterCellDelegate {
+        std::shared_ptr<quelmodal::QMDESearchParameter> subscribed;
+        int deletes = 0;
+        void cellDidPressSubscribe(quelmoapp::QMASearchParameterCell&,
+                                   const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter) override {
+            subscribed = parameter;
+        }
+        void cellDidPressDelete(quelmoapp::QMASearchParameterCell&) override { ++deletes; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    cell->delegate = delegate;
+
+    quelmoapp::QMASearchHistoryViewModel model;
+    model.title = "Bern";
+    model.priceLabel = "Price";
+    cell->configureWithModel(model, search);
+    auto button = cell->subscribeButton.lock();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->titleForState(uikit::UIControlStateNormal),
+              foundation::NSLocalizedString("searchSubscription.button.title"));
+    EXPECT_EQ(cell->titleLabel.lock()->text(), foundation::NSLocalizedString("history.search"));
+    EXPECT_EQ(cell->paramLabel2.lock()->text(), "Price");
+    const auto blue = button->backgroundColor();
+
+    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*objects->managedObjectContext());
+    alert->setParameter(search);
+    cell->configureWithModel(model, search);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_NE(button->backgroundColor(), blue) << "grey once the alert exists";
+    EXPECT_EQ(button->titleForState(uikit::UIControlStateNormal),
+              foundation::NSLocalizedString("searchSubscription.created.title"));
+
+    button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+    cell->deleteButton.lock()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+    EXPECT_EQ(delegate->subscribed, search);
+    EXPECT_EQ(delegate->deletes, 1);
 }
 
 TEST(AccountCells, CallbacksAreOptionalAndTheRowsDoNotHighlight) {

@@ -232,7 +232,9 @@ void QMATableViewControllerEntriesManager::removeEntries(const std::vector<uikit
         [weakSelf, paths, sections](bool finished) {
             auto self = weakSelf.lock();
             if (!self) return;
-            self->itemsAfterDelete_ = static_cast<unsigned long>(sections) - paths.size();
+            // More entries than sections is outside the list shape served; the count stops at zero.
+            const auto before = static_cast<unsigned long>(sections);
+            self->itemsAfterDelete_ = before > paths.size() ? before - paths.size() : 0;
             if (auto owner = self->delegate.lock()) owner->tableViewDidCompleteBatchUpdatesFor(paths, finished);
         });
     owner->entriesManagerWillFinishRemovingEntriesAt(indexPaths);
