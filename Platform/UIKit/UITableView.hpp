@@ -16,6 +16,7 @@
 
 #include "Platform/UIKit/IndexPath.hpp"
 #include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
@@ -72,12 +73,16 @@ public:
     const std::optional<std::string>& title() const { return title_; }
     const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = std::move(color); }
+    /// Shown above the title; none by default.
+    const UIImagePtr& image() const { return image_; }
+    void setImage(UIImagePtr image) { image_ = std::move(image); }
     const Handler& handler() const { return handler_; }
 
 private:
     UIContextualActionStyle style_;
     std::optional<std::string> title_;
     std::optional<UIColor> backgroundColor_;
+    UIImagePtr image_;
     Handler handler_;
 };
 

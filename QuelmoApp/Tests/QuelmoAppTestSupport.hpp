@@ -18,9 +18,10 @@ class RemoteConfigurationStub final : public quelmodal::QMDFirebaseServiceInterf
 public:
     bool createAdsURL = true;
     bool sellerLead = true;
+    bool remoteBool = false;
 
     std::uint64_t remoteConfigIntegerValue(const std::string&) override { return 0; }
-    bool remoteConfigBoolValue(const std::string&) override { return false; }
+    bool remoteConfigBoolValue(const std::string&) override { return remoteBool; }
     bool newStartScreenEnabled() const override { return false; }
     std::optional<std::string> HomefeedSpotlightItems() const override { return std::nullopt; }
     bool createAdsURLEnabled() const override { return createAdsURL; }

@@ -1,0 +1,43 @@
+#include "QuelmoApp/Classes/UIKitExtensions/CAGradientLayer+QMA.hpp"
+
+#include "Platform/QuartzCore/CAAnimation.hpp"
+#include "Platform/QuartzCore/CATransaction.hpp"
+
+namespace quelmoapp {
+
+void animateOpacity(quartzcore::CAGradientLayer& layer, float from, float to, double duration) {
+    if (layer.opacity() != from) return;
+    auto animation = quartzcore::CABasicAnimation::animation("opacity");
+    animation->setRemovedOnCompletion(true);
+    animation->setFromValue(static_cast<double>(from));
+    animation->setToValue(static_cast<double>(to));
+    quartzcore::CATransaction::setAnimationDuration(duration);
+    quartzcore::CATransaction::begin();
+    layer.addAnimation(animation, "FadeAnim");
+    quartzcore::CATransaction::commit();
+    layer.setOpacity(to);
+}
+
+std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize size) {
+    auto layer = quartzcore::CAGradientLayer::layer();
+    layer->setColors({coregraphics::CGColor{0.08, 0.08, 0.08, 0.61}, coregraphics::CGColor{0, 0, 0, 0.42},
+                      coregraphics::CGColor{0, 0, 0, 0}});
+    layer->setLocations(std::vector<uikit::CGFloat>{0, 0.1, 1});
+    layer->setStartPoint({0, 0.5});
+    layer->setEndPoint({1, 0.5});
+    layer->setAffineTransform(uikit::CGAffineTransform{0, 1, -2, 0, 0.5, 0.01});
+    const auto origin = layer->frame().origin;
+    layer->setFrame(uikit::CGRect{origin.x, origin.y, size.width, size.height});
+    layer->setPosition({size.width / 2, size.height / 2});
+    return layer;
+}
+
+std::shared_ptr<quartzcore::CAGradientLayer> fadeOut(uikit::CGRect rect) {
+    auto layer = quartzcore::CAGradientLayer::layer();
+    layer->setFrame(rect);
+    layer->setColors({coregraphics::CGColor::black(), coregraphics::CGColor::clear()});
+    layer->setLocations(std::vector<uikit::CGFloat>{0.89, 1});
+    return layer;
+}
+
+}  // namespace quelmoapp

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+#include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
+#include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/QMDRemoteConfigOverrideEntry.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
+
+using quelmoapp::QMAFavouritesTableViewCell;
+
+namespace {
+
+class StoreBackedCellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        foundation::Locale::setCurrent(foundation::Locale("en_US"));
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+        store = quelmodal::QMDObjectDataContextHandler::create();
+        ASSERT_TRUE(store);
+    }
+    std::shared_ptr<quelmodal::QMDEItem> newItem() {
+        return quelmodal::insertNewObject<quelmodal::QMDEItem>(*store->managedObjectContext());
+    }
+    std::shared_ptr<quelmodal::QMDObjectDataContextHandler> store;
+};
+
+class WatchlistCellTest : public StoreBackedCellTest {
+protected:
+    void SetUp() override {
+        StoreBackedCellTest::SetUp();
+        quelmoapp::registerQMAFavouritesTableViewCellNib();
+        cell = cellregistration::loadFromNib<QMAFavouritesTableViewCell>();
+        ASSERT_TRUE(cell);
+        // Pictures arrive when the test says so, like late network answers.
+        QMAFavouritesTableViewCell::pictureLoader() = [this](const foundation::URL& url,
+                                                             std::function<void(uikit::UIImagePtr)> handler) {
+            pending.push_back({url.absoluteString(), std::move(handler)});
+        };
+    }
+    void show(const quelmodal::QMDEItem& item) {
+        cell->resetContent();
+        cell->configureWith(item);
+    }
+    std::optional<std::string> text(const std::weak_ptr<uikit::UILabel>& label) { return label.lock()->text(); }
+    bool hidden(const std::weak_ptr<uikit::UILabel>& label) { return label.lock()->isHidden(); }
+
+    struct Pending {
+        std::string url;
+        std::function<void(uikit::UIImagePtr)> deliver;
+    };
+    std::vector<Pending> pending;
+    std::shared_ptr<QMAFavouritesTableViewCell> cell;
+};
+
+TEST_F(WatchlistCellTest, PriceRoomsSurfaceAndAddressTexts) {
+    auto item = newItem();
+    item->setTitle("Bright flat");
+    item->setCurrency("CHF");
+    item->setSellingPrice(0);
+    item->setNumberRooms(3.0);
+    item->setSurfaceLiving(85.9);
+    item->setZip("8000");
+    item->setCity("Zurich");
+    show(*item);
+    EXPECT_EQ(text(cell->priceLabel), foundation::NSLocalizedString("detail.onRequest"));
+    EXPECT_EQ(text(cell->roomsLabel), "3.0 " + foundation::NSLocalizedString("watchlist.rooms"));
+    EXPECT_EQ(text(cell->sizeLabel), "85 " + foundation::NSLocalizedString("watchlist.squareMeter"));
+    EXPECT_EQ(text(cell->addressLabel), " 8000 Zurich") << "without street the line starts with a blank";
+    EXPECT_FALSE(hidden(cell->firstSeparatorLabel));
+    EXPECT_FALSE(hidden(cell->secondSeparatorLabel));
+
+    item->setSellingPrice(-5);
+    item->setNumberRooms(3.5);
+    item->setStreet("Seestrasse 1");
+    item->setCity(std::nullopt);
+    show(*item);
+    EXPECT_EQ(text(cell->priceLabel), foundation::NSLocalizedString("detail.onRequest"));
+    EXPECT_EQ(text(cell->roomsLabel), "3.5 " + foundation::NSLocalizedString("watchlist.rooms"));
+    EXPECT_EQ(text(cell->addressLabel), "Seestrasse 1,  8000 ");
+
+    item->setSellingPrice(1250000);
+    show(*item);
+    EXPECT_EQ(text(cell->priceLabel), "CHF 1'250'000");
+
+    item->setSellingPrice(std::nullopt);
+    item->setSurfaceLiving(std::nullopt);
+    show(*item);
+    EXPECT_FALSE(text(cell->priceLabel));
+    EXPECT_TRUE(hidden(cell->firstSeparatorLabel)) << "no price hides the first separator";
+    EXPECT_TRUE(hidden(cell->secondSeparatorLabel)) << "no surface hides the second";
+
+    item->setSellingPrice(900);
+    item->setNumberRooms(std::nullopt);
+    show(*item);
+    EXPECT_TRUE(hidden(cell->firstSeparatorLabel)) << "an empty rooms text hides it too";
+}
+
+TEST_F(WatchlistCellTest, MarkersFollowPausedAndOfflineAndSelectionKeepsTheMarkerColour) {
+    auto item = newItem();
+    item->setPaused(true);
+    item->setRemovedAt(foundation::Date(1000));
+    show(*item);
+    EXPECT_FALSE(cell->pausedLabelContainerView.lock()->isHidden());
+    EXPECT_FALSE(cell->availabilityStackView.lock()->isHidden());
+    EXPECT_EQ(text(cell->notAvailableLabel), foundation::NSLocalizedString("favorites.offline.tag"));
+
+    const auto colour = cell->pausedLabelContainerView.lock()->backgroundColor();
+    cell->setSelected(true, false);
+    cell->setHighlighted(true, false);
+    cell->setSelected(false, false);
+    EXPECT_EQ(cell->pausedLabelContainerView.lock()->backgroundColor(), colour);
+
+    item->setPaused(false);
+    item->setRemovedAt(std::nullopt);
+    show(*item);
+    EXPECT_TRUE(cell->pausedLabelContainerView.lock()->isHidden());
+    EXPECT_TRUE(cell->availabilityStackView.lock()->isHidden());
+}
+
+TEST_F(WatchlistCellTest, APictureThatArrivesAfterReuseForAnotherListingIsIgnored) {
+    auto picture = [](const char* url) {
+        return std::make_shared<const quelmodal::QMDEListingPicture>(*foundation::URL::create(url), "p");
+    };
+    auto a = newItem();
+    a->setAdvID("1001");
+    a->setImages({picture("https://img.example.test/a.jpg")});
+    auto b = newItem();
+    b->setAdvID("1002");
+    b->setImages({picture("https://img.example.test/b.jpg")});
+
+    show(*a);
+    show(*b);
+    ASSERT_EQ(pending.size(), 2u);
+    auto imageA = uikit::UIImage::create(2, 2, std::vector<std::uint8_t>(16, 10));
+    auto imageB = uikit::UIImage::create(2, 2, std::vector<std::uint8_t>(16, 200));
+    pending[1].deliver(imageB);
+    pending[0].deliver(imageA);
+    EXPECT_EQ(cell->pictureImageView.lock()->image(), imageB) << "A's late picture is dropped";
+    EXPECT_EQ(cell->pictureImageView.lock()->contentMode(), uikit::UIViewContentMode::scaleAspectFill);
+
+    auto noID = newItem();
+    noID->setImages({picture("https://img.example.test/c.jpg")});
+    show(*noID);
+    EXPECT_EQ(pending.size(), 2u) << "no listing id, no request";
+    EXPECT_EQ(cell->pictureImageView.lock()->image(), uikit::UIImage::named("NoImageSmall"));
+    EXPECT_EQ(cell->pictureImageView.lock()->contentMode(), uikit::UIViewContentMode::center);
+}
+
+class AlertCellTest : public StoreBackedCellTest {
+protected:
+    std::shared_ptr<quelmodal::QMDESNSSubscription> alertWith(int unseen, int seen) {
+        auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*store->managedObjectContext());
+        alert->setName("Zurich flats");
+        for (int i = 0; i < unseen + seen; ++i) {
+            auto item = newItem();
+            item->setAdvID(std::to_string(i));
+            item->setHasSeen(i >= unseen);
+            item->setSubscriptions({alert});
+        }
+        return alert;
+    }
+};
+
+TEST_F(AlertCellTest, BadgeAndMoreItemsByUnseenCount) {
+    struct Case {
+        int unseen;
+        std::optional<std::string> badge, more;
+    };
+    for (const auto& c : {Case{0, std::nullopt, std::nullopt}, Case{3, "3", std::nullopt}, Case{4, "4", "+1"},
+                          Case{99, "99", "+96"}, Case{100, "99+", "+97"}}) {
+        quelmoapp::AlertsCellViewModel model(alertWith(c.unseen, 1));
+        int calls = 0;
+        std::optional<std::string> badge, more;
+        model.configure([&](const std::optional<std::string>& b, const std::optional<std::string>& m) {
+            ++calls;
+            badge = b;
+            more = m;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(badge, c.badge) << c.unseen;
+        EXPECT_EQ(more, c.more) << c.unseen;
+        EXPECT_EQ(model.title(), "Zurich flats");
+    }
+}
+
+TEST_F(AlertCellTest, TheCellHidesTheBadgeAndSizesThePictureRow) {
+    quelmoapp::registerAlertsTableViewCellNib();
+    auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();
+    ASSERT_TRUE(cell);
+    cell->moreItemsLabel.lock()->setText("+5");
+    quelmoapp::AlertsCellViewModel allSeen(alertWith(0, 2));
+    cell->configureWith(allSeen);
+    EXPECT_TRUE(cell->badgeLabel.lock()->isHidden());
+    EXPECT_FALSE(cell->moreItemsLabel.lock()->text());
+    EXPECT_EQ(cell->stackViewHeightConstraint.lock()->constant(), 60);
+
+    quelmoapp::AlertsCellViewModel empty(alertWith(0, 0));
+    cell->configureWith(empty);
+    EXPECT_EQ(cell->stackViewHeightConstraint.lock()->constant(), 0);
+    EXPECT_EQ(cell->descriptionLabel.lock()->text(), "") << "no search parameter, no description";
+
+    auto image = uikit::UIImage::create(1, 1, std::vector<std::uint8_t>(4, 1));
+    cell->configureWithImage(image, 1);
+    EXPECT_EQ(cell->secondImageView.lock()->image(), image);
+    cell->configureWithImage(image, 3);
+    EXPECT_FALSE(cell->secondImageView.lock()->image());
+    cell->configureWithImage(image, 0);
+    cell->configureWithImage(nullptr, -1);
+    EXPECT_FALSE(cell->firstImageView.lock()->image());
+
+    cell->setSelected(true, false);
+    EXPECT_TRUE(cell->accessibilityTraits() & uikit::UIAccessibilityTraitSelected);
+}
+
+TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndLowerCasedRooms) {
+    auto alert = alertWith(0, 0);
+    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*store->managedObjectContext());
+    parameter->setZip("8000");
+    parameter->setCity("Zurich");
+    parameter->setOffertype("RENT");
+    parameter->setRentTo(3000);
+    alert->setParameter(parameter);
+    quelmoapp::AlertsCellViewModel model(alert);
+    const auto price = model.alertDescription().substr(std::string("8000 Zurich, ").size());
+    EXPECT_EQ(model.alertDescription(), "8000 Zurich, " + price) << "one comma without object type";
+    EXPECT_EQ(model.alertDescription().find(',', 12), std::string::npos);
+
+    parameter->setChoosetype("rentflat");
+    parameter->setNumberRoomsFrom(3.5);
+    const auto line = model.alertDescription();
+    EXPECT_EQ(line.rfind("8000 Zurich, " + foundation::NSLocalizedString("rentflat") + ", " + price + ", ", 0), 0u)
+        << line;
+    const auto roomsWord = " " + foundation::NSLocalizedString("watchlist.rooms");
+    ASSERT_GT(line.size(), roomsWord.size());
+    EXPECT_EQ(line.substr(line.size() - roomsWord.size()), roomsWord);
+    const auto roomsPart = line.substr(0, line.size() - roomsWord.size());
+    for (char c : roomsPart.substr(roomsPart.rfind(", ") + 2))
+        EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << line;
+}
+
+TEST(SearchParameterCell, TheSubscribeButtonSaysWhetherTheSearchAlreadyHasAnAlert) {
+    quelmoapptest::useApplicationMainBundle();
+    auto objects = quelmodal::QMDServiceFactory::objectService();
+    ASSERT_TRUE(objects);
+    auto search = objects->insertEmptySearchParameterObject();
+    search->setSearchType(1);
+    search->setCity("Bern");
+    auto cell = quelmoapp::makeSearchParameterCell();
+    struct Delegate : quelmoapp::QMASearchParameterCellDelegate {
+        std::shared_ptr<quelmodal::QMDESearchParameter> subscribed;
+        int deletes = 0;
+        void cellDidPressSubscribe(quelmoapp::QMASearchParameterCell&,
+                                   const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter) override {
+            subscribed = parameter;
+        }
+        void cellDidPressDelete(quelmoapp::QMASearchParameterCell&) override { ++deletes; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    cell->delegate = delegate;
+
+    quelmoapp::QMASearchHistoryViewModel model;
+    model.title = "Bern";
+    model.priceLabel = "Price";
+    cell->configureWithModel(model, search);
+    auto button = cell->subscribeButton.lock();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->titleForState(uikit::UIControlStateNormal),
+              foundation::NSLocalizedString("searchSubscription.button.title"));
+    EXPECT_EQ(cell->titleLabel.lock()->text(), foundation::NSLocalizedString("history.search"));
+    EXPECT_EQ(cell->paramLabel2.lock()->text(), "Price");
+    const auto blue = button->backgroundColor();
+
+    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*objects->managedObjectContext());
+    alert->setParameter(search);
+    cell->configureWithModel(model, search);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_NE(button->backgroundColor(), blue) << "grey once the alert exists";
+    EXPECT_EQ(button->titleForState(uikit::UIControlStateNormal),
+              foundation::NSLocalizedString("searchSubscription.created.title"));
+
+    button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+    cell->deleteButton.lock()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+    EXPECT_EQ(delegate->subscribed, search);
+    EXPECT_EQ(delegate->deletes, 1);
+}
+
+TEST(AccountCells, CallbacksAreOptionalAndTheRowsDoNotHighlight) {
+    quelmoapptest::useApplicationMainBundle();
+    quelmoapp::registerAccountAndMenuNibs();
+    auto signIn = cellregistration::loadFromNib<quelmoapp::AccountSignInCell>();
+    ASSERT_TRUE(signIn);
+    EXPECT_EQ(signIn->selectionStyle(), uikit::UITableViewCellSelectionStyle::none);
+    signIn->actionSignIn();
+    signIn->actionSignUp();
+    int signIns = 0;
+    signIn->onSignInAction = [&] { ++signIns; };
+    signIn->actionSignIn();
+    EXPECT_EQ(signIns, 1);
+
+    auto details = cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->selectionStyle(), uikit::UITableViewCellSelectionStyle::none);
+    details->configureWith(std::make_shared<quelmoapp::AccountDetailsCellViewModel>(quelmoapp::UserAttributes{}));
+    EXPECT_FALSE(details->emailLabel.lock()->text());
+    quelmoapp::UserAttributes attributes;
+    attributes.email = "anna@example.test";
+    details->configureWith(std::make_shared<quelmoapp::AccountDetailsCellViewModel>(attributes));
+    EXPECT_EQ(details->emailLabel.lock()->text(), "anna@example.test");
+
+    auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
+    ASSERT_TRUE(banner);
+    banner->setupWith("Saved");
+    banner->layoutSubviews();
+    EXPECT_EQ(banner->frame(), banner->subviews().front()->frame());
+}
+
+TEST(OverrideCell, SwitchesEditTheEntryAndTheRemoteValueIsReadOnce) {
+    quelmoapptest::useApplicationMainBundle();
+    auto remote = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+    remote->remoteBool = true;
+    quelmodal::QMDFirebaseService::setShared(remote);
+    quelmoapp::registerAccountAndMenuNibs();
+    using Cell = quelmoapp::QMARemoteConfigOverrideBooleanEntryCell;
+    auto cell = cellregistration::loadFromNib<Cell>();
+    ASSERT_TRUE(cell);
+
+    cell->activeSwitchControl.lock()->setOn(true);
+    cell->activeSwitchAction();  // without an entry nothing changes
+
+    auto entry = std::make_shared<quelmodal::QMDRemoteConfigOverrideEntry>();
+    entry->setName("sellerLeadEnabled");
+    entry->setBoolValue(true);
+    entry->setIsActive(false);
+    cell->configureWithRepresentedObject(entry);
+    EXPECT_TRUE(cell->valueSwitchControl.lock()->isOn()) << "an inactive override shows its value";
+    EXPECT_FALSE(cell->activeSwitchControl.lock()->isOn());
+    EXPECT_EQ(cell->remoteValueLabel.lock()->text(), "YES");
+
+    remote->remoteBool = false;
+    cell->valueSwitchControl.lock()->setOn(false);
+    cell->valueSwitchAction();
+    cell->activeSwitchControl.lock()->setOn(true);
+    cell->activeSwitchAction();
+    EXPECT_FALSE(entry->boolValue());
+    EXPECT_TRUE(entry->isActive());
+    EXPECT_EQ(cell->remoteValueLabel.lock()->text(), "YES") << "not refreshed by the switches";
+    quelmodal::QMDFirebaseService::setShared(nullptr);
+}
+
+}  // namespace
