@@ -1,19 +1,19 @@
 #pragma once
-// The design tokens the toolkit paints with. Each is the named colour of the
-// same name with a capital first letter from the application's colour
-// catalogue; until a catalogue names it, the brand value stands in.
+// The design tokens the toolkit paints with: the design-token library's
+// colours, named here as the toolkit's code calls them.
 
-#include "Platform/UIKit/UIColor.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 
 namespace quelmoapp {
 
-uikit::UIColor quelmoBlue0();
-uikit::UIColor quelmoBlue60();
-uikit::UIColor quelmoGrey0();
-uikit::UIColor quelmoGrey40();
-uikit::UIColor quelmoGrey60();
-uikit::UIColor quelmoGrey90();
-uikit::UIColor quelmoOrange60();
-uikit::UIColor quelmoWhite();
+using qmuiutils::quelmoBlue0;
+using qmuiutils::quelmoBlue60;
+using qmuiutils::quelmoGrey0;
+using qmuiutils::quelmoGrey40;
+using qmuiutils::quelmoGrey60;
+using qmuiutils::quelmoGrey90;
+using qmuiutils::quelmoOrange60;
+using qmuiutils::quelmoWhite;
+using qmuiutils::quelmoWhiteCTA;
 
 }  // namespace quelmoapp

@@ -5,6 +5,7 @@
 #include "QuelmoApp/Classes/Core/Fonts/ScaledFont.hpp"
 #include "QuelmoApp/Classes/Presentation/Controls/QMButton.hpp"
 #include "QuelmoApp/Classes/Presentation/Controls/QMLabel.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 
 namespace quelmoapp {
 
@@ -41,7 +42,7 @@ const std::shared_ptr<uikit::UIActivityIndicatorView>& LoadingQMButton::activity
     if (!activityIndicator_) {
         activityIndicator_ = uikit::UIActivityIndicatorView::create();
         activityIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);
-        activityIndicator_->setColor(uikit::UIColor::named("quelmoWhiteCTA").value_or(uikit::UIColor::whiteColor()));
+        activityIndicator_->setColor(quelmoWhiteCTA());
         addSubview(activityIndicator_);
         uikit::NSLayoutConstraint::activateConstraints({
             activityIndicator_->centerXAnchor().constraintEqualTo(centerXAnchor()),

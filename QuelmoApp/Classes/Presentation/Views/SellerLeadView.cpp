@@ -97,14 +97,6 @@ void bindSellerLeadLabel(std::vector<combine::AnyCancellable>& bindings, const c
 
 }  // namespace
 
-uikit::UIColor SellerLeadView::quelmoGrey90() {
-    return uikit::UIColor::named("quelmoGrey90").value_or(uikit::UIColor(33 / 255.0, 37 / 255.0, 41 / 255.0, 1));
-}
-
-uikit::UIColor SellerLeadView::quelmoBlue60() {
-    return uikit::UIColor::named("quelmoBlue60").value_or(uikit::UIColor(0, 95 / 255.0, 204 / 255.0, 1));
-}
-
 void registerSellerLeadViewNib() {
     uikit::UINib::registerNib(foundation::Bundle::mainBundle()->bundlePath(), "SellerLeadView",
                               buildSellerLeadViewNib);

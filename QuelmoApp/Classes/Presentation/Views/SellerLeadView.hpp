@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadStore.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 
 namespace uikit {
 class UIImageView;
@@ -62,13 +63,10 @@ public:
     /// Called when the footer row is tapped.
     std::function<void()> onFooterSelected = [] {};
 
-    /// The text colour of an unselected row, and of the selected one.
-    static uikit::UIColor quelmoGrey90();
-    static uikit::UIColor quelmoBlue60();
-
 private:
     SellerLeadValue sellerLeadValue_ = SellerLeadValue::undefined;
     std::shared_ptr<SellerLeadViewModel> viewModel_ = std::make_shared<SellerLeadViewModel>(SellerLeadValue::undefined);
+    // The text colour of an unselected row, and of the selected one.
     uikit::UIColor defaultTextColor_ = quelmoGrey90();
     uikit::UIColor activeTextColor_ = quelmoBlue60();
     std::vector<combine::AnyCancellable> subscriptions_;
