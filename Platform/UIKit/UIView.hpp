@@ -243,7 +243,7 @@ public:
     /// `sizeThatFits` at that width. Subclasses may answer for themselves.
     CGSize systemLayoutSizeFittingSize(CGSize targetSize) const;
     virtual CGSize systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority horizontalFittingPriority,
-                                       UILayoutPriority verticalFittingPriority) const;
+                                               UILayoutPriority verticalFittingPriority) const;
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }

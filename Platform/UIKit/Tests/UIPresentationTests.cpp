@@ -342,8 +342,8 @@ public:
         movedView = view;
         auto controller = context.viewControllerForKey(key);
         auto rest = context.finalFrameForViewController(*controller);
-        auto below = CGRect{rest.origin.x, context.containerView()->bounds().height(), rest.size.width,
-                            rest.size.height};
+        auto below =
+            CGRect{rest.origin.x, context.containerView()->bounds().height(), rest.size.width, rest.size.height};
         if (presenting_) {
             context.containerView()->addSubview(view);
             view->setFrame(below);

@@ -189,9 +189,9 @@ TEST_F(UIViewLayout, UnconstrainedContentMeasuredAtARequiredWidthAnswersItsWrapp
 
     // A plain view has no content to measure: it keeps the target.
     auto plain = UIView::create({0, 0, 10, 10});
-    EXPECT_EQ(plain->systemLayoutSizeFittingSize({120, 300}, UILayoutPriorityRequired,
-                                                 UILayoutPriorityFittingSizeLevel),
-              (CGSize{120, 300}));
+    EXPECT_EQ(
+        plain->systemLayoutSizeFittingSize({120, 300}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel),
+        (CGSize{120, 300}));
 }
 
 TEST_F(UIViewLayout, StackViewArrangesAndReAddingMovesToTheEnd) {
