@@ -239,9 +239,11 @@ public:
     /// The size the view's constraints give it: an axis with required priority
     /// takes the target's value; the other grows to fit the subviews pinned to
     /// that edge (their intrinsic or constrained sizes), else the intrinsic size.
+    /// Without constraints, content measured at a required width answers
+    /// `sizeThatFits` at that width. Subclasses may answer for themselves.
     CGSize systemLayoutSizeFittingSize(CGSize targetSize) const;
-    CGSize systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority horizontalFittingPriority,
-                                       UILayoutPriority verticalFittingPriority) const;
+    virtual CGSize systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority horizontalFittingPriority,
+                                               UILayoutPriority verticalFittingPriority) const;
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }

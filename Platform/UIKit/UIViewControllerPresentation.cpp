@@ -229,17 +229,6 @@ struct PresentationEngine {
         window->addSubview(container);
         pc->setContainerView(container);
         pc->willBeginPresenting();
-        pc->presentationTransitionWillBegin();
-
-        const bool removesPresenter = pc->shouldRemovePresentersView();
-        if (removesPresenter) presenter->beginAppearanceTransition(false, animated);
-        controller->beginAppearanceTransition(true, animated);
-
-        auto toView = pc->presentedView();
-        UIViewControllerContextTransitioning::Participant from{presenter, removesPresenter ? presenterView : nullptr,
-                                                               presenterView->frame(), presenterView->frame()};
-        UIViewControllerContextTransitioning::Participant to{controller, toView, CGRect::zero(),
-                                                             pc->frameOfPresentedViewInContainerView()};
 
         std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
         std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction;
@@ -250,28 +239,52 @@ struct PresentationEngine {
         }
         if (!animator)
             animator = std::make_shared<UIModalBuiltInAnimator>(true, controller->modalTransitionStyle(), style);
-        runTransition(presenter, controller, container, from, to, animated, style, animator, interaction,
-                      [presenter, controller, pc, removesPresenter, animated](bool didComplete) {
-                          finishPresentation(presenter, controller, pc, removesPresenter, animated, didComplete);
-                      },
-                      std::move(completion));
+        const bool removesPresenter = pc->shouldRemovePresentersView();
+        // The coordinator exists from here on: the will-begin hook and will-appear can animate alongside.
+        auto transition = prepareTransition(
+            presenter, controller, container, animated, style, animator, interaction,
+            [presenter, controller, pc, removesPresenter, animated](bool didComplete) {
+                finishPresentation(presenter, controller, pc, removesPresenter, animated, didComplete);
+            },
+            std::move(completion));
+        pc->presentationTransitionWillBegin();
+
+        if (removesPresenter) presenter->beginAppearanceTransition(false, animated);
+        controller->beginAppearanceTransition(true, animated);
+
+        auto toView = pc->presentedView();
+        UIViewControllerContextTransitioning::Participant from{presenter, removesPresenter ? presenterView : nullptr,
+                                                               presenterView->frame(), presenterView->frame()};
+        UIViewControllerContextTransitioning::Participant to{controller, toView, CGRect::zero(),
+                                                             pc->frameOfPresentedViewInContainerView()};
+        startTransition(transition, std::move(from), std::move(to));
     }
 
-    // Runs one presentation or dismissal: its context and coordinator, the animator or the
-    // interaction, and on completion `finish`, the coordinator's end and the caller's completion.
-    static void runTransition(const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving,
-                              const UIViewPtr& container, UIViewControllerContextTransitioning::Participant from,
-                              UIViewControllerContextTransitioning::Participant to, bool animated,
-                              UIModalPresentationStyle style,
-                              const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
-                              const std::shared_ptr<UIViewControllerInteractiveTransitioning>& interaction,
-                              std::function<void(bool)> finish, foundation::UniqueFunction<void()> completion) {
+    struct PreparedTransition {
+        std::shared_ptr<UIViewControllerContextTransitioning> context;
+        std::shared_ptr<UIViewControllerTransitionCoordinator> coordinator;
+        std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
+        std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction;
+    };
+
+    // Sets up one presentation or dismissal before its will-begin hooks: the context (its views
+    // follow in startTransition), the coordinator both controllers answer, and on completion
+    // `finish`, the coordinator's end and the caller's completion.
+    static PreparedTransition prepareTransition(
+        const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving, const UIViewPtr& container,
+        bool animated, UIModalPresentationStyle style,
+        const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
+        std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction, std::function<void(bool)> finish,
+        foundation::UniqueFunction<void()> completion) {
+        // An interaction controller that does not want to start interactively leaves the plain animation.
+        if (interaction && !interaction->wantsInteractiveStart()) interaction.reset();
         if (auto percent = std::dynamic_pointer_cast<UIPercentDrivenInteractiveTransition>(interaction)) {
             percent->setAnimator(animator);
         }
         auto coordinatorBox = std::make_shared<std::shared_ptr<UIViewControllerTransitionCoordinator>>();
         auto context = std::make_shared<UIViewControllerContextTransitioning>(
-            container, from, to, animated, style,
+            container, UIViewControllerContextTransitioning::Participant{},
+            UIViewControllerContextTransitioning::Participant{}, animated, style,
             [presenter, moving, animator, coordinatorBox, finish = std::move(finish),
              completion = std::move(completion)](bool didComplete) mutable {
                 finish(didComplete);
@@ -291,11 +304,24 @@ struct PresentationEngine {
         presenter->coordinator_ = coordinator;
         moving->coordinator_ = coordinator;
         detail::beginUIWork();
-        if (interaction) {
-            interaction->startInteractiveTransition(context);
+        return {std::move(context), std::move(coordinator), animator, std::move(interaction)};
+    }
+
+    // Gives the context its views and runs the animator or the interaction.
+    static void startTransition(const PreparedTransition& transition,
+                                UIViewControllerContextTransitioning::Participant from,
+                                UIViewControllerContextTransitioning::Participant to) {
+        const auto& context = transition.context;
+        context->setParticipants(std::move(from), std::move(to));
+        if (transition.interaction) {
+            std::weak_ptr<UIViewControllerTransitionCoordinator> weakCoordinator = transition.coordinator;
+            context->setInteractionEndHandler([weakCoordinator](bool cancelled, CGFloat percentComplete) {
+                if (auto coordinator = weakCoordinator.lock()) coordinator->interactionEnded(cancelled, percentComplete);
+            });
+            transition.interaction->startInteractiveTransition(context);
         } else {
-            animator->animateTransition(*context);
-            if (!context->isCompleted()) coordinator->runAlongsideAnimations();
+            transition.animator->animateTransition(*context);
+            if (!context->isCompleted()) transition.coordinator->runAlongsideAnimations();
         }
     }
 
@@ -396,19 +422,6 @@ struct PresentationEngine {
         dismissed->beingDismissed_ = true;
         presenter->presentationInFlight_ = true;
         pc->inTransition_ = true;
-        pc->dismissalTransitionWillBegin();
-        dismissed->beginAppearanceTransition(false, animated);
-        if (removesPresenter) {
-            restorePresenterView(presenter, *pc);
-            presenter->beginAppearanceTransition(true, animated);
-        }
-        auto fromView = dismissed->viewIfLoaded();
-        auto presenterView = presenter->viewIfLoaded();
-        CGRect fromFrame = fromView ? fromView->frame() : CGRect{};
-        UIViewControllerContextTransitioning::Participant from{dismissed, fromView, fromFrame, fromFrame};
-        UIViewControllerContextTransitioning::Participant to{presenter, removesPresenter ? presenterView : nullptr,
-                                                             presenterView ? presenterView->frame() : CGRect{},
-                                                             presenterView ? presenterView->frame() : CGRect{}};
         std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
         std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction;
         auto delegate = dismissed->transitioningDelegate();
@@ -420,20 +433,37 @@ struct PresentationEngine {
             animator = std::make_shared<UIModalBuiltInAnimator>(false, dismissed->modalTransitionStyle(),
                                                                 pc->presentationStyle());
         }
-        runTransition(presenter, dismissed, pc->containerView(), from, to, animated, pc->presentationStyle(), animator,
-                      interaction,
-                      [presenter, dismissed, pc, removesPresenter, animated](bool didComplete) {
-                          finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete);
-                      },
-                      std::move(completion));
+        // The presented view as the transition moves it, and where it sits should the dismissal be cancelled.
+        auto fromView = dismissed->isViewLoaded() ? pc->presentedView() : nullptr;
+        CGRect fromFrame = fromView ? fromView->frame() : CGRect{};
+        auto transition = prepareTransition(
+            presenter, dismissed, pc->containerView(), animated, pc->presentationStyle(), animator, interaction,
+            [presenter, dismissed, pc, removesPresenter, animated, fromView, fromFrame](bool didComplete) {
+                finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete, fromView,
+                                fromFrame);
+            },
+            std::move(completion));
+        pc->dismissalTransitionWillBegin();
+        dismissed->beginAppearanceTransition(false, animated);
+        if (removesPresenter) {
+            restorePresenterView(presenter, *pc);
+            presenter->beginAppearanceTransition(true, animated);
+        }
+        auto presenterView = presenter->viewIfLoaded();
+        UIViewControllerContextTransitioning::Participant from{dismissed, fromView, fromFrame, fromFrame};
+        UIViewControllerContextTransitioning::Participant to{presenter, removesPresenter ? presenterView : nullptr,
+                                                             presenterView ? presenterView->frame() : CGRect{},
+                                                             presenterView ? presenterView->frame() : CGRect{}};
+        startTransition(transition, std::move(from), std::move(to));
     }
 
     static void finishDismissal(const UIViewControllerPtr& presenter, const UIViewControllerPtr& dismissed,
                                 const std::shared_ptr<UIPresentationController>& pc, bool removesPresenter,
-                                bool animated, bool didComplete) {
+                                bool animated, bool didComplete, const UIViewPtr& movedView, CGRect movedFrame) {
         pc->inTransition_ = false;
         presenter->presentationInFlight_ = false;
         if (didComplete) {
+            if (movedView) movedView->removeFromSuperview();
             if (auto view = dismissed->viewIfLoaded()) view->removeFromSuperview();
             if (auto container = pc->containerView()) container->removeFromSuperview();
             pc->dismissalTransitionDidEnd(true);
@@ -446,10 +476,10 @@ struct PresentationEngine {
             pc->setContainerView(nullptr);
             return;
         }
-        // Cancelled: the presented controller stays.
+        // Cancelled: the presented controller stays, its view back where the dismissal found it.
         dismissed->beingDismissed_ = false;
+        if (movedView) movedView->setFrame(movedFrame);
         pc->dismissalTransitionDidEnd(false);
-        if (auto view = dismissed->viewIfLoaded()) view->setFrame(pc->frameOfPresentedViewInContainerView());
         dismissed->beginAppearanceTransition(true, animated);
         dismissed->endAppearanceTransition();
         if (removesPresenter) {

@@ -41,9 +41,17 @@ void UIViewControllerContextTransitioning::updateInteractiveTransition(CGFloat p
     percent_ = std::clamp<CGFloat>(percentComplete, 0, 1);
 }
 
-void UIViewControllerContextTransitioning::finishInteractiveTransition() { cancelled_ = false; }
+void UIViewControllerContextTransitioning::finishInteractiveTransition() {
+    cancelled_ = false;
+    if (auto handler = std::move(interactionEndHandler_)) handler(false, percent_);
+    interactionEndHandler_ = nullptr;
+}
 
-void UIViewControllerContextTransitioning::cancelInteractiveTransition() { cancelled_ = true; }
+void UIViewControllerContextTransitioning::cancelInteractiveTransition() {
+    cancelled_ = true;
+    if (auto handler = std::move(interactionEndHandler_)) handler(true, percent_);
+    interactionEndHandler_ = nullptr;
+}
 
 void UIViewControllerContextTransitioning::completeTransition(bool didComplete) {
     if (completed_) foundation::fatalError("completeTransition called twice for one transition");
@@ -89,26 +97,47 @@ UIViewPtr UIViewControllerTransitionCoordinator::containerView() const {
     return context_ ? context_->containerView() : nullptr;
 }
 
-void UIViewControllerTransitionCoordinator::runAlongsideAnimations() {
+void UIViewControllerTransitionCoordinator::runAlongsideAnimations(foundation::TimeInterval duration) {
     if (started_) return;
     started_ = true;
     auto animations = std::move(animations_);
     animations_.clear();
     if (animations.empty()) return;
-    UIView::animate(animated_ ? duration_ : 0, [&] {
+    UIView::animate(duration, [&] {
         for (auto& animation : animations) animation(*this);
     });
 }
 
+void UIViewControllerTransitionCoordinator::interactionEnded(bool cancelled, CGFloat percentComplete) {
+    if (interactionEnded_ || finished_) return;
+    interactionEnded_ = true;
+    cancelled_ = cancelled;
+    auto handlers = std::move(interactionHandlers_);
+    interactionHandlers_.clear();
+    for (auto& handler : handlers) handler(*this);
+    if (cancelled) {
+        // Nothing moves towards an end the transition will not reach.
+        started_ = true;
+        animations_.clear();
+        return;
+    }
+    runAlongsideAnimations(animated_ ? duration_ * (1 - std::clamp<CGFloat>(percentComplete, 0, 1)) : 0);
+}
+
 void UIViewControllerTransitionCoordinator::finish(bool cancelled) {
     if (finished_) return;
-    runAlongsideAnimations();
+    if (context_ && context_->isInteractive() && !interactionEnded_) {
+        // Completed without the interaction saying how it ended.
+        interactionEnded(cancelled, context_->percentComplete());
+    }
+    if (cancelled) {
+        started_ = true;
+        animations_.clear();
+    } else {
+        runAlongsideAnimations();
+    }
     finished_ = true;
     cancelled_ = cancelled;
-    if (context_ && context_->isInteractive()) {
-        auto handlers = std::move(interactionHandlers_);
-        for (auto& handler : handlers) handler(*this);
-    }
     auto completions = std::move(completions_);
     completions_.clear();
     for (auto& completion : completions) completion(*this);
@@ -122,6 +151,11 @@ void UIPercentDrivenInteractiveTransition::startInteractiveTransition(
     context_ = context;
     percent_ = 0;
     context_->updateInteractiveTransition(0);
+    propertyAnimator_ = animator_ ? animator_->interruptibleAnimatorForTransition(*context) : nullptr;
+    if (propertyAnimator_) {
+        propertyAnimator_->pauseAnimation();
+        propertyAnimator_->setFractionComplete(0);
+    }
 }
 
 foundation::TimeInterval UIPercentDrivenInteractiveTransition::duration() const {
@@ -131,6 +165,7 @@ foundation::TimeInterval UIPercentDrivenInteractiveTransition::duration() const 
 void UIPercentDrivenInteractiveTransition::updateInteractiveTransition(CGFloat percentComplete) {
     percent_ = std::clamp<CGFloat>(percentComplete, 0, 1);
     if (context_) context_->updateInteractiveTransition(percent_);
+    if (propertyAnimator_) propertyAnimator_->setFractionComplete(percent_);
 }
 
 void UIPercentDrivenInteractiveTransition::finishInteractiveTransition() { end(true); }
@@ -140,11 +175,21 @@ void UIPercentDrivenInteractiveTransition::cancelInteractiveTransition() { end(f
 void UIPercentDrivenInteractiveTransition::end(bool finish) {
     auto context = std::move(context_);
     context_.reset();
+    auto propertyAnimator = std::move(propertyAnimator_);
+    propertyAnimator_.reset();
     if (!context) return;
     if (finish) {
         context->finishInteractiveTransition();
     } else {
         context->cancelInteractiveTransition();
+    }
+    if (propertyAnimator) {
+        // The rest runs from the scrubbed fraction, on (or back), on the completion curve; the
+        // animator's completion on the property animator ends the transition.
+        propertyAnimator->setReversed(!finish);
+        const CGFloat speed = completionSpeed_ > 0 ? completionSpeed_ : 1;
+        propertyAnimator->continueAnimationWithTimingParameters(completionCurve_, 1 / speed);
+        return;
     }
     if (animator_) {
         animator_->animateTransition(*context);

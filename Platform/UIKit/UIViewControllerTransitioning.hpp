@@ -6,8 +6,10 @@
 // A transition ends exactly once, when the animator calls
 // completeTransition(didComplete); the owner of the transition (presentation,
 // navigation) then finishes or reverts it. Interactive transitions report
-// their progress through the context; the percent-driven one runs the
-// animator when the interaction finishes or is cancelled.
+// their progress through the context; the percent-driven one scrubs the
+// animator's interruptible property animator and runs the rest on its
+// completion curve, or, for an animator without one, runs the animator when
+// the interaction finishes or is cancelled.
 
 #include <functional>
 #include <memory>
@@ -17,14 +19,13 @@
 #include "Platform/Foundation/Function.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/UIViewPropertyAnimator.hpp"
 
 namespace uikit {
 
 enum class UITransitionContextKey { from, to };
 
 class UIViewControllerContextTransitioning;
-class UIViewPropertyAnimator;
-
 class UIViewControllerAnimatedTransitioning {
 public:
     virtual ~UIViewControllerAnimatedTransitioning() = default;
@@ -32,6 +33,12 @@ public:
     /// Animates and then calls the context's completeTransition.
     virtual void animateTransition(UIViewControllerContextTransitioning& context) = 0;
     virtual void animationEnded(bool /*transitionCompleted*/) {}
+    /// The property animator the transition runs on, for an interaction to scrub; the same
+    /// one on every call of a transition. Null: the animator has none.
+    virtual std::shared_ptr<UIViewPropertyAnimator> interruptibleAnimatorForTransition(
+        UIViewControllerContextTransitioning& /*context*/) {
+        return nullptr;
+    }
 };
 
 class UIViewControllerInteractiveTransitioning {
@@ -77,7 +84,18 @@ public:
 
     CGFloat percentComplete() const { return percent_; }
     bool isCompleted() const { return completed_; }
+
+    // For the transition's owner.
     void setInteractive(bool interactive) { interactive_ = interactive; }
+    /// The views and frames, once the will-begin hooks have placed them.
+    void setParticipants(Participant from, Participant to) {
+        from_ = std::move(from);
+        to_ = std::move(to);
+    }
+    /// Hears the interaction finish or cancel, with the progress it ended at.
+    void setInteractionEndHandler(std::function<void(bool cancelled, CGFloat percentComplete)> handler) {
+        interactionEndHandler_ = std::move(handler);
+    }
 
 private:
     UIViewPtr containerView_;
@@ -90,6 +108,7 @@ private:
     CGFloat percent_ = 0;
     UIModalPresentationStyle style_;
     UITransitionCompletionHandler onComplete_;
+    std::function<void(bool, CGFloat)> interactionEndHandler_;
 };
 
 /// The transition as alongside animations see it.
@@ -116,14 +135,20 @@ public:
     // For the transition's owner.
     void setContext(std::shared_ptr<UIViewControllerContextTransitioning> context) { context_ = std::move(context); }
     /// Runs the queued animations inside one animation block of the transition's duration.
-    void runAlongsideAnimations();
-    /// Runs the completions once, with the cancelled flag set.
+    void runAlongsideAnimations() { runAlongsideAnimations(animated_ ? duration_ : 0); }
+    /// The interaction ended: its handlers run, and the queued animations run for the time
+    /// that is left when it finished (a cancelled one leaves them unrun).
+    void interactionEnded(bool cancelled, CGFloat percentComplete);
+    /// Runs the completions once, with the cancelled flag set; queued animations run only
+    /// for a transition that completed.
     void finish(bool cancelled);
 
 private:
+    void runAlongsideAnimations(foundation::TimeInterval duration);
     foundation::TimeInterval duration_;
     bool animated_;
     bool started_ = false;
+    bool interactionEnded_ = false;
     bool finished_ = false;
     bool cancelled_ = false;
     std::shared_ptr<UIViewControllerContextTransitioning> context_;
@@ -160,7 +185,9 @@ public:
 };
 
 /// Drives a transition by a fraction the caller updates (a pan), then finishes or
-/// cancels it; the animator runs at that point for the rest of its duration.
+/// cancels it. An animator with an interruptible property animator is paused and
+/// scrubbed, then runs on (or back) for the time that is left divided by the
+/// completion speed, on the completion curve. Any other animator runs at that point.
 class UIPercentDrivenInteractiveTransition : public UIViewControllerInteractiveTransitioning {
 public:
     UIPercentDrivenInteractiveTransition() = default;
@@ -180,14 +207,20 @@ public:
     foundation::TimeInterval duration() const;
     CGFloat completionSpeed() const { return completionSpeed_; }
     void setCompletionSpeed(CGFloat speed) { completionSpeed_ = speed; }
+    UIViewAnimationCurve completionCurve() const { return completionCurve_; }
+    void setCompletionCurve(UIViewAnimationCurve curve) { completionCurve_ = curve; }
     bool isRunning() const { return context_ != nullptr; }
+    /// The property animator being scrubbed, while the interaction runs on one.
+    const std::shared_ptr<UIViewPropertyAnimator>& propertyAnimator() const { return propertyAnimator_; }
 
 private:
     void end(bool finish);
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animator_;
     std::shared_ptr<UIViewControllerContextTransitioning> context_;
+    std::shared_ptr<UIViewPropertyAnimator> propertyAnimator_;
     CGFloat percent_ = 0;
     CGFloat completionSpeed_ = 1;
+    UIViewAnimationCurve completionCurve_ = UIViewAnimationCurve::easeInOut;
     bool wantsInteractiveStart_ = true;
 };
 

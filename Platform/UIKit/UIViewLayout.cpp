@@ -444,7 +444,13 @@ CGSize UIView::systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority h
         CGSize size = targetSize;
         if (fitting & 1u) size.width = intrinsic.width == UIViewNoIntrinsicMetric ? targetSize.width : intrinsic.width;
         if (fitting & 2u) {
-            size.height = intrinsic.height == UIViewNoIntrinsicMetric ? targetSize.height : intrinsic.height;
+            if (!(fitting & 1u) && intrinsic.height != UIViewNoIntrinsicMetric) {
+                // Content that wraps (a label, a hosted screen) is as high as it needs at the given width;
+                // a zero height leaves that dimension open.
+                size.height = sizeThatFits({targetSize.width, 0}).height;
+            } else {
+                size.height = intrinsic.height == UIViewNoIntrinsicMetric ? targetSize.height : intrinsic.height;
+            }
         }
         return size;
     }

@@ -79,6 +79,16 @@ void UIViewPropertyAnimator::continueAnimation(CGFloat durationFactor) {
     runRemaining(0, durationFactor);
 }
 
+void UIViewPropertyAnimator::continueAnimationWithTimingParameters(std::optional<UIViewAnimationCurve> curve,
+                                                                   CGFloat durationFactor) {
+    if (running_ || state_ == UIViewAnimatingState::stopped) return;
+    if (curve) {
+        curve_ = *curve;
+        dampingRatio_.reset();
+    }
+    runRemaining(0, durationFactor);
+}
+
 void UIViewPropertyAnimator::runRemaining(foundation::TimeInterval delay, CGFloat durationFactor) {
     state_ = UIViewAnimatingState::active;
     running_ = true;

@@ -6,6 +6,7 @@
 // position it ended at: the end, or the start when it ran reversed.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Function.hpp"
@@ -40,6 +41,8 @@ public:
     void pauseAnimation();
     /// Runs the rest; `durationFactor` scales the time that is left.
     void continueAnimation(CGFloat durationFactor = 1);
+    /// Runs the rest on `curve` (the animator's own when none) from then on.
+    void continueAnimationWithTimingParameters(std::optional<UIViewAnimationCurve> curve, CGFloat durationFactor);
     /// Stops: without finishing it goes inactive and no completion runs; else it waits in
     /// the stopped state for finishAnimation.
     void stopAnimation(bool withoutFinishing);
@@ -51,6 +54,9 @@ public:
     void setReversed(bool reversed) { reversed_ = reversed; }
     bool isInterruptible() const { return true; }
     foundation::TimeInterval duration() const { return duration_; }
+    /// The curve the animator runs on; a spring's until it is given one.
+    UIViewAnimationCurve timingCurve() const { return curve_; }
+    bool isSpring() const { return dampingRatio_.has_value(); }
     CGFloat fractionComplete() const;
     void setFractionComplete(CGFloat fraction);
 

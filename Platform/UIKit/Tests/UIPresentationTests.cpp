@@ -286,6 +286,225 @@ TEST_F(Presentation, InteractiveDismissalCancelledKeepsThePresentedController) {
     EXPECT_EQ(transitions->controller->calls.back(), "dismissalDidEnd cancelled");
 }
 
+// A sheet whose presented view is a wrapper holding the controller's view, with a dimming
+// view that fades in and out alongside the transitions.
+class WrappedSheetController : public UIPresentationController {
+public:
+    using UIPresentationController::UIPresentationController;
+    UIViewPtr presentedView() const override { return wrapper; }
+    CGRect frameOfPresentedViewInContainerView() const override {
+        auto bounds = containerView()->bounds();
+        return {0, bounds.height() - 300, bounds.width(), 300};
+    }
+    void presentationTransitionWillBegin() override {
+        dimming->setFrame(containerView()->bounds());
+        dimming->setAlpha(0);
+        containerView()->addSubview(dimming);
+        wrapper->setFrame(frameOfPresentedViewInContainerView());
+        auto content = presentedViewController()->view();
+        content->setFrame({0, 0, wrapper->bounds().width(), wrapper->bounds().height()});
+        wrapper->addSubview(content);
+        fadeDimmingTo(1);
+    }
+    void dismissalTransitionWillBegin() override { fadeDimmingTo(0); }
+    void fadeDimmingTo(CGFloat alpha) {
+        auto coordinator = presentedViewController()->transitionCoordinator();
+        hookSawCoordinator.push_back(coordinator != nullptr);
+        if (!coordinator) return;
+        hookDurations.push_back(coordinator->transitionDuration());
+        auto dim = dimming;
+        coordinator->animateAlongsideTransition(
+            [dim, alpha](UIViewControllerTransitionCoordinator&) { dim->setAlpha(alpha); },
+            [this](UIViewControllerTransitionCoordinator& c) { alongsideEnded.push_back(c.isCancelled()); });
+    }
+    UIViewPtr wrapper = UIView::create();
+    UIViewPtr dimming = UIView::create();
+    std::vector<bool> hookSawCoordinator;
+    std::vector<foundation::TimeInterval> hookDurations;
+    std::vector<bool> alongsideEnded;
+};
+
+// Drops the moving view below the container in 0.5 s, on a property animator an interaction can scrub.
+class DropAnimator : public UIViewControllerAnimatedTransitioning {
+public:
+    explicit DropAnimator(bool presenting) : presenting_(presenting) {}
+    foundation::TimeInterval transitionDuration(UIViewControllerContextTransitioning*) override { return 0.5; }
+    void animateTransition(UIViewControllerContextTransitioning& context) override {
+        ++animateCalls;
+        interruptibleAnimatorForTransition(context)->startAnimation();
+    }
+    std::shared_ptr<UIViewPropertyAnimator> interruptibleAnimatorForTransition(
+        UIViewControllerContextTransitioning& context) override {
+        if (property) return property;
+        property = std::make_shared<UIViewPropertyAnimator>(0.5, UIViewAnimationCurve::linear);
+        auto key = presenting_ ? UITransitionContextKey::to : UITransitionContextKey::from;
+        auto view = context.viewForKey(key);
+        movedView = view;
+        auto controller = context.viewControllerForKey(key);
+        auto rest = context.finalFrameForViewController(*controller);
+        auto below =
+            CGRect{rest.origin.x, context.containerView()->bounds().height(), rest.size.width, rest.size.height};
+        if (presenting_) {
+            context.containerView()->addSubview(view);
+            view->setFrame(below);
+            property->addAnimations([view, rest] { view->setFrame(rest); });
+        } else {
+            property->addAnimations([view, below] { view->setFrame(below); });
+        }
+        auto shared = context.shared_from_this();
+        property->addCompletion([this, shared](UIViewAnimatingPosition position) {
+            endedAt.push_back(position);
+            shared->completeTransition(position == UIViewAnimatingPosition::end && !shared->transitionWasCancelled());
+        });
+        return property;
+    }
+    void animationEnded(bool) override { property.reset(); }
+
+    std::shared_ptr<UIViewPropertyAnimator> property;
+    std::weak_ptr<UIView> movedView;
+    std::vector<UIViewAnimatingPosition> endedAt;
+    int animateCalls = 0;
+
+private:
+    bool presenting_;
+};
+
+class WrappedSheetTransitions : public UIViewControllerTransitioningDelegate {
+public:
+    std::shared_ptr<UIPresentationController> presentationControllerForPresented(const UIViewControllerPtr& presented,
+                                                                                 const UIViewControllerPtr& presenting,
+                                                                                 const UIViewControllerPtr&) override {
+        controller = std::make_shared<WrappedSheetController>(presented, presenting);
+        return controller;
+    }
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> animationControllerForPresented(
+        const UIViewControllerPtr&, const UIViewControllerPtr&, const UIViewControllerPtr&) override {
+        return std::make_shared<DropAnimator>(true);
+    }
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> animationControllerForDismissed(
+        const UIViewControllerPtr&) override {
+        dismissAnimator = std::make_shared<DropAnimator>(false);
+        return dismissAnimator;
+    }
+    std::shared_ptr<UIViewControllerInteractiveTransitioning> interactionControllerForDismissal(
+        const std::shared_ptr<UIViewControllerAnimatedTransitioning>&) override {
+        return interaction;
+    }
+    std::shared_ptr<WrappedSheetController> controller;
+    std::shared_ptr<DropAnimator> dismissAnimator;
+    std::shared_ptr<UIPercentDrivenInteractiveTransition> interaction;
+};
+
+class WrappedSheetPresentation : public Presentation {
+protected:
+    void SetUp() override {
+        Presentation::SetUp();
+        sheet->setModalPresentationStyle(UIModalPresentationStyle::custom);
+        sheet->setTransitioningDelegate(transitions);
+        root->present(sheet, true);
+        ASSERT_TRUE(settle());
+        ASSERT_NE(transitions->controller, nullptr);
+    }
+    std::shared_ptr<RecordingController> sheet = recording("Sheet", log);
+    std::shared_ptr<WrappedSheetTransitions> transitions = std::make_shared<WrappedSheetTransitions>();
+    const CGRect restingFrame{0, 844 - 300, 390, 300};
+};
+
+TEST_F(WrappedSheetPresentation, WillBeginHooksAnimateAlongsideThroughTheCoordinator) {
+    auto& pc = *transitions->controller;
+    EXPECT_EQ(pc.hookSawCoordinator, std::vector<bool>{true});
+    EXPECT_EQ(pc.hookDurations, std::vector<foundation::TimeInterval>{0.5});
+    EXPECT_EQ(pc.dimming->alpha(), 1);
+    EXPECT_EQ(pc.alongsideEnded, std::vector<bool>{false});
+    EXPECT_EQ(pc.wrapper->frame(), restingFrame);
+
+    bool dismissed = false;
+    sheet->dismiss(true, [&] { dismissed = true; });
+    clock->advance(0.25);
+    EXPECT_NEAR(pc.dimming->layer()->presentation()->opacity(), 0.5, 1e-6);  // on the transition's clock
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(pc.hookSawCoordinator, (std::vector<bool>{true, true}));
+    EXPECT_EQ(pc.dimming->alpha(), 0);
+    EXPECT_EQ(pc.alongsideEnded, (std::vector<bool>{false, false}));
+}
+
+TEST_F(WrappedSheetPresentation, AnInteractionThatDoesNotWantAnInteractiveStartLeavesThePlainAnimation) {
+    transitions->interaction = std::make_shared<UIPercentDrivenInteractiveTransition>();
+    transitions->interaction->setWantsInteractiveStart(false);
+    bool dismissed = false;
+    sheet->dismiss(true, [&] { dismissed = true; });
+    ASSERT_NE(sheet->transitionCoordinator(), nullptr);
+    EXPECT_FALSE(sheet->transitionCoordinator()->isInteractive());
+    EXPECT_FALSE(transitions->interaction->isRunning());
+    EXPECT_EQ(transitions->dismissAnimator->animateCalls, 1);
+    clock->advance(0.49);
+    EXPECT_FALSE(dismissed);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(WrappedSheetPresentation, PercentDrivenDismissalScrubsThePropertyAnimatorAndEndsOnTheCompletionCurve) {
+    struct Case {
+        bool finish;
+        foundation::TimeInterval remaining;  // the time left at the fraction, divided by the speed
+        UIViewAnimatingPosition endsAt;
+    };
+    for (const auto& c : {Case{true, 0.6 * 0.5 / 2, UIViewAnimatingPosition::end},
+                          Case{false, 0.4 * 0.5 / 2, UIViewAnimatingPosition::start}}) {
+        SCOPED_TRACE(c.finish ? "finished" : "cancelled");
+        if (!root->presentedViewController()) {
+            root->present(sheet, false);
+            ASSERT_TRUE(settle());
+        }
+        auto interaction = std::make_shared<UIPercentDrivenInteractiveTransition>();
+        interaction->setCompletionCurve(UIViewAnimationCurve::easeIn);
+        interaction->setCompletionSpeed(2);
+        transitions->interaction = interaction;
+        bool dismissed = false;
+        sheet->dismiss(true, [&] { dismissed = true; });
+        auto animator = transitions->dismissAnimator;
+        ASSERT_NE(animator->property, nullptr);
+        EXPECT_EQ(animator->animateCalls, 0);  // the interaction drives the property animator
+        EXPECT_EQ(animator->movedView.lock(), transitions->controller->wrapper);
+        interaction->updateInteractiveTransition(0.4);
+        EXPECT_FALSE(animator->property->isRunning());
+        EXPECT_EQ(animator->property->fractionComplete(), 0.4);
+        auto property = animator->property;
+        if (c.finish) {
+            interaction->finishInteractiveTransition();
+        } else {
+            interaction->cancelInteractiveTransition();
+        }
+        EXPECT_TRUE(property->isRunning());
+        EXPECT_EQ(property->timingCurve(), UIViewAnimationCurve::easeIn);
+        clock->advance(c.remaining / 2);
+        EXPECT_NEAR(property->fractionComplete(), c.finish ? 0.4 + 0.6 * 0.5 : 0.4 - 0.4 * 0.5, 1e-6);
+        if (c.finish) {
+            // Eased in: well short of halfway down in the first half of its time.
+            auto wrapperY = transitions->controller->wrapper->layer()->presentation()->frame().origin.y;
+            EXPECT_LT(wrapperY, restingFrame.origin.y + 0.4 * 300);
+            EXPECT_GT(wrapperY, restingFrame.origin.y);
+        }
+        clock->advance(c.remaining / 2 - 0.001);
+        EXPECT_TRUE(animator->endedAt.empty());
+        clock->advance(0.001);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(animator->endedAt, std::vector<UIViewAnimatingPosition>{c.endsAt});
+        EXPECT_EQ(dismissed, c.finish);
+        EXPECT_EQ(root->presentedViewController() == sheet, !c.finish);
+        if (!c.finish) {
+            // The presented view (the wrapper) is back at rest; the controller's own view stays inside it.
+            EXPECT_EQ(transitions->controller->wrapper->frame(), restingFrame);
+            EXPECT_EQ(sheet->view()->frame(), (CGRect{0, 0, 390, 300}));
+            EXPECT_EQ(transitions->controller->dimming->alpha(), 1);
+            EXPECT_EQ(transitions->controller->alongsideEnded.back(), true);
+            EXPECT_TRUE(sheet->isAppeared());
+        }
+    }
+}
+
 class PopoverDelegate : public UIPopoverPresentationControllerDelegate {
 public:
     UIModalPresentationStyle adaptivePresentationStyleForPresentationController(UIPresentationController&,

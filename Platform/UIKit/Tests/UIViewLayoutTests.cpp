@@ -176,6 +176,24 @@ TEST_F(UIViewLayout, FittingSizeGrowsWithPinnedContent) {
     EXPECT_EQ(compressed, (CGSize{labelSize.width + 32, labelSize.height + 22}));
 }
 
+TEST_F(UIViewLayout, UnconstrainedContentMeasuredAtARequiredWidthAnswersItsWrappedHeight) {
+    auto label = UILabel::create();
+    label->setNumberOfLines(0);
+    label->setText("Helle Dreizimmerwohnung mit Balkon, Lift und Blick auf den See");
+    const CGFloat oneLine = label->sizeThatFits({0, 0}).height;
+    auto fitted =
+        label->systemLayoutSizeFittingSize({120, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+    EXPECT_EQ(fitted.width, 120);
+    EXPECT_EQ(fitted.height, label->sizeThatFits({120, 0}).height);
+    EXPECT_GT(fitted.height, 2 * oneLine);
+
+    // A plain view has no content to measure: it keeps the target.
+    auto plain = UIView::create({0, 0, 10, 10});
+    EXPECT_EQ(
+        plain->systemLayoutSizeFittingSize({120, 300}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel),
+        (CGSize{120, 300}));
+}
+
 TEST_F(UIViewLayout, StackViewArrangesAndReAddingMovesToTheEnd) {
     auto a = UIView::create({0, 0, 30, 10}), b = UIView::create({0, 0, 50, 10}), c = UIView::create({0, 0, 20, 10});
     auto stack = UIStackView::create({a, b, c});
