@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
