@@ -78,8 +78,7 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
         for (const auto& [from, to] : difference.moves) table->moveRow(from, to);
         if (!difference.deletedItems.empty()) table->deleteRows(difference.deletedItems, animation);
         if (!difference.insertedItems.empty()) table->insertRows(difference.insertedItems, animation);
-        auto reloaded = difference.reloadedItems;
-        reloaded.insert(reloaded.end(), difference.reconfiguredItems.begin(), difference.reconfiguredItems.end());
+        const auto& reloaded = difference.reloadedItems;
         if (!reloaded.empty()) table->reloadRows(reloaded, animation);
     };
     auto finish = [completion = std::move(completion)](bool) mutable {
@@ -90,6 +89,12 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
     } else {
         UIView::performWithoutAnimation([&] { table->performBatchUpdates(run, std::move(finish)); });
     }
+    // Reconfigured items keep their cells: the provider sees them again in place.
+    std::vector<IndexPath> reconfigured;
+    for (const auto& item : snapshot.reconfiguredItemIdentifiers())
+        if (old.positionOfItem(item))
+            if (auto to = snapshot_.positionOfItem(item)) reconfigured.push_back({to->first, to->second});
+    if (!reconfigured.empty()) table->reconfigureRows(reconfigured);
 }
 
 }  // namespace uikit
