@@ -255,6 +255,9 @@ void UITabBarController::layoutTabView() {
     if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
         selected->viewIfLoaded()->setFrame(root->bounds());
     }
+    // The bar covers the bottom of every tab's view, home indicator included.
+    UIEdgeInsets covered{0, 0, hideBar ? 0 : height, 0};
+    for (const auto& controller : viewControllers()) controller->setContainerSafeAreaInsets(covered);
 }
 
 }  // namespace uikit
