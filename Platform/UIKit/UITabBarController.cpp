@@ -85,6 +85,20 @@ void UITabBar::layoutSubviews() {
         if (button->isEnabled() != item->isEnabled()) button->setEnabled(item->isEnabled());
         if (!(button->frame() == frames[i])) button->setFrame(frames[i]);
     }
+    markSelectedTabButton();
+}
+
+void UITabBar::setSelectedItem(const std::shared_ptr<UITabBarItem>& item) {
+    selectedItem_ = item;
+    markSelectedTabButton();
+}
+
+void UITabBar::markSelectedTabButton() {
+    auto selected = selectedItem_.lock();
+    for (std::size_t i = 0; i < buttons_.size() && i < items_.size(); ++i) {
+        bool isSelected = selected && items_[i] == selected;
+        if (buttons_[i]->isSelected() != isSelected) buttons_[i]->setSelected(isSelected);
+    }
 }
 
 void UITabBar::itemButtonTapped(UIButton* button) {
