@@ -203,8 +203,14 @@ void UIAlertController::loadView() {
         if (action->style() != UIAlertActionStyle::cancel) ordered.push_back(action);
     }
     if (auto cancel = cancelAction()) ordered.push_back(cancel);
-    for (const auto& action : ordered) {
-        auto button = UIButton::create({0, y, width, 44});
+    // An alert with exactly two actions shows them side by side, the cancel action leading.
+    const bool sideBySide = alert && ordered.size() == 2;
+    if (sideBySide && ordered[1]->style() == UIAlertActionStyle::cancel) std::swap(ordered[0], ordered[1]);
+    for (std::size_t index = 0; index < ordered.size(); ++index) {
+        const auto& action = ordered[index];
+        CGRect frame{0, y, width, 44};
+        if (sideBySide) frame = {index == 0 ? 0 : width / 2, y, width / 2, 44};
+        auto button = UIButton::create(frame);
         button->setTitle(action->title(), UIControlStateNormal);
         UIColor color =
             action->style() == UIAlertActionStyle::destructive ? UIColor::systemRedColor() : UIColor::systemBlueColor();
@@ -214,7 +220,7 @@ void UIAlertController::loadView() {
                           UIControlEventTouchUpInside);
         action->button_ = button;
         card->addSubview(button);
-        y += 44;
+        if (!sideBySide || index == 1) y += 44;
     }
     card->setFrame(
         {(screen.width() - width) / 2, alert ? (screen.height() - y) / 2 : screen.height() - y - 42, width, y});

@@ -149,6 +149,10 @@ void UINavigationController::layoutNavigationView() {
     auto top = root->safeAreaInsets().top;
     bar->setFrame({0, top, root->bounds().width(), bar->preferredHeight()});
     if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
+    // Every controller of the stack lies under the bar down to its lower edge.
+    UIEdgeInsets covered{navigationBarHidden_ ? 0 : std::max<CGFloat>(0, bar->frame().maxY() - contentFrame().minY()),
+                         0, 0, 0};
+    for (const auto& controller : stack_) controller->setContainerSafeAreaInsets(covered);
     if (!transitioning_) {
         if (auto controller = topViewController(); controller && controller->viewIfLoaded()) {
             controller->viewIfLoaded()->setFrame(contentFrame());

@@ -41,16 +41,36 @@ void UIScrollView::setContentInset(UIEdgeInsets inset) {
     requireScrollMain("setContentInset");
     if (inset == contentInset_) return;
     contentInset_ = inset;
-    auto adjusted = adjustedContentInset();
-    if (!(adjusted == lastAdjustedInset_)) {
-        lastAdjustedInset_ = adjusted;
-        if (auto d = delegate_.lock()) d->scrollViewDidChangeAdjustedContentInset(*this);
-    }
+    noteAdjustedContentInset();
 }
 
 void UIScrollView::setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior behavior) {
+    requireScrollMain("setContentInsetAdjustmentBehavior");
     adjustment_ = behavior;
-    lastAdjustedInset_ = adjustedContentInset();
+    noteAdjustedContentInset();
+}
+
+UIEdgeInsets UIScrollView::noteAdjustedContentInset() {
+    auto old = lastAdjustedInset_;
+    auto adjusted = adjustedContentInset();
+    if (adjusted == old) return old;
+    lastAdjustedInset_ = adjusted;
+    adjustedContentInsetDidChange();
+    if (auto d = delegate_.lock()) d->scrollViewDidChangeAdjustedContentInset(*this);
+    return old;
+}
+
+void UIScrollView::safeAreaInsetsDidChange() {
+    UIView::safeAreaInsetsDidChange();
+    auto old = noteAdjustedContentInset();
+    auto now = lastAdjustedInset_;
+    if (old == now || dragging_ || decelerating_ || animatingScroll_) return;
+    // A new scroll view starts resting at its top, so its first rows show below the bars.
+    auto offset = contentOffset();
+    bool untouched = initialOffsetPending_ && offset == CGPoint{};
+    if (offset.y == -old.top || untouched) offset.y = -now.top;
+    if (offset.x == -old.left || untouched) offset.x = -now.left;
+    applyOffset(offset);
 }
 
 UIEdgeInsets UIScrollView::adjustedContentInset() const {
@@ -125,6 +145,7 @@ void UIScrollView::applyOffset(CGPoint offset) {
     auto b = bounds();
     if (b.origin == offset) return;
     b.origin = offset;
+    initialOffsetPending_ = false;
     setBounds(b);
     contentOffsetDidChange();
     if (auto d = delegate_.lock()) d->scrollViewDidScroll(*this);

@@ -60,6 +60,8 @@ public:
     void setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior behavior);
     /// The content inset plus the safe area the adjustment behaviour adds.
     UIEdgeInsets adjustedContentInset() const;
+    /// Called when the adjusted inset changed, before the delegate hears of it.
+    virtual void adjustedContentInsetDidChange() {}
     UIEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
     void setScrollIndicatorInsets(UIEdgeInsets insets) { indicatorInsets_ = insets; }
 
@@ -120,6 +122,8 @@ public:
     CGPoint maximumContentOffset() const;
 
     void didMoveToWindow() override;
+    /// Content resting at its top (or leading) edge keeps resting there under the new inset.
+    void safeAreaInsetsDidChange() override;
 
 protected:
     /// Runs after every change of the offset, before the delegate hears of it
@@ -141,12 +145,16 @@ private:
     void stopFrames();
     void startFrames(foundation::Timer::Block frame);
     void finishZoomAnimation();
+    /// Records the adjusted inset and tells of a change; the old inset comes back.
+    UIEdgeInsets noteAdjustedContentInset();
 
     CGSize contentSize_{};
     UIEdgeInsets contentInset_{};
     UIEdgeInsets indicatorInsets_{};
     UIScrollViewContentInsetAdjustmentBehavior adjustment_ = UIScrollViewContentInsetAdjustmentBehavior::automatic;
     UIEdgeInsets lastAdjustedInset_{};
+    // Until the content first moves, the bars' first inset places it at its top.
+    bool initialOffsetPending_ = true;
     bool scrollEnabled_ = true;
     bool pagingEnabled_ = false;
     bool bounces_ = true;

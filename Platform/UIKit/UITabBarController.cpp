@@ -85,6 +85,20 @@ void UITabBar::layoutSubviews() {
         if (button->isEnabled() != item->isEnabled()) button->setEnabled(item->isEnabled());
         if (!(button->frame() == frames[i])) button->setFrame(frames[i]);
     }
+    markSelectedTabButton();
+}
+
+void UITabBar::setSelectedItem(const std::shared_ptr<UITabBarItem>& item) {
+    selectedItem_ = item;
+    markSelectedTabButton();
+}
+
+void UITabBar::markSelectedTabButton() {
+    auto selected = selectedItem_.lock();
+    for (std::size_t i = 0; i < buttons_.size() && i < items_.size(); ++i) {
+        bool isSelected = selected && items_[i] == selected;
+        if (buttons_[i]->isSelected() != isSelected) buttons_[i]->setSelected(isSelected);
+    }
 }
 
 void UITabBar::itemButtonTapped(UIButton* button) {
@@ -255,6 +269,9 @@ void UITabBarController::layoutTabView() {
     if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
         selected->viewIfLoaded()->setFrame(root->bounds());
     }
+    // The bar covers the bottom of every tab's view, home indicator included.
+    UIEdgeInsets covered{0, 0, hideBar ? 0 : height, 0};
+    for (const auto& controller : viewControllers()) controller->setContainerSafeAreaInsets(covered);
 }
 
 }  // namespace uikit

@@ -67,7 +67,8 @@ public:
     const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<UITabBarItem>> items);
     std::shared_ptr<UITabBarItem> selectedItem() const { return selectedItem_.lock(); }
-    void setSelectedItem(const std::shared_ptr<UITabBarItem>& item) { selectedItem_ = item; }
+    /// Its button carries the selected trait (and state) from now on.
+    void setSelectedItem(const std::shared_ptr<UITabBarItem>& item);
     const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
     void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
     const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedItemTintColor_; }
@@ -89,6 +90,7 @@ public:
     void itemButtonTapped(UIButton* button);
 
 private:
+    void markSelectedTabButton();
     std::vector<std::shared_ptr<UIButton>> buttons_;
     std::weak_ptr<UITabBarController> owner_;
     std::vector<std::shared_ptr<UITabBarItem>> items_;

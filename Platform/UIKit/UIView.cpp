@@ -44,6 +44,7 @@ void schedulePasses() {
 }  // namespace
 
 void layoutViewTree(UIView& view) {
+    view.noteSafeAreaChange();
     if (view.needsLayout_) view.runLayout();
     auto children = view.subviews_;
     for (const auto& child : children) layoutViewTree(*child);
@@ -637,16 +638,40 @@ const std::shared_ptr<UILayoutGuide>& UIView::layoutMarginsGuide() const {
     return marginsGuide_;
 }
 
+CGRect UIView::safeRectInWindow(const std::shared_ptr<UIWindow>& w) const {
+    auto rect = convertRectToView(bounds(), w);
+    auto parent = superview();
+    CGRect safe = parent && parent.get() != w.get()
+                      ? parent->safeRectInWindow(w)
+                      : UIEdgeInsetsInsetRect(w->bounds(), w->safeAreaInsets());
+    CGFloat minX = std::max(rect.minX(), safe.minX()), minY = std::max(rect.minY(), safe.minY());
+    CGFloat maxX = std::min(rect.maxX(), safe.maxX()), maxY = std::min(rect.maxY(), safe.maxY());
+    if (auto controller = viewController_.lock()) {
+        // The bars cover the view from its own edges; the additional insets add to what is left.
+        auto bars = controller->containerSafeAreaInsets_;
+        minY = std::max(minY, rect.minY() + bars.top) + controller->additionalSafeAreaInsets_.top;
+        minX = std::max(minX, rect.minX() + bars.left) + controller->additionalSafeAreaInsets_.left;
+        maxY = std::min(maxY, rect.maxY() - bars.bottom) - controller->additionalSafeAreaInsets_.bottom;
+        maxX = std::min(maxX, rect.maxX() - bars.right) - controller->additionalSafeAreaInsets_.right;
+    }
+    return {minX, minY, std::max<CGFloat>(0, maxX - minX), std::max<CGFloat>(0, maxY - minY)};
+}
+
 UIEdgeInsets UIView::safeAreaInsets() const {
     auto w = window();
     if (!w || w.get() == this) return {};
-    auto insets = w->safeAreaInsets();
     auto rect = convertRectToView(bounds(), w);
-    auto wb = w->bounds();
-    return {std::max<CGFloat>(0, insets.top - (rect.minY() - wb.minY())),
-            std::max<CGFloat>(0, insets.left - (rect.minX() - wb.minX())),
-            std::max<CGFloat>(0, insets.bottom - (wb.maxY() - rect.maxY())),
-            std::max<CGFloat>(0, insets.right - (wb.maxX() - rect.maxX()))};
+    auto safe = safeRectInWindow(w);
+    return {std::max<CGFloat>(0, safe.minY() - rect.minY()), std::max<CGFloat>(0, safe.minX() - rect.minX()),
+            std::max<CGFloat>(0, rect.maxY() - safe.maxY()), std::max<CGFloat>(0, rect.maxX() - safe.maxX())};
+}
+
+void UIView::noteSafeAreaChange() {
+    auto insets = safeAreaInsets();
+    if (insets == lastSafeAreaInsets_) return;
+    lastSafeAreaInsets_ = insets;
+    safeAreaInsetsDidChange();
+    if (auto controller = viewController_.lock()) controller->viewSafeAreaInsetsDidChange();
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets margins) {

@@ -275,8 +275,11 @@ public:
     NSLayoutYAxisAnchor lastBaselineAnchor() const { return {item(), NSLayoutAttribute::lastBaseline}; }
     const std::shared_ptr<UILayoutGuide>& safeAreaLayoutGuide() const;
     const std::shared_ptr<UILayoutGuide>& layoutMarginsGuide() const;
-    /// The window's safe-area insets that overlap this view.
+    /// The window's safe-area insets that overlap this view, grown by the bars of the
+    /// containers above it and by their controllers' additional insets.
     virtual UIEdgeInsets safeAreaInsets() const;
+    /// Called from the layout pass when the safe area changed; lays the view out again.
+    virtual void safeAreaInsetsDidChange() { setNeedsLayout(); }
     UIEdgeInsets layoutMargins() const { return layoutMargins_; }
     void setLayoutMargins(UIEdgeInsets margins);
 
@@ -340,6 +343,11 @@ private:
     void moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std::shared_ptr<UIWindow>& newWindow);
     void autoresizeSubviews(CGSize oldSize);
     void animateKeyPath(const char* keyPath, const quartzcore::CAValue& from);
+    /// The safe part of this view, in window coordinates (its superview's, cut by its controller's insets).
+    CGRect safeRectInWindow(const std::shared_ptr<UIWindow>& window) const;
+    /// Tells the view and its controller when the safe area changed since the last pass.
+    void noteSafeAreaChange();
+    UIEdgeInsets lastSafeAreaInsets_{};
     /// Frames of the constrained subviews for `parentBounds`; with fitting
     /// axes, the far edges of those axes are left open and their extent is
     /// written to `fittedSize`. Reports unusable forms when `report`.

@@ -184,6 +184,19 @@ void UIViewController::viewDidMoveToWindow(bool inWindow) {
 void UIViewController::viewLayoutWillRun() { viewWillLayoutSubviews(); }
 void UIViewController::viewLayoutDidRun() { viewDidLayoutSubviews(); }
 
+void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
+    requireMain("setAdditionalSafeAreaInsets");
+    if (insets == additionalSafeAreaInsets_) return;
+    additionalSafeAreaInsets_ = insets;
+    if (view_) view_->setNeedsLayout();
+}
+
+void UIViewController::setContainerSafeAreaInsets(UIEdgeInsets insets) {
+    if (insets == containerSafeAreaInsets_) return;
+    containerSafeAreaInsets_ = insets;
+    if (view_) view_->setNeedsLayout();
+}
+
 // ---- containment ----
 
 void UIViewController::addChild(const UIViewControllerPtr& child) {
@@ -205,6 +218,7 @@ void UIViewController::removeFromParent() {
     auto& list = parent->children_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
     parent_.reset();
+    containerSafeAreaInsets_ = {};
     didMoveToParentViewController(nullptr);
 }
 

@@ -125,6 +125,12 @@ public:
     virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 
+    // The safe area: the window's, less what the containers' bars cover, plus these insets.
+    UIEdgeInsets additionalSafeAreaInsets() const { return additionalSafeAreaInsets_; }
+    void setAdditionalSafeAreaInsets(UIEdgeInsets insets);
+    /// The view's safe area changed (a bar appeared or moved, the additional insets changed).
+    virtual void viewSafeAreaInsetsDidChange() {}
+
     const std::optional<std::string>& nibName() const { return nibName_; }
 
     const std::optional<std::string>& title() const { return title_; }
@@ -299,9 +305,13 @@ private:
     /// The view's layout pass: will-layout and did-layout around it.
     void viewLayoutWillRun();
     void viewLayoutDidRun();
+    /// Containers record here how far their bars reach into the child's view (its own edges).
+    void setContainerSafeAreaInsets(UIEdgeInsets insets);
 
     UIViewPtr view_;
     bool loadingView_ = false;
+    UIEdgeInsets additionalSafeAreaInsets_{};
+    UIEdgeInsets containerSafeAreaInsets_{};
     std::optional<std::string> title_;
     Appearance appearance_ = Appearance::disappeared;
     bool appearanceAnimated_ = false;

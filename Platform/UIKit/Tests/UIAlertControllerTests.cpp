@@ -185,4 +185,47 @@ TEST_F(Alerts, PropertyAnimatorRunsTheRestAfterAPauseAndReportsWhereItEnded) {
     EXPECT_EQ(ends.size(), 2u);
 }
 
+TEST_F(Alerts, TwoAlertActionsSitSideBySideAndMoreStack) {
+    struct Case {
+        UIAlertControllerStyle style;
+        int actions;
+        bool sideBySide;
+    };
+    for (const Case& c : {Case{UIAlertControllerStyle::alert, 2, true}, Case{UIAlertControllerStyle::alert, 3, false},
+                          Case{UIAlertControllerStyle::alert, 1, false},
+                          Case{UIAlertControllerStyle::actionSheet, 2, false}}) {
+        SCOPED_TRACE(c.actions);
+        auto alert = UIAlertController::alertControllerWithTitle("Leave?", std::nullopt, c.style);
+        // The cancel action comes first so that the order of the buttons, not of the calls, is checked.
+        auto cancel = UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel, nullptr);
+        alert->addAction(cancel);
+        std::vector<std::shared_ptr<UIAlertAction>> others;
+        for (int i = 1; i < c.actions; ++i) {
+            others.push_back(UIAlertAction::actionWithTitle("Action " + std::to_string(i), UIAlertActionStyle::defaultStyle, nullptr));
+            alert->addAction(others.back());
+        }
+        alert->loadViewIfNeeded();
+        auto cancelFrame = alert->buttonForAction(*cancel)->frame();
+        const CGFloat cardWidth = alert->buttonForAction(*cancel)->superview()->bounds().width();
+        if (c.sideBySide) {
+            auto otherFrame = alert->buttonForAction(*others[0])->frame();
+            EXPECT_EQ(cancelFrame.minY(), otherFrame.minY());
+            EXPECT_EQ(cancelFrame.minX(), 0) << "cancel leads";
+            EXPECT_EQ(otherFrame.minX(), cardWidth / 2);
+            EXPECT_EQ(otherFrame.width(), cardWidth / 2);
+            EXPECT_EQ(alert->buttonForAction(*cancel)->superview()->bounds().height(), cancelFrame.maxY());
+        } else {
+            EXPECT_EQ(cancelFrame.width(), cardWidth);
+            CGFloat y = -1;
+            for (const auto& other : others) {
+                auto frame = alert->buttonForAction(*other)->frame();
+                EXPECT_EQ(frame.width(), cardWidth);
+                EXPECT_GT(frame.minY(), y);
+                y = frame.minY();
+            }
+            EXPECT_GT(cancelFrame.minY(), y) << "stacked, the cancel action goes last";
+        }
+    }
+}
+
 }  // namespace

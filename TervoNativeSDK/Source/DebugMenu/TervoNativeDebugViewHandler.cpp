@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugMenuViewController.hpp"
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeDeviceInfo.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
@@ -50,6 +51,10 @@ std::shared_ptr<uikit::UIPanGestureRecognizer> TervoNativeDebugViewHandler::addG
 }
 
 void TervoNativeDebugViewHandler::invalidate() { instance()->gestureTrigger_ = nullptr; }
+
+std::shared_ptr<TervoNativeDebugMenuViewController> TervoNativeDebugViewHandler::createDebugMenuViewController() {
+    return std::make_shared<TervoNativeDebugMenuViewController>();
+}
 
 void TervoNativeDebugViewHandler::panned(const std::shared_ptr<uikit::UIPanGestureRecognizer>& recognizer) {
     if (!recognizer) return;

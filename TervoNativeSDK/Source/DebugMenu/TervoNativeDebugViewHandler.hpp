@@ -16,6 +16,8 @@
 
 namespace tervonativesdk {
 
+class TervoNativeDebugMenuViewController;
+
 class TervoNativeDebugViewHandler final : public foundation::NSObject,
                                           public uikit::UIGestureRecognizerDelegate,
                                           public std::enable_shared_from_this<TervoNativeDebugViewHandler> {
@@ -28,6 +30,8 @@ public:
         const std::shared_ptr<uikit::UIView>& view, foundation::UniqueFunction<void()> triggerHandler);
     /// Forgets the callback; the recognizer stays and keeps counting.
     static void invalidate();
+    /// A new settings screen, for the host's callback to present.
+    static std::shared_ptr<TervoNativeDebugMenuViewController> createDebugMenuViewController();
 
     /// Each movement report of the pan: advances the zig-zag by the horizontal velocity.
     void panned(const std::shared_ptr<uikit::UIPanGestureRecognizer>& recognizer);

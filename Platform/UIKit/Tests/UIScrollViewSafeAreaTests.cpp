@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
+#include "Platform/UIKit/UITableViewController.hpp"
+
+namespace {
+
+using namespace uikit;
+using uikit::test::UIKitTest;
+
+class InsetCountingScrollView : public UIScrollView {
+public:
+    using UIScrollView::UIScrollView;
+    void adjustedContentInsetDidChange() override { ++changes; }
+    int changes = 0;
+};
+
+class InsetDelegate : public UIScrollViewDelegate {
+public:
+    void scrollViewDidChangeAdjustedContentInset(UIScrollView&) override { ++changes; }
+    int changes = 0;
+};
+
+class ScrollingController : public UIViewController {
+public:
+    void loadView() override {
+        scrollView = std::make_shared<InsetCountingScrollView>(CGRect{0, 0, 390, 844});
+        setView(scrollView);
+    }
+    void viewSafeAreaInsetsDidChange() override { ++safeAreaChanges; }
+    std::shared_ptr<InsetCountingScrollView> scrollView;
+    int safeAreaChanges = 0;
+};
+
+class RowsController : public UITableViewController {
+public:
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 30; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, const IndexPath&) override {
+        return std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "row");
+    }
+};
+
+class ScrollViewSafeArea : public UIKitTest {
+protected:
+    CGFloat windowTop() const { return window->safeAreaInsets().top; }
+    CGFloat windowBottom() const { return window->safeAreaInsets().bottom; }
+};
+
+TEST_F(ScrollViewSafeArea, TableInANavigationControllerStartsBelowTheBar) {
+    auto rows = std::make_shared<RowsController>();
+    auto nav = UINavigationController::create(rows);
+    window->setRootViewController(nav);
+    ASSERT_TRUE(settle());
+
+    auto table = rows->tableView();
+    const CGFloat barBottom = windowTop() + UINavigationBar::standardHeight;
+    EXPECT_EQ(nav->navigationBar()->frame().maxY(), barBottom);
+    EXPECT_EQ(table->safeAreaInsets().top, barBottom);
+    EXPECT_EQ(table->adjustedContentInset().top, barBottom);
+    EXPECT_EQ(table->adjustedContentInset().bottom, windowBottom());
+    EXPECT_EQ(table->contentOffset().y, -barBottom);
+    // The first row shows whole, just below the bar.
+    auto first = table->cellForRowAtIndexPath(IndexPath{0, 0});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->convertRectToView(first->bounds(), window).minY(), barBottom);
+}
+
+TEST_F(ScrollViewSafeArea, TabBarCoversTheBottomOfANavigationStackInATab) {
+    auto rows = std::make_shared<RowsController>();
+    auto nav = UINavigationController::create(rows);
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({nav});
+    window->setRootViewController(tabs);
+    ASSERT_TRUE(settle());
+
+    auto table = rows->tableView();
+    const CGFloat barHeight = tabs->tabBar()->frame().height();
+    EXPECT_GT(barHeight, windowBottom());
+    EXPECT_EQ(table->adjustedContentInset().bottom, barHeight);
+    EXPECT_EQ(table->adjustedContentInset().top, windowTop() + UINavigationBar::standardHeight);
+
+    // Scrolled to its end, the last row rests on the tab bar.
+    table->setContentOffset(table->maximumContentOffset());
+    ASSERT_TRUE(settle());
+    auto last = table->cellForRowAtIndexPath(IndexPath{0, 29});
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->convertRectToView(last->bounds(), window).maxY(), tabs->tabBar()->frame().minY());
+}
+
+TEST_F(ScrollViewSafeArea, AdjustmentBehaviourDecidesWhichAxesTakeTheSafeArea) {
+    using B = UIScrollViewContentInsetAdjustmentBehavior;
+    struct Case {
+        B behavior;
+        CGFloat contentHeight;
+        bool adjustsVertically;
+    };
+    for (const Case& c : {Case{B::automatic, 100, true}, Case{B::scrollableAxes, 100, false},
+                          Case{B::scrollableAxes, 2000, true}, Case{B::never, 2000, false},
+                          Case{B::always, 100, true}}) {
+        SCOPED_TRACE(static_cast<long>(c.behavior));
+        auto screen = std::make_shared<ScrollingController>();
+        screen->loadViewIfNeeded();
+        screen->scrollView->setContentInsetAdjustmentBehavior(c.behavior);
+        screen->scrollView->setContentSize({390, c.contentHeight});
+        screen->scrollView->setContentInset({10, 0, 0, 0});
+        window->setRootViewController(UINavigationController::create(screen));
+        ASSERT_TRUE(settle());
+
+        const CGFloat barBottom = windowTop() + UINavigationBar::standardHeight;
+        auto adjusted = screen->scrollView->adjustedContentInset();
+        EXPECT_EQ(adjusted.top, c.adjustsVertically ? 10 + barBottom : 10);
+        EXPECT_EQ(adjusted.bottom, c.adjustsVertically ? windowBottom() : 0);
+        EXPECT_EQ(screen->scrollView->contentOffset().y, c.adjustsVertically ? -10 - barBottom : 0);
+        EXPECT_EQ(screen->scrollView->changes, c.adjustsVertically ? 2 : 1);  // the inset, then the bars
+    }
+}
+
+TEST_F(ScrollViewSafeArea, AdditionalInsetsAddToTheBarsAndScrolledContentStaysPut) {
+    auto screen = std::make_shared<ScrollingController>();
+    screen->loadViewIfNeeded();
+    auto delegate = std::make_shared<InsetDelegate>();
+    screen->scrollView->setDelegate(delegate);
+    screen->scrollView->setContentSize({390, 3000});
+    window->setRootViewController(UINavigationController::create(screen));
+    ASSERT_TRUE(settle());
+    const CGFloat barBottom = windowTop() + UINavigationBar::standardHeight;
+    EXPECT_EQ(screen->scrollView->contentOffset().y, -barBottom);
+    EXPECT_EQ(delegate->changes, 1);
+    const int safeAreaChanges = screen->safeAreaChanges;
+    EXPECT_GE(safeAreaChanges, 1);
+
+    // At rest on the top edge, the content follows a growing inset.
+    screen->setAdditionalSafeAreaInsets({20, 0, 0, 0});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->scrollView->safeAreaInsets().top, barBottom + 20);
+    EXPECT_EQ(screen->scrollView->contentOffset().y, -barBottom - 20);
+    EXPECT_EQ(delegate->changes, 2);
+    EXPECT_EQ(screen->safeAreaChanges, safeAreaChanges + 1);
+
+    // Scrolled into the content, it stays where the reader left it.
+    screen->scrollView->setContentOffset({0, 500});
+    screen->setAdditionalSafeAreaInsets({});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->scrollView->adjustedContentInset().top, barBottom);
+    EXPECT_EQ(screen->scrollView->contentOffset().y, 500);
+    EXPECT_EQ(delegate->changes, 3);
+}
+
+TEST_F(ScrollViewSafeArea, HiddenNavigationBarLeavesOnlyTheWindowsInsets) {
+    auto screen = std::make_shared<ScrollingController>();
+    auto nav = UINavigationController::create(screen);
+    nav->setNavigationBarHidden(true, false);
+    window->setRootViewController(nav);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->scrollView->safeAreaInsets().top, windowTop());
+    nav->setNavigationBarHidden(false, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->scrollView->safeAreaInsets().top, windowTop() + UINavigationBar::standardHeight);
+}
+
+}  // namespace
