@@ -167,10 +167,71 @@ std::shared_ptr<UIPanGestureRecognizer> UIScrollView::panGestureRecognizer() {
     return pan_;
 }
 
+std::shared_ptr<UIPinchGestureRecognizer> UIScrollView::pinchGestureRecognizer() {
+    if (!pinch_) {
+        auto self = std::static_pointer_cast<UIScrollView>(sharedView());
+        pinch_ = std::make_shared<UIPinchGestureRecognizer>(self,
+                                                            selector<&UIScrollView::handlePinch>("handlePinch:"));
+        addGestureRecognizer(pinch_);
+    }
+    return pinch_;
+}
+
+void UIScrollView::handlePinch(UIPinchGestureRecognizer* pinch) {
+    if (!pinch) return;
+    auto d = delegate_.lock();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    switch (pinch->state()) {
+        case UIGestureRecognizerState::began: {
+            if (!view || maximumZoom_ <= minimumZoom_) return;
+            stopScrolling();
+            zooming_ = true;
+            pinchStartScale_ = zoomScale_;
+            auto location = pinch->locationInView(sharedView());
+            auto offset = contentOffset();
+            pinchViewAnchor_ = {location.x - offset.x, location.y - offset.y};
+            pinchContentAnchor_ = {location.x / zoomScale_, location.y / zoomScale_};
+            d->scrollViewWillBeginZooming(*this, view);
+            break;
+        }
+        case UIGestureRecognizerState::changed: {
+            if (!zooming_ || !view) return;
+            CGFloat scale = std::clamp(pinchStartScale_ * pinch->scale(), minimumZoom_, maximumZoom_);
+            if (scale == zoomScale_) return;
+            applyZoomScale(scale, view);
+            // The content point under the fingers stays under them.
+            setContentOffset(clampedOffset({pinchContentAnchor_.x * scale - pinchViewAnchor_.x,
+                                            pinchContentAnchor_.y * scale - pinchViewAnchor_.y}));
+            if (d) d->scrollViewDidZoom(*this);
+            break;
+        }
+        case UIGestureRecognizerState::ended:
+        case UIGestureRecognizerState::cancelled:
+        case UIGestureRecognizerState::failed:
+            if (!zooming_) return;
+            zooming_ = false;
+            if (d) d->scrollViewDidEndZooming(*this, view, zoomScale_);
+            break;
+        default: break;
+    }
+}
+
+void UIScrollView::applyZoomScale(CGFloat scale, const UIViewPtr& view) {
+    zoomScale_ = scale;
+    auto unscaled = view->bounds().size;
+    view->setTransform(CGAffineTransform::scale(scale, scale));
+    contentSize_ = {unscaled.width * scale, unscaled.height * scale};
+    view->setCenter({contentSize_.width / 2, contentSize_.height / 2});
+}
+
 void UIScrollView::didMoveToWindow() {
     UIView::didMoveToWindow();
-    if (window()) panGestureRecognizer();
-    else stopScrolling();
+    if (window()) {
+        panGestureRecognizer();
+        pinchGestureRecognizer();
+    } else {
+        stopScrolling();
+    }
 }
 
 void UIScrollView::handlePan(UIPanGestureRecognizer* pan) {
@@ -338,11 +399,7 @@ void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
     if (!view) return;
     if (scale == zoomScale_) return;
     auto apply = [this, view, scale, d] {
-        zoomScale_ = scale;
-        auto unscaled = view->bounds().size;
-        view->setTransform(CGAffineTransform::scale(scale, scale));
-        contentSize_ = {unscaled.width * scale, unscaled.height * scale};
-        view->setCenter({contentSize_.width / 2, contentSize_.height / 2});
+        applyZoomScale(scale, view);
         if (d) d->scrollViewDidZoom(*this);
     };
     if (!animated || !UIView::areAnimationsEnabled()) {

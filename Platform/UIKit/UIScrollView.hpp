@@ -93,6 +93,9 @@ public:
 
     /// The drag recognizer, installed on the first read or when the view joins a window.
     std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer();
+    /// The two-finger zoom, installed likewise; it zooms only while the
+    /// delegate names a view for zooming and the limits leave room.
+    std::shared_ptr<UIPinchGestureRecognizer> pinchGestureRecognizer();
 
     /// Scrolls the least distance that shows `rect` (content coordinates), clamped to the content.
     void scrollRectToVisible(CGRect rect, bool animated);
@@ -100,7 +103,9 @@ public:
     void stopScrolling();
     void flashScrollIndicators() {}
 
-    // Zoom: the delegate's view scales; the content size follows it.
+    // Zoom: the delegate's view scales; the content size follows it. A pinch
+    // zooms about the point between the fingers, within the limits, and ends
+    // with did-end-zooming.
     CGFloat minimumZoomScale() const { return minimumZoom_; }
     void setMinimumZoomScale(CGFloat scale) { minimumZoom_ = scale; }
     CGFloat maximumZoomScale() const { return maximumZoom_; }
@@ -123,6 +128,8 @@ protected:
 
 private:
     void handlePan(UIPanGestureRecognizer* pan);
+    void handlePinch(UIPinchGestureRecognizer* pinch);
+    void applyZoomScale(CGFloat scale, const UIViewPtr& view);
     void applyOffset(CGPoint offset);
     CGPoint clampedOffset(CGPoint offset) const;
     CGPoint rubberBandedOffset(CGPoint offset) const;
@@ -161,6 +168,12 @@ private:
     CGPoint dragStartOffset_{};
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
+    std::shared_ptr<UIPinchGestureRecognizer> pinch_;
+    // The pinch's start: the scale, and the unscaled content point under the
+    // fingers with where it sat in the visible bounds.
+    CGFloat pinchStartScale_ = 1;
+    CGPoint pinchContentAnchor_{};
+    CGPoint pinchViewAnchor_{};
     std::shared_ptr<foundation::Timer> frames_;
 };
 

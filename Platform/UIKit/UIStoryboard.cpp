@@ -32,8 +32,6 @@ std::string describeBundleForException(const std::string& path) { return "NSBund
 
 UIView::UIView(UICoder& coder) : UIView(coder.frame()) {}
 
-UITableViewCell::UITableViewCell(UICoder& coder) : UIView(coder), reuseIdentifier_(coder.identifier().value_or("")) {}
-
 void UIViewAwakeFromNibTree(const UIViewPtr& view) {
     if (!view) return;
     view->awakeFromNib();

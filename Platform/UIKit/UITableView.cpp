@@ -1,23 +1,34 @@
 #include "Platform/UIKit/UITableView.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIBatchUpdateInternal.hpp"
+#include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 
 namespace uikit {
 
 namespace {
 constexpr CGFloat tableDefaultRowHeight = 44;
 constexpr long tablePrefetchDistance = 10;
+constexpr std::string_view tableTitleHeaderFooterIdentifier = "UITableViewTitleHeaderFooterView";
 
 void requireTableMain(const char* what) {
     if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UITableView.") + what);
+}
+
+// Vertical overlap with some height in common (touching edges do not count).
+bool tableSpansOverlap(const CGRect& a, const CGRect& b) {
+    return a.minY() < b.maxY() && a.maxY() > b.minY();
 }
 
 std::string tableIndexPathText(const IndexPath& path) {
@@ -39,14 +50,6 @@ const char* tableRowAnimationName(UITableViewRowAnimation animation) {
 }
 }  // namespace
 
-void UITableViewCell::setSelected(bool selected, bool) {
-    selected_ = selected;
-}
-
-void UITableViewCell::setHighlighted(bool highlighted, bool) {
-    highlighted_ = highlighted;
-}
-
 struct UITableView::Update : detail::BatchUpdate {};
 
 UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
@@ -63,18 +66,123 @@ void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> dataSource)
 void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> delegate) {
     UIScrollView::setDelegate(std::weak_ptr<UIScrollViewDelegate>(delegate.lock()));
     tableDelegate_ = std::move(delegate);
+    invalidateLayoutModel();
+}
+
+void UITableView::invalidateLayoutModel() {
     modelValid_ = false;
     setNeedsLayout();
 }
 
 void UITableView::setRowHeight(CGFloat height) {
     rowHeight_ = height;
-    modelValid_ = false;
+    invalidateLayoutModel();
+}
+
+void UITableView::setEstimatedRowHeight(CGFloat height) {
+    estimatedRowHeight_ = height;
+    invalidateLayoutModel();
+}
+
+void UITableView::setSectionHeaderHeight(CGFloat height) {
+    sectionHeaderHeight_ = height;
+    invalidateLayoutModel();
+}
+
+void UITableView::setSectionFooterHeight(CGFloat height) {
+    sectionFooterHeight_ = height;
+    invalidateLayoutModel();
+}
+
+void UITableView::setEstimatedSectionHeaderHeight(CGFloat height) {
+    estimatedSectionHeaderHeight_ = height;
+    invalidateLayoutModel();
+}
+
+void UITableView::setEstimatedSectionFooterHeight(CGFloat height) {
+    estimatedSectionFooterHeight_ = height;
+    invalidateLayoutModel();
+}
+
+void UITableView::setTableHeaderView(UIViewPtr view) {
+    requireTableMain("setTableHeaderView");
+    if (tableHeaderView_ && tableHeaderView_ != view) tableHeaderView_->removeFromSuperview();
+    tableHeaderView_ = std::move(view);
+    if (tableHeaderView_) addSubview(tableHeaderView_);
+    if (modelValid_) relayoutTops();
+    setNeedsLayout();
+}
+
+void UITableView::setTableFooterView(UIViewPtr view) {
+    requireTableMain("setTableFooterView");
+    if (tableFooterView_ && tableFooterView_ != view) tableFooterView_->removeFromSuperview();
+    tableFooterView_ = std::move(view);
+    if (tableFooterView_) addSubview(tableFooterView_);
+    if (modelValid_) relayoutTops();
     setNeedsLayout();
 }
 
 void UITableView::registerCellFactory(CellFactory factory, const std::string& reuseIdentifier) {
     registrations_[reuseIdentifier] = std::move(factory);
+}
+
+void UITableView::registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier) {
+    if (!nib) {
+        registrations_.erase(reuseIdentifier);
+        return;
+    }
+    registerCellFactory(
+        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewCell> {
+            for (const auto& object : nib->instantiateWithOwner(nullptr))
+                if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(object)) return cell;
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "invalid nib registered for identifier (" + identifier +
+                                               ") - nib must contain exactly one top level object which must be a "
+                                               "UITableViewCell instance");
+        },
+        reuseIdentifier);
+}
+
+void UITableView::registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
+                                                                 const std::string& reuseIdentifier) {
+    if (!nib) {
+        headerFooterRegistrations_.erase(reuseIdentifier);
+        return;
+    }
+    registerHeaderFooterFactory(
+        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewHeaderFooterView> {
+            for (const auto& object : nib->instantiateWithOwner(nullptr))
+                if (auto view = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(object)) return view;
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "invalid nib registered for identifier (" + identifier +
+                                               ") - nib must contain exactly one top level object which must be a "
+                                               "UITableViewHeaderFooterView instance");
+        },
+        reuseIdentifier);
+}
+
+void UITableView::registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier) {
+    headerFooterRegistrations_[reuseIdentifier] = std::move(factory);
+}
+
+std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFooterViewWithIdentifier(
+    const std::string& reuseIdentifier) {
+    requireTableMain("dequeueReusableHeaderFooterViewWithIdentifier");
+    auto pool = headerFooterPools_.find(reuseIdentifier);
+    if (pool != headerFooterPools_.end() && !pool->second.empty()) {
+        auto view = pool->second.back();
+        pool->second.pop_back();
+        view->prepareForReuse();
+        return view;
+    }
+    auto registration = headerFooterRegistrations_.find(reuseIdentifier);
+    if (registration == headerFooterRegistrations_.end()) return nullptr;
+    auto view = registration->second(reuseIdentifier);
+    if (view) {
+        view->reuseIdentifier_ = reuseIdentifier;
+        if (!view->builtHeight_) view->builtHeight_ = view->frame().height();
+    }
+    return view;
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& reuseIdentifier) {
@@ -89,12 +197,20 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
     auto registration = registrations_.find(reuseIdentifier);
     if (registration == registrations_.end()) return nullptr;
     auto cell = registration->second(reuseIdentifier);
-    if (cell) cell->reuseIdentifier_ = reuseIdentifier;
+    if (cell) {
+        cell->reuseIdentifier_ = reuseIdentifier;
+        if (!cell->builtHeight_) cell->builtHeight_ = cell->frame().height();
+    }
     return cell;
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& reuseIdentifier,
-                                                                  const IndexPath&) {
+                                                                  const IndexPath& indexPath) {
+    // While a row is reconfigured its own cell answers, as it is.
+    if (reconfiguring_ && reconfiguring_->first == indexPath &&
+        reconfiguring_->second->reuseIdentifier() == reuseIdentifier) {
+        return reconfiguring_->second;
+    }
     if (!registrations_.contains(reuseIdentifier) &&
         (!pools_.contains(reuseIdentifier) || pools_[reuseIdentifier].empty())) {
         foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
@@ -121,20 +237,124 @@ void UITableView::reloadData() {
     auto leaving = std::move(visible_);
     visible_.clear();
     for (auto& [path, cell] : leaving) enqueueCell(cell, path, true);
+    dropVisibleSupplements();
     prefetched_.clear();
-    modelValid_ = false;
-    setNeedsLayout();
+    measuredRowHeights_.clear();
+    measuredHeaderHeights_.clear();
+    measuredFooterHeights_.clear();
+    invalidateLayoutModel();
 }
 
-CGFloat UITableView::heightForRow(const IndexPath& indexPath) {
+std::pair<CGFloat, bool> UITableView::heightForRow(const IndexPath& indexPath) {
     auto d = tableDelegate_.lock();
-    if (d && d->implementsHeightForRowAtIndexPath()) {
-        auto h = d->tableViewHeightForRowAtIndexPath(*this, indexPath);
-        if (h >= 0) return h;
-    } else if (rowHeight_ >= 0) {
-        return rowHeight_;
+    CGFloat height = rowHeight_;
+    if (d && d->implementsHeightForRowAtIndexPath()) height = d->tableViewHeightForRowAtIndexPath(*this, indexPath);
+    if (height >= 0) return {height, false};
+    if (auto measured = measuredRowHeights_.find(indexPath); measured != measuredRowHeights_.end())
+        return {measured->second, false};
+    CGFloat estimate = estimatedRowHeight_;
+    if (d && d->implementsEstimatedHeightForRowAtIndexPath())
+        estimate = d->tableViewEstimatedHeightForRowAtIndexPath(*this, indexPath);
+    return {estimate > 0 ? estimate : tableDefaultRowHeight, true};
+}
+
+std::pair<CGFloat, bool> UITableView::heightForSupplement(bool header, long section) {
+    auto d = tableDelegate_.lock();
+    CGFloat height = header ? sectionHeaderHeight_ : sectionFooterHeight_;
+    if (d && header && d->implementsHeightForHeaderInSection())
+        height = d->tableViewHeightForHeaderInSection(*this, section);
+    if (d && !header && d->implementsHeightForFooterInSection())
+        height = d->tableViewHeightForFooterInSection(*this, section);
+    if (height >= 0) return {height, false};
+    auto& measured = header ? measuredHeaderHeights_ : measuredFooterHeights_;
+    if (auto found = measured.find(section); found != measured.end()) return {found->second, false};
+    CGFloat estimate = header ? estimatedSectionHeaderHeight_ : estimatedSectionFooterHeight_;
+    if (d && header && d->implementsEstimatedHeightForHeaderInSection())
+        estimate = d->tableViewEstimatedHeightForHeaderInSection(*this, section);
+    if (d && !header && d->implementsEstimatedHeightForFooterInSection())
+        estimate = d->tableViewEstimatedHeightForFooterInSection(*this, section);
+    if (estimate > 0) return {estimate, true};
+    // Without an estimate the section's view is asked for now and measured;
+    // it is kept for the section's first display.
+    auto& shown = header ? visibleHeaders_ : visibleFooters_;
+    auto view = shown.contains(section) ? shown[section] : supplementViewForSection(header, section);
+    CGFloat fitted = view ? measureSupplement(view, bounds().width()) : 0;
+    if (view && !shown.contains(section)) (header ? preparedHeaders_ : preparedFooters_)[section] = view;
+    measured[section] = fitted;
+    return {fitted, false};
+}
+
+UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
+    auto& prepared = header ? preparedHeaders_ : preparedFooters_;
+    if (auto found = prepared.find(section); found != prepared.end()) {
+        auto view = found->second;
+        prepared.erase(found);
+        return view;
     }
-    return estimatedRowHeight_ > 0 ? estimatedRowHeight_ : tableDefaultRowHeight;
+    UIViewPtr view;
+    if (auto d = tableDelegate_.lock()) {
+        view = header ? d->tableViewViewForHeaderInSection(*this, section)
+                      : d->tableViewViewForFooterInSection(*this, section);
+    }
+    if (view) return view;
+    auto source = dataSource_.lock();
+    if (!source) return nullptr;
+    auto title = header ? source->tableViewTitleForHeaderInSection(*this, section)
+                        : source->tableViewTitleForFooterInSection(*this, section);
+    if (!title) return nullptr;
+    // A title shows in a standard view of the table's own pool.
+    auto& pool = headerFooterPools_[std::string(tableTitleHeaderFooterIdentifier)];
+    std::shared_ptr<UITableViewHeaderFooterView> titled;
+    if (!pool.empty()) {
+        titled = pool.back();
+        pool.pop_back();
+        titled->prepareForReuse();
+    } else {
+        titled = UITableViewHeaderFooterView::create(std::string(tableTitleHeaderFooterIdentifier));
+    }
+    titled->textLabel()->setText(*title);
+    return titled;
+}
+
+CGFloat UITableView::measureSupplement(const UIViewPtr& view, CGFloat width) {
+    if (auto standard = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view)) {
+        if (!standard->builtHeight_) standard->builtHeight_ = standard->frame().height();
+        return standard->fittingHeightForWidth(width);
+    }
+    bool constrained = std::any_of(view->subviews().begin(), view->subviews().end(), [](const UIViewPtr& v) {
+        return !v->translatesAutoresizingMaskIntoConstraints();
+    });
+    if (constrained) {
+        auto fitted = view->systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired,
+                                                        UILayoutPriorityFittingSizeLevel);
+        if (fitted.height > 0) return std::ceil(fitted.height);
+    }
+    return view->frame().height();
+}
+
+void UITableView::enqueueSupplement(bool header, long section, const UIViewPtr& view) {
+    view->removeFromSuperview();
+    if (auto d = tableDelegate_.lock()) {
+        if (header)
+            d->tableViewDidEndDisplayingHeaderView(*this, *view, section);
+        else
+            d->tableViewDidEndDisplayingFooterView(*this, *view, section);
+    }
+    if (auto standard = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view);
+        standard && !standard->reuseIdentifier().empty()) {
+        headerFooterPools_[standard->reuseIdentifier()].push_back(standard);
+    }
+}
+
+void UITableView::dropVisibleSupplements() {
+    auto headers = std::move(visibleHeaders_);
+    auto footers = std::move(visibleFooters_);
+    visibleHeaders_.clear();
+    visibleFooters_.clear();
+    for (auto& [section, view] : headers) enqueueSupplement(true, section, view);
+    for (auto& [section, view] : footers) enqueueSupplement(false, section, view);
+    preparedHeaders_.clear();
+    preparedFooters_.clear();
 }
 
 void UITableView::ensureLayoutModel() {
@@ -142,25 +362,62 @@ void UITableView::ensureLayoutModel() {
     modelValid_ = true;
     rowTops_.clear();
     rowHeights_.clear();
+    rowEstimated_.clear();
+    headerHeights_.clear();
+    footerHeights_.clear();
+    headerEstimated_.clear();
+    footerEstimated_.clear();
+    preparedHeaders_.clear();
+    preparedFooters_.clear();
     auto source = dataSource_.lock();
-    if (!source) {
-        setContentSize({bounds().width(), 0});
-        return;
-    }
-    long sections = std::max(0L, source->numberOfSectionsInTableView(*this));
-    CGFloat y = 0;
+    long sections = source ? std::max(0L, source->numberOfSectionsInTableView(*this)) : 0;
     for (long s = 0; s < sections; ++s) {
         long rows = std::max(0L, source->tableViewNumberOfRowsInSection(*this, s));
-        rowTops_.emplace_back();
+        auto [headerHeight, headerEstimated] = heightForSupplement(true, s);
+        headerHeights_.push_back(headerHeight);
+        headerEstimated_.push_back(headerEstimated);
+        rowTops_.emplace_back(static_cast<std::size_t>(rows), 0);
         rowHeights_.emplace_back();
+        rowEstimated_.emplace_back();
         for (long r = 0; r < rows; ++r) {
-            auto h = heightForRow({s, r});
-            rowTops_.back().push_back(y);
-            rowHeights_.back().push_back(h);
-            y += h;
+            auto [height, estimated] = heightForRow({s, r});
+            rowHeights_.back().push_back(height);
+            rowEstimated_.back().push_back(estimated);
         }
+        auto [footerHeight, footerEstimated] = heightForSupplement(false, s);
+        footerHeights_.push_back(footerHeight);
+        footerEstimated_.push_back(footerEstimated);
     }
-    setContentSize({bounds().width(), y});
+    relayoutTops();
+}
+
+void UITableView::relayoutTops() {
+    CGFloat width = bounds().width();
+    CGFloat y = 0;
+    if (tableHeaderView_) {
+        auto f = tableHeaderView_->frame();
+        tableHeaderView_->setFrame({0, 0, width, f.height()});
+        y = f.height();
+    }
+    std::size_t sections = rowTops_.size();
+    headerTops_.assign(sections, 0);
+    footerTops_.assign(sections, 0);
+    for (std::size_t s = 0; s < sections; ++s) {
+        headerTops_[s] = y;
+        y += headerHeights_[s];
+        for (std::size_t r = 0; r < rowTops_[s].size(); ++r) {
+            rowTops_[s][r] = y;
+            y += rowHeights_[s][r];
+        }
+        footerTops_[s] = y;
+        y += footerHeights_[s];
+    }
+    if (tableFooterView_) {
+        auto f = tableFooterView_->frame();
+        tableFooterView_->setFrame({0, y, width, f.height()});
+        y += f.height();
+    }
+    setContentSize({width, y});
 }
 
 long UITableView::numberOfSections() {
@@ -180,6 +437,46 @@ CGRect UITableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
     const auto& tops = rowTops_[indexPath.section];
     if (indexPath.row < 0 || indexPath.row >= static_cast<long>(tops.size())) return CGRect::zero();
     return {0, tops[indexPath.row], bounds().width(), rowHeights_[indexPath.section][indexPath.row]};
+}
+
+CGRect UITableView::rectForHeaderInSection(long section) {
+    ensureLayoutModel();
+    if (section < 0 || section >= static_cast<long>(headerTops_.size())) return CGRect::zero();
+    return {0, headerTops_[section], bounds().width(), headerHeights_[section]};
+}
+
+CGRect UITableView::rectForFooterInSection(long section) {
+    ensureLayoutModel();
+    if (section < 0 || section >= static_cast<long>(footerTops_.size())) return CGRect::zero();
+    return {0, footerTops_[section], bounds().width(), footerHeights_[section]};
+}
+
+CGRect UITableView::rectForSection(long section) {
+    ensureLayoutModel();
+    if (section < 0 || section >= static_cast<long>(headerTops_.size())) return CGRect::zero();
+    return {0, headerTops_[section], bounds().width(),
+            footerTops_[section] + footerHeights_[section] - headerTops_[section]};
+}
+
+CGRect UITableView::floatingHeaderRect(long section) const {
+    CGRect rect{0, headerTops_[section], bounds().width(), headerHeights_[section]};
+    if (style_ != UITableViewStyle::plain) return rect;
+    // Plain tables pin the header of the section at the top while the section
+    // is in view, until its end pushes the header up.
+    CGFloat top = contentOffset().y + adjustedContentInset().top;
+    CGFloat end = footerTops_[section] + footerHeights_[section];
+    rect.origin.y = std::max(headerTops_[section], std::min(top, end - headerHeights_[section]));
+    return rect;
+}
+
+UIViewPtr UITableView::headerViewForSection(long section) const {
+    auto found = visibleHeaders_.find(section);
+    return found == visibleHeaders_.end() ? nullptr : found->second;
+}
+
+UIViewPtr UITableView::footerViewForSection(long section) const {
+    auto found = visibleFooters_.find(section);
+    return found == visibleFooters_.end() ? nullptr : found->second;
 }
 
 std::optional<IndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
@@ -208,46 +505,121 @@ void UITableView::layoutVisibleRows() {
     layingOut_ = true;
     ensureLayoutModel();
     auto source = dataSource_.lock();
-    auto b = bounds();
+    auto d = tableDelegate_.lock();
+    CGFloat width = bounds().width();
     std::set<IndexPath> wanted;
-    for (long s = 0; s < static_cast<long>(rowTops_.size()); ++s) {
-        const auto& tops = rowTops_[s];
-        auto first = std::upper_bound(tops.begin(), tops.end(), b.minY());
-        long r = first == tops.begin() ? 0 : static_cast<long>(first - tops.begin()) - 1;
-        for (; r < static_cast<long>(tops.size()) && tops[r] < b.maxY(); ++r)
-            if (tops[r] + rowHeights_[s][r] > b.minY()) wanted.insert({s, r});
-    }
-    // Leaving rows first, so their cells can serve the arriving ones.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (wanted.contains(it->first)) {
-            ++it;
-            continue;
+    // Measuring estimated rows moves the rows below them, so the visible set is
+    // found again until no height changes (each row is measured once).
+    for (int pass = 0; pass < 32; ++pass) {
+        auto b = bounds();
+        wanted.clear();
+        std::set<long> wantedHeaders, wantedFooters;
+        for (long s = 0; s < static_cast<long>(rowTops_.size()); ++s) {
+            const auto& tops = rowTops_[s];
+            auto first = std::upper_bound(tops.begin(), tops.end(), b.minY());
+            long r = first == tops.begin() ? 0 : static_cast<long>(first - tops.begin()) - 1;
+            for (; r < static_cast<long>(tops.size()) && tops[r] < b.maxY(); ++r)
+                if (tops[r] + rowHeights_[s][r] > b.minY()) wanted.insert({s, r});
+            if (headerHeights_[s] > 0 && tableSpansOverlap(floatingHeaderRect(s), b)) wantedHeaders.insert(s);
+            if (footerHeights_[s] > 0 && tableSpansOverlap({0, footerTops_[s], width, footerHeights_[s]}, b))
+                wantedFooters.insert(s);
         }
-        auto cell = it->second;
-        auto path = it->first;
-        it = visible_.erase(it);
-        enqueueCell(cell, path, true);
-    }
-    for (const auto& path : wanted) {
-        auto found = visible_.find(path);
-        std::shared_ptr<UITableViewCell> cell;
-        if (found != visible_.end()) {
-            cell = found->second;
-        } else {
-            if (!source) break;
-            cell = source->tableViewCellForRowAtIndexPath(*this, path);
-            if (!cell) {
-                foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                               "UITableView dataSource returned a nil cell for row at index path: " +
-                                                   tableIndexPathText(path));
+        // Leaving rows first, so their cells can serve the arriving ones.
+        for (auto it = visible_.begin(); it != visible_.end();) {
+            if (wanted.contains(it->first)) {
+                ++it;
+                continue;
             }
-            visible_[path] = cell;
-            cell->selected_ = selected_.contains(path);
-            if (auto d = tableDelegate_.lock()) d->tableViewWillDisplayCell(*this, *cell, path);
+            auto cell = it->second;
+            auto path = it->first;
+            it = visible_.erase(it);
+            enqueueCell(cell, path, true);
         }
+        for (bool header : {true, false}) {
+            auto& shown = header ? visibleHeaders_ : visibleFooters_;
+            const auto& want = header ? wantedHeaders : wantedFooters;
+            for (auto it = shown.begin(); it != shown.end();) {
+                if (want.contains(it->first)) {
+                    ++it;
+                    continue;
+                }
+                auto view = it->second;
+                long section = it->first;
+                it = shown.erase(it);
+                enqueueSupplement(header, section, view);
+            }
+        }
+        bool changed = false;
+        for (const auto& path : wanted) {
+            auto found = visible_.find(path);
+            std::shared_ptr<UITableViewCell> cell;
+            if (found != visible_.end()) {
+                cell = found->second;
+            } else {
+                if (!source) break;
+                cell = source->tableViewCellForRowAtIndexPath(*this, path);
+                if (!cell) {
+                    foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                                   "UITableView dataSource returned a nil cell for row at index path: " +
+                                                       tableIndexPathText(path));
+                }
+                visible_[path] = cell;
+                if (cell->isSelected() != selected_.contains(path)) cell->setSelected(selected_.contains(path), false);
+                if (d) d->tableViewWillDisplayCell(*this, *cell, path);
+            }
+            if (rowEstimated_[path.section][path.row]) {
+                CGFloat estimate = rowHeights_[path.section][path.row];
+                cell->setFrame({0, rowTops_[path.section][path.row], width, estimate});
+                CGFloat fitted = cell->fittingHeightForWidth(width);
+                measuredRowHeights_[path] = fitted;
+                rowEstimated_[path.section][path.row] = false;
+                rowHeights_[path.section][path.row] = fitted;
+                changed |= fitted != estimate;
+            }
+        }
+        for (bool header : {true, false}) {
+            auto& shown = header ? visibleHeaders_ : visibleFooters_;
+            auto& estimated = header ? headerEstimated_ : footerEstimated_;
+            auto& heights = header ? headerHeights_ : footerHeights_;
+            for (long section : header ? wantedHeaders : wantedFooters) {
+                if (!shown.contains(section)) {
+                    auto view = supplementViewForSection(header, section);
+                    if (view) {
+                        shown[section] = view;
+                        if (d && header) d->tableViewWillDisplayHeaderView(*this, *view, section);
+                        if (d && !header) d->tableViewWillDisplayFooterView(*this, *view, section);
+                    }
+                }
+                if (!estimated[section]) continue;
+                auto view = shown.contains(section) ? shown[section] : nullptr;
+                CGFloat fitted = view ? measureSupplement(view, width) : 0;
+                (header ? measuredHeaderHeights_ : measuredFooterHeights_)[section] = fitted;
+                estimated[section] = false;
+                changed |= fitted != heights[section];
+                heights[section] = fitted;
+            }
+        }
+        if (!changed) break;
+        relayoutTops();
+    }
+    for (const auto& [path, cell] : visible_) {
         cell->setFrame(rectForRowAtIndexPath(path));
         if (cell->superview().get() != this) addSubview(cell);
     }
+    for (const auto& [section, view] : visibleFooters_) {
+        view->setFrame(rectForFooterInSection(section));
+        if (view->superview().get() != this) addSubview(view);
+    }
+    // Headers over the rows they pin above.
+    for (const auto& [section, view] : visibleHeaders_) {
+        view->setFrame(floatingHeaderRect(section));
+        if (view->superview().get() != this)
+            addSubview(view);
+        else if (style_ == UITableViewStyle::plain)
+            bringSubviewToFront(view);
+    }
+    if (tableHeaderView_ && tableHeaderView_->superview().get() != this) addSubview(tableHeaderView_);
+    if (tableFooterView_ && tableFooterView_->superview().get() != this) addSubview(tableFooterView_);
     updatePrefetching(wanted);
     layingOut_ = false;
 }
@@ -385,6 +757,11 @@ void UITableView::applyUpdate(Update& update) {
     for (const auto& path : oldSelected)
         if (auto to = mapPath(path)) selected_.insert(*to);
     visible_ = std::move(remapped);
+    // Sections may have moved: their views are asked for again, and kept rows are measured again.
+    dropVisibleSupplements();
+    measuredRowHeights_.clear();
+    measuredHeaderHeights_.clear();
+    measuredFooterHeights_.clear();
     modelValid_ = false;
     ensureLayoutModel();
     layoutVisibleRows();
@@ -459,6 +836,45 @@ void UITableView::reloadSections(const std::set<long>& sections, UITableViewRowA
     });
 }
 
+void UITableView::reconfigureRows(const std::vector<IndexPath>& indexPaths) {
+    requireTableMain("reconfigureRows");
+    auto source = dataSource_.lock();
+    if (!source) return;
+    ensureLayoutModel();
+    CGFloat width = bounds().width();
+    bool moved = false;
+    for (const auto& path : indexPaths) {
+        auto found = visible_.find(path);
+        if (found == visible_.end()) continue;
+        auto cell = found->second;
+        reconfiguring_.emplace(path, cell);
+        auto answered = source->tableViewCellForRowAtIndexPath(*this, path);
+        reconfiguring_.reset();
+        if (!answered) {
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "UITableView dataSource returned a nil cell for row at index path: " +
+                                               tableIndexPathText(path));
+        }
+        if (answered != cell) {
+            // Another cell took the row: the old one goes back to its pool.
+            enqueueCell(cell, path, true);
+            visible_[path] = answered;
+            if (answered->isSelected() != selected_.contains(path))
+                answered->setSelected(selected_.contains(path), false);
+            if (auto d = tableDelegate_.lock()) d->tableViewWillDisplayCell(*this, *answered, path);
+        }
+        measuredRowHeights_.erase(path);
+        if (heightForRow(path).second) {
+            CGFloat fitted = answered->fittingHeightForWidth(width);
+            measuredRowHeights_[path] = fitted;
+            moved |= fitted != rowHeights_[path.section][path.row];
+            rowHeights_[path.section][path.row] = fitted;
+        }
+    }
+    if (moved) relayoutTops();
+    layoutVisibleRows();
+}
+
 // ---- selection ----
 
 std::optional<IndexPath> UITableView::indexPathForSelectedRow() const {
@@ -510,6 +926,8 @@ std::shared_ptr<UISwipeActionsConfiguration> UITableView::userSwipeRow(const Ind
     swipeConfiguration_.reset();
     auto d = tableDelegate_.lock();
     if (!d || editing_) return nullptr;
+    if (auto source = dataSource_.lock(); source && !source->tableViewCanEditRowAtIndexPath(*this, indexPath))
+        return nullptr;
     auto configuration = trailing ? d->tableViewTrailingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath)
                                   : d->tableViewLeadingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath);
     if (!configuration || configuration->actions().empty()) return nullptr;
@@ -536,8 +954,17 @@ bool UITableView::userTapSwipeAction(std::size_t index) {
     return true;
 }
 
+bool UITableView::userFullSwipeRow(const IndexPath& indexPath, bool trailing) {
+    auto configuration = userSwipeRow(indexPath, trailing);
+    if (!configuration || !configuration->performsFirstActionWithFullSwipe()) return false;
+    return userTapSwipeAction(0);
+}
+
 void UITableView::userSelectRow(const IndexPath& indexPath) {
     if (editing_ && multipleSelectionDuringEditing_) {
+        // Rows that cannot be edited take no part in the editing selection.
+        if (auto source = dataSource_.lock(); source && !source->tableViewCanEditRowAtIndexPath(*this, indexPath))
+            return;
         // Editing with multiple selection: a tap toggles the row.
         auto d = tableDelegate_.lock();
         if (selected_.contains(indexPath)) {
@@ -577,6 +1004,10 @@ void UITableView::userSelectRow(const IndexPath& indexPath) {
     if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);
 }
 
+void UITableView::userTapAccessoryButton(const IndexPath& indexPath) {
+    if (auto d = tableDelegate_.lock()) d->tableViewAccessoryButtonTappedForRowWithIndexPath(*this, indexPath);
+}
+
 void UITableView::didMoveToWindow() {
     UIScrollView::didMoveToWindow();
     if (window() && !tap_) {
@@ -590,6 +1021,9 @@ void UITableView::didMoveToWindow() {
 void UITableView::handleTap(UITapGestureRecognizer* tap) {
     if (!tap || tap->state() != UIGestureRecognizerState::ended) return;
     auto point = tap->locationInView(sharedView());
+    // A control inside a row (the detail button, a switch) takes the tap for itself.
+    for (auto hit = hitTest(point); hit && hit.get() != this; hit = hit->superview())
+        if (std::dynamic_pointer_cast<UIControl>(hit)) return;
     if (auto path = indexPathForRowAtPoint(point)) userSelectRow(*path);
 }
 

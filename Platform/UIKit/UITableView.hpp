@@ -15,36 +15,22 @@
 #include "Platform/UIKit/IndexPath.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
+#include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 
 namespace uikit {
 
 class UITableView;
+class UINib;
 
-class UITableViewCell : public UIView {
-public:
-    explicit UITableViewCell(std::string reuseIdentifier = {}) : reuseIdentifier_(std::move(reuseIdentifier)) {}
-    /// A storyboard's prototype: the reuse identifier is the coder's identifier.
-    explicit UITableViewCell(UICoder& coder);
-    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-    /// Called before a pooled cell is handed out again.
-    virtual void prepareForReuse() {}
-    bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected, bool animated = false);
-    bool isHighlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool highlighted, bool animated = false);
-
-private:
-    friend class UITableView;
-    std::string reuseIdentifier_;
-    bool selected_ = false;
-    bool highlighted_ = false;
-};
 
 enum class UITableViewStyle : long { plain = 0, grouped, insetGrouped };
 enum class UITableViewScrollPosition : long { none = 0, top, middle, bottom };
 enum class UITableViewRowAnimation : long { fade = 0, right, left, top, bottom, none, middle, automatic = 100 };
 
-/// Rows take their fitting height (else 44) when the row height is automatic.
+/// An automatic height: rows take their cell's fitting height, headers and
+/// footers their view's (none without a view or title); estimates stand in
+/// until the row or section is shown and measured.
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 
 class UITableViewDataSource {
@@ -54,6 +40,11 @@ public:
     virtual long tableViewNumberOfRowsInSection(UITableView& tableView, long section) = 0;
     virtual std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView,
                                                                             const IndexPath& indexPath) = 0;
+    /// A title shown in a standard header (or footer) view when the delegate gives no view.
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, long) { return std::nullopt; }
+    virtual std::optional<std::string> tableViewTitleForFooterInSection(UITableView&, long) { return std::nullopt; }
+    /// Rows that cannot be edited offer no swipe actions and no selection while editing.
+    virtual bool tableViewCanEditRowAtIndexPath(UITableView&, const IndexPath&) { return true; }
 };
 
 /// Asked for rows just past the visible ones in the scroll direction, and told
@@ -112,6 +103,23 @@ public:
     }
     virtual bool implementsHeightForRowAtIndexPath() const { return false; }
     virtual CGFloat tableViewHeightForRowAtIndexPath(UITableView&, const IndexPath&) { return 44; }
+    virtual bool implementsEstimatedHeightForRowAtIndexPath() const { return false; }
+    virtual CGFloat tableViewEstimatedHeightForRowAtIndexPath(UITableView&, const IndexPath&) { return 44; }
+    virtual bool implementsHeightForHeaderInSection() const { return false; }
+    virtual CGFloat tableViewHeightForHeaderInSection(UITableView&, long) { return UITableViewAutomaticDimension; }
+    virtual bool implementsEstimatedHeightForHeaderInSection() const { return false; }
+    virtual CGFloat tableViewEstimatedHeightForHeaderInSection(UITableView&, long) { return 0; }
+    virtual bool implementsHeightForFooterInSection() const { return false; }
+    virtual CGFloat tableViewHeightForFooterInSection(UITableView&, long) { return UITableViewAutomaticDimension; }
+    virtual bool implementsEstimatedHeightForFooterInSection() const { return false; }
+    virtual CGFloat tableViewEstimatedHeightForFooterInSection(UITableView&, long) { return 0; }
+    /// Asked when the section's header comes into view; null shows the title, if any.
+    virtual UIViewPtr tableViewViewForHeaderInSection(UITableView&, long) { return nullptr; }
+    virtual UIViewPtr tableViewViewForFooterInSection(UITableView&, long) { return nullptr; }
+    virtual void tableViewWillDisplayHeaderView(UITableView&, UIView&, long) {}
+    virtual void tableViewWillDisplayFooterView(UITableView&, UIView&, long) {}
+    virtual void tableViewDidEndDisplayingHeaderView(UITableView&, UIView&, long) {}
+    virtual void tableViewDidEndDisplayingFooterView(UITableView&, UIView&, long) {}
     virtual void tableViewWillDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
     virtual void tableViewDidEndDisplayingCell(UITableView&, UITableViewCell&, const IndexPath&) {}
     virtual bool tableViewShouldHighlightRowAtIndexPath(UITableView&, const IndexPath&) { return true; }
@@ -124,11 +132,15 @@ public:
     }
     virtual void tableViewDidSelectRowAtIndexPath(UITableView&, const IndexPath&) {}
     virtual void tableViewDidDeselectRowAtIndexPath(UITableView&, const IndexPath&) {}
+    /// A tap on the detail button of a row's accessory.
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&, const IndexPath&) {}
 };
 
 class UITableView : public UIScrollView {
 public:
     using CellFactory = std::function<std::shared_ptr<UITableViewCell>(const std::string& reuseIdentifier)>;
+    using HeaderFooterFactory =
+        std::function<std::shared_ptr<UITableViewHeaderFooterView>(const std::string& reuseIdentifier)>;
 
     explicit UITableView(CGRect frame = {}, UITableViewStyle style = UITableViewStyle::plain);
     ~UITableView() override;
@@ -153,7 +165,22 @@ public:
     CGFloat rowHeight() const { return rowHeight_; }
     void setRowHeight(CGFloat height);
     CGFloat estimatedRowHeight() const { return estimatedRowHeight_; }
-    void setEstimatedRowHeight(CGFloat height) { estimatedRowHeight_ = height; }
+    void setEstimatedRowHeight(CGFloat height);
+    CGFloat sectionHeaderHeight() const { return sectionHeaderHeight_; }
+    void setSectionHeaderHeight(CGFloat height);
+    CGFloat sectionFooterHeight() const { return sectionFooterHeight_; }
+    void setSectionFooterHeight(CGFloat height);
+    CGFloat estimatedSectionHeaderHeight() const { return estimatedSectionHeaderHeight_; }
+    void setEstimatedSectionHeaderHeight(CGFloat height);
+    CGFloat estimatedSectionFooterHeight() const { return estimatedSectionFooterHeight_; }
+    void setEstimatedSectionFooterHeight(CGFloat height);
+
+    /// Above the first section, at the view's own height and the table's width.
+    const UIViewPtr& tableHeaderView() const { return tableHeaderView_; }
+    void setTableHeaderView(UIViewPtr view);
+    /// Below the last section, likewise.
+    const UIViewPtr& tableFooterView() const { return tableFooterView_; }
+    void setTableFooterView(UIViewPtr view);
 
     void registerCellFactory(CellFactory factory, const std::string& reuseIdentifier);
     template <class Cell>
@@ -161,6 +188,27 @@ public:
         registerCellFactory([](const std::string& identifier) { return std::make_shared<Cell>(identifier); },
                             reuseIdentifier);
     }
+    /// Cells made from the nib: its first top-level cell, after awakeFromNib
+    /// (NSInternalInconsistencyException when the nib holds none).
+    void registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier);
+    void registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
+                                                       const std::string& reuseIdentifier);
+    void registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier);
+    template <class View>
+    void registerHeaderFooterClass(const std::string& reuseIdentifier) {
+        registerHeaderFooterFactory(
+            [](const std::string& identifier) { return std::make_shared<View>(identifier); }, reuseIdentifier);
+    }
+    /// A pooled view (prepared for reuse), else a new one of the registration, else null.
+    std::shared_ptr<UITableViewHeaderFooterView> dequeueReusableHeaderFooterViewWithIdentifier(
+        const std::string& reuseIdentifier);
+    /// The header or footer view of a section in view; null otherwise.
+    UIViewPtr headerViewForSection(long section) const;
+    UIViewPtr footerViewForSection(long section) const;
+    CGRect rectForHeaderInSection(long section);
+    CGRect rectForFooterInSection(long section);
+    CGRect rectForSection(long section);
+
     /// A pooled cell (prepared for reuse), else a new one of the registration, else null.
     std::shared_ptr<UITableViewCell> dequeueReusableCell(const std::string& reuseIdentifier);
     /// As above, but an unregistered identifier raises NSInternalInconsistencyException.
@@ -171,6 +219,10 @@ public:
     void reloadData();
     void reloadRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
     void reloadSections(const std::set<long>& sections, UITableViewRowAnimation animation);
+    /// Asks the data source again for the visible cells of the rows; its
+    /// dequeue for such a row answers the row's own cell, not prepared for
+    /// reuse. Automatic rows are measured again; rows off screen are skipped.
+    void reconfigureRows(const std::vector<IndexPath>& indexPaths);
     void insertRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
     void deleteRows(const std::vector<IndexPath>& indexPaths, UITableViewRowAnimation animation);
     void moveRow(const IndexPath& from, const IndexPath& to);
@@ -206,6 +258,8 @@ public:
     void deselectRow(const IndexPath& indexPath, bool animated);
     /// What a tap on the row does: should-highlight, will-select, deselect, did-select.
     void userSelectRow(const IndexPath& indexPath);
+    /// What a tap on the row's detail button does: tells the delegate, selects nothing.
+    void userTapAccessoryButton(const IndexPath& indexPath);
 
     // Editing and swipe actions.
     bool isEditing() const { return editing_; }
@@ -217,6 +271,9 @@ public:
     std::shared_ptr<UISwipeActionsConfiguration> userSwipeRow(const IndexPath& indexPath, bool trailing);
     /// Taps an action of the shown configuration; its completion closes the actions.
     bool userTapSwipeAction(std::size_t index);
+    /// A swipe across the whole row: runs the first action when the
+    /// configuration performs it on a full swipe (true), else shows the actions.
+    bool userFullSwipeRow(const IndexPath& indexPath, bool trailing);
     std::optional<IndexPath> swipedRow() const { return swipedRow_; }
 
     void layoutSubviews() override;
@@ -235,13 +292,34 @@ private:
     void applyUpdate(Update& update);
     void updatePrefetching(const std::set<IndexPath>& visible);
     void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
-    CGFloat heightForRow(const IndexPath& indexPath);
+    /// A height and whether it is an estimate still to be measured.
+    std::pair<CGFloat, bool> heightForRow(const IndexPath& indexPath);
+    std::pair<CGFloat, bool> heightForSupplement(bool header, long section);
+    void invalidateLayoutModel();
+    void relayoutTops();
+    CGRect floatingHeaderRect(long section) const;
+    UIViewPtr supplementViewForSection(bool header, long section);
+    void enqueueSupplement(bool header, long section, const UIViewPtr& view);
+    void dropVisibleSupplements();
+    CGFloat measureSupplement(const UIViewPtr& view, CGFloat width);
 
     UITableViewStyle style_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
     std::weak_ptr<UITableViewDelegate> tableDelegate_;
     CGFloat rowHeight_ = UITableViewAutomaticDimension;
     CGFloat estimatedRowHeight_ = UITableViewAutomaticDimension;
+    CGFloat sectionHeaderHeight_ = UITableViewAutomaticDimension;
+    CGFloat sectionFooterHeight_ = UITableViewAutomaticDimension;
+    CGFloat estimatedSectionHeaderHeight_ = UITableViewAutomaticDimension;
+    CGFloat estimatedSectionFooterHeight_ = UITableViewAutomaticDimension;
+    UIViewPtr tableHeaderView_;
+    UIViewPtr tableFooterView_;
+    std::map<std::string, HeaderFooterFactory> headerFooterRegistrations_;
+    std::map<std::string, std::vector<std::shared_ptr<UITableViewHeaderFooterView>>> headerFooterPools_;
+    std::map<long, UIViewPtr> visibleHeaders_;
+    std::map<long, UIViewPtr> visibleFooters_;
+    // Views asked for while measuring, kept for the section's first display.
+    std::map<long, UIViewPtr> preparedHeaders_, preparedFooters_;
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;
     std::map<std::string, CellFactory> registrations_;
@@ -252,6 +330,12 @@ private:
     bool modelValid_ = false;
     std::vector<std::vector<CGFloat>> rowTops_;
     std::vector<std::vector<CGFloat>> rowHeights_;
+    // Estimated heights not yet measured, and what measuring found (kept until reloadData).
+    std::vector<std::vector<bool>> rowEstimated_;
+    std::map<IndexPath, CGFloat> measuredRowHeights_;
+    std::vector<CGFloat> headerTops_, headerHeights_, footerTops_, footerHeights_;
+    std::vector<bool> headerEstimated_, footerEstimated_;
+    std::map<long, CGFloat> measuredHeaderHeights_, measuredFooterHeights_;
     std::unique_ptr<Update> update_;
     std::vector<std::string> recordedAnimations_;
     std::shared_ptr<UITapGestureRecognizer> tap_;
@@ -264,6 +348,7 @@ private:
     bool editing_ = false;
     bool multipleSelectionDuringEditing_ = false;
     std::optional<IndexPath> swipedRow_;
+    std::optional<std::pair<IndexPath, std::shared_ptr<UITableViewCell>>> reconfiguring_;
     std::shared_ptr<UISwipeActionsConfiguration> swipeConfiguration_;
 };
 

@@ -90,6 +90,12 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
     } else {
         UIView::performWithoutAnimation([&] { table->performBatchUpdates(run, std::move(finish)); });
     }
+    // Reconfigured items keep their cells: the provider sees them again in place.
+    std::vector<IndexPath> reconfigured;
+    for (const auto& item : snapshot.reconfiguredItemIdentifiers())
+        if (old.positionOfItem(item))
+            if (auto to = snapshot_.positionOfItem(item)) reconfigured.push_back({to->first, to->second});
+    if (!reconfigured.empty()) table->reconfigureRows(reconfigured);
 }
 
 }  // namespace uikit

@@ -41,7 +41,7 @@ public:
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView,
                                                                     const IndexPath& indexPath) override;
     /// Rows are not editable unless a subclass says so.
-    virtual bool tableViewCanEditRowAtIndexPath(UITableView&, const IndexPath&) { return false; }
+    bool tableViewCanEditRowAtIndexPath(UITableView&, const IndexPath&) override { return false; }
 
 private:
     std::weak_ptr<UITableView> tableView_;

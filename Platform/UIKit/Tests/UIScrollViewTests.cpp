@@ -116,5 +116,41 @@ TEST_F(UIScrollViewTest, ZoomScalesTheDelegatesViewWithinTheLimits) {
     EXPECT_EQ(log->calls, (std::vector<std::string>{"didEndZooming 3"}));
 }
 
+TEST_F(UIScrollViewTest, APinchZoomsAboutTheFingersWithinTheLimitsAndEndsZoomingOnce) {
+    auto scroll = addScrollView({390, 400});
+    log->zoomed = UIView::create({0, 0, 390, 400});
+    scroll->addSubview(log->zoomed);
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(2);
+    UIEventDriver driver(window);
+    // Fingers 100 apart spread to 150 around the centre of the visible area (window y 300).
+    driver.pinch({195, 300}, 100, 150);
+    ASSERT_TRUE(settle());
+    EXPECT_NEAR(scroll->zoomScale(), 1.5, 0.01);
+    EXPECT_NEAR(scroll->contentSize().width, 390 * 1.5, 1);
+    // The content point under the fingers (195, 200) stays under them.
+    EXPECT_NEAR(scroll->contentOffset().x, 195 * 1.5 - 195, 1);
+    EXPECT_NEAR(scroll->contentOffset().y, 200 * 1.5 - 200, 1);
+    ASSERT_EQ(log->calls.size(), 1u);
+    EXPECT_EQ(log->calls[0].rfind("didEndZooming", 0), 0u);
+
+    // Spreading far past the maximum stops at it.
+    log->calls.clear();
+    driver.pinch({195, 300}, 50, 400);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->zoomScale(), 2);
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"didEndZooming 2"}));
+}
+
+TEST_F(UIScrollViewTest, APinchWithoutAViewForZoomingChangesNothing) {
+    auto scroll = addScrollView({390, 400});
+    scroll->setMaximumZoomScale(3);
+    UIEventDriver driver(window);
+    driver.pinch({195, 300}, 100, 200);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scroll->zoomScale(), 1);
+    EXPECT_TRUE(log->calls.empty());
+}
+
 }  // namespace
 }  // namespace uikit::test

@@ -6,7 +6,9 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
 
@@ -217,6 +219,104 @@ TEST_F(UITableViewTest, EditingWithMultipleSelectionTogglesTappedRows) {
     EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
 }
 
+TEST_F(UITableViewTest, AFullSwipeRunsTheFirstActionOnlyWhenTheConfigurationAllowsIt) {
+    struct FullSwipeRows : RowsSource {
+        bool fullSwipe = true;
+        int runs = 0;
+        std::shared_ptr<UISwipeActionsConfiguration> tableViewLeadingSwipeActionsConfigurationForRowAtIndexPath(
+            UITableView&, const IndexPath&) override {
+            auto keep = std::make_shared<UIContextualAction>(
+                UIContextualActionStyle::normal, std::string("Keep"),
+                [this](UIContextualAction&, const UIViewPtr&, foundation::UniqueFunction<void(bool)> completion) {
+                    ++runs;
+                    completion(true);
+                });
+            auto configuration = std::make_shared<UISwipeActionsConfiguration>(std::vector{keep});
+            configuration->setPerformsFirstActionWithFullSwipe(fullSwipe);
+            return configuration;
+        }
+    };
+    auto swipes = std::make_shared<FullSwipeRows>();
+    table->setDelegate(swipes);
+    EXPECT_TRUE(table->userFullSwipeRow({0, 0}, false));
+    EXPECT_EQ(swipes->runs, 1);
+    EXPECT_FALSE(table->swipedRow());
+    swipes->fullSwipe = false;
+    EXPECT_FALSE(table->userFullSwipeRow({0, 0}, false));
+    EXPECT_EQ(swipes->runs, 0 + 1);
+    EXPECT_EQ(table->swipedRow(), (IndexPath{0, 0}));
+}
+
+TEST_F(UITableViewTest, RowsThatCannotBeEditedOfferNoSwipeActionsAndNoEditingSelection) {
+    struct LockedRows : SwipeRows {
+        bool tableViewCanEditRowAtIndexPath(UITableView&, const IndexPath& path) override { return path.row != 0; }
+    };
+    auto locked = std::make_shared<LockedRows>();
+    table->setDataSource(locked);
+    table->setDelegate(locked);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->userSwipeRow({0, 0}, true), nullptr);
+    EXPECT_NE(table->userSwipeRow({0, 2}, true), nullptr);
+    table->setAllowsMultipleSelectionDuringEditing(true);
+    table->setEditing(true);
+    table->userSelectRow({0, 0});
+    table->userSelectRow({0, 3});
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 3}}));
+}
+
+TEST_F(UITableViewTest, ReconfigureAsksAgainForVisibleRowsAndKeepsTheirCells) {
+    auto before = table->cellForRowAtIndexPath({0, 1});
+    auto reuses = std::static_pointer_cast<CountingCell>(before)->reuses;
+    int created = tableTestCellsCreated;
+    source->asked.clear();
+    table->reconfigureRows({{0, 1}, {0, 30}});
+    EXPECT_EQ(askedRows(*source), (std::vector<long>{1}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), before);
+    EXPECT_EQ(std::static_pointer_cast<CountingCell>(before)->reuses, reuses);
+    EXPECT_EQ(tableTestCellsCreated, created);
+}
+
+struct NibCell : UITableViewCell {
+    using UITableViewCell::UITableViewCell;
+    void awakeFromNib() override { awoken = true; }
+    bool awoken = false;
+};
+
+TEST_F(UITableViewTest, NibRegistrationsMakeCellsAndHeadersFromTheNibAndRefuseNibsWithoutOne) {
+    auto bundle = foundation::Bundle::mainBundle();
+    UINib::registerNib(bundle->bundlePath(), "TableTestNibCell", [](const std::shared_ptr<foundation::NSObject>&) {
+        auto cell = std::make_shared<NibCell>("ignored");
+        cell->setFrame({0, 0, 320, 90});
+        return std::vector<std::shared_ptr<foundation::NSObject>>{cell};
+    });
+    UINib::registerNib(bundle->bundlePath(), "TableTestNibHeader", [](const std::shared_ptr<foundation::NSObject>&) {
+        return std::vector<std::shared_ptr<foundation::NSObject>>{
+            std::make_shared<UITableViewHeaderFooterView>("ignored")};
+    });
+    UINib::registerNib(bundle->bundlePath(), "TableTestNibEmpty", [](const std::shared_ptr<foundation::NSObject>&) {
+        return std::vector<std::shared_ptr<foundation::NSObject>>{UIView::create()};
+    });
+    table->registerNib(UINib::nibWithName("TableTestNibCell", nullptr), "Nib");
+    table->registerNibForHeaderFooterViewReuseIdentifier(UINib::nibWithName("TableTestNibHeader", nullptr), "Head");
+    table->registerNib(UINib::nibWithName("TableTestNibEmpty", nullptr), "Empty");
+
+    auto cell = std::dynamic_pointer_cast<NibCell>(table->dequeueReusableCell("Nib", {0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->awoken);
+    EXPECT_EQ(cell->reuseIdentifier(), "Nib");
+    EXPECT_NE(table->dequeueReusableCell("Nib", {0, 1}), cell);
+    auto header = table->dequeueReusableHeaderFooterViewWithIdentifier("Head");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->reuseIdentifier(), "Head");
+    try {
+        table->dequeueReusableCell("Empty", {0, 0});
+        FAIL() << "a nib without a cell was accepted";
+    } catch (const foundation::NSException& e) {
+        EXPECT_EQ(e.name(), foundation::NSInternalInconsistencyException);
+        EXPECT_NE(e.reason().find("invalid nib registered for identifier (Empty)"), std::string::npos);
+    }
+}
+
 struct PrefetchLog : UITableViewDataSourcePrefetching {
     std::vector<long> asked, cancelled;
     void tableViewPrefetchRowsAtIndexPaths(UITableView&, const std::vector<IndexPath>& paths) override {
@@ -346,6 +446,19 @@ TEST_F(DiffableTableTest, ReloadedItemsAreAskedForAgainAndDuplicateIdentifiersRa
     } catch (const foundation::NSException& e) {
         EXPECT_EQ(e.name(), foundation::NSInternalInconsistencyException);
     }
+}
+
+TEST_F(DiffableTableTest, ReconfiguredItemsAreAskedForAgainInTheirOwnCells) {
+    source->apply(listingsSnapshot({"a", "b", "c"}), false);
+    table->layoutIfNeeded();
+    auto cellOfB = table->cellForRowAtIndexPath({0, 1});
+    asked.clear();
+    auto snapshot = listingsSnapshot({"b", "a", "c"});
+    snapshot.reconfigureItems({std::string("b")});
+    source->apply(snapshot, false);
+    EXPECT_EQ(asked, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), cellOfB);
+    EXPECT_EQ(labelsOnScreen(), (std::vector<std::string>{"b", "a", "c"}));
 }
 
 TEST(AnyHashable, SharedPointersMatchByAddressAndValuesByEquality) {

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+
+namespace uikit::test {
+namespace {
+
+using CellTest = UIKitTest;
+
+std::shared_ptr<UITableViewCell> laidOutCell(UITableViewCellStyle style, const std::string& text,
+                                             const std::optional<std::string>& detail, CGFloat width = 390) {
+    auto cell = UITableViewCell::create(style, "Cell");
+    cell->textLabel()->setText(text);
+    if (detail) cell->detailTextLabel()->setText(*detail);
+    cell->setFrame({0, 0, width, 60});
+    cell->layoutIfNeeded();
+    return cell;
+}
+
+TEST_F(CellTest, EachStyleOffersItsOwnStandardViewsInsideTheContentView) {
+    struct Case {
+        UITableViewCellStyle style;
+        bool detail;
+        bool image;
+    };
+    for (auto c : std::vector<Case>{{UITableViewCellStyle::defaultStyle, false, true},
+                                    {UITableViewCellStyle::value1, true, true},
+                                    {UITableViewCellStyle::value2, true, false},
+                                    {UITableViewCellStyle::subtitle, true, true}}) {
+        auto cell = UITableViewCell::create(c.style, "Cell");
+        ASSERT_TRUE(cell->textLabel());
+        EXPECT_EQ(cell->textLabel()->superview(), cell->contentView());
+        EXPECT_EQ(cell->contentView()->superview(), cell);
+        EXPECT_EQ(cell->detailTextLabel() != nullptr, c.detail) << static_cast<long>(c.style);
+        EXPECT_EQ(cell->imageView() != nullptr, c.image) << static_cast<long>(c.style);
+        // One object each, however often asked.
+        EXPECT_EQ(cell->textLabel(), cell->textLabel());
+    }
+}
+
+TEST_F(CellTest, StandardStylesPlaceTheirLabelsAsThePlatformDoes) {
+    auto subtitle = laidOutCell(UITableViewCellStyle::subtitle, "Title", "Detail");
+    auto title = subtitle->textLabel()->frame();
+    auto detail = subtitle->detailTextLabel()->frame();
+    EXPECT_EQ(title.minX(), 16);
+    EXPECT_EQ(detail.minX(), 16);
+    EXPECT_EQ(detail.minY(), title.maxY());
+    // The pair is centred in the row.
+    EXPECT_NEAR(title.minY(), 60 - detail.maxY(), 1);
+
+    auto value1 = laidOutCell(UITableViewCellStyle::value1, "Rooms", "3.5");
+    auto left = value1->textLabel()->frame();
+    auto right = value1->detailTextLabel()->frame();
+    EXPECT_EQ(right.maxX(), 390 - 16);
+    EXPECT_LE(left.maxX(), right.minX());
+    EXPECT_EQ(left.minX(), 16);
+
+    // A subtitle cell without a detail text centres its title alone.
+    auto alone = laidOutCell(UITableViewCellStyle::subtitle, "Title", std::nullopt);
+    auto only = alone->textLabel()->frame();
+    EXPECT_NEAR(only.minY(), 60 - only.maxY(), 1);
+}
+
+TEST_F(CellTest, AnAccessoryNarrowsTheContentViewAndAnImagePushesTheText) {
+    auto cell = laidOutCell(UITableViewCellStyle::defaultStyle, "Listing", std::nullopt);
+    EXPECT_EQ(cell->contentView()->frame().width(), 390);
+    EXPECT_EQ(cell->shownAccessoryView(), nullptr);
+
+    cell->setAccessoryType(UITableViewCellAccessoryType::disclosureIndicator);
+    cell->layoutIfNeeded();
+    auto accessory = cell->shownAccessoryView();
+    ASSERT_TRUE(accessory);
+    EXPECT_EQ(accessory->superview(), cell);
+    EXPECT_EQ(accessory->frame().maxX(), 390 - 16);
+    EXPECT_EQ(cell->contentView()->frame().maxX(), accessory->frame().minX());
+    EXPECT_LE(cell->textLabel()->frame().maxX(), cell->contentView()->frame().maxX());
+
+    // A custom accessory view replaces the type's, and leaves with it.
+    auto custom = UIView::create({0, 0, 40, 20});
+    cell->setAccessoryView(custom);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->shownAccessoryView(), custom);
+    EXPECT_EQ(accessory->superview(), nullptr);
+    EXPECT_EQ(custom->frame(), (CGRect{390 - 16 - 40, 20, 40, 20}));
+    cell->setAccessoryView(nullptr);
+    cell->setAccessoryType(UITableViewCellAccessoryType::none);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(custom->superview(), nullptr);
+    EXPECT_EQ(cell->contentView()->frame().width(), 390);
+
+    cell->imageView()->setImage(UIImage::create(30, 30, std::vector<std::uint8_t>(30 * 30 * 4, 255)));
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->imageView()->frame(), (CGRect{16, 15, 30, 30}));
+    EXPECT_EQ(cell->textLabel()->frame().minX(), 16 + 30 + 16);
+}
+
+TEST_F(CellTest, TheSelectedBackgroundShowsWhileSelectedUnlessTheStyleIsNone) {
+    auto cell = laidOutCell(UITableViewCellStyle::defaultStyle, "Row", std::nullopt);
+    cell->setSelected(true);
+    auto background = cell->selectedBackgroundView();
+    EXPECT_EQ(background->superview(), cell);
+    // Behind the content.
+    EXPECT_EQ(cell->subviews().front(), background);
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->isSelected());
+    EXPECT_EQ(background->superview(), nullptr);
+
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::none);
+    cell->setHighlighted(true);
+    EXPECT_EQ(background->superview(), nullptr);
+}
+
+TEST_F(CellTest, TheFittingHeightGrowsWithTheStandardLabelsAndNeverFallsBelow44) {
+    auto plain = laidOutCell(UITableViewCellStyle::defaultStyle, "Row", std::nullopt);
+    EXPECT_EQ(plain->fittingHeightForWidth(390), 44);
+    auto subtitle = laidOutCell(UITableViewCellStyle::subtitle, "Row", "Detail");
+    subtitle->textLabel()->setNumberOfLines(0);
+    subtitle->textLabel()->setText("A long title that wraps over several lines in a narrow cell of a table");
+    EXPECT_GT(subtitle->fittingHeightForWidth(120), subtitle->fittingHeightForWidth(390));
+}
+
+struct AccessorySource : UITableViewDataSource, UITableViewDelegate {
+    std::vector<std::string> calls;
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 3; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                    const IndexPath& path) override {
+        auto cell = table.dequeueReusableCell("Detail", path);
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        cell->setAccessoryType(UITableViewCellAccessoryType::detailButton);
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView&, const IndexPath& p) override {
+        calls.push_back("didSelect " + std::to_string(p.row));
+    }
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&, const IndexPath& p) override {
+        calls.push_back("accessory " + std::to_string(p.row));
+    }
+};
+
+TEST_F(CellTest, ATapOnTheDetailButtonReachesTheDelegateAndSelectsNothing) {
+    auto source = std::make_shared<AccessorySource>();
+    auto table = UITableView::create({0, 0, 390, 400});
+    table->setRowHeight(60);
+    table->registerClass<UITableViewCell>("Detail");
+    table->setDataSource(source);
+    table->setDelegate(source);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    auto cell = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(cell);
+    auto button = std::dynamic_pointer_cast<UIButton>(cell->shownAccessoryView());
+    ASSERT_TRUE(button);
+    UIEventDriver driver(window);
+    EXPECT_EQ(driver.tap(button), button);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(source->calls, (std::vector<std::string>{"accessory 1"}));
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    driver.tap(cell->textLabel());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(source->calls, (std::vector<std::string>{"accessory 1", "didSelect 1"}));
+}
+
+}  // namespace
+}  // namespace uikit::test

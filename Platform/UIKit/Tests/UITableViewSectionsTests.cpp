@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+
+namespace uikit::test {
+namespace {
+
+int sectionsTestHeadersCreated = 0;
+
+struct CountingHeader : UITableViewHeaderFooterView {
+    explicit CountingHeader(std::string identifier) : UITableViewHeaderFooterView(std::move(identifier)) {
+        ++sectionsTestHeadersCreated;
+    }
+};
+
+// A cell whose content view holds one box pinned top and bottom: its fitting
+// height is the box's plus 2 × 10.
+struct BoxCell : UITableViewCell {
+    using UITableViewCell::UITableViewCell;
+    void setBoxHeight(CGFloat height) {
+        if (!boxHeight) {
+            auto box = UIView::create();
+            box->setTranslatesAutoresizingMaskIntoConstraints(false);
+            contentView()->addSubview(box);
+            boxHeight = box->heightAnchor().constraintEqualToConstant(height);
+            NSLayoutConstraint::activateConstraints(
+                {box->topAnchor().constraintEqualTo(contentView()->topAnchor(), 10),
+                 box->bottomAnchor().constraintEqualTo(contentView()->bottomAnchor(), -10),
+                 box->leadingAnchor().constraintEqualTo(contentView()->leadingAnchor()),
+                 box->trailingAnchor().constraintEqualTo(contentView()->trailingAnchor()), boxHeight});
+        }
+        boxHeight->setConstant(height);
+    }
+    NSLayoutConstraintPtr boxHeight;
+};
+
+struct SectionsSource : UITableViewDataSource, UITableViewDelegate {
+    std::vector<long> rows{3};
+    std::map<long, std::string> titles;
+    std::map<long, CGFloat> headerHeights;  // the delegate's, when not empty
+    bool headerViews = false;
+    std::vector<IndexPath> asked;
+    std::vector<std::string> calls;
+    std::function<CGFloat(const IndexPath&)> boxHeight;
+
+    long numberOfSectionsInTableView(UITableView&) override { return static_cast<long>(rows.size()); }
+    long tableViewNumberOfRowsInSection(UITableView&, long section) override { return rows[section]; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                    const IndexPath& path) override {
+        asked.push_back(path);
+        auto cell = std::static_pointer_cast<BoxCell>(table.dequeueReusableCell("Box", path));
+        if (boxHeight) cell->setBoxHeight(boxHeight(path));
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, long section) override {
+        auto found = titles.find(section);
+        return found == titles.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    bool implementsHeightForHeaderInSection() const override { return !headerHeights.empty(); }
+    CGFloat tableViewHeightForHeaderInSection(UITableView&, long section) override {
+        return headerHeights.contains(section) ? headerHeights[section] : UITableViewAutomaticDimension;
+    }
+    UIViewPtr tableViewViewForHeaderInSection(UITableView& table, long section) override {
+        if (!headerViews) return nullptr;
+        calls.push_back("viewForHeader " + std::to_string(section));
+        auto header = table.dequeueReusableHeaderFooterViewWithIdentifier("Header");
+        header->textLabel()->setText("Section " + std::to_string(section));
+        return header;
+    }
+    void tableViewWillDisplayHeaderView(UITableView&, UIView&, long section) override {
+        calls.push_back("willDisplayHeader " + std::to_string(section));
+    }
+};
+
+class UITableViewSectionsTest : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        sectionsTestHeadersCreated = 0;
+        table = UITableView::create({0, 0, 390, 400});
+        table->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+        table->setRowHeight(50);
+        table->registerClass<BoxCell>("Box");
+        table->registerHeaderFooterClass<CountingHeader>("Header");
+        window->addSubview(table);
+    }
+    void show() {
+        table->setDataSource(source);
+        table->setDelegate(source);
+        table->layoutIfNeeded();
+    }
+    std::shared_ptr<SectionsSource> source = std::make_shared<SectionsSource>();
+    std::shared_ptr<UITableView> table;
+};
+
+TEST_F(UITableViewSectionsTest, TableHeaderAndFooterViewsFrameTheSections) {
+    table->setTableHeaderView(UIView::create({0, 0, 10, 100}));
+    table->setTableFooterView(UIView::create({0, 0, 10, 30}));
+    show();
+    EXPECT_EQ(table->tableHeaderView()->frame(), (CGRect{0, 0, 390, 100}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).minY(), 100);
+    EXPECT_EQ(table->tableFooterView()->frame(), (CGRect{0, 250, 390, 30}));
+    EXPECT_EQ(table->contentSize().height, 280);
+    EXPECT_EQ(table->tableHeaderView()->superview(), table);
+
+    // A new header view moves the rows without asking for anything again.
+    source->asked.clear();
+    auto old = table->tableHeaderView();
+    table->setTableHeaderView(UIView::create({0, 0, 10, 40}));
+    table->layoutIfNeeded();
+    EXPECT_EQ(old->superview(), nullptr);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->frame().minY(), 40);
+    EXPECT_EQ(table->contentSize().height, 220);
+    EXPECT_TRUE(source->asked.empty());
+}
+
+TEST_F(UITableViewSectionsTest, HeaderHeightsComeFromTheDelegateTheTableOrTheViewShown) {
+    source->rows = {2, 2, 2};
+    source->titles = {{1, "Rooms"}};
+    show();
+    // Automatic: a title shows a standard header of its fitting height; no title, no header.
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 0);
+    auto titled = table->rectForHeaderInSection(1);
+    EXPECT_GE(titled.height(), 28);
+    EXPECT_EQ(titled.minY(), 100);
+    auto header = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(table->headerViewForSection(1));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->textLabel()->text(), "Rooms");
+    EXPECT_EQ(header->frame(), titled);
+
+    table->setSectionHeaderHeight(30);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 30);
+    EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}).minY(), 30 + 100 + 30 + 100 + 30);
+
+    // The delegate's heights win; automatic from it falls back to the view.
+    source->headerHeights = {{0, 12}, {2, 0}};
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 12);
+    EXPECT_EQ(table->rectForHeaderInSection(1).height(), titled.height());
+    EXPECT_EQ(table->rectForHeaderInSection(2).height(), 0);
+    EXPECT_EQ(table->contentSize().height, 12 + titled.height() + 300);
+}
+
+TEST_F(UITableViewSectionsTest, HeaderViewsAreAskedForSectionsInViewOnlyAndReused) {
+    source->rows = std::vector<long>(20, 4);
+    source->headerViews = true;
+    table->setSectionHeaderHeight(40);
+    show();
+    // Sections of 240 points: 0 and 1 are in the 400-point viewport.
+    EXPECT_EQ(source->calls, (std::vector<std::string>{"viewForHeader 0", "willDisplayHeader 0", "viewForHeader 1",
+                                                       "willDisplayHeader 1"}));
+    for (int step = 1; step <= 30; ++step) table->setContentOffset({0, step * 100.0});
+    EXPECT_LE(sectionsTestHeadersCreated, 4);
+    EXPECT_TRUE(table->headerViewForSection(13));
+    EXPECT_FALSE(table->headerViewForSection(0));
+    EXPECT_EQ(table->dequeueReusableHeaderFooterViewWithIdentifier("Unknown"), nullptr);
+}
+
+TEST_F(UITableViewSectionsTest, PlainTablesPinTheHeaderOfTheSectionInViewUntilItsEndPushesItUp) {
+    source->rows = {10, 10};
+    table->setSectionHeaderHeight(40);
+    source->headerViews = true;
+    show();
+    table->setContentOffset({0, 200});
+    EXPECT_EQ(table->headerViewForSection(0)->frame().minY(), 200);
+    // Section 0 ends at 540: at offset 520 its header is pushed up to 500.
+    table->setContentOffset({0, 520});
+    EXPECT_EQ(table->headerViewForSection(0)->frame().minY(), 500);
+    EXPECT_EQ(table->headerViewForSection(1)->frame().minY(), 540);
+
+    auto grouped = UITableView::create({0, 0, 390, 400}, UITableViewStyle::grouped);
+    grouped->setRowHeight(50);
+    grouped->setSectionHeaderHeight(40);
+    grouped->registerClass<BoxCell>("Box");
+    grouped->registerHeaderFooterClass<CountingHeader>("Header");
+    grouped->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+    window->addSubview(grouped);
+    grouped->setDataSource(source);
+    grouped->setDelegate(source);
+    grouped->layoutIfNeeded();
+    grouped->setContentOffset({0, 20});
+    EXPECT_EQ(grouped->headerViewForSection(0)->frame().minY(), 0);
+}
+
+TEST_F(UITableViewSectionsTest, AutomaticRowsReplaceTheirEstimatesWithTheCellsFittingHeightWhenShown) {
+    source->rows = {50};
+    source->boxHeight = [](const IndexPath& path) { return path.row % 2 ? 100.0 : 60.0; };
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(400);
+    show();
+    // Rows of 80 and 120: rows 0 to 3 fill the 400 points, asked once each.
+    EXPECT_EQ(source->asked, (std::vector<IndexPath>{{0, 0}, {0, 1}, {0, 2}, {0, 3}}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (CGRect{0, 80, 390, 120}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 4}), (CGRect{0, 400, 390, 400}));
+    EXPECT_EQ(table->contentSize().height, 400 + 46 * 400);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3})->frame(), (CGRect{0, 280, 390, 120}));
+
+    // Scrolling measures the rows that arrive; measured rows keep their height.
+    table->setContentOffset({0, 300});
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 5}).height(), 120);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 120);
+    table->setContentOffset({0, 0});
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (CGRect{0, 80, 390, 120}));
+}
+
+TEST_F(UITableViewSectionsTest, AutomaticRowsWithoutConstraintsTakeTheHeightTheirCellWasBuiltWith) {
+    struct BuiltCell : UITableViewCell {
+        explicit BuiltCell(std::string identifier) : UITableViewCell(std::move(identifier)) {
+            setFrame({0, 0, 320, 72});
+        }
+    };
+    table->registerClass<BuiltCell>("Box");
+    table->setRowHeight(UITableViewAutomaticDimension);
+    struct BuiltSource : SectionsSource {
+        std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                        const IndexPath& path) override {
+            return table.dequeueReusableCell("Box", path);
+        }
+    };
+    source = std::make_shared<BuiltSource>();
+    show();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}), (CGRect{0, 144, 390, 72}));
+}
+
+}  // namespace
+}  // namespace uikit::test

@@ -1,0 +1,124 @@
+#pragma once
+// A table row's view. Content goes into `contentView`, which the cell sizes
+// to leave room for the accessory at the trailing edge. The standard styles
+// place `imageView`, `textLabel` and `detailTextLabel` inside it; those views
+// are made on first use, so custom cells that never touch them carry none.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIView.hpp"
+
+namespace uikit {
+
+class UILabel;
+class UIImageView;
+class UIButton;
+class UICoder;
+class UITableView;
+
+enum class UITableViewCellStyle : long { defaultStyle = 0, value1, value2, subtitle };
+enum class UITableViewCellAccessoryType : long {
+    none = 0,
+    disclosureIndicator,
+    detailDisclosureButton,
+    checkmark,
+    detailButton
+};
+enum class UITableViewCellSelectionStyle : long { none = 0, blue, gray, defaultStyle };
+
+class UITableViewCell : public UIView {
+public:
+    /// A cell of the default style, as class registrations make them.
+    explicit UITableViewCell(std::string reuseIdentifier = {})
+        : UITableViewCell(UITableViewCellStyle::defaultStyle, std::move(reuseIdentifier)) {}
+    UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier);
+    /// A storyboard's prototype: the reuse identifier is the coder's identifier.
+    explicit UITableViewCell(UICoder& coder);
+    ~UITableViewCell() override;
+    static std::shared_ptr<UITableViewCell> create(UITableViewCellStyle style = UITableViewCellStyle::defaultStyle,
+                                                   std::string reuseIdentifier = {}) {
+        return std::make_shared<UITableViewCell>(style, std::move(reuseIdentifier));
+    }
+
+    UITableViewCellStyle style() const { return style_; }
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+
+    /// The superview of the cell's content, below the accessory.
+    const UIViewPtr& contentView();
+    /// Every style has one.
+    std::shared_ptr<UILabel> textLabel();
+    /// Null in the default style.
+    std::shared_ptr<UILabel> detailTextLabel();
+    /// Null in the value2 style. Takes room only while it holds an image.
+    std::shared_ptr<UIImageView> imageView();
+
+    UITableViewCellAccessoryType accessoryType() const { return accessoryType_; }
+    void setAccessoryType(UITableViewCellAccessoryType type);
+    /// Replaces the type's accessory while set.
+    const UIViewPtr& accessoryView() const { return accessoryView_; }
+    void setAccessoryView(UIViewPtr view);
+    /// What the cell shows at its trailing edge: the accessory view, else the type's view, else null.
+    UIViewPtr shownAccessoryView() const;
+
+    UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(UITableViewCellSelectionStyle style);
+    /// Insets of the separator below the cell; the leading one follows the standard margin.
+    UIEdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(UIEdgeInsets inset) { separatorInset_ = inset; }
+    const UIViewPtr& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(UIViewPtr view);
+    /// Shown behind the content while the cell is selected or highlighted (unless the
+    /// selection style is none); a plain grey view unless set.
+    UIViewPtr selectedBackgroundView();
+    void setSelectedBackgroundView(UIViewPtr view);
+
+    /// Called before a pooled cell is handed out again; the base clears the
+    /// selection and highlight. Content is the owner's to reset.
+    virtual void prepareForReuse();
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected, bool animated = false);
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted, bool animated = false);
+
+    void layoutSubviews() override;
+    /// The standard styles' height at `size.width`: the labels and image with
+    /// their vertical padding, never less than 44.
+    CGSize sizeThatFits(CGSize size) const override;
+    /// The height an automatic row gives the cell at `width`: what the content
+    /// view's constraints need, else the cell's own, else the standard labels',
+    /// else the height the cell was built with, else 44.
+    CGFloat fittingHeightForWidth(CGFloat width);
+
+private:
+    friend class UITableView;
+    void accessoryButtonTapped();
+    void attachCellViews();
+    void updateTypeAccessory();
+    void updateSelectionBackground();
+    /// The content view's width within a cell `width` wide.
+    CGFloat contentWidthForCellWidth(CGFloat width) const;
+    bool usesStandardViews() const;
+
+    UITableViewCellStyle style_;
+    std::string reuseIdentifier_;
+    bool selected_ = false;
+    bool highlighted_ = false;
+    UIViewPtr contentView_;
+    std::shared_ptr<UILabel> textLabel_;
+    std::shared_ptr<UILabel> detailTextLabel_;
+    std::shared_ptr<UIImageView> imageView_;
+    UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryType::none;
+    UIViewPtr accessoryView_;
+    UIViewPtr typeAccessoryView_;
+    UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::defaultStyle;
+    UIEdgeInsets separatorInset_{0, 16, 0, 0};
+    UIViewPtr backgroundView_;
+    UIViewPtr selectedBackgroundView_;
+    // The height the cell had when the table first met it (a nib's or builder's frame).
+    std::optional<CGFloat> builtHeight_;
+};
+
+}  // namespace uikit

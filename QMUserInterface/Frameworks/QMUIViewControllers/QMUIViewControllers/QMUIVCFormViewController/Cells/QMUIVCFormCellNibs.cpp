@@ -1,0 +1,255 @@
+#include <mutex>
+
+#include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCControlCells.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCPickerCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
+
+namespace qmuiviewcontrollers {
+
+namespace {
+
+using uikit::CGRect;
+using NibObjects = std::vector<std::shared_ptr<foundation::NSObject>>;
+
+constexpr uikit::CGFloat kFormNibWidth = 390;
+
+/// A cell of the class with its content view; `height` is the interface file's row height.
+template <class Cell>
+std::shared_ptr<Cell> makeFormNibCell(const char* name, uikit::CGFloat height) {
+    auto cell = std::make_shared<Cell>(name);
+    cell->setFrame({0, 0, kFormNibWidth, height});
+    return cell;
+}
+
+template <class View>
+std::shared_ptr<View> addFormNibView(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
+    auto view = std::make_shared<View>(frame);
+    cell->contentView()->addSubview(view);
+    return view;
+}
+
+std::shared_ptr<uikit::UILabel> addFormNibTitle(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
+    return addFormNibView<uikit::UILabel>(cell, frame);
+}
+
+template <class Cell, auto Method>
+void connectFormNibValueChanged(const std::shared_ptr<Cell>& cell, uikit::UIControl& control) {
+    control.addTarget(cell, uikit::selector<Method>("valueChangedAction:"), uikit::UIControlEventValueChanged);
+}
+
+template <class Cell>
+std::shared_ptr<Cell> makeFormNibSingleLineCell(const char* name, uikit::CGFloat height, uikit::CGFloat fieldLeft) {
+    auto cell = makeFormNibCell<Cell>(name, height);
+    cell->setLabel(addFormNibTitle(cell, {17, 4, kFormNibWidth - 34, 18}));
+    auto field = addFormNibView<uikit::UITextField>(cell, {fieldLeft, 22, kFormNibWidth - fieldLeft - 17, 30});
+    cell->setTextField(field);
+    return cell;
+}
+
+template <class Cell>
+std::shared_ptr<Cell> makeFormNibMultiLineCell(const char* name, uikit::CGFloat height) {
+    auto cell = makeFormNibCell<Cell>(name, height);
+    auto textView = addFormNibView<uikit::UITextView>(cell, {17, 8, kFormNibWidth - 64, 80});
+    auto placeholder = addFormNibView<uikit::UITextView>(cell, {17, 8, kFormNibWidth - 64, 80});
+    placeholder->setEditable(false);
+    placeholder->setUserInteractionEnabled(false);
+    auto marker = addFormNibView<uikit::UIImageView>(cell, {kFormNibWidth - 41, 8, 24, 24});
+    marker->setHidden(true);
+    cell->setTextView(textView);
+    cell->setPlaceholderView(placeholder);
+    cell->setRightView(marker);
+    return cell;
+}
+
+void registerFormCellNib(const std::string& bundlePath, const char* name,
+                         std::function<std::shared_ptr<foundation::NSObject>()> make) {
+    uikit::UINib::registerNib(bundlePath, name, [make = std::move(make)](const std::shared_ptr<foundation::NSObject>&) {
+        return NibObjects{make()};
+    });
+}
+
+void registerAllFormInterfaceFiles(const std::string& path) {
+    registerFormCellNib(path, "QMUIVCTextFieldCell", [] {
+        auto cell = makeFormNibSingleLineCell<QMUIVCTextFieldCell>("QMUIVCTextFieldCell", 57, 17);
+        cell->setSeparatorView(addFormNibView<uikit::UIView>(cell, {17, 54, kFormNibWidth - 34, 1}));
+        auto message = addFormNibView<uikit::UILabel>(cell, {17, 58, kFormNibWidth - 34, 24});
+        message->setHidden(true);
+        cell->setValidationErrorLabel(message);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCTextFieldOldCell", [] {
+        return makeFormNibSingleLineCell<QMUIVCTextFieldOldCell>("QMUIVCTextFieldOldCell", 55, 17);
+    });
+    registerFormCellNib(path, "QMUIVCImageTextFieldCell", [] {
+        auto cell = makeFormNibSingleLineCell<QMUIVCImageTextFieldCell>("QMUIVCImageTextFieldCell", 55, 57);
+        cell->setCellImageView(addFormNibView<uikit::UIImageView>(cell, {17, 15, 30, 30}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCTextViewCell", [] {
+        auto cell = makeFormNibMultiLineCell<QMUIVCTextViewCell>("QMUIVCTextViewCell", 96);
+        auto message = addFormNibView<uikit::UILabel>(cell, {17, 92, kFormNibWidth - 34, 24});
+        message->setHidden(true);
+        cell->setValidationErrorLabel(message);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCTextViewOldCell", [] {
+        return makeFormNibMultiLineCell<QMUIVCTextViewOldCell>("QMUIVCTextViewOldCell", 132);
+    });
+    registerFormCellNib(path, "QMUIVCSwitchCell", [] {
+        auto cell = makeFormNibCell<QMUIVCSwitchCell>("QMUIVCSwitchCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 280, 44}));
+        auto control = addFormNibView<uikit::UISwitch>(cell, {kFormNibWidth - 68, 6, 51, 31});
+        cell->setSwitchControl(control);
+        connectFormNibValueChanged<QMUIVCSwitchCell, &QMUIVCSwitchCell::valueChangedAction>(cell, *control);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCSegmentedCell", [] {
+        auto cell = makeFormNibCell<QMUIVCSegmentedCell>("QMUIVCSegmentedCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 120, 44}));
+        auto control = std::make_shared<uikit::UISegmentedControl>();
+        control->setFrame({140, 6, kFormNibWidth - 157, 32});
+        cell->contentView()->addSubview(control);
+        cell->setSegmentedControl(control);
+        connectFormNibValueChanged<QMUIVCSegmentedCell, &QMUIVCSegmentedCell::valueChangedAction>(cell, *control);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCButtonCell", [] {
+        auto cell = makeFormNibCell<QMUIVCButtonCell>("QMUIVCButtonCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, kFormNibWidth - 34, 44}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCImageButtonCell", [] {
+        auto cell = makeFormNibCell<QMUIVCImageButtonCell>("QMUIVCImageButtonCell", 44);
+        cell->setCellImageView(addFormNibView<uikit::UIImageView>(cell, {17, 7, 30, 30}));
+        cell->setLabel(addFormNibTitle(cell, {57, 0, kFormNibWidth - 74, 44}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCSliderCell", [] {
+        auto cell = makeFormNibCell<QMUIVCSliderCell>("QMUIVCSliderCell", 70);
+        cell->setLabel(addFormNibTitle(cell, {17, 4, 200, 24}));
+        cell->setValueLabel(addFormNibTitle(cell, {220, 4, kFormNibWidth - 237, 24}));
+        auto slider = addFormNibView<uikit::UISlider>(cell, {17, 32, kFormNibWidth - 34, 31});
+        cell->setSlider(slider);
+        connectFormNibValueChanged<QMUIVCSliderCell, &QMUIVCSliderCell::valueChangedAction>(cell, *slider);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCAccurateSliderCell", [] {
+        auto cell = makeFormNibCell<QMUIVCAccurateSliderCell>("QMUIVCAccurateSliderCell", 83);
+        cell->setLabel(addFormNibTitle(cell, {17, 4, 200, 24}));
+        cell->setValueLabel(addFormNibTitle(cell, {220, 4, kFormNibWidth - 237, 24}));
+        auto slider = addFormNibView<uikit::UISlider>(cell, {17, 40, kFormNibWidth - 145, 31});
+        auto stepper = addFormNibView<uikit::UIStepper>(cell, {kFormNibWidth - 111, 40, 94, 32});
+        cell->setSlider(slider);
+        cell->setStepper(stepper);
+        connectFormNibValueChanged<QMUIVCAccurateSliderCell, &QMUIVCAccurateSliderCell::valueChangedAction>(cell,
+                                                                                                          *slider);
+        connectFormNibValueChanged<QMUIVCAccurateSliderCell, &QMUIVCAccurateSliderCell::valueChangedAction>(cell,
+                                                                                                          *stepper);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCStepperCell", [] {
+        auto cell = makeFormNibCell<QMUIVCStepperCell>("QMUIVCStepperCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
+        auto info = addFormNibView<uikit::UIButton>(cell, {170, 10, 24, 24});
+        cell->setValueLabel(addFormNibTitle(cell, {196, 0, kFormNibWidth - 324, 44}));
+        auto stepper = addFormNibView<uikit::UIStepper>(cell, {kFormNibWidth - 111, 6, 94, 32});
+        cell->setInfoButton(info);
+        cell->setStepper(stepper);
+        connectFormNibValueChanged<QMUIVCStepperCell, &QMUIVCStepperCell::valueChangedAction>(cell, *stepper);
+        info->addTarget(cell, uikit::selector<&QMUIVCStepperCell::showInfoMessage>("showInfoMessage:"),
+                        uikit::UIControlEventTouchUpInside);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCLabelValueCell", [] {
+        auto cell = makeFormNibCell<QMUIVCLabelValueCell>("QMUIVCLabelValueCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
+        cell->setValueField(addFormNibView<uikit::UITextField>(cell, {170, 7, kFormNibWidth - 187, 30}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCLabelValueAccessoryCell", [] {
+        auto cell = makeFormNibCell<QMUIVCLabelValueAccessoryCell>("QMUIVCLabelValueAccessoryCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
+        cell->setValue(addFormNibTitle(cell, {170, 0, kFormNibWidth - 207, 44}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCAnnotationCell", [] {
+        auto cell = makeFormNibCell<QMUIVCAnnotationCell>("QMUIVCAnnotationCell", 44);
+        cell->setIconView(addFormNibView<uikit::UIImageView>(cell, {17, 10, 24, 24}));
+        cell->setLabel(addFormNibTitle(cell, {49, 0, kFormNibWidth - 66, 44}));
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCPickerCell", [] {
+        auto cell = makeFormNibCell<QMUIVCPickerCell>("QMUIVCPickerCell", 44);
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
+        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        cell->setButton(button);
+        button->addTarget(cell, uikit::selector<&QMUIVCPickerCell::showPickerAction>("showPickerAction:"),
+                          uikit::UIControlEventTouchUpInside);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCSeparatorCell",
+                        [] { return makeFormNibCell<QMUIVCSeparatorCell>("QMUIVCSeparatorCell", 23); });
+
+    // Header and footer blocks.
+    uikit::UINib::registerNib(path, "QMUIVCAnnotationHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
+        auto view = std::make_shared<QMUIVCAnnotationHeaderView>(CGRect{0, 0, kFormNibWidth, 44});
+        auto icon = std::make_shared<uikit::UIImageView>(CGRect{17, 10, 24, 24});
+        auto label = std::make_shared<uikit::UILabel>(CGRect{49, 0, kFormNibWidth - 66, 44});
+        view->addSubview(icon);
+        view->addSubview(label);
+        view->setIconView(icon);
+        view->setLabel(label);
+        return NibObjects{view};
+    });
+    uikit::UINib::registerNib(path, "QMUIVCInfoAnnotationHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
+        auto view = std::make_shared<QMUIVCInfoAnnotationHeaderView>(CGRect{0, 0, kFormNibWidth, 40});
+        auto icon = std::make_shared<uikit::UIImageView>(CGRect{17, 8, 24, 24});
+        auto annotation = std::make_shared<uikit::UILabel>(CGRect{49, 0, kFormNibWidth - 66, 40});
+        auto info = std::make_shared<uikit::UILabel>(CGRect{10, 40, kFormNibWidth - 20, 0});
+        view->addSubview(icon);
+        view->addSubview(annotation);
+        view->addSubview(info);
+        view->setIconView(icon);
+        view->setAnnotationLabel(annotation);
+        view->setInfoLabel(info);
+        return NibObjects{view};
+    });
+    uikit::UINib::registerNib(path, "QMUIVCPrivacyPolicyHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
+        auto view = std::make_shared<QMUIVCPrivacyPolicyHeaderView>(CGRect{0, 0, kFormNibWidth, 100});
+        auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 40});
+        auto gtc = std::make_shared<uikit::UIButton>(CGRect{17, 44, kFormNibWidth - 34, 24});
+        auto privacy = std::make_shared<uikit::UIButton>(CGRect{17, 72, kFormNibWidth - 34, 24});
+        view->addSubview(label);
+        view->addSubview(gtc);
+        view->addSubview(privacy);
+        view->setLabel(label);
+        view->setGtcButton(gtc);
+        view->setPrivacyPolicyButton(privacy);
+        gtc->addTarget(view, uikit::selector<&QMUIVCPrivacyPolicyHeaderView::gtcAction>("gtcAction:"),
+                       uikit::UIControlEventTouchUpInside);
+        privacy->addTarget(view,
+                           uikit::selector<&QMUIVCPrivacyPolicyHeaderView::privacyPolicyAction>("privacyPolicyAction:"),
+                           uikit::UIControlEventTouchUpInside);
+        return NibObjects{view};
+    });
+}
+
+}  // namespace
+
+void registerFormInterfaceFiles() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto bundle = viewControllersResourcesBundle();
+        if (!bundle) bundle = foundation::Bundle::mainBundle();
+        registerAllFormInterfaceFiles(bundle ? bundle->bundlePath() : std::string());
+    });
+}
+
+}  // namespace qmuiviewcontrollers

@@ -1,0 +1,160 @@
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOptionsViewController/QMUIVCOptionsViewController.hpp"
+
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayTransitionHelper.hpp"
+
+namespace qmuiviewcontrollers {
+
+namespace {
+
+constexpr const char* kOptionsPickerInterface = "QMUIVCOptionsPickerViewController";
+constexpr const char* kOptionsTableInterface = "QMUIVCOptionsTableViewController";
+constexpr const char* kOptionsListInterface = "QMUIVCOptionsListViewController";
+constexpr const char* kOptionsDatePickerInterface = "QMUIVCOptionsDatePickerViewController";
+
+std::shared_ptr<QMUIVCOptionsViewController> makeOptionsOverlay(const char* interfaceName) {
+    return std::make_shared<QMUIVCOptionsViewController>(std::string(interfaceName),
+                                                         qmuibase::QMUIUtilities::ViewControllersResourcesBundle());
+}
+
+}  // namespace
+
+QMUIVCOptionsViewController::QMUIVCOptionsViewController(std::optional<std::string> nibName,
+                                                         std::shared_ptr<foundation::Bundle> bundle)
+    : uikit::UIViewController(std::move(nibName), std::move(bundle)) {
+    setTransitionHelper(std::make_shared<QMUIVCOverlayTransitionHelper>());
+    setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
+}
+
+void QMUIVCOptionsViewController::setTransitionHelper(
+    std::shared_ptr<uikit::UIViewControllerTransitioningDelegate> helper) {
+    transitionHelper_ = std::move(helper);
+    setTransitioningDelegate(transitionHelper_);
+}
+
+std::shared_ptr<QMUIVCOptionsViewController> QMUIVCOptionsViewController::createWithPickerHandler(
+    std::shared_ptr<QMUIVCPickerHandler> handler) {
+    auto overlay = makeOptionsOverlay(kOptionsPickerInterface);
+    overlay->pickerHandler_ = std::move(handler);
+    return overlay;
+}
+
+std::shared_ptr<QMUIVCOptionsViewController> QMUIVCOptionsViewController::createWithTableHandler(
+    std::shared_ptr<QMUIVCTableHandler> handler) {
+    auto overlay = makeOptionsOverlay(kOptionsTableInterface);
+    overlay->tableHandler_ = std::move(handler);
+    overlay->setTransitionHelper(std::make_shared<QMUIVCOverlayPushTransitionHelper>());
+    return overlay;
+}
+
+std::shared_ptr<QMUIVCOptionsViewController> QMUIVCOptionsViewController::createOverlayWithTableHandler(
+    std::shared_ptr<QMUIVCTableHandler> handler) {
+    auto overlay = makeOptionsOverlay(kOptionsListInterface);
+    overlay->tableHandler_ = std::move(handler);
+    return overlay;
+}
+
+std::shared_ptr<QMUIVCOptionsViewController> QMUIVCOptionsViewController::createWithDatePickerHandler(
+    std::shared_ptr<QMUIVCDatePickerHandler> handler, std::optional<foundation::Date> initialDate,
+    std::optional<foundation::Date> minimumDate, std::optional<foundation::Date> maximumDate) {
+    auto overlay = makeOptionsOverlay(kOptionsDatePickerInterface);
+    overlay->datePickerHandler_ = std::move(handler);
+    overlay->initialDate_ = initialDate;
+    overlay->minimumDate_ = minimumDate;
+    overlay->maximumDate_ = maximumDate;
+    return overlay;
+}
+
+void QMUIVCOptionsViewController::loadView() {
+    // The four layouts: a dimmed background that closes the overlay, and the control.
+    const auto bounds = uikit::UIScreen::mainScreen().bounds();
+    auto root = std::make_shared<uikit::UIView>(bounds);
+    const std::string name = nibName().value_or("");
+    auto self = std::static_pointer_cast<QMUIVCOptionsViewController>(shared_from_this());
+    if (name == kOptionsTableInterface) {
+        auto table = std::make_shared<uikit::UITableView>(bounds, uikit::UITableViewStyle::grouped);
+        table->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+        root->addSubview(table);
+        tableView_ = table;
+        setView(root);
+        return;
+    }
+    auto background = std::make_shared<uikit::UIButton>(bounds);
+    background->setBackgroundColor(uikit::UIColor(0, 0, 0, 0.25));
+    background->addTarget(self, uikit::selector<&QMUIVCOptionsViewController::dismissAction>("dismissAction:"),
+                          uikit::UIControlEventTouchUpInside);
+    root->addSubview(background);
+    const uikit::CGRect panel{0, bounds.size.height - 260, bounds.size.width, 260};
+    if (name == kOptionsPickerInterface) {
+        auto picker = uikit::UIPickerView::create(panel);
+        root->addSubview(picker);
+        pickerView_ = picker;
+    } else if (name == kOptionsDatePickerInterface) {
+        auto picker = uikit::UIDatePicker::create(panel);
+        picker->setDatePickerMode(uikit::UIDatePickerMode::date);
+        picker->addTarget(self,
+                          uikit::selector<&QMUIVCOptionsViewController::dateChangedAction>("dateChangedAction:"),
+                          uikit::UIControlEventValueChanged);
+        root->addSubview(picker);
+        datePicker_ = picker;
+    } else {
+        auto table = std::make_shared<uikit::UITableView>(panel, uikit::UITableViewStyle::plain);
+        root->addSubview(table);
+        tableView_ = table;
+    }
+    setView(root);
+}
+
+void QMUIVCOptionsViewController::viewDidLoad() {
+    uikit::UIViewController::viewDidLoad();
+    if (pickerHandler_) {
+        if (auto picker = pickerView()) {
+            picker->setDelegate(pickerHandler_);
+            picker->setDataSource(pickerHandler_);
+        }
+    }
+    if (tableHandler_) {
+        if (auto table = tableView()) {
+            table->setDelegate(tableHandler_);
+            table->setDataSource(tableHandler_);
+        }
+    }
+    if (datePickerHandler_) {
+        if (auto picker = datePicker()) {
+            picker->setDate(initialDate_.value_or(foundation::Clock::current().now()));
+            picker->setMinimumDate(minimumDate_);
+            picker->setMaximumDate(maximumDate_);
+        }
+    }
+    canDismiss_ = true;
+}
+
+void QMUIVCOptionsViewController::viewWillDisappear(bool animated) {
+    uikit::UIViewController::viewWillDisappear(animated);
+    canDismiss_ = !isBeingDismissed();
+}
+
+void QMUIVCOptionsViewController::dismissAction(const std::shared_ptr<foundation::NSObject>&) {
+    dismissViewController();
+}
+
+void QMUIVCOptionsViewController::dateChangedAction(const std::shared_ptr<foundation::NSObject>&) {
+    auto picker = datePicker();
+    if (datePickerHandler_ && picker) datePickerHandler_->viewControllerDateSelected(*this, picker->date());
+}
+
+void QMUIVCOptionsViewController::dismissViewController() {
+    if (!canDismiss_) return;
+    if (auto presenting = presentingViewController()) {
+        presenting->dismiss(true);
+    } else if (auto navigation = navigationController()) {
+        navigation->popViewController(true);
+    }
+}
+
+}  // namespace qmuiviewcontrollers
