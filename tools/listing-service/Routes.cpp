@@ -16,6 +16,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerAlertRoutes(router, data);
     registerInquiryRoutes(router, data.listings);
     registerWebRoutes(router, data.listings);
+    registerBrowserRoutes(router);
     registerRemoteConfigRoutes(router, data.listings);
     registerUserPoolRoutes(router);
     registerAdRoutes(router);

@@ -27,6 +27,7 @@ void registerImageRoutes(Router& router, const ListingData& listings);
 void registerAlertRoutes(Router& router, const ServiceData& data);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
 void registerWebRoutes(Router& router, const ListingData& listings);
+void registerBrowserRoutes(Router& router);
 void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
 void registerUserPoolRoutes(Router& router);
 void registerAdRoutes(Router& router);

@@ -80,8 +80,12 @@ TEST_F(FormCells, PhoneAndCurrencyRowsShowTheFormattedTextWhileTyping) {
 
 TEST_F(FormCells, EndingAnEditShowsTheMessageOfAnInvalidRowAndTheOlderCellMarksAtOnce) {
     show(formtest::formWithRows(Array{
-        Dict{{"CellType", "Field"}, {"Name", "mail"}, {"ValueType", "Email"}, {"Required", true},
-             {"KeyboardType", "Email"}, {"ValidationKey", "validation.email"}},
+        Dict{{"CellType", "Field"},
+             {"Name", "mail"},
+             {"ValueType", "Email"},
+             {"Required", true},
+             {"KeyboardType", "Email"},
+             {"ValidationKey", "validation.email"}},
         Dict{{"CellType", "FieldOld"}, {"Name", "oldMail"}, {"ValueType", "Email"}, {"Required", true}},
     }));
     formtest::ChangeCounter changes(form->configuration());
@@ -150,8 +154,8 @@ TEST_F(FormCells, ReturnMovesOnlyBetweenTextCellsWhileTheArrowMovesToAnyNextCell
 }
 
 TEST_F(FormCells, AMultiLineCellWritesEveryChangeAndShowsItsPlaceholderOverBlanks) {
-    show(formtest::formWithRows(
-        Array{Dict{{"CellType", "Text"}, {"Name", "message"}, {"PlaceholderKey", "message.hint"}, {"MaximumLength", 8}}}));
+    show(formtest::formWithRows(Array{
+        Dict{{"CellType", "Text"}, {"Name", "message"}, {"PlaceholderKey", "message.hint"}, {"MaximumLength", 8}}}));
     formtest::ChangeCounter changes(form->configuration());
     auto cell = cellAt<qmvc::QMUIVCTextViewCell>(0);
     ASSERT_TRUE(cell);
@@ -176,8 +180,8 @@ TEST_F(FormCells, AControlChangeWritesTheRowAndAnnouncesIt) {
                    {"Options", Array{Dict{{"LabelKey", "a"}, {"OptionValue", "A"}},
                                      Dict{{"LabelKey", "b"}, {"OptionValue", "B"}}}},
                    {"DefaultValue", "B"}};
-    Dict accurate{{"CellType", "AccurateSlider"}, {"Name", "area"}, {"MinValue", 0}, {"MaxValue", 100},
-                  {"ValueType", "Decimal"}};
+    Dict accurate{
+        {"CellType", "AccurateSlider"}, {"Name", "area"}, {"MinValue", 0}, {"MaxValue", 100}, {"ValueType", "Decimal"}};
     Dict stepper{{"CellType", "Stepper"}, {"Name", "rooms"}, {"MinValue", 0}, {"MaxValue", 10}};
     show(formtest::formWithRows(Array{segmented, accurate, stepper}));
     formtest::ChangeCounter changes(form->configuration());
@@ -232,9 +236,8 @@ TEST_F(FormCells, TheSliderSnapsToItsStepWithHalvesAwayFromZero) {
     }
 
     // A row naming its own transformer class gets an instance of it.
-    show(formtest::formWithRows(Array{Dict{{"CellType", "Slider"},
-                                           {"Name", "s"},
-                                           {"ValueTransformerClass", "QMUIVCStepperRowValueTransformer"}}}));
+    show(formtest::formWithRows(Array{
+        Dict{{"CellType", "Slider"}, {"Name", "s"}, {"ValueTransformerClass", "QMUIVCStepperRowValueTransformer"}}}));
     auto cell = cellAt<qmvc::QMUIVCSliderCell>(0);
     ASSERT_TRUE(cell);
     EXPECT_TRUE(std::dynamic_pointer_cast<qmvc::QMUIVCStepperRowValueTransformer>(cell->valueTransformer()));
@@ -260,9 +263,8 @@ TEST_F(FormCellStyling, MissingStylesKeepLabelsResetFieldsAndClearSegments) {
                        {"big", Dict{{"Name", "Open Sans"}, {"Size", 17}, {"ColorID", "accent"}}}}},
         {"ControlStyles", Dict{{"Label", "small"}, {"Value", "big"}, {"Button", "big"}, {"SegmentedControl", "big"}}}};
     auto definition = qmvc::QMUIVCFormStylingDefinition::initWithRootDict(&root);
-    Dict segmented{{"CellType", "Segmented"},
-                   {"Name", "kind"},
-                   {"Options", Array{Dict{{"LabelKey", "a"}, {"OptionValue", "A"}}}}};
+    Dict segmented{
+        {"CellType", "Segmented"}, {"Name", "kind"}, {"Options", Array{Dict{{"LabelKey", "a"}, {"OptionValue", "A"}}}}};
     auto controller = std::make_shared<formtest::RecordingForm>();
     controller->setStylingDefinition(definition);
     install(controller, formtest::formWithRows(Array{

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCControlCells.hpp"
@@ -29,8 +31,8 @@ Dict buttonRow(const char* name, bool extendedOnly = false) {
 class FormViewController : public FormScreenTest {};
 
 TEST_F(FormViewController, ExtendedModeInsertsTheExtendedOnlyRowsAndReloadsTheRowBefore) {
-    Dict email{{"CellType", "Field"}, {"Name", "mail"}, {"ValueType", "Email"}, {"Required", true},
-               {"ExtendedView", true}};
+    Dict email{
+        {"CellType", "Field"}, {"Name", "mail"}, {"ValueType", "Email"}, {"Required", true}, {"ExtendedView", true}};
     show(formWithRows(Array{buttonRow("a"), buttonRow("b"), buttonRow("c", true), Value(email)}));
     auto table = form->tableView();
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
@@ -77,11 +79,10 @@ TEST_F(FormViewController, HeaderAndFooterHeightsFollowTheTableStyleAndTheSectio
         double footer;
     };
     const double smallest = std::numeric_limits<double>::min();
-    for (const auto& c : {Case{uikit::UITableViewStyle::grouped, 0, 55, 25},
-                          Case{uikit::UITableViewStyle::grouped, 1, 37, 25},
-                          Case{uikit::UITableViewStyle::grouped, 2, 10, 10},
-                          Case{uikit::UITableViewStyle::plain, 0, 37, 25},
-                          Case{uikit::UITableViewStyle::plain, 2, smallest, 0}}) {
+    for (const auto& c :
+         {Case{uikit::UITableViewStyle::grouped, 0, 55, 25}, Case{uikit::UITableViewStyle::grouped, 1, 37, 25},
+          Case{uikit::UITableViewStyle::grouped, 2, 10, 10}, Case{uikit::UITableViewStyle::plain, 0, 37, 25},
+          Case{uikit::UITableViewStyle::plain, 2, smallest, 0}}) {
         auto controller = std::make_shared<RecordingForm>(c.style);
         ASSERT_TRUE(controller->setupWithCofigurationData(description));
         auto& table = *controller->tableView();
@@ -217,9 +218,9 @@ TEST_F(FormViewController, InstallingAFormSetsTheTitleAndTheTableBlocksAndAFaile
     Dict description = formWithRows(Array{buttonRow("a")});
     description.set("TitleKey", "form.title");
     description.set("Header", Dict{{"HeaderType", "GTCPrivacyPolicy"},
-                                 {"LabelKey", "terms"},
-                                 {"GTCURLKey", "https://www.example.ch/agb"},
-                                 {"PrivacyPolicyURLKey", "not an address"}});
+                                   {"LabelKey", "terms"},
+                                   {"GTCURLKey", "https://www.example.ch/agb"},
+                                   {"PrivacyPolicyURLKey", "not an address"}});
     show(description);
     EXPECT_EQ(form->title(), "form.title");
     auto block = std::dynamic_pointer_cast<QMUIVCPrivacyPolicyHeaderView>(form->tableView()->tableHeaderView());
@@ -231,18 +232,18 @@ TEST_F(FormViewController, InstallingAFormSetsTheTitleAndTheTableBlocksAndAFaile
     EXPECT_EQ(block->gtcURL()->absoluteString(), "https://www.example.ch/agb");
     EXPECT_FALSE(block->privacyPolicyURL());
 
-    std::vector<std::string> opened;
-    setFormLinkOpener([&](const foundation::URL& url, const std::string& title) {
-        opened.push_back(url.absoluteString() + " " + title);
-    });
-    block->gtcAction(nullptr);
+    // No address: the link does nothing. One the browser refuses (not https): the invalid-address alert.
     block->privacyPolicyAction(nullptr);
-    setFormLinkOpener(nullptr);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.example.ch/agb " +
-                                                formApplicationText("label.generalTermsAndConditions")}));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(form->presentedViewController(), nullptr);
+    block->setGtcURL(foundation::URL::create("http://www.example.ch/agb"));
+    block->gtcAction(nullptr);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(std::dynamic_pointer_cast<uikit::UIAlertController>(form->presentedViewController()));
 
-    const Dict broken{{"Sections", Array{Dict{{"Rows", Array{Dict{{"CellType", "Segmented"},
-                                                                    {"Options", Array{Dict{{"LabelKey", "x"}}}}}}}}}}};
+    const Dict broken{
+        {"Sections",
+         Array{Dict{{"Rows", Array{Dict{{"CellType", "Segmented"}, {"Options", Array{Dict{{"LabelKey", "x"}}}}}}}}}}};
     EXPECT_FALSE(form->setupWithCofigurationData(broken));
     EXPECT_EQ(form->configuration(), nullptr);
     EXPECT_EQ(form->numberOfSectionsInTableView(*form->tableView()), 0);
@@ -265,4 +266,32 @@ TEST_F(FormViewController, CellsShowTheirRowWithTheSeparatorRuleAndTheRowBackgro
 
     hiddenCell->adjustSeparatorFor(true);
     EXPECT_EQ(hiddenCell->separatorInset().left, 17);
+}
+
+TEST_F(FormViewController, BlockHeightsComeFromTheirViewsAndAnInfoFooterAddsItsMeasuredText) {
+    const Dict annotation{{"HeaderType", "Annotation"}, {"LabelKey", "note"}};
+    const Dict info{{"HeaderType", "InfoAnnotation"},
+                    {"LabelKey", "note"},
+                    {"InfoKey", "A longer remark below the section that wraps onto more than one line of the screen."}};
+    const Dict section{{"Header", annotation}, {"Footer", info}, {"Rows", Array{buttonRow("a")}}};
+    const Dict plainFooter{{"Footer", annotation}, {"Rows", Array{buttonRow("b")}}};
+    show(formWithSections(Array{section, plainFooter}), uikit::UITableViewStyle::grouped);
+    auto& table = *form->tableView();
+    auto header =
+        std::dynamic_pointer_cast<QMUIVCAnnotationHeaderView>(form->tableViewViewForHeaderInSection(table, 0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->label()->text(), "note");
+    EXPECT_EQ(form->tableViewHeightForHeaderInSection(table, 0), header->frame().size.height);
+    EXPECT_EQ(form->tableViewHeightForFooterInSection(table, 1), header->frame().size.height);
+
+    auto footer =
+        std::dynamic_pointer_cast<QMUIVCInfoAnnotationHeaderView>(form->tableViewViewForFooterInSection(table, 0));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->infoLabel()->numberOfLines(), 0);
+    const auto text = uikit::boundingRectWithSize(
+        footer->infoLabel()->text().value_or(""), {uikit::UIScreen::mainScreen().bounds().size.width - 20, 1e30},
+        uikit::NSStringDrawingUsesLineFragmentOrigin,
+        {{std::string(uikit::NSFontAttributeName), uikit::UIFont::systemFontOfSize(14)}});
+    EXPECT_GT(text.size.height, 20);
+    EXPECT_DOUBLE_EQ(form->tableViewHeightForFooterInSection(table, 0), footer->frame().size.height + text.size.height);
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
-#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
 
@@ -360,15 +360,16 @@ uikit::CGFloat QMUIVCFormViewController::calculateFormHeight() {
     auto table = tableView();
     const auto& header = table->tableHeaderView();
     const auto& footer = table->tableFooterView();
-    uikit::CGFloat height =
-        (header ? header->bounds().size.height : 0) + (footer ? footer->bounds().size.height : 0);
+    uikit::CGFloat height = (header ? header->bounds().size.height : 0) + (footer ? footer->bounds().size.height : 0);
     if (!configuration_) return height;
     const auto& sections = configuration_->sections();
     for (std::size_t s = 0; s < sections.size(); ++s) {
         const auto section = static_cast<long>(s);
-        height += tableViewHeightForHeaderInSection(*table, section) + tableViewHeightForFooterInSection(*table, section);
+        height +=
+            tableViewHeightForHeaderInSection(*table, section) + tableViewHeightForFooterInSection(*table, section);
         const auto rows = tableViewNumberOfRowsInSection(*table, section);
-        for (long r = 0; r < rows; ++r) height += tableViewHeightForRowAtIndexPath(*table, uikit::IndexPath::forRow(r, section));
+        for (long r = 0; r < rows; ++r)
+            height += tableViewHeightForRowAtIndexPath(*table, uikit::IndexPath::forRow(r, section));
     }
     return height;
 }

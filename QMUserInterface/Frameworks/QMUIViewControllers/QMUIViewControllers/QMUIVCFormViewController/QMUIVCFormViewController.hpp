@@ -30,7 +30,8 @@ public:
 
 /// The view of a header or footer block, built anew from its interface file with the controller
 /// as owner; null when the file does not load or starts with another object.
-uikit::UIViewPtr headerView(const QMUIVCFormHeader& header, const std::shared_ptr<QMUIVCFormConfiguration>& configuration,
+uikit::UIViewPtr headerView(const QMUIVCFormHeader& header,
+                            const std::shared_ptr<QMUIVCFormConfiguration>& configuration,
                             const std::shared_ptr<uikit::UIViewController>& viewController);
 
 class QMUIVCFormViewController : public uikit::UITableViewController, public QMUIVCFormCellDelegate {

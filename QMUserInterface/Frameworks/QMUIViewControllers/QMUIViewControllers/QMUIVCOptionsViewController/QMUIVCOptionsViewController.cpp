@@ -97,8 +97,7 @@ void QMUIVCOptionsViewController::loadView() {
     } else if (name == kOptionsDatePickerInterface) {
         auto picker = uikit::UIDatePicker::create(panel);
         picker->setDatePickerMode(uikit::UIDatePickerMode::date);
-        picker->addTarget(self,
-                          uikit::selector<&QMUIVCOptionsViewController::dateChangedAction>("dateChangedAction:"),
+        picker->addTarget(self, uikit::selector<&QMUIVCOptionsViewController::dateChangedAction>("dateChangedAction:"),
                           uikit::UIControlEventValueChanged);
         root->addSubview(picker);
         datePicker_ = picker;

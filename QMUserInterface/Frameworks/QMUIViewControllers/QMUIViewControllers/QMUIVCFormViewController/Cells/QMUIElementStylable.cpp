@@ -1,6 +1,5 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
 
-
 namespace qmuiviewcontrollers {
 
 void applyLabelControlStyle(uikit::UILabel& label, const QMUIVCFormStylingDefinition& definition,

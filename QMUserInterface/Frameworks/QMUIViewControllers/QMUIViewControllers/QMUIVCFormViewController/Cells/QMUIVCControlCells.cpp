@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
-#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCRowValuesInternal.hpp"
 
@@ -13,9 +13,7 @@ namespace qmuiviewcontrollers {
 
 namespace {
 
-float controlCellFloatOf(const foundation::Value& value) {
-    return static_cast<float>(rowvalues::doubleValueOf(value));
-}
+float controlCellFloatOf(const foundation::Value& value) { return static_cast<float>(rowvalues::doubleValueOf(value)); }
 
 }  // namespace
 

@@ -17,16 +17,13 @@ namespace {
 
 // Indexed by cell type; the two picker types share one class.
 constexpr std::array<std::string_view, 20> kFormCellClassByCellType = {
-    "QMUIVCTextFieldCell",   "QMUIVCTextViewCell",
-    "QMUIVCTextFieldOldCell", "QMUIVCTextViewOldCell",
-    "QMUIVCPickerCell",      "QMUIVCPickerCell",
-    "QMUIVCStepperCell",     "QMUIVCSwitchCell",
-    "QMUIVCSliderCell",      "QMUIVCSegmentedCell",
-    "QMUIVCButtonCell",      "QMUIVCImageButtonCell",
-    "QMUIVCAccurateSliderCell", "QMUIVCAnnotationCell",
-    "QMUIVCLabelValueAccessoryCell", "QMUIVCImageTextFieldCell",
-    "QMUIVCLabelValueCell",  "QMUIVCSeparatorCell",
-    "QMUIVCPickerControlCell", "QMUIVCContainerViewCell",
+    "QMUIVCTextFieldCell",      "QMUIVCTextViewCell",      "QMUIVCTextFieldOldCell",
+    "QMUIVCTextViewOldCell",    "QMUIVCPickerCell",        "QMUIVCPickerCell",
+    "QMUIVCStepperCell",        "QMUIVCSwitchCell",        "QMUIVCSliderCell",
+    "QMUIVCSegmentedCell",      "QMUIVCButtonCell",        "QMUIVCImageButtonCell",
+    "QMUIVCAccurateSliderCell", "QMUIVCAnnotationCell",    "QMUIVCLabelValueAccessoryCell",
+    "QMUIVCImageTextFieldCell", "QMUIVCLabelValueCell",    "QMUIVCSeparatorCell",
+    "QMUIVCPickerControlCell",  "QMUIVCContainerViewCell",
 };
 
 constexpr uikit::CGFloat kFormCellSeparatorLeftInset = 17;
@@ -42,12 +39,24 @@ std::string identifier(const QMUIVCFormRow& row) { return std::string(identifier
 
 const std::vector<std::string_view>& formCellIdentifiers() {
     static const auto* names = new std::vector<std::string_view>{
-        "QMUIVCAccurateSliderCell", "QMUIVCAnnotationCell",   "QMUIVCButtonCell",
-        "QMUIVCImageButtonCell",    "QMUIVCPickerCell",       "QMUIVCPickerControlCell",
-        "QMUIVCSegmentedCell",      "QMUIVCSliderCell",       "QMUIVCStepperCell",
-        "QMUIVCSwitchCell",         "QMUIVCTextFieldCell",    "QMUIVCTextFieldOldCell",
-        "QMUIVCImageTextFieldCell", "QMUIVCTextViewCell",     "QMUIVCTextViewOldCell",
-        "QMUIVCLabelValueCell",     "QMUIVCLabelValueAccessoryCell", "QMUIVCSeparatorCell",
+        "QMUIVCAccurateSliderCell",
+        "QMUIVCAnnotationCell",
+        "QMUIVCButtonCell",
+        "QMUIVCImageButtonCell",
+        "QMUIVCPickerCell",
+        "QMUIVCPickerControlCell",
+        "QMUIVCSegmentedCell",
+        "QMUIVCSliderCell",
+        "QMUIVCStepperCell",
+        "QMUIVCSwitchCell",
+        "QMUIVCTextFieldCell",
+        "QMUIVCTextFieldOldCell",
+        "QMUIVCImageTextFieldCell",
+        "QMUIVCTextViewCell",
+        "QMUIVCTextViewOldCell",
+        "QMUIVCLabelValueCell",
+        "QMUIVCLabelValueAccessoryCell",
+        "QMUIVCSeparatorCell",
         "QMUIVCContainerViewCell",
     };
     return *names;
@@ -87,9 +96,9 @@ void QMUIVCFormCell::setupWithRowConfiguration(std::shared_ptr<QMUIVCFormRow> ro
     delegate_ = std::move(delegate);
     rowConfig_ = std::move(row);
     if (rowConfig_ && rowConfig_->valueTransformerClassName()) {
-        // A name that names no transformer class leaves the cell without one.
-        valueTransformer_ = QMUIVCRowValueTransformer::transformerWithClassName(*rowConfig_->valueTransformerClassName());
-        if (valueTransformer_) valueTransformer_->setRowConfig(rowConfig_);
+        // Made with its plain initialiser; a name that names no transformer class leaves the cell without one.
+        valueTransformer_ =
+            QMUIVCRowValueTransformer::transformerWithClassName(*rowConfig_->valueTransformerClassName());
     } else {
         valueTransformer_ = defaultValueTransformer();
     }

@@ -81,7 +81,6 @@ public:
     void adjustSeparatorFor(bool extendedViewMode);
     void resetValues();
 
-
 protected:
     /// Announces a change of the row's value: the configuration of the row's section posts it.
     void postRowChanged() const;

@@ -99,9 +99,8 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         cell->setValidationErrorLabel(message);
         return cell;
     });
-    registerFormCellNib(path, "QMUIVCTextViewOldCell", [] {
-        return makeFormNibMultiLineCell<QMUIVCTextViewOldCell>("QMUIVCTextViewOldCell", 132);
-    });
+    registerFormCellNib(path, "QMUIVCTextViewOldCell",
+                        [] { return makeFormNibMultiLineCell<QMUIVCTextViewOldCell>("QMUIVCTextViewOldCell", 132); });
     registerFormCellNib(path, "QMUIVCSwitchCell", [] {
         auto cell = makeFormNibCell<QMUIVCSwitchCell>("QMUIVCSwitchCell", 44);
         cell->setLabel(addFormNibTitle(cell, {17, 0, 280, 44}));
@@ -149,9 +148,9 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         cell->setSlider(slider);
         cell->setStepper(stepper);
         connectFormNibValueChanged<QMUIVCAccurateSliderCell, &QMUIVCAccurateSliderCell::valueChangedAction>(cell,
-                                                                                                          *slider);
+                                                                                                            *slider);
         connectFormNibValueChanged<QMUIVCAccurateSliderCell, &QMUIVCAccurateSliderCell::valueChangedAction>(cell,
-                                                                                                          *stepper);
+                                                                                                            *stepper);
         return cell;
     });
     registerFormCellNib(path, "QMUIVCStepperCell", [] {

@@ -59,7 +59,8 @@ void QMUIVCLabelValueAccessoryCell::applyStyle(const QMUIVCFormStylingDefinition
 
 void QMUIVCAnnotationCell::configureCell() {
     if (auto l = label()) l->setText(localizedLabel());
-    if (auto icon = iconView()) icon->setImage(formApplicationImage(rowConfig() ? rowConfig()->imageName() : std::nullopt));
+    if (auto icon = iconView())
+        icon->setImage(formApplicationImage(rowConfig() ? rowConfig()->imageName() : std::nullopt));
 }
 
 void QMUIVCAnnotationCell::applyStyle(const QMUIVCFormStylingDefinition& definition) {

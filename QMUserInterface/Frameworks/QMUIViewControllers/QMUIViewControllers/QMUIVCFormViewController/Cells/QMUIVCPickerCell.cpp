@@ -83,10 +83,10 @@ long QMUIVCPickerCell::indexForSelectedOption() const {
 std::string QMUIVCPickerCell::dateStringFromDate(foundation::Date date, const std::optional<std::string>& format) {
     if (!format) return QMUIVCFormRow::dateStringFromDate(date);
     const foundation::Calendar gregorian(foundation::Calendar::Identifier::gregorian);
-    return foundation::stringWithFormatOrPlainText(
-        *format, {gregorian.component(foundation::CalendarComponent::day, date),
-                  gregorian.component(foundation::CalendarComponent::month, date),
-                  gregorian.component(foundation::CalendarComponent::year, date)});
+    return foundation::stringWithFormatOrPlainText(*format,
+                                                   {gregorian.component(foundation::CalendarComponent::day, date),
+                                                    gregorian.component(foundation::CalendarComponent::month, date),
+                                                    gregorian.component(foundation::CalendarComponent::year, date)});
 }
 
 // MARK: - opening an overlay
@@ -155,8 +155,8 @@ void QMUIVCPickerCell::showPickerAction(const std::shared_ptr<foundation::NSObje
     if (row->shouldPostNotifications()) {
         foundation::NotificationCenter::defaultCenter()->post(
             std::string(QMUIVCValuePickerShowingNotification), self(),
-            foundation::NotificationUserInfo{{std::string(QMUIVCUserInfoKeyPickerFieldName),
-                                              row->name().value_or("")}});
+            foundation::NotificationUserInfo{
+                {std::string(QMUIVCUserInfoKeyPickerFieldName), row->name().value_or("")}});
     }
 }
 
@@ -204,7 +204,9 @@ long QMUIVCPickerCell::tableViewNumberOfRowsInSection(uikit::UITableView&, long)
 std::shared_ptr<uikit::UITableViewCell> QMUIVCPickerCell::tableViewCellForRowAtIndexPath(
     uikit::UITableView& tableView, const uikit::IndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCell(kPickerCellOptionReuseIdentifier);
-    if (!cell) cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, kPickerCellOptionReuseIdentifier);
+    if (!cell)
+        cell =
+            uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, kPickerCellOptionReuseIdentifier);
     const auto& config = rowConfig();
     if (config && indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < config->options().size()) {
         cell->textLabel()->setText(QMUIVCFormConfigurationEntity::localizationForKey(

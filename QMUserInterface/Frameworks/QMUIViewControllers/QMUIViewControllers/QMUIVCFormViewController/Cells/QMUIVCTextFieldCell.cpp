@@ -1,5 +1,6 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/Text.hpp"
@@ -9,7 +10,6 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
-#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
 
@@ -28,7 +28,8 @@ void showMandatoryMarker(uikit::UITextField& field, bool show) {
         field.setRightViewMode(uikit::UITextFieldViewMode::never);
         return;
     }
-    auto marker = std::make_shared<uikit::UIImageView>(uikit::UIImage::named(std::string(kQMUIVCMandatoryFieldImagePath)));
+    auto marker =
+        std::make_shared<uikit::UIImageView>(uikit::UIImage::named(std::string(kQMUIVCMandatoryFieldImagePath)));
     marker->setContentMode(uikit::UIViewContentMode::scaleAspectFill);
     field.setRightView(marker);
     field.setRightViewMode(uikit::UITextFieldViewMode::unlessEditing);
@@ -131,8 +132,8 @@ foundation::Value QMUIVCSingleLineTextCell::convertStringToValue(const std::stri
 void QMUIVCSingleLineTextCell::setupInputAccessoryView() {
     auto field = textField();
     if (!field || field->inputAccessoryView()) return;
-    auto toolbar = std::make_shared<uikit::UIToolbar>(
-        uikit::CGRect{0, 0, uikit::UIScreen::mainScreen().bounds().size.width, 44});
+    auto toolbar =
+        std::make_shared<uikit::UIToolbar>(uikit::CGRect{0, 0, uikit::UIScreen::mainScreen().bounds().size.width, 44});
     toolbar->setTranslucent(true);
     auto self = std::static_pointer_cast<QMUIVCSingleLineTextCell>(shared_from_this());
     toolbar->setItems({

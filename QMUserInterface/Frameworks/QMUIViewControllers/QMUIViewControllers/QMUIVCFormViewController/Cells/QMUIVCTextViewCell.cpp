@@ -37,8 +37,8 @@ void QMUIVCMultiLineTextCell::updateRowValue() {
 void QMUIVCMultiLineTextCell::setupInputAccessoryView() {
     auto view = textView();
     if (!view || view->inputAccessoryView()) return;
-    auto toolbar = std::make_shared<uikit::UIToolbar>(
-        uikit::CGRect{0, 0, uikit::UIScreen::mainScreen().bounds().size.width, 44});
+    auto toolbar =
+        std::make_shared<uikit::UIToolbar>(uikit::CGRect{0, 0, uikit::UIScreen::mainScreen().bounds().size.width, 44});
     toolbar->setTranslucent(true);
     auto self = std::static_pointer_cast<QMUIVCMultiLineTextCell>(shared_from_this());
     toolbar->setItems({

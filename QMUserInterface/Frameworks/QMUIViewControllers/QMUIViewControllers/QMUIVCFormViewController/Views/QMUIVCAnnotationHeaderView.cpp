@@ -1,26 +1,11 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
 
-#include <mutex>
-
 #include "Platform/Foundation/MainThread.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCell.hpp"
 
 namespace qmuiviewcontrollers {
-
-namespace {
-
-QMUIVCFormLinkOpener& installedFormLinkOpener() {
-    static auto* opener = new QMUIVCFormLinkOpener();
-    return *opener;
-}
-
-}  // namespace
-
-void setFormLinkOpener(QMUIVCFormLinkOpener opener) {
-    foundation::dispatchPreconditionOnMain("setFormLinkOpener");
-    installedFormLinkOpener() = std::move(opener);
-}
 
 void QMUIVCPrivacyPolicyHeaderView::gtcAction(const std::shared_ptr<foundation::NSObject>&) {
     if (gtcURL_) openURLInWebView(*gtcURL_, formApplicationText("label.generalTermsAndConditions"));
@@ -32,12 +17,15 @@ void QMUIVCPrivacyPolicyHeaderView::privacyPolicyAction(const std::shared_ptr<fo
 
 void QMUIVCPrivacyPolicyHeaderView::openURLInWebView(const foundation::URL& url, const std::string& title) {
     foundation::dispatchPreconditionOnMain("QMUIVCPrivacyPolicyHeaderView");
-    // The browser opens https addresses only; any other gets the invalid-address alert.
-    if (url.scheme() != "https") {
+    auto browser = QMUIVCBrowserViewController::createBrowserWithRequest(foundation::URLRequest(url), title);
+    if (!browser) {
+        // The browser opens https addresses only.
         QMUIAlerts::showInvalidUrlAlert();
         return;
     }
-    if (const auto& opener = installedFormLinkOpener()) opener(url, title);
+    browser->setModalTransitionStyle(uikit::UIModalTransitionStyle::flipHorizontal);
+    browser->setModalPresentationStyle(uikit::UIModalPresentationStyle::fullScreen);
+    if (auto top = QMUIAlerts::topViewController()) top->present(browser, true);
 }
 
 }  // namespace qmuiviewcontrollers

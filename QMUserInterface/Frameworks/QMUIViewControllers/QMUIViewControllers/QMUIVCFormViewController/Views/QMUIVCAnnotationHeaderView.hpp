@@ -3,7 +3,6 @@
 // header builder: an annotation, an info annotation, and the terms-and-privacy
 // block whose two links open in the in-app browser.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,11 +43,6 @@ private:
     std::weak_ptr<uikit::UIImageView> iconView_;
 };
 
-/// Opens an https link of a form in the in-app browser (address, title), full screen with a
-/// horizontal flip; installed by the layer that owns the browser. Without one, nothing opens.
-using QMUIVCFormLinkOpener = std::function<void(const foundation::URL& url, const std::string& title)>;
-void setFormLinkOpener(QMUIVCFormLinkOpener opener);
-
 class QMUIVCPrivacyPolicyHeaderView : public uikit::UIView {
 public:
     using uikit::UIView::UIView;
@@ -65,6 +59,8 @@ public:
 
     void gtcAction(const std::shared_ptr<foundation::NSObject>& sender);
     void privacyPolicyAction(const std::shared_ptr<foundation::NSObject>& sender);
+    /// The in-app browser, full screen with a horizontal flip, on the top-most controller; an
+    /// address the browser refuses (not https) gets the invalid-address alert.
     void openURLInWebView(const foundation::URL& url, const std::string& title);
 
 private:
