@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/ScreenTestSupport.hpp"
 
@@ -157,8 +158,8 @@ TEST_F(AffordabilityCalculatorScreens, CancelledShareReportsItsCancelEvent) {
 TEST_F(AffordabilityCalculatorScreens, InfoScreenIsPushedAnewForEveryTap) {
     container_->infoButtonAction(nullptr);
     ASSERT_TRUE(uikit::settle());
-    auto first = std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorInfoViewController>(
-        navigation_->topViewController());
+    auto first =
+        std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorInfoViewController>(navigation_->topViewController());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(pages_.back(), "/buyingPriceCalcInfo");
     EXPECT_EQ(first->info.lock()->numberOfLines(), 0);
@@ -167,4 +168,26 @@ TEST_F(AffordabilityCalculatorScreens, InfoScreenIsPushedAnewForEveryTap) {
     container_->infoButtonAction(nullptr);
     ASSERT_TRUE(uikit::settle());
     EXPECT_NE(navigation_->topViewController(), first);
+}
+
+TEST_F(AffordabilityCalculatorScreens, TabletShareSheetIsAnArrowlessPopoverFromTheCentre) {
+    uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    type(QMUIVCAffordabilityCalculatorFormRowNameOwnCapital, foundation::Value(200000));
+    type(QMUIVCAffordabilityCalculatorFormRowNamePersonIncome, foundation::Value(150000));
+    auto result = calculate();
+    ASSERT_NE(result, nullptr);
+    result->shareAction(nullptr);
+    ASSERT_TRUE(uikit::settle());
+    auto sheet = result->presentedShareSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->modalPresentationStyle(), uikit::UIModalPresentationStyle::popover);
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->permittedArrowDirections(), 0ul);
+    EXPECT_EQ(popover->sourceView(), result->view());
+    const auto bounds = result->view()->bounds();
+    EXPECT_EQ(popover->sourceRect(),
+              (uikit::CGRect{{bounds.size.width / 2, bounds.size.height / 2}, {0, 0}}));
+    sheet->cancel();
+    ASSERT_TRUE(uikit::settle());
 }

@@ -18,7 +18,8 @@ using PopoverDict = foundation::Value::Dictionary;
 using PopoverArray = foundation::Value::Array;
 
 std::shared_ptr<QMUIVCOnboardingStep> popoverTestStep(PopoverDict step) {
-    PopoverDict sequence{{"SequenceID", "s"}, {"Steps", foundation::Value(PopoverArray{foundation::Value(std::move(step))})}};
+    PopoverDict sequence{{"SequenceID", "s"},
+                         {"Steps", foundation::Value(PopoverArray{foundation::Value(std::move(step))})}};
     auto loaded = QMUIVCOnboardingSequence::load(foundation::Value(std::move(sequence)));
     if (!loaded || loaded->steps().size() != 1) return nullptr;
     return loaded->steps().front();
@@ -81,7 +82,7 @@ public:
 class OnboardingPopover : public screentest::ScreenTest {
 protected:
     std::shared_ptr<QMUIVCOnboardingPopoverViewController> prepared(const std::shared_ptr<QMUIVCOnboardingStep>& step,
-                                                                     uikit::CGSize size = {0, 0}) {
+                                                                    uikit::CGSize size = {0, 0}) {
         auto popover = QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController();
         popover->prepare(step, size, root->view(), {{40, 60}, {40, 30}}, delegate_);
         return popover;
@@ -91,11 +92,12 @@ protected:
 };
 
 TEST_F(OnboardingPopover, RowsStepIsSixtyPointsPerRowAtTheRowsViewWidth) {
-    auto step = popoverTestStep(PopoverDict{
-        {"StepID", "rows"},
-        {"Style", "IconTextRows"},
-        {"Rows", foundation::Value(PopoverArray{foundation::Value(popoverIconRow("a")), foundation::Value(popoverIconRow("b")),
-                                                foundation::Value(popoverIconRow("c"))})}});
+    auto step =
+        popoverTestStep(PopoverDict{{"StepID", "rows"},
+                                    {"Style", "IconTextRows"},
+                                    {"Rows", foundation::Value(PopoverArray{foundation::Value(popoverIconRow("a")),
+                                                                            foundation::Value(popoverIconRow("b")),
+                                                                            foundation::Value(popoverIconRow("c"))})}});
     ASSERT_NE(step, nullptr);
     auto popover = prepared(step);
     const auto designWidth = popover->iconTextRowsView->bounds().size.width;

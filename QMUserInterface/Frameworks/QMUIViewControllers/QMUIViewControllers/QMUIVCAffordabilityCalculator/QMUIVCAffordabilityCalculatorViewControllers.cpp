@@ -117,20 +117,20 @@ std::shared_ptr<foundation::Bundle> registeredAffordabilityCalculatorBundle() {
     std::call_once(registered, [&bundle] {
         uikit::UIStoryboardDefinition definition;
         definition.initialScene = std::string(kAffordabilityContainerSceneIdentifier);
-        definition.scenes.emplace(std::string(kAffordabilityContainerSceneIdentifier),
-                                  uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorFormContainerViewController>(
-                                      buildAffordabilityContainerScene));
+        definition.scenes.emplace(
+            std::string(kAffordabilityContainerSceneIdentifier),
+            uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorFormContainerViewController>(
+                buildAffordabilityContainerScene));
         definition.scenes.emplace(std::string(kAffordabilityFormSceneIdentifier),
                                   uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorFormViewController>());
         definition.scenes.emplace(std::string(QMUIVCAffordabilityCalculatorResultSceneIdentifier),
                                   uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorResultViewController>(
                                       buildAffordabilityResultScene));
-        definition.scenes.emplace(std::string(QMUIVCAffordabilityCalculatorInfoSceneIdentifier),
-                                  uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorInfoViewController>(
-                                      buildAffordabilityInfoScene));
-        uikit::UIStoryboard::registerStoryboard(bundle->bundlePath(),
-                                                std::string(QMUIVCAffordabilityCalculatorStoryboardName),
-                                                std::move(definition));
+        definition.scenes.emplace(
+            std::string(QMUIVCAffordabilityCalculatorInfoSceneIdentifier),
+            uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorInfoViewController>(buildAffordabilityInfoScene));
+        uikit::UIStoryboard::registerStoryboard(
+            bundle->bundlePath(), std::string(QMUIVCAffordabilityCalculatorStoryboardName), std::move(definition));
         uikit::UINib::registerNib(bundle->bundlePath(), std::string(QMUIVCAffordabilityCalculatorResultCellIdentifier),
                                   buildAffordabilityResultCellNib);
     });
@@ -256,8 +256,9 @@ unsigned long QMUIVCAffordabilityCalculatorResultViewController::neededHightOfFo
                                                                                           : 0);
 }
 
-std::shared_ptr<uikit::UITableViewCell> QMUIVCAffordabilityCalculatorResultViewController::tableViewCellForRowAtIndexPath(
-    uikit::UITableView& table, const uikit::IndexPath& indexPath) {
+std::shared_ptr<uikit::UITableViewCell>
+QMUIVCAffordabilityCalculatorResultViewController::tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                                  const uikit::IndexPath& indexPath) {
     auto cell = table.dequeueReusableCell(std::string(QMUIVCAffordabilityCalculatorResultCellIdentifier), indexPath);
     auto resultCell = std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorResultTableViewCell>(cell);
     if (!resultCell || !affordabilityCalculatorResultModel) return cell;
@@ -279,7 +280,7 @@ uikit::UIViewPtr QMUIVCAffordabilityCalculatorResultViewController::tableViewVie
 }
 
 uikit::CGFloat QMUIVCAffordabilityCalculatorResultViewController::tableViewHeightForHeaderInSection(uikit::UITableView&,
-                                                                                                   long section) {
+                                                                                                    long section) {
     return section == 1 ? 20 : 0;
 }
 
@@ -291,7 +292,7 @@ uikit::UIViewPtr QMUIVCAffordabilityCalculatorResultViewController::tableViewVie
 }
 
 uikit::CGFloat QMUIVCAffordabilityCalculatorResultViewController::tableViewHeightForFooterInSection(uikit::UITableView&,
-                                                                                                   long section) {
+                                                                                                    long section) {
     return section == 1 ? static_cast<uikit::CGFloat>(neededHightOfFooterToCoverRest()) : 0;
 }
 
@@ -299,15 +300,18 @@ void QMUIVCAffordabilityCalculatorResultViewController::shareAction(const std::s
     foundation::dispatchPreconditionOnMain("QMUIVCAffordabilityCalculatorResultViewController::shareAction");
     if (!affordabilityCalculatorResultModel) return;
     std::vector<foundation::Value> items;
-    for (auto& text : QMUIVCAffordabilityCalculatorResultTable::buildUpActivityItemArray(*affordabilityCalculatorResultModel)) {
+    for (auto& text :
+         QMUIVCAffordabilityCalculatorResultTable::buildUpActivityItemArray(*affordabilityCalculatorResultModel)) {
         items.emplace_back(std::move(text));
     }
     auto sheet = std::make_shared<uikit::UIActivityViewController>(std::move(items), std::vector<uikit::UIActivity>{});
-    sheet->setValueForKey(std::any(calculatorLocalized("affordabilityCalculator.result.share.mail.subject")), "subject");
+    sheet->setValueForKey(std::any(calculatorLocalized("affordabilityCalculator.result.share.mail.subject")),
+                          "subject");
     std::weak_ptr<QMUIVCAffordabilityCalculatorResultViewController> weakSelf =
         std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorResultViewController>(shared_from_this());
     sheet->setCompletionWithItemsHandler([weakSelf](std::optional<std::string> activityType, bool completed,
-                                                    const std::vector<foundation::Value>&, const foundation::ErrorPtr&) {
+                                                    const std::vector<foundation::Value>&,
+                                                    const foundation::ErrorPtr&) {
         auto self = weakSelf.lock();
         if (!self || !self->affordabilityCalculatorResultEventTracking) return;
         if (auto event = QMUIVCAffordabilityCalculatorResultTable::shareCompletionEvent(activityType, completed)) {
@@ -351,33 +355,36 @@ void QMUIVCAffordabilityCalculatorFormContainerViewController::viewDidLoad() {
     if (auto item = infoPopoverButton.lock()) {
         item->setImage(uikit::UIImage::named("Info"));
         item->setTarget(self);
-        item->setAction(
-            uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::infoButtonAction>("infoButtonAction:"));
+        item->setAction(uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::infoButtonAction>(
+            "infoButtonAction:"));
     }
-    if (auto label = instructions.lock()) label->setText(calculatorLocalized("affordabilityCalculator.form.container.subTitle"));
+    if (auto label = instructions.lock())
+        label->setText(calculatorLocalized("affordabilityCalculator.form.container.subTitle"));
     if (auto button = resetInputValuesButton.lock()) {
         button->setTitle(calculatorLocalized("affordabilityCalculator.form.container.reset.button.title"),
                          uikit::UIControlStateNormal);
         button->layer()->setMasksToBounds(false);
-        button->addTarget(self,
-                          uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::resetInputValuesButtonAction>(
-                              "resetInputValuesButtonAction:"),
-                          uikit::UIControlEventTouchUpInside);
+        button->addTarget(
+            self,
+            uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::resetInputValuesButtonAction>(
+                "resetInputValuesButtonAction:"),
+            uikit::UIControlEventTouchUpInside);
     }
     if (auto button = calculateButton.lock()) {
         button->setTitle(calculatorLocalized("affordabilityCalculator.form.container.calculate.button.title"),
                          uikit::UIControlStateNormal);
-        button->addTarget(self,
-                          uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::calculateButtonAction>(
-                              "calculateButtonAction:"),
-                          uikit::UIControlEventTouchUpInside);
+        button->addTarget(
+            self,
+            uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::calculateButtonAction>(
+                "calculateButtonAction:"),
+            uikit::UIControlEventTouchUpInside);
     }
     if (auto button = infoButton.lock()) {
         button->layer()->setMasksToBounds(false);
-        button->addTarget(
-            self,
-            uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::infoButtonAction>("infoButtonAction:"),
-            uikit::UIControlEventTouchUpInside);
+        button->addTarget(self,
+                          uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::infoButtonAction>(
+                              "infoButtonAction:"),
+                          uikit::UIControlEventTouchUpInside);
     }
 }
 
@@ -434,7 +441,8 @@ void QMUIVCAffordabilityCalculatorFormContainerViewController::prepareToShowCalc
 
 void QMUIVCAffordabilityCalculatorFormContainerViewController::prepareToShowCalculatorResult() {
     if (!children().empty()) {
-        if (auto form = std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorFormViewController>(children().front())) {
+        if (auto form =
+                std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorFormViewController>(children().front())) {
             personIncome = form->personIncome;
             ownAssets = form->ownAssets;
         }
@@ -442,7 +450,8 @@ void QMUIVCAffordabilityCalculatorFormContainerViewController::prepareToShowCalc
     auto board = storyboard() ? storyboard() : affordabilityCalculatorStoryboard();
     if (!board) return;
     auto result = std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorResultViewController>(
-        board->instantiateViewControllerWithIdentifier(std::string(QMUIVCAffordabilityCalculatorResultSceneIdentifier)));
+        board->instantiateViewControllerWithIdentifier(
+            std::string(QMUIVCAffordabilityCalculatorResultSceneIdentifier)));
     if (!result) return;
     result->personIncome = personIncome;
     result->ownAssets = ownAssets;

@@ -112,7 +112,8 @@ void registerOnboardingStoryboard(const foundation::Bundle& bundle) {
 
 void QMUIVCOnboardingTextView::prepare(const std::shared_ptr<QMUIVCOnboardingTextStep>& withStep) {
     step_ = withStep;
-    if (auto label = textLabel.lock()) label->setText(onboardingLocalizedText(withStep ? withStep->text() : std::nullopt));
+    if (auto label = textLabel.lock())
+        label->setText(onboardingLocalizedText(withStep ? withStep->text() : std::nullopt));
 }
 
 void QMUIVCOnboardingTextImageView::prepare(const std::shared_ptr<QMUIVCOnboardingTextImageStep>& withStep) {
@@ -167,7 +168,8 @@ QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController() {
     auto popover = std::dynamic_pointer_cast<QMUIVCOnboardingPopoverViewController>(
         storyboard->instantiateInitialViewController());
     if (!popover) {
-        foundation::fatalError("QMUIVCOnboarding: the initial controller is not a QMUIVCOnboardingPopoverViewController");
+        foundation::fatalError(
+            "QMUIVCOnboarding: the initial controller is not a QMUIVCOnboardingPopoverViewController");
     }
     return popover;
 }
@@ -177,10 +179,9 @@ void QMUIVCOnboardingPopoverViewController::viewDidLoad() {
     setModalPresentationStyle(uikit::UIModalPresentationStyle::popover);
 }
 
-void QMUIVCOnboardingPopoverViewController::prepare(const std::shared_ptr<QMUIVCOnboardingStep>& forStep,
-                                                    uikit::CGSize with, const uikit::UIViewPtr& sourceView,
-                                                    uikit::CGRect sourceRect,
-                                                    std::weak_ptr<uikit::UIPopoverPresentationControllerDelegate> delegate) {
+void QMUIVCOnboardingPopoverViewController::prepare(
+    const std::shared_ptr<QMUIVCOnboardingStep>& forStep, uikit::CGSize with, const uikit::UIViewPtr& sourceView,
+    uikit::CGRect sourceRect, std::weak_ptr<uikit::UIPopoverPresentationControllerDelegate> delegate) {
     foundation::dispatchPreconditionOnMain("QMUIVCOnboardingPopoverViewController::prepare");
     auto root = view();
     while (!root->subviews().empty()) root->subviews().back()->removeFromSuperview();
@@ -190,7 +191,8 @@ void QMUIVCOnboardingPopoverViewController::prepare(const std::shared_ptr<QMUIVC
     if (!content) foundation::fatalError("QMUIVCOnboarding: the storyboard lacks the view of the step's style");
 
     uikit::CGRect contentRect{0, 0, with.width, with.height};
-    if (with.width == 0 && with.height == 0) contentRect = {0, 0, content->bounds().size.width, content->bounds().size.height};
+    if (with.width == 0 && with.height == 0)
+        contentRect = {0, 0, content->bounds().size.width, content->bounds().size.height};
     setPreferredContentSize(contentRect.size);
     content->setBounds(contentRect);
     root->setBounds(contentRect);

@@ -138,11 +138,13 @@ void QMUIVCOnboardingScenario::showStep(const std::shared_ptr<QMUIVCOnboardingSt
         advance();
         return;
     }
-    QMUIVCOnboardingPopoverRequest request{step, uikit::CGSize{0, 0}, host->sourceViewForStep(step),
-                                           host->sourceRectForStep(step), weak_from_this(), nullptr};
+    QMUIVCOnboardingPopoverRequest request{
+        step,   uikit::CGSize{0, 0}, host->sourceViewForStep(step), host->sourceRectForStep(step), weak_from_this(),
+        nullptr};
     request.popover = QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController();
-    request.popover->prepare(step, request.preferredContentSize, request.sourceView, request.sourceRect,
-                             std::static_pointer_cast<uikit::UIPopoverPresentationControllerDelegate>(shared_from_this()));
+    request.popover->prepare(
+        step, request.preferredContentSize, request.sourceView, request.sourceRect,
+        std::static_pointer_cast<uikit::UIPopoverPresentationControllerDelegate>(shared_from_this()));
     if (auto presenter = host->onboardingPresenterForSequence(currentSequence())) {
         presenter->presentOnboardingPopover(request);
     }
