@@ -78,9 +78,8 @@ void UITableViewDiffableDataSource::apply(const foundation::NSDiffableDataSource
         for (const auto& [from, to] : difference.moves) table->moveRow(from, to);
         if (!difference.deletedItems.empty()) table->deleteRows(difference.deletedItems, animation);
         if (!difference.insertedItems.empty()) table->insertRows(difference.insertedItems, animation);
-        auto reloaded = difference.reloadedItems;
-        reloaded.insert(reloaded.end(), difference.reconfiguredItems.begin(), difference.reconfiguredItems.end());
-        if (!reloaded.empty()) table->reloadRows(reloaded, animation);
+        // Reconfigured items are not reloaded: they keep their cells (below).
+        if (!difference.reloadedItems.empty()) table->reloadRows(difference.reloadedItems, animation);
     };
     auto finish = [completion = std::move(completion)](bool) mutable {
         if (completion) completion();
