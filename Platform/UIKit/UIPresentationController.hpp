@@ -142,6 +142,9 @@ public:
     /// The direction the arrow points, once laid out; unknown before, and when adapted.
     UIPopoverArrowDirection arrowDirection() const { return arrowDirection_; }
     std::shared_ptr<UIPopoverPresentationControllerDelegate> popoverDelegate() const;
+    /// The colour of the popover's frame and arrow; none keeps the standard background.
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = std::move(color); }
 
     CGRect frameOfPresentedViewInContainerView() const override;
     UIModalPresentationStyle adaptivePresentationStyle() const override { return UIModalPresentationStyle::fullScreen; }
@@ -165,6 +168,7 @@ private:
     std::optional<CGRect> barButtonItemFrame_;
     unsigned long permittedArrowDirections_ = UIPopoverArrowDirectionAny;
     UIPopoverArrowDirection arrowDirection_ = UIPopoverArrowDirectionUnknown;
+    std::optional<UIColor> backgroundColor_;
 };
 
 }  // namespace uikit

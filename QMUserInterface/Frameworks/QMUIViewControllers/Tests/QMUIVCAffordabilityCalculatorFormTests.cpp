@@ -5,6 +5,7 @@
 
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorForm.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorResult.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/FormTestSupport.hpp"
 
 using namespace formtest;
@@ -159,4 +160,31 @@ TEST_F(AffordabilityCalculatorResult, NoOwnFundsShowAnEmptyPercentage) {
         *QMUIVCBudgetCalculator::calculateBuyingPrice(120000, 0));
     EXPECT_EQ(titles[0][1], "Own funds ( %)");
     EXPECT_EQ(titles[0][2], "Mortgage ( %)");
+}
+
+TEST(AffordabilityCalculatorResultScreen, FooterFillsTheTableBelowItsRows) {
+    struct Case {
+        double tableHeight;
+        unsigned long footer;
+    };
+    for (const auto& c : {Case{700, 200}, Case{400, 0}, Case{500, 0}, Case{500.75, 0}, Case{520.9, 20}}) {
+        EXPECT_EQ(QMUIVCAffordabilityCalculatorResultTable::neededHightOfFooterToCoverRest(c.tableHeight), c.footer)
+            << c.tableHeight;
+    }
+}
+
+TEST(AffordabilityCalculatorResultScreen, ShareSheetOutcomesReportTheirEvents) {
+    using Table = QMUIVCAffordabilityCalculatorResultTable;
+    EXPECT_EQ(Table::shareCompletionEvent(std::nullopt, false), "buyingPriceShareObjectCanc");
+    EXPECT_EQ(Table::shareCompletionEvent(std::string(uikit::UIActivityTypeMail), false), std::nullopt);
+    EXPECT_EQ(Table::shareCompletionEvent(std::string(uikit::UIActivityTypeMail), true), "buyingPriceShareObjectMail");
+    EXPECT_EQ(Table::shareCompletionEvent(std::string(uikit::UIActivityTypeMessage), true),
+              "buyingPriceShareObjectMessage");
+    EXPECT_EQ(Table::shareCompletionEvent(std::string(uikit::UIActivityTypeCopyToPasteboard), true),
+              "buyingPriceShareObjectCopy");
+    EXPECT_EQ(Table::shareCompletionEvent(std::string("com.apple.UIKit.activity.AddToReadingList"), true),
+              "buyingPriceShareObjectReadingList");
+    EXPECT_EQ(Table::shareCompletionEvent(std::string("org.example.notes"), true),
+              "buyingPriceShareObjectProgramorg.example.notes");
+    EXPECT_EQ(Table::shareCompletionEvent(std::nullopt, true), "buyingPriceShareObjectProgramUNKNOWN");
 }

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -107,6 +110,35 @@ std::vector<std::string> QMUIVCAffordabilityCalculatorResultTable::buildUpActivi
         }
     }
     return {text};
+}
+
+unsigned long QMUIVCAffordabilityCalculatorResultTable::neededHightOfFooterToCoverRest(double tableViewHeight) {
+    const double rest = tableViewHeight - 20 - static_cast<double>(estimatedHeighTableView());
+    if (!(rest > 0)) return 0;
+    if (rest >= 4294967295.0) return 4294967295ul;
+    return static_cast<unsigned long>(rest);
+}
+
+std::optional<std::string> QMUIVCAffordabilityCalculatorResultTable::shareCompletionEvent(
+    const std::optional<std::string>& activityType, bool completed) {
+    if (!completed) {
+        if (activityType) return std::nullopt;
+        return std::string("buyingPriceShareObjectCanc");
+    }
+    if (!activityType) return std::string("buyingPriceShareObjectProgramUNKNOWN");
+    // The platform's activity types of the channels the calculator names.
+    static constexpr std::pair<std::string_view, std::string_view> kShareChannelEvents[] = {
+        {uikit::UIActivityTypeMessage, "buyingPriceShareObjectMessage"},
+        {uikit::UIActivityTypeMail, "buyingPriceShareObjectMail"},
+        {"com.apple.UIKit.activity.PostToFacebook", "buyingPriceShareObjectFacebook"},
+        {"com.apple.UIKit.activity.PostToTwitter", "buyingPriceShareObjectTwitter"},
+        {uikit::UIActivityTypeCopyToPasteboard, "buyingPriceShareObjectCopy"},
+        {"com.apple.UIKit.activity.AddToReadingList", "buyingPriceShareObjectReadingList"},
+    };
+    for (const auto& [type, event] : kShareChannelEvents) {
+        if (*activityType == type) return std::string(event);
+    }
+    return "buyingPriceShareObjectProgram" + *activityType;
 }
 
 }  // namespace qmuiviewcontrollers

@@ -6,6 +6,7 @@
 // thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ public:
     static std::vector<std::vector<std::string>> loadResultCellContent(const QMUIVCBuyingPriceModel& model);
     /// The items to share: one text with a line "<title> - <value>" per cell, section 0 first.
     static std::vector<std::string> buildUpActivityItemArray(const QMUIVCAffordabilityCalculatorResultModel& model);
+
+    /// The height the table's rows are laid out for.
+    static unsigned long estimatedHeighTableView() { return 480; }
+    /// The footer of section 1 that fills a taller table below its rows: the table's height less
+    /// the 20-point header and the rows' height, whole points; 0 when the rows fill the table.
+    static unsigned long neededHightOfFooterToCoverRest(double tableViewHeight);
+    /// The event a finished share sheet reports: the sharing channel when completed ("UNKNOWN"
+    /// without an activity type), "buyingPriceShareObjectCanc" when cancelled, none when it ended
+    /// uncompleted with an activity type.
+    static std::optional<std::string> shareCompletionEvent(const std::optional<std::string>& activityType,
+                                                           bool completed);
 };
 
 }  // namespace qmuiviewcontrollers

@@ -8,23 +8,27 @@
 
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
 #include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 
 namespace qmuiviewcontrollers {
 
+class QMUIVCOnboardingPopoverViewController;
 class QMUIVCOnboardingScenario;
 class QMUIVCOnboardingSequence;
 class QMUIVCOnboardingStep;
 
 /// What the scenario asks the host's presenting screen to show: the popover of one step, of the
 /// preferred size (zero: the size of the step's view), pointing into `sourceRect` of `sourceView`.
-/// The presenter tells `delegate` (popoverPresentationControllerDidDismissPopover) when the user
-/// has dismissed it; that dismissal is the only way on to the next step.
+/// `popover` is already prepared with all of it and reports the user's dismissal to `delegate`
+/// (popoverPresentationControllerDidDismissPopover); that dismissal is the only way on to the
+/// next step.
 struct QMUIVCOnboardingPopoverRequest {
     std::shared_ptr<QMUIVCOnboardingStep> step;
     uikit::CGSize preferredContentSize;
     uikit::UIViewPtr sourceView;
     uikit::CGRect sourceRect;
     std::weak_ptr<QMUIVCOnboardingScenario> delegate;
+    std::shared_ptr<QMUIVCOnboardingPopoverViewController> popover;
 };
 
 /// The controller that presents the popovers of a sequence.
@@ -33,6 +37,17 @@ public:
     virtual ~QMUIVCOnboardingPresenter() = default;
     /// Presents the step's popover, animated.
     virtual void presentOnboardingPopover(const QMUIVCOnboardingPopoverRequest& request) = 0;
+};
+
+/// The usual presenter: a screen's controller, which presents each popover animated over itself.
+class QMUIVCOnboardingViewControllerPresenter final : public QMUIVCOnboardingPresenter {
+public:
+    explicit QMUIVCOnboardingViewControllerPresenter(std::weak_ptr<uikit::UIViewController> controller)
+        : controller_(std::move(controller)) {}
+    void presentOnboardingPopover(const QMUIVCOnboardingPopoverRequest& request) override;
+
+private:
+    std::weak_ptr<uikit::UIViewController> controller_;
 };
 
 class QMUIVCOnboardingHost {

@@ -7,6 +7,7 @@
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingCenter.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingPopoverViewController.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -115,6 +116,21 @@ void QMUIVCOnboardingScenario::popoverPresentationControllerDidDismissPopover() 
     advance();
 }
 
+void QMUIVCOnboardingScenario::popoverPresentationControllerDidDismissPopover(uikit::UIPopoverPresentationController&) {
+    popoverPresentationControllerDidDismissPopover();
+}
+
+uikit::UIModalPresentationStyle QMUIVCOnboardingScenario::adaptivePresentationStyleForPresentationController(
+    uikit::UIPresentationController&, const uikit::UITraitCollection&) {
+    return uikit::UIModalPresentationStyle::none;
+}
+
+void QMUIVCOnboardingViewControllerPresenter::presentOnboardingPopover(const QMUIVCOnboardingPopoverRequest& request) {
+    auto controller = controller_.lock();
+    if (!controller || !request.popover) return;
+    controller->present(request.popover, true);
+}
+
 void QMUIVCOnboardingScenario::showStep(const std::shared_ptr<QMUIVCOnboardingStep>& step) {
     auto host = host_.lock();
     if (!host) return;
@@ -122,8 +138,13 @@ void QMUIVCOnboardingScenario::showStep(const std::shared_ptr<QMUIVCOnboardingSt
         advance();
         return;
     }
-    QMUIVCOnboardingPopoverRequest request{step, uikit::CGSize{0, 0}, host->sourceViewForStep(step),
-                                           host->sourceRectForStep(step), weak_from_this()};
+    QMUIVCOnboardingPopoverRequest request{
+        step,   uikit::CGSize{0, 0}, host->sourceViewForStep(step), host->sourceRectForStep(step), weak_from_this(),
+        nullptr};
+    request.popover = QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController();
+    request.popover->prepare(
+        step, request.preferredContentSize, request.sourceView, request.sourceRect,
+        std::static_pointer_cast<uikit::UIPopoverPresentationControllerDelegate>(shared_from_this()));
     if (auto presenter = host->onboardingPresenterForSequence(currentSequence())) {
         presenter->presentOnboardingPopover(request);
     }

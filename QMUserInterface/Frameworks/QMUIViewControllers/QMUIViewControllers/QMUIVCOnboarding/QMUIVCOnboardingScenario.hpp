@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIPresentationController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingHost.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingSequence.hpp"
 
 namespace qmuiviewcontrollers {
 
-class QMUIVCOnboardingScenario : public std::enable_shared_from_this<QMUIVCOnboardingScenario> {
+class QMUIVCOnboardingScenario : public std::enable_shared_from_this<QMUIVCOnboardingScenario>,
+                                 public uikit::UIPopoverPresentationControllerDelegate {
 public:
     /// The scenario of the file `with` (no host); null, with an error line, when the file is
     /// missing, is no dictionary, or lacks "ScenarioID" or the "Sequences" array.
@@ -50,6 +52,11 @@ public:
     void resumeOnboarding();
     /// The user dismissed the current step's popover: on to the next step.
     void popoverPresentationControllerDidDismissPopover();
+    void popoverPresentationControllerDidDismissPopover(uikit::UIPopoverPresentationController& controller) override;
+    /// Coach marks point at their control on a phone too: the popover never adapts to full screen.
+    bool implementsAdaptivePresentationStyle() const override { return true; }
+    uikit::UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+        uikit::UIPresentationController& controller, const uikit::UITraitCollection& traits) override;
 
     QMUIVCOnboardingScenario(const QMUIVCOnboardingScenario&) = delete;
     QMUIVCOnboardingScenario& operator=(const QMUIVCOnboardingScenario&) = delete;
