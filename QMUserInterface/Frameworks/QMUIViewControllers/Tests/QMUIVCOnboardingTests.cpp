@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Sandbox.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingCenter.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingScenario.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/FormTestSupport.hpp"
 
 using formtest::Array;

@@ -67,6 +67,7 @@ std::shared_ptr<QMUIVCGeoAreaSuggestionViewController> QMUIVCGeoAreaSuggestionVi
     auto screen = std::dynamic_pointer_cast<QMUIVCGeoAreaSuggestionViewController>(
         storyboard->instantiateInitialViewController());
     if (!screen) foundation::fatalError("QMUIVCGeoAreaSuggestion starts with no QMUIVCGeoAreaSuggestionViewController");
+    screen->storyboard_ = storyboard;
     screen->service_ = std::move(service);
     screen->selectedActionHandler_ = std::move(selectedActionHandler);
     if (geoAreas) {
@@ -354,8 +355,11 @@ void QMUIVCGeoAreaSuggestionViewController::locateAction() { selectCurrentLocati
 
 void QMUIVCGeoAreaSuggestionViewController::updateSuggestionViewControllerWithSuggestions(
     std::optional<GeoAreas> suggestions, std::optional<std::string> searchTerm) {
-    // Whatever answer is still awaited no longer belongs to the list shown.
-    if (!suggestions) nextSuggestionRequest();
+    // Whatever answer is still awaited no longer belongs to the list shown, nor its spinner.
+    if (!suggestions) {
+        nextSuggestionRequest();
+        if (auto indicator = activityIndicatorView.lock()) indicator->stopAnimating();
+    }
     if (auto list = suggestionTableViewController())
         list->updateWithSuggestions(std::move(suggestions), std::move(searchTerm));
 }

@@ -107,6 +107,8 @@ private:
     std::uint64_t nextSuggestionRequest() { return ++suggestionRequest_; }
     std::weak_ptr<QMUIVCGeoAreaSuggestionViewController> weakSelf();
 
+    // The platform's controllers hold their storyboard weakly; the view loads from it later.
+    std::shared_ptr<uikit::UIStoryboard> storyboard_;
     std::shared_ptr<quelmodal::GeoAreaServiceObjc> service_;
     SelectedActionHandler selectedActionHandler_;
     BackHandler onBack_;
