@@ -521,6 +521,7 @@ void QMUIVCGeoAreaSuggestionViewController::reloadTagBar() {
     if (!bar || !bar->viewIfLoaded()) return;
     bar->collectionViewLayout()->invalidateLayout();
     bar->collectionView()->reloadData();
+    bar->collectionView()->layoutIfNeeded();
 }
 
 void QMUIVCGeoAreaSuggestionViewController::removeAllGeoAreas() {
