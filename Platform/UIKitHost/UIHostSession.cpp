@@ -10,6 +10,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"

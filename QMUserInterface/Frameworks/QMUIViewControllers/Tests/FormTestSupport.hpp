@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CoreText/CTFontManager.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Locale.hpp"
@@ -93,5 +94,12 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
+
+/// The brand fonts the screens use, registered for this process.
+inline void installBrandFonts() {
+    for (const char* file : {"OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf"})
+        (void)coretext::CTFontManagerRegisterFontsForURL(coretext::bundledFontURL(file),
+                                                         coretext::CTFontManagerScope::process);
+}
 
 }  // namespace formtest

@@ -1,0 +1,33 @@
+#pragma once
+// The interface files of the view-controller resource bundle (the location
+// suggestion storyboard and the nibs of its cells and tags), registered on
+// first use, and the small lookups the screens built from them share.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
+
+namespace qmuiviewcontrollers {
+
+inline constexpr std::string_view qmuiVCGeoAreaSuggestionStoryboardName = "QMUIVCGeoAreaSuggestion";
+inline constexpr std::string_view qmuiVCTagBarCellNibName = "QMUIVCTagBarCell";
+inline constexpr std::string_view qmuiVCGeoAreaSuggestionCellNibName = "QMUIVCGeoAreaSuggestionCell";
+inline constexpr std::string_view qmuiVCGeoAreaCurrentLocationCellNibName = "QMUIVCGeoAreaCurrentLocationCell";
+
+/// The view-controller resource bundle; stops the program with a message when it is missing,
+/// as a missing interface file does.
+std::shared_ptr<foundation::Bundle> viewControllersInterfaceBundle();
+/// Registers the storyboard and the nibs with the bundle, once per process.
+void registerViewControllersInterfaceFiles();
+/// The main bundle's text of `key`, empty by default.
+std::string geoAreaSuggestionLocalizedString(std::string_view key);
+/// A design-token colour of the resource bundle's catalogue; none when it has no such colour.
+std::optional<uikit::UIColor> quelmoTokenColor(std::string_view name);
+/// The controller on top: the key window's root, then what each presents.
+uikit::UIViewControllerPtr geoAreaTopViewController();
+
+}  // namespace qmuiviewcontrollers
