@@ -199,16 +199,4 @@ std::string geoAreaSuggestionLocalizedString(std::string_view key) {
     return bundle ? bundle->localizedStringForKey(key, "") : std::string(key);
 }
 
-std::optional<uikit::UIColor> quelmoTokenColor(std::string_view name) {
-    auto bundle = viewControllersResourcesBundle();
-    return bundle ? uikit::UIColor::named(name, bundle) : std::nullopt;
-}
-
-uikit::UIViewControllerPtr geoAreaTopViewController() {
-    auto window = uikit::UIWindow::keyWindow();
-    auto top = window ? window->rootViewController() : nullptr;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
-}
-
 }  // namespace qmuiviewcontrollers

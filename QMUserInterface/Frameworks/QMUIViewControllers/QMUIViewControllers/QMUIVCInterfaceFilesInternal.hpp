@@ -25,9 +25,5 @@ std::shared_ptr<foundation::Bundle> viewControllersInterfaceBundle();
 void registerViewControllersInterfaceFiles();
 /// The main bundle's text of `key`, empty by default.
 std::string geoAreaSuggestionLocalizedString(std::string_view key);
-/// A design-token colour of the resource bundle's catalogue; none when it has no such colour.
-std::optional<uikit::UIColor> quelmoTokenColor(std::string_view name);
-/// The controller on top: the key window's root, then what each presents.
-uikit::UIViewControllerPtr geoAreaTopViewController();
 
 }  // namespace qmuiviewcontrollers

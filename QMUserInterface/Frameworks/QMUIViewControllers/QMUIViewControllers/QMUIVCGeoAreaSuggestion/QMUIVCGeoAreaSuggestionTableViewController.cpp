@@ -1,5 +1,6 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionTableViewController.hpp"
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
@@ -11,7 +12,7 @@ void QMUIVCGeoAreaSuggestionTableViewController::viewDidLoad() {
     uikit::UITableViewController::viewDidLoad();
     currentLocationText_ = geoAreaSuggestionLocalizedString("search.currentLocation");
     registerCells();
-    auto grey = quelmoTokenColor("quelmoGrey60");
+    auto grey = qmuiutils::uiColorClassMethod("quelmoGrey60");
     if (auto label = footerTitleLabel.lock()) {
         label->setText(geoAreaSuggestionLocalizedString("search.geoArea.footer.title"));
         if (grey) label->setTextColor(*grey);
@@ -93,7 +94,7 @@ void QMUIVCGeoAreaSuggestionTableViewController::tableViewDidSelectRowAtIndexPat
 foundation::NSAttributedString QMUIVCGeoAreaSuggestionTableViewController::stringWithHighlightedFragments(
     const std::string& fragment, const std::string& text, const uikit::UIFontPtr& font) {
     foundation::NSMutableAttributedString result(text);
-    if (auto grey = quelmoTokenColor("quelmoGrey90")) {
+    if (auto grey = qmuiutils::uiColorClassMethod("quelmoGrey90")) {
         result.addAttribute(std::string(uikit::NSForegroundColorAttributeName), *grey,
                             foundation::NSRange{0, foundation::utf16Length(text)});
     }

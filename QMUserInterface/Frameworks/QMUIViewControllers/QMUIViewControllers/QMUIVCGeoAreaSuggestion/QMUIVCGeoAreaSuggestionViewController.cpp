@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/CharacterSet.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
@@ -19,6 +20,7 @@
 #include "QMCore/Classes/QMCLocationProvider.hpp"
 #include "QMCore/Classes/QMCNotifications.hpp"
 #include "QMCore/Classes/QMCUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
@@ -236,7 +238,7 @@ bool QMUIVCGeoAreaSuggestionViewController::textFieldShouldReturn(uikit::UITextF
                     uikit::UIAlertControllerStyle::alert);
                 alert->addAction(uikit::UIAlertAction::actionWithTitle(
                     geoAreaSuggestionLocalizedString("button.ok"), uikit::UIAlertActionStyle::defaultStyle, nullptr));
-                if (auto top = geoAreaTopViewController()) top->present(alert, true);
+                if (auto top = QMUIAlerts::topViewController()) top->present(alert, true);
             }
             screen->resetAndLeave();
         });
@@ -328,7 +330,7 @@ void QMUIVCGeoAreaSuggestionViewController::setupTextField() {
     field->setRightView(locate);
     field->setRightViewMode(uikit::UITextFieldViewMode::always);
 
-    auto grey = quelmoTokenColor("quelmoGrey60");
+    auto grey = qmuiutils::uiColorClassMethod("quelmoGrey60");
     auto left = uikit::UIView::create({0, 0, 30, 30});
     auto magnifier = std::make_shared<uikit::UIImageView>(uikit::UIImage::systemName("magnifyingglass"));
     magnifier->setFrame({10, 5, 20, 20});
