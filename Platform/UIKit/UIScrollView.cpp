@@ -198,6 +198,14 @@ std::shared_ptr<UIPinchGestureRecognizer> UIScrollView::pinchGestureRecognizer()
     return pinch_;
 }
 
+bool UIScrollView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (&recognizer == pinch_.get()) {
+        auto d = delegate_.lock();
+        if (!d || !d->viewForZoomingInScrollView(*this) || maximumZoom_ <= minimumZoom_) return false;
+    }
+    return UIView::gestureRecognizerShouldBegin(recognizer);
+}
+
 void UIScrollView::handlePinch(UIPinchGestureRecognizer* pinch) {
     if (!pinch) return;
     auto d = delegate_.lock();

@@ -122,6 +122,8 @@ public:
     CGPoint maximumContentOffset() const;
 
     void didMoveToWindow() override;
+    /// The pinch begins only where zooming can happen, so it takes no pinch from the views around.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
     /// Content resting at its top (or leading) edge keeps resting there under the new inset.
     void safeAreaInsetsDidChange() override;
 

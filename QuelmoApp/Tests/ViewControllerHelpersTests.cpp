@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UIToolbar.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QuelmoApp/Categories/UIViewController+QMAHelpers.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -64,7 +65,7 @@ TEST_F(ViewControllerHelpersTest, AppearanceWithoutFontChangesOnlyTheOwnBar) {
     const auto before = uikit::UINavigationBar::appearance().standardAppearance;
     quelmoapp::adjustAppearence(*screen, nullptr);
     EXPECT_EQ(navigation->navigationBar()->standardAppearance().background, uikit::UIBarAppearanceBackground::opaque);
-    EXPECT_EQ(navigation->navigationBar()->standardAppearance().backgroundColor, uikit::UIColor(1, 1, 1, 1));
+    EXPECT_EQ(navigation->navigationBar()->standardAppearance().backgroundColor, quelmoapp::quelmoWhite());
     EXPECT_TRUE(navigation->navigationBar()->scrollEdgeAppearance());
     EXPECT_EQ(uikit::UINavigationBar::appearance().standardAppearance.has_value(), before.has_value());
 

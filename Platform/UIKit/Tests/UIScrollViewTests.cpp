@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
 namespace uikit::test {
@@ -142,14 +144,26 @@ TEST_F(UIScrollViewTest, APinchZoomsAboutTheFingersWithinTheLimitsAndEndsZooming
     EXPECT_EQ(log->calls, (std::vector<std::string>{"didEndZooming 2"}));
 }
 
-TEST_F(UIScrollViewTest, APinchWithoutAViewForZoomingChangesNothing) {
+class PinchCountingTarget : public foundation::NSObject {
+public:
+    void handle(const std::shared_ptr<UIGestureRecognizer>& r) {
+        if (r->state() == UIGestureRecognizerState::began) ++began;
+    }
+    int began = 0;
+};
+
+TEST_F(UIScrollViewTest, APinchWithoutAViewForZoomingChangesNothingAndReachesTheViewsAround) {
     auto scroll = addScrollView({390, 400});
     scroll->setMaximumZoomScale(3);
+    auto target = std::make_shared<PinchCountingTarget>();
+    window->addGestureRecognizer(std::make_shared<UIPinchGestureRecognizer>(
+        target, selector<&PinchCountingTarget::handle>("handle:")));
     UIEventDriver driver(window);
     driver.pinch({195, 300}, 100, 200);
     ASSERT_TRUE(settle());
     EXPECT_EQ(scroll->zoomScale(), 1);
     EXPECT_TRUE(log->calls.empty());
+    EXPECT_EQ(target->began, 1);
 }
 
 }  // namespace

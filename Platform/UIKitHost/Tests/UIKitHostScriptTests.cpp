@@ -36,9 +36,9 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     auto script = writeHostScript("walk.txt",
                                   "# the listings tab first\n"
                                   "expect rows 1\xe2\x80\x93"
-                                  "18 of 50\n"
-                                  "expect [20 Watchlist (3)]\n"
-                                  "tap 7\n"
+                                  "16 of 50\n"
+                                  "expect [19 Watchlist (3)]\n"
+                                  "tap 8\n"
                                   "expect # Apartment 7\n"
                                   "type 2 Sunny\n"
                                   "tap 4\n"
@@ -54,7 +54,7 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     const auto& out = run.output;
     ASSERT_EQ(run.exitStatus, 0) << out;
 
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tap 7"),
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tap 8"),
                               "[1 < Listings]  Listing 7\n# Apartment 7\n"
                               "[2 field \"Note\" = \"\"]\nNotify me\n"
                               "[3 switch \"Notify me\" off]\n[4 Save]\n"))
@@ -71,8 +71,8 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     EXPECT_FALSE(hostOutputHas(alert.substr(0, alert.find("> tap 1")), "[2 ")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"),
-                              "[1 list]  rows 29\xe2\x80\x93"
-                              "46 of 50\n  [2 Listing 29]"))
+                              "[1 list]  rows 27\xe2\x80\x93"
+                              "44 of 50\n  [2 Listing 27]"))
         << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"),
                               "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\ntabs:  [4 "
@@ -117,7 +117,7 @@ TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesRea
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "push " + broken), "error: The push payloads are not JSON"))
         << run.output;
     // The number of a tab is a tab: select takes it; a later command still runs.
-    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "select 4"), "tabs:  [19 *Search*]")) << run.output;
+    EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "select 4"), "tabs:  [18 *Search*]")) << run.output;
 }
 
 TEST(UIKitHostScript, TheTreeAfterACommandWaitsForTheNetworkWorkItStarted) {
@@ -187,7 +187,7 @@ TEST(UIKitHostScript, RotationAndTheBackgroundGoThroughTheApplicationDriver) {
                                       "background\n"
                                       "foreground\n"
                                       "foreground\n"
-                                      "tap 7\n"
+                                      "tap 8\n"
                                       "expect # Apartment 7\n");
     auto run = runDemoHost({"--manual-clock", "--script", script});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
@@ -210,11 +210,11 @@ TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoe
              {"expect", "expect Penthouse", "error: expected \"Penthouse\" is not on the screen\n"},
              {"unknown", "fly 3", "error: unknown command \"fly\" (help lists the commands)\n"},
          }) {
-        auto script = writeHostScript(c.name + ".txt", c.badLine + "\ntap 7\nexpect # Apartment 7\n");
+        auto script = writeHostScript(c.name + ".txt", c.badLine + "\ntap 8\nexpect # Apartment 7\n");
         auto run = runDemoHost({"--manual-clock", "--script", script});
         EXPECT_EQ(run.exitStatus, 1) << c.name << "\n" << run.output;
         EXPECT_TRUE(hostOutputHas(run.output, c.error)) << c.name << "\n" << run.output;
-        EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "tap 7"), "# Apartment 7")) << c.name;
+        EXPECT_TRUE(hostOutputHas(hostOutputAfter(run.output, "tap 8"), "# Apartment 7")) << c.name;
         EXPECT_FALSE(hostOutputHas(hostOutputAfter(run.output, "expect # Apartment 7"), "error:")) << c.name;
     }
 }
@@ -222,7 +222,7 @@ TEST(UIKitHostScript, AFailedExpectationOrAnUnknownCommandFailsTheScriptButItGoe
 TEST(UIKitHostScript, CommandsThatCannotBeDoneSayWhyInOneLineAndTheSessionGoesOn) {
     auto run = runDemoHost({"--manual-clock"},
                            "tap 99\ntype 3 Zurich\nback\nwait soon\nscroll 1 left\nlocation 95 8\n"
-                           "push /nonexistent/payload.json\nfly\ntap 7\n");
+                           "push /nonexistent/payload.json\nfly\ntap 8\n");
     // Standard input without quit: the end of input ends the session cleanly.
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     for (const auto& line : {"error: no element 99 on the screen\n", "error: element 3 is not a field\n", "error: there is no back button\n",
@@ -248,7 +248,7 @@ TEST(UIKitHostTerminal, AnswersCommandsTypedAtATerminal) {
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.waitFor("Watchlist (3)]")) << terminal.screen();
     ASSERT_TRUE(terminal.waitFor("> ")) << terminal.screen();
-    terminal.type("tap 7\r");
+    terminal.type("tap 8\r");
     ASSERT_TRUE(terminal.waitFor("# Apartment 7")) << terminal.screen();
     terminal.type("fly\r");
     ASSERT_TRUE(terminal.waitFor("unknown command \"fly\"")) << terminal.screen();
@@ -262,8 +262,8 @@ TEST(UIKitHostTerminal, UnderTmuxAPersonTypesCommandsAndReadsTheScreen) {
     if (!HostTmuxSession::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed (scripts/bootstrap installs it)";
     HostTmuxSession tmux({"--manual-clock"});
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.waitForPane("[20 Watchlist (3)]")) << tmux.pane();
-    ASSERT_TRUE(tmux.typeLine("tap 7"));
+    ASSERT_TRUE(tmux.waitForPane("[19 Watchlist (3)]")) << tmux.pane();
+    ASSERT_TRUE(tmux.typeLine("tap 8"));
     ASSERT_TRUE(tmux.waitForPane("# Apartment 7")) << tmux.pane();
     ASSERT_TRUE(tmux.typeLine("type 2 Sunny"));
     ASSERT_TRUE(tmux.waitForPane("[2 field \"Note\" = \"Sunny\"]")) << tmux.pane();
