@@ -4,9 +4,52 @@
 #include <unordered_set>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIBatchUpdateInternal.hpp"
+#include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UIView.hpp"
 
 namespace uikit::detail {
+
+void finishBatchUpdate(foundation::UniqueFunction<void(bool)> completion, bool nested, bool animated) {
+    if (!completion) return;
+    if (nested) {
+        foundation::RunLoop::main().perform([completion = std::move(completion)]() mutable { completion(true); });
+        return;
+    }
+    beginUIWork();
+    auto finish = [completion = std::move(completion)]() mutable {
+        completion(true);
+        endUIWork();
+    };
+    if (animated)
+        foundation::RunLoop::main().performAfter(UIKitTimings::batch, std::move(finish));
+    else
+        foundation::RunLoop::main().perform(std::move(finish));
+}
+
+std::optional<foundation::AnyHashable> snapshotSectionAt(const foundation::NSDiffableDataSourceSnapshot& snapshot,
+                                                         long index) {
+    auto sections = snapshot.sectionIdentifiers();
+    if (index < 0 || index >= static_cast<long>(sections.size())) return std::nullopt;
+    return sections[index];
+}
+
+std::optional<foundation::AnyHashable> snapshotItemAt(const foundation::NSDiffableDataSourceSnapshot& snapshot,
+                                                      const IndexPath& indexPath) {
+    auto section = snapshotSectionAt(snapshot, indexPath.section);
+    if (!section) return std::nullopt;
+    auto items = snapshot.itemIdentifiersInSection(*section);
+    if (indexPath.row < 0 || indexPath.row >= static_cast<long>(items.size())) return std::nullopt;
+    return items[indexPath.row];
+}
+
+std::optional<IndexPath> snapshotIndexPathOf(const foundation::NSDiffableDataSourceSnapshot& snapshot,
+                                             const foundation::AnyHashable& item) {
+    auto position = snapshot.positionOfItem(item);
+    if (!position) return std::nullopt;
+    return IndexPath{position->first, position->second};
+}
 
 std::optional<IndexPath> BatchUpdateMapping::newIndexPath(const IndexPath& path) const {
     const auto& update = *update_;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/NSDiffableDataSourceSnapshot.hpp"
 #include "Platform/UIKit/IndexPath.hpp"
 
@@ -28,6 +29,20 @@ struct BatchUpdate {
     bool animated = false;
     int depth = 0;
 };
+
+/// Runs a batch's completion: a nested batch's on the next turn of the main
+/// queue (it joins the outer batch), the outermost one's once the batch
+/// animation is over when `animated`, else on the next turn; the interface
+/// stays busy until then, so settling waits for it.
+void finishBatchUpdate(foundation::UniqueFunction<void(bool)> completion, bool nested, bool animated);
+
+/// A diffable source's look-ups in its snapshot; none out of range.
+std::optional<foundation::AnyHashable> snapshotSectionAt(const foundation::NSDiffableDataSourceSnapshot& snapshot,
+                                                         long index);
+std::optional<foundation::AnyHashable> snapshotItemAt(const foundation::NSDiffableDataSourceSnapshot& snapshot,
+                                                      const IndexPath& indexPath);
+std::optional<IndexPath> snapshotIndexPathOf(const foundation::NSDiffableDataSourceSnapshot& snapshot,
+                                             const foundation::AnyHashable& item);
 
 /// The words of a view's inconsistency messages: "table view" and "rows", or
 /// "collection view" and "items".

@@ -29,9 +29,7 @@ std::shared_ptr<UICollectionViewCell> UICollectionViewDiffableDataSource::collec
 }
 
 std::optional<foundation::AnyHashable> UICollectionViewDiffableDataSource::sectionIdentifierForIndex(long index) const {
-    auto sections = snapshot_.sectionIdentifiers();
-    if (index < 0 || index >= static_cast<long>(sections.size())) return std::nullopt;
-    return sections[index];
+    return detail::snapshotSectionAt(snapshot_, index);
 }
 
 std::optional<long> UICollectionViewDiffableDataSource::indexForSectionIdentifier(
@@ -41,18 +39,12 @@ std::optional<long> UICollectionViewDiffableDataSource::indexForSectionIdentifie
 
 std::optional<foundation::AnyHashable> UICollectionViewDiffableDataSource::itemIdentifierForIndexPath(
     const IndexPath& indexPath) const {
-    auto section = sectionIdentifierForIndex(indexPath.section);
-    if (!section) return std::nullopt;
-    auto items = snapshot_.itemIdentifiersInSection(*section);
-    if (indexPath.row < 0 || indexPath.row >= static_cast<long>(items.size())) return std::nullopt;
-    return items[indexPath.row];
+    return detail::snapshotItemAt(snapshot_, indexPath);
 }
 
 std::optional<IndexPath> UICollectionViewDiffableDataSource::indexPathForItemIdentifier(
     const foundation::AnyHashable& item) const {
-    auto position = snapshot_.positionOfItem(item);
-    if (!position) return std::nullopt;
-    return IndexPath{position->first, position->second};
+    return detail::snapshotIndexPathOf(snapshot_, item);
 }
 
 void UICollectionViewDiffableDataSource::applySnapshotUsingReloadData(

@@ -730,24 +730,13 @@ void UITableView::performBatchUpdates(foundation::UniqueFunction<void()> updates
     if (updates) updates();
     if (--update_->depth > 0) {
         // A nested batch joins the outer one, and so does its completion.
-        if (completion) {
-            foundation::RunLoop::main().perform([completion = std::move(completion)]() mutable { completion(true); });
-        }
+        detail::finishBatchUpdate(std::move(completion), true, false);
         return;
     }
     auto update = std::move(update_);
     applyUpdate(*update);
-    bool animated = update->animated && UIView::areAnimationsEnabled() && window();
-    if (!completion) return;
-    detail::beginUIWork();
-    auto finish = [completion = std::move(completion)]() mutable {
-        completion(true);
-        detail::endUIWork();
-    };
-    if (animated)
-        foundation::RunLoop::main().performAfter(UIKitTimings::batch, std::move(finish));
-    else
-        foundation::RunLoop::main().perform(std::move(finish));
+    detail::finishBatchUpdate(std::move(completion), false,
+                              update->animated && UIView::areAnimationsEnabled() && window());
 }
 
 void UITableView::applyUpdate(Update& update) {

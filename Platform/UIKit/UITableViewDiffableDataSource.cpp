@@ -29,25 +29,17 @@ std::shared_ptr<UITableViewCell> UITableViewDiffableDataSource::tableViewCellFor
 }
 
 std::optional<foundation::AnyHashable> UITableViewDiffableDataSource::sectionIdentifierForIndex(long index) const {
-    auto sections = snapshot_.sectionIdentifiers();
-    if (index < 0 || index >= static_cast<long>(sections.size())) return std::nullopt;
-    return sections[index];
+    return detail::snapshotSectionAt(snapshot_, index);
 }
 
 std::optional<foundation::AnyHashable> UITableViewDiffableDataSource::itemIdentifierForIndexPath(
     const IndexPath& indexPath) const {
-    auto section = sectionIdentifierForIndex(indexPath.section);
-    if (!section) return std::nullopt;
-    auto items = snapshot_.itemIdentifiersInSection(*section);
-    if (indexPath.row < 0 || indexPath.row >= static_cast<long>(items.size())) return std::nullopt;
-    return items[indexPath.row];
+    return detail::snapshotItemAt(snapshot_, indexPath);
 }
 
 std::optional<IndexPath> UITableViewDiffableDataSource::indexPathForItemIdentifier(
     const foundation::AnyHashable& item) const {
-    auto position = snapshot_.positionOfItem(item);
-    if (!position) return std::nullopt;
-    return IndexPath{position->first, position->second};
+    return detail::snapshotIndexPathOf(snapshot_, item);
 }
 
 void UITableViewDiffableDataSource::applySnapshotUsingReloadData(

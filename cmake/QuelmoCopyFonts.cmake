@@ -1,0 +1,20 @@
+# Copies font files after checking each one's SHA-256; a mismatch or a missing
+# file fails. SOURCE_DIR, DEST_DIR and FONTS ("file,sha256,file,sha256,...", or
+# a list) come from -D at build time (cmake -P) or from the including scope.
+string(REPLACE "," ";" _quelmo_copy_fonts "${FONTS}")
+list(LENGTH _quelmo_copy_fonts _quelmo_copy_n)
+math(EXPR _quelmo_copy_last "${_quelmo_copy_n} - 1")
+foreach(_quelmo_copy_i RANGE 0 ${_quelmo_copy_last} 2)
+  math(EXPR _quelmo_copy_h "${_quelmo_copy_i} + 1")
+  list(GET _quelmo_copy_fonts ${_quelmo_copy_i} _quelmo_copy_file)
+  list(GET _quelmo_copy_fonts ${_quelmo_copy_h} _quelmo_copy_expected)
+  set(_quelmo_copy_src "${SOURCE_DIR}/${_quelmo_copy_file}")
+  if(NOT EXISTS "${_quelmo_copy_src}")
+    message(FATAL_ERROR "Font file ${_quelmo_copy_src} is missing: run scripts/bootstrap")
+  endif()
+  file(SHA256 "${_quelmo_copy_src}" _quelmo_copy_actual)
+  if(NOT _quelmo_copy_actual STREQUAL _quelmo_copy_expected)
+    message(FATAL_ERROR "Font file ${_quelmo_copy_src} has SHA-256 ${_quelmo_copy_actual}, expected ${_quelmo_copy_expected}")
+  endif()
+  file(COPY "${_quelmo_copy_src}" DESTINATION "${DEST_DIR}")
+endforeach()
