@@ -8,11 +8,12 @@
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
-#include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIBatchUpdateInternal.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 
 namespace uikit {
