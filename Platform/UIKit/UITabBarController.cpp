@@ -151,6 +151,14 @@ void UITabBar::layoutSubviews() {
         }
         if (button->isEnabled() != item->isEnabled()) button->setEnabled(item->isEnabled());
         if (!(button->frame() == frames[i])) button->setFrame(frames[i]);
+        // Titles read on the bar's material: the tint when selected, grey (or the unselected tint) otherwise.
+        const UIColor unselected = unselectedItemTintColor_.value_or(UIColor::systemGrayColor());
+        if (button->titleColorForState(UIControlStateNormal) != unselected) {
+            button->setTitleColor(unselected, UIControlStateNormal);
+        }
+        if (button->titleColorForState(UIControlStateSelected) != tintColor()) {
+            button->setTitleColor(tintColor(), UIControlStateSelected);
+        }
     }
     if (!badgeOverlay_) badgeOverlay_ = std::make_shared<UITabBadgeOverlayView>(this);
     if (badgeOverlay_->superview().get() != this) addSubview(badgeOverlay_);

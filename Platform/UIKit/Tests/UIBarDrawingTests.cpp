@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
@@ -207,6 +208,30 @@ TEST_F(BarDrawing, TabBarDrawsItsTintAndAHairlineAlongItsTopEdge) {
     EXPECT_TRUE(isNear(pixelOf(*image, 2, 1), {255, 255, 255, 255}));
     EXPECT_TRUE(isNear(pixelOf(*image, 2, image->pixelHeight() - 1), {255, 255, 255, 255}))
         << "the tint reaches under the home indicator";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarDrawing, TabTitlesAreTintedWhenSelectedAndGreyOtherwise) {
+    auto tabs = std::make_shared<uikit::UITabBarController>();
+    auto first = std::make_shared<uikit::UIViewController>();
+    first->tabBarItem()->setTitle("Search");
+    auto second = std::make_shared<uikit::UIViewController>();
+    second->tabBarItem()->setTitle("Watchlist");
+    tabs->setViewControllers({first, second});
+    window->setRootViewController(tabs);
+    ASSERT_TRUE(settle());
+    const auto& buttons = tabs->tabBar()->itemButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->currentTitleColor(), tabs->tabBar()->tintColor());
+    EXPECT_EQ(buttons[1]->currentTitleColor(), uikit::UIColor::systemGrayColor());
+
+    tabs->tabBar()->setUnselectedItemTintColor(uikit::UIColor::blackColor());
+    tabs->tabBar()->setNeedsLayout();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(buttons[1]->currentTitleColor(), uikit::UIColor::blackColor());
 }
 
 }  // namespace
