@@ -4,7 +4,9 @@
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UIBarDrawingInternal.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
 namespace uikit {
@@ -165,9 +167,28 @@ void UINavigationBar::layoutSubviews() {
     CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width, size.height};
     if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
     layoutItems();
+}
+
+std::optional<UIColor> UINavigationBar::effectiveBarBackgroundColor() const {
     const auto appearance = effectiveAppearance();
-    std::optional<UIColor> background = appearance.backgroundColor ? appearance.backgroundColor : barTintColor_;
-    if (backgroundColor() != background) setBackgroundColor(background);
+    if (appearance.backgroundColor) return appearance.backgroundColor;
+    if (barTintColor_) return barTintColor_;
+    switch (appearance.background) {
+        case UIBarAppearanceBackground::defaultBackground:
+            return bar_drawing::defaultBarBackgroundColor(translucent_);
+        case UIBarAppearanceBackground::opaque:
+            return UIColor::systemBackgroundColor();
+        case UIBarAppearanceBackground::transparent:
+            break;
+    }
+    return std::nullopt;
+}
+
+void UINavigationBar::draw(CGRect) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    bar_drawing::drawBarBackground(*context, bounds(), effectiveBarBackgroundColor(), effectiveAppearance().shadowColor,
+                                   false);
 }
 
 }  // namespace uikit

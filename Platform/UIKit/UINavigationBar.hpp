@@ -87,6 +87,11 @@ public:
 
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
+    /// The background drawn: the appearance's colour, else the bar tint, else the
+    /// appearance's kind (the translucent material, the system background, or none).
+    std::optional<UIColor> effectiveBarBackgroundColor() const;
+    /// The background and the hairline along the bottom edge (the appearance's shadow colour).
+    void draw(CGRect rect) override;
 
     /// What a tap on the back button does (the navigation controller pops).
     void setBackButtonHandler(std::function<void()> handler) { backHandler_ = std::move(handler); }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "Platform/UIKit/UIBarDrawingInternal.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -20,6 +23,70 @@ public:
 
 private:
     std::weak_ptr<UITabBarController> owner_;
+};
+
+constexpr CGFloat kTabBadgeHeight = 18;
+constexpr CGFloat kTabBadgeFontSize = 13;
+constexpr CGFloat kTabBadgeTextPadding = 5;
+
+UIFontPtr tabBadgeFont() { return UIFont::systemFontOfSize(kTabBadgeFontSize); }
+
+// Lies over the bar's buttons, takes no touches and no accessibility, and
+// draws each item's badge: a red (or the item's badge colour) capsule with white text.
+class UITabBadgeOverlayView : public UIView {
+public:
+    explicit UITabBadgeOverlayView(UITabBar* bar) : bar_(bar) {
+        setUserInteractionEnabled(false);
+        setIsAccessibilityElement(false);
+    }
+    void draw(CGRect) override {
+        auto context = UIGraphicsGetCurrentContext();
+        if (!context) return;
+        const auto& items = bar_->items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            auto frame = bar_->badgeFrameForItemAtIndex(i);
+            if (!frame) continue;
+            drawTabBadge(*context, *frame, *items[i]->badgeValue(),
+                         items[i]->badgeColor().value_or(UIColor::systemRedColor()));
+        }
+    }
+
+private:
+    static void drawTabBadge(coregraphics::CGContext& context, const CGRect& frame, const std::string& text,
+                             const UIColor& color) {
+        coregraphics::CGMutablePath capsule;
+        capsule.addRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        context.setFillColor(color.cgColor());
+        context.addPath(capsule);
+        context.fillPath();
+        if (text.empty()) return;
+        auto font = tabBadgeFont();
+        if (!font) return;
+        auto ctFont = font->ctFont();
+        CGFloat pen = frame.minX() + (frame.width() - ctFont->width(text)) / 2;
+        const CGFloat baseline = frame.minY() + (frame.height() - font->ascender() - font->descender()) / 2 + font->ascender();
+        std::vector<std::uint32_t> glyphs;
+        std::vector<CGPoint> positions;
+        coregraphics::CGFontFile file;
+        auto flush = [&] {
+            if (glyphs.empty()) return;
+            context.showGlyphs(file, font->pointSize(), glyphs, positions);
+            glyphs.clear();
+            positions.clear();
+        };
+        context.setFillColor(UIColor::whiteColor().cgColor());
+        for (const auto& g : ctFont->glyphs(text)) {
+            if (!(g.face->file == file)) {
+                flush();
+                file = g.face->file;
+            }
+            glyphs.push_back(g.glyph);
+            positions.push_back({pen, baseline});
+            pen += g.advance;
+        }
+        flush();
+    }
+    UITabBar* bar_;  // the overlay lives and dies with its bar
 };
 
 }  // namespace
@@ -84,8 +151,42 @@ void UITabBar::layoutSubviews() {
         }
         if (button->isEnabled() != item->isEnabled()) button->setEnabled(item->isEnabled());
         if (!(button->frame() == frames[i])) button->setFrame(frames[i]);
+        // Titles read on the bar's material: the tint when selected, grey (or the unselected tint) otherwise.
+        const UIColor unselected = unselectedItemTintColor_.value_or(UIColor::systemGrayColor());
+        if (button->titleColorForState(UIControlStateNormal) != unselected) {
+            button->setTitleColor(unselected, UIControlStateNormal);
+        }
+        if (button->titleColorForState(UIControlStateSelected) != tintColor()) {
+            button->setTitleColor(tintColor(), UIControlStateSelected);
+        }
     }
+    if (!badgeOverlay_) badgeOverlay_ = std::make_shared<UITabBadgeOverlayView>(this);
+    if (badgeOverlay_->superview().get() != this) addSubview(badgeOverlay_);
+    if (subviews().back() != badgeOverlay_) bringSubviewToFront(badgeOverlay_);
+    if (!(badgeOverlay_->frame() == bounds())) badgeOverlay_->setFrame(bounds());
     markSelectedTabButton();
+}
+
+void UITabBar::draw(CGRect) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    bar_drawing::drawBarBackground(*context, bounds(),
+                                   barTintColor_ ? *barTintColor_ : bar_drawing::defaultBarBackgroundColor(translucent_),
+                                   bar_drawing::defaultBarShadowColor(), true);
+}
+
+std::optional<CGRect> UITabBar::badgeFrameForItemAtIndex(std::size_t index) const {
+    if (index >= items_.size() || !items_[index]->badgeValue()) return std::nullopt;
+    const auto& text = *items_[index]->badgeValue();
+    CGFloat width = kTabBadgeHeight;
+    if (!text.empty()) {
+        if (auto font = tabBadgeFont()) {
+            width = std::max(width, font->ctFont()->width(text) + 2 * kTabBadgeTextPadding);
+        }
+    }
+    // Left edge just right of the item's centre, where the icon's top right corner is.
+    const auto item = itemFrames()[index];
+    return CGRect{item.midX() + 6, 2, width, kTabBadgeHeight};
 }
 
 void UITabBar::setSelectedItem(const std::shared_ptr<UITabBarItem>& item) {

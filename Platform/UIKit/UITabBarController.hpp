@@ -85,6 +85,10 @@ public:
     /// A user's tap on an item (the event driver's path): disabled items ignore it.
     void tapItemAtIndex(std::size_t index);
     void layoutSubviews() override;
+    /// The bar tint, else the translucent material; the hairline along the top edge.
+    void draw(CGRect rect) override;
+    /// Where an item's badge is drawn, in the bar's coordinates: its top right; none without a badge.
+    std::optional<CGRect> badgeFrameForItemAtIndex(std::size_t index) const;
     /// The button showing each item (its label the title, its value the badge).
     const std::vector<std::shared_ptr<UIButton>>& itemButtons() const { return buttons_; }
     void itemButtonTapped(UIButton* button);
@@ -92,6 +96,8 @@ public:
 private:
     void markSelectedTabButton();
     std::vector<std::shared_ptr<UIButton>> buttons_;
+    // Above the buttons: draws the items' badges as they are when drawn.
+    std::shared_ptr<UIView> badgeOverlay_;
     std::weak_ptr<UITabBarController> owner_;
     std::vector<std::shared_ptr<UITabBarItem>> items_;
     std::weak_ptr<UITabBarItem> selectedItem_;

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+
+namespace {
+
+using namespace uikit;
+using uikit::test::UIKitTest;
+using BarDrawing = UIKitTest;
+
+using Rgba = std::array<int, 4>;
+
+// The view as a screenshot draws it: its hierarchy at scale 2.
+UIImagePtr renderBarAtScale2(UIView& view) {
+    UIGraphicsImageRendererFormat format;
+    format.scale = 2;
+    return UIGraphicsImageRenderer(view.bounds().size, format).image([&](const UIGraphicsImageRendererContext&) {
+        view.drawHierarchy(view.bounds(), false);
+    });
+}
+
+Rgba pixelOf(const UIImage& image, std::size_t x, std::size_t y) {
+    auto p = image.pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+::testing::AssertionResult isNear(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return ::testing::AssertionFailure() << "pixel (" << actual[0] << ", " << actual[1] << ", " << actual[2]
+                                                 << ", " << actual[3] << ") is not near (" << expected[0] << ", "
+                                                 << expected[1] << ", " << expected[2] << ", " << expected[3] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::shared_ptr<UINavigationBar> barInWindow(const std::shared_ptr<UIWindow>& window) {
+    auto bar = std::make_shared<UINavigationBar>(CGRect{0, 0, 100, 44});
+    window->addSubview(bar);
+    return bar;
+}
+
+TEST_F(BarDrawing, NavigationBarFillsItsBackgroundAndDrawsOnePixelHairlineAtTheBottom) {
+    struct Case {
+        const char* name;
+        std::function<void(UINavigationBar&)> configure;
+        Rgba body;
+        Rgba hairline;  // the bottom pixel row
+    };
+    const Case cases[] = {
+        {"the default translucent material",
+         [](UINavigationBar&) {},
+         {249, 249, 249, 240},
+         // The hairline (black at 0.3) over the material.
+         {174, 174, 174, 245}},
+        {"the appearance's colour, with its shadow colour",
+         [](UINavigationBar& bar) {
+             UINavigationBarAppearance look;
+             look.configureWithOpaqueBackground();
+             look.backgroundColor = UIColor::blueColor();
+             look.shadowColor = UIColor::redColor();
+             bar.setStandardAppearance(look);
+             bar.setBarTintColor(UIColor::greenColor());
+         },
+         {0, 0, 255, 255},
+         {255, 0, 0, 255}},
+        {"the bar tint when the appearance has no colour",
+         [](UINavigationBar& bar) { bar.setBarTintColor(UIColor::greenColor()); },
+         {0, 255, 0, 255},
+         {0, 178, 0, 255}},
+        {"the system background for an opaque appearance; no hairline when the shadow is clear",
+         [](UINavigationBar& bar) {
+             UINavigationBarAppearance look;
+             look.configureWithOpaqueBackground();
+             look.shadowColor = UIColor::clearColor();
+             bar.setStandardAppearance(look);
+         },
+         {255, 255, 255, 255},
+         {255, 255, 255, 255}},
+        {"nothing for a transparent appearance",
+         [](UINavigationBar& bar) {
+             UINavigationBarAppearance look;
+             look.configureWithTransparentBackground();
+             bar.setStandardAppearance(look);
+         },
+         {0, 0, 0, 0},
+         {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = barInWindow(window);
+        c.configure(*bar);
+        ASSERT_TRUE(settle());
+        auto image = renderBarAtScale2(*bar);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->pixelHeight(), 88u);
+        EXPECT_TRUE(isNear(pixelOf(*image, 2, 20), c.body));
+        EXPECT_TRUE(isNear(pixelOf(*image, 2, 86), c.body)) << "the row above the hairline is the background";
+        EXPECT_TRUE(isNear(pixelOf(*image, 2, 87), c.hairline));
+        bar->removeFromSuperview();
+    }
+}
+
+TEST_F(BarDrawing, BarsResolveTheirDefaultMaterialForTheDarkAppearance) {
+    auto bar = barInWindow(window);
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({std::make_shared<UIViewController>()});
+    window->setRootViewController(tabs);
+    window->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
+    window->bringSubviewToFront(bar);
+    ASSERT_TRUE(settle());
+
+    auto navImage = renderBarAtScale2(*bar);
+    ASSERT_TRUE(navImage);
+    EXPECT_TRUE(isNear(pixelOf(*navImage, 2, 20), {29, 29, 29, 240}));
+    auto tabImage = renderBarAtScale2(*tabs->tabBar());
+    ASSERT_TRUE(tabImage);
+    EXPECT_TRUE(isNear(pixelOf(*tabImage, 2, 40), {29, 29, 29, 240}));
+}
+
+class TabBadges : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        std::vector<UIViewControllerPtr> controllers;
+        for (const char* title : {"Search", "Watchlist", "Alerts"}) {
+            auto controller = std::make_shared<UIViewController>();
+            controller->tabBarItem()->setTitle(title);
+            controllers.push_back(controller);
+        }
+        tabs->setViewControllers(controllers);
+        window->setRootViewController(tabs);
+        ASSERT_TRUE(settle());
+    }
+
+    std::shared_ptr<UITabBarItem> item(std::size_t index) const { return tabs->viewControllers()[index]->tabBarItem(); }
+
+    // Pixels of the drawn bar inside `rect` (points) that are near `color`.
+    static std::size_t pixelsNear(const UIImage& image, const CGRect& rect, const Rgba& color) {
+        std::size_t count = 0;
+        for (auto y = std::size_t(rect.minY() * 2); y < std::size_t(rect.maxY() * 2); ++y) {
+            for (auto x = std::size_t(rect.minX() * 2); x < std::size_t(rect.maxX() * 2); ++x) {
+                if (isNear(pixelOf(image, x, y), color, 8)) ++count;
+            }
+        }
+        return count;
+    }
+
+    std::shared_ptr<UITabBarController> tabs = std::make_shared<UITabBarController>();
+};
+
+TEST_F(TabBadges, ABadgeIsARedCapsuleWithWhiteTextAtTheItemsTopRight) {
+    item(1)->setBadgeValue("12");
+    auto image = renderBarAtScale2(*tabs->tabBar());
+    ASSERT_TRUE(image);
+
+    auto badge = tabs->tabBar()->badgeFrameForItemAtIndex(1);
+    ASSERT_TRUE(badge);
+    const auto itemFrame = tabs->tabBar()->itemFrames()[1];
+    EXPECT_GT(badge->minX(), itemFrame.midX()) << "right of the item's centre";
+    EXPECT_LT(badge->maxY(), itemFrame.midY()) << "in the item's top half";
+    EXPECT_GT(badge->width(), badge->height()) << "two digits widen the capsule";
+
+    const Rgba red{255, 59, 48, 255};
+    const auto area = badge->width() * badge->height() * 4;
+    EXPECT_GT(pixelsNear(*image, *badge, red), std::size_t(area * 0.4));
+    EXPECT_GT(pixelsNear(*image, *badge, {255, 255, 255, 255}), 10u) << "the text";
+    // The capsule's corners are round: the frame's corner pixel is the bar's material.
+    EXPECT_FALSE(isNear(pixelOf(*image, std::size_t(badge->minX() * 2), std::size_t(badge->minY() * 2)), red, 8));
+
+    EXPECT_FALSE(tabs->tabBar()->badgeFrameForItemAtIndex(0));
+    EXPECT_EQ(pixelsNear(*image, tabs->tabBar()->itemFrames()[0], red), 0u) << "no badge on an item without a value";
+}
+
+TEST_F(TabBadges, BadgesFollowTheItemsBadgeColourAndValueAsDrawn) {
+    item(2)->setBadgeValue("");
+    item(2)->setBadgeColor(UIColor::blueColor());
+    auto image = renderBarAtScale2(*tabs->tabBar());
+    ASSERT_TRUE(image);
+    auto badge = tabs->tabBar()->badgeFrameForItemAtIndex(2);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->width(), badge->height()) << "an empty value is a dot";
+    EXPECT_GT(pixelsNear(*image, *badge, {0, 0, 255, 255}), 100u);
+
+    item(2)->setBadgeValue(std::nullopt);
+    image = renderBarAtScale2(*tabs->tabBar());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(pixelsNear(*image, *badge, {0, 0, 255, 255}), 0u) << "a removed badge is gone at the next drawing";
+}
+
+TEST_F(BarDrawing, TabBarDrawsItsTintAndAHairlineAlongItsTopEdge) {
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({std::make_shared<UIViewController>()});
+    window->setRootViewController(tabs);
+    tabs->tabBar()->setBarTintColor(UIColor::whiteColor());
+    ASSERT_TRUE(settle());
+    auto image = renderBarAtScale2(*tabs->tabBar());
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(isNear(pixelOf(*image, 2, 0), {178, 178, 178, 255})) << "the hairline";
+    EXPECT_TRUE(isNear(pixelOf(*image, 2, 1), {255, 255, 255, 255}));
+    EXPECT_TRUE(isNear(pixelOf(*image, 2, image->pixelHeight() - 1), {255, 255, 255, 255}))
+        << "the tint reaches under the home indicator";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarDrawing, TabTitlesAreTintedWhenSelectedAndGreyOtherwise) {
+    auto tabs = std::make_shared<uikit::UITabBarController>();
+    auto first = std::make_shared<uikit::UIViewController>();
+    first->tabBarItem()->setTitle("Search");
+    auto second = std::make_shared<uikit::UIViewController>();
+    second->tabBarItem()->setTitle("Watchlist");
+    tabs->setViewControllers({first, second});
+    window->setRootViewController(tabs);
+    ASSERT_TRUE(settle());
+    const auto& buttons = tabs->tabBar()->itemButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->currentTitleColor(), tabs->tabBar()->tintColor());
+    EXPECT_EQ(buttons[1]->currentTitleColor(), uikit::UIColor::systemGrayColor());
+
+    tabs->tabBar()->setUnselectedItemTintColor(uikit::UIColor::blackColor());
+    tabs->tabBar()->setNeedsLayout();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(buttons[1]->currentTitleColor(), uikit::UIColor::blackColor());
+}
+
+}  // namespace

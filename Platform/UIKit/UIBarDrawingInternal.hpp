@@ -1,0 +1,53 @@
+#pragma once
+// What navigation and tab bars share when they draw: the default translucent
+// bar material and the one-pixel hairline along an edge.
+
+#include <cmath>
+#include <optional>
+
+#include "Platform/CoreGraphics/CGContext.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+
+namespace uikit::bar_drawing {
+
+/// The system's translucent bar material, light and dark; opaque when the bar is not translucent.
+inline UIColor defaultBarBackgroundColor(bool translucent) {
+    const CGFloat alpha = translucent ? 0.94 : 1;
+    return UIColor::dynamic(UIColor::colorWithRed(0.976, 0.976, 0.976, alpha),
+                            UIColor::colorWithRed(0.114, 0.114, 0.114, alpha));
+}
+
+/// The hairline under (or over) a bar when nothing else is configured.
+inline UIColor defaultBarShadowColor() { return UIColor::colorWithWhite(0, 0.3); }
+
+/// One device pixel in points, vertically, for what the context draws into.
+inline CGFloat hairlineThickness(const coregraphics::CGContext& context) {
+    const auto t = context.ctm();
+    const CGFloat pixelsPerPoint = std::hypot(t.c, t.d) * context.scale();
+    return pixelsPerPoint > 0 ? 1 / pixelsPerPoint : 1;
+}
+
+/// Fills the bar's bounds with its background and draws the hairline at its top or bottom
+/// edge. Colours resolve with the traits current while drawing; a clear colour draws nothing.
+inline void drawBarBackground(coregraphics::CGContext& context, const CGRect& bounds,
+                              const std::optional<UIColor>& background, const std::optional<UIColor>& shadow,
+                              bool shadowAtTop) {
+    if (background) {
+        auto color = background->cgColor();
+        if (color.alpha > 0) {
+            context.setFillColor(color);
+            context.fill(bounds);
+        }
+    }
+    if (shadow) {
+        auto color = shadow->cgColor();
+        if (color.alpha > 0) {
+            const CGFloat thickness = hairlineThickness(context);
+            const CGFloat y = shadowAtTop ? bounds.minY() : bounds.maxY() - thickness;
+            context.setFillColor(color);
+            context.fill(CGRect{bounds.minX(), y, bounds.width(), thickness});
+        }
+    }
+}
+
+}  // namespace uikit::bar_drawing
