@@ -112,10 +112,15 @@ void QMAFavouritesTableViewCell::configureWith(const quelmodal::QMDEItem& item) 
 }
 
 void QMAFavouritesTableViewCell::setSelected(bool selected, bool animated) {
+    // The selection must not repaint the paused marker: keep its colour across it.
     auto marker = pausedLabelContainerView.lock();
-    auto colour = marker ? marker->backgroundColor() : std::nullopt;
+    if (!marker) {
+        UITableViewCell::setSelected(selected, animated);
+        return;
+    }
+    const auto colour = marker->backgroundColor();
     UITableViewCell::setSelected(selected, animated);
-    if (marker) marker->setBackgroundColor(colour);
+    marker->setBackgroundColor(colour);
 }
 
 void QMAFavouritesTableViewCell::setHighlighted(bool highlighted, bool animated) {
