@@ -9,6 +9,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCPickerCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerControlCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
 
 namespace qmuiviewcontrollers {
@@ -190,6 +191,15 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
         cell->setButton(button);
         button->addTarget(cell, uikit::selector<&QMUIVCPickerCell::showPickerAction>("showPickerAction:"),
+                          uikit::UIControlEventTouchUpInside);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCPickerControlCell", [] {
+        auto cell = makeFormNibCell<QMUIVCPickerControlCell>("QMUIVCPickerControlCell", 44);
+        cell->itemDescription = addFormNibTitle(cell, {17, 0, 150, 44});
+        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        cell->itemValue = button;
+        button->addTarget(cell, uikit::selector<&QMUIVCPickerControlCell::onItemValuePressed>("onItemValuePressed:"),
                           uikit::UIControlEventTouchUpInside);
         return cell;
     });
