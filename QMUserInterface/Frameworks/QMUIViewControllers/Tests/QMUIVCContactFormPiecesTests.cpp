@@ -55,7 +55,8 @@ protected:
         show(formtest::formWithRows(Array{containerRow("Preview")}));
         cell = cellAt<qmvc::QMUIVCContainerViewCell>(0);
         if (!cell) return nullptr;
-        auto pager = std::dynamic_pointer_cast<qmvc::QMUIVCContactFormPreviewViewController>(cell->embeddedViewController());
+        auto pager =
+            std::dynamic_pointer_cast<qmvc::QMUIVCContactFormPreviewViewController>(cell->embeddedViewController());
         if (pager) pager->setDelegate(recorder);
         return pager;
     }

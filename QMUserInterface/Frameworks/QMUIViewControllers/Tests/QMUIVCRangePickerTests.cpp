@@ -63,9 +63,9 @@ protected:
 
     /// A sheet presented over the form and configured as the cell does it.
     std::shared_ptr<qmvc::QMUIVCPickerViewController> presentSheet(Texts from, Texts to,
-                                                                  std::optional<std::string> initialFrom,
-                                                                  std::optional<std::string> initialTo,
-                                                                  unsigned long components) {
+                                                                   std::optional<std::string> initialFrom,
+                                                                   std::optional<std::string> initialTo,
+                                                                   unsigned long components) {
         auto sheet = qmvc::QMUIVCPickerViewController::pickerViewController(recorder);
         form->present(sheet, true);
         EXPECT_TRUE(uikit::settle());
@@ -101,8 +101,9 @@ TEST_F(RangePicker, TheWheelsFollowEachOtherBothWaysAndNoMaximumStaysPut) {
     turn(*sheet, 3, 0);  // from 3: the to wheel stays on no maximum
     EXPECT_EQ(selectedRows(*sheet), (std::pair<long, long>{3, 5}));
     turn(*sheet, 0, 0);  // no minimum
-    EXPECT_EQ(recorder->picks, (std::vector<Pick>{{"1", "1"}, {"5", "5"}, {"5", std::nullopt},
-                                                  {"3", std::nullopt}, {std::nullopt, std::nullopt}}));
+    EXPECT_EQ(recorder->picks,
+              (std::vector<Pick>{
+                  {"1", "1"}, {"5", "5"}, {"5", std::nullopt}, {"3", std::nullopt}, {std::nullopt, std::nullopt}}));
 
     // The rows are new labels in the brand font size, read out as the delegate says.
     auto label = std::dynamic_pointer_cast<uikit::UILabel>(
@@ -224,7 +225,8 @@ TEST_F(RangePickerCell, CurrencyTextsAreStoredAsAmountsAndTheEndEntriesClearBoth
     rowAt(0)->setRowValue(Value(1500000));
     sheet = open(*cell);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->pickerView.lock()->selectedRowInComponent(0), indexOf(from, qmvc::formatUsingAbbrevation(1500000)));
+    EXPECT_EQ(sheet->pickerView.lock()->selectedRowInComponent(0),
+              indexOf(from, qmvc::formatUsingAbbrevation(1500000)));
     sheet->didTapInside();
 }
 

@@ -224,7 +224,8 @@ void registerAllFormInterfaceFiles(const std::string& path) {
             view->addSubview(part);
         }
         const std::map<std::string, uikit::UIViewPtr> parts{{"title", title}, {"separator", separator}, {"box", box}};
-        for (const auto* format : {"H:|[title]|", "H:|-17-[separator]-17-|", "H:|[box]|", "V:|[title][separator(1)][box]|"})
+        for (const auto* format :
+             {"H:|[title]|", "H:|-17-[separator]-17-|", "H:|[box]|", "V:|[title][separator(1)][box]|"})
             view->addConstraints(uikit::NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, parts));
         auto height = uikit::NSLayoutConstraint::constraintWithItem(title, uikit::NSLayoutAttribute::height,
                                                                     uikit::NSLayoutRelation::equal, nullptr,

@@ -171,8 +171,8 @@ void QMUIVCContactFormPreviewViewController::setViewModels(std::vector<QMUIVCCon
         if (!page) foundation::fatalError("Storyboard changed without updating the code");
         page->loadViewIfNeeded();
         page->addDeleteButtonTarget(
-            target, uikit::selector<&QMUIVCContactFormPreviewViewController::deleteItemButtonTapped>(
-                        "deleteItemButtonTapped:"),
+            target,
+            uikit::selector<&QMUIVCContactFormPreviewViewController::deleteItemButtonTapped>("deleteItemButtonTapped:"),
             uikit::UIControlEventTouchUpInside);
         page->isDeleteButtonHidden = viewModels_.size() == 1;
         if (auto button = page->deleteButton.lock()) button->setHidden(page->isDeleteButtonHidden);
@@ -194,8 +194,8 @@ void QMUIVCContactFormPreviewViewController::setViewModels(std::vector<QMUIVCCon
 void QMUIVCContactFormPreviewViewController::setOrderedPages(std::vector<uikit::UIViewControllerPtr> pages) {
     pages_ = std::move(pages);
     if (!pages_.empty() && pageViewController_) {
-        pageViewController_->setViewControllers({pages_.front()}, uikit::UIPageViewControllerNavigationDirection::forward,
-                                                true);
+        pageViewController_->setViewControllers({pages_.front()},
+                                                uikit::UIPageViewControllerNavigationDirection::forward, true);
     }
 }
 
@@ -233,7 +233,8 @@ void QMUIVCContactFormPreviewViewController::deleteItemButtonTapped(const std::s
     auto dots = pageControl.lock();
     const long current = dots ? dots->currentPage() : 0;
     if (current < 0 || current >= static_cast<long>(pages_.size())) return;
-    auto deleted = std::static_pointer_cast<QMUIVCContactFormPreviewItemViewController>(pages_[static_cast<std::size_t>(current)]);
+    auto deleted =
+        std::static_pointer_cast<QMUIVCContactFormPreviewItemViewController>(pages_[static_cast<std::size_t>(current)]);
     auto remaining = pages_;
     remaining.erase(remaining.begin() + current);
     setOrderedPages(std::move(remaining));
@@ -255,7 +256,7 @@ uikit::UIViewControllerPtr QMUIVCContactFormPreviewViewController::pageViewContr
     uikit::UIPageViewController&, const uikit::UIViewControllerPtr& page) {
     const long index = indexOfPage(page);
     return index >= 0 && index + 1 < static_cast<long>(pages_.size()) ? pages_[static_cast<std::size_t>(index + 1)]
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 void QMUIVCContactFormPreviewViewController::pageViewControllerWillTransitionTo(

@@ -19,7 +19,8 @@ std::shared_ptr<foundation::Bundle> containerCellResourceBundle() {
 template <class View>
 std::shared_ptr<View> loadContainerCellView(const std::string& name) {
     registerFormInterfaceFiles();
-    for (const auto& object : uikit::UINib::nibWithName(name, containerCellResourceBundle())->instantiateWithOwner(nullptr)) {
+    for (const auto& object :
+         uikit::UINib::nibWithName(name, containerCellResourceBundle())->instantiateWithOwner(nullptr)) {
         if (auto view = std::dynamic_pointer_cast<View>(object)) return view;
     }
     foundation::fatalError("The interface file " + name + " holds no view of its class");

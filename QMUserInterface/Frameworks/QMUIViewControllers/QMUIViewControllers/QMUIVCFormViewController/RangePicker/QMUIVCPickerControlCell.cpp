@@ -91,7 +91,8 @@ void QMUIVCPickerControlCell::onItemValuePressed(const std::shared_ptr<foundatio
     }
     const auto& row = rowConfig();
     if (!row) return;
-    auto sheet = QMUIVCPickerViewController::pickerViewController(uikit::weakAs<QMUIVCPickerViewControllerDelegate>(*this));
+    auto sheet =
+        QMUIVCPickerViewController::pickerViewController(uikit::weakAs<QMUIVCPickerViewControllerDelegate>(*this));
     std::vector<std::string> fromList;
     std::vector<std::string> toList;
     switch (row->valueType()) {
@@ -154,8 +155,8 @@ void QMUIVCPickerControlCell::pickerViewControllerDidSelect(QMUIVCPickerViewCont
     const auto& row = rowConfig();
     if (!row) return;
     const auto type = row->valueType();
-    auto [lower, upper] =
-        rangeBoundsOfWheelTexts(pickerControllerValueTypeForText(type, fromValue), pickerControllerValueTypeForText(type, toValue));
+    auto [lower, upper] = rangeBoundsOfWheelTexts(pickerControllerValueTypeForText(type, fromValue),
+                                                  pickerControllerValueTypeForText(type, toValue));
     row->setRowValue(std::move(lower));
     row->setRowUpperValue(std::move(upper));
     if (auto button = itemValue.lock()) button->setTitle(row->itemValueTitle(), uikit::UIControlStateNormal);

@@ -78,7 +78,8 @@ public:
 class QMUIVCPresentationManager : public foundation::NSObject, public uikit::UIViewControllerTransitioningDelegate {
 public:
     std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> animationControllerForPresented(
-        const uikit::UIViewControllerPtr&, const uikit::UIViewControllerPtr&, const uikit::UIViewControllerPtr&) override {
+        const uikit::UIViewControllerPtr&, const uikit::UIViewControllerPtr&,
+        const uikit::UIViewControllerPtr&) override {
         return std::make_shared<FadePushAnimator>(RangeSheetTransitionType::modal, kRangeSheetFadeDuration);
     }
     std::shared_ptr<uikit::UIViewControllerAnimatedTransitioning> animationControllerForDismissed(
@@ -130,21 +131,17 @@ void buildRangeSheetScene(QMUIVCPickerViewController& sheet, uikit::UIStoryboard
                                "V:|-44-[separator(24)]", "H:[separator(1)]", "H:|[picker]|", "V:|-72-[picker]|"}) {
         panel->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
     }
-    auto leading = NSLayoutConstraint::constraintWithItem(fromTitle, NSLayoutAttribute::leading,
-                                                          NSLayoutRelation::equal, panel, NSLayoutAttribute::leading, 1, 0);
+    auto leading = NSLayoutConstraint::constraintWithItem(
+        fromTitle, NSLayoutAttribute::leading, NSLayoutRelation::equal, panel, NSLayoutAttribute::leading, 1, 0);
     panel->addConstraint(leading);
-    panel->addConstraint(NSLayoutConstraint::constraintWithItem(fromTitle, NSLayoutAttribute::width,
-                                                                NSLayoutRelation::equal, panel,
-                                                                NSLayoutAttribute::width, 0.5, 0));
-    panel->addConstraint(NSLayoutConstraint::constraintWithItem(toTitle, NSLayoutAttribute::trailing,
-                                                                NSLayoutRelation::equal, panel,
-                                                                NSLayoutAttribute::trailing, 1, 0));
-    panel->addConstraint(NSLayoutConstraint::constraintWithItem(toTitle, NSLayoutAttribute::width,
-                                                                NSLayoutRelation::equal, panel,
-                                                                NSLayoutAttribute::width, 0.5, 0));
-    panel->addConstraint(NSLayoutConstraint::constraintWithItem(separator, NSLayoutAttribute::centerX,
-                                                                NSLayoutRelation::equal, panel,
-                                                                NSLayoutAttribute::centerX, 1, 0));
+    panel->addConstraint(NSLayoutConstraint::constraintWithItem(
+        fromTitle, NSLayoutAttribute::width, NSLayoutRelation::equal, panel, NSLayoutAttribute::width, 0.5, 0));
+    panel->addConstraint(NSLayoutConstraint::constraintWithItem(
+        toTitle, NSLayoutAttribute::trailing, NSLayoutRelation::equal, panel, NSLayoutAttribute::trailing, 1, 0));
+    panel->addConstraint(NSLayoutConstraint::constraintWithItem(
+        toTitle, NSLayoutAttribute::width, NSLayoutRelation::equal, panel, NSLayoutAttribute::width, 0.5, 0));
+    panel->addConstraint(NSLayoutConstraint::constraintWithItem(
+        separator, NSLayoutAttribute::centerX, NSLayoutRelation::equal, panel, NSLayoutAttribute::centerX, 1, 0));
 
     sheet.setView(root);
     sheet.pickerView = picker;
@@ -274,8 +271,8 @@ long QMUIVCPickerViewController::pickerViewNumberOfRowsInComponent(uikit::UIPick
     return list ? static_cast<long>(list->size()) : 0;
 }
 
-uikit::UIViewPtr QMUIVCPickerViewController::pickerViewViewForRow(uikit::UIPickerView& picker, long row,
-                                                                  long component, const uikit::UIViewPtr&) {
+uikit::UIViewPtr QMUIVCPickerViewController::pickerViewViewForRow(uikit::UIPickerView& picker, long row, long component,
+                                                                  const uikit::UIViewPtr&) {
     const auto size = picker.rowSizeForComponent(component);
     auto label = uikit::UILabel::create({0, 0, size.width, size.height});
     label->setTextAlignment(uikit::NSTextAlignment::center);
@@ -294,8 +291,8 @@ void QMUIVCPickerViewController::pickerViewDidSelectRow(uikit::UIPickerView& pic
     if (component == 1 && toValueRange_ && !toValueRange_->empty() && row >= 0 &&
         row < static_cast<long>(toValueRange_->size())) {
         const auto& to = *toValueRange_;
-        toValue_ = row == static_cast<long>(to.size()) - 1 ? std::nullopt
-                                                           : std::optional(to[static_cast<std::size_t>(row)]);
+        toValue_ =
+            row == static_cast<long>(to.size()) - 1 ? std::nullopt : std::optional(to[static_cast<std::size_t>(row)]);
         const long fromRow = picker.selectedRowInComponent(0);
         // The to value now lies below the from value: the from wheel follows down to it.
         if (fromRow > 0 && row < fromRow - 1 && toValue_ && !toValue_->empty() && fromValueRange_ &&
@@ -320,7 +317,7 @@ void QMUIVCPickerViewController::pickerViewDidSelectRow(uikit::UIPickerView& pic
 }
 
 bool QMUIVCPickerViewController::gestureRecognizerShouldReceiveTouch(uikit::UIGestureRecognizer&,
-                                                                      uikit::UITouch& touch) {
+                                                                     uikit::UITouch& touch) {
     auto touched = touch.view();
     auto picker = pickerView.lock();
     return !(touched && picker && touched->isDescendantOfView(*picker));
