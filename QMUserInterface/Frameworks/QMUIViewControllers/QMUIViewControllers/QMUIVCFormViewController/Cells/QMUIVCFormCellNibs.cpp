@@ -9,6 +9,8 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCPickerCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/ContactForm/QMUIVCContainerViewCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerControlCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
 
 namespace qmuiviewcontrollers {
@@ -192,6 +194,57 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         button->addTarget(cell, uikit::selector<&QMUIVCPickerCell::showPickerAction>("showPickerAction:"),
                           uikit::UIControlEventTouchUpInside);
         return cell;
+    });
+    registerFormCellNib(path, "QMUIVCPickerControlCell", [] {
+        auto cell = makeFormNibCell<QMUIVCPickerControlCell>("QMUIVCPickerControlCell", 44);
+        cell->itemDescription = addFormNibTitle(cell, {17, 0, 150, 44});
+        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        cell->itemValue = button;
+        button->addTarget(cell, uikit::selector<&QMUIVCPickerControlCell::onItemValuePressed>("onItemValuePressed:"),
+                          uikit::UIControlEventTouchUpInside);
+        return cell;
+    });
+    registerFormCellNib(path, "QMUIVCContainerViewCell", [] {
+        auto cell = makeFormNibCell<QMUIVCContainerViewCell>("QMUIVCContainerViewCell", 190);
+        cell->containerView = cell->contentView();
+        return cell;
+    });
+    // The contact box: a title strip with its separator above the box the contact block goes in.
+    uikit::UINib::registerNib(path, "QMUIVCContactFormContentView", [](const std::shared_ptr<foundation::NSObject>&) {
+        auto view = std::make_shared<QMUIVCContactFormContentView>(CGRect{0, 0, kFormNibWidth, 160});
+        auto title = uikit::UIView::create();
+        auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 30});
+        label->setText(formApplicationText("contact.form.contact.title"));
+        title->addSubview(label);
+        auto separator = uikit::UIView::create();
+        separator->setBackgroundColor(uikit::UIColor::systemGrayColor());
+        auto box = uikit::UIView::create();
+        for (const auto& part : {title, separator, box}) {
+            part->setTranslatesAutoresizingMaskIntoConstraints(false);
+            view->addSubview(part);
+        }
+        const std::map<std::string, uikit::UIViewPtr> parts{{"title", title}, {"separator", separator}, {"box", box}};
+        for (const auto* format :
+             {"H:|[title]|", "H:|-17-[separator]-17-|", "H:|[box]|", "V:|[title][separator(1)][box]|"})
+            view->addConstraints(uikit::NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, parts));
+        auto height = uikit::NSLayoutConstraint::constraintWithItem(title, uikit::NSLayoutAttribute::height,
+                                                                    uikit::NSLayoutRelation::equal, nullptr,
+                                                                    uikit::NSLayoutAttribute::notAnAttribute, 1, 30);
+        title->addConstraint(height);
+        view->titleView = title;
+        view->titleViewLabel = label;
+        view->titleViewHeightConstraint = height;
+        view->separatorView = separator;
+        view->containerView = box;
+        return NibObjects{view};
+    });
+    uikit::UINib::registerNib(path, "QMUIVCContactFormFooterView", [](const std::shared_ptr<foundation::NSObject>&) {
+        auto view = std::make_shared<QMUIVCContactFormFooterView>(CGRect{0, 0, kFormNibWidth, 80});
+        auto note = std::make_shared<uikit::UILabel>(CGRect{17, 8, kFormNibWidth - 34, 64});
+        note->setNumberOfLines(0);
+        note->setText(formApplicationText("contact.form.note"));
+        view->addSubview(note);
+        return NibObjects{view};
     });
     registerFormCellNib(path, "QMUIVCSeparatorCell",
                         [] { return makeFormNibCell<QMUIVCSeparatorCell>("QMUIVCSeparatorCell", 23); });
