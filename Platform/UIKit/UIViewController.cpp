@@ -73,7 +73,7 @@ void UIViewController::loadViewIfNeeded() {
     loadView();
     if (!view_) setView(UIView::create(UIScreen::mainScreen().bounds()));
     // Whichever way the view came, its tables know the scene's prototype cells by viewDidLoad.
-    if (auto storyboard = storyboard_.lock(); storyboard && storyboardIdentifier_) {
+    if (auto storyboard = storyboard_; storyboard && storyboardIdentifier_) {
         storyboard->registerPrototypeCells(*this, *storyboardIdentifier_);
     }
     loadingView_ = false;
@@ -81,7 +81,7 @@ void UIViewController::loadViewIfNeeded() {
 }
 
 void UIViewController::loadView() {
-    if (auto storyboard = storyboard_.lock(); storyboard && storyboardIdentifier_) {
+    if (auto storyboard = storyboard_; storyboard && storyboardIdentifier_) {
         if (storyboard->loadViewOfController(*this, *storyboardIdentifier_)) return;
     }
     if (nibName_) {
@@ -341,7 +341,7 @@ std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::transit
 void UIViewController::performSegue(const std::string& identifier,
                                     const std::shared_ptr<foundation::NSObject>& sender) {
     requireMain("performSegue");
-    auto storyboard = storyboard_.lock();
+    auto storyboard = storyboard_;
     if (!storyboard || !storyboardIdentifier_ ||
         !storyboard->performSegue(*this, *storyboardIdentifier_, identifier, sender)) {
         foundation::NSException::raise(

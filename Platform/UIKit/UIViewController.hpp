@@ -240,8 +240,9 @@ public:
     std::shared_ptr<UIViewControllerTransitionCoordinator> transitionCoordinator() const;
 
     // Interface files.
-    /// The storyboard the controller came from.
-    std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_.lock(); }
+    /// The storyboard the controller came from; the controller keeps it, so its
+    /// view and later scenes still load after the caller lets the storyboard go.
+    std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_; }
     /// Runs the segue the storyboard's builder registered under `identifier`; an unknown one raises
     /// NSInvalidArgumentException ("Receiver (…) has no segue with identifier '…'").
     void performSegue(const std::string& identifier, const std::shared_ptr<foundation::NSObject>& sender);
@@ -338,7 +339,7 @@ private:
     bool definesPresentationContext_ = false;
     bool modalInPresentation_ = false;
     std::weak_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate_;
-    std::weak_ptr<UIStoryboard> storyboard_;
+    std::shared_ptr<UIStoryboard> storyboard_;
     std::optional<std::string> storyboardIdentifier_;
     std::optional<std::string> nibName_;
     std::shared_ptr<foundation::Bundle> nibBundle_;

@@ -148,6 +148,18 @@ protected:
     std::shared_ptr<UIStoryboard> storyboard;
 };
 
+TEST_F(InterfaceFiles, AControllerKeepsItsStoryboardSoItsSceneLoadsAfterTheCallerLetsItGo) {
+    auto screen = std::dynamic_pointer_cast<ListingScreen>(
+        UIStoryboard::storyboardWithName("Listing", bundle)->instantiateViewControllerWithIdentifier("listing"));
+    storyboard.reset();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->storyboard(), nullptr);
+    screen->onPrepare = [](UIStoryboardSegue&) {};
+    screen->loadViewIfNeeded();
+    EXPECT_EQ(screen->children().size(), 1u) << "the scene's embed segue ran";
+    EXPECT_EQ(screen->titleLabel.lock()->text(), "Flat in the centre");
+}
+
 TEST_F(InterfaceFiles, EmbedSeguePreparesBeforeTheParentsViewDidLoadAndOutletsAreSetBeforeAwake) {
     auto screen =
         std::dynamic_pointer_cast<ListingScreen>(storyboard->instantiateViewControllerWithIdentifier("listing"));

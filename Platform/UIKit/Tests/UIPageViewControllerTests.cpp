@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIPageViewController.hpp"

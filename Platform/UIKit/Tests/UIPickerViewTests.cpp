@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
 
 namespace {
 
