@@ -125,9 +125,13 @@ void QMAFavouritesTableViewCell::setSelected(bool selected, bool animated) {
 
 void QMAFavouritesTableViewCell::setHighlighted(bool highlighted, bool animated) {
     auto marker = pausedLabelContainerView.lock();
-    auto colour = marker ? marker->backgroundColor() : std::nullopt;
+    if (!marker) {
+        UITableViewCell::setHighlighted(highlighted, animated);
+        return;
+    }
+    const auto colour = marker->backgroundColor();
     UITableViewCell::setHighlighted(highlighted, animated);
-    if (marker) marker->setBackgroundColor(colour);
+    marker->setBackgroundColor(colour);
 }
 
 void registerQMAFavouritesTableViewCellNib() {
