@@ -140,6 +140,9 @@ TEST_F(GeoAreaSuggestionScreen, AnswersOfSupersededOrCancelledRequestsChangeNoth
     ASSERT_TRUE(listingService->setFault({.route = "geo/locations", .delayUntilReleased = true, .times = 1}).ok());
     type("l");
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return cancellations->load() >= 1; }));
+    // The service keeps holding the cancelled request; releasing before the newer one is held too
+    // would let the newer one wait for a release that never comes.
+    ASSERT_TRUE(listingService->waitUntilHeld(2).ok());
     drainMainQueue();
     drainMainQueue();
     EXPECT_TRUE(spinning()) << "the cancelled answer must not stop the spinner of the newer request";
