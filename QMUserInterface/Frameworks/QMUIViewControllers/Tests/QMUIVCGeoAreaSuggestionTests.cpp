@@ -112,6 +112,9 @@ TEST_F(GeoAreaSuggestionScreen, RequestsFromTwoNonBlankCharactersAndFiltersEvery
     EXPECT_FALSE(spinning()) << "a blank, a letter and a blank are one character: no request";
     EXPECT_FALSE(list()->suggestions().has_value());
     EXPECT_EQ(list()->tableViewNumberOfRowsInSection(*list()->tableView(), 0), 1) << "the current-location row";
+    ASSERT_TRUE(list()->tableView()->tableFooterView()) << "the list shows its footer";
+    ASSERT_TRUE(list()->footerTitleLabel.lock());
+    EXPECT_EQ(list()->footerTitleLabel.lock()->text(), "Tipps");
 
     EXPECT_FALSE(type("e#l")) << "a paste is filtered whole, not by its first character only";
     EXPECT_EQ(fieldText(), " B ");

@@ -21,6 +21,7 @@ void QMUIVCGeoAreaSuggestionTableViewController::viewDidLoad() {
         label->setText(geoAreaSuggestionLocalizedString("search.geoArea.footer.message"));
         if (grey) label->setTextColor(*grey);
     }
+    if (footerView) tableView()->setTableFooterView(footerView);
 }
 
 void QMUIVCGeoAreaSuggestionTableViewController::registerCells() {
