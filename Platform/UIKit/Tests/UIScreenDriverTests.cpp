@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIAccessibility.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
@@ -124,6 +125,22 @@ TEST_F(UIScreenDriving, TypesIntoFieldsTapsSegmentsAndSwipes) {
     ASSERT_EQ(swipes->ends.size(), 2u);
     EXPECT_LT(swipes->ends[0].x, -200);  // the finger went left
     EXPECT_LT(swipes->ends[1].y, -200);  // scrolling down drags up
+}
+
+TEST_F(UIScreenDriving, TheReaderKeepsTheLatestPostsInOrder) {
+    auto list = UIView::create({0, 0, 100, 100});
+    UIAccessibilityPostNotification(UIAccessibilityNotification::screenChanged, list);
+    UIAccessibilityPostAnnouncement("3 results");
+    auto posts = UIAccessibilityRecentPosts();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].notification, UIAccessibilityNotification::screenChanged);
+    EXPECT_EQ(posts[0].element.lock(), list);
+    EXPECT_EQ(posts[1].announcement, "3 results");
+
+    for (int i = 0; i < 100; ++i) UIAccessibilityPostNotification(UIAccessibilityNotification::layoutChanged);
+    posts = UIAccessibilityRecentPosts();
+    EXPECT_EQ(posts.size(), 64u) << "an old post gives way to new ones";
+    EXPECT_EQ(posts.front().notification, UIAccessibilityNotification::layoutChanged);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
+#include "Platform/UIKit/UIAccessibility.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -127,6 +128,10 @@ TEST_F(GeoAreaSuggestionScreen, RequestsFromTwoNonBlankCharactersAndFiltersEvery
     ASSERT_FALSE(list()->suggestions()->empty());
     EXPECT_EQ(list()->tableViewNumberOfRowsInSection(*list()->tableView(), 0),
               static_cast<long>(list()->suggestions()->size()) + 1);
+    auto posts = uikit::UIAccessibilityRecentPosts();
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().notification, uikit::UIAccessibilityNotification::screenChanged);
+    EXPECT_EQ(posts.back().element.lock(), list()->tableView()) << "the reader moves to the refreshed list";
 
     field()->deleteBackward();
     field()->deleteBackward();

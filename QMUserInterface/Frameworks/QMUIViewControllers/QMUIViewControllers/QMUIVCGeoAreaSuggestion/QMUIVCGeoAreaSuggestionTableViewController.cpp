@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
+#include "Platform/UIKit/UIAccessibility.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
@@ -46,7 +47,10 @@ void QMUIVCGeoAreaSuggestionTableViewController::updateWithSuggestions(std::opti
                                                                        std::optional<std::string> nameFragment) {
     suggestions_ = std::move(suggestions);
     nameFragment_ = std::move(nameFragment);
-    if (auto table = std::dynamic_pointer_cast<uikit::UITableView>(viewIfLoaded())) table->reloadData();
+    if (auto table = std::dynamic_pointer_cast<uikit::UITableView>(viewIfLoaded())) {
+        table->reloadData();
+        uikit::UIAccessibilityPostNotification(uikit::UIAccessibilityNotification::screenChanged, table);
+    }
 }
 
 long QMUIVCGeoAreaSuggestionTableViewController::tableViewNumberOfRowsInSection(uikit::UITableView&, long) {
