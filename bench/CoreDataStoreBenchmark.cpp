@@ -146,7 +146,12 @@ void BM_ObjectStoreWrite(benchmark::State& state) {
         state.PauseTiming();
         auto stack = openStack(files().fresh());
         state.ResumeTiming();
-        if (!stack.context || !writeThroughStore(*stack.context)) {
+        const bool ok = stack.context && writeThroughStore(*stack.context);
+        // Closing the file (its checkpoint) is left out, as on the plain side.
+        state.PauseTiming();
+        stack = {};
+        state.ResumeTiming();
+        if (!ok) {
             state.SkipWithError("the save failed");
             break;
         }
