@@ -45,13 +45,18 @@ bool NSManagedObject::storeValue(Value value, std::string_view key, bool record)
     if (!entity_ || state_ == State::deleted) return false;
     auto index = entity_->attributeIndex(key);
     if (!index || *index >= values_.size()) return false;
-    auto coerced = coerceAttributeValue(entity_->attributes()[*index].attributeType, value);
+    const NSAttributeDescription& attribute = entity_->attributes()[*index];
+    auto coerced = coerceAttributeValue(attribute.attributeType, std::move(value));
     if (!coerced) return false;
     values_[*index] = std::move(*coerced);
     dirtyColumns_[*index] = true;
     if (record) {
-        if (auto context = managedObjectContext()) context->objectDidChange(*this);
-        didChangeValueForKey(entity_->attributes()[*index].name);
+        // The context records only the first change of a stored object until it reports
+        // it; skipping the call otherwise spares locking the context for every value.
+        if (state_ == State::stored && !(updated_ && pendingUpdate_)) {
+            if (auto context = managedObjectContext()) context->objectDidChange(*this);
+        }
+        didChangeValueForKey(attribute.name);
     }
     return true;
 }

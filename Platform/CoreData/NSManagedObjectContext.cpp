@@ -1,6 +1,7 @@
 #include "Platform/CoreData/NSManagedObjectContext.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -620,8 +621,8 @@ Result<void> NSManagedObjectContext::save() {
 
     detail::SaveChanges changes;
     const NSManagedObjectSet updated = updatedObjects();
-    auto storedValue = [](const NSAttributeDescription& attribute, const Value& value) -> Result<Value> {
-        if (attribute.attributeType != NSAttributeType::transformable || value.isNull()) return value;
+    // Transformable values as their Data; every other value is written as the object holds it.
+    auto transformedValue = [](const NSAttributeDescription& attribute, const Value& value) -> Result<Value> {
         auto transformer = NSValueTransformer::valueTransformerForName(attribute.valueTransformerName);
         Value data = transformer ? transformer->transformedValue(value) : Value();
         if (!data.isData()) {
@@ -642,12 +643,23 @@ Result<void> NSManagedObjectContext::save() {
         write.primaryKey = object.objectID_.primaryKey();
         write.expectedVersion = object.version_;
         const auto& attributes = object.entity_->attributes();
+        const std::size_t count =
+            all ? attributes.size()
+                : static_cast<std::size_t>(std::count(object.dirtyColumns_.begin(), object.dirtyColumns_.end(), true));
+        write.columns.reserve(count);
+        write.values.reserve(count);
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             if (!all && !object.dirtyColumns_[i]) continue;
-            auto value = storedValue(attributes[i], object.values_[i]);
-            if (!value) return value.error();
+            const Value& value = object.values_[i];
             write.columns.push_back(i);
-            write.values.push_back(std::move(value.value()));
+            if (attributes[i].attributeType != NSAttributeType::transformable || value.isNull()) {
+                write.values.push_back(&value);
+                continue;
+            }
+            auto data = transformedValue(attributes[i], value);
+            if (!data) return data.error();
+            write.transformed.push_back(std::make_unique<Value>(std::move(data.value())));
+            write.values.push_back(write.transformed.back().get());
         }
         return write;
     };

@@ -75,6 +75,8 @@ std::optional<NSAttributeType> attributeTypeFromRawValue(std::string_view raw);
 /// becomes a double or (non-zero) a bool; a URI takes a URL object or URL text. None when
 /// the value does not fit the type.
 std::optional<foundation::Value> coerceAttributeValue(NSAttributeType type, const foundation::Value& value);
+/// The same, moving `value` when it already has its stored form (no copy of a text or data).
+std::optional<foundation::Value> coerceAttributeValue(NSAttributeType type, foundation::Value&& value);
 
 struct NSAttributeDescription {
     std::string name;

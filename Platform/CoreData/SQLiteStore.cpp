@@ -231,6 +231,13 @@ public:
         }
         return sqlite3_bind_null(statement_, index);
     }
+    int bindAll(const std::vector<const Value*>& values, int first = 1) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int rc = bind(first + static_cast<int>(i), *values[i]);
+            if (rc != SQLITE_OK) return rc;
+        }
+        return SQLITE_OK;
+    }
     int bindAll(const std::vector<Value>& values, int first = 1) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int rc = bind(first + static_cast<int>(i), values[i]);
@@ -358,6 +365,10 @@ ErrorPtr SQLiteStore::sqliteError(const std::string& what) const {
     const long cocoaCode =
         (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? NSFileReadCorruptFileError : NSSQLiteError;
     return coreDataError(cocoaCode, what + ": " + message, {}, underlying);
+}
+
+SQLiteStore::EntityInfo& SQLiteStore::mutableInfo(const NSEntityDescription& entity) {
+    return const_cast<EntityInfo&>(info(entity));
 }
 
 const SQLiteStore::EntityInfo& SQLiteStore::info(const NSEntityDescription& entity) const {
@@ -857,6 +868,48 @@ Result<std::vector<std::int64_t>> SQLiteStore::relatedKeys(const NSEntityDescrip
 
 // ---- writing ----
 
+// Each entity keeps its row writes prepared: the insert of every attribute, and one update
+// per set of changed columns, so a save of many objects neither builds nor looks up SQL text
+// per row.
+Result<SQLiteStore::Statement*> SQLiteStore::insertStatement(const RowWrite& insert) {
+    EntityInfo& entityInfo = mutableInfo(*insert.entity);
+    const bool everyAttribute = insert.columns.size() == insert.entity->attributes().size();
+    Statement** cached = everyAttribute ? &entityInfo.insertAllStatement : nullptr;
+    if (cached && *cached) {
+        (*cached)->reset();
+        return *cached;
+    }
+    std::string sql;
+    if (everyAttribute) {
+        sql = entityInfo.insertAll;
+    } else {
+        sql = "INSERT INTO " + q(insert.entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
+        std::string placeholders = "?, 1";
+        for (std::size_t column : insert.columns) {
+            sql += ", " + q(insert.entity->attributes()[column].name);
+            placeholders += ", ?";
+        }
+        sql += ") VALUES (" + placeholders + ")";
+    }
+    auto prepared = statement(sql);
+    if (prepared && cached) *cached = prepared.value();
+    return prepared;
+}
+
+Result<SQLiteStore::Statement*> SQLiteStore::updateStatement(const RowWrite& update) {
+    EntityInfo& entityInfo = mutableInfo(*update.entity);
+    if (auto found = entityInfo.updateStatements.find(update.columns); found != entityInfo.updateStatements.end()) {
+        found->second->reset();
+        return found->second;
+    }
+    std::string sql = "UPDATE " + q(update.entity->name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
+    for (std::size_t column : update.columns) sql += ", " + q(update.entity->attributes()[column].name) + " = ?";
+    sql += " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
+    auto prepared = statement(sql);
+    if (prepared) entityInfo.updateStatements.emplace(update.columns, prepared.value());
+    return prepared;
+}
+
 Result<void> SQLiteStore::deleteRow(const NSEntityDescription& entity, std::int64_t key) {
     auto remove = statement("DELETE FROM " + q(entity.name()) + " WHERE \"Z_PK\" = ?");
     if (!remove) return remove.error();
@@ -889,19 +942,7 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
     if (transaction.begin() != SQLITE_OK) return sqliteError("Cannot begin the save");
 
     for (const RowWrite& insert : changes.inserts) {
-        std::string sql;
-        if (insert.columns.size() == insert.entity->attributes().size()) {
-            sql = info(*insert.entity).insertAll;
-        } else {
-            sql = "INSERT INTO " + q(insert.entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
-            std::string placeholders = "?, 1";
-            for (std::size_t column : insert.columns) {
-                sql += ", " + q(insert.entity->attributes()[column].name);
-                placeholders += ", ?";
-            }
-            sql += ") VALUES (" + placeholders + ")";
-        }
-        auto prepared = statement(sql);
+        auto prepared = insertStatement(insert);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();
         s.bind(1, Value(insert.primaryKey));
@@ -911,10 +952,7 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
     }
 
     for (const RowWrite& update : changes.updates) {
-        std::string sql = "UPDATE " + q(update.entity->name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
-        for (std::size_t column : update.columns) sql += ", " + q(update.entity->attributes()[column].name) + " = ?";
-        sql += " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
-        auto prepared = statement(sql);
+        auto prepared = updateStatement(update);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();
         const int next = static_cast<int>(update.values.size()) + 1;

@@ -42,9 +42,12 @@ struct RowWrite {
     std::int64_t primaryKey = 0;
     /// Of an update: the version the row must still have.
     std::int64_t expectedVersion = 0;
-    /// Attribute indexes and their values in stored form (transformables as Data).
+    /// Attribute indexes and their values in stored form (transformables as Data). The
+    /// values are those the object holds, except transformed ones, which `transformed`
+    /// owns; they stay in place until the save is done.
     std::vector<std::size_t> columns;
-    std::vector<foundation::Value> values;
+    std::vector<const foundation::Value*> values;
+    std::vector<std::unique_ptr<foundation::Value>> transformed;
 };
 
 /// The complete destination list of one relationship of one object.
@@ -110,6 +113,7 @@ public:
                                                               const NSPredicate* predicate, std::size_t limit);
 
 private:
+    class Statement;
     struct LinkTable {
         std::string table;
         bool ordered = false;
@@ -122,8 +126,10 @@ private:
         std::string selectColumns;  // "Z_PK", "Z_OPT", then the attributes
         std::string insertAll;      // the insert of a row with every attribute
         std::vector<RelationshipStorage> relationships;
+        // Prepared row writes, owned by statements_.
+        Statement* insertAllStatement = nullptr;
+        std::map<std::vector<std::size_t>, Statement*> updateStatements;
     };
-    class Statement;
 
     SQLiteStore(sqlite3* db, std::shared_ptr<const NSManagedObjectModel> model);
     foundation::Result<void> prepareSchema(Options options);
@@ -141,6 +147,9 @@ private:
     foundation::Result<void> savePrimaryKeys();
     foundation::ErrorPtr sqliteError(const std::string& what) const;
     const EntityInfo& info(const NSEntityDescription& entity) const;
+    EntityInfo& mutableInfo(const NSEntityDescription& entity);
+    foundation::Result<Statement*> insertStatement(const RowWrite& insert);
+    foundation::Result<Statement*> updateStatement(const RowWrite& update);
     const RelationshipStorage& relationshipStorage(const NSEntityDescription& entity, std::size_t relationship) const;
 
     sqlite3* db_ = nullptr;
