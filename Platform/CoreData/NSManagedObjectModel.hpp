@@ -36,6 +36,7 @@
 // transformable attribute as whatever Value its transformer turns into Data.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,10 +107,38 @@ struct NSRelationshipDescription {
     NSDeleteRule deleteRule = NSDeleteRule::nullify;
 };
 
-/// Hashes texts of every string kind alike, so lookups by name need no copy.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+/// Positions of names, found by open addressing over a cheap hash of the name: a lookup
+/// neither allocates nor walks list nodes, as objects look their attributes up by name for
+/// every value read or written.
+class NamePositions {
+public:
+    void assign(const std::vector<std::string_view>& names);
+    /// The position of `name` given the names in position order, if it is one of them.
+    template <class Named>
+    std::optional<std::size_t> find(std::string_view name, const std::vector<Named>& named) const {
+        if (slots_.empty()) return std::nullopt;
+        const std::uint64_t hash = hashOf(name);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.position == 0) return std::nullopt;
+            if (slot.hash == static_cast<std::uint32_t>(hash) && named[slot.position - 1].name == name) {
+                return slot.position - 1;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = 0;  // position + 1; 0 marks an empty slot
+    };
+    static std::uint64_t hashOf(std::string_view name) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        return hash ^ (hash >> 29);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
 };
 
 class NSEntityDescription {
@@ -153,8 +182,8 @@ private:
     std::vector<NSRelationshipDescription> relationships_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> attributeIndexes_;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> relationshipIndexes_;
+    NamePositions attributeIndexes_;
+    NamePositions relationshipIndexes_;
 };
 
 class NSManagedObjectModel {
