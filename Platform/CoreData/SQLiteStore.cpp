@@ -802,7 +802,9 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
         sql += " WHERE ";
         if (auto done = compile(entity, *predicate, sql, bindings); !done) return done.error();
     }
-    sql += " ORDER BY ";
+    // Key order alone is restored below: SQLite would copy every row through its sorter.
+    const bool keyOrderOnly = sort.empty() && limit == 0;
+    if (!keyOrderOnly) sql += " ORDER BY ";
     for (const auto& descriptor : sort) {
         if (!entity.attributeNamed(descriptor.key)) {
             return coreDataError(NSCoreDataError,
@@ -810,7 +812,7 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
         }
         sql += "t." + q(descriptor.key) + (descriptor.ascending ? " ASC, " : " DESC, ");
     }
-    sql += "t.\"Z_PK\" ASC";
+    if (!keyOrderOnly) sql += "t.\"Z_PK\" ASC";
     if (limit > 0) {
         sql += " LIMIT ?";
         bindings.push_back(Value(static_cast<std::int64_t>(
@@ -822,6 +824,11 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
     if (s.bindAll(bindings) != SQLITE_OK) return sqliteError("Cannot bind a fetch");
     auto rows = readRows(s, entity);
     s.reset();
+    if (rows && keyOrderOnly) {
+        auto byKey = [](const StoreRow& a, const StoreRow& b) { return a.primaryKey < b.primaryKey; };
+        auto& list = rows.value();
+        if (!std::is_sorted(list.begin(), list.end(), byKey)) std::sort(list.begin(), list.end(), byKey);
+    }
     return rows;
 }
 
