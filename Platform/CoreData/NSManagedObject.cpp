@@ -41,14 +41,19 @@ bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key)
     return storeValue(std::move(value), key, false);
 }
 
-bool NSManagedObject::storeValue(Value value, std::string_view key, bool record) {
+bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
     if (!entity_ || state_ == State::deleted) return false;
     auto index = entity_->attributeIndex(key);
     if (!index || *index >= values_.size()) return false;
     const NSAttributeDescription& attribute = entity_->attributes()[*index];
-    auto coerced = coerceAttributeValue(attribute.attributeType, std::move(value));
-    if (!coerced) return false;
-    values_[*index] = std::move(*coerced);
+    // A value in stored form moves in as it is: no copy of its text or data.
+    if (isStoredAttributeValue(attribute.attributeType, value)) {
+        values_[*index] = std::move(value);
+    } else {
+        auto coerced = coerceAttributeValue(attribute.attributeType, value);
+        if (!coerced) return false;
+        values_[*index] = std::move(*coerced);
+    }
     dirtyColumns_[*index] = true;
     if (record) {
         // The context records only the first change of a stored object until it reports

@@ -130,11 +130,7 @@ std::shared_ptr<NSManagedObject> NSManagedObjectContext::insertNewObjectForEntit
     if (!entity) return nullptr;
     auto object = instantiate(entity);
     object->objectID_ = coordinator_->newObjectID(entity->name());
-    object->values_.reserve(entity->attributes().size());
-    for (const auto& attribute : entity->attributes()) {
-        object->values_.push_back(
-            coerceAttributeValue(attribute.attributeType, attribute.defaultValue).value_or(Value()));
-    }
+    object->values_ = entity->defaultValues();
     object->dirtyColumns_.assign(entity->attributes().size(), true);
     for (auto& relationship : object->relationships_) relationship.loaded = true;
     object->state_ = NSManagedObject::State::inserted;

@@ -144,39 +144,6 @@ std::optional<Value> coerceAttributeValue(NSAttributeType type, const Value& val
     return std::nullopt;
 }
 
-std::optional<Value> coerceAttributeValue(NSAttributeType type, Value&& value) {
-    bool storedForm = false;
-    switch (type) {
-        case NSAttributeType::string:
-            storedForm = value.isString();
-            break;
-        case NSAttributeType::integer64:
-            storedForm = value.kind() == Value::Kind::integer;
-            break;
-        case NSAttributeType::double_:
-            storedForm = value.kind() == Value::Kind::real;
-            break;
-        case NSAttributeType::boolean:
-            storedForm = value.isBool();
-            break;
-        case NSAttributeType::date:
-            storedForm = value.isDate();
-            break;
-        case NSAttributeType::binaryData:
-            storedForm = value.isData();
-            break;
-        case NSAttributeType::transformable:
-            storedForm = true;
-            break;
-        case NSAttributeType::integer16:
-        case NSAttributeType::integer32:
-        case NSAttributeType::URI:
-            break;
-    }
-    if (storedForm || value.isNull()) return std::optional<Value>(std::move(value));
-    return coerceAttributeValue(type, static_cast<const Value&>(value));
-}
-
 // ---- NSEntityDescription ----
 
 void NamePositions::assign(const std::vector<std::string_view>& names) {
@@ -205,9 +172,12 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
       attributes_(std::move(attributes)),
       relationships_(std::move(relationships)) {
     std::vector<std::string_view> names;
+    defaultValues_.reserve(attributes_.size());
     for (const auto& attribute : attributes_) {
         names.push_back(attribute.name);
         attributesByName_.emplace(attribute.name, attribute);
+        defaultValues_.push_back(
+            coerceAttributeValue(attribute.attributeType, attribute.defaultValue).value_or(Value()));
     }
     attributeIndexes_.assign(names);
     names.clear();

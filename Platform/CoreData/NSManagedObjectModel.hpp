@@ -76,8 +76,33 @@ std::optional<NSAttributeType> attributeTypeFromRawValue(std::string_view raw);
 /// becomes a double or (non-zero) a bool; a URI takes a URL object or URL text. None when
 /// the value does not fit the type.
 std::optional<foundation::Value> coerceAttributeValue(NSAttributeType type, const foundation::Value& value);
-/// The same, moving `value` when it already has its stored form (no copy of a text or data).
-std::optional<foundation::Value> coerceAttributeValue(NSAttributeType type, foundation::Value&& value);
+/// Whether `value` is already in the stored form of `type`, which coerceAttributeValue
+/// would return unchanged; such a value can be moved in place of being coerced.
+inline bool isStoredAttributeValue(NSAttributeType type, const foundation::Value& value) {
+    using Kind = foundation::Value::Kind;
+    const Kind kind = value.kind();
+    switch (type) {
+        case NSAttributeType::string:
+            return kind == Kind::string || kind == Kind::null;
+        case NSAttributeType::integer64:
+            return kind == Kind::integer || kind == Kind::null;
+        case NSAttributeType::double_:
+            return kind == Kind::real || kind == Kind::null;
+        case NSAttributeType::boolean:
+            return kind == Kind::boolean || kind == Kind::null;
+        case NSAttributeType::date:
+            return kind == Kind::date || kind == Kind::null;
+        case NSAttributeType::binaryData:
+            return kind == Kind::data || kind == Kind::null;
+        case NSAttributeType::transformable:
+            return true;
+        case NSAttributeType::integer16:
+        case NSAttributeType::integer32:
+        case NSAttributeType::URI:
+            return kind == Kind::null;
+    }
+    return false;
+}
 
 struct NSAttributeDescription {
     std::string name;
@@ -154,6 +179,9 @@ public:
     /// In declaration order.
     const std::vector<NSAttributeDescription>& attributes() const { return attributes_; }
     const std::vector<NSRelationshipDescription>& relationships() const { return relationships_; }
+    /// The attributes' default values in stored form, in declaration order (null where a
+    /// default does not fit its attribute; a model refuses such an entity).
+    const std::vector<foundation::Value>& defaultValues() const { return defaultValues_; }
     const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
         return attributesByName_;
     }
@@ -180,6 +208,7 @@ private:
     std::string managedObjectClassName_;
     std::vector<NSAttributeDescription> attributes_;
     std::vector<NSRelationshipDescription> relationships_;
+    std::vector<foundation::Value> defaultValues_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
     NamePositions attributeIndexes_;
