@@ -1,7 +1,6 @@
 #include "Platform/CoreData/NSManagedObjectContext.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -638,24 +637,16 @@ Result<void> NSManagedObjectContext::save() {
         write.entity = object.entity_.get();
         write.primaryKey = object.objectID_.primaryKey();
         write.expectedVersion = object.version_;
+        write.values = &object.values_;
+        if (!all) write.changed = &object.dirtyColumns_;
         const auto& attributes = object.entity_->attributes();
-        const std::size_t count =
-            all ? attributes.size()
-                : static_cast<std::size_t>(std::count(object.dirtyColumns_.begin(), object.dirtyColumns_.end(), true));
-        write.columns.reserve(count);
-        write.values.reserve(count);
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             if (!all && !object.dirtyColumns_[i]) continue;
             const Value& value = object.values_[i];
-            write.columns.push_back(i);
-            if (attributes[i].attributeType != NSAttributeType::transformable || value.isNull()) {
-                write.values.push_back(&value);
-                continue;
-            }
+            if (attributes[i].attributeType != NSAttributeType::transformable || value.isNull()) continue;
             auto data = transformedValue(attributes[i], value);
             if (!data) return data.error();
-            write.transformed.push_back(std::make_unique<Value>(std::move(data.value())));
-            write.values.push_back(write.transformed.back().get());
+            write.transformed.emplace_back(i, std::move(data.value()));
         }
         return write;
     };

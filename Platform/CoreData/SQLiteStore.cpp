@@ -231,13 +231,6 @@ public:
         }
         return sqlite3_bind_null(statement_, index);
     }
-    int bindAll(const std::vector<const Value*>& values, int first = 1) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const int rc = bind(first + static_cast<int>(i), *values[i]);
-            if (rc != SQLITE_OK) return rc;
-        }
-        return SQLITE_OK;
-    }
     int bindAll(const std::vector<Value>& values, int first = 1) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int rc = bind(first + static_cast<int>(i), values[i]);
@@ -878,42 +871,31 @@ Result<std::vector<std::int64_t>> SQLiteStore::relatedKeys(const NSEntityDescrip
 // Each entity keeps its row writes prepared: the insert of every attribute, and one update
 // per set of changed columns, so a save of many objects neither builds nor looks up SQL text
 // per row.
-Result<SQLiteStore::Statement*> SQLiteStore::insertStatement(const RowWrite& insert) {
-    EntityInfo& entityInfo = mutableInfo(*insert.entity);
-    const bool everyAttribute = insert.columns.size() == insert.entity->attributes().size();
-    Statement** cached = everyAttribute ? &entityInfo.insertAllStatement : nullptr;
-    if (cached && *cached) {
-        (*cached)->reset();
-        return *cached;
+Result<SQLiteStore::Statement*> SQLiteStore::insertStatement(const NSEntityDescription& entity) {
+    EntityInfo& entityInfo = mutableInfo(entity);
+    if (entityInfo.insertAllStatement) {
+        entityInfo.insertAllStatement->reset();
+        return entityInfo.insertAllStatement;
     }
-    std::string sql;
-    if (everyAttribute) {
-        sql = entityInfo.insertAll;
-    } else {
-        sql = "INSERT INTO " + q(insert.entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
-        std::string placeholders = "?, 1";
-        for (std::size_t column : insert.columns) {
-            sql += ", " + q(insert.entity->attributes()[column].name);
-            placeholders += ", ?";
-        }
-        sql += ") VALUES (" + placeholders + ")";
-    }
-    auto prepared = statement(sql);
-    if (prepared && cached) *cached = prepared.value();
+    auto prepared = statement(entityInfo.insertAll);
+    if (prepared) entityInfo.insertAllStatement = prepared.value();
     return prepared;
 }
 
-Result<SQLiteStore::Statement*> SQLiteStore::updateStatement(const RowWrite& update) {
-    EntityInfo& entityInfo = mutableInfo(*update.entity);
-    if (auto found = entityInfo.updateStatements.find(update.columns); found != entityInfo.updateStatements.end()) {
+Result<SQLiteStore::Statement*> SQLiteStore::updateStatement(const NSEntityDescription& entity,
+                                                             const std::vector<bool>& changed) {
+    EntityInfo& entityInfo = mutableInfo(entity);
+    if (auto found = entityInfo.updateStatements.find(changed); found != entityInfo.updateStatements.end()) {
         found->second->reset();
         return found->second;
     }
-    std::string sql = "UPDATE " + q(update.entity->name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
-    for (std::size_t column : update.columns) sql += ", " + q(update.entity->attributes()[column].name) + " = ?";
+    std::string sql = "UPDATE " + q(entity.name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
+    for (std::size_t column = 0; column < changed.size(); ++column) {
+        if (changed[column]) sql += ", " + q(entity.attributes()[column].name) + " = ?";
+    }
     sql += " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
     auto prepared = statement(sql);
-    if (prepared) entityInfo.updateStatements.emplace(update.columns, prepared.value());
+    if (prepared) entityInfo.updateStatements.emplace(changed, prepared.value());
     return prepared;
 }
 
@@ -949,21 +931,29 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
     if (transaction.begin() != SQLITE_OK) return sqliteError("Cannot begin the save");
 
     for (const RowWrite& insert : changes.inserts) {
-        auto prepared = insertStatement(insert);
+        auto prepared = insertStatement(*insert.entity);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();
-        s.bind(1, Value(insert.primaryKey));
-        if (s.bindAll(insert.values, 2) != SQLITE_OK || s.step() != SQLITE_DONE) {
+        int rc = s.bind(1, Value(insert.primaryKey));
+        const std::size_t count = insert.entity->attributes().size();
+        for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
+            rc = s.bind(static_cast<int>(i) + 2, insert.storedValue(i));
+        }
+        if (rc != SQLITE_OK || s.step() != SQLITE_DONE) {
             return sqliteError("Cannot insert into " + insert.entity->name());
         }
     }
 
     for (const RowWrite& update : changes.updates) {
-        auto prepared = updateStatement(update);
+        auto prepared = updateStatement(*update.entity, *update.changed);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();
-        const int next = static_cast<int>(update.values.size()) + 1;
-        if (s.bindAll(update.values) != SQLITE_OK || s.bind(next, Value(update.primaryKey)) != SQLITE_OK ||
+        int rc = SQLITE_OK;
+        int next = 1;
+        for (std::size_t i = 0; i < update.changed->size() && rc == SQLITE_OK; ++i) {
+            if ((*update.changed)[i]) rc = s.bind(next++, update.storedValue(i));
+        }
+        if (rc != SQLITE_OK || s.bind(next, Value(update.primaryKey)) != SQLITE_OK ||
             s.bind(next + 1, Value(update.expectedVersion)) != SQLITE_OK || s.step() != SQLITE_DONE) {
             return sqliteError("Cannot update " + update.entity->name());
         }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/CoreData/NSManagedObjectModel.hpp"
@@ -42,12 +43,20 @@ struct RowWrite {
     std::int64_t primaryKey = 0;
     /// Of an update: the version the row must still have.
     std::int64_t expectedVersion = 0;
-    /// Attribute indexes and their values in stored form (transformables as Data). The
-    /// values are those the object holds, except transformed ones, which `transformed`
-    /// owns; they stay in place until the save is done.
-    std::vector<std::size_t> columns;
-    std::vector<const foundation::Value*> values;
-    std::vector<std::unique_ptr<foundation::Value>> transformed;
+    /// The object's values by attribute index, in place until the save is done.
+    const std::vector<foundation::Value>* values = nullptr;
+    /// Of an update: which attributes it writes (an insert writes every attribute).
+    const std::vector<bool>* changed = nullptr;
+    /// The stored form (Data) of the written transformable values that are not null.
+    std::vector<std::pair<std::size_t, foundation::Value>> transformed;
+
+    /// The value to store for `attribute` (transformable values as their Data).
+    const foundation::Value& storedValue(std::size_t attribute) const {
+        for (const auto& [index, data] : transformed) {
+            if (index == attribute) return data;
+        }
+        return (*values)[attribute];
+    }
 };
 
 /// The complete destination list of one relationship of one object.
@@ -128,7 +137,7 @@ private:
         std::vector<RelationshipStorage> relationships;
         // Prepared row writes, owned by statements_.
         Statement* insertAllStatement = nullptr;
-        std::map<std::vector<std::size_t>, Statement*> updateStatements;
+        std::map<std::vector<bool>, Statement*> updateStatements;
     };
 
     SQLiteStore(sqlite3* db, std::shared_ptr<const NSManagedObjectModel> model);
@@ -148,8 +157,8 @@ private:
     foundation::ErrorPtr sqliteError(const std::string& what) const;
     const EntityInfo& info(const NSEntityDescription& entity) const;
     EntityInfo& mutableInfo(const NSEntityDescription& entity);
-    foundation::Result<Statement*> insertStatement(const RowWrite& insert);
-    foundation::Result<Statement*> updateStatement(const RowWrite& update);
+    foundation::Result<Statement*> insertStatement(const NSEntityDescription& entity);
+    foundation::Result<Statement*> updateStatement(const NSEntityDescription& entity, const std::vector<bool>& changed);
     const RelationshipStorage& relationshipStorage(const NSEntityDescription& entity, std::size_t relationship) const;
 
     sqlite3* db_ = nullptr;
