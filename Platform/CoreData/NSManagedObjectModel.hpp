@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,7 +147,9 @@ public:
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
             if (slot.position == 0) return std::nullopt;
-            if (slot.hash == static_cast<std::uint32_t>(hash) && named[slot.position - 1].name == name) {
+            if (slot.hash != static_cast<std::uint32_t>(hash)) continue;
+            const std::string& candidate = named[slot.position - 1].name;
+            if (candidate.size() == name.size() && std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
                 return slot.position - 1;
             }
         }
