@@ -41,17 +41,27 @@ bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key)
     return storeValue(std::move(value), key, false);
 }
 
-bool NSManagedObject::storeValue(Value value, std::string_view key, bool record) {
+bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
     if (!entity_ || state_ == State::deleted) return false;
     auto index = entity_->attributeIndex(key);
     if (!index || *index >= values_.size()) return false;
-    auto coerced = coerceAttributeValue(entity_->attributes()[*index].attributeType, value);
-    if (!coerced) return false;
-    values_[*index] = std::move(*coerced);
+    const NSAttributeDescription& attribute = entity_->attributes()[*index];
+    // A value in stored form moves in as it is: no copy of its text or data.
+    if (isStoredAttributeValue(attribute.attributeType, value)) {
+        values_[*index] = std::move(value);
+    } else {
+        auto coerced = coerceAttributeValue(attribute.attributeType, value);
+        if (!coerced) return false;
+        values_[*index] = std::move(*coerced);
+    }
     dirtyColumns_[*index] = true;
     if (record) {
-        if (auto context = managedObjectContext()) context->objectDidChange(*this);
-        didChangeValueForKey(entity_->attributes()[*index].name);
+        // The context records only the first change of a stored object until it reports
+        // it; skipping the call otherwise spares locking the context for every value.
+        if (state_ == State::stored && !(updated_ && pendingUpdate_)) {
+            if (auto context = managedObjectContext()) context->objectDidChange(*this);
+        }
+        didChangeValueForKey(attribute.name);
     }
     return true;
 }

@@ -172,7 +172,7 @@ private:
                 std::optional<std::size_t> index);
     bool unrelate(std::size_t relationship, const NSManagedObjectID& objectID);
     std::optional<std::size_t> toManyIndex(std::string_view key, bool ordered) const;
-    bool storeValue(foundation::Value value, std::string_view key, bool record);
+    bool storeValue(foundation::Value&& value, std::string_view key, bool record);
 
     std::shared_ptr<const NSEntityDescription> entity_;
     NSManagedObjectID objectID_;

@@ -129,11 +129,7 @@ std::shared_ptr<NSManagedObject> NSManagedObjectContext::insertNewObjectForEntit
     if (!entity) return nullptr;
     auto object = instantiate(entity);
     object->objectID_ = coordinator_->newObjectID(entity->name());
-    object->values_.reserve(entity->attributes().size());
-    for (const auto& attribute : entity->attributes()) {
-        object->values_.push_back(
-            coerceAttributeValue(attribute.attributeType, attribute.defaultValue).value_or(Value()));
-    }
+    object->values_ = entity->defaultValues();
     object->dirtyColumns_.assign(entity->attributes().size(), true);
     for (auto& relationship : object->relationships_) relationship.loaded = true;
     object->state_ = NSManagedObject::State::inserted;
@@ -620,8 +616,8 @@ Result<void> NSManagedObjectContext::save() {
 
     detail::SaveChanges changes;
     const NSManagedObjectSet updated = updatedObjects();
-    auto storedValue = [](const NSAttributeDescription& attribute, const Value& value) -> Result<Value> {
-        if (attribute.attributeType != NSAttributeType::transformable || value.isNull()) return value;
+    // Transformable values as their Data; every other value is written as the object holds it.
+    auto transformedValue = [](const NSAttributeDescription& attribute, const Value& value) -> Result<Value> {
         auto transformer = NSValueTransformer::valueTransformerForName(attribute.valueTransformerName);
         Value data = transformer ? transformer->transformedValue(value) : Value();
         if (!data.isData()) {
@@ -641,13 +637,16 @@ Result<void> NSManagedObjectContext::save() {
         write.entity = object.entity_.get();
         write.primaryKey = object.objectID_.primaryKey();
         write.expectedVersion = object.version_;
+        write.values = &object.values_;
+        if (!all) write.changed = &object.dirtyColumns_;
         const auto& attributes = object.entity_->attributes();
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             if (!all && !object.dirtyColumns_[i]) continue;
-            auto value = storedValue(attributes[i], object.values_[i]);
-            if (!value) return value.error();
-            write.columns.push_back(i);
-            write.values.push_back(std::move(value.value()));
+            const Value& value = object.values_[i];
+            if (attributes[i].attributeType != NSAttributeType::transformable || value.isNull()) continue;
+            auto data = transformedValue(attributes[i], value);
+            if (!data) return data.error();
+            write.transformed.emplace_back(i, std::move(data.value()));
         }
         return write;
     };

@@ -146,6 +146,24 @@ std::optional<Value> coerceAttributeValue(NSAttributeType type, const Value& val
 
 // ---- NSEntityDescription ----
 
+void NamePositions::assign(const std::vector<std::string_view>& names) {
+    std::size_t size = 8;
+    while (size < names.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (std::size_t position = 0; position < names.size(); ++position) {
+        const std::uint64_t hash = hashOf(names[position]);
+        std::size_t at = hash & mask_;
+        bool taken = false;  // the first of equal names keeps the slot
+        while (slots_[at].position != 0 && !taken) {
+            taken = slots_[at].hash == static_cast<std::uint32_t>(hash) &&
+                    names[slots_[at].position - 1] == names[position];
+            if (!taken) at = (at + 1) & mask_;
+        }
+        if (!taken) slots_[at] = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(position + 1)};
+    }
+}
+
 NSEntityDescription::NSEntityDescription(std::string name, std::string managedObjectClassName,
                                          std::vector<NSAttributeDescription> attributes,
                                          std::vector<NSRelationshipDescription> relationships)
@@ -153,26 +171,29 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
       managedObjectClassName_(std::move(managedObjectClassName)),
       attributes_(std::move(attributes)),
       relationships_(std::move(relationships)) {
-    for (std::size_t i = 0; i < attributes_.size(); ++i) {
-        attributeIndexes_.emplace(attributes_[i].name, i);
-        attributesByName_.emplace(attributes_[i].name, attributes_[i]);
+    std::vector<std::string_view> names;
+    defaultValues_.reserve(attributes_.size());
+    for (const auto& attribute : attributes_) {
+        names.push_back(attribute.name);
+        attributesByName_.emplace(attribute.name, attribute);
+        defaultValues_.push_back(
+            coerceAttributeValue(attribute.attributeType, attribute.defaultValue).value_or(Value()));
     }
-    for (std::size_t i = 0; i < relationships_.size(); ++i) {
-        relationshipIndexes_.emplace(relationships_[i].name, i);
-        relationshipsByName_.emplace(relationships_[i].name, relationships_[i]);
+    attributeIndexes_.assign(names);
+    names.clear();
+    for (const auto& relationship : relationships_) {
+        names.push_back(relationship.name);
+        relationshipsByName_.emplace(relationship.name, relationship);
     }
+    relationshipIndexes_.assign(names);
 }
 
 std::optional<std::size_t> NSEntityDescription::attributeIndex(std::string_view name) const {
-    auto it = attributeIndexes_.find(name);
-    if (it == attributeIndexes_.end()) return std::nullopt;
-    return it->second;
+    return attributeIndexes_.find(name, attributes_);
 }
 
 std::optional<std::size_t> NSEntityDescription::relationshipIndex(std::string_view name) const {
-    auto it = relationshipIndexes_.find(name);
-    if (it == relationshipIndexes_.end()) return std::nullopt;
-    return it->second;
+    return relationshipIndexes_.find(name, relationships_);
 }
 
 const NSAttributeDescription* NSEntityDescription::attributeNamed(std::string_view name) const {

@@ -36,6 +36,8 @@
 // transformable attribute as whatever Value its transformer turns into Data.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +77,33 @@ std::optional<NSAttributeType> attributeTypeFromRawValue(std::string_view raw);
 /// becomes a double or (non-zero) a bool; a URI takes a URL object or URL text. None when
 /// the value does not fit the type.
 std::optional<foundation::Value> coerceAttributeValue(NSAttributeType type, const foundation::Value& value);
+/// Whether `value` is already in the stored form of `type`, which coerceAttributeValue
+/// would return unchanged; such a value can be moved in place of being coerced.
+inline bool isStoredAttributeValue(NSAttributeType type, const foundation::Value& value) {
+    using Kind = foundation::Value::Kind;
+    const Kind kind = value.kind();
+    switch (type) {
+        case NSAttributeType::string:
+            return kind == Kind::string || kind == Kind::null;
+        case NSAttributeType::integer64:
+            return kind == Kind::integer || kind == Kind::null;
+        case NSAttributeType::double_:
+            return kind == Kind::real || kind == Kind::null;
+        case NSAttributeType::boolean:
+            return kind == Kind::boolean || kind == Kind::null;
+        case NSAttributeType::date:
+            return kind == Kind::date || kind == Kind::null;
+        case NSAttributeType::binaryData:
+            return kind == Kind::data || kind == Kind::null;
+        case NSAttributeType::transformable:
+            return true;
+        case NSAttributeType::integer16:
+        case NSAttributeType::integer32:
+        case NSAttributeType::URI:
+            return kind == Kind::null;
+    }
+    return false;
+}
 
 struct NSAttributeDescription {
     std::string name;
@@ -104,10 +133,40 @@ struct NSRelationshipDescription {
     NSDeleteRule deleteRule = NSDeleteRule::nullify;
 };
 
-/// Hashes texts of every string kind alike, so lookups by name need no copy.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+/// Positions of names, found by open addressing over a cheap hash of the name: a lookup
+/// neither allocates nor walks list nodes, as objects look their attributes up by name for
+/// every value read or written.
+class NamePositions {
+public:
+    void assign(const std::vector<std::string_view>& names);
+    /// The position of `name` given the names in position order, if it is one of them.
+    template <class Named>
+    std::optional<std::size_t> find(std::string_view name, const std::vector<Named>& named) const {
+        if (slots_.empty()) return std::nullopt;
+        const std::uint64_t hash = hashOf(name);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.position == 0) return std::nullopt;
+            if (slot.hash != static_cast<std::uint32_t>(hash)) continue;
+            const std::string& candidate = named[slot.position - 1].name;
+            if (candidate.size() == name.size() && std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
+                return slot.position - 1;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = 0;  // position + 1; 0 marks an empty slot
+    };
+    static std::uint64_t hashOf(std::string_view name) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        return hash ^ (hash >> 29);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
 };
 
 class NSEntityDescription {
@@ -123,6 +182,9 @@ public:
     /// In declaration order.
     const std::vector<NSAttributeDescription>& attributes() const { return attributes_; }
     const std::vector<NSRelationshipDescription>& relationships() const { return relationships_; }
+    /// The attributes' default values in stored form, in declaration order (null where a
+    /// default does not fit its attribute; a model refuses such an entity).
+    const std::vector<foundation::Value>& defaultValues() const { return defaultValues_; }
     const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
         return attributesByName_;
     }
@@ -149,10 +211,11 @@ private:
     std::string managedObjectClassName_;
     std::vector<NSAttributeDescription> attributes_;
     std::vector<NSRelationshipDescription> relationships_;
+    std::vector<foundation::Value> defaultValues_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> attributeIndexes_;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> relationshipIndexes_;
+    NamePositions attributeIndexes_;
+    NamePositions relationshipIndexes_;
 };
 
 class NSManagedObjectModel {

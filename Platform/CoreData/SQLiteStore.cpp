@@ -360,6 +360,10 @@ ErrorPtr SQLiteStore::sqliteError(const std::string& what) const {
     return coreDataError(cocoaCode, what + ": " + message, {}, underlying);
 }
 
+SQLiteStore::EntityInfo& SQLiteStore::mutableInfo(const NSEntityDescription& entity) {
+    return const_cast<EntityInfo&>(info(entity));
+}
+
 const SQLiteStore::EntityInfo& SQLiteStore::info(const NSEntityDescription& entity) const {
     auto found = entities_.find(entity.name());
     if (found == entities_.end())
@@ -791,7 +795,9 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
         sql += " WHERE ";
         if (auto done = compile(entity, *predicate, sql, bindings); !done) return done.error();
     }
-    sql += " ORDER BY ";
+    // Key order alone is restored below: SQLite would copy every row through its sorter.
+    const bool keyOrderOnly = sort.empty() && limit == 0;
+    if (!keyOrderOnly) sql += " ORDER BY ";
     for (const auto& descriptor : sort) {
         if (!entity.attributeNamed(descriptor.key)) {
             return coreDataError(NSCoreDataError,
@@ -799,7 +805,7 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
         }
         sql += "t." + q(descriptor.key) + (descriptor.ascending ? " ASC, " : " DESC, ");
     }
-    sql += "t.\"Z_PK\" ASC";
+    if (!keyOrderOnly) sql += "t.\"Z_PK\" ASC";
     if (limit > 0) {
         sql += " LIMIT ?";
         bindings.push_back(Value(static_cast<std::int64_t>(
@@ -811,6 +817,11 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
     if (s.bindAll(bindings) != SQLITE_OK) return sqliteError("Cannot bind a fetch");
     auto rows = readRows(s, entity);
     s.reset();
+    if (rows && keyOrderOnly) {
+        auto byKey = [](const StoreRow& a, const StoreRow& b) { return a.primaryKey < b.primaryKey; };
+        auto& list = rows.value();
+        if (!std::is_sorted(list.begin(), list.end(), byKey)) std::sort(list.begin(), list.end(), byKey);
+    }
     return rows;
 }
 
@@ -857,6 +868,37 @@ Result<std::vector<std::int64_t>> SQLiteStore::relatedKeys(const NSEntityDescrip
 
 // ---- writing ----
 
+// Each entity keeps its row writes prepared: the insert of every attribute, and one update
+// per set of changed columns, so a save of many objects neither builds nor looks up SQL text
+// per row.
+Result<SQLiteStore::Statement*> SQLiteStore::insertStatement(const NSEntityDescription& entity) {
+    EntityInfo& entityInfo = mutableInfo(entity);
+    if (entityInfo.insertAllStatement) {
+        entityInfo.insertAllStatement->reset();
+        return entityInfo.insertAllStatement;
+    }
+    auto prepared = statement(entityInfo.insertAll);
+    if (prepared) entityInfo.insertAllStatement = prepared.value();
+    return prepared;
+}
+
+Result<SQLiteStore::Statement*> SQLiteStore::updateStatement(const NSEntityDescription& entity,
+                                                             const std::vector<bool>& changed) {
+    EntityInfo& entityInfo = mutableInfo(entity);
+    if (auto found = entityInfo.updateStatements.find(changed); found != entityInfo.updateStatements.end()) {
+        found->second->reset();
+        return found->second;
+    }
+    std::string sql = "UPDATE " + q(entity.name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
+    for (std::size_t column = 0; column < changed.size(); ++column) {
+        if (changed[column]) sql += ", " + q(entity.attributes()[column].name) + " = ?";
+    }
+    sql += " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
+    auto prepared = statement(sql);
+    if (prepared) entityInfo.updateStatements.emplace(changed, prepared.value());
+    return prepared;
+}
+
 Result<void> SQLiteStore::deleteRow(const NSEntityDescription& entity, std::int64_t key) {
     auto remove = statement("DELETE FROM " + q(entity.name()) + " WHERE \"Z_PK\" = ?");
     if (!remove) return remove.error();
@@ -889,36 +931,29 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
     if (transaction.begin() != SQLITE_OK) return sqliteError("Cannot begin the save");
 
     for (const RowWrite& insert : changes.inserts) {
-        std::string sql;
-        if (insert.columns.size() == insert.entity->attributes().size()) {
-            sql = info(*insert.entity).insertAll;
-        } else {
-            sql = "INSERT INTO " + q(insert.entity->name()) + " (\"Z_PK\", \"Z_OPT\"";
-            std::string placeholders = "?, 1";
-            for (std::size_t column : insert.columns) {
-                sql += ", " + q(insert.entity->attributes()[column].name);
-                placeholders += ", ?";
-            }
-            sql += ") VALUES (" + placeholders + ")";
-        }
-        auto prepared = statement(sql);
+        auto prepared = insertStatement(*insert.entity);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();
-        s.bind(1, Value(insert.primaryKey));
-        if (s.bindAll(insert.values, 2) != SQLITE_OK || s.step() != SQLITE_DONE) {
+        int rc = s.bind(1, Value(insert.primaryKey));
+        const std::size_t count = insert.entity->attributes().size();
+        for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
+            rc = s.bind(static_cast<int>(i) + 2, insert.storedValue(i));
+        }
+        if (rc != SQLITE_OK || s.step() != SQLITE_DONE) {
             return sqliteError("Cannot insert into " + insert.entity->name());
         }
     }
 
     for (const RowWrite& update : changes.updates) {
-        std::string sql = "UPDATE " + q(update.entity->name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
-        for (std::size_t column : update.columns) sql += ", " + q(update.entity->attributes()[column].name) + " = ?";
-        sql += " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
-        auto prepared = statement(sql);
+        auto prepared = updateStatement(*update.entity, *update.changed);
         if (!prepared) return prepared.error();
         Statement& s = *prepared.value();
-        const int next = static_cast<int>(update.values.size()) + 1;
-        if (s.bindAll(update.values) != SQLITE_OK || s.bind(next, Value(update.primaryKey)) != SQLITE_OK ||
+        int rc = SQLITE_OK;
+        int next = 1;
+        for (std::size_t i = 0; i < update.changed->size() && rc == SQLITE_OK; ++i) {
+            if ((*update.changed)[i]) rc = s.bind(next++, update.storedValue(i));
+        }
+        if (rc != SQLITE_OK || s.bind(next, Value(update.primaryKey)) != SQLITE_OK ||
             s.bind(next + 1, Value(update.expectedVersion)) != SQLITE_OK || s.step() != SQLITE_DONE) {
             return sqliteError("Cannot update " + update.entity->name());
         }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/CoreData/NSManagedObjectModel.hpp"
@@ -42,9 +43,20 @@ struct RowWrite {
     std::int64_t primaryKey = 0;
     /// Of an update: the version the row must still have.
     std::int64_t expectedVersion = 0;
-    /// Attribute indexes and their values in stored form (transformables as Data).
-    std::vector<std::size_t> columns;
-    std::vector<foundation::Value> values;
+    /// The object's values by attribute index, in place until the save is done.
+    const std::vector<foundation::Value>* values = nullptr;
+    /// Of an update: which attributes it writes (an insert writes every attribute).
+    const std::vector<bool>* changed = nullptr;
+    /// The stored form (Data) of the written transformable values that are not null.
+    std::vector<std::pair<std::size_t, foundation::Value>> transformed;
+
+    /// The value to store for `attribute` (transformable values as their Data).
+    const foundation::Value& storedValue(std::size_t attribute) const {
+        for (const auto& [index, data] : transformed) {
+            if (index == attribute) return data;
+        }
+        return (*values)[attribute];
+    }
 };
 
 /// The complete destination list of one relationship of one object.
@@ -110,6 +122,7 @@ public:
                                                               const NSPredicate* predicate, std::size_t limit);
 
 private:
+    class Statement;
     struct LinkTable {
         std::string table;
         bool ordered = false;
@@ -122,8 +135,10 @@ private:
         std::string selectColumns;  // "Z_PK", "Z_OPT", then the attributes
         std::string insertAll;      // the insert of a row with every attribute
         std::vector<RelationshipStorage> relationships;
+        // Prepared row writes, owned by statements_.
+        Statement* insertAllStatement = nullptr;
+        std::map<std::vector<bool>, Statement*> updateStatements;
     };
-    class Statement;
 
     SQLiteStore(sqlite3* db, std::shared_ptr<const NSManagedObjectModel> model);
     foundation::Result<void> prepareSchema(Options options);
@@ -141,6 +156,9 @@ private:
     foundation::Result<void> savePrimaryKeys();
     foundation::ErrorPtr sqliteError(const std::string& what) const;
     const EntityInfo& info(const NSEntityDescription& entity) const;
+    EntityInfo& mutableInfo(const NSEntityDescription& entity);
+    foundation::Result<Statement*> insertStatement(const NSEntityDescription& entity);
+    foundation::Result<Statement*> updateStatement(const NSEntityDescription& entity, const std::vector<bool>& changed);
     const RelationshipStorage& relationshipStorage(const NSEntityDescription& entity, std::size_t relationship) const;
 
     sqlite3* db_ = nullptr;

@@ -106,6 +106,15 @@ TEST_F(FetchRequestTest, SortsLimitsAndKeepsInsertionOrderForTies) {
     EXPECT_EQ(fetch(std::nullopt, {{"large", false}}), (std::vector<std::string>{"e", "c", "b", "a", "d", "f"}));
 }
 
+TEST_F(FetchRequestTest, UnsortedFetchThroughAnIndexKeepsInsertionOrder) {
+    // The texts' index holds these rows in the reverse of their insertion.
+    for (const char* text : {"z", "y", "x"})
+        stack.context->insertNewObjectForEntityForName("Record")->setValueForKey(text, "text");
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_EQ(fetch(Key("text").in({"x", "y", "z"})), (std::vector<std::string>{"z", "y", "x"}));
+    EXPECT_EQ(fetch(Key("text") >= "x"), (std::vector<std::string>{"z", "y", "x"}));
+}
+
 TEST_F(FetchRequestTest, UnsavedInsertsChangesAndDeletesShowInFetches) {
     auto records = stack.context->executeFetchRequest(request("Record", std::nullopt, {{"text", true}}));
     ASSERT_TRUE(records.ok());
