@@ -74,17 +74,8 @@ void convertObjectInto(simdjson::dom::object object, Value& out, std::size_t dep
         return;
     }
     if (n <= 12) {
-        // The keys seen so far, compared where they lie in the document.
-        std::string_view seen[12];
-        std::size_t count = 0;
         for (auto field : object) {
-            Value* earlier = nullptr;
-            for (std::size_t i = 0; i < count; ++i)
-                if (seen[i] == field.key) {
-                    earlier = &(dict.begin() + static_cast<std::ptrdiff_t>(i))->value;
-                    break;
-                }
-            if (!earlier) seen[count++] = field.key;
+            Value* earlier = dict.find(field.key);
             convertInto(field.value, earlier ? *earlier : dict.emplaceUnchecked(field.key), depth + 1);
         }
         return;
