@@ -563,19 +563,9 @@ public:
     Result<std::optional<T>> decodeIfPresent(std::string_view key);
     /// decode() into `out`; `out` is untouched on failure.
     template <class T>
-    Result<void> decode(T& out, std::string_view key) {
-        auto r = decode<T>(key);
-        if (!r) return r.error();
-        out = std::move(r).value();
-        return {};
-    }
+    Result<void> decode(T& out, std::string_view key);
     template <class T>
-    Result<void> decodeIfPresent(std::optional<T>& out, std::string_view key) {
-        auto r = decodeIfPresent<T>(key);
-        if (!r) return r.error();
-        out = std::move(r).value();
-        return {};
-    }
+    Result<void> decodeIfPresent(std::optional<T>& out, std::string_view key);
 
     Result<KeyedDecodingContainer> nestedContainer(std::string_view key) { return impl_->nestedContainer(key); }
     Result<UnkeyedDecodingContainer> nestedUnkeyedContainer(std::string_view key);

@@ -82,110 +82,142 @@ std::string codingTypeName() {
 
 // MARK: Handle dispatch
 
-template <class T>
-void KeyedEncodingContainer::encode(const T& value, std::string_view key) {
+namespace coding_detail {
+
+// One place of a container to code a value at: a keyed container's key, or the next (or
+// only) value of an unkeyed or single-value container, so the typed dispatch below is
+// written once for all of them. Members are instantiated only for the protocol that
+// has them (encoding or decoding).
+template <class Protocol>
+struct KeyedPlace {
+    Protocol& container;
+    std::string_view key;
+
+    void encodeNil() { container.encodeNil(key); }
+    void encodeBool(bool v) { container.encodeBool(v, key); }
+    void encodeInt(std::int64_t v, IntegerType type) { container.encodeInt(v, type, key); }
+    void encodeUInt(std::uint64_t v, IntegerType type) { container.encodeUInt(v, type, key); }
+    void encodeDouble(double v) { container.encodeDouble(v, key); }
+    void encodeFloat(float v) { container.encodeFloat(v, key); }
+    void encodeString(std::string_view v) { container.encodeString(v, key); }
+    void encodeEncodable(const EncodableRef& v) { container.encodeEncodable(v, key); }
+
+    auto decodeBool() { return container.decodeBool(key); }
+    auto decodeInt(IntegerType type) { return container.decodeInt(type, key); }
+    auto decodeUInt(IntegerType type) { return container.decodeUInt(type, key); }
+    auto decodeDouble() { return container.decodeDouble(key); }
+    auto decodeFloat() { return container.decodeFloat(key); }
+    auto decodeString() { return container.decodeString(key); }
+    Result<void> decodeDecodable(const DecodableSink& sink) { return container.decodeDecodable(sink, key); }
+    CodingPath path() const { return appending(container.codingPath(), CodingKey(key)); }
+};
+
+template <class Protocol, bool Indexed>
+struct NextPlace {
+    Protocol& container;
+    std::size_t index = 0;
+
+    void encodeNil() { container.encodeNil(); }
+    void encodeBool(bool v) { container.encodeBool(v); }
+    void encodeInt(std::int64_t v, IntegerType type) { container.encodeInt(v, type); }
+    void encodeUInt(std::uint64_t v, IntegerType type) { container.encodeUInt(v, type); }
+    void encodeDouble(double v) { container.encodeDouble(v); }
+    void encodeFloat(float v) { container.encodeFloat(v); }
+    void encodeString(std::string_view v) { container.encodeString(v); }
+    void encodeEncodable(const EncodableRef& v) { container.encodeEncodable(v); }
+
+    auto decodeBool() { return container.decodeBool(); }
+    auto decodeInt(IntegerType type) { return container.decodeInt(type); }
+    auto decodeUInt(IntegerType type) { return container.decodeUInt(type); }
+    auto decodeDouble() { return container.decodeDouble(); }
+    auto decodeFloat() { return container.decodeFloat(); }
+    auto decodeString() { return container.decodeString(); }
+    Result<void> decodeDecodable(const DecodableSink& sink) {
+        if constexpr (Indexed) index = container.currentIndex();
+        return container.decodeDecodable(sink);
+    }
+    CodingPath path() const {
+        if constexpr (Indexed)
+            return appending(container.codingPath(), CodingKey::index(index));
+        else
+            return container.codingPath();
+    }
+};
+
+/// Primitives go to the typed operations, an optional to its value or nil, anything
+/// else to encodeEncodable.
+template <class Place, class T>
+void encodeAt(Place place, const T& value) {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, bool>)
-        impl_->encodeBool(value, key);
-    else if constexpr (coding_detail::Integer<U>) {
+        place.encodeBool(value);
+    else if constexpr (Integer<U>) {
         if constexpr (std::is_signed_v<U>)
-            impl_->encodeInt(value, integerTypeOf<U>(), key);
+            place.encodeInt(value, integerTypeOf<U>());
         else
-            impl_->encodeUInt(value, integerTypeOf<U>(), key);
+            place.encodeUInt(value, integerTypeOf<U>());
     } else if constexpr (std::is_same_v<U, double>)
-        impl_->encodeDouble(value, key);
+        place.encodeDouble(value);
     else if constexpr (std::is_same_v<U, float>)
-        impl_->encodeFloat(value, key);
-    else if constexpr (coding_detail::StringLike<U>)
-        impl_->encodeString(std::string_view(value), key);
-    else if constexpr (coding_detail::IsOptional<U>::value) {
+        place.encodeFloat(value);
+    else if constexpr (StringLike<U>)
+        place.encodeString(std::string_view(value));
+    else if constexpr (IsOptional<U>::value) {
         if (value)
-            encode(*value, key);
+            encodeAt(place, *value);
         else
-            impl_->encodeNil(key);
+            place.encodeNil();
     } else {
         static_assert(Encodable<U>, "the type has no encode(Encoder&), field table or CodingTraits");
-        impl_->encodeEncodable(EncodableRef(value), key);
+        place.encodeEncodable(EncodableRef(value));
     }
+}
+
+template <class T, class Place>
+Result<T> decodeAt(Place place) {
+    if constexpr (std::is_same_v<T, bool>)
+        return place.decodeBool();
+    else if constexpr (Integer<T>) {
+        if constexpr (std::is_signed_v<T>)
+            return narrowInteger<T>(place.decodeInt(integerTypeOf<T>()));
+        else
+            return narrowInteger<T>(place.decodeUInt(integerTypeOf<T>()));
+    } else if constexpr (std::is_same_v<T, double>)
+        return place.decodeDouble();
+    else if constexpr (std::is_same_v<T, float>)
+        return place.decodeFloat();
+    else if constexpr (std::is_same_v<T, std::string>)
+        return place.decodeString();
+    else {
+        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
+        std::optional<T> out;
+        auto r = place.decodeDecodable(DecodableSink(out));
+        if (!r) return r.error();
+        if (!out) return sinkNotFilled(place.path(), codingTypeName<T>());
+        return std::move(*out);
+    }
+}
+
+}  // namespace coding_detail
+
+template <class T>
+void KeyedEncodingContainer::encode(const T& value, std::string_view key) {
+    coding_detail::encodeAt(coding_detail::KeyedPlace<KeyedEncodingContainerProtocol>{*impl_, key}, value);
 }
 
 template <class T>
 void UnkeyedEncodingContainer::encode(const T& value) {
-    using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, bool>)
-        impl_->encodeBool(value);
-    else if constexpr (coding_detail::Integer<U>) {
-        if constexpr (std::is_signed_v<U>)
-            impl_->encodeInt(value, integerTypeOf<U>());
-        else
-            impl_->encodeUInt(value, integerTypeOf<U>());
-    } else if constexpr (std::is_same_v<U, double>)
-        impl_->encodeDouble(value);
-    else if constexpr (std::is_same_v<U, float>)
-        impl_->encodeFloat(value);
-    else if constexpr (coding_detail::StringLike<U>)
-        impl_->encodeString(std::string_view(value));
-    else if constexpr (coding_detail::IsOptional<U>::value) {
-        if (value)
-            encode(*value);
-        else
-            impl_->encodeNil();
-    } else {
-        static_assert(Encodable<U>, "the type has no encode(Encoder&), field table or CodingTraits");
-        impl_->encodeEncodable(EncodableRef(value));
-    }
+    coding_detail::encodeAt(coding_detail::NextPlace<UnkeyedEncodingContainerProtocol, false>{*impl_}, value);
 }
 
 template <class T>
 void SingleValueEncodingContainer::encode(const T& value) {
-    using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, bool>)
-        impl_->encodeBool(value);
-    else if constexpr (coding_detail::Integer<U>) {
-        if constexpr (std::is_signed_v<U>)
-            impl_->encodeInt(value, integerTypeOf<U>());
-        else
-            impl_->encodeUInt(value, integerTypeOf<U>());
-    } else if constexpr (std::is_same_v<U, double>)
-        impl_->encodeDouble(value);
-    else if constexpr (std::is_same_v<U, float>)
-        impl_->encodeFloat(value);
-    else if constexpr (coding_detail::StringLike<U>)
-        impl_->encodeString(std::string_view(value));
-    else if constexpr (coding_detail::IsOptional<U>::value) {
-        if (value)
-            encode(*value);
-        else
-            impl_->encodeNil();
-    } else {
-        static_assert(Encodable<U>, "the type has no encode(Encoder&), field table or CodingTraits");
-        impl_->encodeEncodable(EncodableRef(value));
-    }
+    coding_detail::encodeAt(coding_detail::NextPlace<SingleValueEncodingContainerProtocol, false>{*impl_}, value);
 }
 
 template <class T>
 Result<T> KeyedDecodingContainer::decode(std::string_view key) {
-    if constexpr (std::is_same_v<T, bool>)
-        return impl_->decodeBool(key);
-    else if constexpr (coding_detail::Integer<T>) {
-        if constexpr (std::is_signed_v<T>)
-            return coding_detail::narrowInteger<T>(impl_->decodeInt(integerTypeOf<T>(), key));
-        else
-            return coding_detail::narrowInteger<T>(impl_->decodeUInt(integerTypeOf<T>(), key));
-    } else if constexpr (std::is_same_v<T, double>)
-        return impl_->decodeDouble(key);
-    else if constexpr (std::is_same_v<T, float>)
-        return impl_->decodeFloat(key);
-    else if constexpr (std::is_same_v<T, std::string>)
-        return impl_->decodeString(key);
-    else {
-        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
-        std::optional<T> out;
-        auto r = impl_->decodeDecodable(DecodableSink(out), key);
-        if (!r) return r.error();
-        if (!out) return coding_detail::sinkNotFilled(appending(codingPath(), CodingKey(key)), codingTypeName<T>());
-        return std::move(*out);
-    }
+    return coding_detail::decodeAt<T>(coding_detail::KeyedPlace<KeyedDecodingContainerProtocol>{*impl_, key});
 }
 
 template <class T>
@@ -198,31 +230,50 @@ Result<std::optional<T>> KeyedDecodingContainer::decodeIfPresent(std::string_vie
     return std::optional<T>(std::move(r).value());
 }
 
+// Records, lists and other types that decode through a sink go straight into the sink
+// of the field they fill: no Result of their own to move through.
+template <class T>
+Result<void> KeyedDecodingContainer::decode(T& out, std::string_view key) {
+    if constexpr (coding_detail::Primitive<T>) {
+        auto r = decode<T>(key);
+        if (!r) return r.error();
+        out = std::move(r).value();
+    } else {
+        std::optional<T> decoded;
+        auto r = impl_->decodeDecodable(DecodableSink(decoded), key);
+        if (!r) return r.error();
+        if (!decoded) return coding_detail::sinkNotFilled(appending(codingPath(), CodingKey(key)), codingTypeName<T>());
+        out = std::move(*decoded);
+    }
+    return {};
+}
+
+template <class T>
+Result<void> KeyedDecodingContainer::decodeIfPresent(std::optional<T>& out, std::string_view key) {
+    auto absent = impl_->isAbsentOrNil(key);
+    if (!absent) return absent.error();
+    if (absent.value()) {
+        out.reset();
+        return {};
+    }
+    if constexpr (!coding_detail::Primitive<T>) {
+        // A sink stores only a decoded value, so an empty `out` stays empty on failure.
+        if (!out) {
+            auto r = impl_->decodeDecodable(DecodableSink(out), key);
+            if (!r) return r.error();
+            if (!out) return coding_detail::sinkNotFilled(appending(codingPath(), CodingKey(key)), codingTypeName<T>());
+            return {};
+        }
+    }
+    auto r = decode<T>(key);
+    if (!r) return r.error();
+    out = std::move(r).value();
+    return {};
+}
+
 template <class T>
 Result<T> UnkeyedDecodingContainer::decode() {
-    if constexpr (std::is_same_v<T, bool>)
-        return impl_->decodeBool();
-    else if constexpr (coding_detail::Integer<T>) {
-        if constexpr (std::is_signed_v<T>)
-            return coding_detail::narrowInteger<T>(impl_->decodeInt(integerTypeOf<T>()));
-        else
-            return coding_detail::narrowInteger<T>(impl_->decodeUInt(integerTypeOf<T>()));
-    } else if constexpr (std::is_same_v<T, double>)
-        return impl_->decodeDouble();
-    else if constexpr (std::is_same_v<T, float>)
-        return impl_->decodeFloat();
-    else if constexpr (std::is_same_v<T, std::string>)
-        return impl_->decodeString();
-    else {
-        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
-        std::optional<T> out;
-        std::size_t index = currentIndex();
-        auto r = impl_->decodeDecodable(DecodableSink(out));
-        if (!r) return r.error();
-        if (!out)
-            return coding_detail::sinkNotFilled(appending(codingPath(), CodingKey::index(index)), codingTypeName<T>());
-        return std::move(*out);
-    }
+    return coding_detail::decodeAt<T>(coding_detail::NextPlace<UnkeyedDecodingContainerProtocol, true>{*impl_});
 }
 
 template <class T>
@@ -238,27 +289,7 @@ Result<std::optional<T>> UnkeyedDecodingContainer::decodeIfPresent() {
 
 template <class T>
 Result<T> SingleValueDecodingContainer::decode() {
-    if constexpr (std::is_same_v<T, bool>)
-        return impl_->decodeBool();
-    else if constexpr (coding_detail::Integer<T>) {
-        if constexpr (std::is_signed_v<T>)
-            return coding_detail::narrowInteger<T>(impl_->decodeInt(integerTypeOf<T>()));
-        else
-            return coding_detail::narrowInteger<T>(impl_->decodeUInt(integerTypeOf<T>()));
-    } else if constexpr (std::is_same_v<T, double>)
-        return impl_->decodeDouble();
-    else if constexpr (std::is_same_v<T, float>)
-        return impl_->decodeFloat();
-    else if constexpr (std::is_same_v<T, std::string>)
-        return impl_->decodeString();
-    else {
-        static_assert(Decodable<T>, "the type has no decode(Decoder&), field table or CodingTraits");
-        std::optional<T> out;
-        auto r = impl_->decodeDecodable(DecodableSink(out));
-        if (!r) return r.error();
-        if (!out) return coding_detail::sinkNotFilled(codingPath(), codingTypeName<T>());
-        return std::move(*out);
-    }
+    return coding_detail::decodeAt<T>(coding_detail::NextPlace<SingleValueDecodingContainerProtocol, false>{*impl_});
 }
 
 template <class T>
@@ -450,9 +481,20 @@ struct CodingTraits<std::vector<T, A>> {
         std::vector<T, A> values;
         if (auto n = c.value().count()) values.reserve(*n);
         while (!c.value().isAtEnd()) {
-            auto r = c.value().template decode<T>();
-            if (!r) return r.error();
-            values.push_back(std::move(r).value());
+            if constexpr (coding_detail::Primitive<T>) {
+                auto r = c.value().template decode<T>();
+                if (!r) return r.error();
+                values.push_back(std::move(r).value());
+            } else {
+                std::optional<T> decoded;
+                const std::size_t index = c.value().currentIndex();
+                auto r = c.value().protocol().decodeDecodable(DecodableSink(decoded));
+                if (!r) return r.error();
+                if (!decoded)
+                    return coding_detail::sinkNotFilled(appending(c.value().codingPath(), CodingKey::index(index)),
+                                                        codingTypeName<T>());
+                values.push_back(std::move(*decoded));
+            }
         }
         return values;
     }

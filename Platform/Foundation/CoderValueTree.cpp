@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Platform/Foundation/Base64.hpp"
+#include "Platform/Foundation/CoderTreeDecodingInternal.hpp"
 #include "Platform/Foundation/ISO8601DateFormatter.hpp"
 
 namespace foundation {
@@ -417,32 +418,44 @@ void encodeInto(EncodeState& state, const CodingPath& path, Node* node, const En
 
 // MARK: Decoding
 
-struct DecodeState {
-    const ValueDecodingOptions& options;
-    bool isNil(const Value& v) const {
-        return v.isNull() || (options.nilPlaceholder && v.isString() && *v.asString() == *options.nilPlaceholder);
+// The Value tree as the decoding engine reads it.
+struct ValueTreeNode {
+    using Ref = const Value*;
+    using Array = const Value::Array*;
+    using Cursor = const Value*;
+    static constexpr bool uniqueKeys = true;
+
+    static Ref nullRef() { return &Value::null(); }
+    static Value::Kind kind(Ref v) { return v->kind(); }
+    static std::optional<bool> asBool(Ref v) { return v->asBool(); }
+    static std::optional<std::string_view> asString(Ref v) {
+        if (const std::string* s = v->asString()) return std::string_view(*s);
+        return std::nullopt;
+    }
+    static const Value& scalar(Ref v) { return *v; }
+    static const Value& toValue(Ref v) { return *v; }
+    static std::optional<Date> asDate(Ref v) { return v->asDate(); }
+    static const Data* asData(Ref v) { return v->asData(); }
+
+    static bool asArray(Ref v, Array& out) {
+        out = v->asArray();
+        return out != nullptr;
+    }
+    static std::size_t size(Array a) { return a->size(); }
+    static Cursor begin(Array a) { return a->data(); }
+    static Ref at(Cursor c) { return c; }
+    static void advance(Cursor& c) { ++c; }
+
+    static bool isObject(Ref v) { return v->isDictionary(); }
+    static std::size_t objectSize(Ref v) { return v->asDictionary()->size(); }
+    template <class F>
+    static void forEachField(Ref v, F&& f) {
+        for (const auto& entry : *v->asDictionary()) f(std::string_view(entry.key), &entry.value);
     }
 };
 
-// A coding path built only when an error needs it: a container's path plus a key or index.
-struct PathRef {
-    const CodingPath& base;
-    std::string_view key;
-    std::optional<std::size_t> index;
-    bool hasKey = false;
-
-    static PathRef at(const CodingPath& path) { return {path, {}, std::nullopt, false}; }
-    static PathRef at(const CodingPath& path, std::string_view key) { return {path, key, std::nullopt, true}; }
-    static PathRef at(const CodingPath& path, std::size_t index) { return {path, {}, index, false}; }
-    CodingPath materialize() const {
-        if (index) return appending(base, CodingKey::index(*index));
-        if (hasKey) return appending(base, CodingKey(key));
-        return base;
-    }
-};
-
-std::string found(const Value& v) {
-    switch (v.kind()) {
+std::string foundText(Value::Kind kind) {
+    switch (kind) {
         case Value::Kind::null:
             return "null";
         case Value::Kind::boolean:
@@ -467,463 +480,93 @@ std::string found(const Value& v) {
     return "a value";
 }
 
-ErrorPtr valueNotFound(const std::string& type, const PathRef& path) {
+}  // namespace
+
+namespace tree_decoding {
+
+CodingPath materializePath(const PathLink* link) {
+    std::size_t depth = 0;
+    for (const PathLink* l = link; l; l = l->parent) ++depth;
+    CodingPath path;
+    path.reserve(depth + 1);
+    for (std::size_t i = 0; i < depth; ++i) path.emplace_back(std::string());
+    std::size_t i = depth;
+    for (const PathLink* l = link; l; l = l->parent) {
+        --i;
+        path[i] = l->isIndex ? CodingKey::index(l->index) : CodingKey(l->key);
+    }
+    return path;
+}
+
+CodingPath PathRef::materialize() const {
+    CodingPath path = materializePath(base);
+    if (step == Step::index) path.push_back(CodingKey::index(index));
+    if (step == Step::key) path.push_back(CodingKey(key));
+    return path;
+}
+
+ErrorPtr valueNotFoundError(std::string_view type, const PathRef& path) {
     return DecodingError::valueNotFound(
-        type, {path.materialize(), "Expected " + type + " value but found null instead.", nullptr});
+        std::string(type),
+        {path.materialize(), "Expected " + std::string(type) + " value but found null instead.", nullptr});
 }
 
-ErrorPtr typeMismatch(const std::string& type, const Value& v, const PathRef& path) {
+ErrorPtr typeMismatchError(std::string_view type, Value::Kind found, const PathRef& path) {
     return DecodingError::typeMismatch(
-        type, {path.materialize(), "Expected to decode " + type + " but found " + found(v) + " instead.", nullptr});
-}
-
-ErrorPtr doesNotFit(const DecodeState& state, const Value& v, const std::string& type, const PathRef& path) {
-    return DecodingError::dataCorrupted(
-        {path.materialize(),
-         "Parsed " + state.options.formatName + " number <" + numberText(v) + "> does not fit in " + type + ".",
+        std::string(type),
+        {path.materialize(), "Expected to decode " + std::string(type) + " but found " + foundText(found) + " instead.",
          nullptr});
 }
 
-Result<bool> unboxBool(const DecodeState& state, const Value& v, const PathRef& path) {
-    if (auto b = v.asBool()) return *b;
-    if (state.isNil(v)) return valueNotFound("Bool", path);
-    return typeMismatch("Bool", v, path);
+ErrorPtr doesNotFitError(const DecodeState& state, const Value& number, std::string_view type, const PathRef& path) {
+    return DecodingError::dataCorrupted({path.materialize(),
+                                         "Parsed " + state.options.formatName + " number <" + numberText(number) +
+                                             "> does not fit in " + std::string(type) + ".",
+                                         nullptr});
 }
 
-Result<std::string> unboxString(const DecodeState& state, const Value& v, const PathRef& path) {
-    if (state.isNil(v)) return valueNotFound("String", path);
-    if (const std::string* s = v.asString()) return *s;
-    return typeMismatch("String", v, path);
+ErrorPtr keyNotFoundError(const PathLink* container, std::string_view key) {
+    return DecodingError::keyNotFound(
+        CodingKey(key),
+        {materializePath(container), "No value associated with key \"" + std::string(key) + "\".", nullptr});
 }
 
-Result<double> unboxDouble(const DecodeState& state, const Value& v, const PathRef& path, const char* type = "Double") {
-    if (v.isNumber()) return *v.asDouble();
-    if (state.isNil(v)) return valueNotFound(type, path);
-    const auto& s = state.options.nonConformingFloats;
-    if (const std::string* text = v.asString(); text && s.kind == NonConformingFloatStrategy::Kind::convertToString) {
-        if (*text == s.positiveInfinity) return std::numeric_limits<double>::infinity();
-        if (*text == s.negativeInfinity) return -std::numeric_limits<double>::infinity();
-        if (*text == s.nan) return std::numeric_limits<double>::quiet_NaN();
-    }
-    return typeMismatch(type, v, path);
+ErrorPtr atEndError(std::string_view type, const PathLink* container, std::size_t index) {
+    return DecodingError::valueNotFound(
+        std::string(type), {PathRef::at(container, index).materialize(), "Unkeyed container is at end.", nullptr});
 }
 
-Result<float> unboxFloat(const DecodeState& state, const Value& v, const PathRef& path) {
-    auto d = unboxDouble(state, v, path, "Float");
-    if (!d) return d.error();
-    double x = d.value();
-    if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
-        return doesNotFit(state, v, "Float", path);
-    return static_cast<float>(x);
-}
-
-Result<std::int64_t> unboxInt(const DecodeState& state, const Value& v, IntegerType type, const PathRef& path) {
-    if (!v.isNumber()) {
-        if (state.isNil(v)) return valueNotFound(integerTypeName(type), path);
-        return typeMismatch(integerTypeName(type), v, path);
-    }
-    auto i = v.asInt64();
-    if (!i || *i < integerTypeMin(type) || (*i > 0 && static_cast<std::uint64_t>(*i) > integerTypeMax(type)))
-        return doesNotFit(state, v, integerTypeName(type), path);
-    return *i;
-}
-
-Result<std::uint64_t> unboxUInt(const DecodeState& state, const Value& v, IntegerType type, const PathRef& path) {
-    if (!v.isNumber()) {
-        if (state.isNil(v)) return valueNotFound(integerTypeName(type), path);
-        return typeMismatch(integerTypeName(type), v, path);
-    }
-    auto u = v.asUInt64();
-    if (!u || *u > integerTypeMax(type)) return doesNotFit(state, v, integerTypeName(type), path);
-    return *u;
-}
-
-Result<void> unboxDecodable(const DecodeState& state, const Value& v, const PathRef& path, const DecodableSink& sink);
-
-class TreeDecoder final : public Decoder {
-public:
-    TreeDecoder(const DecodeState& state, const Value* value, CodingPath path)
-        : state_(state), value_(value), path_(std::move(path)) {}
-    const CodingPath& codingPath() const override { return path_; }
-    const CodingUserInfo& userInfo() const override { return state_.options.userInfo; }
-    Result<KeyedDecodingContainer> container() override;
-    Result<UnkeyedDecodingContainer> unkeyedContainer() override;
-    Result<SingleValueDecodingContainer> singleValueContainer() override;
-
-private:
-    const DecodeState& state_;
-    const Value* value_;
-    CodingPath path_;
-};
-
-ErrorPtr keyNotFound(const CodingPath& path, std::string_view key) {
-    return DecodingError::keyNotFound(CodingKey(key),
-                                      {path, "No value associated with key \"" + std::string(key) + "\".", nullptr});
-}
-
-class KeyedDecoder final : public KeyedDecodingContainerProtocol {
-public:
-    KeyedDecoder(const DecodeState& state, CodingPath path, const ValueDictionary* dict)
-        : state_(state), path_(std::move(path)), dict_(dict) {
-        const auto& keys = state_.options.keys;
-        if (keys.kind == KeyDecodingStrategy::Kind::useDefaultKeys) {
-            // Records read many keys a document leaves out; a hash index keeps those misses
-            // from scanning every entry.
-            if (dict_->size() > 8) buildIndex();
-            return;
-        }
-        converted_.emplace();
-        converted_->reserve(dict_->size());
-        for (const auto& entry : *dict_) {
-            std::string key = keys.kind == KeyDecodingStrategy::Kind::convertFromSnakeCase
-                                  ? KeyDecodingStrategy::fromSnakeCase(entry.key)
-                              : keys.transform ? keys.transform(appending(path_, CodingKey(entry.key)))
-                                               : entry.key;
-            converted_->emplace_back(std::move(key), &entry.value);
-        }
-    }
-
-    const CodingPath& codingPath() const override { return path_; }
-    std::vector<std::string> allKeys() const override {
-        if (!converted_) return dict_->keys();
-        std::vector<std::string> keys;
-        for (const auto& [k, v] : *converted_) keys.push_back(k);
-        return keys;
-    }
-    bool contains(std::string_view key) const override { return lookup(key) != nullptr; }
-    Result<bool> decodeNil(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return state_.isNil(*v);
-    }
-    Result<bool> isAbsentOrNil(std::string_view key) override {
-        const Value* v = lookup(key);
-        return !v || state_.isNil(*v);
-    }
-    Result<bool> decodeBool(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxBool(state_, *v, PathRef::at(path_, key));
-    }
-    Result<std::string> decodeString(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxString(state_, *v, PathRef::at(path_, key));
-    }
-    Result<double> decodeDouble(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxDouble(state_, *v, PathRef::at(path_, key));
-    }
-    Result<float> decodeFloat(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxFloat(state_, *v, PathRef::at(path_, key));
-    }
-    Result<std::int64_t> decodeInt(IntegerType type, std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxInt(state_, *v, type, PathRef::at(path_, key));
-    }
-    Result<std::uint64_t> decodeUInt(IntegerType type, std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxUInt(state_, *v, type, PathRef::at(path_, key));
-    }
-    Result<void> decodeDecodable(const DecodableSink& sink, std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return unboxDecodable(state_, *v, PathRef::at(path_, key), sink);
-    }
-    Result<KeyedDecodingContainer> nestedContainer(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return TreeDecoder(state_, v, appending(path_, CodingKey(key))).container();
-    }
-    Result<UnkeyedDecodingContainer> nestedUnkeyedContainer(std::string_view key) override {
-        const Value* v = lookup(key);
-        if (!v) return keyNotFound(path_, key);
-        return TreeDecoder(state_, v, appending(path_, CodingKey(key))).unkeyedContainer();
-    }
-    Result<std::shared_ptr<Decoder>> superDecoder() override { return superDecoder("super"); }
-    Result<std::shared_ptr<Decoder>> superDecoder(std::string_view key) override {
-        const Value* v = lookup(key);
-        return std::shared_ptr<Decoder>(
-            std::make_shared<TreeDecoder>(state_, v ? v : &Value::null(), appending(path_, CodingKey(key))));
-    }
-
-private:
-    void buildIndex() {
-        index_.assign(std::bit_ceil(dict_->size() * 2), 0);
-        const std::size_t mask = index_.size() - 1;
-        std::uint32_t i = 0;
-        for (const auto& entry : *dict_) {
-            std::size_t h = std::hash<std::string_view>()(entry.key) & mask;
-            while (index_[h] != 0) h = (h + 1) & mask;
-            index_[h] = ++i;
-        }
-    }
-
-    const Value* lookup(std::string_view key) const {
-        if (!index_.empty()) {
-            const std::size_t mask = index_.size() - 1;
-            for (std::size_t h = std::hash<std::string_view>()(key) & mask; index_[h] != 0; h = (h + 1) & mask) {
-                const auto& entry = dict_->entryAt(index_[h] - 1);
-                if (entry.key == key) return &entry.value;
-            }
-            return nullptr;
-        }
-        if (!converted_) return dict_->find(key, hint_);
-        for (const auto& [k, v] : *converted_)
-            if (k == key) return v;
-        return nullptr;
-    }
-
-    const DecodeState& state_;
-    CodingPath path_;
-    const ValueDictionary* dict_;
-    mutable std::size_t hint_ = 0;
-    std::vector<std::uint32_t> index_;  // entry index + 1 by key hash; 0 is free
-    std::optional<std::vector<std::pair<std::string, const Value*>>> converted_;
-};
-
-class UnkeyedDecoder final : public UnkeyedDecodingContainerProtocol {
-public:
-    UnkeyedDecoder(const DecodeState& state, CodingPath path, const Value::Array* array)
-        : state_(state), path_(std::move(path)), array_(array) {}
-
-    const CodingPath& codingPath() const override { return path_; }
-    std::optional<std::size_t> count() const override { return array_->size(); }
-    bool isAtEnd() const override { return index_ >= array_->size(); }
-    std::size_t currentIndex() const override { return index_; }
-
-    Result<bool> decodeNil() override {
-        if (isAtEnd()) return atEnd("Optional<Any>");
-        if (!state_.isNil((*array_)[index_])) return false;
-        ++index_;
-        return true;
-    }
-    Result<bool> decodeBool() override {
-        return next<bool>("Bool", [&](const Value& v, const PathRef& p) { return unboxBool(state_, v, p); });
-    }
-    Result<std::string> decodeString() override {
-        return next<std::string>("String", [&](const Value& v, const PathRef& p) { return unboxString(state_, v, p); });
-    }
-    Result<double> decodeDouble() override {
-        return next<double>("Double", [&](const Value& v, const PathRef& p) { return unboxDouble(state_, v, p); });
-    }
-    Result<float> decodeFloat() override {
-        return next<float>("Float", [&](const Value& v, const PathRef& p) { return unboxFloat(state_, v, p); });
-    }
-    Result<std::int64_t> decodeInt(IntegerType type) override {
-        return next<std::int64_t>(integerTypeName(type),
-                                  [&](const Value& v, const PathRef& p) { return unboxInt(state_, v, type, p); });
-    }
-    Result<std::uint64_t> decodeUInt(IntegerType type) override {
-        return next<std::uint64_t>(integerTypeName(type),
-                                   [&](const Value& v, const PathRef& p) { return unboxUInt(state_, v, type, p); });
-    }
-    Result<void> decodeDecodable(const DecodableSink& sink) override {
-        if (isAtEnd()) return atEnd(sink.typeName());
-        auto r = unboxDecodable(state_, (*array_)[index_], PathRef::at(path_, index_), sink);
-        if (r) ++index_;
-        return r;
-    }
-    Result<KeyedDecodingContainer> nestedContainer() override {
-        if (isAtEnd()) return atEnd("KeyedDecodingContainer");
-        auto r = TreeDecoder(state_, &(*array_)[index_], appending(path_, CodingKey::index(index_))).container();
-        if (r) ++index_;
-        return r;
-    }
-    Result<UnkeyedDecodingContainer> nestedUnkeyedContainer() override {
-        if (isAtEnd()) return atEnd("UnkeyedDecodingContainer");
-        auto r = TreeDecoder(state_, &(*array_)[index_], appending(path_, CodingKey::index(index_))).unkeyedContainer();
-        if (r) ++index_;
-        return r;
-    }
-    Result<std::shared_ptr<Decoder>> superDecoder() override {
-        if (isAtEnd()) return atEnd("Decoder");
-        auto decoder =
-            std::make_shared<TreeDecoder>(state_, &(*array_)[index_], appending(path_, CodingKey::index(index_)));
-        ++index_;
-        return std::shared_ptr<Decoder>(decoder);
-    }
-
-private:
-    ErrorPtr atEnd(const std::string& type) const {
+ErrorPtr nullContainerError(bool keyed, const PathLink* path) {
+    if (keyed)
         return DecodingError::valueNotFound(
-            type, {appending(path_, CodingKey::index(index_)), "Unkeyed container is at end.", nullptr});
-    }
-    template <class T, class F>
-    Result<T> next(const std::string& type, F&& unbox) {
-        if (isAtEnd()) return atEnd(type);
-        Result<T> r = unbox((*array_)[index_], PathRef::at(path_, index_));
-        if (r) ++index_;
-        return r;
-    }
-
-    const DecodeState& state_;
-    CodingPath path_;
-    const Value::Array* array_;
-    std::size_t index_ = 0;
-};
-
-class SingleDecoder final : public SingleValueDecodingContainerProtocol {
-public:
-    SingleDecoder(const DecodeState& state, const CodingPath& path, const Value* value)
-        : state_(state), path_(path), value_(value) {}
-    const CodingPath& codingPath() const override { return path_; }
-    bool decodeNil() override { return state_.isNil(*value_); }
-    Result<bool> decodeBool() override { return unboxBool(state_, *value_, PathRef::at(path_)); }
-    Result<std::string> decodeString() override { return unboxString(state_, *value_, PathRef::at(path_)); }
-    Result<double> decodeDouble() override { return unboxDouble(state_, *value_, PathRef::at(path_)); }
-    Result<float> decodeFloat() override { return unboxFloat(state_, *value_, PathRef::at(path_)); }
-    Result<std::int64_t> decodeInt(IntegerType type) override {
-        return unboxInt(state_, *value_, type, PathRef::at(path_));
-    }
-    Result<std::uint64_t> decodeUInt(IntegerType type) override {
-        return unboxUInt(state_, *value_, type, PathRef::at(path_));
-    }
-    Result<void> decodeDecodable(const DecodableSink& sink) override {
-        return unboxDecodable(state_, *value_, PathRef::at(path_), sink);
-    }
-
-private:
-    const DecodeState& state_;
-    CodingPath path_;
-    const Value* value_;
-};
-
-Result<KeyedDecodingContainer> TreeDecoder::container() {
-    const std::string type = "Dictionary<String, Any>";
-    if (state_.isNil(*value_))
-        return DecodingError::valueNotFound(
-            type, {path_, "Cannot get keyed decoding container -- found null value instead.", nullptr});
-    const ValueDictionary* dict = value_->asDictionary();
-    if (!dict) return typeMismatch(type, *value_, PathRef::at(path_));
-    return KeyedDecodingContainer(std::make_shared<KeyedDecoder>(state_, path_, dict));
+            "Dictionary<String, Any>",
+            {materializePath(path), "Cannot get keyed decoding container -- found null value instead.", nullptr});
+    return DecodingError::valueNotFound(
+        "Array<Any>",
+        {materializePath(path), "Cannot get unkeyed decoding container -- found null value instead.", nullptr});
 }
 
-Result<UnkeyedDecodingContainer> TreeDecoder::unkeyedContainer() {
-    const std::string type = "Array<Any>";
-    if (state_.isNil(*value_))
-        return DecodingError::valueNotFound(
-            type, {path_, "Cannot get unkeyed decoding container -- found null value instead.", nullptr});
-    const Value::Array* array = value_->asArray();
-    if (!array) return typeMismatch(type, *value_, PathRef::at(path_));
-    return UnkeyedDecodingContainer(std::make_shared<UnkeyedDecoder>(state_, path_, array));
+ErrorPtr notIso8601Error(bool iso, const PathRef& path) {
+    return DecodingError::dataCorrupted({path.materialize(),
+                                         iso ? "Expected date string to be ISO8601-formatted."
+                                             : "Date string does not match format expected by formatter.",
+                                         nullptr});
 }
 
-Result<SingleValueDecodingContainer> TreeDecoder::singleValueContainer() {
-    return SingleValueDecodingContainer(std::make_shared<SingleDecoder>(state_, path_, value_));
+ErrorPtr noCustomDecoderError(bool date, const PathRef& path) {
+    return DecodingError::dataCorrupted(
+        {path.materialize(), date ? "No custom date decoder." : "No custom data decoder.", nullptr});
 }
 
-Result<void> decodeDate(const DecodeState& state, const Value& v, const PathRef& path, const DecodableSink& sink) {
-    const auto& s = state.options.dates;
-    auto store = [&](Result<Date> r) -> Result<void> {
-        if (!r) return r.error();
-        sink.set<Date>(r.value());
-        return {};
-    };
-    auto seconds = [&](double scale) -> Result<void> {
-        auto d = unboxDouble(state, v, path, "Date");
-        if (!d) return d.error();
-        sink.set<Date>(Date::withTimeIntervalSince1970(d.value() / scale));
-        return {};
-    };
-    switch (s.kind) {
-        case DateDecodingStrategy::Kind::deferredToDate: {
-            TreeDecoder child(state, &v, path.materialize());
-            return store(CodingTraits<Date>::decode(child));
-        }
-        case DateDecodingStrategy::Kind::secondsSince1970:
-            return seconds(1);
-        case DateDecodingStrategy::Kind::millisecondsSince1970:
-            return seconds(1000);
-        case DateDecodingStrategy::Kind::iso8601:
-        case DateDecodingStrategy::Kind::formatted: {
-            auto text = unboxString(state, v, path);
-            if (!text) return text.error();
-            const bool iso = s.kind == DateDecodingStrategy::Kind::iso8601;
-            std::optional<Date> date = iso       ? iso8601Formatter().date(text.value())
-                                       : s.parse ? s.parse(text.value())
-                                                 : std::nullopt;
-            if (!date)
-                return DecodingError::dataCorrupted({path.materialize(),
-                                                     iso ? "Expected date string to be ISO8601-formatted."
-                                                         : "Date string does not match format expected by formatter.",
-                                                     nullptr});
-            sink.set<Date>(*date);
-            return {};
-        }
-        case DateDecodingStrategy::Kind::custom: {
-            TreeDecoder child(state, &v, path.materialize());
-            if (!s.decode)
-                return DecodingError::dataCorrupted({path.materialize(), "No custom date decoder.", nullptr});
-            return store(s.decode(child));
-        }
-        case DateDecodingStrategy::Kind::native:
-            if (auto d = v.asDate()) {
-                sink.set<Date>(*d);
-                return {};
-            }
-            if (state.isNil(v)) return valueNotFound("Date", path);
-            return typeMismatch("Date", v, path);
-    }
-    return {};
+ErrorPtr notBase64Error(const PathRef& path) {
+    return DecodingError::dataCorrupted({path.materialize(), "Encountered Data is not valid Base64.", nullptr});
 }
 
-Result<void> decodeData(const DecodeState& state, const Value& v, const PathRef& path, const DecodableSink& sink) {
-    const auto& s = state.options.data;
-    auto store = [&](Result<Data> r) -> Result<void> {
-        if (!r) return r.error();
-        sink.set<Data>(std::move(r).value());
-        return {};
-    };
-    switch (s.kind) {
-        case DataDecodingStrategy::Kind::deferredToData: {
-            TreeDecoder child(state, &v, path.materialize());
-            return store(CodingTraits<Data>::decode(child));
-        }
-        case DataDecodingStrategy::Kind::base64: {
-            auto text = unboxString(state, v, path);
-            if (!text) return text.error();
-            auto data = dataFromBase64(text.value());
-            if (!data)
-                return DecodingError::dataCorrupted(
-                    {path.materialize(), "Encountered Data is not valid Base64.", nullptr});
-            sink.set<Data>(std::move(*data));
-            return {};
-        }
-        case DataDecodingStrategy::Kind::custom: {
-            TreeDecoder child(state, &v, path.materialize());
-            if (!s.decode)
-                return DecodingError::dataCorrupted({path.materialize(), "No custom data decoder.", nullptr});
-            return store(s.decode(child));
-        }
-        case DataDecodingStrategy::Kind::native:
-            if (const Data* d = v.asData()) {
-                sink.set<Data>(*d);
-                return {};
-            }
-            if (state.isNil(v)) return valueNotFound("Data", path);
-            return typeMismatch("Data", v, path);
-    }
-    return {};
-}
+std::optional<Date> iso8601Date(const std::string& text) { return iso8601Formatter().date(text); }
 
-Result<void> unboxDecodable(const DecodeState& state, const Value& v, const PathRef& path, const DecodableSink& sink) {
-    if (sink.is<Date>()) return decodeDate(state, v, path, sink);
-    if (sink.is<Data>()) return decodeData(state, v, path, sink);
-    if (sink.is<Value>()) {
-        sink.set<Value>(v);
-        return {};
-    }
-    TreeDecoder child(state, &v, path.materialize());
-    return sink.decode(child);
-}
+std::optional<Data> base64Data(std::string_view text) { return dataFromBase64(text); }
 
-}  // namespace
+}  // namespace tree_decoding
 
 Result<Value> encodeToValue(const EncodableRef& value, const ValueEncodingOptions& options) {
     EncodeState state{options, nullptr};
@@ -943,9 +586,7 @@ Result<Value> encodeToValue(const EncodableRef& value, const ValueEncodingOption
 }
 
 Result<void> decodeFromValue(const Value& tree, const DecodableSink& sink, const ValueDecodingOptions& options) {
-    DecodeState state{options};
-    const CodingPath root;
-    return unboxDecodable(state, tree, PathRef::at(root), sink);
+    return tree_decoding::decodeTree<ValueTreeNode>(&tree, sink, options);
 }
 
 }  // namespace foundation

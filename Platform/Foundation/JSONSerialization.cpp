@@ -1,4 +1,5 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/JSONSerializationInternal.hpp"
 #include "Platform/Foundation/SerializationErrors.hpp"
 
 #include <simdjson.h>
@@ -174,18 +175,30 @@ std::optional<std::string> widenHugeIntegers(std::string_view text) {
     return out;
 }
 
-simdjson::dom::parser& threadParser() {
-    thread_local simdjson::dom::parser parser;
+// A parser per thread keeps its buffers between documents. A document read while the
+// thread's parser still holds one (a decoder reading nested JSON text) gets a parser of
+// its own, and so does a very large document, so the thread does not hold its memory.
+struct ThreadJSONParser {
+    simdjson::dom::parser parser;
+    bool busy = false;
+};
+
+ThreadJSONParser& threadParser() {
+    thread_local ThreadJSONParser parser;
     return parser;
 }
 
-Result<Value> parse(const char* bytes, std::size_t count, bool padded, JSONReadingOptions options) {
-    // A parser per thread keeps its buffers between documents; a very large document gets
-    // a parser of its own so the thread does not hold its memory afterwards.
+}  // namespace
+
+namespace json_reading {
+
+Result<void> readDocument(const char* bytes, std::size_t count, bool padded, JSONReadingOptions options,
+                          DocumentVisitor visit, void* context) {
     constexpr std::size_t kRetainedCapacity = 16u << 20;
+    ThreadJSONParser& shared = threadParser();
     std::optional<simdjson::dom::parser> ownParser;
-    simdjson::dom::parser* parser = &threadParser();
-    if (count > kRetainedCapacity) parser = &ownParser.emplace();
+    simdjson::dom::parser* parser = &shared.parser;
+    if (count > kRetainedCapacity || shared.busy) parser = &ownParser.emplace();
 
     simdjson::dom::element root;
     auto error = parser->parse(reinterpret_cast<const std::uint8_t*>(bytes), count, !padded).get(root);
@@ -199,7 +212,31 @@ Result<Value> parse(const char* bytes, std::size_t count, bool padded, JSONReadi
     if (error) return readError(std::string("Invalid JSON: ") + simdjson::error_message(error));
     if (!options.fragmentsAllowed && !root.is_array() && !root.is_object())
         return readError("JSON text did not start with array or object and option to allow fragments not set.");
-    return convert(root);
+    struct BusyMark {
+        bool* flag;
+        ~BusyMark() {
+            if (flag) *flag = false;
+        }
+    } mark{parser == &shared.parser ? &shared.busy : nullptr};
+    if (mark.flag) *mark.flag = true;
+    visit(context, root);
+    return {};
+}
+
+Value valueOfElement(const simdjson::dom::element& element) { return convert(element); }
+
+}  // namespace json_reading
+
+namespace {
+
+Result<Value> parse(const char* bytes, std::size_t count, bool padded, JSONReadingOptions options) {
+    Value value;
+    auto read = json_reading::readDocument(
+        bytes, count, padded, options,
+        [](void* context, const simdjson::dom::element& root) { *static_cast<Value*>(context) = convert(root); },
+        &value);
+    if (!read) return read.error();
+    return value;
 }
 
 // MARK: Writing

@@ -75,8 +75,10 @@ void ValueDictionary::appendUnchecked(std::string key, Value value) {
 }
 
 Value& ValueDictionary::emplaceUnchecked(std::string_view key) {
-    entries_.push_back(Entry{std::string(key), Value()});
-    return entries_.back().value;
+    // Built in place: no entry to move and destroy (the JSON reader adds every key here).
+    Entry& entry = entries_.emplace_back();
+    entry.key.assign(key.data(), key.size());
+    return entry.value;
 }
 
 bool ValueDictionary::remove(std::string_view key) {

@@ -250,6 +250,52 @@ TEST(JSONDecoding, IntegerWidthsAndTheir64BitEdges) {
     EXPECT_EQ(e->description(), "dataCorrupted at $[1]: Parsed JSON number <300> does not fit in Int8.");
 }
 
+namespace coder_test {
+
+// A record holding a JSON text of its own, which it decodes while the page is decoded.
+struct Embedded {
+    Facts facts;
+    static Result<Embedded> decode(Decoder& decoder) {
+        auto c = decoder.container();
+        if (!c) return c.error();
+        auto text = c.value().decode<std::string>("json");
+        if (!text) return text.error();
+        auto facts = JSONDecoder().decode<Facts>(std::string_view(text.value()));
+        if (!facts) return facts.error();
+        return Embedded{facts.value()};
+    }
+};
+
+}  // namespace coder_test
+
+TEST(JSONDecoding, ReadsTheLastOfRepeatedKeysAsTheValueTreeDoes) {
+    // Few keys and more than the indexed threshold: both ways of finding a key.
+    const char* few = R"({"floor":1,"hasBalcony":true,"floor":2})";
+    const char* many = R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"floor":1,"h":8,"floor":3,"i":9})";
+    for (auto [json, floor] : {std::pair{few, 2}, std::pair{many, 3}}) {
+        auto facts = JSONDecoder().decode<Facts>(std::string_view(json));
+        ASSERT_TRUE(facts.ok()) << json;
+        EXPECT_EQ(facts->floor, floor) << json;
+        auto tree = JSONSerialization::jsonObject(std::string_view(json));
+        ASSERT_TRUE(tree.ok());
+        auto keys = JSONDecoder().decode<std::map<std::string, Value>>(std::string_view(json));
+        ASSERT_TRUE(keys.ok());
+        EXPECT_EQ(keys->size(), tree->count()) << json;
+        EXPECT_EQ(JSONDecoder().decode<Value>(std::string_view(json)).value(), tree.value()) << json;
+    }
+}
+
+TEST(JSONDecoding, ARecordMayDecodeAnotherJSONTextWhileThePageIsRead) {
+    auto list = JSONDecoder().decode<std::vector<Embedded>>(
+        std::string_view(R"([{"json":"{\"floor\":4,\"grossPremium\":\"a long premium text that is not inline\"}"},)"
+                         R"({"json":"{\"floor\":5}"}])"));
+    ASSERT_TRUE(list.ok()) << describeCodingError(*list.error());
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ(list.value()[0].facts.floor, 4);
+    EXPECT_EQ(list.value()[0].facts.grossPremium, "a long premium text that is not inline");
+    EXPECT_EQ(list.value()[1].facts.floor, 5);
+}
+
 TEST(JSONEncoding, NilIsWrittenOnlyWhenAskedAndOmittedOtherwise) {
     EXPECT_EQ(encodeJSON(Nullable{}), R"({"writtenAsNull":null})");
     EXPECT_EQ(encodeJSON(Nullable{1, 2}), R"({"omitted":1,"writtenAsNull":2})");
