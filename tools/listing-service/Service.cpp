@@ -9,7 +9,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -41,79 +40,55 @@ constexpr int listenBacklog = SOMAXCONN;
 
 // Serves each connection on a free thread and starts another thread when none
 // is free (up to a maximum), so a new request never waits behind connections
-// that stay open without sending. Threads stay for the next connections. A
-// connection goes to the thread that became free last, woken on its own: the
-// thread whose caches are warm, and no wake-up of a thread that then finds
-// the job taken.
+// that stay open without sending. Threads stay for the next connections.
 class ConnectionThreads final : public httplib::TaskQueue {
 public:
     explicit ConnectionThreads(std::size_t maximum) : maximum_(maximum) {}
 
     void enqueue(std::function<void()> job) override {
-        Worker* woken = nullptr;
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
-            if (!idle_.empty()) {
-                woken = idle_.back();
-                idle_.pop_back();
-                woken->woken = true;
-            } else if (jobs_.size() > starting_ && workers_.size() < maximum_) {
-                ++starting_;
-                auto& worker = workers_.emplace_back();
-                worker.thread = std::thread([this, &worker] { work(worker); });
+            if (jobs_.size() > free_ && threads_.size() < maximum_) {
+                ++free_;
+                threads_.emplace_back([this] { work(); });
             }
         }
-        if (woken) woken->ready.notify_one();
+        ready_.notify_one();
     }
 
     // Runs the jobs already queued, then ends every thread.
     void shutdown() override {
-        std::vector<Worker*> idle;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            idle.swap(idle_);
         }
-        for (auto* worker : idle) worker->ready.notify_one();
-        for (auto& worker : workers_) worker.thread.join();
+        ready_.notify_all();
+        for (auto& thread : threads_) thread.join();
     }
 
 private:
-    struct Worker {
-        std::condition_variable ready;
-        bool woken = false;  // handed a job by enqueue
-        std::thread thread;
-    };
-
-    void work(Worker& self) {
+    void work() {
         std::unique_lock lock(mutex_);
-        --starting_;
         for (;;) {
-            if (!jobs_.empty()) {
-                auto job = std::move(jobs_.front());
-                jobs_.pop_front();
-                lock.unlock();
-                job();
-                job = nullptr;
-                lock.lock();
-                continue;
-            }
-            if (stopping_) return;
-            self.woken = false;
-            idle_.push_back(&self);
-            self.ready.wait(lock, [&] { return self.woken || stopping_; });
-            // Woken by shutdown, the thread may still be listed as idle.
-            if (!self.woken) std::erase(idle_, &self);
+            ready_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+            if (jobs_.empty()) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            --free_;
+            lock.unlock();
+            job();
+            lock.lock();
+            ++free_;
         }
     }
 
     const std::size_t maximum_;
     std::mutex mutex_;
+    std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
-    std::list<Worker> workers_;  // grown only by the accepting thread, under the lock
-    std::vector<Worker*> idle_;  // waiting for a job, the one free longest first
-    std::size_t starting_ = 0;   // started, not yet taking jobs
+    std::vector<std::thread> threads_;  // changed only by the accepting thread
+    std::size_t free_ = 0;               // threads waiting for a job or starting
     bool stopping_ = false;
 };
 
