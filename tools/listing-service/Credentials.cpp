@@ -1,6 +1,7 @@
 #include "tools/listing-service/Credentials.hpp"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include "tools/listing-service/Generated/ClientCredentials.hpp"
@@ -56,8 +57,13 @@ std::optional<CredentialPair> matchingBasicPair(std::string_view field, const st
 }
 
 std::string sha256Prefix(std::string_view text) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    // Fetched once: the one-shot SHA256() looks the algorithm up in the
+    // provider store at every call, and the request log digests every request.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    if (!sha256 || !EVP_Digest(text.data(), text.size(), digest, nullptr, sha256, nullptr)) {
+        SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    }
     static constexpr char hex[] = "0123456789abcdef";
     std::string prefix;
     for (int i = 0; i < 8; ++i) {
