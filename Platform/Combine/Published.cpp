@@ -7,7 +7,11 @@ ObservableObjectPublisher::ObservableObjectPublisher() : subject_(PassthroughSub
 void ObservableObjectPublisher::send() { subject_->send(Void{}); }
 
 void ObservableObjectPublisher::receive(std::shared_ptr<Subscriber<Void, Never>> subscriber) {
-    subject_->receive(std::move(subscriber));
+    subject_->receiveErased(std::move(subscriber));
+}
+
+void ObservableObjectPublisher::receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+    subject_->receiveErased(std::move(subscriber));
 }
 
 ObservableObject::ObservableObject() : objectWillChange_(std::make_shared<ObservableObjectPublisher>()) {}

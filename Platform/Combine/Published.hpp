@@ -23,6 +23,7 @@ public:
     ObservableObjectPublisher();
     void send();
     void receive(std::shared_ptr<Subscriber<Void, Never>> subscriber) override;
+    void receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) override;
 
 private:
     std::shared_ptr<PassthroughSubject<Void, Never>> subject_;

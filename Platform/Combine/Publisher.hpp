@@ -25,6 +25,7 @@
 #include "Platform/Combine/Cancellable.hpp"
 #include "Platform/Combine/Scheduler.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/Function.hpp"
 
 namespace combine {
@@ -96,29 +97,189 @@ public:
     virtual void request(Demand demand) = 0;
 };
 
+namespace detail {
+
+class ErasedSubscriber;
+
+/// What the compiled core needs to hold values of a type it never names.
+struct ValueOps {
+    void* (*copyNew)(const void* value);
+    void* (*moveNew)(void* value);
+    void (*deleteValue)(void* value);
+    /// Hands `subscriber` a copy of `value` (made on the stack).
+    Demand (*receiveCopy)(ErasedSubscriber& subscriber, const void* value);
+};
+
+template <class T>
+struct ValueOpsFor {
+    static void* copyNew(const void* value) {
+        if constexpr (std::is_copy_constructible_v<T>) {
+            return new T(*static_cast<const T*>(value));
+        } else {
+            foundation::fatalError("Combine: this operator copies values, and the value type cannot be copied");
+        }
+    }
+    static void* moveNew(void* value) { return new T(std::move(*static_cast<T*>(value))); }
+    static void deleteValue(void* value) { delete static_cast<T*>(value); }
+    static Demand receiveCopy(ErasedSubscriber& subscriber, const void* value);
+    static constexpr ValueOps ops{&copyNew, &moveNew, &deleteValue, &receiveCopy};
+};
+
+template <class T>
+const ValueOps* valueOps() {
+    return &ValueOpsFor<T>::ops;
+}
+/// Failures of Never need no handling: none is ever sent.
+template <class F>
+const ValueOps* failureOps() {
+    if constexpr (std::is_same_v<F, Never>) {
+        return nullptr;
+    } else {
+        return &ValueOpsFor<F>::ops;
+    }
+}
+
+/// One heap-held value of a type known only through its ValueOps. Move-only.
+class BoxedValue {
+public:
+    BoxedValue() = default;
+    static BoxedValue copyOf(const ValueOps* ops, const void* value) {
+        return value ? BoxedValue(ops, ops->copyNew(value)) : BoxedValue();
+    }
+    static BoxedValue takeFrom(const ValueOps* ops, void* value) {
+        return value ? BoxedValue(ops, ops->moveNew(value)) : BoxedValue();
+    }
+    BoxedValue(BoxedValue&& other) noexcept : ops_(other.ops_), value_(std::exchange(other.value_, nullptr)) {}
+    BoxedValue& operator=(BoxedValue&& other) noexcept {
+        if (this != &other) {
+            reset();
+            ops_ = other.ops_;
+            value_ = std::exchange(other.value_, nullptr);
+        }
+        return *this;
+    }
+    BoxedValue(const BoxedValue&) = delete;
+    BoxedValue& operator=(const BoxedValue&) = delete;
+    ~BoxedValue() { reset(); }
+
+    explicit operator bool() const { return value_ != nullptr; }
+    void* get() const { return value_; }
+    void reset() {
+        if (value_) ops_->deleteValue(std::exchange(value_, nullptr));
+    }
+
+private:
+    BoxedValue(const ValueOps* ops, void* value) : ops_(ops), value_(value) {}
+    const ValueOps* ops_ = nullptr;
+    void* value_ = nullptr;
+};
+
+template <class T>
+void deleteErased(void* object) {
+    delete static_cast<T*>(object);
+}
+/// Shares `object` under one control block type for every object type.
+std::shared_ptr<void> shareErased(void* object, void (*destroy)(void*));
+template <class T>
+std::shared_ptr<void> shareErased(T object) {
+    return shareErased(new T(std::move(object)), &deleteErased<T>);
+}
+/// A shared_ptr<T> that owns its object through the common control block.
+template <class T, class... Args>
+std::shared_ptr<T> makeErasedShared(Args&&... args) {
+    T* object = new T(std::forward<Args>(args)...);
+    return std::shared_ptr<T>(shareErased(object, &deleteErased<T>), object);
+}
+
+/// The subscriber side the compiled core talks to: values arrive as a pointer
+/// to the input type (the callee may move from it), a completion as a pointer
+/// to the failure (null when finished).
+class ErasedSubscriber {
+public:
+    virtual ~ErasedSubscriber() = default;
+    virtual void receiveSubscription(std::shared_ptr<Subscription> subscription) = 0;
+    virtual Demand receiveErased(void* value) = 0;
+    virtual void receiveCompletionErased(const void* failure) = 0;
+};
+
+/// The publisher side the compiled core talks to.
+class PublisherBase {
+public:
+    virtual ~PublisherBase() = default;
+    virtual void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) = 0;
+};
+
+template <class T>
+Demand ValueOpsFor<T>::receiveCopy(ErasedSubscriber& subscriber, const void* value) {
+    if constexpr (std::is_copy_constructible_v<T>) {
+        T copy(*static_cast<const T*>(value));
+        return subscriber.receiveErased(&copy);
+    } else {
+        foundation::fatalError("Combine: this operator copies values, and the value type cannot be copied");
+    }
+}
+
+template <class F>
+Subscribers::Completion<F> completionFrom(const void* failure) {
+    if constexpr (!std::is_same_v<F, Never>) {
+        if (failure) return Subscribers::Completion<F>::failure(*static_cast<const F*>(failure));
+    }
+    return Subscribers::Completion<F>::finished();
+}
+template <class F>
+const void* failureOf(const Subscribers::Completion<F>& completion) {
+    return completion.isFinished() ? nullptr : static_cast<const void*>(&completion.error());
+}
+
+}  // namespace detail
+
 template <class Input, class Failure>
-class Subscriber {
+class Subscriber : public detail::ErasedSubscriber {
 public:
     using InputType = Input;
     using FailureType = Failure;
-    virtual ~Subscriber() = default;
-    virtual void receiveSubscription(std::shared_ptr<Subscription> subscription) = 0;
     /// One value; returns demand to add to the current one.
     virtual Demand receive(Input input) = 0;
     virtual void receiveCompletion(Subscribers::Completion<Failure> completion) = 0;
+
+    Demand receiveErased(void* value) final { return receive(std::move(*static_cast<Input*>(value))); }
+    void receiveCompletionErased(const void* failure) final {
+        receiveCompletion(detail::completionFrom<Failure>(failure));
+    }
 };
+
+namespace detail {
+/// Lets a publisher written against typed subscribers serve the core.
+template <class T, class F>
+class TypedSubscriberAdapter final : public Subscriber<T, F> {
+public:
+    explicit TypedSubscriberAdapter(std::shared_ptr<ErasedSubscriber> target) : target_(std::move(target)) {}
+    void receiveSubscription(std::shared_ptr<Subscription> subscription) override {
+        target_->receiveSubscription(std::move(subscription));
+    }
+    Demand receive(T input) override { return target_->receiveErased(&input); }
+    void receiveCompletion(Subscribers::Completion<F> completion) override {
+        target_->receiveCompletionErased(failureOf(completion));
+    }
+
+private:
+    std::shared_ptr<ErasedSubscriber> target_;
+};
+}  // namespace detail
 
 template <class Output, class Failure>
 class AnyPublisher;
 
 template <class Output, class Failure>
-class Publisher : public std::enable_shared_from_this<Publisher<Output, Failure>> {
+class Publisher : public detail::PublisherBase, public std::enable_shared_from_this<Publisher<Output, Failure>> {
 public:
     using OutputType = Output;
     using FailureType = Failure;
-    virtual ~Publisher() = default;
     /// Attaches `subscriber` (see the contract at the top).
     virtual void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) = 0;
+    void receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) override {
+        receive(detail::makeErasedShared<detail::TypedSubscriberAdapter<Output, Failure>>(std::move(subscriber)));
+    }
     AnyPublisher<Output, Failure> eraseToAnyPublisher();
 };
 
@@ -149,17 +310,18 @@ public:
         : publisher_(std::move(publisher)) {}
 
     explicit operator bool() const { return publisher_ != nullptr; }
-    const std::shared_ptr<Publisher<Output, Failure>>& publisher() const { return publisher_; }
     void subscribe(std::shared_ptr<Subscriber<Output, Failure>> subscriber) const;
 
     /// Each value transformed by `transform`.
     template <class F, class R = std::invoke_result_t<F&, Output>>
     AnyPublisher<R, Failure> map(F transform) const;
     /// The values for which `isIncluded` is true.
-    AnyPublisher filter(std::function<bool(const Output&)> isIncluded) const;
+    template <class P>
+    AnyPublisher filter(P isIncluded) const;
     /// Drops a value equal to the value before it (the first always passes).
     AnyPublisher removeDuplicates() const;
-    AnyPublisher removeDuplicates(std::function<bool(const Output&, const Output&)> equal) const;
+    template <class E>
+    AnyPublisher removeDuplicates(E equal) const;
     /// Drops the first `count` values.
     AnyPublisher dropFirst(std::size_t count = 1) const;
     /// At most one value per `interval`, delivered on `scheduler`. A value after
@@ -200,7 +362,10 @@ public:
     AnyCancellable assign(std::weak_ptr<Root> object, void (Root::*setter)(Arg)) const;
 
 private:
-    std::shared_ptr<Publisher<Output, Failure>> publisher_;
+    template <class, class>
+    friend class AnyPublisher;
+    explicit AnyPublisher(std::shared_ptr<detail::PublisherBase> publisher) : publisher_(std::move(publisher)) {}
+    std::shared_ptr<detail::PublisherBase> publisher_;
 };
 
 template <class Output, class Failure>
