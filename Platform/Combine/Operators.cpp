@@ -9,7 +9,32 @@
 
 namespace combine::detail {
 
-std::shared_ptr<void> shareErased(void* object, void (*destroy)(void*)) { return std::shared_ptr<void>(object, destroy); }
+std::shared_ptr<void> shareErased(void* object, void (*destroy)(void*)) {
+    return std::shared_ptr<void>(object, destroy);
+}
+
+std::shared_ptr<PublisherBase> adoptPublisher(PublisherBase* publisher) {
+    return std::shared_ptr<PublisherBase>(publisher);
+}
+
+ErasedObject::~ErasedObject() {
+    if (object_) destroy_(object_);
+}
+
+std::shared_ptr<void> ErasedObject::share() && {
+    if (!object_) return nullptr;
+    return shareErased(std::exchange(object_, nullptr), destroy_);
+}
+
+PublisherRef::PublisherRef(const PublisherRef& other) = default;
+PublisherRef& PublisherRef::operator=(const PublisherRef& other) = default;
+PublisherRef& PublisherRef::operator=(PublisherRef&& other) noexcept = default;
+PublisherRef::~PublisherRef() = default;
+
+void PublisherRef::subscribe(std::shared_ptr<ErasedSubscriber> subscriber) const {
+    if (!publisher_) foundation::resultAccessFailure("subscribe to an empty AnyPublisher");
+    publisher_->receiveErased(std::move(subscriber));
+}
 
 namespace {
 
@@ -93,8 +118,7 @@ private:
 
 class StageLink final : public LinkCore, public StageNode {
 public:
-    StageLink(std::shared_ptr<ErasedSubscriber> down, StageStep step, std::shared_ptr<void> function,
-              std::size_t count)
+    StageLink(std::shared_ptr<ErasedSubscriber> down, StageStep step, std::shared_ptr<void> function, std::size_t count)
         : LinkCore(std::move(down)), StageNode(function.get(), count), step_(step), function_(std::move(function)) {}
     Demand receiveErased(void* value) override { return step_(*this, value); }
     Demand forward(void* value) { return sendValue(value); }
@@ -106,15 +130,22 @@ private:
 
 class StagePublisher final : public PublisherBase {
 public:
-    StagePublisher(std::shared_ptr<PublisherBase> upstream, StageStep step, std::shared_ptr<void> function,
-                   std::size_t count)
-        : upstream_(std::move(upstream)), step_(step), function_(std::move(function)), count_(count) {}
-    void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) override {
-        upstream_->receiveErased(std::make_shared<StageLink>(std::move(subscriber), step_, function_, count_));
+    StagePublisher(PublisherRef upstream, StageStep step, std::shared_ptr<void> function, std::size_t count)
+        : PublisherBase(&attach),
+          upstream_(std::move(upstream)),
+          step_(step),
+          function_(std::move(function)),
+          count_(count) {}
+    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
+        static_cast<StagePublisher&>(publisher).attachSubscriber(std::move(subscriber));
     }
 
 private:
-    const std::shared_ptr<PublisherBase> upstream_;
+    void attachSubscriber(std::shared_ptr<ErasedSubscriber> subscriber) {
+        upstream_.subscribe(std::make_shared<StageLink>(std::move(subscriber), step_, function_, count_));
+    }
+
+    const PublisherRef upstream_;
     const StageStep step_;
     const std::shared_ptr<void> function_;
     const std::size_t count_;
@@ -150,15 +181,23 @@ private:
 
 class ReceiveOnPublisher final : public PublisherBase {
 public:
-    ReceiveOnPublisher(std::shared_ptr<PublisherBase> upstream, const ValueOps* values, const ValueOps* failures,
+    ReceiveOnPublisher(PublisherRef upstream, const ValueOps* values, const ValueOps* failures,
                        std::shared_ptr<Scheduler> scheduler)
-        : upstream_(std::move(upstream)), values_(values), failures_(failures), scheduler_(std::move(scheduler)) {}
-    void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) override {
-        upstream_->receiveErased(std::make_shared<ReceiveOnLink>(std::move(subscriber), values_, failures_, scheduler_));
+        : PublisherBase(&attach),
+          upstream_(std::move(upstream)),
+          values_(values),
+          failures_(failures),
+          scheduler_(std::move(scheduler)) {}
+    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
+        static_cast<ReceiveOnPublisher&>(publisher).attachSubscriber(std::move(subscriber));
     }
 
 private:
-    const std::shared_ptr<PublisherBase> upstream_;
+    void attachSubscriber(std::shared_ptr<ErasedSubscriber> subscriber) {
+        upstream_.subscribe(std::make_shared<ReceiveOnLink>(std::move(subscriber), values_, failures_, scheduler_));
+    }
+
+    const PublisherRef upstream_;
     const ValueOps* const values_;
     const ValueOps* const failures_;
     const std::shared_ptr<Scheduler> scheduler_;
@@ -290,25 +329,29 @@ private:
 
 class ThrottlePublisher final : public PublisherBase {
 public:
-    ThrottlePublisher(std::shared_ptr<PublisherBase> upstream, const ValueOps* values, const ValueOps* failures,
-                      TimeInterval interval, std::shared_ptr<Scheduler> scheduler, bool latest,
-                      std::shared_ptr<ThrottleFlush> flush)
-        : upstream_(std::move(upstream)),
+    ThrottlePublisher(PublisherRef upstream, const ValueOps* values, const ValueOps* failures, TimeInterval interval,
+                      std::shared_ptr<Scheduler> scheduler, bool latest, std::shared_ptr<ThrottleFlush> flush)
+        : PublisherBase(&attach),
+          upstream_(std::move(upstream)),
           values_(values),
           failures_(failures),
           interval_(interval),
           scheduler_(std::move(scheduler)),
           latest_(latest),
           flush_(std::move(flush)) {}
-    void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) override {
-        auto link = std::make_shared<ThrottleLink>(std::move(subscriber), values_, failures_, interval_, scheduler_,
-                                                   latest_);
-        if (flush_) flush_->attach(std::static_pointer_cast<ThrottleFlush::Target>(link));
-        upstream_->receiveErased(link);
+    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
+        static_cast<ThrottlePublisher&>(publisher).attachSubscriber(std::move(subscriber));
     }
 
 private:
-    const std::shared_ptr<PublisherBase> upstream_;
+    void attachSubscriber(std::shared_ptr<ErasedSubscriber> subscriber) {
+        auto link =
+            std::make_shared<ThrottleLink>(std::move(subscriber), values_, failures_, interval_, scheduler_, latest_);
+        if (flush_) flush_->attach(std::static_pointer_cast<ThrottleFlush::Target>(link));
+        upstream_.subscribe(link);
+    }
+
+    const PublisherRef upstream_;
     const ValueOps* const values_;
     const ValueOps* const failures_;
     const TimeInterval interval_;
@@ -397,28 +440,28 @@ Demand dropFirstStep(StageNode& node, void* value) {
     return node.send(value);
 }
 
-std::shared_ptr<PublisherBase> makeStagePublisher(std::shared_ptr<PublisherBase> upstream, StageStep step,
-                                                  std::shared_ptr<void> function, std::size_t count) {
-    return std::make_shared<StagePublisher>(std::move(upstream), step, std::move(function), count);
+PublisherRef makeStagePublisher(const PublisherRef& upstream, StageStep step, ErasedObject function,
+                                std::size_t count) {
+    return PublisherRef(std::make_shared<StagePublisher>(upstream, step, std::move(function).share(), count));
 }
 
-std::shared_ptr<PublisherBase> makeReceiveOnPublisher(std::shared_ptr<PublisherBase> upstream, const ValueOps* values,
-                                                      const ValueOps* failures, std::shared_ptr<Scheduler> scheduler) {
-    return std::make_shared<ReceiveOnPublisher>(std::move(upstream), values, failures, std::move(scheduler));
+PublisherRef makeReceiveOnPublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
+                                    std::shared_ptr<Scheduler> scheduler) {
+    return PublisherRef(std::make_shared<ReceiveOnPublisher>(upstream, values, failures, std::move(scheduler)));
 }
 
-std::shared_ptr<PublisherBase> makeThrottlePublisher(std::shared_ptr<PublisherBase> upstream, const ValueOps* values,
-                                                     const ValueOps* failures, TimeInterval interval,
-                                                     std::shared_ptr<Scheduler> scheduler, bool latest,
-                                                     std::shared_ptr<ThrottleFlush> flush) {
-    return std::make_shared<ThrottlePublisher>(std::move(upstream), values, failures, interval, std::move(scheduler),
-                                               latest, std::move(flush));
+PublisherRef makeThrottlePublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
+                                   TimeInterval interval, std::shared_ptr<Scheduler> scheduler, bool latest,
+                                   std::shared_ptr<ThrottleFlush> flush) {
+    return PublisherRef(std::make_shared<ThrottlePublisher>(upstream, values, failures, interval, std::move(scheduler),
+                                                            latest, std::move(flush)));
 }
 
-AnyCancellable subscribeSink(const std::shared_ptr<PublisherBase>& upstream, std::shared_ptr<void> completion,
-                             SinkCompletionCall callCompletion, std::shared_ptr<void> value, SinkValueCall callValue) {
-    auto sink = std::make_shared<SinkSubscriber>(std::move(completion), callCompletion, std::move(value), callValue);
-    upstream->receiveErased(sink);
+AnyCancellable subscribeSink(const PublisherRef& upstream, ErasedObject completion, SinkCompletionCall callCompletion,
+                             ErasedObject value, SinkValueCall callValue) {
+    auto sink = std::make_shared<SinkSubscriber>(std::move(completion).share(), callCompletion,
+                                                 std::move(value).share(), callValue);
+    upstream.subscribe(sink);
     return AnyCancellable(std::static_pointer_cast<Cancellable>(sink));
 }
 

@@ -172,18 +172,17 @@ private:
     std::size_t seen_ = 0;
 };
 
-std::shared_ptr<PublisherBase> makeStagePublisher(std::shared_ptr<PublisherBase> upstream, StageStep step,
-                                                  std::shared_ptr<void> function, std::size_t count = 0);
-std::shared_ptr<PublisherBase> makeReceiveOnPublisher(std::shared_ptr<PublisherBase> upstream, const ValueOps* values,
-                                                      const ValueOps* failures, std::shared_ptr<Scheduler> scheduler);
-std::shared_ptr<PublisherBase> makeThrottlePublisher(std::shared_ptr<PublisherBase> upstream, const ValueOps* values,
-                                                     const ValueOps* failures, TimeInterval interval,
-                                                     std::shared_ptr<Scheduler> scheduler, bool latest,
-                                                     std::shared_ptr<ThrottleFlush> flush);
+PublisherRef makeStagePublisher(const PublisherRef& upstream, StageStep step, ErasedObject function,
+                                std::size_t count = 0);
+PublisherRef makeReceiveOnPublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
+                                    std::shared_ptr<Scheduler> scheduler);
+PublisherRef makeThrottlePublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
+                                   TimeInterval interval, std::shared_ptr<Scheduler> scheduler, bool latest,
+                                   std::shared_ptr<ThrottleFlush> flush);
 using SinkValueCall = void (*)(void* handler, void* value);
 using SinkCompletionCall = void (*)(void* handler, const void* failure);
-AnyCancellable subscribeSink(const std::shared_ptr<PublisherBase>& upstream, std::shared_ptr<void> completion,
-                             SinkCompletionCall callCompletion, std::shared_ptr<void> value, SinkValueCall callValue);
+AnyCancellable subscribeSink(const PublisherRef& upstream, ErasedObject completion, SinkCompletionCall callCompletion,
+                             ErasedObject value, SinkValueCall callValue);
 Demand dropFirstStep(StageNode& node, void* value);
 
 template <class In, class Out, class Transform>
@@ -655,40 +654,38 @@ private:
 
 template <class Output, class Failure>
 void AnyPublisher<Output, Failure>::subscribe(std::shared_ptr<Subscriber<Output, Failure>> subscriber) const {
-    if (!publisher_) foundation::resultAccessFailure("subscribe to an empty AnyPublisher");
-    publisher_->receiveErased(std::move(subscriber));
+    publisher_.subscribe(std::move(subscriber));
 }
 
 template <class Output, class Failure>
 template <class F, class R>
 AnyPublisher<R, Failure> AnyPublisher<Output, Failure>::map(F transform) const {
     return AnyPublisher<R, Failure>(detail::makeStagePublisher(publisher_, &detail::mapStep<Output, R, F>,
-                                                               detail::shareErased(std::move(transform))));
+                                                               detail::ErasedObject::of(std::move(transform))));
 }
 
 template <class Output, class Failure>
 template <class P>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::filter(P isIncluded) const {
     return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::filterStep<Output, P>,
-                                                   detail::shareErased(std::move(isIncluded))));
+                                                   detail::ErasedObject::of(std::move(isIncluded))));
 }
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::removeDuplicates() const {
-    return AnyPublisher(
-        detail::makeStagePublisher(publisher_, &detail::removeDuplicatesStep<Output, void>, nullptr));
+    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::removeDuplicatesStep<Output, void>, {}));
 }
 
 template <class Output, class Failure>
 template <class E>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::removeDuplicates(E equal) const {
     return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::removeDuplicatesStep<Output, E>,
-                                                   detail::shareErased(std::move(equal))));
+                                                   detail::ErasedObject::of(std::move(equal))));
 }
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::dropFirst(std::size_t count) const {
-    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::dropFirstStep, nullptr, count));
+    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::dropFirstStep, {}, count));
 }
 
 template <class Output, class Failure>
@@ -747,10 +744,9 @@ template <class Output, class Failure>
 AnyCancellable AnyPublisher<Output, Failure>::sink(
     foundation::UniqueFunction<void(Subscribers::Completion<Failure>)> receiveCompletion,
     foundation::UniqueFunction<void(Output)> receiveValue) const {
-    if (!publisher_) foundation::resultAccessFailure("subscribe to an empty AnyPublisher");
-    return detail::subscribeSink(publisher_, detail::shareErased(std::move(receiveCompletion)),
-                                 &detail::callSinkCompletion<Failure>, detail::shareErased(std::move(receiveValue)),
-                                 &detail::callSinkValue<Output>);
+    return detail::subscribeSink(publisher_, detail::ErasedObject::of(std::move(receiveCompletion)),
+                                 &detail::callSinkCompletion<Failure>,
+                                 detail::ErasedObject::of(std::move(receiveValue)), &detail::callSinkValue<Output>);
 }
 
 template <class Output, class Failure>

@@ -2,7 +2,8 @@
 
 namespace combine {
 
-ObservableObjectPublisher::ObservableObjectPublisher() : subject_(PassthroughSubject<Void, Never>::create()) {}
+ObservableObjectPublisher::ObservableObjectPublisher()
+    : Publisher<Void, Never>(&attachObserver), subject_(PassthroughSubject<Void, Never>::create()) {}
 
 void ObservableObjectPublisher::send() { subject_->send(Void{}); }
 
@@ -10,8 +11,9 @@ void ObservableObjectPublisher::receive(std::shared_ptr<Subscriber<Void, Never>>
     subject_->receiveErased(std::move(subscriber));
 }
 
-void ObservableObjectPublisher::receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) {
-    subject_->receiveErased(std::move(subscriber));
+void ObservableObjectPublisher::attachObserver(detail::PublisherBase& publisher,
+                                               std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+    static_cast<ObservableObjectPublisher&>(publisher).subject_->receiveErased(std::move(subscriber));
 }
 
 ObservableObject::ObservableObject() : objectWillChange_(std::make_shared<ObservableObjectPublisher>()) {}

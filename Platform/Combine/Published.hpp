@@ -23,9 +23,9 @@ public:
     ObservableObjectPublisher();
     void send();
     void receive(std::shared_ptr<Subscriber<Void, Never>> subscriber) override;
-    void receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) override;
 
 private:
+    static void attachObserver(detail::PublisherBase& publisher, std::shared_ptr<detail::ErasedSubscriber> subscriber);
     std::shared_ptr<PassthroughSubject<Void, Never>> subject_;
 };
 

@@ -99,7 +99,16 @@ public:
 
 namespace detail {
 
-class ErasedSubscriber;
+/// The subscriber side the compiled core talks to: values arrive as a pointer
+/// to the input type (the callee may move from it), a completion as a pointer
+/// to the failure (null when finished).
+class ErasedSubscriber {
+public:
+    virtual ~ErasedSubscriber() = default;
+    virtual void receiveSubscription(std::shared_ptr<Subscription> subscription) = 0;
+    virtual Demand receiveErased(void* value) = 0;
+    virtual void receiveCompletionErased(const void* failure) = 0;
+};
 
 /// What the compiled core needs to hold values of a type it never names.
 struct ValueOps {
@@ -121,7 +130,14 @@ struct ValueOpsFor {
     }
     static void* moveNew(void* value) { return new T(std::move(*static_cast<T*>(value))); }
     static void deleteValue(void* value) { delete static_cast<T*>(value); }
-    static Demand receiveCopy(ErasedSubscriber& subscriber, const void* value);
+    static Demand receiveCopy(ErasedSubscriber& subscriber, const void* value) {
+        if constexpr (std::is_copy_constructible_v<T>) {
+            T copy(*static_cast<const T*>(value));
+            return subscriber.receiveErased(&copy);
+        } else {
+            foundation::fatalError("Combine: this operator copies values, and the value type cannot be copied");
+        }
+    }
     static constexpr ValueOps ops{&copyNew, &moveNew, &deleteValue, &receiveCopy};
 };
 
@@ -180,10 +196,6 @@ void deleteErased(void* object) {
 }
 /// Shares `object` under one control block type for every object type.
 std::shared_ptr<void> shareErased(void* object, void (*destroy)(void*));
-template <class T>
-std::shared_ptr<void> shareErased(T object) {
-    return shareErased(new T(std::move(object)), &deleteErased<T>);
-}
 /// A shared_ptr<T> that owns its object through the common control block.
 template <class T, class... Args>
 std::shared_ptr<T> makeErasedShared(Args&&... args) {
@@ -191,33 +203,71 @@ std::shared_ptr<T> makeErasedShared(Args&&... args) {
     return std::shared_ptr<T>(shareErased(object, &deleteErased<T>), object);
 }
 
-/// The subscriber side the compiled core talks to: values arrive as a pointer
-/// to the input type (the callee may move from it), a completion as a pointer
-/// to the failure (null when finished).
-class ErasedSubscriber {
+/// One owned object (an operator's function, a sink's handler) of a type the
+/// core never names; releasing it is compiled once.
+class ErasedObject {
 public:
-    virtual ~ErasedSubscriber() = default;
-    virtual void receiveSubscription(std::shared_ptr<Subscription> subscription) = 0;
-    virtual Demand receiveErased(void* value) = 0;
-    virtual void receiveCompletionErased(const void* failure) = 0;
-};
-
-/// The publisher side the compiled core talks to.
-class PublisherBase {
-public:
-    virtual ~PublisherBase() = default;
-    virtual void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) = 0;
-};
-
-template <class T>
-Demand ValueOpsFor<T>::receiveCopy(ErasedSubscriber& subscriber, const void* value) {
-    if constexpr (std::is_copy_constructible_v<T>) {
-        T copy(*static_cast<const T*>(value));
-        return subscriber.receiveErased(&copy);
-    } else {
-        foundation::fatalError("Combine: this operator copies values, and the value type cannot be copied");
+    ErasedObject() = default;
+    template <class T>
+    static ErasedObject of(T object) {
+        return ErasedObject(new T(std::move(object)), &deleteErased<T>);
     }
+    ErasedObject(ErasedObject&& other) noexcept
+        : object_(std::exchange(other.object_, nullptr)), destroy_(other.destroy_) {}
+    ErasedObject& operator=(ErasedObject&&) = delete;
+    ~ErasedObject();
+    /// Shared ownership of the object (null when empty).
+    std::shared_ptr<void> share() &&;
+
+private:
+    ErasedObject(void* object, void (*destroy)(void*)) : object_(object), destroy_(destroy) {}
+    void* object_ = nullptr;
+    void (*destroy_)(void*) = nullptr;
+};
+
+/// The publisher side the compiled core talks to. How a publisher attaches
+/// subscribers is a function pointer rather than a virtual, so that only
+/// publishers written against typed subscribers instantiate the adapter to them.
+class PublisherBase : public std::enable_shared_from_this<PublisherBase> {
+public:
+    using Attach = void (*)(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber);
+    virtual ~PublisherBase() = default;
+    void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) { attach_(*this, std::move(subscriber)); }
+
+protected:
+    explicit PublisherBase(Attach attach) : attach_(attach) {}
+
+private:
+    const Attach attach_;
+};
+
+/// Takes ownership of a new publisher under the one control block type every
+/// publisher shares.
+std::shared_ptr<PublisherBase> adoptPublisher(PublisherBase* publisher);
+template <class P, class... Args>
+std::shared_ptr<P> makePublisherShared(Args&&... args) {
+    P* publisher = new P(std::forward<Args>(args)...);
+    return std::shared_ptr<P>(adoptPublisher(publisher), publisher);
 }
+
+/// A shared reference to a publisher; copying and releasing it is compiled once.
+class PublisherRef {
+public:
+    PublisherRef() = default;
+    explicit PublisherRef(std::shared_ptr<PublisherBase> publisher) noexcept : publisher_(std::move(publisher)) {}
+    PublisherRef(const PublisherRef& other);
+    PublisherRef& operator=(const PublisherRef& other);
+    PublisherRef(PublisherRef&& other) noexcept = default;
+    PublisherRef& operator=(PublisherRef&& other) noexcept;
+    ~PublisherRef();
+
+    explicit operator bool() const { return publisher_ != nullptr; }
+    /// Attaches `subscriber`; an empty reference is a programming error.
+    void subscribe(std::shared_ptr<ErasedSubscriber> subscriber) const;
+
+private:
+    std::shared_ptr<PublisherBase> publisher_;
+};
 
 template <class F>
 Subscribers::Completion<F> completionFrom(const void* failure) {
@@ -271,16 +321,24 @@ template <class Output, class Failure>
 class AnyPublisher;
 
 template <class Output, class Failure>
-class Publisher : public detail::PublisherBase, public std::enable_shared_from_this<Publisher<Output, Failure>> {
+class Publisher : public detail::PublisherBase {
 public:
     using OutputType = Output;
     using FailureType = Failure;
+    Publisher() : PublisherBase(&attachTyped) {}
     /// Attaches `subscriber` (see the contract at the top).
     virtual void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) = 0;
-    void receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) override {
-        receive(detail::makeErasedShared<detail::TypedSubscriberAdapter<Output, Failure>>(std::move(subscriber)));
-    }
     AnyPublisher<Output, Failure> eraseToAnyPublisher();
+
+protected:
+    /// For publishers that serve the core directly.
+    explicit Publisher(Attach attach) : PublisherBase(attach) {}
+
+private:
+    static void attachTyped(PublisherBase& publisher, std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+        static_cast<Publisher&>(publisher).receive(
+            detail::makeErasedShared<detail::TypedSubscriberAdapter<Output, Failure>>(std::move(subscriber)));
+    }
 };
 
 class ThrottleFlush;
@@ -307,9 +365,9 @@ public:
     AnyPublisher() = default;
     template <class P, class = std::enable_if_t<std::is_base_of_v<Publisher<Output, Failure>, P>>>
     AnyPublisher(std::shared_ptr<P> publisher)  // NOLINT(implicit)
-        : publisher_(std::move(publisher)) {}
+        : publisher_(std::shared_ptr<detail::PublisherBase>(std::move(publisher))) {}
 
-    explicit operator bool() const { return publisher_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(publisher_); }
     void subscribe(std::shared_ptr<Subscriber<Output, Failure>> subscriber) const;
 
     /// Each value transformed by `transform`.
@@ -364,13 +422,14 @@ public:
 private:
     template <class, class>
     friend class AnyPublisher;
-    explicit AnyPublisher(std::shared_ptr<detail::PublisherBase> publisher) : publisher_(std::move(publisher)) {}
-    std::shared_ptr<detail::PublisherBase> publisher_;
+    friend class Publisher<Output, Failure>;
+    explicit AnyPublisher(detail::PublisherRef publisher) : publisher_(std::move(publisher)) {}
+    detail::PublisherRef publisher_;
 };
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> Publisher<Output, Failure>::eraseToAnyPublisher() {
-    return AnyPublisher<Output, Failure>(this->shared_from_this());
+    return AnyPublisher<Output, Failure>(detail::PublisherRef(shared_from_this()));
 }
 
 }  // namespace combine

@@ -123,6 +123,16 @@ void SubjectCore::attach(std::shared_ptr<ErasedSubscriber> subscriber, BoxedValu
     subscriber->receiveSubscription(conduit);
 }
 
+void SubjectCore::attachWithCurrent(std::shared_ptr<ErasedSubscriber> subscriber, std::mutex& currentMutex,
+                                    const void* current) {
+    BoxedValue initial;
+    {
+        std::lock_guard lock(currentMutex);
+        initial = BoxedValue::copyOf(values_, current);
+    }
+    attach(std::move(subscriber), std::move(initial));
+}
+
 void SubjectCore::send(const void* value) {
     for (auto& conduit : snapshot()) conduit->offer(value);
 }
@@ -165,5 +175,10 @@ std::vector<std::shared_ptr<SubjectConduit>> SubjectCore::snapshot() const {
     std::lock_guard lock(mutex_);
     return conduits_;
 }
+
+SubjectRef::SubjectRef(const ValueOps* values, const ValueOps* failures, bool keepLatest)
+    : core_(SubjectCore::create(values, failures, keepLatest)) {}
+
+SubjectRef::~SubjectRef() = default;
 
 }  // namespace combine::detail

@@ -28,6 +28,8 @@ public:
 
     /// `initial`, when set, is held for the subscriber until its first demand.
     void attach(std::shared_ptr<ErasedSubscriber> subscriber, BoxedValue initial);
+    /// Attaches with a copy of `current` (read under `currentMutex`) held first.
+    void attachWithCurrent(std::shared_ptr<ErasedSubscriber> subscriber, std::mutex& currentMutex, const void* current);
     void send(const void* value);
     /// Ends every subscription with the failure (null: finished); once.
     void finish(const void* failure);
@@ -46,38 +48,54 @@ private:
     BoxedValue failure_;
 };
 
+/// The owning handle of a subject's core; creating and releasing it is compiled once.
+class SubjectRef {
+public:
+    SubjectRef(const ValueOps* values, const ValueOps* failures, bool keepLatest);
+    SubjectRef(const SubjectRef&) = delete;
+    SubjectRef& operator=(const SubjectRef&) = delete;
+    ~SubjectRef();
+    SubjectCore* operator->() const { return core_.get(); }
+
+private:
+    std::shared_ptr<SubjectCore> core_;
+};
+
 }  // namespace detail
 
 template <class Output, class Failure = Never>
 class PassthroughSubject final : public Publisher<Output, Failure> {
 public:
-    static std::shared_ptr<PassthroughSubject> create() { return std::make_shared<PassthroughSubject>(); }
+    static std::shared_ptr<PassthroughSubject> create() { return detail::makePublisherShared<PassthroughSubject>(); }
     PassthroughSubject()
-        : core_(detail::SubjectCore::create(detail::valueOps<Output>(), detail::failureOps<Failure>(), false)) {}
+        : Publisher<Output, Failure>(&attachToSubject),
+          core_(detail::valueOps<Output>(), detail::failureOps<Failure>(), false) {}
 
     void send(const Output& value) { core_->send(&value); }
     void send(const Subscribers::Completion<Failure>& completion) { core_->finish(detail::failureOf(completion)); }
     void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) override {
         core_->attach(std::move(subscriber), {});
     }
-    void receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) override {
-        core_->attach(std::move(subscriber), {});
-    }
     /// Subscribers attached now (for tests).
     std::size_t subscriberCount() const { return core_->subscriberCount(); }
 
 private:
-    std::shared_ptr<detail::SubjectCore> core_;
+    static void attachToSubject(detail::PublisherBase& publisher,
+                                std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+        static_cast<PassthroughSubject&>(publisher).core_->attach(std::move(subscriber), {});
+    }
+    detail::SubjectRef core_;
 };
 
 template <class Output, class Failure = Never>
 class CurrentValueSubject final : public Publisher<Output, Failure> {
 public:
     static std::shared_ptr<CurrentValueSubject> create(Output initial) {
-        return std::make_shared<CurrentValueSubject>(std::move(initial));
+        return detail::makePublisherShared<CurrentValueSubject>(std::move(initial));
     }
     explicit CurrentValueSubject(Output initial)
-        : core_(detail::SubjectCore::create(detail::valueOps<Output>(), detail::failureOps<Failure>(), true)),
+        : Publisher<Output, Failure>(&attachToSubject),
+          core_(detail::valueOps<Output>(), detail::failureOps<Failure>(), true),
           value_(std::move(initial)) {}
 
     Output value() const {
@@ -97,20 +115,17 @@ public:
     }
     void send(const Subscribers::Completion<Failure>& completion) { core_->finish(detail::failureOf(completion)); }
     void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) override {
-        receiveErased(std::move(subscriber));
-    }
-    void receiveErased(std::shared_ptr<detail::ErasedSubscriber> subscriber) override {
-        detail::BoxedValue initial;
-        {
-            std::lock_guard lock(mutex_);
-            initial = detail::BoxedValue::copyOf(detail::valueOps<Output>(), &value_);
-        }
-        core_->attach(std::move(subscriber), std::move(initial));
+        this->receiveErased(std::move(subscriber));
     }
     std::size_t subscriberCount() const { return core_->subscriberCount(); }
 
 private:
-    std::shared_ptr<detail::SubjectCore> core_;
+    static void attachToSubject(detail::PublisherBase& publisher,
+                                std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+        auto& subject = static_cast<CurrentValueSubject&>(publisher);
+        subject.core_->attachWithCurrent(std::move(subscriber), subject.mutex_, &subject.value_);
+    }
+    detail::SubjectRef core_;
     mutable std::mutex mutex_;
     Output value_;
 };
