@@ -13,6 +13,13 @@
 //
 // AnyPublisher is the one publisher type code passes around; the operators are
 // its methods (Operators.hpp, included at the end).
+//
+// The subscription state machines (locking, cancellation, demand) are compiled
+// once, in Operators.cpp and Subjects.cpp, against ErasedSubscriber and
+// PublisherBase: values cross them as pointers, with a small ValueOps table per
+// type for copying and holding. The templates here only adapt types to that
+// core, so a new value type costs a few small functions rather than another
+// copy of every subscription class.
 
 #include <cstddef>
 #include <functional>
