@@ -140,190 +140,92 @@ AnyPublisher<Output, Failure> makePublisher(typename FunctionPublisher<Output, F
     return AnyPublisher<Output, Failure>(std::make_shared<FunctionPublisher<Output, Failure>>(std::move(attach)));
 }
 
-// ---- map, filter, removeDuplicates, dropFirst ----
+// ---- the compiled core of map, filter, removeDuplicates, dropFirst, throttle,
+// receive(on:) and sink (Operators.cpp) ----
 
-template <class In, class Out, class F, class Transform>
-class MapLink final : public Link<In, F, Out, F> {
+class StageNode;
+/// What one value-by-value operator does with a value: sends it on (or a
+/// transformed one) through `node.send`, or drops it and returns the demand
+/// that replaces it.
+using StageStep = Demand (*)(StageNode& node, void* value);
+
+/// The per-subscription view a stage step gets.
+class StageNode {
 public:
-    MapLink(std::shared_ptr<Subscriber<Out, F>> down, std::shared_ptr<Transform> transform)
-        : Link<In, F, Out, F>(std::move(down)), transform_(std::move(transform)) {}
-    Demand receive(In input) override { return this->sendValue((*transform_)(std::move(input))); }
-    void receiveCompletion(Subscribers::Completion<F> completion) override {
-        this->sendCompletion(std::move(completion));
-    }
-
-private:
-    std::shared_ptr<Transform> transform_;
-};
-
-/// Passes values that `decide` accepts; `decide` sees values one at a time.
-template <class T, class F>
-class GateLink final : public Link<T, F, T, F> {
-public:
-    using Decide = std::function<bool(const T&)>;
-    GateLink(std::shared_ptr<Subscriber<T, F>> down, Decide decide)
-        : Link<T, F, T, F>(std::move(down)), decide_(std::move(decide)) {}
-    Demand receive(T input) override {
-        if (!decide_(input)) return Demand::max(1);  // replaces the dropped value
-        return this->sendValue(std::move(input));
-    }
-    void receiveCompletion(Subscribers::Completion<F> completion) override {
-        this->sendCompletion(std::move(completion));
-    }
-
-private:
-    Decide decide_;
-};
-
-// ---- throttle ----
-
-template <class T, class F>
-class ThrottleLink final : public Link<T, F, T, F>, public ThrottleFlush::Target {
-public:
-    ThrottleLink(std::shared_ptr<Subscriber<T, F>> down, TimeInterval interval, std::shared_ptr<Scheduler> scheduler,
-                 bool latest)
-        : Link<T, F, T, F>(std::move(down)), interval_(interval), scheduler_(std::move(scheduler)), latest_(latest) {}
-
-    void request(Demand demand) override {
-        std::lock_guard lock(mutex_);
-        demand_ += demand;
-    }
-    Demand receive(T input) override {
-        TimeInterval now = scheduler_->now();
-        std::weak_ptr<ThrottleLink> weak = self();
-        AnyCancellable replaced;
-        {
-            std::lock_guard lock(mutex_);
-            if (pending_) {
-                if (latest_) pending_ = std::move(input);
-                return Demand::none();
-            }
-            if (!lastDelivery_ || now - *lastDelivery_ >= interval_) {
-                lastDelivery_ = now;
-            } else {
-                pending_ = std::move(input);
-                replaced = std::move(timer_);
-                timer_ = scheduler_->scheduleAt(*lastDelivery_ + interval_, [weak] {
-                    if (auto self = weak.lock()) self->deliverPending();
-                });
-                return Demand::none();
-            }
-        }
-        scheduler_->schedule([weak, input = std::move(input)]() mutable {
-            if (auto self = weak.lock()) self->deliver(std::move(input));
-        });
-        return Demand::none();
-    }
-    void receiveCompletion(Subscribers::Completion<F> completion) override {
-        std::optional<T> held;
-        AnyCancellable timer;
-        {
-            std::lock_guard lock(mutex_);
-            held = std::move(pending_);
-            pending_.reset();
-            timer = std::move(timer_);
-        }
-        timer.cancel();
-        auto self = this->self();
-        scheduler_->schedule([self, held = std::move(held), completion = std::move(completion)]() mutable {
-            if (held) self->deliver(std::move(*held));
-            self->sendCompletion(std::move(completion));
-        });
-    }
-    void flushPending() override {
-        std::optional<T> held;
-        AnyCancellable timer;
-        {
-            std::lock_guard lock(mutex_);
-            if (!pending_) return;
-            held = std::move(pending_);
-            pending_.reset();
-            timer = std::move(timer_);
-            lastDelivery_ = scheduler_->now();
-        }
-        timer.cancel();
-        std::weak_ptr<ThrottleLink> weak = self();
-        scheduler_->schedule([weak, held = std::move(held)]() mutable {
-            if (auto self = weak.lock()) self->deliver(std::move(*held));
-        });
-    }
+    /// The operator's function object, shared by its subscriptions.
+    void* function() const { return function_; }
+    /// A value the step keeps between calls (removeDuplicates' last value).
+    BoxedValue& held() { return held_; }
+    /// Values seen so far (dropFirst).
+    std::size_t& seen() { return seen_; }
+    std::size_t count() const { return count_; }
+    Demand send(void* value);
 
 protected:
-    void didSubscribe() override {
-        if (auto up = this->upstream()) up->request(Demand::unlimited());
-    }
-    void didCancel() override {
-        AnyCancellable timer;  // withdrawn after the lock is released
-        std::lock_guard lock(mutex_);
-        pending_.reset();
-        timer = std::move(timer_);
-    }
+    StageNode(void* function, std::size_t count) : function_(function), count_(count) {}
+    ~StageNode() = default;
 
 private:
-    std::shared_ptr<ThrottleLink> self() {
-        return std::static_pointer_cast<ThrottleLink>(
-            std::static_pointer_cast<Link<T, F, T, F>>(this->shared_from_this()));
-    }
-    void deliverPending() {
-        std::optional<T> held;
-        {
-            std::lock_guard lock(mutex_);
-            if (!pending_) return;
-            held = std::move(pending_);
-            pending_.reset();
-            lastDelivery_ = scheduler_->now();
-            timer_ = AnyCancellable();
-        }
-        deliver(std::move(*held));
-    }
-    void deliver(T value) {
-        {
-            std::lock_guard lock(mutex_);
-            if (demand_.isNone()) return;
-            demand_.consumeOne();
-        }
-        Demand more = this->sendValue(std::move(value));
-        std::lock_guard lock(mutex_);
-        demand_ += more;
-    }
-
-    const TimeInterval interval_;
-    const std::shared_ptr<Scheduler> scheduler_;
-    const bool latest_;
-    std::mutex mutex_;
-    Demand demand_ = Demand::none();
-    std::optional<TimeInterval> lastDelivery_;
-    std::optional<T> pending_;
-    AnyCancellable timer_;
+    void* const function_;
+    const std::size_t count_;
+    BoxedValue held_;
+    std::size_t seen_ = 0;
 };
 
-// ---- receive(on:) ----
+PublisherRef makeStagePublisher(const PublisherRef& upstream, StageStep step, ErasedObject function,
+                                std::size_t count = 0);
+PublisherRef makeReceiveOnPublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
+                                    std::shared_ptr<Scheduler> scheduler);
+PublisherRef makeThrottlePublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
+                                   TimeInterval interval, std::shared_ptr<Scheduler> scheduler, bool latest,
+                                   std::shared_ptr<ThrottleFlush> flush);
+using SinkValueCall = void (*)(void* handler, void* value);
+using SinkCompletionCall = void (*)(void* handler, const void* failure);
+AnyCancellable subscribeSink(const PublisherRef& upstream, ErasedObject completion, SinkCompletionCall callCompletion,
+                             ErasedObject value, SinkValueCall callValue);
+Demand dropFirstStep(StageNode& node, void* value);
 
-template <class T, class F>
-class ReceiveOnLink final : public Link<T, F, T, F> {
-public:
-    ReceiveOnLink(std::shared_ptr<Subscriber<T, F>> down, std::shared_ptr<Scheduler> scheduler)
-        : Link<T, F, T, F>(std::move(down)), scheduler_(std::move(scheduler)) {}
-    Demand receive(T input) override {
-        auto self = this->shared_from_this();
-        scheduler_->schedule([self, input = std::move(input)]() mutable {
-            auto link = static_cast<ReceiveOnLink*>(self.get());
-            Demand more = link->sendValue(std::move(input));
-            if (!more.isNone())
-                if (auto up = link->upstream()) up->request(more);
-        });
-        return Demand::none();
+template <class In, class Out, class Transform>
+Demand mapStep(StageNode& node, void* value) {
+    Out out = (*static_cast<Transform*>(node.function()))(std::move(*static_cast<In*>(value)));
+    return node.send(&out);
+}
+template <class T, class Predicate>
+Demand filterStep(StageNode& node, void* value) {
+    if (!(*static_cast<Predicate*>(node.function()))(*static_cast<const T*>(value)))
+        return Demand::max(1);  // replaces the dropped value
+    return node.send(value);
+}
+/// `Equal` void compares with ==.
+template <class T, class Equal>
+Demand removeDuplicatesStep(StageNode& node, void* value) {
+    const T& current = *static_cast<const T*>(value);
+    if (BoxedValue& last = node.held()) {
+        const T& previous = *static_cast<const T*>(last.get());
+        bool same;
+        if constexpr (std::is_void_v<Equal>) {
+            same = previous == current;
+        } else {
+            same = (*static_cast<Equal*>(node.function()))(previous, current);
+        }
+        if (same) return Demand::max(1);
+        *static_cast<T*>(last.get()) = current;
+    } else {
+        last = BoxedValue::copyOf(valueOps<T>(), value);
     }
-    void receiveCompletion(Subscribers::Completion<F> completion) override {
-        auto self = this->shared_from_this();
-        scheduler_->schedule([self, completion = std::move(completion)]() mutable {
-            static_cast<ReceiveOnLink*>(self.get())->sendCompletion(std::move(completion));
-        });
-    }
+    return node.send(value);
+}
 
-private:
-    std::shared_ptr<Scheduler> scheduler_;
-};
+template <class T>
+void callSinkValue(void* handler, void* value) {
+    auto& receive = *static_cast<foundation::UniqueFunction<void(T)>*>(handler);
+    if (receive) receive(std::move(*static_cast<T*>(value)));
+}
+template <class F>
+void callSinkCompletion(void* handler, const void* failure) {
+    auto& receive = *static_cast<foundation::UniqueFunction<void(Subscribers::Completion<F>)>*>(handler);
+    if (receive) receive(completionFrom<F>(failure));
+}
 
 // ---- inner subscribers (switchToLatest, catch, zip) ----
 
@@ -746,152 +648,59 @@ private:
     bool redrain_ = false;
 };
 
-// ---- sink ----
-
-template <class T, class F>
-class Sink final : public Subscriber<T, F>, public Cancellable, public std::enable_shared_from_this<Sink<T, F>> {
-public:
-    using ValueHandler = foundation::UniqueFunction<void(T)>;
-    using CompletionHandler = foundation::UniqueFunction<void(Subscribers::Completion<F>)>;
-    Sink(CompletionHandler completion, ValueHandler value)
-        : completion_(std::make_shared<CompletionHandler>(std::move(completion))),
-          value_(std::make_shared<ValueHandler>(std::move(value))) {}
-
-    void receiveSubscription(std::shared_ptr<Subscription> subscription) override {
-        {
-            std::lock_guard lock(mutex_);
-            if (!done_ && !subscription_) {
-                subscription_ = subscription;
-                subscription = nullptr;
-            }
-        }
-        if (subscription) {
-            subscription->cancel();
-            return;
-        }
-        subscription_->request(Demand::unlimited());
-    }
-    Demand receive(T input) override {
-        std::shared_ptr<ValueHandler> handler;
-        {
-            std::lock_guard lock(mutex_);
-            handler = value_;
-        }
-        if (handler && *handler) (*handler)(std::move(input));
-        return Demand::none();
-    }
-    void receiveCompletion(Subscribers::Completion<F> completion) override {
-        std::shared_ptr<CompletionHandler> handler;
-        std::shared_ptr<ValueHandler> value;
-        {
-            std::lock_guard lock(mutex_);
-            if (done_) return;
-            done_ = true;
-            handler = std::move(completion_);
-            value = std::move(value_);
-            subscription_.reset();
-        }
-        if (handler && *handler) (*handler)(std::move(completion));
-    }
-    void cancel() override {
-        std::shared_ptr<Subscription> subscription;
-        std::shared_ptr<CompletionHandler> handler;
-        std::shared_ptr<ValueHandler> value;
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-            subscription = std::move(subscription_);
-            handler = std::move(completion_);
-            value = std::move(value_);
-        }
-        if (subscription) subscription->cancel();
-    }
-
-private:
-    std::mutex mutex_;
-    std::shared_ptr<Subscription> subscription_;
-    std::shared_ptr<CompletionHandler> completion_;
-    std::shared_ptr<ValueHandler> value_;
-    bool done_ = false;
-};
-
 }  // namespace detail
 
 // ---- AnyPublisher members ----
 
 template <class Output, class Failure>
 void AnyPublisher<Output, Failure>::subscribe(std::shared_ptr<Subscriber<Output, Failure>> subscriber) const {
-    if (!publisher_) foundation::resultAccessFailure("subscribe to an empty AnyPublisher");
-    publisher_->receive(std::move(subscriber));
+    publisher_.subscribe(std::move(subscriber));
 }
 
 template <class Output, class Failure>
 template <class F, class R>
 AnyPublisher<R, Failure> AnyPublisher<Output, Failure>::map(F transform) const {
-    auto shared = std::make_shared<F>(std::move(transform));
-    return detail::makePublisher<R, Failure>([upstream = *this, shared](std::shared_ptr<Subscriber<R, Failure>> down) {
-        upstream.subscribe(std::make_shared<detail::MapLink<Output, R, Failure, F>>(std::move(down), shared));
-    });
+    return AnyPublisher<R, Failure>(detail::makeStagePublisher(publisher_, &detail::mapStep<Output, R, F>,
+                                                               detail::ErasedObject::of(std::move(transform))));
 }
 
 template <class Output, class Failure>
-AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::filter(
-    std::function<bool(const Output&)> isIncluded) const {
-    return detail::makePublisher<Output, Failure>(
-        [upstream = *this, isIncluded = std::move(isIncluded)](std::shared_ptr<Subscriber<Output, Failure>> down) {
-            upstream.subscribe(std::make_shared<detail::GateLink<Output, Failure>>(std::move(down), isIncluded));
-        });
+template <class P>
+AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::filter(P isIncluded) const {
+    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::filterStep<Output, P>,
+                                                   detail::ErasedObject::of(std::move(isIncluded))));
 }
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::removeDuplicates() const {
-    return removeDuplicates([](const Output& a, const Output& b) { return a == b; });
+    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::removeDuplicatesStep<Output, void>, {}));
 }
 
 template <class Output, class Failure>
-AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::removeDuplicates(
-    std::function<bool(const Output&, const Output&)> equal) const {
-    return detail::makePublisher<Output, Failure>(
-        [upstream = *this, equal = std::move(equal)](std::shared_ptr<Subscriber<Output, Failure>> down) {
-            auto last = std::make_shared<std::optional<Output>>();
-            upstream.subscribe(std::make_shared<detail::GateLink<Output, Failure>>(
-                std::move(down), [equal, last](const Output& value) {
-                    if (*last && equal(**last, value)) return false;
-                    *last = value;
-                    return true;
-                }));
-        });
+template <class E>
+AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::removeDuplicates(E equal) const {
+    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::removeDuplicatesStep<Output, E>,
+                                                   detail::ErasedObject::of(std::move(equal))));
 }
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::dropFirst(std::size_t count) const {
-    return detail::makePublisher<Output, Failure>(
-        [upstream = *this, count](std::shared_ptr<Subscriber<Output, Failure>> down) {
-            auto seen = std::make_shared<std::size_t>(0);
-            upstream.subscribe(std::make_shared<detail::GateLink<Output, Failure>>(
-                std::move(down), [count, seen](const Output&) { return (*seen)++ >= count; }));
-        });
+    return AnyPublisher(detail::makeStagePublisher(publisher_, &detail::dropFirstStep, {}, count));
 }
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::throttle(TimeInterval interval,
                                                                       std::shared_ptr<Scheduler> scheduler, bool latest,
                                                                       std::shared_ptr<ThrottleFlush> flush) const {
-    return detail::makePublisher<Output, Failure>(
-        [upstream = *this, interval, scheduler, latest, flush](std::shared_ptr<Subscriber<Output, Failure>> down) {
-            auto link =
-                std::make_shared<detail::ThrottleLink<Output, Failure>>(std::move(down), interval, scheduler, latest);
-            if (flush) flush->attach(std::static_pointer_cast<ThrottleFlush::Target>(link));
-            upstream.subscribe(link);
-        });
+    return AnyPublisher(detail::makeThrottlePublisher(publisher_, detail::valueOps<Output>(),
+                                                      detail::failureOps<Failure>(), interval, std::move(scheduler),
+                                                      latest, std::move(flush)));
 }
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> AnyPublisher<Output, Failure>::receiveOn(std::shared_ptr<Scheduler> scheduler) const {
-    return detail::makePublisher<Output, Failure>(
-        [upstream = *this, scheduler](std::shared_ptr<Subscriber<Output, Failure>> down) {
-            upstream.subscribe(std::make_shared<detail::ReceiveOnLink<Output, Failure>>(std::move(down), scheduler));
-        });
+    return AnyPublisher(detail::makeReceiveOnPublisher(publisher_, detail::valueOps<Output>(),
+                                                       detail::failureOps<Failure>(), std::move(scheduler)));
 }
 
 template <class Output, class Failure>
@@ -935,9 +744,9 @@ template <class Output, class Failure>
 AnyCancellable AnyPublisher<Output, Failure>::sink(
     foundation::UniqueFunction<void(Subscribers::Completion<Failure>)> receiveCompletion,
     foundation::UniqueFunction<void(Output)> receiveValue) const {
-    auto sink = std::make_shared<detail::Sink<Output, Failure>>(std::move(receiveCompletion), std::move(receiveValue));
-    subscribe(sink);
-    return AnyCancellable(std::static_pointer_cast<Cancellable>(sink));
+    return detail::subscribeSink(publisher_, detail::ErasedObject::of(std::move(receiveCompletion)),
+                                 &detail::callSinkCompletion<Failure>,
+                                 detail::ErasedObject::of(std::move(receiveValue)), &detail::callSinkValue<Output>);
 }
 
 template <class Output, class Failure>

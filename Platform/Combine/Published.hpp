@@ -25,6 +25,7 @@ public:
     void receive(std::shared_ptr<Subscriber<Void, Never>> subscriber) override;
 
 private:
+    static void attachObserver(detail::PublisherBase& publisher, std::shared_ptr<detail::ErasedSubscriber> subscriber);
     std::shared_ptr<PassthroughSubject<Void, Never>> subject_;
 };
 

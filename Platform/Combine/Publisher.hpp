@@ -13,6 +13,13 @@
 //
 // AnyPublisher is the one publisher type code passes around; the operators are
 // its methods (Operators.hpp, included at the end).
+//
+// The subscription state machines (locking, cancellation, demand) are compiled
+// once, in Operators.cpp and Subjects.cpp, against ErasedSubscriber and
+// PublisherBase: values cross them as pointers, with a small ValueOps table per
+// type for copying and holding. The templates here only adapt types to that
+// core, so a new value type costs a few small functions rather than another
+// copy of every subscription class.
 
 #include <cstddef>
 #include <functional>
@@ -25,6 +32,7 @@
 #include "Platform/Combine/Cancellable.hpp"
 #include "Platform/Combine/Scheduler.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/Function.hpp"
 
 namespace combine {
@@ -96,30 +104,248 @@ public:
     virtual void request(Demand demand) = 0;
 };
 
+namespace detail {
+
+/// The subscriber side the compiled core talks to: values arrive as a pointer
+/// to the input type (the callee may move from it), a completion as a pointer
+/// to the failure (null when finished).
+class ErasedSubscriber {
+public:
+    virtual ~ErasedSubscriber() = default;
+    virtual void receiveSubscription(std::shared_ptr<Subscription> subscription) = 0;
+    virtual Demand receiveErased(void* value) = 0;
+    virtual void receiveCompletionErased(const void* failure) = 0;
+};
+
+/// What the compiled core needs to hold values of a type it never names.
+struct ValueOps {
+    void* (*copyNew)(const void* value);
+    void* (*moveNew)(void* value);
+    void (*deleteValue)(void* value);
+    /// Hands `subscriber` a copy of `value` (made on the stack).
+    Demand (*receiveCopy)(ErasedSubscriber& subscriber, const void* value);
+};
+
+template <class T>
+struct ValueOpsFor {
+    static void* copyNew(const void* value) {
+        if constexpr (std::is_copy_constructible_v<T>) {
+            return new T(*static_cast<const T*>(value));
+        } else {
+            foundation::fatalError("Combine: this operator copies values, and the value type cannot be copied");
+        }
+    }
+    static void* moveNew(void* value) { return new T(std::move(*static_cast<T*>(value))); }
+    static void deleteValue(void* value) { delete static_cast<T*>(value); }
+    static Demand receiveCopy(ErasedSubscriber& subscriber, const void* value) {
+        if constexpr (std::is_copy_constructible_v<T>) {
+            T copy(*static_cast<const T*>(value));
+            return subscriber.receiveErased(&copy);
+        } else {
+            foundation::fatalError("Combine: this operator copies values, and the value type cannot be copied");
+        }
+    }
+    static constexpr ValueOps ops{&copyNew, &moveNew, &deleteValue, &receiveCopy};
+};
+
+template <class T>
+const ValueOps* valueOps() {
+    return &ValueOpsFor<T>::ops;
+}
+/// Failures of Never need no handling: none is ever sent.
+template <class F>
+const ValueOps* failureOps() {
+    if constexpr (std::is_same_v<F, Never>) {
+        return nullptr;
+    } else {
+        return &ValueOpsFor<F>::ops;
+    }
+}
+
+/// One heap-held value of a type known only through its ValueOps. Move-only.
+class BoxedValue {
+public:
+    BoxedValue() = default;
+    static BoxedValue copyOf(const ValueOps* ops, const void* value) {
+        return value ? BoxedValue(ops, ops->copyNew(value)) : BoxedValue();
+    }
+    static BoxedValue takeFrom(const ValueOps* ops, void* value) {
+        return value ? BoxedValue(ops, ops->moveNew(value)) : BoxedValue();
+    }
+    BoxedValue(BoxedValue&& other) noexcept : ops_(other.ops_), value_(std::exchange(other.value_, nullptr)) {}
+    BoxedValue& operator=(BoxedValue&& other) noexcept {
+        if (this != &other) {
+            reset();
+            ops_ = other.ops_;
+            value_ = std::exchange(other.value_, nullptr);
+        }
+        return *this;
+    }
+    BoxedValue(const BoxedValue&) = delete;
+    BoxedValue& operator=(const BoxedValue&) = delete;
+    ~BoxedValue() { reset(); }
+
+    explicit operator bool() const { return value_ != nullptr; }
+    void* get() const { return value_; }
+    void reset() {
+        if (value_) ops_->deleteValue(std::exchange(value_, nullptr));
+    }
+
+private:
+    BoxedValue(const ValueOps* ops, void* value) : ops_(ops), value_(value) {}
+    const ValueOps* ops_ = nullptr;
+    void* value_ = nullptr;
+};
+
+template <class T>
+void deleteErased(void* object) {
+    delete static_cast<T*>(object);
+}
+/// Shares `object` under one control block type for every object type.
+std::shared_ptr<void> shareErased(void* object, void (*destroy)(void*));
+/// A shared_ptr<T> that owns its object through the common control block.
+template <class T, class... Args>
+std::shared_ptr<T> makeErasedShared(Args&&... args) {
+    T* object = new T(std::forward<Args>(args)...);
+    return std::shared_ptr<T>(shareErased(object, &deleteErased<T>), object);
+}
+
+/// One owned object (an operator's function, a sink's handler) of a type the
+/// core never names; releasing it is compiled once.
+class ErasedObject {
+public:
+    ErasedObject() = default;
+    template <class T>
+    static ErasedObject of(T object) {
+        return ErasedObject(new T(std::move(object)), &deleteErased<T>);
+    }
+    ErasedObject(ErasedObject&& other) noexcept
+        : object_(std::exchange(other.object_, nullptr)), destroy_(other.destroy_) {}
+    ErasedObject& operator=(ErasedObject&&) = delete;
+    ~ErasedObject();
+    /// Shared ownership of the object (null when empty).
+    std::shared_ptr<void> share() &&;
+
+private:
+    ErasedObject(void* object, void (*destroy)(void*)) : object_(object), destroy_(destroy) {}
+    void* object_ = nullptr;
+    void (*destroy_)(void*) = nullptr;
+};
+
+/// The publisher side the compiled core talks to. How a publisher attaches
+/// subscribers is a function pointer rather than a virtual, so that only
+/// publishers written against typed subscribers instantiate the adapter to them.
+class PublisherBase : public std::enable_shared_from_this<PublisherBase> {
+public:
+    using Attach = void (*)(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber);
+    virtual ~PublisherBase() = default;
+    void receiveErased(std::shared_ptr<ErasedSubscriber> subscriber) { attach_(*this, std::move(subscriber)); }
+
+protected:
+    explicit PublisherBase(Attach attach) : attach_(attach) {}
+
+private:
+    const Attach attach_;
+};
+
+/// Takes ownership of a new publisher under the one control block type every
+/// publisher shares.
+std::shared_ptr<PublisherBase> adoptPublisher(PublisherBase* publisher);
+template <class P, class... Args>
+std::shared_ptr<P> makePublisherShared(Args&&... args) {
+    P* publisher = new P(std::forward<Args>(args)...);
+    return std::shared_ptr<P>(adoptPublisher(publisher), publisher);
+}
+
+/// A shared reference to a publisher; copying and releasing it is compiled once.
+class PublisherRef {
+public:
+    PublisherRef() = default;
+    explicit PublisherRef(std::shared_ptr<PublisherBase> publisher) noexcept : publisher_(std::move(publisher)) {}
+    PublisherRef(const PublisherRef& other);
+    PublisherRef& operator=(const PublisherRef& other);
+    PublisherRef(PublisherRef&& other) noexcept = default;
+    PublisherRef& operator=(PublisherRef&& other) noexcept;
+    ~PublisherRef();
+
+    explicit operator bool() const { return publisher_ != nullptr; }
+    /// Attaches `subscriber`; an empty reference is a programming error.
+    void subscribe(std::shared_ptr<ErasedSubscriber> subscriber) const;
+
+private:
+    std::shared_ptr<PublisherBase> publisher_;
+};
+
+template <class F>
+Subscribers::Completion<F> completionFrom(const void* failure) {
+    if constexpr (!std::is_same_v<F, Never>) {
+        if (failure) return Subscribers::Completion<F>::failure(*static_cast<const F*>(failure));
+    }
+    return Subscribers::Completion<F>::finished();
+}
+template <class F>
+const void* failureOf(const Subscribers::Completion<F>& completion) {
+    return completion.isFinished() ? nullptr : static_cast<const void*>(&completion.error());
+}
+
+}  // namespace detail
+
 template <class Input, class Failure>
-class Subscriber {
+class Subscriber : public detail::ErasedSubscriber {
 public:
     using InputType = Input;
     using FailureType = Failure;
-    virtual ~Subscriber() = default;
-    virtual void receiveSubscription(std::shared_ptr<Subscription> subscription) = 0;
     /// One value; returns demand to add to the current one.
     virtual Demand receive(Input input) = 0;
     virtual void receiveCompletion(Subscribers::Completion<Failure> completion) = 0;
+
+    Demand receiveErased(void* value) final { return receive(std::move(*static_cast<Input*>(value))); }
+    void receiveCompletionErased(const void* failure) final {
+        receiveCompletion(detail::completionFrom<Failure>(failure));
+    }
 };
+
+namespace detail {
+/// Lets a publisher written against typed subscribers serve the core.
+template <class T, class F>
+class TypedSubscriberAdapter final : public Subscriber<T, F> {
+public:
+    explicit TypedSubscriberAdapter(std::shared_ptr<ErasedSubscriber> target) : target_(std::move(target)) {}
+    void receiveSubscription(std::shared_ptr<Subscription> subscription) override {
+        target_->receiveSubscription(std::move(subscription));
+    }
+    Demand receive(T input) override { return target_->receiveErased(&input); }
+    void receiveCompletion(Subscribers::Completion<F> completion) override {
+        target_->receiveCompletionErased(failureOf(completion));
+    }
+
+private:
+    std::shared_ptr<ErasedSubscriber> target_;
+};
+}  // namespace detail
 
 template <class Output, class Failure>
 class AnyPublisher;
 
 template <class Output, class Failure>
-class Publisher : public std::enable_shared_from_this<Publisher<Output, Failure>> {
+class Publisher : public detail::PublisherBase {
 public:
     using OutputType = Output;
     using FailureType = Failure;
-    virtual ~Publisher() = default;
+    Publisher() : PublisherBase(&attachTyped) {}
     /// Attaches `subscriber` (see the contract at the top).
     virtual void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) = 0;
     AnyPublisher<Output, Failure> eraseToAnyPublisher();
+
+protected:
+    /// For publishers that serve the core directly.
+    explicit Publisher(Attach attach) : PublisherBase(attach) {}
+
+private:
+    static void attachTyped(PublisherBase& publisher, std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+        static_cast<Publisher&>(publisher).receive(
+            detail::makeErasedShared<detail::TypedSubscriberAdapter<Output, Failure>>(std::move(subscriber)));
+    }
 };
 
 class ThrottleFlush;
@@ -146,20 +372,21 @@ public:
     AnyPublisher() = default;
     template <class P, class = std::enable_if_t<std::is_base_of_v<Publisher<Output, Failure>, P>>>
     AnyPublisher(std::shared_ptr<P> publisher)  // NOLINT(implicit)
-        : publisher_(std::move(publisher)) {}
+        : publisher_(std::shared_ptr<detail::PublisherBase>(std::move(publisher))) {}
 
-    explicit operator bool() const { return publisher_ != nullptr; }
-    const std::shared_ptr<Publisher<Output, Failure>>& publisher() const { return publisher_; }
+    explicit operator bool() const { return static_cast<bool>(publisher_); }
     void subscribe(std::shared_ptr<Subscriber<Output, Failure>> subscriber) const;
 
     /// Each value transformed by `transform`.
     template <class F, class R = std::invoke_result_t<F&, Output>>
     AnyPublisher<R, Failure> map(F transform) const;
     /// The values for which `isIncluded` is true.
-    AnyPublisher filter(std::function<bool(const Output&)> isIncluded) const;
+    template <class P>
+    AnyPublisher filter(P isIncluded) const;
     /// Drops a value equal to the value before it (the first always passes).
     AnyPublisher removeDuplicates() const;
-    AnyPublisher removeDuplicates(std::function<bool(const Output&, const Output&)> equal) const;
+    template <class E>
+    AnyPublisher removeDuplicates(E equal) const;
     /// Drops the first `count` values.
     AnyPublisher dropFirst(std::size_t count = 1) const;
     /// At most one value per `interval`, delivered on `scheduler`. A value after
@@ -200,12 +427,16 @@ public:
     AnyCancellable assign(std::weak_ptr<Root> object, void (Root::*setter)(Arg)) const;
 
 private:
-    std::shared_ptr<Publisher<Output, Failure>> publisher_;
+    template <class, class>
+    friend class AnyPublisher;
+    friend class Publisher<Output, Failure>;
+    explicit AnyPublisher(detail::PublisherRef publisher) : publisher_(std::move(publisher)) {}
+    detail::PublisherRef publisher_;
 };
 
 template <class Output, class Failure>
 AnyPublisher<Output, Failure> Publisher<Output, Failure>::eraseToAnyPublisher() {
-    return AnyPublisher<Output, Failure>(this->shared_from_this());
+    return AnyPublisher<Output, Failure>(detail::PublisherRef(shared_from_this()));
 }
 
 }  // namespace combine

@@ -17,164 +17,48 @@ namespace combine {
 
 namespace detail {
 
-template <class T, class F>
-class SubjectCore;
+class SubjectConduit;
 
-/// One subscriber's link to a subject.
-template <class T, class F>
-class Conduit final : public Subscription, public std::enable_shared_from_this<Conduit<T, F>> {
+/// The subscriber list shared by both subjects, compiled once (Subjects.cpp).
+class SubjectCore final : public std::enable_shared_from_this<SubjectCore> {
 public:
-    Conduit(std::weak_ptr<SubjectCore<T, F>> core, std::shared_ptr<Subscriber<T, F>> downstream,
-            std::optional<T> initial, bool keepLatest)
-        : core_(std::move(core)),
-          downstream_(std::move(downstream)),
-          held_(std::move(initial)),
-          keepLatest_(keepLatest) {}
+    SubjectCore(const ValueOps* values, const ValueOps* failures, bool keepLatest)
+        : values_(values), failures_(failures), keepLatest_(keepLatest) {}
+    static std::shared_ptr<SubjectCore> create(const ValueOps* values, const ValueOps* failures, bool keepLatest);
 
-    void request(Demand demand) override {
-        {
-            std::lock_guard lock(mutex_);
-            if (!downstream_) return;
-            demand_ += demand;
-        }
-        drainHeld();
-    }
-    void cancel() override {
-        {
-            std::lock_guard lock(mutex_);
-            downstream_.reset();
-            held_.reset();
-        }
-        if (auto core = core_.lock()) core->remove(this);
-    }
-    void offer(const T& value) {
-        std::shared_ptr<Subscriber<T, F>> down;
-        {
-            std::lock_guard lock(mutex_);
-            if (!downstream_) return;
-            if (demand_.isNone() || delivering_) {
-                if (keepLatest_ || delivering_) held_ = value;
-                return;
-            }
-            demand_.consumeOne();
-            delivering_ = true;
-            down = downstream_;
-        }
-        Demand more = down->receive(value);
-        {
-            std::lock_guard lock(mutex_);
-            demand_ += more;
-            delivering_ = false;
-        }
-        drainHeld();
-    }
-    void finish(const Subscribers::Completion<F>& completion) {
-        std::shared_ptr<Subscriber<T, F>> down;
-        {
-            std::lock_guard lock(mutex_);
-            down = std::move(downstream_);
-            held_.reset();
-        }
-        if (down) down->receiveCompletion(completion);
-    }
+    /// `initial`, when set, is held for the subscriber until its first demand.
+    void attach(std::shared_ptr<ErasedSubscriber> subscriber, BoxedValue initial);
+    /// Attaches with a copy of `current` (read under `currentMutex`) held first.
+    void attachWithCurrent(std::shared_ptr<ErasedSubscriber> subscriber, std::mutex& currentMutex, const void* current);
+    void send(const void* value);
+    /// Ends every subscription with the failure (null: finished); once.
+    void finish(const void* failure);
+    bool isCompleted() const;
+    void remove(const SubjectConduit* conduit);
+    std::size_t subscriberCount() const;
 
 private:
-    void drainHeld() {
-        for (;;) {
-            std::shared_ptr<Subscriber<T, F>> down;
-            std::optional<T> value;
-            {
-                std::lock_guard lock(mutex_);
-                if (!downstream_ || !held_ || demand_.isNone() || delivering_) return;
-                value = std::move(held_);
-                held_.reset();
-                demand_.consumeOne();
-                delivering_ = true;
-                down = downstream_;
-            }
-            Demand more = down->receive(std::move(*value));
-            std::lock_guard lock(mutex_);
-            demand_ += more;
-            delivering_ = false;
-        }
-    }
-
-    std::weak_ptr<SubjectCore<T, F>> core_;
-    std::mutex mutex_;
-    std::shared_ptr<Subscriber<T, F>> downstream_;
-    std::optional<T> held_;
-    Demand demand_ = Demand::none();
-    const bool keepLatest_;
-    bool delivering_ = false;
-};
-
-/// The subscriber list shared by both subjects.
-template <class T, class F>
-class SubjectCore final : public std::enable_shared_from_this<SubjectCore<T, F>> {
-public:
-    explicit SubjectCore(bool keepLatest) : keepLatest_(keepLatest) {}
-
-    void attach(std::shared_ptr<Subscriber<T, F>> subscriber, std::optional<T> initial) {
-        std::optional<Subscribers::Completion<F>> completion;
-        std::shared_ptr<Conduit<T, F>> conduit;
-        {
-            std::lock_guard lock(mutex_);
-            completion = completion_;
-            if (!completion) {
-                conduit = std::make_shared<Conduit<T, F>>(this->weak_from_this(), subscriber, std::move(initial),
-                                                          keepLatest_);
-                conduits_.push_back(conduit);
-            }
-        }
-        if (completion) {
-            subscriber->receiveSubscription(EmptySubscription::make());
-            subscriber->receiveCompletion(*completion);
-            return;
-        }
-        subscriber->receiveSubscription(conduit);
-    }
-    void send(const T& value) {
-        for (auto& conduit : snapshot()) conduit->offer(value);
-    }
-    void send(const Subscribers::Completion<F>& completion) {
-        std::vector<std::shared_ptr<Conduit<T, F>>> conduits;
-        {
-            std::lock_guard lock(mutex_);
-            if (completion_) return;
-            completion_ = completion;
-            conduits.swap(conduits_);
-        }
-        for (auto& conduit : conduits) conduit->finish(completion);
-    }
-    bool isCompleted() const {
-        std::lock_guard lock(mutex_);
-        return completion_.has_value();
-    }
-    void remove(const Conduit<T, F>* conduit) {
-        std::shared_ptr<Conduit<T, F>> removed;
-        std::lock_guard lock(mutex_);
-        for (auto it = conduits_.begin(); it != conduits_.end(); ++it) {
-            if (it->get() == conduit) {
-                removed = std::move(*it);  // released after the lock
-                conduits_.erase(it);
-                break;
-            }
-        }
-    }
-    std::size_t subscriberCount() const {
-        std::lock_guard lock(mutex_);
-        return conduits_.size();
-    }
-
-private:
-    std::vector<std::shared_ptr<Conduit<T, F>>> snapshot() const {
-        std::lock_guard lock(mutex_);
-        return conduits_;
-    }
+    std::vector<std::shared_ptr<SubjectConduit>> snapshot() const;
+    const ValueOps* const values_;
+    const ValueOps* const failures_;
     const bool keepLatest_;
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<Conduit<T, F>>> conduits_;
-    std::optional<Subscribers::Completion<F>> completion_;
+    std::vector<std::shared_ptr<SubjectConduit>> conduits_;
+    bool completed_ = false;
+    BoxedValue failure_;
+};
+
+/// The owning handle of a subject's core; creating and releasing it is compiled once.
+class SubjectRef {
+public:
+    SubjectRef(const ValueOps* values, const ValueOps* failures, bool keepLatest);
+    SubjectRef(const SubjectRef&) = delete;
+    SubjectRef& operator=(const SubjectRef&) = delete;
+    ~SubjectRef();
+    SubjectCore* operator->() const { return core_.get(); }
+
+private:
+    std::shared_ptr<SubjectCore> core_;
 };
 
 }  // namespace detail
@@ -182,29 +66,37 @@ private:
 template <class Output, class Failure = Never>
 class PassthroughSubject final : public Publisher<Output, Failure> {
 public:
-    static std::shared_ptr<PassthroughSubject> create() { return std::make_shared<PassthroughSubject>(); }
-    PassthroughSubject() : core_(std::make_shared<detail::SubjectCore<Output, Failure>>(false)) {}
+    static std::shared_ptr<PassthroughSubject> create() { return detail::makePublisherShared<PassthroughSubject>(); }
+    PassthroughSubject()
+        : Publisher<Output, Failure>(&attachToSubject),
+          core_(detail::valueOps<Output>(), detail::failureOps<Failure>(), false) {}
 
-    void send(const Output& value) { core_->send(value); }
-    void send(const Subscribers::Completion<Failure>& completion) { core_->send(completion); }
+    void send(const Output& value) { core_->send(&value); }
+    void send(const Subscribers::Completion<Failure>& completion) { core_->finish(detail::failureOf(completion)); }
     void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) override {
-        core_->attach(std::move(subscriber), std::nullopt);
+        core_->attach(std::move(subscriber), {});
     }
     /// Subscribers attached now (for tests).
     std::size_t subscriberCount() const { return core_->subscriberCount(); }
 
 private:
-    std::shared_ptr<detail::SubjectCore<Output, Failure>> core_;
+    static void attachToSubject(detail::PublisherBase& publisher,
+                                std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+        static_cast<PassthroughSubject&>(publisher).core_->attach(std::move(subscriber), {});
+    }
+    detail::SubjectRef core_;
 };
 
 template <class Output, class Failure = Never>
 class CurrentValueSubject final : public Publisher<Output, Failure> {
 public:
     static std::shared_ptr<CurrentValueSubject> create(Output initial) {
-        return std::make_shared<CurrentValueSubject>(std::move(initial));
+        return detail::makePublisherShared<CurrentValueSubject>(std::move(initial));
     }
     explicit CurrentValueSubject(Output initial)
-        : core_(std::make_shared<detail::SubjectCore<Output, Failure>>(true)), value_(std::move(initial)) {}
+        : Publisher<Output, Failure>(&attachToSubject),
+          core_(detail::valueOps<Output>(), detail::failureOps<Failure>(), true),
+          value_(std::move(initial)) {}
 
     Output value() const {
         std::lock_guard lock(mutex_);
@@ -219,16 +111,21 @@ public:
             std::lock_guard lock(mutex_);
             value_ = value;
         }
-        core_->send(value);
+        core_->send(&value);
     }
-    void send(const Subscribers::Completion<Failure>& completion) { core_->send(completion); }
+    void send(const Subscribers::Completion<Failure>& completion) { core_->finish(detail::failureOf(completion)); }
     void receive(std::shared_ptr<Subscriber<Output, Failure>> subscriber) override {
-        core_->attach(std::move(subscriber), value());
+        this->receiveErased(std::move(subscriber));
     }
     std::size_t subscriberCount() const { return core_->subscriberCount(); }
 
 private:
-    std::shared_ptr<detail::SubjectCore<Output, Failure>> core_;
+    static void attachToSubject(detail::PublisherBase& publisher,
+                                std::shared_ptr<detail::ErasedSubscriber> subscriber) {
+        auto& subject = static_cast<CurrentValueSubject&>(publisher);
+        subject.core_->attachWithCurrent(std::move(subscriber), subject.mutex_, &subject.value_);
+    }
+    detail::SubjectRef core_;
     mutable std::mutex mutex_;
     Output value_;
 };
