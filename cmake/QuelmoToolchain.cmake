@@ -41,22 +41,6 @@ set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag of the test prog
 find_program(QUELMO_LLD ld.lld)
 if(QUELMO_LLD)
   add_link_options(-fuse-ld=lld)
-  # Relative relocations packed (DT_RELR): the sanitizer builds' libraries hold
-  # millions, and applying them as RELA entries was most of every test
-  # process's start. The C library loads such an object only when it names the
-  # GLIBC_ABI_DT_RELR version, which this lld does not add by itself, so every
-  # link takes a small object that refers to it (when the C library has it).
-  set(_relr "${CMAKE_BINARY_DIR}/QuelmoRelrVersion")
-  file(WRITE "${_relr}.c" "extern char GLIBC_ABI_DT_RELR;\n"
-       "__attribute__((used, visibility(\"hidden\"))) void* const quelmoRelrVersion = &GLIBC_ABI_DT_RELR;\n")
-  execute_process(COMMAND "${CMAKE_C_COMPILER}" -fPIC -c "${_relr}.c" -o "${_relr}.o" RESULT_VARIABLE _relr_built)
-  if(_relr_built EQUAL 0)
-    execute_process(COMMAND "${CMAKE_C_COMPILER}" -shared -fuse-ld=lld -Wl,--pack-dyn-relocs=relr -Wl,-z,defs
-                            "${_relr}.o" -o "${_relr}.so" RESULT_VARIABLE _relr_linked OUTPUT_QUIET ERROR_QUIET)
-    if(_relr_linked EQUAL 0)
-      add_link_options(-Wl,--pack-dyn-relocs=relr "${_relr}.o")
-    endif()
-  endif()
 endif()
 
 find_program(QUELMO_CCACHE ccache)
