@@ -5,7 +5,6 @@
 // recorders of the SDK's log entries and notifications.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -41,7 +40,7 @@ struct SeenRequest {
     std::string method;
     std::string path;
     std::string body;
-    httplib::Headers headers;
+    quelmo::test::HttpHeaders headers;
 
     std::string header(const std::string& name) const {
         auto it = headers.find(name);
@@ -119,8 +118,8 @@ public:
 
 private:
     void route(const std::string& path, bool needsPayload, bool answersKeywords) {
-        listener_.server().Post(path, [this, path, needsPayload, answersKeywords](const httplib::Request& request,
-                                                                       httplib::Response& response) {
+        listener_.post(path, [this, path, needsPayload, answersKeywords](const quelmo::test::LoopbackRequest& request,
+                                                                         quelmo::test::LoopbackResponse& response) {
             std::optional<Answer> answer;
             std::vector<std::string> keywords;
             {
@@ -140,13 +139,13 @@ private:
             }
             if (!answer) answer = serve(request, needsPayload, answersKeywords, keywords);
             response.status = answer->status;
-            response.set_content(answer->body, answer->contentType);
+            response.setContent(answer->body, answer->contentType);
         });
     }
 
-    static Answer serve(const httplib::Request& request, bool needsPayload, bool answersKeywords,
+    static Answer serve(const quelmo::test::LoopbackRequest& request, bool needsPayload, bool answersKeywords,
                         const std::vector<std::string>& keywords) {
-        auto authorization = request.get_header_value("Authorization");
+        auto authorization = request.header("Authorization");
         if (authorization.rfind("Token ", 0) != 0 || authorization.size() == 6)
             return {401, R"({"detail":"Authentication credentials were not provided."})"};
         auto parsed = foundation::JSONSerialization::jsonObject(foundation::Data(request.body));
@@ -172,7 +171,7 @@ private:
     std::vector<std::string> keywords_{"immobilien", "zuerich"};
     std::map<std::string, std::deque<Answer>> scripted_;
     std::vector<SeenRequest> seen_;
-    quelmo::test::LoopbackListener<> listener_;
+    quelmo::test::LoopbackListener listener_;
 };
 
 /// Carries every exchange to 127.0.0.1:<port> over HTTP, keeping path and

@@ -2,7 +2,6 @@
 // decoder: every generated listing, and an answer of the listings route.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "QuelmoDAL/Tests/ListingDocumentTestSupport.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace {
 
@@ -103,9 +103,7 @@ TEST(ListingServiceData, TheListingsRouteAnswersNinetyNineIdsThatDecode) {
 
     std::string ids;
     for (int i = 0; i < 99; ++i) ids += (i ? "," : "") + std::to_string(3000000001LL + 10LL * i);
-    httplib::Client client("127.0.0.1", service->port());
-    client.set_read_timeout(std::chrono::seconds(120));
-    auto answer = client.Get("/listings/listings", httplib::Params{{"ids", ids}}, httplib::Headers{});
+    auto answer = quelmo::test::httpCall(service->port(), {.path = "/listings/listings", .params = {{"ids", ids}}});
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200);
     auto decoded = decodeJSON<ListingsResponse>(answer->body);

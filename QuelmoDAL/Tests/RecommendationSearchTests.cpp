@@ -2,7 +2,6 @@
 // area search against the local listing service.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -13,6 +12,7 @@
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace {
 
@@ -58,7 +58,6 @@ protected:
 
     // The postal code of the first hit of a rent search of one area, as the service answers it.
     std::string firstPostalCode(const std::string& tag) {
-        httplib::Client http("127.0.0.1", service->port());
         RecommendationJson body{
             {"query",
              {{"categories", RecommendationJson::array()}, {"offerType", "RENT"}, {"location", {{"geoTags", {tag}}}}}},
@@ -66,7 +65,9 @@ protected:
             {"size", 1},
             {"sortBy", "listingType"},
             {"sortDirection", "desc"}};
-        auto answer = http.Post("/search/listings", body.dump(), "application/json");
+        auto answer = quelmo::test::httpCall(
+            service->port(),
+            {.method = "POST", .path = "/search/listings", .body = body.dump(), .contentType = "application/json"});
         EXPECT_TRUE(answer && answer->status == 200);
         return answer ? RecommendationJson::parse(answer->body)["results"][0]["listing"]["address"]["postalCode"]
                             .get<std::string>()
@@ -81,8 +82,7 @@ protected:
         for (const auto& entry : RecommendationJson::parse(log.ok() ? log.value() : "[]")) {
             const auto target = entry["target"].get<std::string>();
             if (target.rfind("/geo/locations?", 0) != 0) continue;
-            httplib::Params params;
-            httplib::detail::parse_query_text(target.substr(target.find('?') + 1), params);
+            auto params = quelmo::test::queryParameters(target.substr(target.find('?') + 1));
             names.push_back(params.find("name")->second);
         }
         return names;

@@ -2,7 +2,6 @@
 // asked for at once and put back in order, failed pages, the count and its cap.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -15,6 +14,7 @@
 #include "QuelmoDAL/Tests/EntityTestSupport.hpp"
 #include "QuelmoDAL/Tests/ObjectStoreTestSupport.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace {
 
@@ -139,11 +139,12 @@ protected:
         auto query = SearchBody::parse(
             foundation::JSONEncoder().encode(mapper.convert(parameter, std::nullopt, std::nullopt)).value().toString());
         std::vector<std::string> ids;
-        httplib::Client http("127.0.0.1", service->port());
         for (int from = 0; from < total; from += 200) {
             SearchBody body{
                 {"query", query}, {"from", from}, {"size", 200}, {"sortBy", "listingType"}, {"sortDirection", "desc"}};
-            auto answer = http.Post("/search/listings", body.dump(), "application/json");
+            auto answer = quelmo::test::httpCall(
+                service->port(),
+                {.method = "POST", .path = "/search/listings", .body = body.dump(), .contentType = "application/json"});
             EXPECT_TRUE(answer && answer->status == 200);
             if (!answer) break;
             const auto page = SearchBody::parse(answer->body);

@@ -2,7 +2,6 @@
 // service's alert routes and token endpoint.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +11,7 @@
 #include "QuelmoDAL/Classes/Services/UpdateDeviceTokenService.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace {
 
@@ -68,12 +68,14 @@ protected:
         EXPECT_TRUE(clock.runUntil([&] { return done; }, 60));
         return header.value_or("");
     }
-    httplib::Result serverCall(const std::string& method, const std::string& path, const std::string& body = {}) {
-        httplib::Client http("127.0.0.1", listing->port());
-        http.set_read_timeout(std::chrono::seconds(60));
-        httplib::Headers headers{{"Authorization", bearer()}};
-        if (method == "POST") return http.Post(path, headers, body, "application/json");
-        return http.Get(path, headers);
+    std::optional<quelmo::test::HttpAnswer> serverCall(const std::string& method, const std::string& path,
+                                                       const std::string& body = {}) {
+        return quelmo::test::httpCall(listing->port(), {.method = method,
+                                                        .path = path,
+                                                        .headers = {{"Authorization", bearer()}},
+                                                        .body = body,
+                                                        .contentType = method == "POST" ? "application/json" : "",
+                                                        .readLimit = std::chrono::seconds(60)});
     }
 
     foundation::ManualClock& clock = quelmo::test::useManualClock();

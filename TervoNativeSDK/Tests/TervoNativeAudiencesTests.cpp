@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,31 +38,32 @@ class AudienceServer {
 public:
     AudienceServer() {
         // Segments are read from the raw target: the decoded path would hide an escaped "/".
-        listener_.server().Get(R"(/aud/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            paths_.push_back(request.target);
-            const std::string rest = request.target.substr(5, request.target.find('?') - 5);
-            const auto slash = rest.find('/');
-            if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos) {
-                response.status = 400;
-                return;
-            }
-            const std::string group = rest.substr(0, slash);
-            response.status = 200;
-            std::string body = "{\"audiences\":[\"" + group + "\",\"" + rest.substr(slash + 1) + "\"]}";
-            if (group == "missing") {
-                response.status = 404;
-                body = "{\"audiences\":[\"fallback\"]}";
-            } else if (group == "broken") {
-                response.status = 500;
-                body = "<html>oops</html>";
-            } else if (group == "list") {
-                body = "[1,2]";
-            } else if (group == "bare") {
-                body = "{\"other\":1}";
-            }
-            response.set_content(body, "application/json");
-        });
+        listener_.get(R"(/aud/.*)",
+                      [this](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                          std::lock_guard lock(mutex_);
+                          paths_.push_back(request.target);
+                          const std::string rest = request.target.substr(5, request.target.find('?') - 5);
+                          const auto slash = rest.find('/');
+                          if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos) {
+                              response.status = 400;
+                              return;
+                          }
+                          const std::string group = rest.substr(0, slash);
+                          response.status = 200;
+                          std::string body = "{\"audiences\":[\"" + group + "\",\"" + rest.substr(slash + 1) + "\"]}";
+                          if (group == "missing") {
+                              response.status = 404;
+                              body = "{\"audiences\":[\"fallback\"]}";
+                          } else if (group == "broken") {
+                              response.status = 500;
+                              body = "<html>oops</html>";
+                          } else if (group == "list") {
+                              body = "[1,2]";
+                          } else if (group == "bare") {
+                              body = "{\"other\":1}";
+                          }
+                          response.setContent(body, "application/json");
+                      });
         listener_.start();
     }
     std::string endpoint() const { return listener_.url("/aud"); }
@@ -75,7 +75,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::string> paths_;
-    quelmo::test::LoopbackListener<> listener_;
+    quelmo::test::LoopbackListener listener_;
 };
 
 void setAge(const std::string& path, std::time_t seconds) {

@@ -4,8 +4,6 @@
 // with its decoded JSON body, answers posts with a settable status, and serves
 // settings documents set per path.
 
-#include <httplib.h>
-
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,31 +29,33 @@ public:
     };
 
     EventServer() {
-        auto& routes = listener_.server();
-        routes.Post(R"(/events/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-            int status;
-            {
-                std::lock_guard lock(mutex_);
-                auto decoded = foundation::JSONSerialization::jsonObject(std::string_view(request.body));
-                posts_.push_back(
-                    {request.path, decoded ? decoded.value() : foundation::Value(), request.get_header_value("appId")});
-                status = postStatus_;
-            }
-            response.status = status;
-            response.set_content("{}", "application/json");
-            foundation::RunLoop::main().wakeUp();
-        });
-        routes.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            fetched_.push_back(request.path);
-            auto it = documents_.find(request.path);
-            if (it == documents_.end()) {
-                response.status = 404;
-                return;
-            }
-            response.status = it->second.status;
-            response.set_content(it->second.body, "application/json");
-        });
+        auto& routes = listener_;
+        routes.post(R"(/events/.*)",
+                    [this](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                        int status;
+                        {
+                            std::lock_guard lock(mutex_);
+                            auto decoded = foundation::JSONSerialization::jsonObject(std::string_view(request.body));
+                            posts_.push_back({request.path, decoded ? decoded.value() : foundation::Value(),
+                                              request.header("appId")});
+                            status = postStatus_;
+                        }
+                        response.status = status;
+                        response.setContent("{}", "application/json");
+                        foundation::RunLoop::main().wakeUp();
+                    });
+        routes.get(R"(/.*)",
+                   [this](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                       std::lock_guard lock(mutex_);
+                       fetched_.push_back(request.path);
+                       auto it = documents_.find(request.path);
+                       if (it == documents_.end()) {
+                           response.status = 404;
+                           return;
+                       }
+                       response.status = it->second.status;
+                       response.setContent(it->second.body, "application/json");
+                   });
         listener_.start();
     }
     EventServer(const EventServer&) = delete;
@@ -92,7 +92,7 @@ private:
     std::vector<Post> posts_;
     std::map<std::string, Document> documents_;
     std::vector<std::string> fetched_;
-    quelmo::test::LoopbackListener<> listener_;
+    quelmo::test::LoopbackListener listener_;
 };
 
 }  // namespace tervotest

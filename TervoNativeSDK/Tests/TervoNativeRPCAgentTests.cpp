@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <thread>
@@ -234,36 +233,39 @@ namespace {
 class LoopbackServer {
 public:
     LoopbackServer() {
-        auto& routes = listener_.server();
-        routes.Get("/rpc/items", [this](const httplib::Request& request, httplib::Response& response) {
-            record(request);
-            response.set_content("{\"page\":\"" + request.get_param_value("page") + "\"}", "application/json");
+        auto& routes = listener_;
+        routes.get("/rpc/items",
+                   [this](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                       record(request);
+                       response.setContent("{\"page\":\"" + request.param("page") + "\"}", "application/json");
+                   });
+        routes.post("/rpc/echo",
+                    [this](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                        record(request);
+                        response.setContent(request.body, "application/json");
+                    });
+        routes.get("/rpc/count", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+            response.setContent("7", "application/json");
         });
-        routes.Post("/rpc/echo", [this](const httplib::Request& request, httplib::Response& response) {
-            record(request);
-            response.set_content(request.body, "application/json");
+        routes.get("/rpc/nothing", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+            response.status = 204;
         });
-        routes.Get("/rpc/count", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("7", "application/json");
-        });
-        routes.Get("/rpc/nothing",
-                    [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
         listener_.start();
     }
     std::string url(const std::string& path) const { return listener_.url(path); }
-    std::vector<httplib::Headers> headers() {
+    std::vector<quelmo::test::HttpHeaders> headers() {
         std::lock_guard lock(mutex_);
         return headers_;
     }
 
 private:
-    void record(const httplib::Request& request) {
+    void record(const quelmo::test::LoopbackRequest& request) {
         std::lock_guard lock(mutex_);
         headers_.push_back(request.headers);
     }
     std::mutex mutex_;
-    std::vector<httplib::Headers> headers_;
-    quelmo::test::LoopbackListener<> listener_;
+    std::vector<quelmo::test::HttpHeaders> headers_;
+    quelmo::test::LoopbackListener listener_;
 };
 
 }  // namespace

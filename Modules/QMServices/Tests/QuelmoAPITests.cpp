@@ -1,7 +1,6 @@
 #include "Modules/QMServices/Sources/QMServices/API/QuelmoAPI.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -247,15 +246,16 @@ TEST(QuelmoAPILocations, SearchesTheLocalListingServiceOverLoopback) {
 TEST(QuelmoAPISession, EveryRequestCarriesTheThreeDefaultHeadersOfItsMoment) {
     auto& clock = quelmo::test::useManualClock();
     std::mutex mutex;
-    std::vector<httplib::Headers> received;
-    quelmo::test::LoopbackListener<> listener;
-    listener.server().Get("/geo/locations", [&](const httplib::Request& request, httplib::Response& response) {
-        {
-            std::lock_guard lock(mutex);
-            received.push_back(request.headers);
-        }
-        response.set_content(answer({"geo-1"}), "application/json");
-    });
+    std::vector<quelmo::test::HttpHeaders> received;
+    quelmo::test::LoopbackListener listener;
+    listener.get("/geo/locations",
+                 [&](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                     {
+                         std::lock_guard lock(mutex);
+                         received.push_back(request.headers);
+                     }
+                     response.setContent(answer({"geo-1"}), "application/json");
+                 });
     listener.start();
 
     auto root = url(listener.url(""));

@@ -123,10 +123,10 @@ public:
 
 TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
     LoopbackServer server;
-    server.on("/items", [](const httplib::Request&, httplib::Response& response) {
+    server.on("/items", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
         response.status = 201;
-        response.set_header("X-Reply", "yes");
-        response.set_content("created", "text/plain; charset=utf-8");
+        response.setHeader("X-Reply", "yes");
+        response.setContent("created", "text/plain; charset=utf-8");
     });
     server.start();
 
@@ -174,7 +174,9 @@ TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
 
 TEST_F(URLSessionLoopback, AnswerWithoutContentStillCarriesAnEmptyBody) {
     LoopbackServer server;
-    server.on("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    server.on("/empty", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.status = 204;
+    });
     server.start();
     auto outcome =
         load(URLSession::create(URLSessionConfiguration::ephemeralConfiguration()), requestFor(server.url("/empty")));
@@ -262,8 +264,9 @@ TEST_F(URLSessionLoopback, TransportFailuresReachTheCallerAsURLErrors) {
 
 TEST_F(URLSessionLoopback, CallbacksRunOnTheDelegateQueue) {
     LoopbackServer server;
-    server.on("/",
-              [](const httplib::Request&, httplib::Response& response) { response.set_content("x", "text/plain"); });
+    server.on("/", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("x", "text/plain");
+    });
     server.start();
 
     auto onMain =
@@ -281,8 +284,8 @@ TEST_F(URLSessionLoopback, CallbacksRunOnTheDelegateQueue) {
 
 TEST_F(URLSessionLoopback, DelegateHearsBodySentResponseDataAndCompletionInOrder) {
     LoopbackServer server;
-    server.on("/upload", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content(std::string(200000, 'r') + std::to_string(request.body.size()), "text/plain");
+    server.on("/upload", [](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+        response.setContent(std::string(200000, 'r') + std::to_string(request.body.size()), "text/plain");
     });
     server.start();
     auto delegate = std::make_shared<RecordingDelegate>();
@@ -304,8 +307,8 @@ TEST_F(URLSessionLoopback, DelegateHearsBodySentResponseDataAndCompletionInOrder
 
 TEST_F(URLSessionLoopback, SelfSignedServerIsRefused) {
     urltest::SelfSignedServer tls;
-    tls.server().on("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("secret", "text/plain");
+    tls.server().on("/", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("secret", "text/plain");
     });
     tls.server().start();
     auto url = tls.server().url("/");
@@ -344,13 +347,14 @@ TEST_F(URLSessionLoopback, SelfSignedServerIsRefused) {
 
 TEST_F(URLSessionLoopback, AuthorizationNeverFollowsARedirectToAnotherHost) {
     LoopbackServer server;
-    server.on("/landing",
-              [](const httplib::Request&, httplib::Response& response) { response.set_content("here", "text/plain"); });
-    server.on("/same", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect(server.url("/landing"), 302);
+    server.on("/landing", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("here", "text/plain");
     });
-    server.on("/elsewhere", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect(server.url("/landing", "localhost"), 307);
+    server.on("/same", [&](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setRedirect(server.url("/landing"), 302);
+    });
+    server.on("/elsewhere", [&](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setRedirect(server.url("/landing", "localhost"), 307);
     });
     server.start();
 
@@ -395,9 +399,9 @@ TEST_F(URLSessionLoopback, AuthorizationNeverFollowsARedirectToAnotherHost) {
 
 TEST_F(URLSessionLoopback, SharedCookiesGoOutAndSetCookiesComeBack) {
     LoopbackServer server;
-    server.on("/visit", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Set-Cookie", "fresh=1; Path=/");
-        response.set_content("ok", "text/plain");
+    server.on("/visit", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setHeader("Set-Cookie", "fresh=1; Path=/");
+        response.setContent("ok", "text/plain");
     });
     server.start();
     HTTPCookie::Properties properties;
@@ -422,8 +426,8 @@ TEST_F(URLSessionLoopback, SharedCookiesGoOutAndSetCookiesComeBack) {
 
 TEST_F(URLSessionLoopback, LoopbackIsNeverProxied) {
     LoopbackServer server;
-    server.on("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("direct", "text/plain");
+    server.on("/", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("direct", "text/plain");
     });
     server.start();
     // A proxy that refuses every connection: going through it would fail.

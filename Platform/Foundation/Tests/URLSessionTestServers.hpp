@@ -1,11 +1,10 @@
 #pragma once
 // Loopback servers for the URL loading tests, all bound to 127.0.0.1 on a port
-// the system picks: an HTTP server (cpp-httplib) that records what reached it,
+// the system picks: an HTTP server that records what reached it,
 // the same over TLS with a self-signed certificate made at run time, and a raw
 // socket server that drops or holds connections. Every event wakes the main
 // run loop, so a test waits on a condition instead of a timer.
 
-#include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -32,7 +31,7 @@ struct SeenRequest {
     std::string method;
     std::string path;
     std::string body;
-    httplib::Headers headers;
+    quelmo::test::HttpHeaders headers;
 
     bool has(const std::string& name) const { return headers.find(name) != headers.end(); }
     std::string header(const std::string& name) const {
@@ -41,16 +40,17 @@ struct SeenRequest {
     }
 };
 
-template <class ServerType>
-class BasicLoopbackServer {
+class LoopbackServer {
 public:
-    template <class... Args>
-    explicit BasicLoopbackServer(Args&&... args) : listener_(std::forward<Args>(args)...) {}
-    ~BasicLoopbackServer() { stop(); }
+    LoopbackServer() = default;
+    /// Over TLS with this certificate and key.
+    LoopbackServer(X509* certificate, EVP_PKEY* key) : listener_(certificate, key) {}
+    ~LoopbackServer() { stop(); }
 
     /// Routes `path` for every method; the handler fills the response.
-    void on(const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> handler) {
-        auto wrapped = [this, handler](const httplib::Request& request, httplib::Response& response) {
+    void on(const std::string& path, quelmo::test::LoopbackHandler handler) {
+        auto wrapped = [this, handler](const quelmo::test::LoopbackRequest& request,
+                                       quelmo::test::LoopbackResponse& response) {
             {
                 std::lock_guard lock(mutex_);
                 seen_.push_back({request.method, request.path, request.body, request.headers});
@@ -58,11 +58,7 @@ public:
             handler(request, response);
             foundation::RunLoop::main().wakeUp();
         };
-        auto& server = listener_.server();
-        server.Get(path, wrapped);
-        server.Post(path, wrapped);
-        server.Put(path, wrapped);
-        server.Delete(path, wrapped);
+        for (const char* method : {"GET", "POST", "PUT", "DELETE"}) listener_.route(method, path, wrapped);
     }
 
     void start() { listener_.start(); }
@@ -84,10 +80,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<SeenRequest> seen_;
-    quelmo::test::LoopbackListener<ServerType> listener_;
+    quelmo::test::LoopbackListener listener_;
 };
-
-using LoopbackServer = BasicLoopbackServer<httplib::Server>;
 
 /// A key and a certificate for 127.0.0.1 signed by that key alone, so no
 /// trust store knows its issuer.
@@ -127,11 +121,11 @@ struct SelfSignedIdentity {
 class SelfSignedServer {
 public:
     SelfSignedServer() : server_(identity_.certificate, identity_.key) {}
-    BasicLoopbackServer<httplib::SSLServer>& server() { return server_; }
+    LoopbackServer& server() { return server_; }
 
 private:
     SelfSignedIdentity identity_;
-    BasicLoopbackServer<httplib::SSLServer> server_;
+    LoopbackServer server_;
 };
 
 /// A server that reads one request per connection and then drops the

@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKitHost/Tests/UIHostTestWindow.hpp"
 #include "Platform/UIKitHost/UIHostScreen.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -39,21 +40,7 @@ public:
     }
 };
 
-class UIHostScreenTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        quelmo::test::useManualClock();
-        UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        UIScreen::mainScreen().setScale(3);
-        window = UIWindow::create();
-        window->setBackgroundColor(UIColor::whiteColor());
-        window->makeKeyAndVisible();
-        ASSERT_TRUE(settle());
-    }
-    void TearDown() override { EXPECT_TRUE(settle()); }
-
-    std::shared_ptr<UIWindow> window;
-};
+using UIHostScreenTest = uikithost::test::HostWindowTest;
 
 TEST_F(UIHostScreenTest, ControlsPrintWithTheirStateAndOnlyInteractiveOnesAreNumbered) {
     auto heading = UILabel::create({16, 50, 300, 30});

@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKitHost/Tests/UIHostTestWindow.hpp"
 #include "Platform/UIKitHost/UIHostScreenshot.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -33,34 +34,25 @@ public:
     }
 };
 
-class UIHostScreenshotTest : public ::testing::Test {
+class UIHostScreenshotTest : public uikithost::test::HostWindowTest {
 protected:
-    void SetUp() override {
-        quelmo::test::useManualClock();
-        UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        UIScreen::mainScreen().setScale(3);
-        window = UIWindow::create();
-        window->setBackgroundColor(UIColor::whiteColor());
+    void fillWindow(UIWindow& shown) override {
         auto heading = UILabel::create({16, 60, 358, 34});
         heading->setText(std::string("Listings"));
         heading->setFont(UIFont::boldSystemFontOfSize(28));
-        window->addSubview(heading);
+        shown.addSubview(heading);
         auto band = UIView::create({0, 100, 390, 8});
         band->setBackgroundColor(UIColor(0.85, 0.1, 0.2, 1));
-        window->addSubview(band);
+        shown.addSubview(band);
         table = std::make_shared<UITableView>(CGRect{0, 120, 390, 132}, UITableViewStyle::plain);
         table->setDataSource(rows);
-        window->addSubview(table);
+        shown.addSubview(table);
         auto contact = UIButton::buttonWithType(UIButtonType::system);
         contact->setTitle(std::string("Contact"), UIControlStateNormal);
         contact->setFrame({16, 280, 120, 44});
-        window->addSubview(contact);
-        window->makeKeyAndVisible();
-        ASSERT_TRUE(settle());
+        shown.addSubview(contact);
     }
-    void TearDown() override { EXPECT_TRUE(settle()); }
 
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITableView> table;
     std::shared_ptr<FixedScreenRows> rows = std::make_shared<FixedScreenRows>();
 };

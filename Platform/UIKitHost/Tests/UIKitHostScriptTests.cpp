@@ -121,9 +121,9 @@ TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesRea
 }
 
 TEST(UIKitHostScript, TheTreeAfterACommandWaitsForTheNetworkWorkItStarted) {
-    quelmo::test::LoopbackListener<> service;
-    service.server().Get("/watchlist", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("2 new listings", "text/plain");
+    quelmo::test::LoopbackListener service;
+    service.get("/watchlist", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("2 new listings", "text/plain");
     });
     service.start();
     ::setenv("QUELMO_DEMO_WATCHLIST_URL", service.url("/watchlist").c_str(), 1);
@@ -225,10 +225,11 @@ TEST(UIKitHostScript, CommandsThatCannotBeDoneSayWhyInOneLineAndTheSessionGoesOn
                            "push /nonexistent/payload.json\nfly\ntap 8\n");
     // Standard input without quit: the end of input ends the session cleanly.
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (const auto& line : {"error: no element 99 on the screen\n", "error: element 3 is not a field\n", "error: there is no back button\n",
-                             "error: wait takes seconds, e.g. wait 1.5\n", "error: scroll N down|up\n",
-                             "error: location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54\n",
-                             "error: unknown command \"fly\" (help lists the commands)\n"}) {
+    for (const auto& line :
+         {"error: no element 99 on the screen\n", "error: element 3 is not a field\n",
+          "error: there is no back button\n", "error: wait takes seconds, e.g. wait 1.5\n", "error: scroll N down|up\n",
+          "error: location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54\n",
+          "error: unknown command \"fly\" (help lists the commands)\n"}) {
         EXPECT_TRUE(hostOutputHas(run.output, line)) << line << "\n" << run.output;
     }
     EXPECT_TRUE(hostOutputHas(run.output, "# Apartment 7")) << run.output;

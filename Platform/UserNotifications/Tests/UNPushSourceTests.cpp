@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace {
@@ -42,34 +42,28 @@ std::vector<std::string> deliveredPushTitles() {
 class PushOutboxStub {
 public:
     PushOutboxStub() {
-        server_.Get("/_control/pushes", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            queries_.push_back(request.get_param_value("recipient") + " since " + request.get_param_value("since"));
-            if (status_ != 200) {
-                response.status = status_;
-                return;
-            }
-            auto since = std::stoll(request.get_param_value("since"));
-            std::string body = "[";
-            for (std::size_t index = 0; index < entries_.size(); ++index) {
-                if (static_cast<long long>(index + 1) <= since) continue;
-                if (body.size() > 1) body += ',';
-                body += R"({"seq":)" + std::to_string(index + 1) +
-                        R"(,"recipient":"ab01","alertId":"a","sentAt":1700000000000,"payload":)" + entries_[index] + "}";
-            }
-            response.set_content(body + "]", "application/json");
-        });
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        server_.get("/_control/pushes",
+                    [this](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+                        std::lock_guard lock(mutex_);
+                        queries_.push_back(request.param("recipient") + " since " + request.param("since"));
+                        if (status_ != 200) {
+                            response.status = status_;
+                            return;
+                        }
+                        auto since = std::stoll(request.param("since"));
+                        std::string body = "[";
+                        for (std::size_t index = 0; index < entries_.size(); ++index) {
+                            if (static_cast<long long>(index + 1) <= since) continue;
+                            if (body.size() > 1) body += ',';
+                            body += R"({"seq":)" + std::to_string(index + 1) +
+                                    R"(,"recipient":"ab01","alertId":"a","sentAt":1700000000000,"payload":)" +
+                                    entries_[index] + "}";
+                        }
+                        response.setContent(body + "]", "application/json");
+                    });
+        server_.start();
     }
-    ~PushOutboxStub() {
-        // stop() only takes effect once listening has begun.
-        EXPECT_TRUE(quelmo::test::waitUntil([this] { return server_.is_running(); }));
-        server_.stop();
-        thread_.join();
-    }
-    std::string root() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string root() const { return server_.url(""); }
     void push(std::string payload) {
         std::lock_guard lock(mutex_);
         entries_.push_back(std::move(payload));
@@ -84,13 +78,12 @@ public:
     }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> entries_;
     std::vector<std::string> queries_;
     int status_ = 200;
+    // Last, so it stops before what its handler touches goes away.
+    quelmo::test::LoopbackListener server_;
 };
 
 class PushSourceTest : public ::testing::Test {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/WebKit/WKWebView.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace {
@@ -29,20 +29,24 @@ using webkit::WKWebView;
 // One line per delegate call, so the order is visible.
 class RecordingNavigationDelegate : public webkit::WKNavigationDelegate {
 public:
-    void webViewDecidePolicyForNavigationAction(WKWebView&, const WKNavigationAction& action,
-                                                foundation::UniqueFunction<void(WKNavigationActionPolicy)> decide) override {
+    void webViewDecidePolicyForNavigationAction(
+        WKWebView&, const WKNavigationAction& action,
+        foundation::UniqueFunction<void(WKNavigationActionPolicy)> decide) override {
         log.push_back("decide action " + action.request.url()->path());
         decide(actionPolicy);
     }
-    void webViewDecidePolicyForNavigationResponse(WKWebView&, const WKNavigationResponse& response,
-                                                  foundation::UniqueFunction<void(WKNavigationResponsePolicy)> decide) override {
+    void webViewDecidePolicyForNavigationResponse(
+        WKWebView&, const WKNavigationResponse& response,
+        foundation::UniqueFunction<void(WKNavigationResponsePolicy)> decide) override {
         log.push_back("decide response " + std::string(response.canShowMIMEType ? "showable" : "not showable"));
         decide(responsePolicy);
     }
     void webViewDidStartProvisionalNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&) override {
         log.push_back("start");
     }
-    void webViewDidCommitNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&) override { log.push_back("commit"); }
+    void webViewDidCommitNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&) override {
+        log.push_back("commit");
+    }
     void webViewDidFinishNavigation(WKWebView&, const std::shared_ptr<WKNavigation>& navigation) override {
         log.push_back("finish");
         finished = navigation;
@@ -69,10 +73,9 @@ public:
 // Keeps a new-window link inside the same web view and makes no new one.
 class SameViewUIDelegate : public webkit::WKUIDelegate {
 public:
-    std::shared_ptr<WKWebView> webViewCreateWebViewWithConfiguration(WKWebView& webView,
-                                                                    const std::shared_ptr<webkit::WKWebViewConfiguration>&,
-                                                                    const WKNavigationAction& action,
-                                                                    const webkit::WKWindowFeatures&) override {
+    std::shared_ptr<WKWebView> webViewCreateWebViewWithConfiguration(
+        WKWebView& webView, const std::shared_ptr<webkit::WKWebViewConfiguration>&, const WKNavigationAction& action,
+        const webkit::WKWindowFeatures&) override {
         if (!action.targetFrame || !action.targetFrame->isMainFrame) webView.load(action.request);
         return nullptr;
     }
@@ -257,15 +260,12 @@ TEST_F(WebViewTest, ThePagesScriptReachesTheNamedMessageHandler) {
 }
 
 TEST(WebViewCookies, TheDataStoresCookiesGoWithLoadsAndKeepWhatPagesSet) {
-    httplib::Server server;
-    server.Get("/page", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_header("Set-Cookie", "visited=yes; Path=/");
-        response.set_content("<html><head><title>" + request.get_header_value("Cookie") + "</title></head></html>",
-                             "text/html");
+    quelmo::test::LoopbackListener server;
+    server.get("/page", [](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+        response.setHeader("Set-Cookie", "visited=yes; Path=/");
+        response.setContent("<html><head><title>" + request.header("Cookie") + "</title></head></html>", "text/html");
     });
-    server.set_keep_alive_max_count(1);
-    int port = server.bind_to_any_port("127.0.0.1");
-    std::thread listener([&] { server.listen_after_bind(); });
+    int port = server.start();
 
     auto configuration = webkit::WKWebViewConfiguration::create();
     configuration->setWebsiteDataStore(webkit::WKWebsiteDataStore::nonPersistentDataStore());
@@ -290,9 +290,7 @@ TEST(WebViewCookies, TheDataStoresCookiesGoWithLoadsAndKeepWhatPagesSet) {
     EXPECT_EQ((*cookies)[1].name(), "visited");
     EXPECT_TRUE(foundation::HTTPCookieStorage::shared()->cookies().empty());  // the application's storage stays apart
 
-    EXPECT_TRUE(quelmo::test::waitUntil([&] { return server.is_running(); }));
     server.stop();
-    listener.join();
 }
 
 }  // namespace

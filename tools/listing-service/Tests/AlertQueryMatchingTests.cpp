@@ -117,20 +117,26 @@ class AlertMatchesRoute : public ServiceTest {};
 
 TEST_F(AlertMatchesRoute, AnAlertKnowsItsListingsFromCreationOn) {
     const auto client = tokenClientPairs().front();
-    httplib::Client http("127.0.0.1", service->port());
-    auto tokenAnswer = http.Post(
-        "/oauth2/token", httplib::Headers{{"Authorization", basicAuthorizationField(client.user, client.password)}},
-        "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
-        "application/x-www-form-urlencoded");
+    auto tokenAnswer = quelmo::test::httpCall(
+        service->port(),
+        {.method = "POST",
+         .path = "/oauth2/token",
+         .headers = {{"Authorization", basicAuthorizationField(client.user, client.password)}},
+         .body = "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
+         .contentType = "application/x-www-form-urlencoded"});
     ASSERT_TRUE(tokenAnswer);
     const auto bearer = "Bearer " + nlohmann::json::parse(tokenAnswer->body)["access_token"].get<std::string>();
     const std::string query = "cht=rentflatonly&loc=geo-city-hohenbrunn&ver=3";
-    auto created = http.Post(
-        "/sns/inquiries", httplib::Headers{{"Authorization", bearer}},
-        nlohmann::json{
-            {"name", "Flats"}, {"language", "de"}, {"recipient", "aa01"}, {"query", query}, {"channel", "ios"}}
-            .dump(),
-        "application/json");
+    auto created = quelmo::test::httpCall(
+        service->port(),
+        {.method = "POST",
+         .path = "/sns/inquiries",
+         .headers = {{"Authorization", bearer}},
+         .body =
+             nlohmann::json{
+                 {"name", "Flats"}, {"language", "de"}, {"recipient", "aa01"}, {"query", query}, {"channel", "ios"}}
+                 .dump(),
+         .contentType = "application/json"});
     ASSERT_TRUE(created && created->status == 201);
     const auto id = nlohmann::json::parse(created->body)["identifier"].get<std::string>();
     auto matches = service->controlAnswer("GET", "alerts/" + id + "/matches");

@@ -14,12 +14,13 @@ protected:
         ServiceTest::SetUp();
         if (!service) return;
         const auto client = tokenClientPairs().front();
-        httplib::Client http("127.0.0.1", service->port());
-        httplib::Headers headers{{"Authorization", basicAuthorizationField(client.user, client.password)}};
-        auto answer =
-            http.Post("/oauth2/token", headers,
-                      "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
-                      "application/x-www-form-urlencoded");
+        auto answer = quelmo::test::httpCall(
+            service->port(),
+            {.method = "POST",
+             .path = "/oauth2/token",
+             .headers = {{"Authorization", basicAuthorizationField(client.user, client.password)}},
+             .body = "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
+             .contentType = "application/x-www-form-urlencoded"});
         ASSERT_TRUE(answer);
         const nlohmann::json body = nlohmann::json::parse(answer->body);
         token = body.value("access_token", std::string());
@@ -28,16 +29,13 @@ protected:
 
     Answer call(const std::string& method, const std::string& path, const std::string& body = {},
                 std::optional<std::string> authorization = {}) {
-        httplib::Client http("127.0.0.1", service->port());
-        http.set_read_timeout(std::chrono::seconds(60));
-        httplib::Headers headers{{"Authorization", authorization.value_or(bearer)}};
-        httplib::Result result = method == "GET"     ? http.Get(path, headers)
-                                 : method == "POST"  ? http.Post(path, headers, body, "application/json")
-                                 : method == "PATCH" ? http.Patch(path, headers, body, "application/json")
-                                 : method == "PUT"   ? http.Put(path, headers, body, "application/json")
-                                                     : http.Delete(path, headers);
-        if (!result) return Answer{0, {}, result.error()};
-        return Answer{result->status, result->body, std::nullopt};
+        bool sendsBody = method == "POST" || method == "PATCH" || method == "PUT";
+        return call(service->port(), {.method = method,
+                                      .path = path,
+                                      .headers = {{"Authorization", authorization.value_or(bearer)}},
+                                      .body = sendsBody ? body : std::string(),
+                                      .contentType = sendsBody ? "application/json" : "",
+                                      .readLimit = std::chrono::seconds(60)});
     }
     Answer create(const std::string& recipient, const std::string& name, const std::string& query) {
         return call(
@@ -96,8 +94,11 @@ TEST_F(AlertRoutes, RefusesWhatNoSearchCanBeMadeOf) {
     };
     for (const auto& [body, status] : bodies) EXPECT_EQ(call("POST", "/sns/inquiries", body).status, status) << body;
 
-    httplib::Client http("127.0.0.1", service->port());
-    auto textBody = http.Post("/sns/inquiries", httplib::Headers{{"Authorization", bearer}}, "{}", "text/plain");
+    auto textBody = quelmo::test::httpCall(service->port(), {.method = "POST",
+                                                             .path = "/sns/inquiries",
+                                                             .headers = {{"Authorization", bearer}},
+                                                             .body = "{}",
+                                                             .contentType = "text/plain"});
     ASSERT_TRUE(textBody);
     EXPECT_EQ(textBody->status, 415);
 

@@ -10,7 +10,7 @@ namespace {
 using quelmo::test::ListingService;
 using quelmo::test::ListingServiceFault;
 
-const httplib::Params search{{"lang", "de"}, {"name", "Lindmatt"}};
+const quelmo::test::QueryParams search{{"lang", "de"}, {"name", "Lindmatt"}};
 
 class FaultInjection : public ServiceTest {
 protected:
@@ -18,7 +18,7 @@ protected:
         auto set = service->setFault(fault);
         ASSERT_TRUE(set) << set.error()->localizedDescription();
     }
-    std::future<Answer> getLater(const std::string& path, const httplib::Params& query) {
+    std::future<Answer> getLater(const std::string& path, const quelmo::test::QueryParams& query) {
         return std::async(std::launch::async, [port = service->port(), path, query] {
             return listingservice::test::get(port, path, query);
         });
@@ -34,7 +34,8 @@ TEST_F(FaultInjection, StatusFaultAnswersThatStatusOnItsRouteOnly) {
 }
 
 TEST_F(FaultInjection, BodyFaultsReplaceTheAnswer) {
-    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .body = std::string(ListingService::malformedBody), .times = 1}));
+    ASSERT_NO_FATAL_FAILURE(
+        fault({.route = "geo/locations", .body = std::string(ListingService::malformedBody), .times = 1}));
     auto malformed = get("/geo/locations", search);
     EXPECT_EQ(malformed.status, 200);
     EXPECT_FALSE(malformed.error);
@@ -53,10 +54,11 @@ TEST_F(FaultInjection, BodyFaultsReplaceTheAnswer) {
 }
 
 TEST_F(FaultInjection, TruncatedBodyEndsTheConnectionBeforeTheAnnouncedLength) {
-    ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations", .body = std::string(ListingService::truncatedBody), .times = 1}));
+    ASSERT_NO_FATAL_FAILURE(
+        fault({.route = "geo/locations", .body = std::string(ListingService::truncatedBody), .times = 1}));
     auto truncated = get("/geo/locations", search);
     ASSERT_TRUE(truncated.error);
-    EXPECT_EQ(*truncated.error, httplib::Error::Read) << httplib::to_string(*truncated.error);
+    EXPECT_EQ(*truncated.error, "Read");
     EXPECT_EQ(get("/geo/locations", search).status, 200);
 }
 

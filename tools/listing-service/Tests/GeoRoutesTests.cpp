@@ -105,7 +105,7 @@ TEST_F(GeoLocationsRoute, MatchesLocalisedNamesByPrefixAndWordIgnoringCaseAndAcc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        httplib::Params query{{"name", c.name}, {"size", "200"}};
+        quelmo::test::QueryParams query{{"name", c.name}, {"size", "200"}};
         if (c.lang) query.emplace("lang", c.lang);
         if (c.types) query.emplace("types", c.types);
         auto answer = get("/geo/locations", query);
@@ -173,7 +173,7 @@ TEST_F(GeoLocationsRoute, AnswersEveryKindInTheDocumentShapeClientsDecode) {
 TEST_F(GeoLocationsRoute, RefusesBadParametersWithAnErrorText) {
     struct Case {
         const char* behaviour;
-        httplib::Params query;
+        quelmo::test::QueryParams query;
     };
     const Case cases[] = {
         {"no name", {{"lang", "de"}}},

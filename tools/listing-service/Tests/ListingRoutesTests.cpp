@@ -28,11 +28,9 @@ struct Picture {
 class ListingRoutes : public ServiceTest {
 protected:
     Picture picture(const std::string& path) {
-        httplib::Client client("127.0.0.1", service->port());
-        client.set_read_timeout(std::chrono::seconds(120));
-        auto result = client.Get(path);
+        auto result = quelmo::test::httpCall(service->port(), {.path = path});
         if (!result) return {};
-        return {result->status, result->get_header_value("Content-Type"), result->body};
+        return {result->status, result->header("Content-Type"), result->body};
     }
 };
 
@@ -88,7 +86,7 @@ TEST_F(ListingRoutes, NinetyNineIdsInOneRequestGiveTheKnownOnesOnceInFirstOrder)
 TEST_F(ListingRoutes, MissingEmptyMalformedAndOverlongIdListsAreBadRequests) {
     std::vector<std::string> hundred;
     for (int i = 0; i < 100; ++i) hundred.push_back(smallSetId(i % 50));
-    const std::vector<std::pair<const char*, httplib::Params>> cases = {
+    const std::vector<std::pair<const char*, quelmo::test::QueryParams>> cases = {
         {"missing", {}},
         {"empty", {{"ids", ""}}},
         {"empty item", {{"ids", "3000000001,,3000000011"}}},
@@ -119,13 +117,14 @@ TEST_F(ListingRoutes, AControlWithdrawsAListingFromListsAndInquiriesAndCanServeI
     const std::string withdrawn = smallSetId(3);
     const std::string ids = joined({smallSetId(2), withdrawn, smallSetId(4)});
     auto inquire = [&] {
-        httplib::Client client("127.0.0.1", service->port());
-        client.set_read_timeout(std::chrono::seconds(120));
         const nlohmann::json body = {
             {"id", withdrawn},   {"firstName", "Ada"}, {"lastName", "Muster"}, {"email", "ada@example.ch"},
             {"street", "Weg 1"}, {"zip", "8000"},      {"city", "Ort"},        {"message", "Hello"},
             {"platform", "ios"}};
-        auto result = client.Post("/inquiries/contact-request", body.dump(), "application/json");
+        auto result = quelmo::test::httpCall(service->port(), {.method = "POST",
+                                                               .path = "/inquiries/contact-request",
+                                                               .body = body.dump(),
+                                                               .contentType = "application/json"});
         return result ? result->status : 0;
     };
     auto listed = [&] {
@@ -207,9 +206,11 @@ TEST_F(ListingRoutes, PicturesAreDeterministicImagesAtTheAddressesTheDocumentsNa
 
 TEST_F(ListingRoutes, AnAccountsAvatarIsTheSameDrawnPictureAtEverySizeAndStrangersHaveNone) {
     auto created = [&](const std::string& email) {
-        httplib::Client client("127.0.0.1", service->port());
-        auto result = client.Post("/_control/accounts", R"({"email": ")" + email + R"(", "password": "pw123456"})",
-                                  "application/json");
+        auto result =
+            quelmo::test::httpCall(service->port(), {.method = "POST",
+                                                     .path = "/_control/accounts",
+                                                     .body = R"({"email": ")" + email + R"(", "password": "pw123456"})",
+                                                     .contentType = "application/json"});
         EXPECT_TRUE(result && result->status == 201) << email;
         return result ? nlohmann::json::parse(result->body, nullptr, false).value("personId", std::string()) : "";
     };

@@ -12,13 +12,14 @@ namespace {
 class SDKRoutes : public ServiceTest {
 protected:
     Answer post(const std::string& path, const std::string& body, const std::string& authorization = {}) {
-        httplib::Client http("127.0.0.1", service->port());
-        http.set_read_timeout(std::chrono::seconds(60));
-        httplib::Headers headers;
+        quelmo::test::HttpHeaders headers;
         if (!authorization.empty()) headers.emplace("Authorization", authorization);
-        auto result = http.Post(path, headers, body, "application/json");
-        if (!result) return Answer{0, {}, result.error()};
-        return Answer{result->status, result->body, std::nullopt};
+        return call(service->port(), {.method = "POST",
+                                      .path = path,
+                                      .headers = headers,
+                                      .body = body,
+                                      .contentType = "application/json",
+                                      .readLimit = std::chrono::seconds(60)});
     }
 };
 
@@ -35,7 +36,8 @@ TEST_F(SDKRoutes, MalformedRequestsAreRefusedWithTheirStatus) {
         {"/ads/v1/banner", R"({"adUnit": "/1/a", "sizes": ["300x250"], "targeting": {"k": 1}})", 400},
         {"/userpool/sign-in", R"({"clientId": "other", "username": "u", "password": "p"})", 400},
         {"/userpool/sign-in", R"({"clientId": "k7v3nq9wtx2hcz0pmb6ysf1dge", "username": 7, "password": "p"})", 400},
-        {"/userpool/sign-in", R"({"clientId": "k7v3nq9wtx2hcz0pmb6ysf1dge", "username": "nobody", "password": "p"})", 401},
+        {"/userpool/sign-in", R"({"clientId": "k7v3nq9wtx2hcz0pmb6ysf1dge", "username": "nobody", "password": "p"})",
+         401},
         {"/userpool/refresh", R"({"refreshToken": "unknown"})", 401},
         {"/userpool/sign-out", R"({"refreshToken": "unknown"})", 401},
         {"/_control/remote-config", R"({"entries": []})", 400},

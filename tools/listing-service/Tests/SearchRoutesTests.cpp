@@ -2,7 +2,6 @@
 // brute-force scan of the same data set, read in the test's own process.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -93,12 +92,10 @@ std::string encodedPolyline(const std::vector<GeoPoint>& points) {
 class SearchRoutes : public ServiceTest {
 protected:
     Answer search(const SearchJson& body, const std::string& contentType = "application/json") {
-        httplib::Client client("127.0.0.1", service->port());
-        client.set_read_timeout(std::chrono::seconds(120));
-        auto result =
-            client.Post("/search/listings", body.is_string() ? body.get<std::string>() : body.dump(), contentType);
-        if (!result) return Answer{0, {}, result.error()};
-        return Answer{result->status, result->body, std::nullopt};
+        return call(service->port(), {.method = "POST",
+                                      .path = "/search/listings",
+                                      .body = body.is_string() ? body.get<std::string>() : body.dump(),
+                                      .contentType = contentType});
     }
 
     // Every hit of a query, page by page.

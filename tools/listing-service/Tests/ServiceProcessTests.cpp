@@ -176,12 +176,12 @@ TEST(ListingServiceProcess, AnswersANewRequestPromptlyBehindIdleConnections) {
         ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
     }
     // Generous for a loaded machine, yet far below the seconds a request used to wait.
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(std::chrono::seconds(5));
-    client.set_read_timeout(std::chrono::seconds(5));
-    auto answer = client.Get("/geo/locations-by-id?ids=geo-country-montavia");
+    std::string failure;
+    auto answer = quelmo::test::httpCall(
+        port, {.path = "/geo/locations-by-id?ids=geo-country-montavia", .readLimit = std::chrono::seconds(5)},
+        &failure);
     for (int socket : idle) ::close(socket);
-    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    ASSERT_TRUE(answer) << failure;
     EXPECT_EQ(answer->status, 200);
     EXPECT_TRUE(started.value()->stop());
 }

@@ -2,31 +2,34 @@
 // A running listing service per test, and a plain HTTP client for it.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 namespace listingservice::test {
 
 struct Answer {
     int status = 0;
     std::string body;
-    /// Set when no complete answer arrived.
-    std::optional<httplib::Error> error;
+    /// Set when no complete answer arrived: which step failed ("Connection", "Read", ...).
+    std::optional<std::string> error;
 
     nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
 };
 
-inline Answer get(int port, const std::string& path, const httplib::Params& query = {}) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(std::chrono::seconds(10));
-    client.set_read_timeout(std::chrono::seconds(120));
-    auto result = client.Get(path, query, httplib::Headers{});
-    if (!result) return Answer{0, {}, result.error()};
-    return Answer{result->status, result->body, std::nullopt};
+/// One request to the service at `port`.
+inline Answer call(int port, const quelmo::test::HttpCall& request) {
+    std::string failure;
+    auto answer = quelmo::test::httpCall(port, request, &failure);
+    if (!answer) return Answer{0, {}, failure};
+    return Answer{answer->status, answer->body, std::nullopt};
+}
+
+inline Answer get(int port, const std::string& path, const quelmo::test::QueryParams& query = {}) {
+    return call(port, {.path = path, .params = query});
 }
 
 class ServiceTest : public ::testing::Test {
@@ -42,7 +45,7 @@ protected:
         EXPECT_TRUE(stopped) << stopped.error()->localizedDescription();
     }
 
-    Answer get(const std::string& path, const httplib::Params& query = {}) {
+    Answer get(const std::string& path, const quelmo::test::QueryParams& query = {}) {
         return listingservice::test::get(service->port(), path, query);
     }
 

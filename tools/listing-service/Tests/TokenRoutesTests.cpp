@@ -15,15 +15,14 @@ constexpr const char* formType = "application/x-www-form-urlencoded";
 Answer post(int port, const std::string& path, const std::string& body, const std::string& contentType,
             const std::optional<std::string>& authorization, std::string* answerType = nullptr,
             std::string* authenticate = nullptr) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(std::chrono::seconds(10));
-    client.set_read_timeout(std::chrono::seconds(120));
-    httplib::Headers headers;
+    quelmo::test::HttpHeaders headers;
     if (authorization) headers.emplace("Authorization", *authorization);
-    auto result = client.Post(path, headers, body, contentType);
-    if (!result) return Answer{0, {}, result.error()};
-    if (answerType) *answerType = result->get_header_value("Content-Type");
-    if (authenticate) *authenticate = result->get_header_value("WWW-Authenticate");
+    std::string failure;
+    auto result = quelmo::test::httpCall(
+        port, {.method = "POST", .path = path, .headers = headers, .body = body, .contentType = contentType}, &failure);
+    if (!result) return Answer{0, {}, failure};
+    if (answerType) *answerType = result->header("Content-Type");
+    if (authenticate) *authenticate = result->header("WWW-Authenticate");
     return Answer{result->status, result->body, std::nullopt};
 }
 
@@ -147,14 +146,15 @@ TEST_F(TokenRoute, FaultsReplaceTheTokenAnswerAndItsContentType) {
 
 TEST_F(TokenRoute, LegacyRoutesAcceptTheConfiguredLegacyPairs) {
     for (const auto& pair : legacyPairs()) {
-        httplib::Client client("127.0.0.1", service->port());
-        client.set_read_timeout(std::chrono::seconds(120));
-        auto answer = client.Get("/rs/echo", {{"Authorization", basicAuthorizationField(pair.user, pair.password)}});
+        auto answer = quelmo::test::httpCall(
+            service->port(),
+            {.path = "/rs/echo", .headers = {{"Authorization", basicAuthorizationField(pair.user, pair.password)}}});
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
     }
-    httplib::Client client("127.0.0.1", service->port());
-    auto wrong = client.Get("/rs/echo", {{"Authorization", basicAuthorizationField(legacyPairs()[1].user, "nope")}});
+    auto wrong = quelmo::test::httpCall(
+        service->port(),
+        {.path = "/rs/echo", .headers = {{"Authorization", basicAuthorizationField(legacyPairs()[1].user, "nope")}}});
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->status, 401);
 }
