@@ -35,18 +35,19 @@ endif()
 set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
 # The optimisation and debug-info flags of the test programs (and their
-# precompiled header), after the configuration's. Under the sanitizers the test
+# precompiled header), after the configuration's. Under ASan+UBSan the test
 # programs build at -O0: a test batch compiles in a third less time than at
 # -O1, and the suite runs as fast, since the work happens in the libraries.
 # They keep -g1, which costs no measurable time, so a report's frames in test
-# code keep file and line as well as the function's name.
+# code keep file and line. Under TSan a test batch compiles no faster at -O0,
+# so the configuration's flags stay there.
 # -DQUELMO_TEST_OPTIMIZATION=-O1 builds them as the libraries.
 set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation and debug-info flags of the test programs (empty: what measured fastest for the configuration)")
 if(QUELMO_TEST_OPTIMIZATION STREQUAL "")
-  if(QUELMO_SANITIZE STREQUAL "none")
-    set(_quelmo_test_flags "")
-  else()
+  if(QUELMO_SANITIZE STREQUAL "address")
     set(_quelmo_test_flags "-O0")
+  else()
+    set(_quelmo_test_flags "")
   endif()
 else()
   set(_quelmo_test_flags "${QUELMO_TEST_OPTIMIZATION}")
