@@ -31,12 +31,29 @@ else()
   set(QUELMO_UNITY_ENABLED ${QUELMO_UNITY})
 endif()
 
-# The sanitizer builds stay at -O1 -g1 so two cores finish them in time.
+# The sanitizer builds' libraries stay at -O1 -g1 so two cores finish them in time.
 set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
-# The optimisation of the test programs (and their precompiled header) when it
-# differs from the libraries', e.g. -O0, for measuring build-and-run cost.
-set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag of the test programs (empty: the configuration's)")
+# The optimisation and debug-info flags of the test programs (and their
+# precompiled header), after the configuration's. Under ASan+UBSan the test
+# programs build at -O0: a test batch compiles in a third less time than at
+# -O1, and the suite runs as fast, since the work happens in the libraries.
+# They keep -g1, which costs no measurable time, so a report's frames in test
+# code keep file and line. Under TSan a test batch compiles no faster at -O0,
+# so the configuration's flags stay there.
+# -DQUELMO_TEST_OPTIMIZATION=-O1 builds them as the libraries.
+set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation and debug-info flags of the test programs (empty: what measured fastest for the configuration)")
+if(QUELMO_TEST_OPTIMIZATION STREQUAL "")
+  if(QUELMO_SANITIZE STREQUAL "address")
+    set(_quelmo_test_flags "-O0")
+  else()
+    set(_quelmo_test_flags "")
+  endif()
+else()
+  set(_quelmo_test_flags "${QUELMO_TEST_OPTIMIZATION}")
+endif()
+# A plain variable of the same name shadows the cache entry for the targets.
+separate_arguments(QUELMO_TEST_OPTIMIZATION UNIX_COMMAND "${_quelmo_test_flags}")
 
 find_program(QUELMO_LLD ld.lld)
 if(QUELMO_LLD)
