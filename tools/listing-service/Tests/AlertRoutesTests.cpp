@@ -30,12 +30,12 @@ protected:
     Answer call(const std::string& method, const std::string& path, const std::string& body = {},
                 std::optional<std::string> authorization = {}) {
         bool sendsBody = method == "POST" || method == "PATCH" || method == "PUT";
-        return call(service->port(), {.method = method,
-                                      .path = path,
-                                      .headers = {{"Authorization", authorization.value_or(bearer)}},
-                                      .body = sendsBody ? body : std::string(),
-                                      .contentType = sendsBody ? "application/json" : "",
-                                      .readLimit = std::chrono::seconds(60)});
+        return listingservice::test::call(service->port(), {.method = method,
+                                                            .path = path,
+                                                            .headers = {{"Authorization", authorization.value_or(bearer)}},
+                                                            .body = sendsBody ? body : std::string(),
+                                                            .contentType = sendsBody ? "application/json" : "",
+                                                            .readLimit = std::chrono::seconds(60)});
     }
     Answer create(const std::string& recipient, const std::string& name, const std::string& query) {
         return call(
