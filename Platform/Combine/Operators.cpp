@@ -128,29 +128,6 @@ private:
     const std::shared_ptr<void> function_;
 };
 
-class StagePublisher final : public PublisherBase {
-public:
-    StagePublisher(PublisherRef upstream, StageStep step, std::shared_ptr<void> function, std::size_t count)
-        : PublisherBase(&attach),
-          upstream_(std::move(upstream)),
-          step_(step),
-          function_(std::move(function)),
-          count_(count) {}
-    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
-        static_cast<StagePublisher&>(publisher).attachSubscriber(std::move(subscriber));
-    }
-
-private:
-    void attachSubscriber(std::shared_ptr<ErasedSubscriber> subscriber) {
-        upstream_.subscribe(std::make_shared<StageLink>(std::move(subscriber), step_, function_, count_));
-    }
-
-    const PublisherRef upstream_;
-    const StageStep step_;
-    const std::shared_ptr<void> function_;
-    const std::size_t count_;
-};
-
 // ---- receive(on:) ----
 
 class ReceiveOnLink final : public LinkCore {
@@ -174,30 +151,6 @@ public:
 
 private:
     std::shared_ptr<ReceiveOnLink> self() { return std::static_pointer_cast<ReceiveOnLink>(shared_from_this()); }
-    const ValueOps* const values_;
-    const ValueOps* const failures_;
-    const std::shared_ptr<Scheduler> scheduler_;
-};
-
-class ReceiveOnPublisher final : public PublisherBase {
-public:
-    ReceiveOnPublisher(PublisherRef upstream, const ValueOps* values, const ValueOps* failures,
-                       std::shared_ptr<Scheduler> scheduler)
-        : PublisherBase(&attach),
-          upstream_(std::move(upstream)),
-          values_(values),
-          failures_(failures),
-          scheduler_(std::move(scheduler)) {}
-    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
-        static_cast<ReceiveOnPublisher&>(publisher).attachSubscriber(std::move(subscriber));
-    }
-
-private:
-    void attachSubscriber(std::shared_ptr<ErasedSubscriber> subscriber) {
-        upstream_.subscribe(std::make_shared<ReceiveOnLink>(std::move(subscriber), values_, failures_, scheduler_));
-    }
-
-    const PublisherRef upstream_;
     const ValueOps* const values_;
     const ValueOps* const failures_;
     const std::shared_ptr<Scheduler> scheduler_;
@@ -327,39 +280,6 @@ private:
     AnyCancellable timer_;
 };
 
-class ThrottlePublisher final : public PublisherBase {
-public:
-    ThrottlePublisher(PublisherRef upstream, const ValueOps* values, const ValueOps* failures, TimeInterval interval,
-                      std::shared_ptr<Scheduler> scheduler, bool latest, std::shared_ptr<ThrottleFlush> flush)
-        : PublisherBase(&attach),
-          upstream_(std::move(upstream)),
-          values_(values),
-          failures_(failures),
-          interval_(interval),
-          scheduler_(std::move(scheduler)),
-          latest_(latest),
-          flush_(std::move(flush)) {}
-    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
-        static_cast<ThrottlePublisher&>(publisher).attachSubscriber(std::move(subscriber));
-    }
-
-private:
-    void attachSubscriber(std::shared_ptr<ErasedSubscriber> subscriber) {
-        auto link =
-            std::make_shared<ThrottleLink>(std::move(subscriber), values_, failures_, interval_, scheduler_, latest_);
-        if (flush_) flush_->attach(std::static_pointer_cast<ThrottleFlush::Target>(link));
-        upstream_.subscribe(link);
-    }
-
-    const PublisherRef upstream_;
-    const ValueOps* const values_;
-    const ValueOps* const failures_;
-    const TimeInterval interval_;
-    const std::shared_ptr<Scheduler> scheduler_;
-    const bool latest_;
-    const std::shared_ptr<ThrottleFlush> flush_;
-};
-
 // ---- sink ----
 
 class SinkSubscriber final : public ErasedSubscriber, public Cancellable {
@@ -440,21 +360,54 @@ Demand dropFirstStep(StageNode& node, void* value) {
     return node.send(value);
 }
 
+// An operator's publisher: each subscriber gets a fresh link made from the operator's settings.
+template <class MakeLink>
+class LinkingPublisher final : public PublisherBase {
+public:
+    LinkingPublisher(PublisherRef upstream, MakeLink makeLink)
+        : PublisherBase(&attach), upstream_(std::move(upstream)), makeLink_(std::move(makeLink)) {}
+
+private:
+    static void attach(PublisherBase& publisher, std::shared_ptr<ErasedSubscriber> subscriber) {
+        auto& self = static_cast<LinkingPublisher&>(publisher);
+        self.upstream_.subscribe(self.makeLink_(std::move(subscriber)));
+    }
+
+    const PublisherRef upstream_;
+    const MakeLink makeLink_;
+};
+
+template <class MakeLink>
+PublisherRef linkingPublisher(const PublisherRef& upstream, MakeLink makeLink) {
+    return PublisherRef(std::make_shared<LinkingPublisher<MakeLink>>(upstream, std::move(makeLink)));
+}
+
 PublisherRef makeStagePublisher(const PublisherRef& upstream, StageStep step, ErasedObject function,
                                 std::size_t count) {
-    return PublisherRef(std::make_shared<StagePublisher>(upstream, step, std::move(function).share(), count));
+    return linkingPublisher(
+        upstream, [step, function = std::move(function).share(), count](std::shared_ptr<ErasedSubscriber> subscriber) {
+            return std::make_shared<StageLink>(std::move(subscriber), step, function, count);
+        });
 }
 
 PublisherRef makeReceiveOnPublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
                                     std::shared_ptr<Scheduler> scheduler) {
-    return PublisherRef(std::make_shared<ReceiveOnPublisher>(upstream, values, failures, std::move(scheduler)));
+    return linkingPublisher(
+        upstream, [values, failures, scheduler = std::move(scheduler)](std::shared_ptr<ErasedSubscriber> subscriber) {
+            return std::make_shared<ReceiveOnLink>(std::move(subscriber), values, failures, scheduler);
+        });
 }
 
 PublisherRef makeThrottlePublisher(const PublisherRef& upstream, const ValueOps* values, const ValueOps* failures,
                                    TimeInterval interval, std::shared_ptr<Scheduler> scheduler, bool latest,
                                    std::shared_ptr<ThrottleFlush> flush) {
-    return PublisherRef(std::make_shared<ThrottlePublisher>(upstream, values, failures, interval, std::move(scheduler),
-                                                            latest, std::move(flush)));
+    return linkingPublisher(upstream, [values, failures, interval, scheduler = std::move(scheduler), latest,
+                                       flush = std::move(flush)](std::shared_ptr<ErasedSubscriber> subscriber) {
+        auto link =
+            std::make_shared<ThrottleLink>(std::move(subscriber), values, failures, interval, scheduler, latest);
+        if (flush) flush->attach(std::static_pointer_cast<ThrottleFlush::Target>(link));
+        return link;
+    });
 }
 
 AnyCancellable subscribeSink(const PublisherRef& upstream, ErasedObject completion, SinkCompletionCall callCompletion,

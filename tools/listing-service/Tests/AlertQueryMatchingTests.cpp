@@ -116,16 +116,9 @@ TEST(AlertQueryMatching, AQueryStringSelectsWhatItsSearchWouldSelect) {
 class AlertMatchesRoute : public ServiceTest {};
 
 TEST_F(AlertMatchesRoute, AnAlertKnowsItsListingsFromCreationOn) {
-    const auto client = tokenClientPairs().front();
-    auto tokenAnswer = quelmo::test::httpCall(
-        service->port(),
-        {.method = "POST",
-         .path = "/oauth2/token",
-         .headers = {{"Authorization", basicAuthorizationField(client.user, client.password)}},
-         .body = "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
-         .contentType = "application/x-www-form-urlencoded"});
-    ASSERT_TRUE(tokenAnswer);
-    const auto bearer = "Bearer " + nlohmann::json::parse(tokenAnswer->body)["access_token"].get<std::string>();
+    const auto token = alertScopeToken(service->port());
+    ASSERT_FALSE(token.empty());
+    const auto bearer = "Bearer " + token;
     const std::string query = "cht=rentflatonly&loc=geo-city-hohenbrunn&ver=3";
     auto created = quelmo::test::httpCall(
         service->port(),

@@ -13,17 +13,8 @@ protected:
     void SetUp() override {
         ServiceTest::SetUp();
         if (!service) return;
-        const auto client = tokenClientPairs().front();
-        auto answer = quelmo::test::httpCall(
-            service->port(),
-            {.method = "POST",
-             .path = "/oauth2/token",
-             .headers = {{"Authorization", basicAuthorizationField(client.user, client.password)}},
-             .body = "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
-             .contentType = "application/x-www-form-urlencoded"});
-        ASSERT_TRUE(answer);
-        const nlohmann::json body = nlohmann::json::parse(answer->body);
-        token = body.value("access_token", std::string());
+        token = alertScopeToken(service->port());
+        ASSERT_FALSE(token.empty());
         bearer = "Bearer " + token;
     }
 

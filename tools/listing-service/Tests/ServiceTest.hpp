@@ -8,6 +8,7 @@
 
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/LoopbackListener.hpp"
+#include "tools/listing-service/Credentials.hpp"
 
 namespace listingservice::test {
 
@@ -30,6 +31,21 @@ inline Answer call(int port, const quelmo::test::HttpCall& request) {
 
 inline Answer get(int port, const std::string& path, const quelmo::test::QueryParams& query = {}) {
     return call(port, {.path = path, .params = query});
+}
+
+/// The access token the first configured client is given for the alert scope; empty when none came.
+inline std::string alertScopeToken(int port) {
+    const auto client = tokenClientPairs().front();
+    auto answer = quelmo::test::httpCall(
+        port, {.method = "POST",
+               .path = "/oauth2/token",
+               .headers = {{"Authorization", basicAuthorizationField(client.user, client.password)}},
+               .body = "grant_type=client_credentials&client_id=" + std::string(client.user) + "&scope=sn/default",
+               .contentType = "application/x-www-form-urlencoded"});
+    if (!answer) return {};
+    auto body = nlohmann::json::parse(answer->body, nullptr, false);
+    const auto token = body.is_object() ? body.find("access_token") : body.end();
+    return token != body.end() && token->is_string() ? token->get<std::string>() : std::string();
 }
 
 class ServiceTest : public ::testing::Test {
