@@ -145,6 +145,8 @@ TEST(QMDServiceFactory, ObjectServiceAskedFromSeveralThreadsAtOnceIsOneServiceOv
             while (!go) std::this_thread::yield();
             seen[i] = QMDServiceFactory::objectService();
             ++done;
+            // A plain thread's progress does not wake the main run loop by itself.
+            RunLoop::main().wakeUp();
         });
     }
     go = true;
