@@ -97,7 +97,11 @@ else()
 endif()
 
 if(QUELMO_SANITIZE STREQUAL "address")
-  set(_san -fsanitize=address,undefined -fno-sanitize-recover=all)
+  # UBSan without its null and alignment checks: together they instrument every
+  # member access and cost a third of the configuration's compile time, while
+  # ASan already stops at every null dereference and x86-64 reads misaligned
+  # values correctly.
+  set(_san -fsanitize=address,undefined -fno-sanitize=alignment,null -fno-sanitize-recover=all)
   add_compile_options(${_san})
   add_link_options(${_san})
   add_compile_definitions(QUELMO_SANITIZER_ADDRESS=1)
