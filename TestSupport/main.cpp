@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/Dispatch.hpp"
+#include "TestSupport/ForkServer.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ bool listingOnly(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quelmo::test::serveForksIfAsked(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (listingOnly(argc, argv)) return RUN_ALL_TESTS();

@@ -119,7 +119,13 @@ function(quelmo_tests target)
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/TestSupport/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "ASAN_OPTIONS=detect_leaks=1"
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/TestSupport/tsan.supp")
+    # No second's sleep before each test process ends: the quiescence checks
+    # already fail a test whose threads still work at its end.
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0:suppressions=${CMAKE_SOURCE_DIR}/TestSupport/tsan.supp")
+  # Each test case still runs in a process of its own, forked by the program's
+  # fork server from the state main() begins with (TestSupport/ForkServer.hpp).
+  set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/bin/quelmo-test-launch")
+  add_dependencies(${exe} quelmo-test-launch)
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   # Properties with list values are set after discovery by a script of our own,
   # since gtest_discover_tests flattens lists.

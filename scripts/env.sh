@@ -11,3 +11,9 @@ configure_build() {
   local dir="$1" sanitize="$2"; shift 2
   cmake -S "$root" -B "$dir" -G Ninja -DQUELMO_SANITIZE="$sanitize" "$@" >/dev/null
 }
+
+# end_fork_servers DIR: ends the test programs' fork servers of the build in
+# DIR once its tests are done, rather than letting them idle out.
+end_fork_servers() {
+  pkill -f -- "^$1/bin/[^ ]+ --quelmo-fork-server=" || true
+}
