@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/Clock.hpp"
@@ -210,7 +212,42 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     TimeInterval lastActivity = 0;
     detail::DeadlineId deadline = 0;
 
-    void post(UniqueFunction<void()> block) { session->delegateQueue()->addOperation(std::move(block)); }
+    // Blocks for the delegate queue are collected under the lock and queued
+    // once it is released (see Locked), so the queue's thread never wakes only
+    // to wait for this lock.
+    std::vector<UniqueFunction<void()>> pending;
+    // Held from before the lock is released until the collected blocks are
+    // queued, so blocks reach the queue in the order they were decided.
+    std::mutex postOrder;
+    // The finished task's identifier, to leave the session's running tasks once its blocks are queued.
+    std::optional<std::size_t> leaving;
+
+    void post(UniqueFunction<void()> block) { pending.push_back(std::move(block)); }
+
+    // The task's lock for a call that may post to the delegate queue.
+    class Locked {
+    public:
+        explicit Locked(Core& core) : core_(core), lock_(core.mutex) {}
+        ~Locked() {
+            if (core_.pending.empty() && !core_.leaving) return;
+            std::lock_guard order(core_.postOrder);
+            auto blocks = std::move(core_.pending);
+            core_.pending.clear();
+            auto leaving = std::exchange(core_.leaving, std::nullopt);
+            auto session = core_.session;
+            lock_.unlock();
+            auto queue = session->delegateQueue();
+            for (auto& block : blocks) queue->addOperation(std::move(block));
+            // After the task's last blocks, so the session's own last call follows them.
+            if (leaving) session->leaveRunning(*leaving);
+        }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        Core& core_;
+        std::unique_lock<std::mutex> lock_;
+    };
 
     void touch() { lastActivity = Clock::current().uptime(); }
 
@@ -229,7 +266,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void checkTimeout() {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         deadline = 0;
         if (finished || !exchange) return;
         auto now = Clock::current().uptime();
@@ -275,7 +312,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     void startExchangeLocked();
 
     void resume() {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (state != State::suspended || finished) return;
         state = State::running;
         if (!session->enterRunning(task.lock())) {
@@ -293,7 +330,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void cancel() {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (finished) return;
         if (state == State::running || state == State::suspended) state = State::canceling;
         finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
@@ -330,7 +367,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
             });
         }
         body = Data();
-        session->leaveRunning(identifierLocked());
+        leaving = identifierLocked();
     }
 
     std::size_t identifierLocked() const {
@@ -346,7 +383,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     // ---- transport events ----
 
     void didSendBodyData(std::uint64_t gen, std::int64_t bytes, std::int64_t total, std::int64_t expected) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (gen != generation || finished) return;
         touch();
         sent = total;
@@ -360,7 +397,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void didReceiveResponse(std::uint64_t gen, int status, std::string version, HTTPHeaderLines lines) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (gen != generation || finished) return;
         touch();
         const auto& configuration = session->configuration();
@@ -399,7 +436,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void didDecide(URLSessionResponseDisposition disposition) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (finished || !awaitingDisposition) return;
         awaitingDisposition = false;
         if (disposition == URLSessionResponseDisposition::cancel) {
@@ -421,7 +458,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void didReceiveData(std::uint64_t gen, Data data) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (gen != generation || finished) return;
         touch();
         if (pendingRedirect) return;  // the body of a redirect is not the answer
@@ -438,7 +475,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void didComplete(std::uint64_t gen, ErrorPtr failure) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (gen != generation || finished) return;
         exchange.reset();
         if (failure) {
@@ -502,7 +539,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void didAnswer(URLSessionAuthChallengeDisposition disposition) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (finished || !awaitingChallenge) return;
         awaitingChallenge = false;
         // The chain failed the check libcurl made; no answer can make it pass.
