@@ -84,7 +84,11 @@ int connectTo(const std::string& name) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    // Abstract names are open to every user: only a server of our own gets the descriptors.
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::getuid()) {
         ::close(fd);
         return -1;
     }
