@@ -27,7 +27,7 @@ namespace {
 
 using tervotest::LineSink;
 
-struct Answer {
+struct AudienceAnswer {
     std::mutex mutex;
     bool done = false;
     bool onCallingThread = false;
@@ -93,9 +93,9 @@ protected:
         TervoNativeLogger::defaultLogger()->setIsEnabled(true);
     }
 
-    std::shared_ptr<Answer> ask(const std::optional<std::string>& group, const std::string& clientRef,
+    std::shared_ptr<AudienceAnswer> ask(const std::optional<std::string>& group, const std::string& clientRef,
                                 const std::optional<std::string>& endpoint) {
-        auto answer = std::make_shared<Answer>();
+        auto answer = std::make_shared<AudienceAnswer>();
         const auto caller = std::this_thread::get_id();
         AudiencesService::getAudiencesForGroup(group, clientRef, endpoint,
                                                [answer, caller](std::optional<Value> audiences) {
@@ -111,7 +111,7 @@ protected:
         }));
         return answer;
     }
-    std::shared_ptr<Answer> ask(const std::string& group, const std::string& clientRef = "ref1") {
+    std::shared_ptr<AudienceAnswer> ask(const std::string& group, const std::string& clientRef = "ref1") {
         return ask(group, clientRef, server.endpoint());
     }
 
