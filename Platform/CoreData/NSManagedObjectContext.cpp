@@ -422,9 +422,22 @@ Result<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::ex
                          std::any_of(changed_.begin(), changed_.end(), ofEntity) ||
                          std::any_of(deleted_.begin(), deleted_.end(), ofEntity);
     static const std::vector<NSSortDescriptor> kUnsorted;
+    // Rows of objects this context holds are not read again: the objects are
+    // returned as they are. They are kept alive until then, so none is made anew
+    // from a row without values.
+    std::vector<std::shared_ptr<NSManagedObject>> held;
     auto fetched = coordinator_->withStore<FetchedRows>([&](detail::SQLiteStore& store) -> Result<FetchedRows> {
-        auto rows = pending ? store.fetchRows(*entity, predicate, kUnsorted, 0)
-                            : store.fetchRows(*entity, predicate, request.sortDescriptors(), request.fetchLimit());
+        std::function<bool(std::int64_t)> isHeld;
+        if (!registered_.empty()) {
+            isHeld = [&](std::int64_t key) {
+                auto live = liveObject(NSManagedObjectID(entity->name(), store.identifier(), key, false));
+                if (!live) return false;
+                held.push_back(std::move(live));
+                return true;
+            };
+        }
+        auto rows = pending ? store.fetchRows(*entity, predicate, kUnsorted, 0, isHeld)
+                            : store.fetchRows(*entity, predicate, request.sortDescriptors(), request.fetchLimit(), isHeld);
         if (!rows) return rows.error();
         return FetchedRows{std::move(rows.value()), store.identifier()};
     });

@@ -769,7 +769,8 @@ Result<void> SQLiteStore::compile(const NSEntityDescription& entity, const NSPre
 
 // ---- reading ----
 
-Result<std::vector<StoreRow>> SQLiteStore::readRows(Statement& s, const NSEntityDescription& entity) {
+Result<std::vector<StoreRow>> SQLiteStore::readRows(Statement& s, const NSEntityDescription& entity,
+                                                    const std::function<bool(std::int64_t)>& held) {
     std::vector<StoreRow> rows;
     const auto& attributes = entity.attributes();
     int rc;
@@ -777,6 +778,10 @@ Result<std::vector<StoreRow>> SQLiteStore::readRows(Statement& s, const NSEntity
         StoreRow row;
         row.primaryKey = s.integer(0);
         row.version = s.integer(1);
+        if (held && held(row.primaryKey)) {
+            rows.push_back(std::move(row));
+            continue;
+        }
         row.values.reserve(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             row.values.push_back(s.value(static_cast<int>(i) + 2, attributes[i].attributeType));
@@ -788,7 +793,8 @@ Result<std::vector<StoreRow>> SQLiteStore::readRows(Statement& s, const NSEntity
 }
 
 Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& entity, const NSPredicate* predicate,
-                                                     const std::vector<NSSortDescriptor>& sort, std::size_t limit) {
+                                                     const std::vector<NSSortDescriptor>& sort, std::size_t limit,
+                                                     const std::function<bool(std::int64_t)>& held) {
     std::string sql = "SELECT " + info(entity).selectColumns + " FROM " + q(entity.name()) + " AS t";
     std::vector<Value> bindings;
     if (predicate) {
@@ -815,7 +821,7 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
     if (!prepared) return prepared.error();
     Statement& s = *prepared.value();
     if (s.bindAll(bindings) != SQLITE_OK) return sqliteError("Cannot bind a fetch");
-    auto rows = readRows(s, entity);
+    auto rows = readRows(s, entity, held);
     s.reset();
     if (rows && keyOrderOnly) {
         auto byKey = [](const StoreRow& a, const StoreRow& b) { return a.primaryKey < b.primaryKey; };

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,8 +108,10 @@ public:
     std::int64_t allocatePrimaryKey(const std::string& entityName);
 
     /// Rows matching `predicate` (none: all), sorted (then by key), at most `limit` (0: all).
+    /// A row whose key `held` answers true for comes without its values: the caller has them.
     foundation::Result<std::vector<StoreRow>> fetchRows(const NSEntityDescription& entity, const NSPredicate* predicate,
-                                                        const std::vector<NSSortDescriptor>& sort, std::size_t limit);
+                                                        const std::vector<NSSortDescriptor>& sort, std::size_t limit,
+                                                        const std::function<bool(std::int64_t)>& held = {});
     /// The rows of the given keys that exist, in no particular order.
     foundation::Result<std::vector<StoreRow>> fetchRowsWithKeys(const NSEntityDescription& entity,
                                                                 const std::vector<std::int64_t>& keys);
@@ -151,7 +154,8 @@ private:
     foundation::Result<Statement*> statement(const std::string& sql);
     foundation::Result<void> compile(const NSEntityDescription& entity, const NSPredicate& predicate, std::string& sql,
                                      std::vector<foundation::Value>& bindings) const;
-    foundation::Result<std::vector<StoreRow>> readRows(Statement& statement, const NSEntityDescription& entity);
+    foundation::Result<std::vector<StoreRow>> readRows(Statement& statement, const NSEntityDescription& entity,
+                                                       const std::function<bool(std::int64_t)>& held = {});
     foundation::Result<void> deleteRow(const NSEntityDescription& entity, std::int64_t key);
     foundation::Result<void> savePrimaryKeys();
     foundation::ErrorPtr sqliteError(const std::string& what) const;

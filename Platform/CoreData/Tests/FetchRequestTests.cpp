@@ -133,6 +133,29 @@ TEST_F(FetchRequestTest, FetchedObjectsKeepTheirIdentity) {
     EXPECT_EQ(first.value().front(), second.value().front());
 }
 
+TEST_F(FetchRequestTest, AFetchGivesHeldObjectsAsTheyAreAndReadsTheOthersFromTheFile) {
+    auto records = stack.context->executeFetchRequest(request("Record", std::nullopt, {{"text", true}}));
+    ASSERT_TRUE(records.ok());
+    auto held = records.value()[1];  // b
+    held->setValueForKey(Value(20), "large");
+    records.value().clear();  // a, c, d and e are no longer held
+    auto other = NSManagedObjectContext::create(NSManagedObjectContextConcurrencyType::privateQueue);
+    other->setPersistentStoreCoordinator(stack.coordinator);
+    other->performAndWait([&] {
+        auto rows = other->executeFetchRequest(request("Record"));
+        ASSERT_TRUE(rows.ok());
+        for (auto& row : rows.value()) row->setValueForKey(*row->valueForKey("text").asString() + "2", "text");
+        ASSERT_TRUE(other->save().ok());
+    });
+
+    auto again = stack.context->executeFetchRequest(request("Record", std::nullopt, {{"text", true}}));
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(texts(again.value(), "text"), (std::vector<std::string>{"a2", "b", "c2", "d2", "e2"}));
+    EXPECT_EQ(again.value()[1], held);
+    EXPECT_EQ(held->valueForKey("large"), Value(20));
+    EXPECT_EQ(again.value()[2]->valueForKey("large"), Value(3));
+}
+
 TEST_F(FetchRequestTest, UnknownKeysAndEntitiesAreErrors) {
     for (const auto& predicate : {Key("missing") == 1, Key("tags") == "x", Key("labels") == nullptr,
                                   Key("owner") == "someone", Key("text").count() == 0}) {
