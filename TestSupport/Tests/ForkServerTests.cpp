@@ -47,14 +47,15 @@ std::unique_ptr<ChildProcess> launch(const std::string& probe, bool forking = tr
     ChildOptions options;
     options.noInput = true;
     // The probes' homes go inside this test's own, which goes when it passes.
-    options.environment = {"QUELMO_TEST_HOME_ROOT=" + quelmo::test::testHome()};
+    // Appended rather than "literal" + text, which GCC 12 misreads at -O2.
+    options.environment = {std::string("QUELMO_TEST_HOME_ROOT=").append(quelmo::test::testHome())};
     if (forking) {
         options.dropEnvironment = {"QUELMO_TEST_FORK"};
     } else {
-        options.environment.push_back("QUELMO_TEST_FORK=0");
+        options.environment.emplace_back("QUELMO_TEST_FORK=0");
     }
     return ChildProcess::start({quelmo::test::binaryDirectory() + "/quelmo-test-launch", program,
-                                "--gtest_also_run_disabled_tests", "--gtest_filter=ForkServerProbe." + probe},
+                                "--gtest_also_run_disabled_tests", std::string("--gtest_filter=ForkServerProbe.").append(probe)},
                                options);
 }
 
