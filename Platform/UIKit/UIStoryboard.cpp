@@ -184,7 +184,9 @@ void UIStoryboard::registerPrototypeCells(UIViewController& controller, const st
     for (const auto& table : tables) {
         for (const auto& [reuseIdentifier, builder] : found->prototypeCells) {
             table->registerCellFactory(
-                [self, sceneIdentifier, reuseIdentifier](const std::string&) -> std::shared_ptr<UITableViewCell> {
+                // An init-capture: clang 14 cannot capture a structured binding by name.
+                [self, sceneIdentifier, reuseIdentifier = reuseIdentifier](
+                    const std::string&) -> std::shared_ptr<UITableViewCell> {
                     auto cell = std::dynamic_pointer_cast<UITableViewCell>(
                         self->instantiatePrototypeCell(sceneIdentifier, reuseIdentifier));
                     if (!cell) {
