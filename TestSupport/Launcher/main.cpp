@@ -192,6 +192,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quelmo-test-launch PROGRAM [ARGS...]\n");
         return 2;
     }
+    // A closed standard descriptor would be taken by the socket and handed on as one.
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) return 2;
+    }
     char** command = argv + 1;
     const char* setting = std::getenv("QUELMO_TEST_FORK");
     std::string name;
