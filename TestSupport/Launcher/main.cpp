@@ -200,6 +200,11 @@ int main(int argc, char** argv) {
     const char* setting = std::getenv("QUELMO_TEST_FORK");
     std::string name;
     if ((setting && std::strcmp(setting, "0") == 0) || !serverName(command[0], name)) runDirectly(command);
+    // CTest lists every program's tests at its start; a server started for a
+    // listing would mostly idle out before that program's tests come.
+    for (char** a = command + 1; *a; ++a) {
+        if (std::strcmp(*a, "--gtest_list_tests") == 0) runDirectly(command);
+    }
 
     int fd = connectTo(name);
     if (fd < 0) {
