@@ -36,24 +36,50 @@ void PublisherRef::subscribe(std::shared_ptr<ErasedSubscriber> subscriber) const
     publisher_->receiveErased(std::move(subscriber));
 }
 
+LinkEnds::LinkEnds(std::shared_ptr<void> downstream) : downstream_(std::move(downstream)) {}
+
+std::shared_ptr<Subscription> LinkEnds::adopt(std::shared_ptr<Subscription> subscription) {
+    std::lock_guard lock(mutex_);
+    if (upstream_ || done_) return subscription;
+    upstream_ = std::move(subscription);
+    return nullptr;
+}
+
+std::shared_ptr<Subscription> LinkEnds::upstream() const {
+    std::lock_guard lock(mutex_);
+    return done_ ? nullptr : upstream_;
+}
+
+std::shared_ptr<void> LinkEnds::downstream() const {
+    std::lock_guard lock(mutex_);
+    return done_ ? nullptr : downstream_;
+}
+
+bool LinkEnds::isDone() const {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+bool LinkEnds::end(std::shared_ptr<Subscription>& up, std::shared_ptr<void>& down) {
+    std::lock_guard lock(mutex_);
+    if (done_) return false;
+    done_ = true;
+    up = std::move(upstream_);
+    down = std::move(downstream_);
+    return true;
+}
+
 namespace {
 
 /// Plumbing of an operator with one upstream: it is the upstream's subscriber
 /// and the downstream's subscription, and ends both exactly once.
 class LinkCore : public ErasedSubscriber, public Subscription, public std::enable_shared_from_this<LinkCore> {
 public:
-    explicit LinkCore(std::shared_ptr<ErasedSubscriber> downstream) : downstream_(std::move(downstream)) {}
+    explicit LinkCore(std::shared_ptr<ErasedSubscriber> downstream) : ends_(std::move(downstream)) {}
 
     void receiveSubscription(std::shared_ptr<Subscription> subscription) override {
-        {
-            std::lock_guard lock(linkMutex_);
-            if (!upstream_ && !done_) {
-                upstream_ = subscription;
-                subscription = nullptr;
-            }
-        }
-        if (subscription) {  // a second subscription, or one after the end
-            subscription->cancel();
+        if (auto refused = ends_.adopt(std::move(subscription))) {  // a second one, or one after the end
+            refused->cancel();
             return;
         }
         if (auto down = downstream()) down->receiveSubscription(shared_from_this());
@@ -64,14 +90,8 @@ public:
     }
     void cancel() override {
         std::shared_ptr<Subscription> up;
-        std::shared_ptr<ErasedSubscriber> down;
-        {
-            std::lock_guard lock(linkMutex_);
-            if (done_) return;
-            done_ = true;
-            up = std::move(upstream_);
-            down = std::move(downstream_);
-        }
+        std::shared_ptr<void> down;
+        if (!ends_.end(up, down)) return;
         if (up) up->cancel();
         didCancel();
     }
@@ -82,13 +102,9 @@ protected:
     virtual void didCancel() {}
 
     std::shared_ptr<ErasedSubscriber> downstream() const {
-        std::lock_guard lock(linkMutex_);
-        return done_ ? nullptr : downstream_;
+        return std::static_pointer_cast<ErasedSubscriber>(ends_.downstream());
     }
-    std::shared_ptr<Subscription> upstream() const {
-        std::lock_guard lock(linkMutex_);
-        return done_ ? nullptr : upstream_;
-    }
+    std::shared_ptr<Subscription> upstream() const { return ends_.upstream(); }
     Demand sendValue(void* value) {
         auto down = downstream();
         return down ? down->receiveErased(value) : Demand::none();
@@ -96,22 +112,13 @@ protected:
     /// Ends downstream; upstream is released.
     void sendCompletion(const void* failure) {
         std::shared_ptr<Subscription> up;
-        std::shared_ptr<ErasedSubscriber> down;
-        {
-            std::lock_guard lock(linkMutex_);
-            if (done_) return;
-            done_ = true;
-            up = std::move(upstream_);
-            down = std::move(downstream_);
-        }
-        down->receiveCompletionErased(failure);
+        std::shared_ptr<void> down;
+        if (!ends_.end(up, down)) return;
+        std::static_pointer_cast<ErasedSubscriber>(down)->receiveCompletionErased(failure);
     }
 
 private:
-    mutable std::mutex linkMutex_;
-    std::shared_ptr<Subscription> upstream_;
-    std::shared_ptr<ErasedSubscriber> downstream_;
-    bool done_ = false;
+    LinkEnds ends_;
 };
 
 // ---- map, filter, removeDuplicates, dropFirst ----

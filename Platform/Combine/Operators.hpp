@@ -40,6 +40,31 @@ public:
     void cancel() override {}
 };
 
+/// The two ends of a link and its once-only end, compiled once for every link:
+/// the typed links and the compiled core keep their downstream here untyped.
+class LinkEnds {
+public:
+    explicit LinkEnds(std::shared_ptr<void> downstream);
+    LinkEnds(const LinkEnds&) = delete;
+    LinkEnds& operator=(const LinkEnds&) = delete;
+
+    /// Keeps `subscription` as the upstream while the link has none and runs;
+    /// otherwise hands it back, to be cancelled.
+    std::shared_ptr<Subscription> adopt(std::shared_ptr<Subscription> subscription);
+    /// Null once the link has ended.
+    std::shared_ptr<Subscription> upstream() const;
+    std::shared_ptr<void> downstream() const;
+    bool isDone() const;
+    /// Ends the link: false when it had ended already; otherwise both ends move out.
+    bool end(std::shared_ptr<Subscription>& up, std::shared_ptr<void>& down);
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<Subscription> upstream_;
+    std::shared_ptr<void> downstream_;
+    bool done_ = false;
+};
+
 /// Plumbing of an operator with one upstream: it is the upstream's subscriber
 /// and the downstream's subscription, and ends both exactly once.
 template <class In, class InF, class Out, class OutF>
@@ -47,18 +72,11 @@ class Link : public Subscriber<In, InF>,
              public Subscription,
              public std::enable_shared_from_this<Link<In, InF, Out, OutF>> {
 public:
-    explicit Link(std::shared_ptr<Subscriber<Out, OutF>> downstream) : downstream_(std::move(downstream)) {}
+    explicit Link(std::shared_ptr<Subscriber<Out, OutF>> downstream) : ends_(std::move(downstream)) {}
 
     void receiveSubscription(std::shared_ptr<Subscription> subscription) override {
-        {
-            std::lock_guard lock(linkMutex_);
-            if (!upstream_ && !done_) {
-                upstream_ = subscription;
-                subscription = nullptr;
-            }
-        }
-        if (subscription) {  // a second subscription, or one after the end
-            subscription->cancel();
+        if (auto refused = ends_.adopt(std::move(subscription))) {  // a second one, or one after the end
+            refused->cancel();
             return;
         }
         if (auto down = downstream()) down->receiveSubscription(this->shared_from_this());
@@ -69,14 +87,8 @@ public:
     }
     void cancel() override {
         std::shared_ptr<Subscription> up;
-        std::shared_ptr<Subscriber<Out, OutF>> down;
-        {
-            std::lock_guard lock(linkMutex_);
-            if (done_) return;
-            done_ = true;
-            up = std::move(upstream_);
-            down = std::move(downstream_);
-        }
+        std::shared_ptr<void> down;
+        if (!ends_.end(up, down)) return;
         if (up) up->cancel();
         didCancel();
     }
@@ -86,17 +98,10 @@ protected:
     virtual void didCancel() {}
 
     std::shared_ptr<Subscriber<Out, OutF>> downstream() const {
-        std::lock_guard lock(linkMutex_);
-        return done_ ? nullptr : downstream_;
+        return std::static_pointer_cast<Subscriber<Out, OutF>>(ends_.downstream());
     }
-    std::shared_ptr<Subscription> upstream() const {
-        std::lock_guard lock(linkMutex_);
-        return done_ ? nullptr : upstream_;
-    }
-    bool isDone() const {
-        std::lock_guard lock(linkMutex_);
-        return done_;
-    }
+    std::shared_ptr<Subscription> upstream() const { return ends_.upstream(); }
+    bool isDone() const { return ends_.isDone(); }
     Demand sendValue(Out value) {
         auto down = downstream();
         return down ? down->receive(std::move(value)) : Demand::none();
@@ -104,23 +109,14 @@ protected:
     /// Ends downstream; upstream is released (and cancelled when `cancelUpstream`).
     void sendCompletion(Subscribers::Completion<OutF> completion, bool cancelUpstream = false) {
         std::shared_ptr<Subscription> up;
-        std::shared_ptr<Subscriber<Out, OutF>> down;
-        {
-            std::lock_guard lock(linkMutex_);
-            if (done_) return;
-            done_ = true;
-            up = std::move(upstream_);
-            down = std::move(downstream_);
-        }
+        std::shared_ptr<void> down;
+        if (!ends_.end(up, down)) return;
         if (cancelUpstream && up) up->cancel();
-        down->receiveCompletion(std::move(completion));
+        std::static_pointer_cast<Subscriber<Out, OutF>>(down)->receiveCompletion(std::move(completion));
     }
 
 private:
-    mutable std::mutex linkMutex_;
-    std::shared_ptr<Subscription> upstream_;
-    std::shared_ptr<Subscriber<Out, OutF>> downstream_;
-    bool done_ = false;
+    LinkEnds ends_;
 };
 
 /// A publisher made from a function that attaches subscribers.
