@@ -55,18 +55,6 @@ int threadCount() {
     return count;
 }
 
-bool readFully(int fd, void* buffer, std::size_t size) {
-    auto* bytes = static_cast<char*>(buffer);
-    while (size > 0) {
-        ssize_t n = ::read(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void send(int fd, forkserver::Reply reply, std::int32_t value) {
     forkserver::Message message{reply, value};
     (void)::send(fd, &message, sizeof message, MSG_NOSIGNAL);
@@ -112,7 +100,7 @@ bool readRequest(int client, Request& request) {
         return false;
     }
     std::string payload(length, '\0');
-    if (!readFully(client, payload.data(), length) || payload.back() != '\0') return false;
+    if (!forkserver::readExactly(client, payload.data(), length) || payload.back() != '\0') return false;
     std::string_view rest(payload);
     while (!rest.empty()) {
         auto end = rest.find('\0');
@@ -150,11 +138,9 @@ void serve(const std::string& name, int ready, int& argc, char**& argv) {
     // Forking is only sound while this is the process's one thread.
     if (threadCount() != 1) ::_exit(0);
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (listener < 0 || name.size() + 1 > sizeof address.sun_path) ::_exit(0);
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    sockaddr_un address;
+    const socklen_t size = forkserver::abstractAddress(name, address);
+    if (listener < 0 || size == 0) ::_exit(0);
     // Another launcher's server may hold the name already; it serves then.
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 64) != 0) ::_exit(0);
     char byte = 'R';
@@ -238,7 +224,8 @@ void serve(const std::string& name, int ready, int& argc, char**& argv) {
 }  // namespace
 
 void serveForksIfAsked(int& argc, char**& argv) {
-    if (argc != 2 || std::strncmp(argv[1], forkserver::serverArgument, sizeof forkserver::serverArgument - 1) != 0) return;
+    if (argc != 2 || std::strncmp(argv[1], forkserver::serverArgument, sizeof forkserver::serverArgument - 1) != 0)
+        return;
     std::string_view value(argv[1] + sizeof forkserver::serverArgument - 1);
     auto comma = value.rfind(',');
     if (comma == std::string_view::npos) ::_exit(2);

@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +57,7 @@ std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
 // a test with another binary's code or another run's settings.
 bool serverName(const char* program, std::string& name) {
     char resolved[PATH_MAX];
-    struct stat info{};
+    struct stat info {};
     if (!::realpath(program, resolved) || ::stat(resolved, &info) != 0) return false;
     std::uint64_t hash = 0xcbf29ce484222325ull;
     hash = fnv1a(hash, resolved, std::strlen(resolved) + 1);
@@ -80,14 +80,12 @@ bool serverName(const char* program, std::string& name) {
 int connectTo(const std::string& name) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    sockaddr_un address;
+    const socklen_t size = forkserver::abstractAddress(name, address);
     // Abstract names are open to every user: only a server of our own gets the descriptors.
     ucred peer{};
     socklen_t peerSize = sizeof peer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+    if (size == 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::getuid()) {
         ::close(fd);
         return -1;
@@ -157,18 +155,6 @@ bool sendRequest(int fd, char** argv) {
     return true;
 }
 
-bool receive(int fd, forkserver::Message& message) {
-    auto* bytes = reinterpret_cast<char*>(&message);
-    std::size_t got = 0;
-    while (got < sizeof message) {
-        ssize_t n = ::read(fd, bytes + got, sizeof message - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Ends this process as the test process ended, so CTest reports a crash as one.
 [[noreturn]] void endAs(const forkserver::Message& message) {
     if (message.reply == forkserver::Reply::Signalled) {
@@ -214,8 +200,9 @@ int main(int argc, char** argv) {
     if (fd < 0 || !sendRequest(fd, command)) runDirectly(command);
     forkserver::Message message{};
     // Nothing ran yet when the server refuses before the start: run it here.
-    if (!receive(fd, message) || message.reply != forkserver::Reply::Started) runDirectly(command);
-    if (!receive(fd, message) || message.reply == forkserver::Reply::Started) {
+    if (!forkserver::readExactly(fd, &message, sizeof message) || message.reply != forkserver::Reply::Started)
+        runDirectly(command);
+    if (!forkserver::readExactly(fd, &message, sizeof message) || message.reply == forkserver::Reply::Started) {
         std::fprintf(stderr, "quelmo-test-launch: the fork server of %s ended before the test did\n", command[0]);
         return 1;
     }
