@@ -31,27 +31,24 @@ else()
   set(QUELMO_UNITY_ENABLED ${QUELMO_UNITY})
 endif()
 
-# The sanitizer builds' libraries stay at -O1 -g1 so two cores finish them in time.
-set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
-set(CMAKE_C_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
-# The optimisation and debug-info flags of the test programs (and their
-# precompiled header), after the configuration's. Under ASan+UBSan the test
-# programs build at -O0: a test batch compiles in a third less time than at
-# -O1, and the suite runs as fast, since the work happens in the libraries.
-# They keep -g1, which costs no measurable time, so a report's frames in test
-# code keep file and line. Under TSan a test batch compiles no faster at -O0,
-# so the configuration's flags stay there.
-# -DQUELMO_TEST_OPTIMIZATION=-O1 builds them as the libraries.
-set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation and debug-info flags of the test programs (empty: what measured fastest for the configuration)")
-if(QUELMO_TEST_OPTIMIZATION STREQUAL "")
-  if(QUELMO_SANITIZE STREQUAL "address")
-    set(_quelmo_test_flags "-O0")
-  else()
-    set(_quelmo_test_flags "")
-  endif()
+# The sanitizer builds' optimisation. Under ASan+UBSan everything builds at
+# -O0: against -O1 the libraries compile in 29% less CPU time and the test
+# programs in a third less, while the whole suite runs 9% longer, so a cold
+# build-and-test on two cores is about three minutes shorter. Under TSan -O0
+# compiles no faster and runs slower, so that build stays at -O1. Both keep
+# -g1, which costs no measurable time, so reports name file and line.
+if(QUELMO_SANITIZE STREQUAL "address")
+  set(_quelmo_sanitize_optimization "-O0")
 else()
-  set(_quelmo_test_flags "${QUELMO_TEST_OPTIMIZATION}")
+  set(_quelmo_sanitize_optimization "-O1")
 endif()
+set(CMAKE_CXX_FLAGS_SANITIZE "${_quelmo_sanitize_optimization} -g1 -fno-omit-frame-pointer")
+set(CMAKE_C_FLAGS_SANITIZE "${_quelmo_sanitize_optimization} -g1 -fno-omit-frame-pointer")
+# Extra optimisation and debug-info flags of the test programs (and their
+# precompiled header), after the configuration's: -DQUELMO_TEST_OPTIMIZATION=-O1,
+# say, to try a test against optimised test code.
+set(QUELMO_TEST_OPTIMIZATION "" CACHE STRING "Optimisation and debug-info flags of the test programs, after the configuration's")
+set(_quelmo_test_flags "${QUELMO_TEST_OPTIMIZATION}")
 # A plain variable of the same name shadows the cache entry for the targets.
 separate_arguments(QUELMO_TEST_OPTIMIZATION UNIX_COMMAND "${_quelmo_test_flags}")
 
