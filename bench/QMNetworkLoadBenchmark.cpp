@@ -1,18 +1,23 @@
 // Building and loading one typed resource from the local listing service
 // through QMNetwork (endpoint, default headers with the app token, URL session,
 // JSON decoding), beside the platform URL session alone and a raw libcurl
-// request of the same URL on one reused handle. The ratios to the raw request,
-// printed at the end, show the layer's overhead and the session's share of it.
+// request of the same URL on one reused handle, alone and with the three thread
+// hand-offs of an asynchronous load. The ratios, printed at the end, show the
+// layer's overhead, the session's share of it, and what is left of both once
+// the hand-offs are counted.
 
 #include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "Modules/QMNetwork/Sources/QMNetwork/QMSession.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -23,6 +28,7 @@ namespace {
 
 using qmnetwork::HttpEndpoint;
 using qmnetwork::HttpResource;
+using foundation::UniqueFunction;
 
 constexpr const char* locationIds = "geo-country-montavia,geo-canton-lindmatt";
 
@@ -108,6 +114,82 @@ void BM_RawCurlLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCurlLoad)->UseRealTime();
 
+// The raw request with the thread hand-offs an asynchronous load makes: the
+// caller hands it to a transfer thread, that thread hands the answer to a
+// delivery thread, and the delivery thread completes the caller's wait. The
+// session's load over this one is its cost beyond the hand-offs themselves.
+class HandOff {
+public:
+    void put(UniqueFunction<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            work_ = std::move(work);
+        }
+        ready_.notify_one();
+    }
+    void serve() {
+        for (;;) {
+            UniqueFunction<void()> work;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return work_ || stopped_; });
+                if (!work_) return;
+                work = std::move(work_);
+                work_ = nullptr;
+            }
+            work();
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        ready_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    UniqueFunction<void()> work_;
+    bool stopped_ = false;
+};
+
+void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
+    const std::string url = HttpEndpoint::location(locationIds).url().absoluteString();
+    CURL* handle = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    HandOff transfer, delivery;
+    std::thread transferThread([&] { transfer.serve(); });
+    std::thread deliveryThread([&] { delivery.serve(); });
+    for (auto _ : state) {
+        std::promise<bool> done;
+        auto future = done.get_future();
+        transfer.put([&] {
+            body.clear();
+            long status = 0;
+            const bool ok = curl_easy_perform(handle) == CURLE_OK &&
+                            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+            delivery.put([&done, ok] { done.set_value(ok); });
+        });
+        if (!future.get()) {
+            state.SkipWithError("the request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(body);
+    }
+    transfer.stop();
+    delivery.stop();
+    transferThread.join();
+    deliveryThread.join();
+    curl_easy_cleanup(handle);
+}
+BENCHMARK(BM_RawCurlLoadWithHandOffs)->UseRealTime();
+
 
 }  // namespace
 
@@ -125,6 +207,9 @@ int main(int argc, char** argv) {
         {"Building a resource (CPU time) / 5 us goal", {"BM_QMNetworkBuildResource"}, {}, 5e-6, true},
         {"QMNetwork load / raw libcurl request", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoad"}},
         {"URL session load / raw libcurl request", {"BM_URLSessionLoad"}, {"BM_RawCurlLoad"}},
+        {"Raw libcurl request with three thread hand-offs / without", {"BM_RawCurlLoadWithHandOffs"}, {"BM_RawCurlLoad"}},
+        {"QMNetwork load / raw libcurl request with three hand-offs", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoadWithHandOffs"}},
+        {"URL session load / raw libcurl request with three hand-offs", {"BM_URLSessionLoad"}, {"BM_RawCurlLoadWithHandOffs"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
