@@ -14,6 +14,27 @@
 
 namespace foundation {
 
+// The reader builds values in place: a page's value tree holds tens of
+// thousands of values, and a temporary for each, moved and then destroyed,
+// was a tenth of the reading time.
+struct detail::ValueBuilding {
+    template <class T, class... A>
+    static T& emplace(Value& value, A&&... arguments) {
+        return value.storage_.template emplace<T>(std::forward<A>(arguments)...);
+    }
+    static Value& appendEntry(ValueDictionary& dictionary, std::string_view key) {
+        auto& entry = dictionary.entries_.emplace_back();
+        entry.key.assign(key.data(), key.size());
+        return entry.value;
+    }
+    // The value of an entry under `key` so far, or null.
+    static Value* earlierEntry(ValueDictionary& dictionary, std::string_view key) {
+        for (auto& entry : dictionary.entries_)
+            if (entry.key.size() == key.size() && std::string_view(entry.key) == key) return &entry.value;
+        return nullptr;
+    }
+};
+
 static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry the JSON parser's padding");
 
 namespace {
@@ -26,11 +47,18 @@ ErrorPtr writeError(const std::string& debug) { return serializationWriteError(d
 // Keys seen in one object, for keeping each key once (the last value wins, at the
 // position of the first). One table per thread and nesting level, reused.
 class KeySet {
+    // FNV-1a: keys are short, and a general-purpose string hash costs more than the probe.
+    static std::size_t hashOf(std::string_view key) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+
 public:
     // The entry with the same key seen before, or null after recording this one.
     Value* insert(ValueDictionary& dict, std::string_view key, std::size_t index) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t h = std::hash<std::string_view>()(key) & mask;
+        std::size_t h = hashOf(key) & mask;
         for (;;) {
             long slot = slots_[h];
             if (slot < 0) {
@@ -65,18 +93,18 @@ KeySet& keySetForDepth(std::size_t depth) {
 void convertInto(simdjson::dom::element element, Value& out, std::size_t depth);
 
 void convertObjectInto(simdjson::dom::object object, Value& out, std::size_t depth) {
-    out = Value(ValueDictionary());
-    ValueDictionary& dict = *out.asDictionary();
+    using Build = detail::ValueBuilding;
+    ValueDictionary& dict = Build::emplace<ValueDictionary>(out);
     const std::size_t n = object.size();
     dict.reserve(n);
     if (n < 2) {
-        for (auto field : object) convertInto(field.value, dict.emplaceUnchecked(field.key), depth + 1);
+        for (auto field : object) convertInto(field.value, Build::appendEntry(dict, field.key), depth + 1);
         return;
     }
     if (n <= 12) {
         for (auto field : object) {
-            Value* earlier = dict.find(field.key);
-            convertInto(field.value, earlier ? *earlier : dict.emplaceUnchecked(field.key), depth + 1);
+            Value* earlier = Build::earlierEntry(dict, field.key);
+            convertInto(field.value, earlier ? *earlier : Build::appendEntry(dict, field.key), depth + 1);
         }
         return;
     }
@@ -84,18 +112,18 @@ void convertObjectInto(simdjson::dom::object object, Value& out, std::size_t dep
     seen.prepare(n);
     for (auto field : object) {
         Value* earlier = seen.insert(dict, field.key, dict.size());
-        convertInto(field.value, earlier ? *earlier : dict.emplaceUnchecked(field.key), depth + 1);
+        convertInto(field.value, earlier ? *earlier : Build::appendEntry(dict, field.key), depth + 1);
     }
     seen.reset();
 }
 
 void convertInto(simdjson::dom::element element, Value& out, std::size_t depth) {
     using simdjson::dom::element_type;
+    using Build = detail::ValueBuilding;
     switch (element.type()) {
         case element_type::ARRAY: {
             simdjson::dom::array array = element.get_array().value_unsafe();
-            out = Value(Value::Array());
-            Value::Array& items = *out.asArray();
+            Value::Array& items = Build::emplace<Value::Array>(out);
             items.reserve(array.size());
             for (auto child : array) convertInto(child, items.emplace_back(), depth + 1);
             return;
@@ -104,22 +132,24 @@ void convertInto(simdjson::dom::element element, Value& out, std::size_t depth) 
             convertObjectInto(element.get_object().value_unsafe(), out, depth);
             return;
         case element_type::INT64:
-            out = Value(element.get_int64().value_unsafe());
+            Build::emplace<std::int64_t>(out, element.get_int64().value_unsafe());
             return;
         case element_type::UINT64:
-            out = Value(element.get_uint64().value_unsafe());
+            Build::emplace<std::uint64_t>(out, element.get_uint64().value_unsafe());
             return;
         case element_type::DOUBLE:
-            out = Value(element.get_double().value_unsafe());
+            Build::emplace<double>(out, element.get_double().value_unsafe());
             return;
-        case element_type::STRING:
-            out = Value(element.get_string().value_unsafe());
+        case element_type::STRING: {
+            std::string_view text = element.get_string().value_unsafe();
+            Build::emplace<std::string>(out, text.data(), text.size());
             return;
+        }
         case element_type::BOOL:
-            out = Value(element.get_bool().value_unsafe());
+            Build::emplace<bool>(out, element.get_bool().value_unsafe());
             return;
         case element_type::NULL_VALUE:
-            out = Value();
+            Build::emplace<std::monostate>(out);
             return;
     }
 }

@@ -74,13 +74,6 @@ void ValueDictionary::appendUnchecked(std::string key, Value value) {
     entries_.push_back(Entry{std::move(key), std::move(value)});
 }
 
-Value& ValueDictionary::emplaceUnchecked(std::string_view key) {
-    // Built in place: no entry to move and destroy (the JSON reader adds every key here).
-    Entry& entry = entries_.emplace_back();
-    entry.key.assign(key.data(), key.size());
-    return entry.value;
-}
-
 bool ValueDictionary::remove(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->key == key) {

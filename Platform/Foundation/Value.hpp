@@ -48,6 +48,9 @@
 namespace foundation {
 
 class Value;
+namespace detail {
+struct ValueBuilding;
+}
 
 /// Dictionary of a Value: entries in insertion order, each key at most once.
 class ValueDictionary {
@@ -83,8 +86,6 @@ public:
     void set(std::string key, Value value);
     /// Appends without looking for the key: only for callers that know it is new.
     void appendUnchecked(std::string key, Value value);
-    /// Appends `key` with a null value and gives that value to fill in place (unchecked too).
-    Value& emplaceUnchecked(std::string_view key);
     /// Removes the entry; false when there was none.
     bool remove(std::string_view key);
     void reserve(std::size_t capacity);
@@ -101,6 +102,7 @@ public:
     friend bool operator==(const ValueDictionary& a, const ValueDictionary& b);
 
 private:
+    friend struct detail::ValueBuilding;
     Storage entries_;
 };
 
@@ -223,6 +225,7 @@ public:
     }
 
 private:
+    friend struct detail::ValueBuilding;
     std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Data, Date, Array, Dictionary,
                  Object>
         storage_;
