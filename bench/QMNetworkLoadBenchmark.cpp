@@ -87,30 +87,48 @@ void BM_URLSessionLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_URLSessionLoad)->UseRealTime();
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
+// One reused libcurl handle for the location URL, as a client of libcurl alone would hold it.
+class RawRequest {
+public:
+    RawRequest() : url_(HttpEndpoint::location(locationIds).url().absoluteString()), handle_(curl_easy_init()) {
+        curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, appendBody);
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(handle_, CURLOPT_NOPROXY, "*");
+    }
+    ~RawRequest() { curl_easy_cleanup(handle_); }
+    RawRequest(const RawRequest&) = delete;
+    RawRequest& operator=(const RawRequest&) = delete;
+
+    // True when the answer is a 200.
+    bool perform() {
+        body_.clear();
+        long status = 0;
+        const bool ok = curl_easy_perform(handle_) == CURLE_OK &&
+                        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+        benchmark::DoNotOptimize(body_);
+        return ok;
+    }
+
+private:
+    static std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    }
+
+    std::string url_;
+    CURL* handle_;
+    std::string body_;
+};
 
 void BM_RawCurlLoad(benchmark::State& state) {
-    const std::string url = HttpEndpoint::location(locationIds).url().absoluteString();
-    CURL* handle = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    RawRequest request;
     for (auto _ : state) {
-        body.clear();
-        long status = 0;
-        if (curl_easy_perform(handle) != CURLE_OK ||
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+        if (!request.perform()) {
             state.SkipWithError("the request failed");
             break;
         }
-        benchmark::DoNotOptimize(body);
     }
-    curl_easy_cleanup(handle);
 }
 BENCHMARK(BM_RawCurlLoad)->UseRealTime();
 
@@ -156,13 +174,7 @@ private:
 };
 
 void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
-    const std::string url = HttpEndpoint::location(locationIds).url().absoluteString();
-    CURL* handle = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    RawRequest request;
     HandOff transfer, delivery;
     std::thread transferThread([&] { transfer.serve(); });
     std::thread deliveryThread([&] { delivery.serve(); });
@@ -170,23 +182,18 @@ void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
         std::promise<bool> done;
         auto future = done.get_future();
         transfer.put([&] {
-            body.clear();
-            long status = 0;
-            const bool ok = curl_easy_perform(handle) == CURLE_OK &&
-                            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+            const bool ok = request.perform();
             delivery.put([&done, ok] { done.set_value(ok); });
         });
         if (!future.get()) {
             state.SkipWithError("the request failed");
             break;
         }
-        benchmark::DoNotOptimize(body);
     }
     transfer.stop();
     delivery.stop();
     transferThread.join();
     deliveryThread.join();
-    curl_easy_cleanup(handle);
 }
 BENCHMARK(BM_RawCurlLoadWithHandOffs)->UseRealTime();
 
