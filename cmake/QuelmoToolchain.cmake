@@ -36,8 +36,10 @@ endif()
 # programs in a third less, while the whole suite runs 9% longer, so a cold
 # build-and-test on two cores is about three minutes shorter. Under TSan -O0
 # compiles no faster and runs slower, so that build stays at -O1. Both keep
-# -g1, which costs no measurable time, so reports name file and line.
-if(QUELMO_SANITIZE STREQUAL "address")
+# -g1, which costs no measurable time, so reports name file and line. The
+# libFuzzer build (QUELMO_FUZZ, below) stays at -O1, where it runs its inputs
+# several times faster.
+if(QUELMO_SANITIZE STREQUAL "address" AND NOT QUELMO_FUZZ)
   set(_quelmo_sanitize_optimization "-O0")
 else()
   set(_quelmo_sanitize_optimization "-O1")
