@@ -1,5 +1,6 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/JSONSerializationInternal.hpp"
+#include "Platform/Foundation/KeyHashInternal.hpp"
 #include "Platform/Foundation/SerializationErrors.hpp"
 
 #include <simdjson.h>
@@ -47,18 +48,11 @@ ErrorPtr writeError(const std::string& debug) { return serializationWriteError(d
 // Keys seen in one object, for keeping each key once (the last value wins, at the
 // position of the first). One table per thread and nesting level, reused.
 class KeySet {
-    // FNV-1a: keys are short, and a general-purpose string hash costs more than the probe.
-    static std::size_t hashOf(std::string_view key) {
-        std::uint64_t h = 1469598103934665603ull;
-        for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-
 public:
     // The entry with the same key seen before, or null after recording this one.
     Value* insert(ValueDictionary& dict, std::string_view key, std::size_t index) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t h = hashOf(key) & mask;
+        std::size_t h = detail::documentKeyHash(key) & mask;
         for (;;) {
             long slot = slots_[h];
             if (slot < 0) {
