@@ -299,12 +299,16 @@ class DecodableSink {
 public:
     template <class T>
     explicit DecodableSink(std::optional<T>& out)
-        : out_(&out), type_(&typeid(T)), decode_(&decodeThunk<T>), name_(&nameThunk<T>) {}
+        : out_(&out), type_(&typeid(T)), decode_(&decodeThunk<T>), name_(&nameThunk<T>), special_(specialOf<T>()) {}
 
     const std::type_info& type() const { return *type_; }
     template <class T>
     bool is() const {
-        return *type_ == typeid(T);
+        // Formats ask for the special forms on every value: a tag, not a type_info comparison.
+        if constexpr (specialOf<T>() != Special::none)
+            return special_ == specialOf<T>();
+        else
+            return *type_ == typeid(T);
     }
     /// Stores the value; only when is<T>().
     template <class T>
@@ -323,10 +327,24 @@ private:
         return codingTypeName<T>();
     }
 
+    enum class Special : unsigned char { none, date, data, value };
+    template <class T>
+    static constexpr Special specialOf() {
+        if constexpr (std::is_same_v<T, Date>)
+            return Special::date;
+        else if constexpr (std::is_same_v<T, Data>)
+            return Special::data;
+        else if constexpr (std::is_same_v<T, Value>)
+            return Special::value;
+        else
+            return Special::none;
+    }
+
     void* out_;
     const std::type_info* type_;
     Result<void> (*decode_)(void*, Decoder&);
     std::string (*name_)();
+    Special special_;
 };
 
 // MARK: Encoding containers (the interfaces formats implement)
@@ -505,6 +523,14 @@ public:
     virtual Result<UnkeyedDecodingContainer> nestedUnkeyedContainer(std::string_view key) = 0;
     virtual Result<std::shared_ptr<Decoder>> superDecoder() = 0;
     virtual Result<std::shared_ptr<Decoder>> superDecoder(std::string_view key) = 0;
+    /// Calls `visit(context, key)` for each key once, in the container's own order, until
+    /// it returns false; a key visited is what the next look-up asks for, so it is found
+    /// first. False when the container cannot list its keys so (then nothing is called).
+    virtual bool visitKeysInOrder(bool (*visit)(void* context, std::string_view key), void* context) {
+        (void)visit;
+        (void)context;
+        return false;
+    }
 };
 
 class UnkeyedDecodingContainerProtocol {

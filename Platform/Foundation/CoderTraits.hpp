@@ -3,7 +3,11 @@
 // dispatch, the coding of standard types, field tables and raw-value enums.
 // Included by Coder.hpp; include that one.
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Coder.hpp"
+#include "Platform/Foundation/KeyHash.hpp"
 
 namespace foundation {
 
@@ -299,9 +304,15 @@ void EncodableRef::encodeThunk(const void* pointer, Encoder& encoder) {
 
 template <class T>
 Result<void> DecodableSink::decodeThunk(void* out, Decoder& decoder) {
+    auto& slot = *static_cast<std::optional<T>*>(out);
+    // Records decode in place, not through a Result and two moves; a sink that holds a
+    // value already keeps it when the decoding fails.
+    if constexpr (requires { CodingTraits<T>::decodeInto(decoder, slot); }) {
+        if (!slot) return CodingTraits<T>::decodeInto(decoder, slot);
+    }
     auto r = CodingTraits<T>::decode(decoder);
     if (!r) return r.error();
-    *static_cast<std::optional<T>*>(out) = std::move(r).value();
+    slot = std::move(r).value();
     return {};
 }
 
@@ -363,31 +374,146 @@ void encodeCodingFields(const T& value, Encoder& encoder) {
         T::codingFields());
 }
 
+namespace coding_detail {
+
+template <class T>
+inline constexpr auto fieldTableOf = T::codingFields();
+template <class T>
+inline constexpr std::size_t fieldCountOf = std::tuple_size_v<std::remove_const_t<decltype(fieldTableOf<T>)>>;
+
+// The field table's keys by hash, so a container can be read in its own order: each
+// key it holds is decoded once, and the many keys a document leaves out are never
+// looked up.
+template <class T>
+class FieldKeyIndex {
+public:
+    static constexpr std::size_t count = fieldCountOf<T>;
+    static_assert(count < 0xFFFF, "a field table has fewer than 65535 fields");
+
+    FieldKeyIndex() {
+        std::apply([&](const auto&... f) { (add(f.key), ...); }, fieldTableOf<T>);
+    }
+    /// False when two fields share a key: then only reading in table order is right.
+    bool usable() const { return usable_; }
+    /// The field number of `key`, or `count`.
+    std::size_t find(std::string_view key) const {
+        for (std::size_t h = detail::documentKeyHash(key) & mask; slots_[h] != 0; h = (h + 1) & mask)
+            if (keys_[slots_[h] - 1] == key) return slots_[h] - 1u;
+        return count;
+    }
+
+private:
+    static constexpr std::size_t slotCount = std::bit_ceil(count * 2 + 1);
+    static constexpr std::size_t mask = slotCount - 1;
+
+    void add(std::string_view key) {
+        std::size_t h = detail::documentKeyHash(key) & mask;
+        for (; slots_[h] != 0; h = (h + 1) & mask)
+            if (keys_[slots_[h] - 1] == key) usable_ = false;
+        keys_[added_] = key;
+        slots_[h] = static_cast<std::uint16_t>(++added_);
+    }
+
+    std::array<std::string_view, count> keys_{};
+    std::array<std::uint16_t, slotCount> slots_{};  // field number + 1; 0 is free
+    std::size_t added_ = 0;
+    bool usable_ = true;
+};
+
+template <class T>
+const FieldKeyIndex<T>& fieldKeyIndex() {
+    static const FieldKeyIndex<T> index;
+    return index;
+}
+
+// Decodes field I of the table; `absent` when the container is known not to hold its
+// key, which leaves an optional member none without asking the container.
+template <class T, std::size_t I>
+Result<void> decodeFieldNumber(T& value, KeyedDecodingContainer& c, bool absent) {
+    const auto& one = std::get<I>(fieldTableOf<T>);
+    auto& m = value.*(one.member);
+    using M = std::remove_cvref_t<decltype(m)>;
+    if constexpr (IsOptional<M>::value) {
+        if (absent) {
+            m.reset();
+            return {};
+        }
+        return c.decodeIfPresent(m, one.key);
+    } else {
+        return c.decode(m, one.key);
+    }
+}
+
+// Fills `value` from the container; the error is the one reading the fields in table
+// order reports first, whichever order they are read in.
+template <class T, std::size_t... I>
+ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequence<I...>) {
+    constexpr std::size_t n = sizeof...(I);
+    using Decode = Result<void> (*)(T&, KeyedDecodingContainer&, bool);
+    static constexpr Decode decoders[] = {&decodeFieldNumber<T, I>...};
+    const FieldKeyIndex<T>& index = fieldKeyIndex<T>();
+    if (index.usable()) {
+        struct Visit {
+            T& value;
+            KeyedDecodingContainer& c;
+            const FieldKeyIndex<T>& index;
+            std::array<bool, n> seen{};
+            std::size_t failed = n;
+            ErrorPtr error;
+        } visit{value, c, index, {}, n, nullptr};
+        const bool listed = c.protocol().visitKeysInOrder(
+            [](void* context, std::string_view key) {
+                auto& v = *static_cast<Visit*>(context);
+                const std::size_t i = v.index.find(key);
+                if (i == n) return true;
+                v.seen[i] = true;
+                auto r = decoders[i](v.value, v.c, false);
+                if (r) return true;
+                v.error = r.error();
+                v.failed = i;
+                return false;
+            },
+            &visit);
+        if (listed) {
+            // Every key was visited unless one failed: then a field before it that was not
+            // read yet may fail first in table order, and is asked for as usual.
+            const bool complete = visit.failed == n;
+            for (std::size_t i = 0; i < visit.failed; ++i)
+                if (!visit.seen[i])
+                    if (auto r = decoders[i](value, c, complete); !r) return r.error();
+            return visit.error;
+        }
+    }
+    for (Decode decode : decoders)
+        if (auto r = decode(value, c, false); !r) return r.error();
+    return nullptr;
+}
+
+}  // namespace coding_detail
+
 template <class T>
 Result<T> decodeCodingFields(Decoder& decoder) {
     auto c = decoder.container();
     if (!c) return c.error();
     T value{};
-    ErrorPtr error;
-    std::apply(
-        [&](const auto&... f) {
-            (
-                [&](const auto& one) {
-                    if (error) return;
-                    auto& m = value.*(one.member);
-                    using M = std::remove_cvref_t<decltype(m)>;
-                    Result<void> r;
-                    if constexpr (coding_detail::IsOptional<M>::value)
-                        r = c.value().decodeIfPresent(m, one.key);
-                    else
-                        r = c.value().decode(m, one.key);
-                    if (!r) error = r.error();
-                }(f),
-                ...);
-        },
-        T::codingFields());
-    if (error) return error;
+    if (ErrorPtr error =
+            coding_detail::decodeFieldsInto(value, c.value(), std::make_index_sequence<coding_detail::fieldCountOf<T>>()))
+        return error;
     return value;
+}
+
+/// As decodeCodingFields(), into `out` (which holds the value only when it decoded).
+template <class T>
+Result<void> decodeCodingFieldsInto(Decoder& decoder, std::optional<T>& out) {
+    auto c = decoder.container();
+    if (!c) return c.error();
+    T& value = out.emplace();
+    if (ErrorPtr error =
+            coding_detail::decodeFieldsInto(value, c.value(), std::make_index_sequence<coding_detail::fieldCountOf<T>>())) {
+        out.reset();
+        return error;
+    }
+    return {};
 }
 
 template <class T, class Enable>
@@ -399,6 +525,10 @@ struct CodingTraits {
     static Result<T> decode(Decoder& decoder) requires HasMemberDecode<T> { return T::decode(decoder); }
     static Result<T> decode(Decoder& decoder) requires(!HasMemberDecode<T> && HasCodingFields<T>) {
         return decodeCodingFields<T>(decoder);
+    }
+    static Result<void> decodeInto(Decoder& decoder, std::optional<T>& out) requires(!HasMemberDecode<T> &&
+                                                                                     HasCodingFields<T>) {
+        return decodeCodingFieldsInto<T>(decoder, out);
     }
 };
 

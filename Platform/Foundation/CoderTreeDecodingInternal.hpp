@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Platform/Foundation/CoderValueTree.hpp"
-#include "Platform/Foundation/KeyHashInternal.hpp"
+#include "Platform/Foundation/KeyHash.hpp"
 
 namespace foundation::tree_decoding {
 
@@ -300,6 +300,14 @@ public:
         return std::shared_ptr<Decoder>(
             std::make_shared<TreeDecoder<N>>(state_, f ? f->value : N::nullRef(), state_.link(path_, key)));
     }
+    bool visitKeysInOrder(bool (*visit)(void*, std::string_view), void* context) override {
+        if (!converted_.empty()) return false;
+        for (std::size_t i = 0; i < count_; ++i) {
+            hint_ = i;
+            if (!visit(context, fields_[i].key)) break;
+        }
+        return true;
+    }
 
 private:
     static std::size_t hashOf(std::string_view key) { return detail::documentKeyHash(key); }
@@ -355,11 +363,18 @@ private:
     }
 
     const Field* find(std::string_view key) const {
+        // The next entry in order first: lookups in document order, and a visit of the
+        // keys, find theirs at once.
+        // Converted keys can repeat; the first of them is the one found.
+        if (converted_.empty() && hint_ < count_ && fields_[hint_].key == key) return &fields_[hint_++];
         if (slots_) {
             const std::size_t mask = slotCount_ - 1;
             for (std::size_t h = hashOf(key) & mask; slots_[h] != 0; h = (h + 1) & mask) {
                 const Field& f = fields_[slots_[h] - 1];
-                if (f.key == key) return &f;
+                if (f.key == key) {
+                    hint_ = slots_[h];
+                    return &f;
+                }
             }
             return nullptr;
         }
@@ -368,14 +383,10 @@ private:
                 if (fields_[i].key == key) return &fields_[i];
             return nullptr;
         }
-        // The next entry in order, then the one found last, then the rest: lookups in
-        // document order stay linear.
+        // Then the entries after the one found last, then the rest: lookups in document
+        // order stay linear.
         std::size_t start = hint_ < count_ ? hint_ : 0;
-        if (fields_[start].key == key) {
-            hint_ = start + 1;
-            return &fields_[start];
-        }
-        for (std::size_t i = start + 1; i < count_; ++i)
+        for (std::size_t i = start; i < count_; ++i)
             if (fields_[i].key == key) {
                 hint_ = i + 1;
                 return &fields_[i];

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/JSONSerializationInternal.hpp"
-#include "Platform/Foundation/KeyHashInternal.hpp"
+#include "Platform/Foundation/KeyHash.hpp"
 #include "Platform/Foundation/SerializationErrors.hpp"
 
 #include <simdjson.h>

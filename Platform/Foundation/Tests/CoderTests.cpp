@@ -168,6 +168,8 @@ TEST(JSONDecoding, EveryErrorCarriesItsKindPathAndDescription) {
     const Case cases[] = {
         {R"({"listings":[{"tier":"TOP","categories":[]}]})", DecodingError::Kind::keyNotFound,
          R"(keyNotFound at $.listings[0]: No value associated with key "id".)"},
+        {R"({"listings":[{"tier":"standard","categories":[]}]})", DecodingError::Kind::keyNotFound,
+         R"(keyNotFound at $.listings[0]: No value associated with key "id".)"},  // missing before a later failure
         {R"({"listings":[{"id":null,"tier":"TOP","categories":[]}]})", DecodingError::Kind::valueNotFound,
          "valueNotFound at $.listings[0].id: Expected String value but found null instead."},
         {R"({"listings":[{"id":7,"tier":"TOP","categories":[]}]})", DecodingError::Kind::typeMismatch,
@@ -283,6 +285,32 @@ TEST(JSONDecoding, ReadsTheLastOfRepeatedKeysAsTheValueTreeDoes) {
         EXPECT_EQ(keys->size(), tree->count()) << json;
         EXPECT_EQ(JSONDecoder().decode<Value>(std::string_view(json)).value(), tree.value()) << json;
     }
+}
+
+namespace coder_test {
+
+struct Defaults {
+    std::optional<int> rooms = 3;
+    std::optional<int> floor;
+    std::optional<int> level;
+    static constexpr auto codingFields() {
+        return std::tuple{field("rooms", &Defaults::rooms), field("floor", &Defaults::floor),
+                          field("floor", &Defaults::level)};
+    }
+};
+
+}  // namespace coder_test
+
+TEST(JSONDecoding, AbsentKeysLeaveOptionalsNoneAndAKeyOfTwoFieldsFillsBoth) {
+    auto d = JSONDecoder().decode<Defaults>(std::string_view(R"({"floor":2,"other":1})"));
+    ASSERT_TRUE(d.ok()) << describeCodingError(*d.error());
+    EXPECT_EQ(d->rooms, std::nullopt);
+    EXPECT_EQ(d->floor, 2);
+    EXPECT_EQ(d->level, 2);
+    auto f = JSONDecoder().decode<std::vector<Facts>>(std::string_view(R"([{"floor":1,"hasBalcony":true},{}])"));
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(f.value()[1].floor, std::nullopt);
+    EXPECT_EQ(f.value()[1].hasBalcony, std::nullopt);
 }
 
 TEST(JSONDecoding, ARecordMayDecodeAnotherJSONTextWhileThePageIsRead) {

@@ -1,6 +1,6 @@
 #pragma once
 // The hash of the key indexes built while reading documents (the JSON reader's
-// repeated-key check, the decoders' field look-ups).
+// repeated-key check, the decoders' field look-ups, the field tables' key index).
 
 #include <cstddef>
 #include <cstdint>
