@@ -393,12 +393,16 @@ public:
     FieldKeyIndex() {
         std::apply([&](const auto&... f) { (add(f.key), ...); }, fieldTableOf<T>);
     }
+    std::string_view key(std::size_t field) const { return keys_[field]; }
     /// False when two fields share a key: then only reading in table order is right.
     bool usable() const { return usable_; }
     /// The field number of `key`, or `count`.
     std::size_t find(std::string_view key) const {
-        for (std::size_t h = detail::documentKeyHash(key) & mask; slots_[h] != 0; h = (h + 1) & mask)
-            if (keys_[slots_[h] - 1] == key) return slots_[h] - 1u;
+        const detail::KeyWords words(key);
+        for (std::size_t h = words.hash() & mask; slots_[h] != 0; h = (h + 1) & mask) {
+            const std::size_t i = slots_[h] - 1u;
+            if (sameKey(words, key, words_[i], keys_[i])) return i;
+        }
         return count;
     }
 
@@ -407,14 +411,17 @@ private:
     static constexpr std::size_t mask = slotCount - 1;
 
     void add(std::string_view key) {
-        std::size_t h = detail::documentKeyHash(key) & mask;
+        const detail::KeyWords words(key);
+        std::size_t h = words.hash() & mask;
         for (; slots_[h] != 0; h = (h + 1) & mask)
             if (keys_[slots_[h] - 1] == key) usable_ = false;
         keys_[added_] = key;
+        words_[added_] = words;
         slots_[h] = static_cast<std::uint16_t>(++added_);
     }
 
     std::array<std::string_view, count> keys_{};
+    std::array<detail::KeyWords, count> words_{};
     std::array<std::uint16_t, slotCount> slots_{};  // field number + 1; 0 is free
     std::size_t added_ = 0;
     bool usable_ = true;
@@ -426,21 +433,21 @@ const FieldKeyIndex<T>& fieldKeyIndex() {
     return index;
 }
 
-// Decodes field I of the table; `absent` when the container is known not to hold its
-// key, which leaves an optional member none without asking the container.
+// Decodes field I of the table under `key` (its key, or the container's own view of
+// it); `absent` when the container is known not to hold it, which leaves an optional
+// member none without asking the container.
 template <class T, std::size_t I>
-Result<void> decodeFieldNumber(T& value, KeyedDecodingContainer& c, bool absent) {
-    const auto& one = std::get<I>(fieldTableOf<T>);
-    auto& m = value.*(one.member);
+Result<void> decodeFieldNumber(T& value, KeyedDecodingContainer& c, bool absent, std::string_view key) {
+    auto& m = value.*(std::get<I>(fieldTableOf<T>).member);
     using M = std::remove_cvref_t<decltype(m)>;
     if constexpr (IsOptional<M>::value) {
         if (absent) {
             m.reset();
             return {};
         }
-        return c.decodeIfPresent(m, one.key);
+        return c.decodeIfPresent(m, key);
     } else {
-        return c.decode(m, one.key);
+        return c.decode(m, key);
     }
 }
 
@@ -449,7 +456,7 @@ Result<void> decodeFieldNumber(T& value, KeyedDecodingContainer& c, bool absent)
 template <class T, std::size_t... I>
 ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequence<I...>) {
     constexpr std::size_t n = sizeof...(I);
-    using Decode = Result<void> (*)(T&, KeyedDecodingContainer&, bool);
+    using Decode = Result<void> (*)(T&, KeyedDecodingContainer&, bool, std::string_view);
     static constexpr Decode decoders[] = {&decodeFieldNumber<T, I>...};
     const FieldKeyIndex<T>& index = fieldKeyIndex<T>();
     if (index.usable()) {
@@ -467,7 +474,7 @@ ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequen
                 const std::size_t i = v.index.find(key);
                 if (i == n) return true;
                 v.seen[i] = true;
-                auto r = decoders[i](v.value, v.c, false);
+                auto r = decoders[i](v.value, v.c, false, key);
                 if (r) return true;
                 v.error = r.error();
                 v.failed = i;
@@ -480,12 +487,12 @@ ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequen
             const bool complete = visit.failed == n;
             for (std::size_t i = 0; i < visit.failed; ++i)
                 if (!visit.seen[i])
-                    if (auto r = decoders[i](value, c, complete); !r) return r.error();
+                    if (auto r = decoders[i](value, c, complete, index.key(i)); !r) return r.error();
             return visit.error;
         }
     }
-    for (Decode decode : decoders)
-        if (auto r = decode(value, c, false); !r) return r.error();
+    for (std::size_t i = 0; i < n; ++i)
+        if (auto r = decoders[i](value, c, false, index.key(i)); !r) return r.error();
     return nullptr;
 }
 

@@ -311,6 +311,10 @@ public:
 
 private:
     static std::size_t hashOf(std::string_view key) { return detail::documentKeyHash(key); }
+    // A field table reading the container in order asks with the container's own key view.
+    static bool sameKey(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    }
 
     void add(std::string_view key, const Ref<N>& value) {
         if (slots_) {
@@ -356,7 +360,7 @@ private:
 
     const Field* lookup(std::string_view key) const {
         // A field table asks "absent or null?" and then reads the same key.
-        if (last_ && last_->key == key) return last_;
+        if (last_ && sameKey(last_->key, key)) return last_;
         const Field* found = find(key);
         if (found) last_ = found;
         return found;
@@ -366,7 +370,7 @@ private:
         // The next entry in order first: lookups in document order, and a visit of the
         // keys, find theirs at once.
         // Converted keys can repeat; the first of them is the one found.
-        if (converted_.empty() && hint_ < count_ && fields_[hint_].key == key) return &fields_[hint_++];
+        if (converted_.empty() && hint_ < count_ && sameKey(fields_[hint_].key, key)) return &fields_[hint_++];
         if (slots_) {
             const std::size_t mask = slotCount_ - 1;
             for (std::size_t h = hashOf(key) & mask; slots_[h] != 0; h = (h + 1) & mask) {

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/KeyHash.hpp"
 
 using namespace foundation;
 
@@ -311,6 +312,24 @@ TEST(JSONDecoding, AbsentKeysLeaveOptionalsNoneAndAKeyOfTwoFieldsFillsBoth) {
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(f.value()[1].floor, std::nullopt);
     EXPECT_EQ(f.value()[1].hasBalcony, std::nullopt);
+}
+
+TEST(JSONDecoding, FieldKeysMatchExactlyAtEveryLength) {
+    using detail::KeyWords;
+    for (std::size_t n = 0; n <= 24; ++n) {
+        std::string key;
+        for (std::size_t i = 0; i < n; ++i) key += static_cast<char>('a' + i);
+        const std::string copy = key;
+        EXPECT_TRUE(sameKey(KeyWords(key), key, KeyWords(copy), copy)) << n;
+        EXPECT_EQ(KeyWords(key).hash(), KeyWords(copy).hash()) << n;
+        const std::string longer = key + "z";
+        EXPECT_FALSE(sameKey(KeyWords(key), key, KeyWords(longer), longer)) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string other = key;
+            other[i] = 'Z';
+            EXPECT_FALSE(sameKey(KeyWords(key), key, KeyWords(other), other)) << n << " at " << i;
+        }
+    }
 }
 
 TEST(JSONDecoding, ARecordMayDecodeAnotherJSONTextWhileThePageIsRead) {
