@@ -25,7 +25,7 @@ struct detail::ValueBuilding {
     }
     static Value& appendEntry(ValueDictionary& dictionary, std::string_view key) {
         auto& entry = dictionary.entries_.emplace_back();
-        entry.key.assign(key.data(), key.size());
+        entry.key.append(key.data(), key.size());
         return entry.value;
     }
     // The value of an entry under `key` so far, or null.
