@@ -28,12 +28,6 @@ struct detail::ValueBuilding {
         entry.key.append(key.data(), key.size());
         return entry.value;
     }
-    // The value of an entry under `key` so far, or null.
-    static Value* earlierEntry(ValueDictionary& dictionary, std::string_view key) {
-        for (auto& entry : dictionary.entries_)
-            if (entry.key.size() == key.size() && std::string_view(entry.key) == key) return &entry.value;
-        return nullptr;
-    }
 };
 
 static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry the JSON parser's padding");
@@ -97,7 +91,7 @@ void convertObjectInto(simdjson::dom::object object, Value& out, std::size_t dep
     }
     if (n <= 12) {
         for (auto field : object) {
-            Value* earlier = Build::earlierEntry(dict, field.key);
+            Value* earlier = dict.find(field.key);
             convertInto(field.value, earlier ? *earlier : Build::appendEntry(dict, field.key), depth + 1);
         }
         return;

@@ -22,18 +22,6 @@ ValueDictionary::~ValueDictionary() = default;
 std::size_t ValueDictionary::size() const { return entries_.size(); }
 bool ValueDictionary::empty() const { return entries_.empty(); }
 
-const Value* ValueDictionary::find(std::string_view key) const {
-    for (const Entry& e : entries_)
-        if (e.key == key) return &e.value;
-    return nullptr;
-}
-
-Value* ValueDictionary::find(std::string_view key) {
-    for (Entry& e : entries_)
-        if (e.key == key) return &e.value;
-    return nullptr;
-}
-
 const Value* ValueDictionary::find(std::string_view key, std::size_t& hint) const {
     const std::size_t n = entries_.size();
     if (n == 0) return nullptr;

@@ -237,4 +237,17 @@ struct ValueDictionary::Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+// Inline: the JSON reader checks each key of a small object for an earlier one.
+inline const Value* ValueDictionary::find(std::string_view key) const {
+    for (const Entry& e : entries_)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+inline Value* ValueDictionary::find(std::string_view key) {
+    for (Entry& e : entries_)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
 }  // namespace foundation
