@@ -186,6 +186,12 @@ const CodingUserInfo& Decoder::userInfo() const {
     return *empty;
 }
 
+Result<void> Decoder::withContainer(Result<void> (*body)(void*, KeyedDecodingContainer&), void* context) {
+    auto c = container();
+    if (!c) return c.error();
+    return body(context, c.value());
+}
+
 Result<bool> KeyedDecodingContainerProtocol::isAbsentOrNil(std::string_view key) {
     if (!contains(key)) return true;
     return decodeNil(key);

@@ -660,6 +660,10 @@ public:
     virtual Result<KeyedDecodingContainer> container() = 0;
     virtual Result<UnkeyedDecodingContainer> unkeyedContainer() = 0;
     virtual Result<SingleValueDecodingContainer> singleValueContainer() = 0;
+    /// Runs `body` with the keyed container, which is valid only during the call, so a
+    /// format can keep it off the heap; the default opens container().
+    virtual Result<void> withContainer(Result<void> (*body)(void* context, KeyedDecodingContainer& container),
+                                       void* context);
 };
 
 // MARK: Free entry points

@@ -498,29 +498,28 @@ ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequen
 
 }  // namespace coding_detail
 
-template <class T>
-Result<T> decodeCodingFields(Decoder& decoder) {
-    auto c = decoder.container();
-    if (!c) return c.error();
-    T value{};
-    if (ErrorPtr error =
-            coding_detail::decodeFieldsInto(value, c.value(), std::make_index_sequence<coding_detail::fieldCountOf<T>>()))
-        return error;
-    return value;
-}
-
 /// As decodeCodingFields(), into `out` (which holds the value only when it decoded).
 template <class T>
 Result<void> decodeCodingFieldsInto(Decoder& decoder, std::optional<T>& out) {
-    auto c = decoder.container();
-    if (!c) return c.error();
-    T& value = out.emplace();
-    if (ErrorPtr error =
-            coding_detail::decodeFieldsInto(value, c.value(), std::make_index_sequence<coding_detail::fieldCountOf<T>>())) {
-        out.reset();
-        return error;
-    }
-    return {};
+    return decoder.withContainer(
+        [](void* context, KeyedDecodingContainer& c) -> Result<void> {
+            auto& slot = *static_cast<std::optional<T>*>(context);
+            T& value = slot.emplace();
+            if (ErrorPtr error =
+                    coding_detail::decodeFieldsInto(value, c, std::make_index_sequence<coding_detail::fieldCountOf<T>>())) {
+                slot.reset();
+                return error;
+            }
+            return {};
+        },
+        &out);
+}
+
+template <class T>
+Result<T> decodeCodingFields(Decoder& decoder) {
+    std::optional<T> out;
+    if (auto r = decodeCodingFieldsInto(decoder, out); !r) return r.error();
+    return std::move(*out);
 }
 
 template <class T, class Enable>

@@ -201,6 +201,7 @@ public:
     Result<KeyedDecodingContainer> container() override;
     Result<UnkeyedDecodingContainer> unkeyedContainer() override;
     Result<SingleValueDecodingContainer> singleValueContainer() override;
+    Result<void> withContainer(Result<void> (*body)(void*, KeyedDecodingContainer&), void* context) override;
 
 private:
     DecodeState& state_;
@@ -531,6 +532,17 @@ Result<KeyedDecodingContainer> TreeDecoder<N>::container() {
     if (isNil<N>(state_, value_)) return nullContainerError(true, path_);
     if (!N::isObject(value_)) return typeMismatchError("Dictionary<String, Any>", N::kind(value_), PathRef::at(path_));
     return KeyedDecodingContainer(std::make_shared<KeyedDecoder<N>>(state_, path_, value_));
+}
+
+// The container lives on this frame, not in a shared block of its own: a record opens
+// one for each object of the document. The handle owns nothing.
+template <class N>
+Result<void> TreeDecoder<N>::withContainer(Result<void> (*body)(void*, KeyedDecodingContainer&), void* context) {
+    if (isNil<N>(state_, value_)) return nullContainerError(true, path_);
+    if (!N::isObject(value_)) return typeMismatchError("Dictionary<String, Any>", N::kind(value_), PathRef::at(path_));
+    KeyedDecoder<N> keyed(state_, path_, value_);
+    KeyedDecodingContainer handle(std::shared_ptr<KeyedDecodingContainerProtocol>(std::shared_ptr<void>(), &keyed));
+    return body(context, handle);
 }
 
 template <class N>
