@@ -120,11 +120,15 @@ template <class N>
 using Ref = typename N::Ref;
 
 template <class N>
-bool isNil(const DecodeState& state, const Ref<N>& v) {
-    const Value::Kind kind = N::kind(v);
-    if (kind == Value::Kind::null) return true;
-    if (!state.options.nilPlaceholder || kind != Value::Kind::string) return false;
-    return *N::asString(v) == *state.options.nilPlaceholder;
+[[gnu::noinline]] bool isNilPlaceholder(const DecodeState& state, const Ref<N>& v) {
+    return N::kind(v) == Value::Kind::string && *N::asString(v) == *state.options.nilPlaceholder;
+}
+
+// Asked twice for every field read: the common answer is inline.
+template <class N>
+[[gnu::always_inline]] inline bool isNil(const DecodeState& state, const Ref<N>& v) {
+    if (N::isNull(v)) return true;
+    return state.options.nilPlaceholder && isNilPlaceholder<N>(state, v);
 }
 
 template <class N>

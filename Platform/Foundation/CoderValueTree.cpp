@@ -427,6 +427,7 @@ struct ValueTreeNode {
 
     static Ref nullRef() { return &Value::null(); }
     static Value::Kind kind(Ref v) { return v->kind(); }
+    static bool isNull(Ref v) { return v->isNull(); }
     static std::optional<bool> asBool(Ref v) { return v->asBool(); }
     static std::optional<std::string_view> asString(Ref v) {
         if (const std::string* s = v->asString()) return std::string_view(*s);

@@ -45,6 +45,7 @@ struct JSONDocumentNode {
         }
         return Value::Kind::null;
     }
+    static bool isNull(const Ref& r) { return r.missing || r.element.is_null(); }
     static std::optional<bool> asBool(const Ref& r) {
         if (r.missing || !r.element.is_bool()) return std::nullopt;
         return r.element.get_bool().value_unsafe();
