@@ -363,19 +363,19 @@ private:
         slots_ = nullptr;
     }
 
-    const Field* lookup(std::string_view key) const {
+    // Inline for the two common answers; the search is out of line.
+    [[gnu::always_inline]] const Field* lookup(std::string_view key) const {
         // A field table asks "absent or null?" and then reads the same key.
         if (last_ && sameKey(last_->key, key)) return last_;
+        // The next entry in order: lookups in document order, and a visit of the keys, find
+        // theirs at once. Converted keys can repeat; the first of them is the one found.
+        if (converted_.empty() && hint_ < count_ && sameKey(fields_[hint_].key, key)) return last_ = &fields_[hint_++];
         const Field* found = find(key);
         if (found) last_ = found;
         return found;
     }
 
-    const Field* find(std::string_view key) const {
-        // The next entry in order first: lookups in document order, and a visit of the
-        // keys, find theirs at once.
-        // Converted keys can repeat; the first of them is the one found.
-        if (converted_.empty() && hint_ < count_ && sameKey(fields_[hint_].key, key)) return &fields_[hint_++];
+    [[gnu::noinline]] const Field* find(std::string_view key) const {
         if (slots_) {
             const std::size_t mask = slotCount_ - 1;
             for (std::size_t h = hashOf(key) & mask; slots_[h] != 0; h = (h + 1) & mask) {
