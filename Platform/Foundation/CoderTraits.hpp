@@ -456,44 +456,50 @@ Result<void> decodeFieldNumber(T& value, KeyedDecodingContainer& c, bool absent,
 template <class T, std::size_t... I>
 ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequence<I...>) {
     constexpr std::size_t n = sizeof...(I);
-    using Decode = Result<void> (*)(T&, KeyedDecodingContainer&, bool, std::string_view);
-    static constexpr Decode decoders[] = {&decodeFieldNumber<T, I>...};
-    const FieldKeyIndex<T>& index = fieldKeyIndex<T>();
-    if (index.usable()) {
-        struct Visit {
-            T& value;
-            KeyedDecodingContainer& c;
-            const FieldKeyIndex<T>& index;
-            std::array<bool, n> seen{};
-            std::size_t failed = n;
-            ErrorPtr error;
-        } visit{value, c, index, {}, n, nullptr};
-        const bool listed = c.protocol().visitKeysInOrder(
-            [](void* context, std::string_view key) {
-                auto& v = *static_cast<Visit*>(context);
-                const std::size_t i = v.index.find(key);
-                if (i == n) return true;
-                v.seen[i] = true;
-                auto r = decoders[i](v.value, v.c, false, key);
-                if (r) return true;
-                v.error = r.error();
-                v.failed = i;
-                return false;
-            },
-            &visit);
-        if (listed) {
-            // Every key was visited unless one failed: then a field before it that was not
-            // read yet may fail first in table order, and is asked for as usual.
-            const bool complete = visit.failed == n;
-            for (std::size_t i = 0; i < visit.failed; ++i)
-                if (!visit.seen[i])
-                    if (auto r = decoders[i](value, c, complete, index.key(i)); !r) return r.error();
-            return visit.error;
+    if constexpr (n == 0) {
+        (void)value;
+        (void)c;
+        return nullptr;
+    } else {
+        using Decode = Result<void> (*)(T&, KeyedDecodingContainer&, bool, std::string_view);
+        static constexpr Decode decoders[] = {&decodeFieldNumber<T, I>...};
+        const FieldKeyIndex<T>& index = fieldKeyIndex<T>();
+        if (index.usable()) {
+            struct Visit {
+                T& value;
+                KeyedDecodingContainer& c;
+                const FieldKeyIndex<T>& index;
+                std::array<bool, n> seen{};
+                std::size_t failed = n;
+                ErrorPtr error;
+            } visit{value, c, index, {}, n, nullptr};
+            const bool listed = c.protocol().visitKeysInOrder(
+                [](void* context, std::string_view key) {
+                    auto& v = *static_cast<Visit*>(context);
+                    const std::size_t i = v.index.find(key);
+                    if (i == n) return true;
+                    v.seen[i] = true;
+                    auto r = decoders[i](v.value, v.c, false, key);
+                    if (r) return true;
+                    v.error = r.error();
+                    v.failed = i;
+                    return false;
+                },
+                &visit);
+            if (listed) {
+                // Every key was visited unless one failed: then a field before it that was not
+                // read yet may fail first in table order, and is asked for as usual.
+                const bool complete = visit.failed == n;
+                for (std::size_t i = 0; i < visit.failed; ++i)
+                    if (!visit.seen[i])
+                        if (auto r = decoders[i](value, c, complete, index.key(i)); !r) return r.error();
+                return visit.error;
+            }
         }
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto r = decoders[i](value, c, false, index.key(i)); !r) return r.error();
+        return nullptr;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        if (auto r = decoders[i](value, c, false, index.key(i)); !r) return r.error();
-    return nullptr;
 }
 
 }  // namespace coding_detail
@@ -505,8 +511,8 @@ Result<void> decodeCodingFieldsInto(Decoder& decoder, std::optional<T>& out) {
         [](void* context, KeyedDecodingContainer& c) -> Result<void> {
             auto& slot = *static_cast<std::optional<T>*>(context);
             T& value = slot.emplace();
-            if (ErrorPtr error =
-                    coding_detail::decodeFieldsInto(value, c, std::make_index_sequence<coding_detail::fieldCountOf<T>>())) {
+            if (ErrorPtr error = coding_detail::decodeFieldsInto(
+                    value, c, std::make_index_sequence<coding_detail::fieldCountOf<T>>())) {
                 slot.reset();
                 return error;
             }
@@ -532,8 +538,8 @@ struct CodingTraits {
     static Result<T> decode(Decoder& decoder) requires(!HasMemberDecode<T> && HasCodingFields<T>) {
         return decodeCodingFields<T>(decoder);
     }
-    static Result<void> decodeInto(Decoder& decoder, std::optional<T>& out) requires(!HasMemberDecode<T> &&
-                                                                                     HasCodingFields<T>) {
+    static Result<void> decodeInto(Decoder& decoder,
+                                   std::optional<T>& out) requires(!HasMemberDecode<T> && HasCodingFields<T>) {
         return decodeCodingFieldsInto<T>(decoder, out);
     }
 };

@@ -300,6 +300,10 @@ struct Defaults {
     }
 };
 
+struct Marker {
+    static constexpr auto codingFields() { return std::tuple<>{}; }
+};
+
 }  // namespace coder_test
 
 TEST(JSONDecoding, AbsentKeysLeaveOptionalsNoneAndAKeyOfTwoFieldsFillsBoth) {
@@ -312,6 +316,8 @@ TEST(JSONDecoding, AbsentKeysLeaveOptionalsNoneAndAKeyOfTwoFieldsFillsBoth) {
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(f.value()[1].floor, std::nullopt);
     EXPECT_EQ(f.value()[1].hasBalcony, std::nullopt);
+    EXPECT_TRUE(JSONDecoder().decode<Marker>(std::string_view(R"({"any":1})")).ok());
+    EXPECT_FALSE(JSONDecoder().decode<Marker>(std::string_view("[]")).ok());
 }
 
 TEST(JSONDecoding, FieldKeysMatchExactlyAtEveryLength) {
