@@ -464,41 +464,34 @@ ErrorPtr decodeFieldsInto(T& value, KeyedDecodingContainer& c, std::index_sequen
         using Decode = Result<void> (*)(T&, KeyedDecodingContainer&, bool, std::string_view);
         static constexpr Decode decoders[] = {&decodeFieldNumber<T, I>...};
         const FieldKeyIndex<T>& index = fieldKeyIndex<T>();
-        if (index.usable()) {
-            struct Visit {
-                T& value;
-                KeyedDecodingContainer& c;
-                const FieldKeyIndex<T>& index;
-                std::array<bool, n> seen{};
-                std::size_t failed = n;
-                ErrorPtr error;
-            } visit{value, c, index, {}, n, nullptr};
-            const bool listed = c.protocol().visitKeysInOrder(
-                [](void* context, std::string_view key) {
-                    auto& v = *static_cast<Visit*>(context);
-                    const std::size_t i = v.index.find(key);
-                    if (i == n) return true;
-                    v.seen[i] = true;
-                    auto r = decoders[i](v.value, v.c, false, key);
-                    if (r) return true;
-                    v.error = r.error();
-                    v.failed = i;
-                    return false;
-                },
-                &visit);
-            if (listed) {
-                // Every key was visited unless one failed: then a field before it that was not
-                // read yet may fail first in table order, and is asked for as usual.
-                const bool complete = visit.failed == n;
-                for (std::size_t i = 0; i < visit.failed; ++i)
-                    if (!visit.seen[i])
-                        if (auto r = decoders[i](value, c, complete, index.key(i)); !r) return r.error();
-                return visit.error;
-            }
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            if (auto r = decoders[i](value, c, false, index.key(i)); !r) return r.error();
-        return nullptr;
+        struct Visit {
+            T& value;
+            KeyedDecodingContainer& c;
+            const FieldKeyIndex<T>& index;
+            std::array<bool, n> seen{};
+            std::size_t failed = n;
+            ErrorPtr error;
+        } visit{value, c, index, {}, n, nullptr};
+        constexpr auto readField = [](void* context, std::string_view key) {
+            auto& v = *static_cast<Visit*>(context);
+            const std::size_t i = v.index.find(key);
+            if (i == n) return true;
+            v.seen[i] = true;
+            auto r = decoders[i](v.value, v.c, false, key);
+            if (r) return true;
+            v.error = r.error();
+            v.failed = i;
+            return false;
+        };
+        const bool listed = index.usable() && c.protocol().visitKeysInOrder(readField, &visit);
+        // Read in table order what the visit did not: all fields when the container could
+        // not list its keys; else those before a failed one, which may fail first in table
+        // order. Once every key was visited, the fields left are absent.
+        const bool complete = listed && visit.failed == n;
+        for (std::size_t i = 0; i < visit.failed; ++i)
+            if (!visit.seen[i])
+                if (auto r = decoders[i](value, c, complete, index.key(i)); !r) return r.error();
+        return visit.error;
     }
 }
 

@@ -208,6 +208,9 @@ public:
     Result<void> withContainer(Result<void> (*body)(void*, KeyedDecodingContainer&), void* context) override;
 
 private:
+    // Why the value cannot be read as a keyed container, or null when it can.
+    ErrorPtr notAnObject() const;
+
     DecodeState& state_;
     Ref<N> value_;
     const PathLink* path_;
@@ -532,9 +535,15 @@ private:
 };
 
 template <class N>
-Result<KeyedDecodingContainer> TreeDecoder<N>::container() {
+ErrorPtr TreeDecoder<N>::notAnObject() const {
     if (isNil<N>(state_, value_)) return nullContainerError(true, path_);
     if (!N::isObject(value_)) return typeMismatchError("Dictionary<String, Any>", N::kind(value_), PathRef::at(path_));
+    return nullptr;
+}
+
+template <class N>
+Result<KeyedDecodingContainer> TreeDecoder<N>::container() {
+    if (ErrorPtr error = notAnObject()) return error;
     return KeyedDecodingContainer(std::make_shared<KeyedDecoder<N>>(state_, path_, value_));
 }
 
@@ -542,8 +551,7 @@ Result<KeyedDecodingContainer> TreeDecoder<N>::container() {
 // one for each object of the document. The handle owns nothing.
 template <class N>
 Result<void> TreeDecoder<N>::withContainer(Result<void> (*body)(void*, KeyedDecodingContainer&), void* context) {
-    if (isNil<N>(state_, value_)) return nullContainerError(true, path_);
-    if (!N::isObject(value_)) return typeMismatchError("Dictionary<String, Any>", N::kind(value_), PathRef::at(path_));
+    if (ErrorPtr error = notAnObject()) return error;
     KeyedDecoder<N> keyed(state_, path_, value_);
     KeyedDecodingContainer handle(std::shared_ptr<KeyedDecodingContainerProtocol>(std::shared_ptr<void>(), &keyed));
     return body(context, handle);
