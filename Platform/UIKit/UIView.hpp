@@ -193,6 +193,10 @@ public:
     long tag() const { return tag_; }
     void setTag(long tag) { tag_ = tag; }
     const std::shared_ptr<quartzcore::CALayer>& layer() const { return layer_; }
+    /// Declares that this view floats over the content it overlaps (a badge, an
+    /// overlay, a map's controls): the screen audit does not count that overlap.
+    bool floatsOverContent() const { return floatsOverContent_; }
+    void setFloatsOverContent(bool floats) { floatsOverContent_ = floats; }
 
     // Accessibility.
     const std::optional<std::string>& accessibilityIdentifier() const { return accessibilityIdentifier_; }
@@ -370,6 +374,7 @@ private:
     UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
     bool userInteractionEnabled_ = true;
     long tag_ = 0;
+    bool floatsOverContent_ = false;
     std::optional<std::string> accessibilityIdentifier_;
     std::optional<std::string> accessibilityLabel_;
     std::optional<std::string> accessibilityHint_;
