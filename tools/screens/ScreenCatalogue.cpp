@@ -17,6 +17,8 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 
 namespace quelmoscreens {
 
@@ -199,6 +201,7 @@ void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptio
     if (!options.mainBundlePath.empty())
         process.setEnvironmentOverride(std::string(foundation::Bundle::mainBundleEnvironmentKey),
                                        options.mainBundlePath);
+    if (!options.homePath.empty()) process.setEnvironmentOverride("QUELMO_HOME", options.homePath);
 
     // As the host prepares its device.
     auto& screen = uikit::UIScreen::mainScreen();
@@ -217,6 +220,9 @@ void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptio
     // The device language decides the texts; the region is the service's country, as the application's is.
     foundation::Locale::setPreferredLanguages(std::vector<std::string>{variant.language});
     foundation::Locale::setCurrent(foundation::Locale(variant.language + "_CH"));
+
+    // The listing pictures' service, which the application creates at launch.
+    qmuibase::QMUIImageService::CreateImageServiceWithWebService(quelmodal::QMDServiceFactory::imageService());
 
     // The brand fonts the application registers at launch.
     for (const char* file :

@@ -163,6 +163,9 @@ std::shared_ptr<T> firstViewBelow(const uikit::UIViewPtr& root,
 struct ScreenProcessOptions {
     /// The application's resources ("QuelmoApp/Resources"); QUELMO_MAIN_BUNDLE is kept when empty.
     std::string mainBundlePath;
+    /// The sandbox's home folder ("QUELMO_HOME"), fresh for each state so that nothing one stored shows in
+    /// another; QUELMO_HOME is kept when empty.
+    std::string homePath;
     /// Installs a manual clock (tests that installed their own pass false).
     bool installManualClock = true;
 };

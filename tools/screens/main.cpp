@@ -93,7 +93,8 @@ struct ScreenJob {
 };
 
 /// The child's whole life: prepare, build, draw, audit, write; never returns.
-[[noreturn]] void runScreenJob(const ScreenJob& job, const fs::path& output, const std::string& mainBundle) {
+[[noreturn]] void runScreenJob(const ScreenJob& job, const fs::path& output, const std::string& mainBundle,
+                               const fs::path& home) {
     // The system's log lines of this drawing go to its log file, not the terminal.
     const auto log = (output / (job.stem + ".log")).string();
     int descriptor = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -102,7 +103,9 @@ struct ScreenJob {
         ::dup2(descriptor, STDERR_FILENO);
         ::close(descriptor);
     }
-    prepareScreenProcess(job.variant, {.mainBundlePath = mainBundle});
+    std::error_code error;
+    fs::create_directories(home, error);
+    prepareScreenProcess(job.variant, {.mainBundlePath = mainBundle, .homePath = home.string()});
     auto result = runScreenEntry(*job.entry, job.variant);
     if (result.image) {
         auto png = coregraphics::pngData(*result.image);
@@ -241,6 +244,14 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // Each drawing's sandbox starts empty: nothing one state stored (an opt-out, a shown coach mark) leaks.
+    std::string homesPattern = (fs::temp_directory_path() / "quelmo-screens-XXXXXX").string();
+    if (::mkdtemp(homesPattern.data()) == nullptr) {
+        std::perror("quelmo-screens: mkdtemp");
+        return 2;
+    }
+    const fs::path homes = homesPattern;
+
     const int parallel = options.jobs > 0 ? options.jobs : coresAvailable();
     std::map<pid_t, std::size_t> running;
     std::size_t next = 0, done = 0;
@@ -255,7 +266,7 @@ int main(int argc, char* argv[]) {
                 std::perror("quelmo-screens: fork");
                 return 2;
             }
-            if (pid == 0) runScreenJob(jobs[next], options.output, mainBundle);
+            if (pid == 0) runScreenJob(jobs[next], options.output, mainBundle, homes / std::to_string(next));
             jobs[next].pid = pid;
             running[pid] = next++;
         }
@@ -272,6 +283,8 @@ int main(int argc, char* argv[]) {
         running.erase(found);
         ++done;
     }
+
+    fs::remove_all(homes, error);
 
     std::vector<ScreenShot> shots;
     std::size_t findingCount = 0, failureCount = 0;
