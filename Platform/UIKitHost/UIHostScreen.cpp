@@ -415,7 +415,7 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
         auto bar = hostAncestorOfKind<uikit::UINavigationBar>(e->view);
         UIHostTarget target{UIHostTarget::Kind::element, *e, {}, hostIsTextInput(*e)};
         if (!hostIsInteractive(*e)) {
-            navLine.pieces.push_back({std::nullopt, hostPlainText(*e)});
+            if (auto plain = hostPlainText(*e); !plain.empty()) navLine.pieces.push_back({std::nullopt, plain});
         } else if (e->view == bar->backButton()) {
             navLine.pieces.insert(navLine.pieces.begin(),
                                   {target, "< " + hostInteractiveText(*e) + hostStateSuffix(*e)});

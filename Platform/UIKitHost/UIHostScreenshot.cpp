@@ -44,6 +44,7 @@ std::string hostViewPath(const uikit::UIViewPtr& view) {
     for (auto v = view; v; v = v->superview()) {
         auto parent = v->superview();
         std::string step = v->className();
+        if (auto scope = step.rfind("::"); scope != std::string::npos) step.erase(0, scope + 2);
         if (parent) {
             const auto& siblings = parent->subviews();
             auto index = std::find(siblings.begin(), siblings.end(), v) - siblings.begin();
