@@ -326,9 +326,7 @@ private:
 }  // namespace
 
 uikit::CGRect UIHostScreen::unobscuredFrame(uikit::CGRect frame, const std::shared_ptr<uikit::UIWindow>& window) {
-    // The status bar takes the touches at the top; the keyboard covers the bottom.
-    auto statusBar = window->statusBarFrame().height();
-    auto visible = frame.intersection({0, statusBar, window->bounds().width(), window->bounds().height() - statusBar});
+    auto visible = frame.intersection(window->bounds());
     if (visible.width() <= 0 || visible.height() <= 0) return {};
     if (uikit::UIKeyboard::isVisible() && window == uikit::UIWindow::keyWindow()) {
         auto keyboardTop = uikit::UIKeyboard::frame().minY() - window->frame().minY();

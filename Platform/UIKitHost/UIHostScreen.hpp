@@ -12,7 +12,7 @@
 // The tree is in reading order: top to bottom, and leading to trailing along
 // a line, whatever order the views were added or reused in; a list's, row's
 // or page's elements stay together under it. What a person cannot reach is
-// left out: elements covered by a bar, an opaque view, the status bar or the keyboard.
+// left out: elements covered by a bar, an opaque view or the keyboard.
 // Main thread only.
 
 #include <cstddef>
@@ -55,8 +55,7 @@ public:
     /// another view or the keyboard covers it there); none when it is covered everywhere.
     static std::optional<uikit::CGPoint> reachablePoint(const uikit::UIScreenElement& element,
                                                         const std::shared_ptr<uikit::UIWindow>& window);
-    /// The part of `frame` (window coordinates) a person reaches: inside the window, below the
-    /// status bar and above the keyboard.
+    /// The part of `frame` (window coordinates) a person reaches: inside the window and above the keyboard.
     static uikit::CGRect unobscuredFrame(uikit::CGRect frame, const std::shared_ptr<uikit::UIWindow>& window);
     /// The tab bar shown, if any.
     std::shared_ptr<uikit::UITabBar> tabBar() const { return tabBar_.lock(); }

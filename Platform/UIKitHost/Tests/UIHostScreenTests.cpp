@@ -92,7 +92,7 @@ TEST_F(UIHostScreenTest, ControlsPrintWithTheirStateAndOnlyInteractiveOnesAreNum
 
 TEST_F(UIHostScreenTest, ListRowsCountAcrossSectionsAndKeepTheirControlsNumberedBelowThem) {
     auto rows = std::make_shared<TwoSectionRows>();
-    auto table = std::make_shared<UITableView>(CGRect{0, 50, 390, 132});
+    auto table = std::make_shared<UITableView>(CGRect{0, 0, 390, 132});
     table->setDataSource(rows);
     window->addSubview(table);
     table->setContentOffset({0, 20 * 44 - 44});  // the last row of the first section at the top

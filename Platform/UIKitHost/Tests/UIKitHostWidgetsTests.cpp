@@ -60,17 +60,18 @@ std::string widgetsFileText(const std::string& path) {
 
 TEST(UIKitHostScroll, ScrollMovesTheListByWhatShowsOfItLessALittleFromTheListOrAnyOfItsRows) {
     const std::vector<WidgetsStep> steps{
-        // Rows 1–16 show, the sixteenth under the tab bar's edge: a page on, the fifteenth is on top.
-        {"scroll 1 down", "[1 list]  rows 15\u201330 of 50\n  [2 Listing 15]\n"},
+        // 670 points of the list show between the bars: a page on, the fifteenth row is just
+        // below the navigation bar, the thirteenth and fourteenth scrolled up under it.
+        {"scroll 1 down", "[1 list]  rows 13\u201330 of 50\n  [2 Listing 13]\n"},
         // A row scrolls its list.
-        {"scroll 9 down", "[1 list]  rows 29\u201344 of 50\n  [2 Listing 29]\n"},
-        {"scroll 1 up", "[1 list]  rows 15\u201330 of 50\n  [2 Listing 15]\n"},
-        {"scroll 1 down", "[1 list]  rows 29\u201344 of 50\n"},
+        {"scroll 9 down", "[1 list]  rows 27\u201344 of 50\n  [2 Listing 27]\n"},
+        {"scroll 1 up", "[1 list]  rows 13\u201330 of 50\n  [2 Listing 13]\n"},
+        {"scroll 1 down", "[1 list]  rows 27\u201344 of 50\n"},
         // The last page stops at the end of the list, and no further.
-        {"scroll 1 down", "[1 list]  rows 35\u201350 of 50\n  [2 Listing 35]\n"},
+        {"scroll 1 down", "[1 list]  rows 33\u201350 of 50\n  [2 Listing 33]\n"},
         {"scroll 1 down", "error: list 1 cannot scroll further down\n"},
-        {"scroll 18 down", "error: element 18 is in no list that scrolls\n"},
-        {"scroll 2 up", "[1 list]  rows 21\u201336 of 50\n"},
+        {"scroll 20 down", "error: element 20 is in no list that scrolls\n"},
+        {"scroll 2 up", "[1 list]  rows 19\u201336 of 50\n"},
     };
     auto run = runDemoHost({"--manual-clock"}, widgetsScript(steps));
     EXPECT_EQ(run.exitStatus, 0) << run.output;
