@@ -174,19 +174,19 @@ std::optional<uikit::CGFloat> hostScrollByPage(uikit::UIScrollView& scroll, uiki
 }
 
 /// Turns a wheel to the row titled `title` as a person would, tapping the row nearest to it on
-/// the wheel until it is chosen; false when no row has that title or the wheel cannot be reached.
-bool hostTurnWheel(uikit::UIPickerView& picker, long component, std::string_view title) {
+/// the wheel until it is chosen; what kept it from that row, if anything.
+std::optional<std::string> hostTurnWheel(uikit::UIPickerView& picker, long component, std::string_view title) {
     long rows = picker.numberOfRowsInComponent(component);
     long wanted = -1;
     for (long row = 0; row < rows && wanted < 0; ++row) {
         if (picker.accessibilityTitleForRow(row, component) == std::optional<std::string>(std::string(title)))
             wanted = row;
     }
+    if (wanted < 0) return "has no row \"" + std::string(title) + "\"";
     auto wheel = picker.wheelForComponent(component);
     auto window = picker.window();
-    if (wanted < 0 || !wheel || !window) return false;
     const auto rowHeight = picker.rowSizeForComponent(component).height;
-    if (rowHeight <= 0) return false;
+    if (!wheel || !window || rowHeight <= 0) return std::string("is not on the screen");
     for (long turns = 0; turns <= rows && picker.selectedRowInComponent(component) != wanted; ++turns) {
         const auto selected = picker.selectedRowInComponent(component);
         // The rows that show on the wheel, in its content's coordinates.
@@ -194,14 +194,16 @@ bool hostTurnWheel(uikit::UIPickerView& picker, long component, std::string_view
         auto firstShown = static_cast<long>(std::ceil(shown.minY() / rowHeight));
         auto lastShown = static_cast<long>(std::floor(shown.maxY() / rowHeight)) - 1;
         auto next = std::clamp(wanted, std::max(firstShown, 0L), std::min(lastShown, rows - 1));
-        if (next == selected) return false;
+        if (next == selected) break;
         uikit::CGPoint centre{shown.midX(), (static_cast<uikit::CGFloat>(next) + 0.5) * rowHeight};
         auto point = wheel->convertPointToView(centre, nullptr);
-        if (!UIHostScreen::unobscuredFrame(window->bounds(), window).contains(point)) return false;
+        if (!UIHostScreen::unobscuredFrame(window->bounds(), window).contains(point))
+            return std::string("cannot be reached there");
         uikit::UIEventDriver(window).tapAtPoint(point);
         uikit::settle();
     }
-    return picker.selectedRowInComponent(component) == wanted;
+    if (picker.selectedRowInComponent(component) != wanted) return std::string("does not turn");
+    return std::nullopt;
 }
 
 /// "X,Y" as a point.
@@ -384,8 +386,8 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
         auto picker = std::dynamic_pointer_cast<uikit::UIPickerView>(target->element.view);
         if (command == "select" && picker && target->element.part) {
             if (remainder.empty()) return fail("select N VALUE turns wheel N to the row VALUE");
-            if (!hostTurnWheel(*picker, static_cast<long>(*target->element.part), remainder))
-                return fail("wheel " + std::string(first) + " has no row \"" + std::string(remainder) + "\"");
+            if (auto kept = hostTurnWheel(*picker, static_cast<long>(*target->element.part), remainder))
+                return fail("wheel " + std::string(first) + " " + *kept);
             return done();
         }
         if (!remainder.empty()) return fail("only a wheel takes a value: select N VALUE");
