@@ -1539,11 +1539,13 @@ public:
                 return;
             }
             if (kind == ViewKind::toggle) {
-                element(joined(), node->isOn().value_or(false) ? "1" : "0", uikit::UIAccessibilityTraitButton);
+                element(joined(), node->isOn().value_or(false) ? "1" : "0",
+                        uikit::UIAccessibilityTraitButton | uikit::UIAccessibilityTraitToggleButton);
                 return;
             }
             if (kind == ViewKind::textField) {
-                element(node->description_->text, node->text(), 0);
+                // The hosting view takes the keys; the trait tells readers which of its elements is the field.
+                element(node->description_->text, node->text(), uikit::UIAccessibilityTraitTextEntry);
                 return;
             }
             if (kind == ViewKind::text) {

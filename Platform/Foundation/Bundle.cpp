@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/StringsTable.hpp"
@@ -21,10 +22,7 @@ namespace foundation {
 
 namespace {
 
-void logProblem(const std::string& message) {
-    std::fprintf(stderr, "Bundle: %s\n", message.c_str());
-    std::fflush(stderr);
-}
+void logProblem(const std::string& message) { writeLogLine("Bundle: " + message); }
 
 bool isDirectory(const fs::path& path) {
     std::error_code ec;

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
@@ -22,10 +23,7 @@ namespace foundation {
 
 namespace {
 
-void logProblem(const std::string& message) {
-    std::fprintf(stderr, "UserDefaults: %s\n", message.c_str());
-    std::fflush(stderr);
-}
+void logProblem(const std::string& message) { writeLogLine("UserDefaults: " + message); }
 
 bool isPropertyList(const Value& value) {
     switch (value.kind()) {

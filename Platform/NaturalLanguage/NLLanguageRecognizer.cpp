@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 
 namespace naturallanguage {
 
@@ -37,8 +38,9 @@ const LanguageFrequencyModel& languageFrequencyModel() {
             auto path = bundle ? bundle->pathForResource(modelLanguageCodes[index], "words") : std::nullopt;
             std::ifstream file(path.value_or(""));
             if (!file) {
-                std::fprintf(stderr, "NaturalLanguage: no word list for \"%s\"; that language is never recognised\n",
-                             std::string(modelLanguageCodes[index]).c_str());
+                foundation::writeLogLine("NaturalLanguage: no word list for \"" +
+                                         std::string(modelLanguageCodes[index]) +
+                                         "\"; that language is never recognised");
                 continue;
             }
             std::string line;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utility>
 
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 
 namespace oslog {
@@ -78,9 +79,8 @@ void writeLine(const LogEntry& entry) {
     if (!entry.subsystem.empty() || !entry.category.empty()) {
         line += " [" + entry.subsystem + ":" + entry.category + "]";
     }
-    line += " " + entry.message + "\n";
-    // One write per line, so lines of several threads never interleave.
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    line += " " + entry.message;
+    foundation::writeLogLine(line);
 }
 
 void emit(OSLogType type, const std::string& subsystem, const std::string& category, std::string_view message) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -76,10 +77,10 @@ std::shared_ptr<UIView> nearestCommonAncestor(const std::shared_ptr<UIView>& a, 
 std::vector<std::string> unresolvedConstraintReports() { return reports(); }
 
 namespace detail {
-// Records one unusable constraint once, in the list and on stderr.
+// Records one unusable constraint once, in the list and in the log.
 void reportUnresolvedConstraint(const std::string& line) {
     reports().push_back(line);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    foundation::writeLogLine(line);
 }
 }  // namespace detail
 

@@ -2,12 +2,23 @@
 
 #include <any>
 
+#include <array>
+#include <vector>
+
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {
@@ -54,6 +65,192 @@ void postKeyboardNotification(std::string_view name, CGRect begin, CGRect end) {
     foundation::NotificationCenter::defaultCenter()->post(std::string(name), nullptr, std::move(info));
 }
 
+/// The height the responder's accessory view takes above the keys.
+CGFloat keyboardAccessoryHeight(const std::shared_ptr<UIView>& accessory) {
+    if (!accessory) return 0;
+    auto size = accessory->frame().size;
+    return size.height > 0 ? size.height : accessory->intrinsicContentSize().height;
+}
+
+/// What the keys of the first responder look like: its traits, whatever kind of input it is.
+struct KeyboardLook {
+    UIKeyboardType type = UIKeyboardType::defaultType;
+    UIReturnKeyType returnKey = UIReturnKeyType::defaultType;
+    bool shifted = false;
+};
+
+KeyboardLook keyboardLookOf(const std::shared_ptr<UIResponder>& responder) {
+    KeyboardLook look;
+    auto capitalises = [](UITextAutocapitalizationType type, bool hasText) {
+        return type == UITextAutocapitalizationType::allCharacters ||
+               (!hasText && type != UITextAutocapitalizationType::none);
+    };
+    if (auto* field = dynamic_cast<UITextField*>(responder.get())) {
+        look = {field->keyboardType(), field->returnKeyType(),
+                capitalises(field->autocapitalizationType(), field->hasText())};
+    } else if (auto* text = dynamic_cast<UITextView*>(responder.get())) {
+        look = {text->keyboardType(), text->returnKeyType(),
+                capitalises(text->autocapitalizationType(), text->hasText())};
+    } else if (auto* input = dynamic_cast<UIKeyInput*>(responder.get())) {
+        look.shifted = !input->hasText();
+    }
+    return look;
+}
+
+/// The language the keyboard's own texts are in: the first preferred one we have texts for.
+std::string keyboardLanguage() {
+    for (const auto& language : foundation::Locale::preferredLanguages()) {
+        auto code = language.substr(0, 2);
+        if (code == "de" || code == "fr" || code == "it" || code == "en") return code;
+    }
+    return "en";
+}
+
+std::string keyboardText(std::string_view en, std::string_view de, std::string_view fr, std::string_view it) {
+    auto language = keyboardLanguage();
+    return std::string(language == "de" ? de : language == "fr" ? fr : language == "it" ? it : en);
+}
+
+std::string keyboardReturnTitle(UIReturnKeyType type) {
+    switch (type) {
+        case UIReturnKeyType::go:
+            return keyboardText("Go", "Los", "Aller", "Vai");
+        case UIReturnKeyType::google:
+        case UIReturnKeyType::search:
+        case UIReturnKeyType::yahoo:
+            return keyboardText("Search", "Suchen", "Rechercher", "Cerca");
+        case UIReturnKeyType::join:
+            return keyboardText("Join", "Beitreten", "Rejoindre", "Unisciti");
+        case UIReturnKeyType::next:
+            return keyboardText("Next", "Weiter", "Suivant", "Avanti");
+        case UIReturnKeyType::route:
+            return keyboardText("Route", "Route", "Itin\u00e9raire", "Percorso");
+        case UIReturnKeyType::send:
+            return keyboardText("Send", "Senden", "Envoyer", "Invia");
+        case UIReturnKeyType::done:
+            return keyboardText("Done", "Fertig", "OK", "Fine");
+        case UIReturnKeyType::emergencyCall:
+            return keyboardText("Emergency", "Notruf", "Urgence", "Emergenza");
+        case UIReturnKeyType::continueType:
+            return keyboardText("Continue", "Weiter", "Continuer", "Continua");
+        case UIReturnKeyType::defaultType:
+            break;
+    }
+    return keyboardText("return", "Return", "retour", "invio");
+}
+
+/// The return keys the platform shows in the accent colour.
+bool keyboardReturnIsProminent(UIReturnKeyType type) {
+    return type != UIReturnKeyType::defaultType && type != UIReturnKeyType::next &&
+           type != UIReturnKeyType::continueType;
+}
+
+struct KeyboardPalette {
+    UIColor background, key, specialKey, keyShadow, text;
+};
+
+KeyboardPalette keyboardPalette(UIUserInterfaceStyle style) {
+    if (style == UIUserInterfaceStyle::dark)
+        return {UIColor::colorWithWhite(0.17, 1), UIColor::colorWithWhite(0.42, 1), UIColor::colorWithWhite(0.27, 1),
+                UIColor::colorWithWhite(0.05, 1), UIColor::whiteColor()};
+    return {UIColor(0.82, 0.835, 0.86, 1), UIColor::whiteColor(), UIColor(0.67, 0.69, 0.73, 1),
+            UIColor(0.53, 0.54, 0.56, 1), UIColor::blackColor()};
+}
+
+/// One key cap: a rounded face over a one-point shadow, its title centred.
+void addKeyboardKey(UIView& board, CGRect frame, const std::string& title, const UIColor& face,
+                    const KeyboardPalette& palette, CGFloat fontSize, std::optional<UIColor> textColor = std::nullopt) {
+    auto shadow = UIView::create(frame.offsetBy(0, 1));
+    shadow->setBackgroundColor(palette.keyShadow);
+    shadow->layer()->setCornerRadius(5);
+    board.addSubview(shadow);
+    auto key = UILabel::create(frame);
+    key->setBackgroundColor(face);
+    key->layer()->setCornerRadius(5);
+    key->layer()->setMasksToBounds(true);
+    key->setText(title);
+    key->setTextAlignment(NSTextAlignment::center);
+    key->setFont(UIFont::systemFontOfSize(fontSize));
+    key->setTextColor(textColor.value_or(palette.text));
+    // A long return-key title in some languages shrinks rather than cut.
+    key->setAdjustsFontSizeToFitWidth(true);
+    key->setMinimumScaleFactor(0.6);
+    board.addSubview(key);
+}
+
+/// The key caps of the keyboard type, laid out across `width` from the top of `board`.
+void addKeyboardKeys(UIView& board, CGFloat width, const KeyboardLook& look, const KeyboardPalette& palette) {
+    constexpr CGFloat top = 8, rowHeight = 42, rowGap = 12, side = 3, gap = 6;
+    const bool digits = look.type == UIKeyboardType::numberPad || look.type == UIKeyboardType::decimalPad ||
+                        look.type == UIKeyboardType::phonePad || look.type == UIKeyboardType::asciiCapableNumberPad;
+    if (digits) {
+        const std::array<std::string, 12> pad{
+            "1", "2",     "3", "4", "5",
+            "6", "7",     "8", "9", look.type == UIKeyboardType::decimalPad ? std::string(".") : std::string(),
+            "0", "\u232b"};
+        constexpr CGFloat padRowHeight = 46, padGap = 7;
+        CGFloat keyWidth = (width - 2 * side - 2 * padGap) / 3;
+        for (std::size_t i = 0; i < pad.size(); ++i) {
+            if (pad[i].empty()) continue;
+            auto column = static_cast<CGFloat>(i % 3), row = static_cast<CGFloat>(i / 3);
+            bool special = i == 11;
+            addKeyboardKey(
+                board,
+                {side + column * (keyWidth + padGap), padGap + row * (padRowHeight + padGap), keyWidth, padRowHeight},
+                pad[i], special ? palette.specialKey : palette.key, palette, 24);
+        }
+        return;
+    }
+    const std::array<std::string_view, 3> rows{"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const CGFloat keyWidth = (width - 2 * side - 9 * gap) / 10;
+    auto letter = [&](char c) {
+        std::string text(1, look.shifted ? static_cast<char>(c - 'a' + 'A') : c);
+        return text;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto y = top + static_cast<CGFloat>(r) * (rowHeight + rowGap);
+        const auto count = static_cast<CGFloat>(rows[r].size());
+        CGFloat x = (width - count * keyWidth - (count - 1) * gap) / 2;
+        for (char c : rows[r]) {
+            addKeyboardKey(board, {x, y, keyWidth, rowHeight}, letter(c), palette.key, palette, 22);
+            x += keyWidth + gap;
+        }
+    }
+    const CGFloat thirdRow = top + 2 * (rowHeight + rowGap), fourthRow = top + 3 * (rowHeight + rowGap);
+    const CGFloat wide = keyWidth * 1.3;
+    addKeyboardKey(board, {side, thirdRow, wide, rowHeight}, "\u21e7", palette.specialKey, palette, 20);
+    addKeyboardKey(board, {width - side - wide, thirdRow, wide, rowHeight}, "\u232b", palette.specialKey, palette, 20);
+    const CGFloat returnWidth = keyWidth * 2.6, modeWidth = keyWidth * 1.3;
+    const bool url = look.type == UIKeyboardType::URL || look.type == UIKeyboardType::webSearch;
+    const bool mail = look.type == UIKeyboardType::emailAddress;
+    addKeyboardKey(board, {side, fourthRow, modeWidth, rowHeight}, "123", palette.specialKey, palette, 16);
+    CGFloat spaceX = side + modeWidth + gap;
+    CGFloat spaceWidth = width - side - returnWidth - gap - spaceX;
+    if (url || mail) {
+        CGFloat extraWidth = keyWidth;
+        addKeyboardKey(board, {spaceX + spaceWidth - extraWidth, fourthRow, extraWidth, rowHeight}, url ? "." : "@",
+                       palette.key, palette, 20);
+        spaceWidth -= extraWidth + gap;
+    }
+    addKeyboardKey(board, {spaceX, fourthRow, spaceWidth, rowHeight},
+                   keyboardText("space", "Leerzeichen", "espace", "spazio"), palette.key, palette, 16);
+    const bool prominent = keyboardReturnIsProminent(look.returnKey);
+    addKeyboardKey(board, {width - side - returnWidth, fourthRow, returnWidth, rowHeight},
+                   keyboardReturnTitle(look.returnKey), prominent ? UIColor::systemBlueColor() : palette.specialKey,
+                   palette, 16, prominent ? std::optional<UIColor>(UIColor::whiteColor()) : std::nullopt);
+}
+
+/// Renders a view of the application (an accessory or input view) at `frame` of the context.
+void renderKeyboardPart(coregraphics::CGContext& context, const std::shared_ptr<UIView>& view, CGRect frame) {
+    if (!view || frame.height() <= 0) return;
+    if (view->frame().size != frame.size) view->setFrame({view->frame().origin, frame.size});
+    view->layoutIfNeeded();
+    context.saveGState();
+    context.translateBy(frame.minX(), frame.minY());
+    view->renderInContext(context);
+    context.restoreGState();
+}
+
 }  // namespace
 
 bool UIKeyboard::isVisible() { return keyboardState().visible; }
@@ -82,6 +279,35 @@ void UIKeyboard::update() {
         if (keyboardState().generation != generation) return;
         postKeyboardNotification(show ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification, begin, end);
     });
+}
+
+std::string UIKeyboard::returnKeyTitle() {
+    return keyboardReturnTitle(keyboardLookOf(UIResponder::currentFirstResponder()).returnKey);
+}
+
+void UIKeyboard::draw(CGRect frame, const UITraitCollection& traits) {
+    foundation::dispatchPreconditionOnMain("UIKeyboard.draw");
+    auto context = UIGraphicsGetCurrentContext();
+    if (!isVisible() || !context || frame.width() <= 0 || frame.height() <= 0) return;
+    auto responder = UIResponder::currentFirstResponder();
+    auto accessory = responder ? responder->inputAccessoryView() : nullptr;
+    auto input = responder ? responder->inputView() : nullptr;
+    const CGFloat accessoryHeight = std::min(keyboardAccessoryHeight(accessory), frame.height());
+    const auto palette = keyboardPalette(traits.userInterfaceStyle);
+    UITraitCollectionCurrentScope current(traits);
+
+    auto board = UIView::create({0, 0, frame.width(), frame.height() - accessoryHeight});
+    board->setBackgroundColor(palette.background);
+    if (!input) addKeyboardKeys(*board, frame.width(), keyboardLookOf(responder), palette);
+    renderKeyboardPart(
+        *context, board,
+        {frame.minX(), frame.minY() + accessoryHeight, board->bounds().width(), board->bounds().height()});
+    if (input) {
+        renderKeyboardPart(
+            *context, input,
+            {frame.minX(), frame.minY() + accessoryHeight, frame.width(), frame.height() - accessoryHeight});
+    }
+    renderKeyboardPart(*context, accessory, {frame.minX(), frame.minY(), frame.width(), accessoryHeight});
 }
 
 }  // namespace uikit

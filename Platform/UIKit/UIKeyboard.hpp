@@ -7,10 +7,17 @@
 // default centre without a sender; user info holds the begin and end frames
 // (CGRect, screen coordinates), the duration (double) and the curve (long),
 // and whether the keyboard belongs to this application (bool).
+//
+// Screenshots draw it over the window while it shows: the accessory view on
+// top, then the responder's input view or, without one, key caps laid out for
+// its keyboard type, with the return key titled by its return key type in
+// the preferred language, in the window's light or dark appearance.
 
+#include <string>
 #include <string_view>
 
 #include "Platform/UIKit/CoreGraphicsTypes.hpp"
+#include "Platform/UIKit/UITraitCollection.hpp"
 
 namespace uikit {
 
@@ -38,6 +45,12 @@ public:
     static CGRect frame();
     /// Brings the keyboard in line with the first responder (the responder rules call it).
     static void update();
+
+    /// The return key's title for the first responder ("return", "Search", "Fertig", …).
+    static std::string returnKeyTitle();
+    /// Draws the keyboard as it shows now into the current drawing context, filling
+    /// `frame` (the context's coordinates); nothing while it is down. Main thread.
+    static void draw(CGRect frame, const UITraitCollection& traits);
 };
 
 }  // namespace uikit

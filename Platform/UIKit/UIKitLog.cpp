@@ -1,7 +1,6 @@
 #include "Platform/UIKit/UIKitLog.hpp"
 
-#include <cstdio>
-
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 
 namespace uikit {
@@ -15,7 +14,7 @@ std::vector<std::string>& uikitLogStorage() {
 
 void UIKitLogLine(std::string line) {
     foundation::dispatchPreconditionOnMain("UIKitLogLine");
-    std::fprintf(stderr, "%s\n", line.c_str());
+    foundation::writeLogLine(line);
     uikitLogStorage().push_back(std::move(line));
 }
 

@@ -302,4 +302,48 @@ void UIPickerView::wheelDidSettle(long component, long row) {
     if (auto delegate = delegate_.lock()) delegate->pickerViewDidSelectRow(*this, row, component);
 }
 
+std::optional<std::string> UIPickerView::accessibilityTitleForRow(long row, long component) {
+    ensureLoaded();
+    if (component < 0 || component >= static_cast<long>(wheels_.size())) return std::nullopt;
+    if (row < 0 || row >= wheels_[component]->rows) return std::nullopt;
+    auto readView = [](const UIViewPtr& view) -> std::optional<std::string> {
+        if (!view) return std::nullopt;
+        if (auto label = view->accessibilityLabel(); label && !label->empty()) return label;
+        if (auto* text = dynamic_cast<UILabel*>(view.get()); text && text->text()) return text->text();
+        for (const auto& child : view->subviews()) {
+            auto* inner = dynamic_cast<UILabel*>(child.get());
+            if (inner && inner->text() && !inner->text()->empty()) return inner->text();
+        }
+        return std::nullopt;
+    };
+    // A row on the wheel reads as it shows.
+    if (auto shown = viewForRow(row, component)) {
+        if (auto text = readView(shown)) return text;
+    }
+    auto delegate = delegate_.lock();
+    if (!delegate) return std::string("?");
+    if (auto view = delegate->pickerViewViewForRow(*this, row, component, nullptr)) return readView(view).value_or("?");
+    if (auto attributed = delegate->pickerViewAttributedTitleForRow(*this, row, component)) return attributed->string();
+    return delegate->pickerViewTitleForRow(*this, row, component).value_or("?");
+}
+
+std::vector<UIAccessibilityElement> UIPickerView::accessibilityElements() const {
+    // Reading the titles asks the data source and delegate, which take the picker itself.
+    auto& self = const_cast<UIPickerView&>(*this);
+    self.ensureLoaded();
+    std::vector<UIAccessibilityElement> elements;
+    for (long c = 0; c < static_cast<long>(wheels_.size()); ++c) {
+        const auto& wheel = *wheels_[c];
+        UIAccessibilityElement element;
+        element.label = accessibilityLabel();
+        element.identifier = accessibilityIdentifier();
+        if (wheel.rows > 0) element.value = self.accessibilityTitleForRow(wheel.selected, c);
+        element.traits = UIAccessibilityTraitAdjustable;
+        if (!isUserInteractionEnabled()) element.traits |= UIAccessibilityTraitNotEnabled;
+        element.frame = wheel.frame();
+        elements.push_back(std::move(element));
+    }
+    return elements;
+}
+
 }  // namespace uikit

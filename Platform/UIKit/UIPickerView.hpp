@@ -7,7 +7,11 @@
 // and a tap on another row turns the wheel to it; selecting in code moves
 // the wheel and tells nobody. Rows that leave the
 // wheel give their views back, and the next row asked for is offered one for
-// reuse. Counts are read on first use and on reload. Main thread only.
+// reuse. Counts are read on first use and on reload.
+//
+// Readers see one adjustable element per wheel, labelled with the picker's
+// accessibility label and valued with the selected row's title; the rows
+// themselves are no elements. Main thread only.
 
 #include <map>
 #include <memory>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "Platform/Foundation/NSAttributedString.hpp"
+#include "Platform/UIKit/UIAccessibilityContainer.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {
@@ -53,7 +58,7 @@ public:
     virtual void pickerViewDidSelectRow(UIPickerView&, long /*row*/, long /*component*/) {}
 };
 
-class UIPickerView : public UIView {
+class UIPickerView : public UIView, public UIAccessibilityContainer {
 public:
     /// Rows are this high unless the delegate says otherwise.
     static constexpr CGFloat defaultRowHeight = 32;
@@ -87,6 +92,13 @@ public:
     std::shared_ptr<UIView> wheelForComponent(long component);
 
     void layoutSubviews() override;
+
+    /// What a reader reads for a row: its title (of the attributed title, the title, or the
+    /// row view's accessibility label or text), else "?"; none for a row that does not exist.
+    std::optional<std::string> accessibilityTitleForRow(long row, long component);
+    bool isAccessibilityElement() const override { return false; }
+    /// One element per wheel, in the picker's coordinates.
+    std::vector<UIAccessibilityElement> accessibilityElements() const override;
 
 private:
     friend class UIPickerViewWheel;

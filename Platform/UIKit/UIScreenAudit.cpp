@@ -7,6 +7,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 
 namespace uikit {
 
@@ -66,6 +67,11 @@ coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& wind
         context->setFillColor(UIColor::systemBackgroundColor().resolvedColor(window->traitCollection()).cgColor());
         context->fill({0, 0, bounds.width(), bounds.height()});
         window->drawHierarchy(bounds, true);
+        // The keyboard is no view of the window: it lies over the key window, at its own frame on the screen.
+        if (UIKeyboard::isVisible() && window == UIWindow::keyWindow()) {
+            auto keyboard = UIKeyboard::frame().offsetBy(-window->frame().minX(), -window->frame().minY());
+            UIKeyboard::draw(keyboard, window->traitCollection());
+        }
     }
     return context->makeImage();
 }

@@ -108,7 +108,11 @@ enum UIAccessibilityTraits : unsigned long long {
     UIAccessibilityTraitSearchField = 1ull << 10,
     UIAccessibilityTraitAdjustable = 1ull << 12,
     UIAccessibilityTraitHeader = 1ull << 16,
+    /// An element that takes typed text (a field drawn by a view that is not itself a text input).
+    UIAccessibilityTraitTextEntry = 1ull << 18,
     UIAccessibilityTraitTabBar = 1ull << 28,
+    /// A button with an on and off state; its value is "1" or "0".
+    UIAccessibilityTraitToggleButton = 1ull << 53,
 };
 
 inline constexpr CGFloat UIViewNoIntrinsicMetric = -1;

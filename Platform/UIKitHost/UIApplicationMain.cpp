@@ -13,8 +13,11 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
@@ -115,6 +118,11 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
         std::cerr << "error: the principal class is UIApplication, not " << *principalClassName << "\n";
         return 2;
     }
+    // Standard output is the screen's: the system's log lines go to the application's log file,
+    // and to standard error only when asked.
+    foundation::setLogDestination({foundation::Sandbox::libraryDirectory() + "/Logs/" +
+                                       foundation::ProcessInfo::processInfo().processName() + ".log",
+                                   options.value().verbose});
     // The clock is chosen before anything reads it.
     if (options.value().manualClock) foundation::Clock::install(std::make_shared<foundation::ManualClock>());
     prepareHostDevice(options.value());
@@ -145,7 +153,8 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     }
     session.finish();
     std::cout << std::flush;
-    if (status == 0 && session.hasFailures() && options.value().script) status = 1;
+    // A failed expectation fails a script; an audit finding fails any session.
+    if (status == 0 && ((session.hasFailures() && options.value().script) || session.hasAuditFindings())) status = 1;
     return status;
 }
 

@@ -18,7 +18,11 @@ foundation::ErrorPtr hostOptionError(std::string message) {
 
 std::string_view hostUsage() {
     return "options: --script FILE  --screenshots DIR  --manual-clock  --device phone|pad\n"
-           "         --language en|de|fr|it  --dark";
+           "         --language en|de|fr|it  --dark\n"
+           "         --audit    audit every screen printed; a finding prints as \"audit: ...\" and fails\n"
+           "                    the script (and the exit status)\n"
+           "         --verbose  the system's log lines also on standard error (they always go to\n"
+           "                    <home>/Library/Logs/<program>.log; standard output shows the screen alone)";
 }
 
 foundation::Result<UIHostOptions> parseHostOptions(const std::vector<std::string>& arguments) {
@@ -34,6 +38,10 @@ foundation::Result<UIHostOptions> parseHostOptions(const std::vector<std::string
             options.manualClock = true;
         } else if (option == "--dark") {
             options.dark = true;
+        } else if (option == "--audit") {
+            options.audit = true;
+        } else if (option == "--verbose") {
+            options.verbose = true;
         } else if (option == "--script" || option == "--screenshots" || option == "--device" ||
                    option == "--language") {
             auto given = value();

@@ -1,7 +1,8 @@
 #pragma once
 // The host's command line: where commands come from, where screenshots go,
-// which clock runs, and the device, language and appearance the application
-// starts with.
+// which clock runs, the device, language and appearance the application
+// starts with, whether each printed screen is audited, and whether the
+// system's log lines also reach the terminal.
 
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct UIHostOptions {
     UIHostDevice device = UIHostDevice::phone;
     std::string language = "en";
     bool dark = false;
+    /// Every printed screen is audited; a finding fails the session.
+    bool audit = false;
+    /// The system's log lines go to standard error as well as to the log file.
+    bool verbose = false;
 };
 
 /// The usage text of the options.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 
 #include "Platform/Foundation/MainThread.hpp"
@@ -10,6 +9,8 @@
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UIPageViewController.hpp"
+#include "Platform/UIKit/UIPickerView.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
@@ -57,13 +58,18 @@ UIViewPtr hostTopModalView(const UIViewPtr& view) {
 std::string hostQuoted(const std::optional<std::string>& text) { return "\"" + text.value_or("") + "\""; }
 
 bool hostIsTextInput(const UIScreenElement& e) {
-    return dynamic_cast<uikit::UIKeyInput*>(e.view.get()) || e.hasTrait(uikit::UIAccessibilityTraitSearchField);
+    // A view that draws several elements (a hosted declarative view) takes keys for its field alone.
+    return (!e.part && dynamic_cast<uikit::UIKeyInput*>(e.view.get())) ||
+           e.hasTrait(uikit::UIAccessibilityTraitSearchField) || e.hasTrait(uikit::UIAccessibilityTraitTextEntry);
 }
+
+bool hostIsWheel(const UIScreenElement& e) { return e.part && dynamic_cast<uikit::UIPickerView*>(e.view.get()); }
 
 bool hostIsInteractive(const UIScreenElement& e) {
     using namespace uikit;
     if (e.hasTrait(UIAccessibilityTraitButton) || e.hasTrait(UIAccessibilityTraitLink) ||
-        e.hasTrait(UIAccessibilityTraitAdjustable) || hostIsTextInput(e))
+        e.hasTrait(UIAccessibilityTraitAdjustable) || e.hasTrait(UIAccessibilityTraitToggleButton) ||
+        hostIsTextInput(e))
         return true;
     if (dynamic_cast<UIControl*>(e.view.get())) return true;
     // A label or image that takes gestures (a swipeable page, a tappable photo).
@@ -85,6 +91,10 @@ std::string hostInteractiveText(const UIScreenElement& e) {
     if (auto* toggle = dynamic_cast<UISwitch*>(e.view.get()); toggle && !e.part) {
         return "switch " + hostQuoted(e.label) + (toggle->isOn() ? " on" : " off");
     }
+    if (e.hasTrait(UIAccessibilityTraitToggleButton))
+        return "switch " + hostQuoted(e.label) + (e.value == std::optional<std::string>("1") ? " on" : " off");
+    if (hostIsWheel(e))
+        return "wheel " + (e.label ? hostQuoted(e.label) + " " : std::string()) + "= " + hostQuoted(e.value);
     if (e.hasTrait(UIAccessibilityTraitAdjustable))
         return e.label.value_or("adjustable") + " = " + e.value.value_or("");
     std::string text = e.label.value_or(e.identifier.value_or("?"));
@@ -100,10 +110,10 @@ std::string hostPlainText(const UIScreenElement& e) {
     return text;
 }
 
-UIScreenElement hostElementOfView(const UIViewPtr& view, const uikit::CGRect& windowBounds) {
+UIScreenElement hostElementOfView(const UIViewPtr& view, const std::shared_ptr<uikit::UIWindow>& window) {
     UIScreenElement e;
     e.view = view;
-    e.frame = view->convertRectToView(view->bounds(), nullptr).intersection(windowBounds);
+    e.frame = UIHostScreen::unobscuredFrame(view->convertRectToView(view->bounds(), nullptr), window);
     return e;
 }
 
@@ -119,8 +129,7 @@ std::string hostRowsDescription(uikit::UITableView& table, const std::shared_ptr
     for (const auto& cell : table.visibleCells()) {
         if (!hostViewShows(*cell)) continue;
         auto path = table.indexPathForCell(*cell);
-        if (path && UIHostScreen::reachablePoint(hostElementOfView(cell, window->bounds()), window))
-            visible.push_back(*path);
+        if (path && UIHostScreen::reachablePoint(hostElementOfView(cell, window), window)) visible.push_back(*path);
     }
     if (visible.empty()) return total == 0 ? "no rows" : "rows 0 of " + std::to_string(total);
     auto flat = [&](const uikit::IndexPath& p) {
@@ -132,17 +141,204 @@ std::string hostRowsDescription(uikit::UITableView& table, const std::shared_ptr
            std::to_string(total);
 }
 
+/// A scroll view that turns pages sideways (a gallery, a page view controller's pages).
+bool hostIsPagingView(const uikit::UIView& view) {
+    auto* scroll = dynamic_cast<const uikit::UIScrollView*>(&view);
+    return scroll && scroll->isPagingEnabled() && scroll->contentSize().width > scroll->bounds().width() + 0.5;
+}
+
+/// "page 2 of 5" for a paging view whose pages are all laid out; a page view
+/// controller's pages come one at a time, so its count is unknown.
+std::string hostPagesDescription(const uikit::UIScrollView& pages) {
+    if (auto root = pages.superview();
+        root && std::dynamic_pointer_cast<uikit::UIPageViewController>(root->nextResponder()))
+        return {};
+    auto width = pages.bounds().width();
+    if (width <= 0) return {};
+    auto count = static_cast<long>(std::lround(pages.contentSize().width / width));
+    auto page = static_cast<long>(std::lround(pages.contentOffset().x / width)) + 1;
+    return "page " + std::to_string(std::clamp(page, 1L, std::max(count, 1L))) + " of " + std::to_string(count);
+}
+
+/// What groups elements in the tree: a list, one of its rows, a set of pages.
+struct HostContainer {
+    UIHostTarget::Kind kind;
+    UIViewPtr view;
+};
+
+/// The containers around `view` (and the view itself, when it is one), outermost first.
+std::vector<HostContainer> hostContainersOf(const UIViewPtr& view) {
+    std::vector<HostContainer> containers;
+    for (auto v = view; v; v = v->superview()) {
+        if (std::dynamic_pointer_cast<uikit::UITableViewCell>(v)) {
+            if (hostAncestorOfKind<uikit::UITableView>(v->superview()))
+                containers.push_back({UIHostTarget::Kind::row, v});
+        } else if (std::dynamic_pointer_cast<uikit::UITableView>(v)) {
+            containers.push_back({UIHostTarget::Kind::list, v});
+        } else if (hostIsPagingView(*v)) {
+            containers.push_back({UIHostTarget::Kind::pages, v});
+        }
+    }
+    std::reverse(containers.begin(), containers.end());
+    return containers;
+}
+
+/// A node of the tree before printing: a container with what lies in it, or one element.
+struct HostNode {
+    std::optional<HostContainer> container;
+    const UIScreenElement* element = nullptr;
+    uikit::CGRect frame;
+    std::vector<HostNode> children;
+};
+
+HostNode& hostChildFor(HostNode& parent, const HostContainer& container,
+                       const std::shared_ptr<uikit::UIWindow>& window) {
+    for (auto& child : parent.children) {
+        if (child.container && child.container->view == container.view) return child;
+    }
+    HostNode node;
+    node.container = container;
+    node.frame = hostElementOfView(container.view, window).frame;
+    parent.children.push_back(std::move(node));
+    return parent.children.back();
+}
+
+/// Orders nodes as a person reads them: top to bottom, and leading to trailing
+/// among nodes on one line (whose middles lie within the first one's height).
+void hostOrderForReading(std::vector<HostNode>& nodes) {
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const HostNode& a, const HostNode& b) { return a.frame.minY() < b.frame.minY(); });
+    for (std::size_t first = 0; first < nodes.size();) {
+        const auto line = nodes[first].frame;
+        auto end = first + 1;
+        while (end < nodes.size() && nodes[end].frame.midY() > line.minY() && nodes[end].frame.midY() < line.maxY())
+            ++end;
+        std::stable_sort(nodes.begin() + static_cast<std::ptrdiff_t>(first),
+                         nodes.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const HostNode& a, const HostNode& b) { return a.frame.minX() < b.frame.minX(); });
+        first = end;
+    }
+    for (auto& node : nodes) hostOrderForReading(node.children);
+}
+
+/// Every shown paging view under `view`, with or without elements on its page.
+void collectHostPagingViews(const UIViewPtr& view, std::vector<UIViewPtr>& out) {
+    if (!hostViewShows(*view)) return;
+    if (hostIsPagingView(*view)) out.push_back(view);
+    for (const auto& child : view->subviews()) collectHostPagingViews(child, out);
+}
+
 std::size_t hostDisplayWidth(const std::string& text) {
     std::size_t width = 0;
     for (unsigned char c : text) width += (c & 0xC0) != 0x80;
     return width;
 }
 
+/// Prints the body of the tree into lines.
+class HostTreePrinter {
+public:
+    HostTreePrinter(const std::shared_ptr<uikit::UIWindow>& window, std::vector<HostTreeLine>& lines)
+        : window_(window), lines_(lines) {}
+
+    void print(const HostNode& node, int indent) {
+        if (node.element) return printElement(*node.element, indent);
+        if (!node.container) {
+            for (const auto& child : node.children) print(child, indent);
+            return;
+        }
+        breakRun();
+        const auto& [kind, view] = *node.container;
+        UIHostTarget target{kind, hostElementOfView(view, window_), {}, false};
+        target.scrollView = hostAncestorOfKind<uikit::UIScrollView>(view);
+        if (kind == UIHostTarget::Kind::list) {
+            auto& table = static_cast<uikit::UITableView&>(*view);
+            lines_.push_back({indent, {{target, "list"}, {std::nullopt, hostRowsDescription(table, window_)}}});
+        } else if (kind == UIHostTarget::Kind::pages) {
+            auto description = hostPagesDescription(static_cast<uikit::UIScrollView&>(*view));
+            HostTreeLine line{indent, {{target, "pages"}}};
+            if (!description.empty()) line.pieces.push_back({std::nullopt, description});
+            lines_.push_back(std::move(line));
+        } else {
+            // A row: its texts join its line, its controls go below it.
+            target.scrollView = hostAncestorOfKind<uikit::UITableView>(view->superview());
+            lines_.push_back({indent, {{target, ""}}});
+            auto rowLine = lines_.size() - 1;
+            for (const auto& child : node.children) {
+                if (child.element && !hostIsInteractive(*child.element)) {
+                    auto plain = hostPlainText(*child.element);
+                    auto& text = lines_[rowLine].pieces.front().text;
+                    if (!plain.empty()) text += (text.empty() ? "" : " \u00b7 ") + plain;
+                    continue;
+                }
+                print(child, indent + 1);
+            }
+            breakRun();
+            return;
+        }
+        for (const auto& child : node.children) print(child, indent + 1);
+        breakRun();
+    }
+
+private:
+    void breakRun() {
+        lastButton_ = nullptr;
+        lastSegments_ = nullptr;
+    }
+
+    void printElement(const UIScreenElement& e, int indent) {
+        UIHostTarget target{UIHostTarget::Kind::element, e, {}, hostIsTextInput(e)};
+        target.scrollView = hostAncestorOfKind<uikit::UIScrollView>(e.view->superview());
+        const UIScreenElement* previousButton = std::exchange(lastButton_, nullptr);
+        if (auto segments = std::dynamic_pointer_cast<uikit::UISegmentedControl>(e.view); segments && e.part) {
+            std::string text = e.label.value_or("?") + hostStateSuffix(e);
+            if (segments == lastSegments_ && !lines_.empty()) {
+                lines_.back().pieces.push_back({target, text});
+            } else {
+                lines_.push_back({indent, {{std::nullopt, "segments:"}, {target, text}}});
+                lastSegments_ = segments;
+            }
+            return;
+        }
+        lastSegments_ = nullptr;
+        if (hostIsInteractive(e)) {
+            // Buttons side by side (an alert's actions, a row of choices) share a line.
+            bool besidePrevious = previousButton && e.hasTrait(uikit::UIAccessibilityTraitButton) &&
+                                  previousButton->view->superview() == e.view->superview() &&
+                                  std::abs(previousButton->frame.midY() - e.frame.midY()) < 1 && !lines_.empty();
+            auto text = hostInteractiveText(e) + hostStateSuffix(e);
+            if (besidePrevious) {
+                lines_.back().pieces.push_back({target, text});
+            } else {
+                lines_.push_back({indent, {{target, text}}});
+            }
+            if (e.hasTrait(uikit::UIAccessibilityTraitButton)) lastButton_ = &e;
+            return;
+        }
+        if (auto plain = hostPlainText(e); !plain.empty()) lines_.push_back({indent, {{std::nullopt, plain}}});
+    }
+
+    std::shared_ptr<uikit::UIWindow> window_;
+    std::vector<HostTreeLine>& lines_;
+    const UIScreenElement* lastButton_ = nullptr;
+    std::shared_ptr<uikit::UISegmentedControl> lastSegments_;
+};
+
 }  // namespace
+
+uikit::CGRect UIHostScreen::unobscuredFrame(uikit::CGRect frame, const std::shared_ptr<uikit::UIWindow>& window) {
+    auto visible = frame.intersection(window->bounds());
+    if (visible.width() <= 0 || visible.height() <= 0) return {};
+    if (uikit::UIKeyboard::isVisible() && window == uikit::UIWindow::keyWindow()) {
+        auto keyboardTop = uikit::UIKeyboard::frame().minY() - window->frame().minY();
+        if (visible.minY() >= keyboardTop) return {};
+        if (visible.maxY() > keyboardTop) visible.size.height = keyboardTop - visible.minY();
+    }
+    return visible;
+}
 
 std::optional<uikit::CGPoint> UIHostScreen::reachablePoint(const UIScreenElement& element,
                                                            const std::shared_ptr<uikit::UIWindow>& window) {
-    auto frame = element.frame.intersection(window->bounds());
+    auto frame = unobscuredFrame(element.frame, window);
     if (frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
     auto reaches = [&](uikit::CGPoint point) {
         auto hit = window->hitTest(point);
@@ -175,109 +371,73 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
     }
     uikit::UIScreenDriver driver(window);
     auto elements = driver.snapshot();
-    // What a bar or another view covers entirely is out of a person's reach.
+    // What a bar, another view or the keyboard covers entirely is out of a person's reach.
     std::erase_if(elements, [&](const UIScreenElement& e) { return !reachablePoint(e, window); });
-    auto bounds = window->bounds();
     auto modal = hostTopModalView(window);
 
-    HostTreeLine navLine, tabLine;
-    std::vector<HostTreeLine> body;
-    std::shared_ptr<uikit::UITableView> lastTable;
-    std::shared_ptr<uikit::UITableViewCell> lastCell;
-    std::size_t rowLine = 0;
-    std::shared_ptr<uikit::UISegmentedControl> lastSegments;
-    const UIScreenElement* lastButton = nullptr;
-
+    std::vector<const UIScreenElement*> navigation, tabs;
+    HostNode body;
     for (const auto& e : elements) {
-        // Set again below only when this element is a button of the body.
-        const UIScreenElement* previousButton = std::exchange(lastButton, nullptr);
-        UIHostTarget target{UIHostTarget::Kind::element, e, {}, hostIsTextInput(e)};
-        target.scrollView = hostAncestorOfKind<uikit::UIScrollView>(e.view->superview());
-        const bool interactive = hostIsInteractive(e);
+        if (hostAncestorOfKind<uikit::UITabBar>(e.view)) {
+            tabs.push_back(&e);
+            continue;
+        }
+        if (hostAncestorOfKind<uikit::UINavigationBar>(e.view)) {
+            navigation.push_back(&e);
+            continue;
+        }
+        auto* node = &body;
+        for (const auto& container : hostContainersOf(e.view)) node = &hostChildFor(*node, container, window);
+        HostNode leaf;
+        leaf.element = &e;
+        leaf.frame = e.frame;
+        node->children.push_back(std::move(leaf));
+    }
+    // Pages show even when nothing on them is an element (a picture without a label).
+    std::vector<UIViewPtr> pagingViews;
+    collectHostPagingViews(modal ? modal : UIViewPtr(window), pagingViews);
+    for (const auto& pages : pagingViews) {
+        if (!reachablePoint(hostElementOfView(pages, window), window)) continue;
+        auto* node = &body;
+        for (const auto& container : hostContainersOf(pages)) node = &hostChildFor(*node, container, window);
+    }
+    hostOrderForReading(body.children);
+    auto byLeading = [](const UIScreenElement* a, const UIScreenElement* b) {
+        return a->frame.minX() < b->frame.minX();
+    };
+    std::stable_sort(navigation.begin(), navigation.end(), byLeading);
+    std::stable_sort(tabs.begin(), tabs.end(), byLeading);
 
-        if (auto bar = hostAncestorOfKind<uikit::UITabBar>(e.view)) {
-            screen.tabBar_ = bar;
-            target.kind = UIHostTarget::Kind::tab;
-            std::string text = e.label.value_or("?");
-            const auto& buttons = bar->itemButtons();
-            auto button = std::find(buttons.begin(), buttons.end(), e.view);
-            auto index = static_cast<std::size_t>(button - buttons.begin());
-            bool selected =
-                e.hasTrait(uikit::UIAccessibilityTraitSelected) ||
-                (button != buttons.end() && index < bar->items().size() && bar->items()[index] == bar->selectedItem());
-            if (selected) text = "*" + text + "*";
-            if (e.value && !e.value->empty()) text += " (" + *e.value + ")";
-            tabLine.pieces.push_back({target, text});
-            continue;
-        }
-        if (auto bar = hostAncestorOfKind<uikit::UINavigationBar>(e.view)) {
-            if (interactive) {
-                std::string text = hostInteractiveText(e);
-                if (e.view == bar->backButton()) {
-                    navLine.pieces.insert(navLine.pieces.begin(), {target, "< " + text + hostStateSuffix(e)});
-                } else {
-                    navLine.pieces.push_back({target, text + hostStateSuffix(e)});
-                }
-            } else {
-                navLine.pieces.push_back({std::nullopt, hostPlainText(e)});
-            }
-            continue;
-        }
-        auto cell = hostAncestorOfKind<uikit::UITableViewCell>(e.view);
-        auto table = cell ? hostAncestorOfKind<uikit::UITableView>(cell->superview()) : nullptr;
-        if (table) {
-            if (table != lastTable) {
-                UIHostTarget list{UIHostTarget::Kind::list, hostElementOfView(table, bounds), table, false};
-                body.push_back({0, {{list, "list"}, {std::nullopt, hostRowsDescription(*table, window)}}});
-                lastTable = table;
-                lastCell = nullptr;
-            }
-            if (cell != lastCell) {
-                UIHostTarget row{UIHostTarget::Kind::row, hostElementOfView(cell, bounds), table, false};
-                body.push_back({1, {{row, ""}}});
-                rowLine = body.size() - 1;
-                lastCell = cell;
-            }
-            if (!interactive) {
-                auto& text = body[rowLine].pieces.front().text;
-                auto plain = hostPlainText(e);
-                if (!plain.empty()) text += (text.empty() ? "" : " \u00b7 ") + plain;
-                continue;
-            }
-            body.push_back({2, {{target, hostInteractiveText(e) + hostStateSuffix(e)}}});
-            continue;
-        }
-        lastTable = nullptr;
-        lastCell = nullptr;
-
-        if (auto segments = std::dynamic_pointer_cast<uikit::UISegmentedControl>(e.view); segments && e.part) {
-            std::string text = e.label.value_or("?");
-            if (segments == lastSegments && !body.empty()) {
-                body.back().pieces.push_back({target, text + hostStateSuffix(e)});
-            } else {
-                body.push_back({0, {{std::nullopt, "segments:"}, {target, text + hostStateSuffix(e)}}});
-                lastSegments = segments;
-            }
-            continue;
-        }
-        lastSegments = nullptr;
-        if (interactive) {
-            // Buttons side by side (an alert's actions, a row of choices) share a line.
-            bool besidePrevious = previousButton && e.hasTrait(uikit::UIAccessibilityTraitButton) &&
-                                  previousButton->view->superview() == e.view->superview() &&
-                                  std::abs(previousButton->frame.midY() - e.frame.midY()) < 1 && !body.empty();
-            if (besidePrevious) {
-                body.back().pieces.push_back({target, hostInteractiveText(e) + hostStateSuffix(e)});
-            } else {
-                body.push_back({0, {{target, hostInteractiveText(e) + hostStateSuffix(e)}}});
-            }
-            if (e.hasTrait(uikit::UIAccessibilityTraitButton)) lastButton = &e;
-            continue;
-        }
-        if (auto plain = hostPlainText(e); !plain.empty()) {
-            body.push_back({0, {{std::nullopt, plain}}});
+    HostTreeLine navLine, tabLine;
+    for (const auto* e : navigation) {
+        auto bar = hostAncestorOfKind<uikit::UINavigationBar>(e->view);
+        UIHostTarget target{UIHostTarget::Kind::element, *e, {}, hostIsTextInput(*e)};
+        if (!hostIsInteractive(*e)) {
+            if (auto plain = hostPlainText(*e); !plain.empty()) navLine.pieces.push_back({std::nullopt, plain});
+        } else if (e->view == bar->backButton()) {
+            navLine.pieces.insert(navLine.pieces.begin(),
+                                  {target, "< " + hostInteractiveText(*e) + hostStateSuffix(*e)});
+        } else {
+            navLine.pieces.push_back({target, hostInteractiveText(*e) + hostStateSuffix(*e)});
         }
     }
+    for (const auto* e : tabs) {
+        auto bar = hostAncestorOfKind<uikit::UITabBar>(e->view);
+        screen.tabBar_ = bar;
+        UIHostTarget target{UIHostTarget::Kind::tab, *e, {}, false};
+        std::string text = e->label.value_or("?");
+        const auto& buttons = bar->itemButtons();
+        auto button = std::find(buttons.begin(), buttons.end(), e->view);
+        auto index = static_cast<std::size_t>(button - buttons.begin());
+        bool selected =
+            e->hasTrait(uikit::UIAccessibilityTraitSelected) ||
+            (button != buttons.end() && index < bar->items().size() && bar->items()[index] == bar->selectedItem());
+        if (selected) text = "*" + text + "*";
+        if (e->value && !e->value->empty()) text += " (" + *e->value + ")";
+        tabLine.pieces.push_back({target, text});
+    }
+    std::vector<HostTreeLine> bodyLines;
+    HostTreePrinter(window, bodyLines).print(body, 0);
 
     // Number in printing order: the navigation bar, the body, the tab bar.
     auto render = [&](const HostTreeLine& line) {
@@ -298,7 +458,7 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
     };
     std::vector<std::string> lines;
     if (!navLine.pieces.empty()) lines.push_back(render(navLine));
-    for (const auto& line : body) lines.push_back(render(line));
+    for (const auto& line : bodyLines) lines.push_back(render(line));
     if (!tabLine.pieces.empty()) {
         tabLine.pieces.insert(tabLine.pieces.begin(), HostTreePiece{std::nullopt, "tabs:"});
         lines.push_back(render(tabLine));

@@ -1,15 +1,11 @@
 #include "Platform/UIKitHost/UIHostScreenshot.hpp"
 
-#include <cmath>
-#include <limits>
-
-#include "Platform/CoreGraphics/CGContext.hpp"
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/MainThread.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 
 namespace uikithost {
 
@@ -30,71 +26,65 @@ bool hostViewHasContent(const uikit::UIView& view) {
     return intrinsic.width > 0 || intrinsic.height > 0;
 }
 
-struct HostPlacedView {
-    uikit::UIViewPtr view;
-    uikit::CGRect originalFrame;
-};
-
-/// Gives every visible view with content but an empty frame a place under its previous sibling.
-void placeHostEmptyFramedViews(const uikit::UIViewPtr& view, std::vector<HostPlacedView>& placed) {
-    if (view->isHidden()) return;
-    const auto& children = view->subviews();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const auto& child = children[i];
-        auto frame = child->frame();
-        if (i > 0 && !child->isHidden() && (frame.width() <= 0 || frame.height() <= 0) && hostViewHasContent(*child)) {
-            auto width = std::max<uikit::CGFloat>(view->bounds().width() - 16, 1);
-            auto fitting = child->sizeThatFits({width, std::numeric_limits<uikit::CGFloat>::infinity()});
-            auto height = std::isfinite(fitting.height) && fitting.height > 0 ? fitting.height : 44;
-            placed.push_back({child, frame});
-            child->setFrame({8, children[i - 1]->frame().maxY(), width, height});
-            child->layoutIfNeeded();
-        }
-        placeHostEmptyFramedViews(child, placed);
+/// Whether the view's own constraints hold its width or height at 0: it is folded away on purpose.
+bool hostViewHasZeroSizeConstraint(const uikit::UIView& view) {
+    for (const auto& constraint : view.constraints()) {
+        auto attribute = constraint->firstAttribute();
+        if ((attribute == uikit::NSLayoutAttribute::width || attribute == uikit::NSLayoutAttribute::height) &&
+            constraint->relation() == uikit::NSLayoutRelation::equal && constraint->secondItem().isNull() &&
+            constraint->constant() == 0 && constraint->firstItem().view.lock().get() == &view)
+            return true;
     }
+    return false;
+}
+
+/// "UILayoutContainerView[0]/UILabel[2]": the view's place under the window.
+std::string hostViewPath(const uikit::UIViewPtr& view) {
+    std::string path;
+    for (auto v = view; v; v = v->superview()) {
+        auto parent = v->superview();
+        std::string step = v->className();
+        if (auto scope = step.rfind("::"); scope != std::string::npos) step.erase(0, scope + 2);
+        if (parent) {
+            const auto& siblings = parent->subviews();
+            auto index = std::find(siblings.begin(), siblings.end(), v) - siblings.begin();
+            step += "[" + std::to_string(index) + "]";
+        }
+        path = path.empty() ? step : step + "/" + path;
+    }
+    return path;
+}
+
+/// Every visible view with content but an empty frame, outside views collapsed on purpose.
+void collectHostEmptyFramedViews(const uikit::UIViewPtr& view, std::vector<std::string>& out) {
+    if (view->isHidden() || view->alpha() < 0.01) return;
+    auto frame = view->frame();
+    if (frame.width() <= 0 || frame.height() <= 0) {
+        if (view->clipsToBounds() || hostViewHasZeroSizeConstraint(*view)) return;
+        if (hostViewHasContent(*view)) {
+            out.push_back(hostViewPath(view) + " has content but an empty frame: it does not show");
+            return;
+        }
+    }
+    for (const auto& child : view->subviews()) collectHostEmptyFramedViews(child, out);
 }
 
 }  // namespace
 
-foundation::Result<UIHostScreenshot> renderHostScreenshot(const std::shared_ptr<uikit::UIWindow>& givenWindow,
-                                                          bool placeEmptyFramedViews) {
+foundation::Result<UIHostScreenshot> renderHostScreenshot(const std::shared_ptr<uikit::UIWindow>& givenWindow) {
     foundation::dispatchPreconditionOnMain("renderHostScreenshot");
     auto window = givenWindow ? givenWindow : uikit::UIWindow::keyWindow();
     if (!window) return hostScreenshotError(1, "no window to take a screenshot of");
-    auto bounds = window->bounds();
-    auto pixelWidth = static_cast<std::size_t>(std::lround(bounds.width() * UIHostScreenshotScale));
-    auto pixelHeight = static_cast<std::size_t>(std::lround(bounds.height() * UIHostScreenshotScale));
-    auto context = coregraphics::CGContext::createBitmap(pixelWidth, pixelHeight, UIHostScreenshotScale);
-    if (!context) return hostScreenshotError(2, "the window has no size to take a screenshot of");
-
     UIHostScreenshot shot;
-    std::vector<HostPlacedView> placed;
-    if (placeEmptyFramedViews) placeHostEmptyFramedViews(window, placed);
-    window->layoutIfNeeded();
-    {
-        uikit::UIGraphicsContextScope scope(*context);
-        context->setFillColor(
-            uikit::UIColor::systemBackgroundColor().resolvedColor(window->traitCollection()).cgColor());
-        context->fill({0, 0, bounds.width(), bounds.height()});
-        window->drawHierarchy(bounds, true);
-        context->setStrokeColor(coregraphics::CGColor{1, 0, 0, 1});
-        context->setLineWidth(2);
-        for (const auto& p : placed) {
-            context->stroke(p.view->convertRectToView(p.view->bounds(), nullptr));
-            shot.placedViews.push_back(p.view->className() +
-                                       " has content but an empty frame: drawn under its previous sibling");
-        }
-    }
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it) it->view->setFrame(it->originalFrame);
-    if (!placed.empty()) window->layoutIfNeeded();
-    shot.image = context->makeImage();
-    if (!shot.image) return hostScreenshotError(3, "the screenshot could not be drawn");
+    shot.image = uikit::renderWindowImage(window, UIHostScreenshotScale);
+    if (!shot.image) return hostScreenshotError(2, "the window has no size to take a screenshot of");
+    for (const auto& child : window->subviews()) collectHostEmptyFramedViews(child, shot.emptyFramedViews);
     return shot;
 }
 
 foundation::Result<UIHostScreenshot> writeHostScreenshot(const std::shared_ptr<uikit::UIWindow>& window,
-                                                         const std::string& path, bool placeEmptyFramedViews) {
-    auto shot = renderHostScreenshot(window, placeEmptyFramedViews);
+                                                         const std::string& path) {
+    auto shot = renderHostScreenshot(window);
     if (!shot) return shot.error();
     auto png = coregraphics::pngData(*shot->image);
     if (auto written = png.writeToFile(path, true); !written) {

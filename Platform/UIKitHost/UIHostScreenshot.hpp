@@ -1,11 +1,12 @@
 #pragma once
-// Screenshots of the key window: the window's layer tree drawn through
-// drawHierarchy into a bitmap at scale 2 over the system background, written
-// as PNG. Views draw themselves with the real fonts and framed views never
-// move. A view that has content but an empty frame (a forgotten size) would
-// not show at all; with placement on, it is drawn under its previous sibling
-// (the parent's width less 16 points, its fitting height), outlined in red and
-// reported, and its frame is put back afterwards. Main thread only.
+// Screenshots of the key window: the window drawn by uikit::renderWindowImage
+// (its views over the system background, and the keyboard while it shows) at
+// scale 2, written as PNG. Views draw themselves with the real fonts, and
+// nothing is moved for the picture: a view that has content but an empty frame
+// (a forgotten size) does not show, and is reported in a line for each such
+// view, as the screen audit's empty-frame check reports it. A view collapsed on
+// purpose (one that clips to its bounds, or has a size constraint of 0) is
+// no fault, and neither is what lies inside it. Main thread only.
 
 #include <cstddef>
 #include <memory>
@@ -22,15 +23,14 @@ inline constexpr double UIHostScreenshotScale = 2;
 
 struct UIHostScreenshot {
     coregraphics::CGImagePtr image;
-    /// One line for each view placed under its previous sibling.
-    std::vector<std::string> placedViews;
+    /// One line for each visible view with content but an empty frame.
+    std::vector<std::string> emptyFramedViews;
 };
 
 /// Draws `window` (the key window when null); an error without a window or for an empty one.
-foundation::Result<UIHostScreenshot> renderHostScreenshot(const std::shared_ptr<uikit::UIWindow>& window,
-                                                          bool placeEmptyFramedViews);
+foundation::Result<UIHostScreenshot> renderHostScreenshot(const std::shared_ptr<uikit::UIWindow>& window);
 /// Renders and writes the PNG to `path` (atomically).
 foundation::Result<UIHostScreenshot> writeHostScreenshot(const std::shared_ptr<uikit::UIWindow>& window,
-                                                         const std::string& path, bool placeEmptyFramedViews);
+                                                         const std::string& path);
 
 }  // namespace uikithost

@@ -1,9 +1,11 @@
 #include "Platform/UIKitHost/UIHostSession.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "Platform/CoreLocation/CLLocationSource.hpp"
 #include "Platform/Foundation/Clock.hpp"
@@ -13,6 +15,8 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
@@ -90,6 +94,128 @@ bool hostTapElement(const uikit::UIScreenElement& element) {
     return true;
 }
 
+/// How long a finger rests before it lifts at the end of a scroll, so the content stops with it.
+constexpr double kHostRestBeforeLifting = 0.15;
+/// A gesture's moves per second of its duration.
+constexpr double kHostGestureStepsPerSecond = 33;
+
+int hostGestureSteps(double seconds) {
+    return std::clamp(static_cast<int>(std::lround(seconds * kHostGestureStepsPerSecond)), 2, 600);
+}
+
+/// A point of the element, given in its own coordinates, in the window's.
+uikit::CGPoint hostPointInElement(const uikit::UIScreenElement& element, uikit::CGPoint point) {
+    if (!element.part) return element.view->convertPointToView(point, nullptr);
+    return {element.frame.minX() + point.x, element.frame.minY() + point.y};
+}
+
+bool hostScrollsVertically(const uikit::UIScrollView& scroll) {
+    auto insets = scroll.adjustedContentInset();
+    return scroll.isScrollEnabled() &&
+           scroll.contentSize().height + insets.top + insets.bottom > scroll.bounds().height() + 0.5;
+}
+
+/// The list an element scrolls: the nearest scroll view around it that moves up and down.
+std::shared_ptr<uikit::UIScrollView> hostVerticalScroller(const uikit::UIViewPtr& view) {
+    for (auto v = view; v; v = v->superview()) {
+        auto scroll = std::dynamic_pointer_cast<uikit::UIScrollView>(v);
+        if (scroll && hostScrollsVertically(*scroll) && !std::dynamic_pointer_cast<uikit::UIPickerView>(v->superview()))
+            return scroll;
+    }
+    return nullptr;
+}
+
+/// The paging view that turns the page an element lies on.
+std::shared_ptr<uikit::UIScrollView> hostPagingView(const uikit::UIViewPtr& view) {
+    for (auto v = view; v; v = v->superview()) {
+        auto scroll = std::dynamic_pointer_cast<uikit::UIScrollView>(v);
+        if (scroll && scroll->isPagingEnabled() && scroll->contentSize().width > scroll->bounds().width() + 0.5)
+            return scroll;
+    }
+    return nullptr;
+}
+
+/// Moves a list by a page of what shows of it (less a little that stays in sight), as a finger
+/// would: a steady drag that comes to rest before it lifts, so the list does not glide on.
+/// Empty when the list cannot move that way; otherwise the distance moved.
+std::optional<uikit::CGFloat> hostScrollByPage(uikit::UIScrollView& scroll, uikit::UIScreenDirection direction) {
+    auto window = scroll.window();
+    if (!window) return std::nullopt;
+    auto frame = scroll.convertRectToView(scroll.bounds(), nullptr);
+    auto insets = scroll.adjustedContentInset();
+    uikit::CGRect content{frame.minX(), frame.minY() + insets.top, frame.width(),
+                          frame.height() - insets.top - insets.bottom};
+    auto viewport = content.intersection(UIHostScreen::unobscuredFrame(frame, window));
+    if (viewport.height() < 20 || viewport.width() <= 0) return std::nullopt;
+    const uikit::CGFloat overlap = std::min<uikit::CGFloat>(44, viewport.height() / 8);
+    const bool down = direction == uikit::UIScreenDirection::down;
+    const auto offset = scroll.contentOffset().y;
+    const auto room =
+        down ? scroll.contentSize().height + insets.bottom - scroll.bounds().height() - offset : offset + insets.top;
+    const auto distance = std::min(viewport.height() - overlap, room);
+    if (distance < 1) return std::nullopt;
+    // The finger moves against the content, through the middle of what shows.
+    const auto margin = (viewport.height() - distance) / 2;
+    uikit::CGPoint top{viewport.midX(), viewport.minY() + margin}, bottom{viewport.midX(), viewport.maxY() - margin};
+    auto from = down ? bottom : top, to = down ? top : bottom;
+    uikit::UIEventDriver touches(window);
+    constexpr int steps = 12;
+    touches.touchDown({from});
+    for (int i = 1; i <= steps; ++i) {
+        uikit::UIEventDriver::wait(0.4 / steps);
+        auto t = static_cast<uikit::CGFloat>(i) / steps;
+        touches.touchMove({{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+    }
+    uikit::UIEventDriver::wait(kHostRestBeforeLifting);
+    touches.touchMove({to});
+    touches.touchUp();
+    uikit::settle();
+    return distance;
+}
+
+/// Turns a wheel to the row titled `title` as a person would, tapping the row nearest to it on
+/// the wheel until it is chosen; what kept it from that row, if anything.
+std::optional<std::string> hostTurnWheel(uikit::UIPickerView& picker, long component, std::string_view title) {
+    long rows = picker.numberOfRowsInComponent(component);
+    long wanted = -1;
+    for (long row = 0; row < rows && wanted < 0; ++row) {
+        if (picker.accessibilityTitleForRow(row, component) == std::optional<std::string>(std::string(title)))
+            wanted = row;
+    }
+    if (wanted < 0) return "has no row \"" + std::string(title) + "\"";
+    auto wheel = picker.wheelForComponent(component);
+    auto window = picker.window();
+    const auto rowHeight = picker.rowSizeForComponent(component).height;
+    if (!wheel || !window || rowHeight <= 0) return std::string("is not on the screen");
+    for (long turns = 0; turns <= rows && picker.selectedRowInComponent(component) != wanted; ++turns) {
+        const auto selected = picker.selectedRowInComponent(component);
+        // The rows that show on the wheel, in its content's coordinates.
+        auto shown = wheel->bounds();
+        auto firstShown = static_cast<long>(std::ceil(shown.minY() / rowHeight));
+        auto lastShown = static_cast<long>(std::floor(shown.maxY() / rowHeight)) - 1;
+        auto next = std::clamp(wanted, std::max(firstShown, 0L), std::min(lastShown, rows - 1));
+        if (next == selected) break;
+        uikit::CGPoint centre{shown.midX(), (static_cast<uikit::CGFloat>(next) + 0.5) * rowHeight};
+        auto point = wheel->convertPointToView(centre, nullptr);
+        if (!UIHostScreen::unobscuredFrame(window->bounds(), window).contains(point))
+            return std::string("cannot be reached there");
+        uikit::UIEventDriver(window).tapAtPoint(point);
+        uikit::settle();
+    }
+    if (picker.selectedRowInComponent(component) != wanted) return std::string("does not turn");
+    return std::nullopt;
+}
+
+/// "X,Y" as a point.
+std::optional<uikit::CGPoint> hostParsePoint(std::string_view word) {
+    auto comma = word.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    auto x = hostParseDecimal(word.substr(0, comma));
+    auto y = hostParseDecimal(word.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return uikit::CGPoint{*x, *y};
+}
+
 }  // namespace
 
 UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApplication> application,
@@ -97,20 +223,25 @@ UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApp
     : options_(std::move(options)), application_(std::move(application)), out_(out) {}
 
 std::string_view UIHostSession::helpText() {
-    return "commands (N is a number of the screen):\n"
-           "  tap N                 tap element N\n"
+    return "commands (N is a number of the screen; X and Y are points in element N):\n"
+           "  tap N                 tap element N (a button, a row, a link)\n"
            "  type N TEXT           type TEXT into field N, a character at a time\n"
            "  paste N TEXT          paste TEXT into field N\n"
            "  clear N               delete the text of field N\n"
            "  return                press the return key\n"
            "  back                  tap the back button\n"
            "  tab K                 choose tab K (from 1)\n"
-           "  scroll N down|up      scroll list N (or what holds element N) by a page\n"
-           "  swipe N left|right    swipe across element N\n"
+           "  scroll N down|up      scroll list N (or the list of row or element N) by a page\n"
+           "  swipe N left|right    swipe across element N (on pages, turn the page)\n"
            "  select N              choose row, segment or tab N\n"
+           "  select N VALUE        turn wheel N to the row VALUE\n"
+           "  drag N X1 Y1 X2 Y2 [S]  drag a finger across element N in S seconds (0.3)\n"
+           "  drag N path X,Y X,Y ...  drag a finger along the points\n"
+           "  pinch N in|out        pinch element N with two fingers\n"
            "  wait S                let S seconds pass\n"
            "  wait-for TEXT         wait until TEXT shows (10 seconds at most)\n"
            "  expect TEXT           check that TEXT shows\n"
+           "  audit                 list what the screen audit finds on the screen\n"
            "  screenshot [FILE]     write a PNG of the screen\n"
            "  push FILE.json        deliver a push payload\n"
            "  open URL              hand a deep link to the application\n"
@@ -151,6 +282,16 @@ void UIHostSession::settleHost() {
 void UIHostSession::printTree() {
     screen_ = UIHostScreen::capture();
     out_ << screen_.text() << std::flush;
+    if (options_.audit) auditFindings_ += printAudit(false);
+}
+
+std::size_t UIHostSession::printAudit(bool asked) {
+    auto findings = uikit::auditScreen(uikit::UIWindow::keyWindow());
+    // Asked for, the findings are the answer; after a tree, each is marked as the audit's.
+    for (const auto& finding : findings) out_ << (asked ? "" : "audit: ") << finding.description() << "\n";
+    if (findings.empty() && asked) out_ << "no findings\n";
+    out_ << std::flush;
+    return findings.size();
 }
 
 bool UIHostSession::screenShows(std::string_view text) {
@@ -242,6 +383,14 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
     if (command == "tap" || command == "select") {
         auto* target = targetNamed(first, refreshed);
         if (!target) return Status::failed;
+        auto picker = std::dynamic_pointer_cast<uikit::UIPickerView>(target->element.view);
+        if (command == "select" && picker && target->element.part) {
+            if (remainder.empty()) return fail("select N VALUE turns wheel N to the row VALUE");
+            if (auto kept = hostTurnWheel(*picker, static_cast<long>(*target->element.part), remainder))
+                return fail("wheel " + std::string(first) + " " + *kept);
+            return done();
+        }
+        if (!remainder.empty()) return fail("only a wheel takes a value: select N VALUE");
         if (command == "select") {
             bool choosable = target->kind == UIHostTarget::Kind::row || target->kind == UIHostTarget::Kind::tab ||
                              target->element.part.has_value();
@@ -308,17 +457,90 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
         auto* target = targetNamed(first, refreshed);
         if (!target) return Status::failed;
         auto element = target->element;
-        if (command == "scroll" && target->kind != UIHostTarget::Kind::list) {
-            if (auto scrollView = target->scrollView.lock(); scrollView && scrollView->window()) {
-                element.view = scrollView;
-                element.part.reset();
-                element.frame = scrollView->convertRectToView(scrollView->bounds(), nullptr)
-                                    .intersection(scrollView->window()->bounds());
+        if (command == "scroll") {
+            // A row or an element of a list scrolls its list.
+            auto list = hostVerticalScroller(element.view);
+            if (!list) return fail("element " + std::string(first) + " is in no list that scrolls");
+            if (!hostScrollByPage(*list, *direction))
+                return fail("list " + std::string(first) + " cannot scroll further " + std::string(remainder));
+            return done();
+        }
+        // On pages, a swipe anywhere turns the page.
+        if (auto pages = hostPagingView(element.view); pages && pages->window()) {
+            element.view = pages;
+            element.part.reset();
+            element.frame =
+                UIHostScreen::unobscuredFrame(pages->convertRectToView(pages->bounds(), nullptr), pages->window());
+        }
+        if (!screen.swipe(element, *direction)) return fail("element " + std::string(first) + " cannot be moved");
+        return done();
+    }
+    if (command == "drag" || command == "pinch") {
+        auto* target = targetNamed(first, refreshed);
+        if (!target) return Status::failed;
+        auto window = uikit::UIWindow::keyWindow();
+        if (!window) return fail("there is no window");
+        const auto& element = target->element;
+        uikit::UIEventDriver touches(window);
+        if (command == "pinch") {
+            if (remainder != "in" && remainder != "out") return fail("pinch N in|out");
+            auto frame = UIHostScreen::unobscuredFrame(element.frame, window);
+            auto span = std::min(frame.width(), frame.height());
+            if (span < 10) return fail("element " + std::string(first) + " is too small to pinch");
+            auto near = span * 0.2, far = span * 0.8;
+            touches.pinch({frame.midX(), frame.midY()}, remainder == "in" ? far : near, remainder == "in" ? near : far);
+            return done();
+        }
+        std::vector<std::string_view> words;
+        for (auto left = remainder; !left.empty();) {
+            auto [word, next] = hostFirstWord(left);
+            words.push_back(word);
+            left = next;
+        }
+        std::vector<uikit::CGPoint> points;
+        double seconds = 0.3;
+        if (!words.empty() && words.front() == "path") {
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                auto point = hostParsePoint(words[i]);
+                if (!point) return fail("drag N path X,Y X,Y ... takes points like 10,20");
+                points.push_back(*point);
+            }
+            if (points.size() < 2) return fail("drag N path X,Y X,Y ... takes two points or more");
+        } else {
+            std::vector<double> numbers;
+            for (auto word : words) {
+                auto number = hostParseDecimal(word);
+                if (!number) return fail("drag N X1 Y1 X2 Y2 [S] takes numbers");
+                numbers.push_back(*number);
+            }
+            if (numbers.size() != 4 && numbers.size() != 5) return fail("drag N X1 Y1 X2 Y2 [S]");
+            if (numbers.size() == 5) {
+                if (numbers[4] <= 0 || numbers[4] > 60) return fail("drag takes from 0 to 60 seconds");
+                seconds = numbers[4];
+            }
+            points = {{numbers[0], numbers[1]}, {numbers[2], numbers[3]}};
+        }
+        for (auto& point : points) point = hostPointInElement(element, point);
+        // The same pace along every stretch of the path.
+        const int steps = hostGestureSteps(seconds) / static_cast<int>(points.size() - 1) + 1;
+        const double stepSeconds = seconds / (steps * static_cast<double>(points.size() - 1));
+        touches.touchDown({points.front()});
+        for (std::size_t leg = 1; leg < points.size(); ++leg) {
+            auto from = points[leg - 1], to = points[leg];
+            for (int i = 1; i <= steps; ++i) {
+                uikit::UIEventDriver::wait(stepSeconds);
+                auto t = static_cast<uikit::CGFloat>(i) / static_cast<uikit::CGFloat>(steps);
+                touches.touchMove({{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
             }
         }
-        bool moved = command == "scroll" ? screen.scroll(element, *direction) : screen.swipe(element, *direction);
-        if (!moved) return fail("element " + std::string(first) + " cannot be moved");
+        touches.touchUp();
         return done();
+    }
+    if (command == "audit") {
+        if (!rest.empty()) return fail("audit takes nothing");
+        settleHost();
+        printAudit(true);
+        return Status::ok;
     }
     if (command == "wait") {
         auto seconds = hostParseDecimal(first);
@@ -354,9 +576,9 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
             std::filesystem::create_directories(*options_.screenshotsDirectory, ignored);
         }
         settleHost();
-        auto shot = writeHostScreenshot(nullptr, path.string(), placesEmptyFramedViews_);
+        auto shot = writeHostScreenshot(nullptr, path.string());
         if (!shot) return fail(shot.error()->localizedDescription());
-        for (const auto& placed : shot->placedViews) out_ << "warning: " << placed << "\n";
+        for (const auto& lost : shot->emptyFramedViews) out_ << "warning: " << lost << "\n";
         out_ << "screenshot " << path.string() << " (" << shot->image->width() << "\u00d7" << shot->image->height()
              << ")\n"
              << std::flush;

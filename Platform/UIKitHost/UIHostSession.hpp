@@ -3,7 +3,11 @@
 // each command the session settles (the UI idle, with a few seconds of real
 // time for network work) and prints the visible interface (UIHostScreen);
 // numbers in commands refer to the last printed tree. A bad command gets a
-// one-line error and the session goes on. Main thread only.
+// one-line error and the session goes on. With auditing on, every printed
+// tree is followed by the screen audit's findings, one "audit: …" line each,
+// and any finding counts against the session. Gestures act as a finger
+// would, through the event driver, in the element's own coordinates.
+// Main thread only.
 
 #include <cstddef>
 #include <memory>
@@ -40,8 +44,8 @@ public:
 
     /// Whether an expectation failed or a command was unknown (a script then exits non-zero).
     bool hasFailures() const { return failures_ > 0; }
-    /// Whether screenshots place views with content but an empty frame (on unless a caller turns it off).
-    void setPlacesEmptyFramedViews(bool places) { placesEmptyFramedViews_ = places; }
+    /// Whether the audit of a printed screen found anything.
+    bool hasAuditFindings() const { return auditFindings_ > 0; }
 
     /// Whether each command is printed ("> command") before what it does.
     void setEchoesCommands(bool echoes) { echoesCommands_ = echoes; }
@@ -54,7 +58,11 @@ private:
     /// The target numbered by `word` in the last tree, with a fresh frame; null (and an error printed) otherwise.
     const UIHostTarget* targetNamed(std::string_view word, UIHostTarget& refreshed);
     void settleHost();
+    /// Prints the screen, then its audit's findings when auditing is on.
     void printTree();
+    /// Prints the key window's findings, as the answer to `audit` when `asked` (with "no
+    /// findings" for none), else as "audit: …" lines; their count.
+    std::size_t printAudit(bool asked);
     /// Moves time by `seconds`: the manual clock deadline by deadline, or the run loop in real time.
     void passTime(double seconds);
     bool screenShows(std::string_view text);
@@ -65,7 +73,7 @@ private:
     UIHostScreen screen_;
     std::size_t failures_ = 0;
     std::size_t screenshots_ = 0;
-    bool placesEmptyFramedViews_ = true;
+    std::size_t auditFindings_ = 0;
     bool echoesCommands_ = false;
     bool landscape_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/HTTPURLResponse.hpp"
@@ -9,6 +10,11 @@
 #include "Platform/Foundation/URLError.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 #include "Platform/Foundation/URLSessionConfiguration.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIEvent.hpp"
+#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 
 namespace webkit {
 
@@ -49,7 +55,9 @@ std::optional<std::string> htmlPageTitle(const std::string& source, const std::s
     return source.substr(start + 1, end - start - 1);
 }
 
-std::vector<WKPageLink> htmlPageLinks(const std::string& source, const std::string& lowered, const foundation::URL& base) {
+/// The page's links in order, and where each one's tag starts in the source.
+std::vector<WKPageLink> htmlPageLinks(const std::string& source, const std::string& lowered,
+                                      const foundation::URL& base, std::vector<std::size_t>& offsets) {
     std::vector<WKPageLink> links;
     std::size_t from = 0;
     while (true) {
@@ -69,8 +77,169 @@ std::vector<WKPageLink> htmlPageLinks(const std::string& source, const std::stri
                         htmlTagAttribute(tag, loweredTag, "target").value_or(""),
                         end == std::string::npos ? std::string() : source.substr(close + 1, end - close - 1)};
         links.push_back(std::move(link));
+        offsets.push_back(open);
     }
     return links;
+}
+
+/// A word of the page's text, in a link or not; `attached` when no space comes before it.
+struct PageWord {
+    std::string text;
+    std::optional<std::size_t> link;
+    bool attached = false;
+};
+
+/// A paragraph (level 0), a heading (1 to 6) or a list item (-1).
+struct PageBlock {
+    int level = 0;
+    std::vector<PageWord> words;
+};
+
+void appendUTF8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x110000) {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+/// Text with the common character references replaced; unknown ones stay as written.
+std::string htmlDecodedText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
+        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+            out += text[i];
+            continue;
+        }
+        auto name = text.substr(i + 1, semicolon - i - 1);
+        std::optional<std::uint32_t> code;
+        if (name == "amp")
+            code = '&';
+        else if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "quot")
+            code = '"';
+        else if (name == "apos")
+            code = '\'';
+        else if (name == "nbsp")
+            code = 0xA0;
+        else if (name.size() > 1 && name[0] == '#') {
+            bool hex = name[1] == 'x' || name[1] == 'X';
+            auto digits = std::string(name.substr(hex ? 2 : 1));
+            char* end = nullptr;
+            auto value = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (!digits.empty() && end && *end == '\0' && value > 0 && value < 0x110000)
+                code = static_cast<std::uint32_t>(value);
+        }
+        if (!code) {
+            out += text[i];
+            continue;
+        }
+        appendUTF8(out, *code);
+        i = semicolon;
+    }
+    return out;
+}
+
+bool htmlStartsBlock(std::string_view name) {
+    static constexpr std::string_view blocks[] = {
+        "p",    "div",        "br", "li",    "ul",      "ol",      "h1",     "h2",        "h3",  "h4",
+        "h5",   "h6",         "tr", "table", "section", "article", "header", "footer",    "nav", "main",
+        "form", "blockquote", "hr", "dt",    "dd",      "body",    "figure", "figcaption"};
+    return std::find(std::begin(blocks), std::end(blocks), name) != std::end(blocks);
+}
+
+/// The page's visible text as blocks of words, the links marked by their place in `linkOffsets`.
+std::vector<PageBlock> htmlPageBlocks(const std::string& source, const std::string& lowered,
+                                      const std::vector<std::size_t>& linkOffsets) {
+    std::vector<PageBlock> blocks;
+    PageBlock current;
+    std::optional<std::size_t> link;
+    bool spaceBefore = true;
+    auto endBlock = [&] {
+        if (!current.words.empty()) blocks.push_back(std::move(current));
+        current = PageBlock{};
+        spaceBefore = true;
+    };
+    auto addText = [&](std::string_view raw) {
+        auto text = htmlDecodedText(raw);
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (std::isspace(static_cast<unsigned char>(text[i]))) {
+                spaceBefore = true;
+                ++i;
+                continue;
+            }
+            auto end = i;
+            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+            current.words.push_back({text.substr(i, end - i), link, !spaceBefore && !current.words.empty()});
+            spaceBefore = false;
+            i = end;
+        }
+    };
+    const auto size = source.size();
+    for (std::size_t i = 0; i < size;) {
+        if (source[i] != '<') {
+            auto next = std::min(source.find('<', i), size);
+            addText(std::string_view(source).substr(i, next - i));
+            i = next;
+            continue;
+        }
+        if (lowered.compare(i, 4, "<!--") == 0) {
+            auto end = lowered.find("-->", i + 4);
+            i = end == std::string::npos ? size : end + 3;
+            continue;
+        }
+        auto close = lowered.find('>', i);
+        if (close == std::string::npos) break;
+        std::string_view tag(lowered.data() + i + 1, close - i - 1);
+        const bool closing = !tag.empty() && tag.front() == '/';
+        if (closing) tag.remove_prefix(1);
+        auto nameEnd = std::find_if(tag.begin(), tag.end(),
+                                    [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '/'; });
+        std::string name(tag.begin(), nameEnd);
+        // What a page does not show: its head, scripts and styles.
+        if (!closing && (name == "head" || name == "script" || name == "style" || name == "title" ||
+                         name == "noscript" || name == "template" || name == "svg")) {
+            auto end = lowered.find("</" + name, close);
+            auto endClose = end == std::string::npos ? std::string::npos : lowered.find('>', end);
+            i = endClose == std::string::npos ? size : endClose + 1;
+            continue;
+        }
+        if (name == "a") {
+            link.reset();
+            if (!closing) {
+                auto found = std::find(linkOffsets.begin(), linkOffsets.end(), i);
+                if (found != linkOffsets.end()) link = static_cast<std::size_t>(found - linkOffsets.begin());
+            }
+        } else if (htmlStartsBlock(name)) {
+            endBlock();
+            if (!closing && name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6')
+                current.level = name[1] - '0';
+            if (!closing && name == "li") current.level = -1;
+        } else if (name == "img" && !closing) {
+            // A picture shows its description where the page gives one.
+            auto alt = htmlTagAttribute(std::string_view(source).substr(i, close - i),
+                                        std::string_view(lowered).substr(i, close - i), "alt");
+            if (alt && !alt->empty()) addText(*alt);
+        }
+        i = close + 1;
+    }
+    endBlock();
+    return blocks;
 }
 
 bool webViewCanShowMIMEType(const std::optional<std::string>& mimeType) {
@@ -78,6 +247,93 @@ bool webViewCanShowMIMEType(const std::optional<std::string>& mimeType) {
     auto type = asciiLowercasedPage(*mimeType);
     return type.rfind("text/", 0) == 0 || type.rfind("image/", 0) == 0 || type == "application/pdf" ||
            type == "application/xhtml+xml" || type == "application/json";
+}
+
+}  // namespace
+
+/// A run of words on one line of the laid-out page.
+struct PageFragment {
+    uikit::CGRect frame;
+    std::string text;
+    std::optional<std::size_t> link;
+    std::size_t block = 0;
+};
+
+struct WKWebView::PageText {
+    std::vector<PageBlock> blocks;
+    std::vector<PageFragment> fragments;
+    std::vector<std::shared_ptr<uikit::UILabel>> labels;
+    uikit::CGFloat laidOutWidth = -1;
+    bool stale = true;
+    std::optional<uikit::CGPoint> touchStart;
+};
+
+namespace {
+
+constexpr uikit::CGFloat kPageMargin = 16;
+constexpr uikit::CGFloat kPageBlockSpacing = 12;
+constexpr uikit::CGFloat kPageListIndent = 20;
+constexpr uikit::CGFloat kPageTapSlop = 10;
+
+uikit::UIFontPtr pageFontForBlock(const PageBlock& block) {
+    switch (block.level) {
+        case 1:
+            return uikit::UIFont::boldSystemFontOfSize(28);
+        case 2:
+            return uikit::UIFont::boldSystemFontOfSize(22);
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            return uikit::UIFont::boldSystemFontOfSize(18);
+        default:
+            return uikit::UIFont::systemFontOfSize(17);
+    }
+}
+
+uikit::CGFloat pageTextWidth(const std::string& text, const uikit::UIFontPtr& font) {
+    return uikit::sizeWithAttributes(text, {{std::string(uikit::NSFontAttributeName), font}}).width;
+}
+
+/// Breaks the blocks into lines across `width`, word by word.
+std::vector<PageFragment> layoutPageBlocks(const std::vector<PageBlock>& blocks, uikit::CGFloat width) {
+    std::vector<PageFragment> fragments;
+    uikit::CGFloat y = kPageMargin;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto& block = blocks[b];
+        auto font = pageFontForBlock(block);
+        const auto lineHeight = std::ceil(font->lineHeight());
+        // A space's advance: measured between letters, as a lone or trailing space measures nothing.
+        const auto space = pageTextWidth("n n", font) - pageTextWidth("nn", font);
+        const uikit::CGFloat left = kPageMargin + (block.level < 0 ? kPageListIndent : 0);
+        const uikit::CGFloat right = std::max(left + 1, width - kPageMargin);
+        if (block.level < 0)
+            fragments.push_back({{kPageMargin, y, kPageListIndent, lineHeight}, "\u2022", std::nullopt, b});
+        uikit::CGFloat x = left;
+        std::optional<std::size_t> open;  // the fragment words are joining
+        for (const auto& word : block.words) {
+            const auto wordWidth = pageTextWidth(word.text, font);
+            if (x > left && x + (word.attached ? 0 : space) + wordWidth > right) {
+                y += lineHeight;
+                x = left;
+                open.reset();
+            }
+            const bool spaced = x > left && !word.attached;
+            const auto lead = spaced ? space : 0;
+            if (open && fragments[*open].link == word.link) {
+                auto& fragment = fragments[*open];
+                fragment.text += (spaced ? " " : "") + word.text;
+                fragment.frame.size.width = pageTextWidth(fragment.text, font);
+                x = fragment.frame.maxX();
+                continue;
+            }
+            fragments.push_back({{x + lead, y, wordWidth, lineHeight}, word.text, word.link, b});
+            open = fragments.size() - 1;
+            x += lead + wordWidth;
+        }
+        y += lineHeight + kPageBlockSpacing;
+    }
+    return fragments;
 }
 
 }  // namespace
@@ -97,25 +353,29 @@ void WKNavigationDelegate::webViewDecidePolicyForNavigationAction(
 }
 
 void WKNavigationDelegate::webViewDecidePolicyForNavigationResponse(
-    WKWebView&, const WKNavigationResponse&, foundation::UniqueFunction<void(WKNavigationResponsePolicy)> decisionHandler) {
+    WKWebView&, const WKNavigationResponse&,
+    foundation::UniqueFunction<void(WKNavigationResponsePolicy)> decisionHandler) {
     decisionHandler(WKNavigationResponsePolicy::allow);
 }
 
-std::shared_ptr<WKWebView> WKUIDelegate::webViewCreateWebViewWithConfiguration(WKWebView&,
-                                                                              const std::shared_ptr<WKWebViewConfiguration>&,
-                                                                              const WKNavigationAction&,
-                                                                              const WKWindowFeatures&) {
+std::shared_ptr<WKWebView> WKUIDelegate::webViewCreateWebViewWithConfiguration(
+    WKWebView&, const std::shared_ptr<WKWebViewConfiguration>&, const WKNavigationAction&, const WKWindowFeatures&) {
     return nullptr;
 }
 
-std::shared_ptr<WKWebView> WKWebView::create(uikit::CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration) {
+std::shared_ptr<WKWebView> WKWebView::create(uikit::CGRect frame,
+                                             std::shared_ptr<WKWebViewConfiguration> configuration) {
     return std::make_shared<WKWebView>(frame, std::move(configuration));
 }
 
 WKWebView::WKWebView(uikit::CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration)
     : uikit::UIView(frame),
-      configuration_(configuration ? std::move(configuration) : WKWebViewConfiguration::create()) {
+      configuration_(configuration ? std::move(configuration) : WKWebViewConfiguration::create()),
+      page_(std::make_unique<PageText>()) {
     foundation::dispatchPreconditionOnMain("WKWebView");
+    // A page without styles is black on white, whatever the appearance.
+    setBackgroundColor(uikit::UIColor::whiteColor());
+    setClipsToBounds(true);
     auto sessionConfiguration = foundation::URLSessionConfiguration::ephemeralConfiguration();
     sessionConfiguration.httpCookieStorage = configuration_->websiteDataStore()->httpCookieStore()->storage();
     session_ = foundation::URLSession::create(std::move(sessionConfiguration));
@@ -145,13 +405,15 @@ std::shared_ptr<WKNavigation> WKWebView::reload() {
 std::shared_ptr<WKNavigation> WKWebView::goBack() {
     foundation::dispatchPreconditionOnMain("WKWebView::goBack");
     if (!canGoBack()) return nullptr;
-    return navigate(foundation::URLRequest(history_[historyIndex_ - 1]), WKNavigationType::backForward, historyIndex_ - 1);
+    return navigate(foundation::URLRequest(history_[historyIndex_ - 1]), WKNavigationType::backForward,
+                    historyIndex_ - 1);
 }
 
 std::shared_ptr<WKNavigation> WKWebView::goForward() {
     foundation::dispatchPreconditionOnMain("WKWebView::goForward");
     if (!canGoForward()) return nullptr;
-    return navigate(foundation::URLRequest(history_[historyIndex_ + 1]), WKNavigationType::backForward, historyIndex_ + 1);
+    return navigate(foundation::URLRequest(history_[historyIndex_ + 1]), WKNavigationType::backForward,
+                    historyIndex_ + 1);
 }
 
 bool WKWebView::canGoBack() const { return !history_.empty() && historyIndex_ > 0; }
@@ -177,7 +439,8 @@ std::shared_ptr<WKNavigation> WKWebView::navigate(foundation::URLRequest request
     foundation::DispatchQueue::main()->async([weakSelf, load] {
         auto self = weakSelf.lock();
         if (!self || self->loading_ != load) return;
-        WKNavigationAction action{load->request, load->type, WKFrameInfo{true, self->url_}, WKFrameInfo{true, self->url_}};
+        WKNavigationAction action{load->request, load->type, WKFrameInfo{true, self->url_},
+                                  WKFrameInfo{true, self->url_}};
         auto decide = [weakSelf, load](WKNavigationActionPolicy policy) {
             auto self = weakSelf.lock();
             if (!self || self->loading_ != load) return;
@@ -209,13 +472,15 @@ void WKWebView::startLoading(const std::shared_ptr<Load>& load) {
         return failProvisional(load, foundation::URLError::make(foundation::URLError::Code::unsupportedURL, url));
     }
     std::weak_ptr<WKWebView> weakSelf = std::static_pointer_cast<WKWebView>(shared_from_this());
-    load->task = session_->dataTask(load->request, [weakSelf, load](std::optional<foundation::Data> data,
-                                                                   std::shared_ptr<const foundation::URLResponse> response,
-                                                                   foundation::ErrorPtr error) mutable {
-        foundation::DispatchQueue::main()->async([weakSelf, load, data = std::move(data), response = std::move(response),
-                                                  error = std::move(error)]() mutable {
+    load->task = session_->dataTask(load->request, [weakSelf, load](
+                                                       std::optional<foundation::Data> data,
+                                                       std::shared_ptr<const foundation::URLResponse> response,
+                                                       foundation::ErrorPtr error) mutable {
+        foundation::DispatchQueue::main()->async([weakSelf, load, data = std::move(data),
+                                                  response = std::move(response), error = std::move(error)]() mutable {
             auto self = weakSelf.lock();
-            if (self && self->loading_ == load) self->receive(load, std::move(data), std::move(response), std::move(error));
+            if (self && self->loading_ == load)
+                self->receive(load, std::move(data), std::move(response), std::move(error));
         });
     });
     load->task->resume();
@@ -224,8 +489,9 @@ void WKWebView::startLoading(const std::shared_ptr<Load>& load) {
 void WKWebView::receive(const std::shared_ptr<Load>& load, std::optional<foundation::Data> data,
                         std::shared_ptr<const foundation::URLResponse> response, foundation::ErrorPtr error) {
     if (error || !response) {
-        return failProvisional(load, error ? error : foundation::URLError::make(foundation::URLError::Code::badServerResponse,
-                                                                               load->request.url()));
+        return failProvisional(load, error ? error
+                                           : foundation::URLError::make(foundation::URLError::Code::badServerResponse,
+                                                                        load->request.url()));
     }
     WKNavigationResponse navigationResponse{response, true, webViewCanShowMIMEType(response->mimeType())};
     std::weak_ptr<WKWebView> weakSelf = std::static_pointer_cast<WKWebView>(shared_from_this());
@@ -246,8 +512,9 @@ void WKWebView::receive(const std::shared_ptr<Load>& load, std::optional<foundat
                 {WKErrorStatusCodeKey, std::to_string(http->statusCode())},
                 {foundation::NSURLErrorFailingURLStringErrorKey, response->url().absoluteString()}};
             return self->failProvisional(
-                load, foundation::NSError::make(std::string(foundation::NSURLErrorDomain),
-                                                foundation::rawValue(foundation::URLError::Code::badServerResponse), info));
+                load,
+                foundation::NSError::make(std::string(foundation::NSURLErrorDomain),
+                                          foundation::rawValue(foundation::URLError::Code::badServerResponse), info));
         }
         std::string source = data ? std::string(data->chars(), data->count()) : std::string();
         self->commit(load, std::move(source), response->url());
@@ -263,12 +530,17 @@ void WKWebView::commit(const std::shared_ptr<Load>& load, std::string source, co
     url_ = url;
     auto lowered = asciiLowercasedPage(source);
     title_ = htmlPageTitle(source, lowered);
-    links_ = htmlPageLinks(source, lowered, url);
+    std::vector<std::size_t> linkOffsets;
+    links_ = htmlPageLinks(source, lowered, url, linkOffsets);
+    page_->blocks = htmlPageBlocks(source, lowered, linkOffsets);
+    page_->stale = true;
+    setNeedsLayout();
     source_ = std::move(source);
     if (load->historyIndex) {
         historyIndex_ = *load->historyIndex;
     } else if (load->type != WKNavigationType::reload || history_.empty()) {
-        if (!history_.empty()) history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(historyIndex_) + 1, history_.end());
+        if (!history_.empty())
+            history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(historyIndex_) + 1, history_.end());
         history_.push_back(url);
         historyIndex_ = history_.size() - 1;
     }
@@ -284,7 +556,8 @@ void WKWebView::commit(const std::shared_ptr<Load>& load, std::string source, co
 
 void WKWebView::failProvisional(const std::shared_ptr<Load>& load, const foundation::ErrorPtr& error) {
     loading_ = nullptr;
-    if (auto delegate = navigationDelegate()) delegate->webViewDidFailProvisionalNavigation(*this, load->navigation, error);
+    if (auto delegate = navigationDelegate())
+        delegate->webViewDidFailProvisionalNavigation(*this, load->navigation, error);
 }
 
 void WKWebView::injectUserScripts(WKUserScriptInjectionTime time) {
@@ -295,25 +568,29 @@ void WKWebView::injectUserScripts(WKUserScriptInjectionTime time) {
 
 bool WKWebView::activateLink(std::string_view identifierOrAddress) {
     foundation::dispatchPreconditionOnMain("WKWebView::activateLink");
-    auto found = std::find_if(links_.begin(), links_.end(), [&](const auto& link) {
-        return link.identifier == identifierOrAddress;
-    });
+    auto found = std::find_if(links_.begin(), links_.end(),
+                              [&](const auto& link) { return link.identifier == identifierOrAddress; });
     if (found == links_.end()) {
         found = std::find_if(links_.begin(), links_.end(),
                              [&](const auto& link) { return link.url.absoluteString() == identifierOrAddress; });
     }
     if (found == links_.end()) return false;
-    foundation::URLRequest request(found->url);
-    if (found->target == "_blank") {
+    followLink(*found);
+    return true;
+}
+
+void WKWebView::followLink(const WKPageLink& link) {
+    foundation::URLRequest request(link.url);
+    if (link.target == "_blank") {
         WKNavigationAction action{request, WKNavigationType::linkActivated, WKFrameInfo{true, url_}, std::nullopt};
         if (auto delegate = uiDelegate()) {
-            auto created = delegate->webViewCreateWebViewWithConfiguration(*this, configuration_, action, WKWindowFeatures{});
+            auto created =
+                delegate->webViewCreateWebViewWithConfiguration(*this, configuration_, action, WKWindowFeatures{});
             if (created) created->load(request);
         }
-        return true;
+        return;
     }
     navigate(std::move(request), WKNavigationType::linkActivated, std::nullopt);
-    return true;
 }
 
 bool WKWebView::postScriptMessage(std::string_view name, foundation::Value body) {
@@ -321,12 +598,99 @@ bool WKWebView::postScriptMessage(std::string_view name, foundation::Value body)
     auto controller = configuration_->userContentController();
     auto handler = controller->scriptMessageHandlerForName(name);
     if (!handler) return false;
-    WKScriptMessage message{std::move(body), std::string(name),
-                            std::static_pointer_cast<WKWebView>(shared_from_this()), WKFrameInfo{true, url_}};
+    WKScriptMessage message{std::move(body), std::string(name), std::static_pointer_cast<WKWebView>(shared_from_this()),
+                            WKFrameInfo{true, url_}};
     foundation::DispatchQueue::main()->async([controller, handler, message = std::move(message)] {
         handler->userContentControllerDidReceiveScriptMessage(*controller, message);
     });
     return true;
 }
+
+void WKWebView::layoutSubviews() {
+    uikit::UIView::layoutSubviews();
+    auto& page = *page_;
+    const auto width = bounds().width();
+    if (!page.stale && page.laidOutWidth == width) return;
+    page.stale = false;
+    page.laidOutWidth = width;
+    for (const auto& label : page.labels) label->removeFromSuperview();
+    page.labels.clear();
+    page.fragments = layoutPageBlocks(page.blocks, width);
+    for (const auto& fragment : page.fragments) {
+        auto label = uikit::UILabel::create(fragment.frame);
+        label->setText(fragment.text);
+        label->setFont(pageFontForBlock(page.blocks[fragment.block]));
+        label->setTextColor(fragment.link ? uikit::UIColor::systemBlueColor() : uikit::UIColor::blackColor());
+        // The page takes the touches; its words are drawn, not views of their own.
+        label->setUserInteractionEnabled(false);
+        label->setIsAccessibilityElement(false);
+        addSubview(label);
+        page.labels.push_back(std::move(label));
+    }
+}
+
+std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() const {
+    std::vector<uikit::UIAccessibilityElement> elements;
+    const auto& page = *page_;
+    const auto shown = bounds();
+    std::optional<std::size_t> openBlock;
+    std::optional<std::size_t> openLink;
+    auto flush = [&] {
+        openBlock.reset();
+        openLink.reset();
+    };
+    for (const auto& fragment : page.fragments) {
+        if (!fragment.frame.intersects(shown)) {
+            flush();
+            continue;
+        }
+        const bool sameRun = openBlock == fragment.block && openLink == fragment.link && !elements.empty();
+        if (sameRun) {
+            // A run that wraps stays one element; a link keeps its first line's frame, where a tap reaches it.
+            auto& element = elements.back();
+            element.label = *element.label + " " + fragment.text;
+            if (!fragment.link) element.frame = element.frame.unionWith(fragment.frame);
+            continue;
+        }
+        uikit::UIAccessibilityElement element;
+        element.label = fragment.text;
+        element.frame = fragment.frame;
+        if (fragment.link) {
+            element.traits = uikit::UIAccessibilityTraitLink;
+            element.identifier = links_[*fragment.link].identifier;
+        } else {
+            element.traits = uikit::UIAccessibilityTraitStaticText;
+            if (page.blocks[fragment.block].level > 0) element.traits |= uikit::UIAccessibilityTraitHeader;
+        }
+        elements.push_back(std::move(element));
+        openBlock = fragment.block;
+        openLink = fragment.link;
+    }
+    return elements;
+}
+
+std::optional<std::size_t> WKWebView::linkAtPoint(uikit::CGPoint point) const {
+    for (const auto& fragment : page_->fragments) {
+        if (fragment.link && fragment.frame.contains(point)) return fragment.link;
+    }
+    return std::nullopt;
+}
+
+void WKWebView::touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    if (touches.empty()) return;
+    page_->touchStart = touches.front()->locationInView(sharedView());
+}
+
+void WKWebView::touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    auto start = std::exchange(page_->touchStart, std::nullopt);
+    if (!start || touches.empty()) return;
+    auto end = touches.front()->locationInView(sharedView());
+    // A tap, not a drag: the finger stayed where it came down.
+    if (std::hypot(end.x - start->x, end.y - start->y) > kPageTapSlop) return;
+    auto link = linkAtPoint(end);
+    if (link && *link < links_.size()) followLink(links_[*link]);
+}
+
+void WKWebView::touchesCancelled(const uikit::UITouchSet&, uikit::UIEvent*) { page_->touchStart.reset(); }
 
 }  // namespace webkit

@@ -13,7 +13,14 @@
 // loading's errors as they are ("NSURLErrorDomain", -1004 for a refused
 // connection), an HTTP status of 400 or more as "NSURLErrorDomain" -1011 with
 // the status under "statusCode", a policy that cancels the response as
-// "WebKitErrorDomain" 102. Main thread only; delegates are called there.
+// "WebKitErrorDomain" 102.
+//
+// The committed page shows as a reader would see its text: headings,
+// paragraphs and list items in the system font, black on white, links in the
+// accent colour; nothing is styled by the page. Readers see its texts and
+// links as elements (links with the link trait) in reading order, and a tap on
+// a link follows it as a click would. Main thread only; delegates are called
+// there.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +34,7 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/URLResponse.hpp"
+#include "Platform/UIKit/UIAccessibilityContainer.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/WebKit/WKWebViewConfiguration.hpp"
 
@@ -44,7 +52,14 @@ inline constexpr long WebKitErrorFrameLoadInterruptedByPolicyChange = 102;
 /// The user-info key of the HTTP status of a failed load.
 inline constexpr const char* WKErrorStatusCodeKey = "statusCode";
 
-enum class WKNavigationType : long { linkActivated = 0, formSubmitted = 1, backForward = 2, reload = 3, formResubmitted = 4, other = -1 };
+enum class WKNavigationType : long {
+    linkActivated = 0,
+    formSubmitted = 1,
+    backForward = 2,
+    reload = 3,
+    formResubmitted = 4,
+    other = -1
+};
 enum class WKNavigationActionPolicy { cancel, allow };
 enum class WKNavigationResponsePolicy { cancel, allow };
 
@@ -93,8 +108,9 @@ class WKNavigationDelegate {
 public:
     virtual ~WKNavigationDelegate() = default;
     /// The default allows.
-    virtual void webViewDecidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& navigationAction,
-                                                        foundation::UniqueFunction<void(WKNavigationActionPolicy)> decisionHandler);
+    virtual void webViewDecidePolicyForNavigationAction(
+        WKWebView& webView, const WKNavigationAction& navigationAction,
+        foundation::UniqueFunction<void(WKNavigationActionPolicy)> decisionHandler);
     /// The default allows.
     virtual void webViewDecidePolicyForNavigationResponse(
         WKWebView& webView, const WKNavigationResponse& navigationResponse,
@@ -104,7 +120,8 @@ public:
     virtual void webViewDidFinishNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&) {}
     virtual void webViewDidFailProvisionalNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&,
                                                      const foundation::ErrorPtr&) {}
-    virtual void webViewDidFailNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&, const foundation::ErrorPtr&) {}
+    virtual void webViewDidFailNavigation(WKWebView&, const std::shared_ptr<WKNavigation>&,
+                                          const foundation::ErrorPtr&) {}
     virtual void webViewWebContentProcessDidTerminate(WKWebView&) {}
 };
 
@@ -118,7 +135,7 @@ public:
     virtual void webViewDidClose(WKWebView&) {}
 };
 
-class WKWebView : public uikit::UIView {
+class WKWebView : public uikit::UIView, public uikit::UIAccessibilityContainer {
 public:
     static std::shared_ptr<WKWebView> create(uikit::CGRect frame = {},
                                              std::shared_ptr<WKWebViewConfiguration> configuration = nullptr);
@@ -129,14 +146,17 @@ public:
     const std::shared_ptr<WKWebViewConfiguration>& configuration() const { return configuration_; }
 
     std::shared_ptr<WKNavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
-    void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) { navigationDelegate_ = std::move(delegate); }
+    void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) {
+        navigationDelegate_ = std::move(delegate);
+    }
     std::shared_ptr<WKUIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
     void setUIDelegate(std::weak_ptr<WKUIDelegate> delegate) { uiDelegate_ = std::move(delegate); }
 
     /// Starts loading (after the policy decision, on a later turn of the main run loop).
     std::shared_ptr<WKNavigation> load(const foundation::URLRequest& request);
     /// Shows `html` as a page whose address is `baseURL` (or "about:blank"), after the action policy.
-    std::shared_ptr<WKNavigation> loadHTMLString(std::string html, std::optional<foundation::URL> baseURL = std::nullopt);
+    std::shared_ptr<WKNavigation> loadHTMLString(std::string html,
+                                                 std::optional<foundation::URL> baseURL = std::nullopt);
     std::shared_ptr<WKNavigation> reload();
     void stopLoading();
     std::shared_ptr<WKNavigation> goBack();
@@ -160,7 +180,17 @@ public:
     /// The page's script posts `body` to the handler registered under `name`; false when there is none.
     bool postScriptMessage(std::string_view name, foundation::Value body = foundation::Value());
 
+    // The page as it shows.
+    void layoutSubviews() override;
+    bool isAccessibilityElement() const override { return false; }
+    /// The page's texts and links that lie in the view, in reading order.
+    std::vector<uikit::UIAccessibilityElement> accessibilityElements() const override;
+    void touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesCancelled(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+
 private:
+    struct PageText;
     struct Load;
     std::shared_ptr<WKNavigation> navigate(foundation::URLRequest request, WKNavigationType type,
                                            std::optional<std::size_t> historyIndex);
@@ -170,6 +200,9 @@ private:
     void commit(const std::shared_ptr<Load>& load, std::string source, const foundation::URL& url);
     void failProvisional(const std::shared_ptr<Load>& load, const foundation::ErrorPtr& error);
     void injectUserScripts(WKUserScriptInjectionTime time);
+    void followLink(const WKPageLink& link);
+    /// The link drawn at `point` (view coordinates), if any.
+    std::optional<std::size_t> linkAtPoint(uikit::CGPoint point) const;
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
@@ -184,6 +217,7 @@ private:
     std::vector<WKInjectedUserScript> injected_;
     std::vector<foundation::URL> history_;
     std::size_t historyIndex_ = 0;
+    std::unique_ptr<PageText> page_;
 };
 
 }  // namespace webkit

@@ -96,6 +96,29 @@ TEST_F(UIHostingInteractionTest, TheScreenDriverSeesTheViewsAndActsThroughTouche
     EXPECT_FALSE(hosting->isFirstResponder());
 }
 
+TEST_F(UIHostingInteractionTest, EachElementSaysItsKindAndOnlyTheFieldTakesText) {
+    show(Form{std::make_shared<std::vector<std::string>>()});
+    uikit::UIScreenDriver screen;
+    using namespace uikit;
+    struct Case {
+        const char* label;
+        unsigned long long has;
+        unsigned long long lacks;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"Hello ", UIAccessibilityTraitStaticText, UIAccessibilityTraitTextEntry | UIAccessibilityTraitButton},
+             {"Alerts", UIAccessibilityTraitButton | UIAccessibilityTraitToggleButton, UIAccessibilityTraitTextEntry},
+             {"Save", UIAccessibilityTraitButton, UIAccessibilityTraitTextEntry | UIAccessibilityTraitToggleButton},
+             {"Name", UIAccessibilityTraitTextEntry, UIAccessibilityTraitButton | UIAccessibilityTraitStaticText},
+         }) {
+        auto element = screen.elementWithLabel(c.label);
+        ASSERT_TRUE(element) << c.label;
+        EXPECT_TRUE(element->hasTrait(c.has)) << c.label;
+        EXPECT_EQ(element->traits & c.lacks, 0u) << c.label;
+    }
+    EXPECT_EQ(screen.elementsWithTrait(UIAccessibilityTraitTextEntry).size(), 1u);
+}
+
 struct SearchField {
     State<bool> focused{false};
     State<std::string> term{std::string()};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Platform/Foundation/HTTPURLResponse.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/SDKs/SDKSupport/EventSink.hpp"
 
 namespace monitoring {
@@ -45,7 +46,7 @@ bool Monitoring::initialize(const Configuration& configuration, TrackingConsent 
     {
         std::lock_guard lock(mutex_);
         if (configuration_) {
-            if (verbosity_) std::fprintf(stderr, "[monitoring] initialize called again; ignored\n");
+            if (verbosity_) foundation::writeLogLine("[monitoring] initialize called again; ignored");
             return false;
         }
         configuration_ = configuration;
@@ -114,7 +115,7 @@ std::shared_ptr<Logger> Logger::create(LoggerConfiguration configuration) {
 }
 
 void Logger::log(LogLevel level, const std::string& message) {
-    if (configuration_.printLogsToConsole) std::fprintf(stderr, "%s%s\n", configuration_.consolePrefix.c_str(), message.c_str());
+    if (configuration_.printLogsToConsole) foundation::writeLogLine(configuration_.consolePrefix + message);
     if (!configuration_.sendLogsToRemote) return;
     Monitoring::shared().collect({{"event", "log"},
                                   {"level", logLevelName(level)},

@@ -14,6 +14,7 @@
 #include "Platform/Foundation/ISO8601DateFormatter.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/PercentEncoding.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
@@ -32,7 +33,7 @@ std::atomic<int> remoteConfigLoggerLevel{3};
 std::atomic<bool> remoteConfigCoreConfigured{false};
 
 void remoteConfigDiagnostic(int level, const std::string& text) {
-    if (level <= remoteConfigLoggerLevel.load()) std::fprintf(stderr, "[remote-config] %s\n", text.c_str());
+    if (level <= remoteConfigLoggerLevel.load()) foundation::writeLogLine("[remote-config] " + text);
 }
 
 ErrorPtr remoteConfigError(RemoteConfigErrorCode code, const std::string& description) {

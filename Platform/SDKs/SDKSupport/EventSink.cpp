@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/URL.hpp"
@@ -47,7 +48,7 @@ void EventSink::append(const Value::Dictionary& record) {
     }
     if (!written && !reportedFailure_) {
         reportedFailure_ = true;
-        std::fprintf(stderr, "SDK sink %s: a record could not be written\n", path_.c_str());
+        foundation::writeLogLine("SDK sink " + path_ + ": a record could not be written");
     }
 }
 

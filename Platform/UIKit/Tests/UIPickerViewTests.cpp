@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
 namespace {
@@ -113,6 +114,33 @@ TEST_F(UIPickerViewTest, WheelsShowTheRowsNearTheSelectionAndSelectingInCodeTell
     work->rows = {};
     picker->reloadAllComponents();
     EXPECT_EQ(picker->numberOfComponents(), 0);
+}
+
+TEST_F(UIPickerViewTest, ReadersSeeOneAdjustableElementPerWheelValuedWithItsSelectedRowsTitle) {
+    picker->setAccessibilityLabel(std::string("Rooms"));
+    picker->selectRow(7, 0, false);
+    ASSERT_TRUE(settle());
+    auto elements = picker->accessibilityElements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].label, "Rooms");
+    EXPECT_EQ(elements[0].value, "0-7");
+    EXPECT_EQ(elements[0].traits, UIAccessibilityTraitAdjustable);
+    EXPECT_EQ(elements[0].frame, (CGRect{0, 0, 150, 216}));
+    EXPECT_EQ(elements[1].frame, (CGRect{150, 0, 150, 216}));
+    // Rows drawn by views of the delegate's own, without text, read as "?".
+    EXPECT_EQ(elements[1].value, "?");
+    // Rows off the wheel read as the delegate titles them; rows that do not exist read as nothing.
+    EXPECT_EQ(picker->accessibilityTitleForRow(19, 0), "0-19");
+    EXPECT_EQ(picker->accessibilityTitleForRow(20, 0), std::nullopt);
+    EXPECT_EQ(picker->accessibilityTitleForRow(0, 2), std::nullopt);
+
+    // The screen lists the wheels, not the rows' labels.
+    std::size_t wheels = 0;
+    for (const auto& e : UIScreenDriver(window).snapshot()) {
+        EXPECT_NE(e.label, std::optional<std::string>("0-7"));
+        if (e.view == picker) ++wheels;
+    }
+    EXPECT_EQ(wheels, 2u);
 }
 
 TEST_F(UIPickerViewTest, AUserTurnComesToRestOnARowAndTellsTheDelegateOnce) {

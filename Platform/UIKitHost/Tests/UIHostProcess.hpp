@@ -1,11 +1,15 @@
 #pragma once
-// Runs the demo application through the real host: as a child process with
-// its standard input and output on pipes, or on a pseudo-terminal as a
-// person's terminal would have it, or in tmux; every read and wait has a limit.
+// Runs the demo application and the widget screens through the real host: as
+// a child process with its standard input and output on pipes, or on a
+// pseudo-terminal as a person's terminal would have it, or in tmux; every read
+// and wait has a limit. Every run audits the screens it prints (--audit), as
+// every host script of the project does; the children share the test's home.
 
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,21 +23,49 @@ namespace uikithost::test {
 inline std::string demoExecutable() { return quelmo::test::binaryDirectory() + "/UIKitHostDemo"; }
 
 inline std::vector<std::string> demoCommand(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{demoExecutable()};
+    std::vector<std::string> argv{demoExecutable(), "--audit"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
 
+inline std::string hostHomeEnvironment() { return "QUELMO_HOME=" + quelmo::test::testHome(); }
+
 /// Runs the demo with `arguments`, `input` on its standard input; stdout and stderr together.
 inline quelmo::test::ChildRun runDemoHost(const std::vector<std::string>& arguments, const std::string& input = {}) {
-    return quelmo::test::runChild(demoCommand(arguments), input);
+    return quelmo::test::runChild(demoCommand(arguments), input, {.environment = {hostHomeEnvironment()}});
+}
+
+/// What a run of the widget screens printed, its standard output and error apart.
+struct WidgetsRun {
+    int exitStatus = -1;
+    std::string output;
+    std::string errors;
+};
+
+/// Runs the widget screen `screen` with the host's `arguments` (--audit first unless
+/// `audited` is false) and `input` on its standard input.
+inline WidgetsRun runWidgetsHost(const std::string& screen, const std::vector<std::string>& arguments,
+                                 const std::string& input = {}, bool audited = true) {
+    // The shell sends standard error to a file of its own, so standard output is seen alone.
+    auto errors = quelmo::test::testHome() + "/widgets-stderr.txt";
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$WIDGETS_STDERR\"",
+                                  quelmo::test::binaryDirectory() + "/UIKitHostWidgets"};
+    if (audited) argv.push_back("--audit");
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto run = quelmo::test::runChild(
+        argv, input,
+        {.environment = {hostHomeEnvironment(), "QUELMO_WIDGETS_SCREEN=" + screen, "WIDGETS_STDERR=" + errors}});
+    WidgetsRun result{run.exitStatus, run.output, {}};
+    if (std::ifstream file{errors}) result.errors.assign(std::istreambuf_iterator<char>(file), {});
+    return result;
 }
 
 /// The demo on a pseudo-terminal: what is typed goes to its terminal, what it prints is read back.
 class HostTerminal {
 public:
     explicit HostTerminal(const std::vector<std::string>& arguments)
-        : child_(quelmo::test::ChildProcess::start(demoCommand(arguments), {.terminal = true})) {}
+        : child_(quelmo::test::ChildProcess::start(demoCommand(arguments),
+                                                   {.environment = {hostHomeEnvironment()}, .terminal = true})) {}
 
     bool started() const { return child_ != nullptr; }
     void type(const std::string& text) { child_->write(text); }
@@ -61,11 +93,12 @@ public:
 
     explicit HostTmuxSession(const std::vector<std::string>& arguments)
         : socket_(quelmo::test::testHome() + "/tmux.socket") {
-        std::string command = demoExecutable();
-        for (const auto& a : arguments) command += " " + a;
-        client_ = quelmo::test::ChildProcess::start({"/usr/bin/tmux", "-S", socket_, "-f", "/dev/null", "-C",
-                                                     "new-session", "-x", "100", "-y", "60", "-s", "host", command},
-                                                    {.environment = {"TERM=xterm"}, .dropEnvironment = {"TMUX"}});
+        std::string command;
+        for (const auto& a : demoCommand(arguments)) command += (command.empty() ? "" : " ") + a;
+        client_ = quelmo::test::ChildProcess::start(
+            {"/usr/bin/tmux", "-S", socket_, "-f", "/dev/null", "-C", "new-session", "-x", "100", "-y", "60", "-s",
+             "host", command},
+            {.environment = {"TERM=xterm", hostHomeEnvironment()}, .dropEnvironment = {"TMUX"}});
     }
     ~HostTmuxSession() {
         if (!client_) return;

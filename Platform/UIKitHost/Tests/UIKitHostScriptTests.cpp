@@ -71,8 +71,8 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     EXPECT_FALSE(hostOutputHas(alert.substr(0, alert.find("> tap 1")), "[2 ")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "back"), "[1 list]  rows 1")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "scroll 1 down"),
-                              "[1 list]  rows 27\xe2\x80\x93"
-                              "44 of 50\n  [2 Listing 27]"))
+                              "[1 list]  rows 13\xe2\x80\x93"
+                              "30 of 50\n  [2 Listing 13]"))
         << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"),
                               "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\ntabs:  [4 "

@@ -12,6 +12,9 @@
 #include "Platform/Foundation/HTTPCookie.hpp"
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/WebKit/WKWebView.hpp"
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/LoopbackListener.hpp"
@@ -257,6 +260,75 @@ TEST_F(WebViewTest, ThePagesScriptReachesTheNamedMessageHandler) {
 
     webView_->configuration()->userContentController()->removeScriptMessageHandlerForName("optOut");
     EXPECT_FALSE(webView_->postScriptMessage("optOut"));
+}
+
+/// Each element of the page: its label, and whether it is a link, a heading or a text.
+std::vector<std::string> webViewElementLines(const WKWebView& webView) {
+    std::vector<std::string> lines;
+    for (const auto& e : webView.accessibilityElements()) {
+        std::string kind = (e.traits & uikit::UIAccessibilityTraitLink)     ? "link"
+                           : (e.traits & uikit::UIAccessibilityTraitHeader) ? "heading"
+                                                                            : "text";
+        lines.push_back(kind + " " + e.label.value_or("") + (e.identifier ? " #" + *e.identifier : ""));
+    }
+    return lines;
+}
+
+TEST_F(WebViewTest, ThePageShowsItsTextAndLinksAsElementsInReadingOrderAndATapOnALinkFollowsIt) {
+    auto window = uikit::UIWindow::create();
+    window->addSubview(webView_);
+    window->makeKeyAndVisible();
+    loadAndWait(address("/web/en/listing/3000000001"));
+    webView_->layoutIfNeeded();
+    EXPECT_EQ(
+        webViewElementLines(*webView_),
+        (std::vector<std::string>{"heading Listing 3000000001", "text The listing's page on the web.",
+                                  "link Virtual tour #tour", "link Film #movie", "link Documentation #document"}));
+    auto elements = webView_->accessibilityElements();
+    ASSERT_EQ(elements.size(), 5U);
+    // Top to bottom, and the links side by side on one line.
+    EXPECT_LT(elements[0].frame.maxY(), elements[1].frame.minY());
+    EXPECT_LT(elements[1].frame.maxY(), elements[2].frame.minY() + 1);
+    EXPECT_EQ(elements[2].frame.minY(), elements[4].frame.minY());
+    EXPECT_LT(elements[2].frame.maxX(), elements[3].frame.minX());
+
+    uikit::UIScreenDriver screen(window);
+    // A tap on the text beside the links, or a drag that starts on a link, follows nothing.
+    ASSERT_TRUE(screen.tapLabel("The listing's page on the web."));
+    auto tour = screen.elementWithLabel("Virtual tour");
+    ASSERT_TRUE(tour);
+    EXPECT_TRUE(tour->hasTrait(uikit::UIAccessibilityTraitLink));
+    uikit::UIEventDriver(window).pan({tour->frame.midX(), tour->frame.midY()},
+                                     {tour->frame.midX() + 120, tour->frame.midY()});
+    EXPECT_FALSE(webView_->isLoading());
+    delegate_->clear();
+    ASSERT_TRUE(screen.tap(*tour));
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return delegate_->ended(); }));
+    EXPECT_EQ(webView_->title(), "Virtual tour of listing 3000000001");
+    EXPECT_EQ(delegate_->log.front(), "decide action /web/tour/3000000001");
+}
+
+TEST_F(WebViewTest, ThePagesTextDecodesReferencesLeavesOutWhatPagesDoNotShowAndWrapsInTheView) {
+    webView_->setFrame({0, 0, 200, 600});
+    delegate_->clear();
+    webView_->loadHTMLString(
+        "<html><head><title>Menu</title><style>p { color: red }</style></head><body>"
+        "<script>document.write('<p>written</p>');</script>"
+        "<p>Fish &amp; chips &#8364;5 &lt;b&gt;</p><!-- <p>left out</p> -->"
+        "<img src=\"map.png\" alt=\"A map\"><ul><li>one</li><li>two</li></ul>"
+        "<p>one two three four five six seven eight nine ten eleven twelve</p></body></html>");
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return delegate_->ended(); }));
+    webView_->layoutIfNeeded();
+    EXPECT_EQ(
+        webViewElementLines(*webView_),
+        (std::vector<std::string>{"text Fish & chips \u20ac5 <b>", "text A map", "text \u2022 one", "text \u2022 two",
+                                  "text one two three four five six seven eight nine ten eleven twelve"}));
+    auto elements = webView_->accessibilityElements();
+    ASSERT_FALSE(elements.empty());
+    // The long paragraph wraps within the view's width, on several lines.
+    const auto& paragraph = elements.back().frame;
+    EXPECT_LE(paragraph.maxX(), 200 - 16 + 0.5);
+    EXPECT_GT(paragraph.height(), 2.5 * elements[1].frame.height());
 }
 
 TEST(WebViewCookies, TheDataStoresCookiesGoWithLoadsAndKeepWhatPagesSet) {
