@@ -72,6 +72,11 @@ struct UIScreenAuditOptions {
     CGFloat scale = 2;
     /// Checks left out of this audit.
     std::vector<UIScreenAuditCheck> skippedChecks;
+    /// The least contrast ratio of text, and of large text (18 pt, or 14 pt bold).
+    double minimumContrastRatio = 4.5;
+    double minimumLargeTextContrastRatio = 3;
+    /// The least width and height of a control's hit region, in points.
+    CGFloat minimumHitRegionSide = 44;
 };
 
 /// Lays out `window` (the key window when null), draws it and audits it; no
@@ -83,6 +88,9 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
 std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& window,
                                               const coregraphics::CGImage& drawn, CGFloat scale,
                                               const UIScreenAuditOptions& options = {});
+
+/// One finding's description a line, for a test's failure message.
+std::string describeScreenAuditFindings(const std::vector<UIScreenAuditFinding>& findings);
 
 /// Lays out `window` and draws its hierarchy over the system background (and
 /// the keyboard while it shows) into a new bitmap at `scale`; null for a
