@@ -141,6 +141,16 @@ std::vector<UnresolvedConstraintRecord> unresolvedConstraintRecords() {
 
 namespace screen_audit {
 
+unsigned auditScrollAxes(const UIView& view) {
+    auto* scrollView = dynamic_cast<const UIScrollView*>(&view);
+    if (!scrollView) return 0;
+    const auto content = scrollView->contentSize();
+    const auto bounds = scrollView->bounds();
+    const bool across = content.width > bounds.width() + 0.5 || scrollView->alwaysBounceHorizontal();
+    const bool onlyAcross = across && content.height <= bounds.height() + 0.5 && !scrollView->alwaysBounceVertical();
+    return (across ? kAuditScrollsHorizontally : 0) | (onlyAcross ? 0 : kAuditScrollsVertically);
+}
+
 std::string auditClassName(const UIView& view) {
     auto name = view.className();
     // "uikit::UILabel", "(anonymous namespace)::Badge": the part after the last qualifier outside template arguments.
@@ -200,7 +210,8 @@ std::optional<std::string> auditShownText(const UIView& view) {
         return std::nullopt;
     }
     if (auto* field = dynamic_cast<const UITextField*>(&view)) {
-        if (field->text() && !field->text()->empty()) return field->text();
+        // A secret never goes into a finding, which ends up in logs.
+        if (field->text() && !field->text()->empty() && !field->isSecureTextEntry()) return field->text();
         return field->placeholder();
     }
     if (auto* textView = dynamic_cast<const UITextView*>(&view)) return textView->text();
@@ -265,7 +276,8 @@ struct AuditWalker {
             node.interactive = above.interactive && view.isUserInteractionEnabled();
             auto* control = dynamic_cast<const UIControl*>(above.view);
             node.enabledAncestors = above.enabledAncestors && (!control || control->isEnabled());
-            node.scrollAncestor = above.kind == AuditNodeKind::scrollView ? parent : above.scrollAncestor;
+            node.scrollAxes =
+                above.scrollAxes | (above.kind == AuditNodeKind::scrollView ? auditScrollAxes(*above.view) : 0);
             node.barAncestor = above.kind == AuditNodeKind::bar ? parent : above.barAncestor;
             bool aboveIsElement = above.kind == AuditNodeKind::control || above.kind == AuditNodeKind::textView;
             node.elementAncestor = aboveIsElement ? parent : above.elementAncestor;
@@ -284,7 +296,13 @@ struct AuditWalker {
         CGRect childNonScrollClip = nonScrollClip;
         if (node.kind == AuditNodeKind::scrollView) {
             childClip = clip.intersection(node.frame);
-            childNonScrollClip = infiniteAuditRect();
+            // Along a scrolled axis content is cut by the list's edges as it scrolls; across it, not.
+            const auto axes = auditScrollAxes(view);
+            const auto infinite = infiniteAuditRect();
+            const auto cut = nonScrollClip.intersection(node.frame);
+            const auto& across = (axes & kAuditScrollsHorizontally) ? infinite : cut;
+            const auto& down = (axes & kAuditScrollsVertically) ? infinite : cut;
+            childNonScrollClip = cut.isNull() ? cut : CGRect{across.minX(), down.minY(), across.width(), down.height()};
         } else if (view.clipsToBounds()) {
             childClip = clip.intersection(node.frame);
             childNonScrollClip = nonScrollClip.intersection(node.frame);

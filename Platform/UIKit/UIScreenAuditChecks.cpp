@@ -252,14 +252,21 @@ void auditClippedText(AuditRun& run) {
             continue;
         }
         if (auditRectExceeds(info.textRect, node.nonScrollClip)) {
-            // Name the nearest clipping ancestor that cuts it.
+            // Name the nearest clipping ancestor that cuts it along an axis nothing between them scrolls.
             const UIView* cutter = nullptr;
-            for (int p = node.parent; p >= 0; p = run.nodes[static_cast<std::size_t>(p)].parent) {
+            unsigned scrolled = 0;
+            for (int p = node.parent; p >= 0 && !cutter; p = run.nodes[static_cast<std::size_t>(p)].parent) {
                 const auto& above = run.nodes[static_cast<std::size_t>(p)];
-                if (above.kind == AuditNodeKind::scrollView) break;
-                if (above.view->clipsToBounds() && auditRectExceeds(info.textRect, above.frame)) {
+                const bool isScrollView = above.kind == AuditNodeKind::scrollView;
+                scrolled |= auditScrollAxes(*above.view);
+                if (!isScrollView && !above.view->clipsToBounds()) continue;
+                const auto& t = info.textRect;
+                const auto& f = above.frame;
+                bool acrossCut = t.minX() < f.minX() - kAuditSlack || t.maxX() > f.maxX() + kAuditSlack;
+                bool downCut = t.minY() < f.minY() - kAuditSlack || t.maxY() > f.maxY() + kAuditSlack;
+                if ((acrossCut && !(scrolled & kAuditScrollsHorizontally)) ||
+                    (downCut && !(scrolled & kAuditScrollsVertically))) {
                     cutter = above.view;
-                    break;
                 }
             }
             run.report(Check::clippedText, i,
@@ -396,7 +403,8 @@ void auditUnderBars(AuditRun& run) {
     if (zones.empty()) return;
     for (const auto& element : collectAuditElements(run)) {
         const auto& node = run.nodes[element.node];
-        if (!auditIsTextOrControl(run, element.node) || node.scrollAncestor >= 0) continue;
+        // Content scrolls under the bars.
+        if (!auditIsTextOrControl(run, element.node) || (node.scrollAxes & kAuditScrollsVertically)) continue;
         std::vector<std::string> under;
         for (const auto& zone : zones) {
             if (zone.node >= 0 && run.isAncestorOrSelf(static_cast<std::size_t>(zone.node), element.node)) continue;
@@ -418,13 +426,15 @@ void auditOffScreen(AuditRun& run) {
     const auto& bounds = run.windowBounds;
     for (const auto& element : collectAuditElements(run)) {
         const auto& node = run.nodes[element.node];
-        if (node.scrollAncestor >= 0) continue;
+        // Scrolled content goes past the edges along the axes it scrolls.
+        const bool across = node.scrollAxes & kAuditScrollsHorizontally;
+        const bool down = node.scrollAxes & kAuditScrollsVertically;
         const auto& r = element.rect;
         std::vector<std::string_view> edges;
-        if (r.minX() < bounds.minX() - kAuditSlack) edges.push_back("left");
-        if (r.maxX() > bounds.maxX() + kAuditSlack) edges.push_back("right");
-        if (r.minY() < bounds.minY() - kAuditSlack) edges.push_back("top");
-        if (r.maxY() > bounds.maxY() + kAuditSlack) edges.push_back("bottom");
+        if (!across && r.minX() < bounds.minX() - kAuditSlack) edges.push_back("left");
+        if (!across && r.maxX() > bounds.maxX() + kAuditSlack) edges.push_back("right");
+        if (!down && r.minY() < bounds.minY() - kAuditSlack) edges.push_back("top");
+        if (!down && r.maxY() > bounds.maxY() + kAuditSlack) edges.push_back("bottom");
         if (edges.empty()) continue;
         std::string list;
         for (std::size_t k = 0; k < edges.size(); ++k) {

@@ -33,6 +33,9 @@ std::vector<UnresolvedConstraintRecord> unresolvedConstraintRecords();
 
 namespace screen_audit {
 
+inline constexpr unsigned kAuditScrollsHorizontally = 1;
+inline constexpr unsigned kAuditScrollsVertically = 2;
+
 enum class AuditNodeKind : unsigned char { plain, label, imageView, control, textView, scrollView, bar };
 
 /// One shown view of the window, in drawing order (a view before its subviews).
@@ -46,7 +49,7 @@ struct AuditNode {
     CGRect frame;
     /// The frame cut by the ancestors that clip (scroll views always do); null when clipped away.
     CGRect shownRect;
-    /// What the clipping ancestors between this view and its nearest scroll view leave of it.
+    /// What the clipping ancestors leave of the view on the axes no scroll view above it scrolls.
     CGRect nonScrollClip;
     /// Whether the view shows in the window: clipped rect meets the window's bounds.
     bool onScreen = false;
@@ -58,7 +61,8 @@ struct AuditNode {
     bool interactive = true;
     /// No ancestor is a disabled control.
     bool enabledAncestors = true;
-    int scrollAncestor = -1;
+    /// The axes the scroll views above the view scroll it along (kAuditScrollsHorizontally, …Vertically).
+    unsigned scrollAxes = 0;
     int barAncestor = -1;
     /// The nearest control or text view above: what stands for this view as one element.
     int elementAncestor = -1;
@@ -106,6 +110,9 @@ struct AuditRun {
     bool isCovered(std::size_t node, const CGRect& rect) const;
 };
 
+/// The axes a scroll view scrolls its content along: across when its content is wider (or it
+/// bounces sideways), and down unless it only scrolls across.
+unsigned auditScrollAxes(const UIView& scrollView);
 /// The view's class name without its namespace.
 std::string auditClassName(const UIView& view);
 /// "UIWindow/UIView[0]/UILabel[2]": class names from the window down, each with its index among its siblings.

@@ -266,7 +266,7 @@ TEST_F(UIScreenAuditing, ADeclaredFloatingBadgeOverALabelIsNoOverlap) {
     EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
 }
 
-TEST_F(UIScreenAuditing, ContentScrollingUnderTheBarsOrCutAtAListsEdgeIsNoFinding) {
+TEST_F(UIScreenAuditing, ContentScrollingUnderTheBarsOrCutAlongTheAxisItScrollsIsNoFinding) {
     auto screen = showListingScreen(window);
     auto list = std::make_shared<UIScrollView>(screen.content->bounds());
     list->setContentSize({780, 2000});
@@ -275,13 +275,22 @@ TEST_F(UIScreenAuditing, ContentScrollingUnderTheBarsOrCutAtAListsEdgeIsNoFindin
     auto underBar = labelWithText("Scrolled under the bar", {20, 60, 300, 24});
     list->addSubview(underBar);
     list->addSubview(labelWithText("Cut at the list's bottom edge", {20, 832, 300, 24}));
-    list->addSubview(labelWithText("Past the right edge", {380, 400, 300, 24}));
+    auto pastTheRight = labelWithText("Past the right edge", {380, 400, 300, 24});
+    list->addSubview(pastTheRight);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
 
-    // The same label outside the list lies under the bar.
-    screen.content->addSubview(underBar);
+    // A list that only scrolls down cuts what runs past its sides.
+    list->setContentSize({390, 2000});
     auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::clippedText);
+    EXPECT_EQ(findings[0].path, pathOf(*pastTheRight));
+    pastTheRight->removeFromSuperview();
+
+    // The label scrolled under the bar, outside the list, lies under it.
+    screen.content->addSubview(underBar);
+    findings = auditScreen();
     ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
     EXPECT_EQ(findings[0].check, Check::underBars);
 }
