@@ -103,7 +103,7 @@ namespace detail {
 
 namespace {
 struct UnresolvedConstraintRecordList {
-    // Kept alive ones only; the list is pruned of dead constraints as it grows.
+    // Weak: the list is pruned of dead constraints as it grows.
     static constexpr std::size_t capacity = 4096;
     std::mutex mutex;
     std::vector<std::pair<std::weak_ptr<NSLayoutConstraint>, std::string>> records;

@@ -16,8 +16,8 @@
 // - contrast: each line of shown text (labels, button titles, field text and
 //   placeholders) in its colour, with its alpha and the views' opacity, over
 //   the most frequent colour drawn in the line's box, below 4.5:1, or 3:1 for
-//   large text (18 pt, or 14 pt bold) (WCAG relative luminance); disabled text
-//   is left out;
+//   large text (18 pt, or 14 pt bold) (WCAG relative luminance; the options
+//   hold both limits); disabled text is left out;
 // - clipped text: a label whose text does not fit its width and lines while
 //   its line-break mode wraps or clips (a truncating mode may truncate), whose
 //   lines are higher than the label, or whose text a clipping ancestor cuts
@@ -35,9 +35,10 @@
 //   a scroll view scrolls them (a scroll view scrolls across when its content
 //   is wider, and down unless it only scrolls across);
 // - hit region: enabled buttons, custom controls and views with a tap
-//   recognizer, all taking touches, under 44 × 44 points; the platform's
-//   fixed-size controls (switches, segments, sliders, steppers, page
-//   controls, fields, date pickers, and the small symbol buttons) are left out;
+//   recognizer, all taking touches, under 44 × 44 points (an option); the
+//   platform's fixed-size controls (switches, segments, sliders, steppers,
+//   page controls, fields, date pickers, and the small symbol buttons) are
+//   left out;
 // - description: a control or image view with neither text, image nor
 //   accessibility label; a text that equals a key a strings-table look-up
 //   missed (foundation::Bundle::missedStringKey); the image names that found
