@@ -22,6 +22,26 @@ namespace foundation {
 
 namespace {
 
+// Keys looked up and found in no table: key → table of the first miss.
+struct MissedStringKeyRecord {
+    static constexpr std::size_t capacity = 1024;
+    std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> tableByKey;
+};
+
+MissedStringKeyRecord& missedStringKeyRecord() {
+    static auto* record = new MissedStringKeyRecord();
+    return *record;
+}
+
+void recordMissedStringKey(std::string_view key, const std::string& table) {
+    if (key.empty()) return;
+    auto& record = missedStringKeyRecord();
+    std::lock_guard lock(record.mutex);
+    if (record.tableByKey.size() >= MissedStringKeyRecord::capacity) return;
+    if (record.tableByKey.find(key) == record.tableByKey.end()) record.tableByKey.emplace(std::string(key), table);
+}
+
 void logProblem(const std::string& message) { writeLogLine("Bundle: " + message); }
 
 bool isDirectory(const fs::path& path) {
@@ -347,7 +367,25 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
         auto entries = table(*path);
         if (auto it = entries->find(std::string(key)); it != entries->end()) return it->second;
     }
+    recordMissedStringKey(key, name);
     return value.empty() ? std::string(key) : std::string(value);
+}
+
+std::optional<Bundle::MissedStringKey> Bundle::missedStringKey(std::string_view key) {
+    auto& record = missedStringKeyRecord();
+    std::lock_guard lock(record.mutex);
+    auto it = record.tableByKey.find(key);
+    if (it == record.tableByKey.end()) return std::nullopt;
+    return MissedStringKey{it->first, it->second};
+}
+
+std::vector<Bundle::MissedStringKey> Bundle::missedStringKeys() {
+    auto& record = missedStringKeyRecord();
+    std::lock_guard lock(record.mutex);
+    std::vector<MissedStringKey> keys;
+    keys.reserve(record.tableByKey.size());
+    for (const auto& [key, table] : record.tableByKey) keys.push_back({key, table});
+    return keys;
 }
 
 }  // namespace foundation

@@ -92,6 +92,19 @@ public:
     std::string localizedStringForKey(std::string_view key, std::string_view value = {},
                                       std::string_view tableName = {}) const;
 
+    /// A key a look-up found in no table, so the caller's value or the key
+    /// itself was answered. The process keeps the first 1,024 distinct keys
+    /// missed in any bundle, for the screen audit, which names a text on screen
+    /// that is such a key.
+    struct MissedStringKey {
+        std::string key;
+        std::string table;
+    };
+    /// The first recorded miss of `key`, if any.
+    static std::optional<MissedStringKey> missedStringKey(std::string_view key);
+    /// Every recorded miss, sorted by key.
+    static std::vector<MissedStringKey> missedStringKeys();
+
     Bundle(const Bundle&) = delete;
     Bundle& operator=(const Bundle&) = delete;
 

@@ -141,7 +141,10 @@ UIImagePtr UIImage::systemName(const std::string& name,
                                const std::optional<UIImageSymbolConfiguration>& configuration) {
     const auto& table = symbolTable();
     auto it = table.find(name);
-    if (it == table.end()) return nullptr;
+    if (it == table.end()) {
+        if (!name.empty()) recordMissedName(name, true);
+        return nullptr;
+    }
     auto config = configuration.value_or(UIImageSymbolConfiguration{});
     using Key = std::tuple<std::string, CGFloat, int, int, CGFloat>;
     static auto* mutex = new std::mutex();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
@@ -217,7 +218,42 @@ UIImagePtr namedUncached(const std::string& name, const std::shared_ptr<foundati
 }
 }  // namespace
 
+namespace {
+struct MissedImageNameRecord {
+    static constexpr std::size_t capacity = 256;
+    std::mutex mutex;
+    std::vector<UIImage::MissedName> names;
+};
+
+MissedImageNameRecord& missedImageNameRecord() {
+    static auto* record = new MissedImageNameRecord();
+    return *record;
+}
+}  // namespace
+
+void UIImage::recordMissedName(const std::string& name, bool symbol) {
+    auto& record = missedImageNameRecord();
+    MissedName missed{name, symbol};
+    std::lock_guard lock(record.mutex);
+    if (record.names.size() >= MissedImageNameRecord::capacity) return;
+    if (std::find(record.names.begin(), record.names.end(), missed) == record.names.end()) {
+        record.names.push_back(std::move(missed));
+    }
+}
+
+std::vector<UIImage::MissedName> UIImage::takeMissedNames() {
+    auto& record = missedImageNameRecord();
+    std::lock_guard lock(record.mutex);
+    return std::exchange(record.names, {});
+}
+
 UIImagePtr UIImage::named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle) {
+    auto image = namedLookedUp(name, bundle);
+    if (!image && !name.empty()) recordMissedName(name, false);
+    return image;
+}
+
+UIImagePtr UIImage::namedLookedUp(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle) {
     auto source = bundle ? bundle : foundation::Bundle::mainBundle();
     if (!source || name.empty()) return nullptr;
     std::string file = name;

@@ -106,6 +106,18 @@ public:
     /// The symbol names the table knows.
     static std::vector<std::string> systemNames();
 
+    /// A name `named` or `systemName` found no image for.
+    struct MissedName {
+        std::string name;
+        /// Asked of `systemName`.
+        bool symbol = false;
+        bool operator==(const MissedName&) const = default;
+    };
+    /// The names that found no image since the previous call (or the process's
+    /// start), each once, in the order first missed; at most 256 are kept
+    /// between calls. The screen audit reports them.
+    static std::vector<MissedName> takeMissedNames();
+
     /// An image over a CoreGraphics bitmap.
     static UIImagePtr imageWithCGImage(const coregraphics::CGImagePtr& image, double scale = 1.0,
                                        UIImageRenderingMode mode = UIImageRenderingMode::automatic);
@@ -146,6 +158,8 @@ public:
     std::span<const std::uint8_t, 4> pixel(std::size_t x, std::size_t y) const;
 
 private:
+    static void recordMissedName(const std::string& name, bool symbol);
+    static UIImagePtr namedLookedUp(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle);
     UIImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba, double scale)
         : pixelWidth_(w),
           pixelHeight_(h),

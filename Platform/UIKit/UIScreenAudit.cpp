@@ -1,13 +1,25 @@
 #include "Platform/UIKit/UIScreenAudit.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "Platform/CoreGraphics/CGContext.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UIScreenAuditInternal.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/UIToolbar.hpp"
 
 namespace uikit {
 
@@ -49,8 +61,8 @@ std::string UIScreenAuditFinding::description() const {
         if (!text.empty() && text.back() == '.') text.pop_back();
         return text;
     };
-    return std::string(rawValue(check)) + " " + path + " (" + number(frame.origin.x) + " " + number(frame.origin.y) + " " +
-           number(frame.width()) + " " + number(frame.height()) + "): " + message;
+    return std::string(rawValue(check)) + " " + path + " (" + number(frame.origin.x) + " " + number(frame.origin.y) +
+           " " + number(frame.width()) + " " + number(frame.height()) + "): " + message;
 }
 
 coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& window, CGFloat scale) {
@@ -86,12 +98,338 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& g
     return auditScreen(window, *drawn, options.scale, options);
 }
 
+std::string describeScreenAuditFindings(const std::vector<UIScreenAuditFinding>& findings) {
+    std::string text;
+    for (const auto& finding : findings) text += finding.description() + "\n";
+    return text;
+}
+
+namespace detail {
+
+namespace {
+struct UnresolvedConstraintRecordList {
+    // Weak: the list is pruned of dead constraints as it grows.
+    static constexpr std::size_t capacity = 4096;
+    std::mutex mutex;
+    std::vector<std::pair<std::weak_ptr<NSLayoutConstraint>, std::string>> records;
+    std::size_t pruneAt = 64;
+};
+
+UnresolvedConstraintRecordList& unresolvedConstraintRecordList() {
+    static auto* list = new UnresolvedConstraintRecordList();
+    return *list;
+}
+}  // namespace
+
+void recordUnresolvedConstraint(NSLayoutConstraint& constraint, const std::string& reason) {
+    auto& list = unresolvedConstraintRecordList();
+    std::lock_guard lock(list.mutex);
+    if (list.records.size() >= list.pruneAt) {
+        std::erase_if(list.records, [](const auto& record) { return record.first.expired(); });
+        list.pruneAt = std::max<std::size_t>(64, list.records.size() * 2);
+    }
+    if (list.records.size() >= UnresolvedConstraintRecordList::capacity) return;
+    list.records.emplace_back(constraint.weak_from_this(), reason);
+}
+
+std::vector<UnresolvedConstraintRecord> unresolvedConstraintRecords() {
+    auto& list = unresolvedConstraintRecordList();
+    std::lock_guard lock(list.mutex);
+    std::vector<UnresolvedConstraintRecord> live;
+    for (const auto& [weak, reason] : list.records) {
+        if (auto constraint = weak.lock()) live.push_back({std::move(constraint), reason});
+    }
+    return live;
+}
+
+}  // namespace detail
+
+namespace screen_audit {
+
+unsigned auditScrollAxes(const UIView& view) {
+    auto* scrollView = dynamic_cast<const UIScrollView*>(&view);
+    if (!scrollView) return 0;
+    const auto content = scrollView->contentSize();
+    const auto bounds = scrollView->bounds();
+    const bool across = content.width > bounds.width() + 0.5 || scrollView->alwaysBounceHorizontal();
+    const bool onlyAcross = across && content.height <= bounds.height() + 0.5 && !scrollView->alwaysBounceVertical();
+    return (across ? kAuditScrollsHorizontally : 0) | (onlyAcross ? 0 : kAuditScrollsVertically);
+}
+
+std::string auditClassName(const UIView& view) {
+    auto name = view.className();
+    // "uikit::UILabel", "(anonymous namespace)::Badge": the part after the last qualifier outside template arguments.
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '<') ++depth;
+        if (name[i] == '>') --depth;
+        if (depth == 0 && name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') start = i + 2;
+    }
+    return name.substr(start);
+}
+
+std::string auditNumber(CGFloat value) {
+    auto rounded = std::round(value * 10) / 10;
+    if (rounded == 0) rounded = 0;  // no "-0"
+    auto text = std::to_string(rounded);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+namespace {
+
+std::string auditViewPath(const UIView& view) {
+    std::vector<const UIView*> chain;
+    for (const UIView* v = &view; v; v = v->superview().get()) chain.push_back(v);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += auditClassName(**it);
+        if (auto parent = (*it)->superview()) {
+            const auto& siblings = parent->subviews();
+            auto at =
+                std::find_if(siblings.begin(), siblings.end(), [&](const UIViewPtr& s) { return s.get() == *it; });
+            path += "[" + std::to_string(at - siblings.begin()) + "]";
+        }
+    }
+    return path;
+}
+
+std::string quotedAuditText(const std::string& text) {
+    constexpr std::size_t longest = 60;
+    if (text.size() <= longest) return "\"" + text + "\"";
+    // Cut at a character boundary.
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + text.substr(0, cut) + "…\"";
+}
+
+/// What the view shows as text, if anything.
+std::optional<std::string> auditShownText(const UIView& view) {
+    if (auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
+    if (auto* button = dynamic_cast<const UIButton*>(&view)) {
+        if (auto title = button->currentTitle(); title && !title->empty()) return title;
+        if (auto title = button->currentAttributedTitle(); title && !title->string().empty()) return title->string();
+        return std::nullopt;
+    }
+    if (auto* field = dynamic_cast<const UITextField*>(&view)) {
+        // A secret never goes into a finding, which ends up in logs.
+        if (field->text() && !field->text()->empty() && !field->isSecureTextEntry()) return field->text();
+        return field->placeholder();
+    }
+    if (auto* textView = dynamic_cast<const UITextView*>(&view)) return textView->text();
+    return std::nullopt;
+}
+
+CGRect infiniteAuditRect() { return {-1e9, -1e9, 2e9, 2e9}; }
+
+bool auditViewShows(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+AuditNodeKind auditNodeKind(const UIView& view) {
+    if (dynamic_cast<const UILabel*>(&view)) return AuditNodeKind::label;
+    if (dynamic_cast<const UIImageView*>(&view)) return AuditNodeKind::imageView;
+    if (dynamic_cast<const UIControl*>(&view)) return AuditNodeKind::control;
+    if (dynamic_cast<const UITextView*>(&view)) return AuditNodeKind::textView;
+    if (dynamic_cast<const UIScrollView*>(&view)) return AuditNodeKind::scrollView;
+    if (dynamic_cast<const UINavigationBar*>(&view) || dynamic_cast<const UITabBar*>(&view) ||
+        dynamic_cast<const UIToolbar*>(&view)) {
+        return AuditNodeKind::bar;
+    }
+    return AuditNodeKind::plain;
+}
+
+/// The top-most shown view of the tree that is accessibilityViewIsModal (later in drawing order is above).
+const UIView* topAuditModalView(const UIView& view) {
+    if (!auditViewShows(view)) return nullptr;
+    const UIView* found = view.accessibilityViewIsModal() ? &view : nullptr;
+    for (const auto& child : view.subviews()) {
+        if (auto* inner = topAuditModalView(*child)) found = inner;
+    }
+    return found;
+}
+
+/// A rect that has area, or a zero-sized one lying within `clip`.
+bool auditRectMeets(const CGRect& rect, const CGRect& clip) {
+    auto cut = rect.intersection(clip);
+    if (cut.isNull()) return false;
+    bool zeroSized = rect.width() == 0 || rect.height() == 0;
+    return zeroSized || (cut.width() > 0 && cut.height() > 0);
+}
+
+struct AuditWalker {
+    AuditRun& run;
+    const UIView* modal;
+
+    void visit(UIView& view, int parent, const CGRect& clip, const CGRect& nonScrollClip, bool inModal) {
+        if (!auditViewShows(view)) return;
+        const std::size_t index = run.nodes.size();
+        AuditNode node;
+        node.view = &view;
+        node.kind = auditNodeKind(view);
+        node.parent = parent;
+        node.frame = view.convertRectToView(view.bounds(), nullptr);
+        node.shownRect = node.frame.intersection(clip);
+        node.nonScrollClip = nonScrollClip;
+        inModal = inModal || &view == modal;
+        node.inScope = !modal || inModal;
+        node.onScreen = auditRectMeets(node.frame, clip) && auditRectMeets(node.shownRect, run.windowBounds);
+        if (parent >= 0) {
+            const auto& above = run.nodes[static_cast<std::size_t>(parent)];
+            node.opacity = above.opacity * view.alpha();
+            node.interactive = above.interactive && view.isUserInteractionEnabled();
+            auto* control = dynamic_cast<const UIControl*>(above.view);
+            node.enabledAncestors = above.enabledAncestors && (!control || control->isEnabled());
+            node.scrollAxes =
+                above.scrollAxes | (above.kind == AuditNodeKind::scrollView ? auditScrollAxes(*above.view) : 0);
+            node.barAncestor = above.kind == AuditNodeKind::bar ? parent : above.barAncestor;
+            bool aboveIsElement = above.kind == AuditNodeKind::control || above.kind == AuditNodeKind::textView;
+            node.elementAncestor = aboveIsElement ? parent : above.elementAncestor;
+        } else {
+            node.opacity = view.alpha();
+            node.interactive = view.isUserInteractionEnabled();
+        }
+        if (parent >= 0 && node.kind != AuditNodeKind::bar && node.opacity >= 1 && node.onScreen) {
+            if (const auto& color = view.backgroundColor()) {
+                node.coversOpaquely = color->resolvedColor(view.traitCollection()).alpha() >= 1;
+            }
+        }
+        run.nodes.push_back(node);
+
+        CGRect childClip = clip;
+        CGRect childNonScrollClip = nonScrollClip;
+        if (node.kind == AuditNodeKind::scrollView) {
+            childClip = clip.intersection(node.frame);
+            // Along a scrolled axis content is cut by the list's edges as it scrolls; across it, not.
+            const auto axes = auditScrollAxes(view);
+            const auto infinite = infiniteAuditRect();
+            const auto cut = nonScrollClip.intersection(node.frame);
+            const auto& across = (axes & kAuditScrollsHorizontally) ? infinite : cut;
+            const auto& down = (axes & kAuditScrollsVertically) ? infinite : cut;
+            childNonScrollClip = cut.isNull() ? cut : CGRect{across.minX(), down.minY(), across.width(), down.height()};
+        } else if (view.clipsToBounds()) {
+            childClip = clip.intersection(node.frame);
+            childNonScrollClip = nonScrollClip.intersection(node.frame);
+        }
+        if (!childClip.isNull()) {
+            for (const auto& child : view.subviews()) {
+                visit(*child, static_cast<int>(index), childClip, childNonScrollClip, inModal);
+            }
+        }
+        run.nodes[index].subtreeEnd = run.nodes.size();
+    }
+};
+
+/// The drawn lines of each shown label with text, in window coordinates (as UILabel::draw places them).
+void measureAuditLabels(AuditRun& run) {
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        auto& node = run.nodes[i];
+        if (node.kind != AuditNodeKind::label || !node.onScreen || !node.inScope) continue;
+        auto* label = static_cast<UILabel*>(node.view);
+        auto text = label->text();
+        if (!text || text->empty()) continue;
+        AuditLabelInfo info;
+        info.label = label;
+        info.layout = label->currentLayout();
+        if (info.layout.lines.empty()) continue;
+        const auto bounds = label->bounds();
+        CGFloat y = bounds.minY() + (bounds.height() - info.layout.size.height) / 2;
+        info.textRect = CGRect::null();
+        for (const auto& line : info.layout.lines) {
+            CGFloat x = bounds.minX();
+            if (label->textAlignment() == NSTextAlignment::center) x += (bounds.width() - line.width) / 2;
+            if (label->textAlignment() == NSTextAlignment::right) x += bounds.width() - line.width;
+            auto rect = label->convertRectToView({x, y, line.width, line.height}, nullptr);
+            info.lineRects.push_back(rect);
+            info.textRect = info.textRect.unionWith(rect);
+            y += line.height;
+        }
+        node.labelInfo = static_cast<int>(run.labels.size());
+        run.labels.push_back(std::move(info));
+    }
+}
+
+void collectAuditCovers(AuditRun& run) {
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        if (run.nodes[i].coversOpaquely) run.covers.push_back(i);
+    }
+}
+
+}  // namespace
+
+void AuditRun::report(UIScreenAuditCheck check, std::size_t node, std::string message) {
+    findings.push_back({check, auditViewPath(*nodes[node].view), nodes[node].frame, std::move(message)});
+}
+
+void AuditRun::report(UIScreenAuditCheck check, const UIView& view, std::string message) {
+    findings.push_back(
+        {check, auditViewPath(view), view.convertRectToView(view.bounds(), nullptr), std::move(message)});
+}
+
+CGRect AuditRun::contentRect(std::size_t node) const {
+    const auto& n = nodes[node];
+    if (n.labelInfo >= 0) return labels[static_cast<std::size_t>(n.labelInfo)].textRect.intersection(n.shownRect);
+    return n.shownRect;
+}
+
+bool AuditRun::isCovered(std::size_t node, const CGRect& rect) const {
+    if (rect.isNull()) return false;
+    if (keyboardRect.contains(rect)) return true;
+    auto first = std::lower_bound(covers.begin(), covers.end(), nodes[node].subtreeEnd);
+    for (auto it = first; it != covers.end(); ++it) {
+        if (nodes[*it].shownRect.contains(rect)) return true;
+    }
+    return false;
+}
+
+std::string auditElementName(const UIView& view) {
+    auto name = auditClassName(view);
+    auto text = auditShownText(view);
+    if (!text || text->empty()) text = view.accessibilityLabel();
+    if (text && !text->empty()) name += " " + quotedAuditText(*text);
+    return name;
+}
+
+std::string auditQuotedText(const std::string& text) { return quotedAuditText(text); }
+
+std::string auditViewPathOf(const UIView& view) { return auditViewPath(view); }
+
+}  // namespace screen_audit
+
 std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& window,
-                                              const coregraphics::CGImage&, CGFloat,
-                                              const UIScreenAuditOptions&) {
+                                              const coregraphics::CGImage& drawn, CGFloat scale,
+                                              const UIScreenAuditOptions& options) {
     foundation::dispatchPreconditionOnMain("auditScreen");
-    if (!window) return {};
-    return {};
+    if (!window || !screen_audit::auditViewShows(*window)) return {};
+    window->layoutIfNeeded();
+    screen_audit::AuditRun run{*window, drawn, scale > 0 ? scale : 1, options, window->bounds(), {},
+                               {},      {},    CGRect::null(),        {}};
+    if (UIKeyboard::isVisible()) {
+        auto keyboard = UIKeyboard::frame();
+        auto origin = window->frame().origin;
+        run.keyboardRect = keyboard.offsetBy(-origin.x, -origin.y);
+    }
+    screen_audit::AuditWalker walker{run, screen_audit::topAuditModalView(*window)};
+    walker.visit(*window, -1, screen_audit::infiniteAuditRect(), screen_audit::infiniteAuditRect(), false);
+    screen_audit::measureAuditLabels(run);
+    screen_audit::collectAuditCovers(run);
+
+    auto runs = [&](UIScreenAuditCheck check) {
+        return std::find(options.skippedChecks.begin(), options.skippedChecks.end(), check) ==
+               options.skippedChecks.end();
+    };
+    using Check = UIScreenAuditCheck;
+    if (runs(Check::contrast)) screen_audit::auditContrast(run);
+    if (runs(Check::clippedText)) screen_audit::auditClippedText(run);
+    if (runs(Check::overlap)) screen_audit::auditOverlap(run);
+    if (runs(Check::underBars)) screen_audit::auditUnderBars(run);
+    if (runs(Check::offScreen)) screen_audit::auditOffScreen(run);
+    if (runs(Check::hitRegion)) screen_audit::auditHitRegion(run);
+    if (runs(Check::description)) screen_audit::auditDescription(run);
+    if (runs(Check::emptyFrame)) screen_audit::auditEmptyFrame(run);
+    if (runs(Check::layout)) screen_audit::auditLayout(run);
+    return std::move(run.findings);
 }
 
 }  // namespace uikit

@@ -6,23 +6,52 @@
 // navigation bar) fails a test instead of passing unseen.
 //
 // Each finding names its check, the view's path from the window and its frame
-// in window coordinates. The checks:
-// - contrast: text (labels, button titles, field text and placeholders) below
-//   4.5:1 against the pixels drawn behind it, or 3:1 for large text (18 pt, or
-//   14 pt bold);
-// - clipped text: text cut by its own bounds or a clipping ancestor, or
-//   truncated where the view does not ask to truncate;
-// - overlap: visible elements with text, images or controls that intersect
-//   where neither contains the other, unless one floatsOverContent();
-// - under the bars: text or controls under the status bar, a navigation bar,
-//   tab bar, toolbar or the home indicator, unless they scroll under it;
-// - off screen: visible elements cut by the window's edges;
-// - hit region: controls smaller than 44 × 44 points;
-// - description: a control or image with neither text, image nor
-//   accessibility label; a text that is a key a strings-table look-up missed;
-//   an image name that found no image;
-// - empty frame: a view with content and an empty frame;
-// - layout: every constraint the resolver could not use, of this window.
+// in window coordinates. What counts is what shows: views not hidden, with an
+// alpha of at least 0.01, not clipped away by an ancestor that clips (scroll
+// views always do), inside the top-most accessibilityViewIsModal view when
+// there is one, and not hidden by an opaque view drawn above or by the
+// keyboard. An element is a label with text, an image view with an image, a
+// control or a text view; what lies inside a control or text view belongs to
+// that element. A label's extent is its drawn text, not its frame. The checks:
+// - contrast: each line of shown text (labels, button titles, field text and
+//   placeholders) in its colour, with its alpha and the views' opacity, over
+//   the most frequent colour drawn in the line's box, below 4.5:1, or 3:1 for
+//   large text (18 pt, or 14 pt bold) (WCAG relative luminance; the options
+//   hold both limits); disabled text is left out;
+// - clipped text: a label whose text does not fit its width and lines while
+//   its line-break mode wraps or clips (a truncating mode may truncate), whose
+//   lines are higher than the label, or whose text a clipping ancestor cuts
+//   along an axis no scroll view between them scrolls (rows cut at the edge
+//   of a list that scrolls down are normal; text cut at its sides is not);
+// - overlap: two elements that intersect by more than 1 pt on both axes where
+//   neither contains the other, unless one of them, or an ancestor of it below
+//   the views they share, floatsOverContent(); one finding, on the one drawn
+//   above; content reaching into a bar is left to the bar check;
+// - under the bars: text or controls intersecting the status bar (the window's
+//   top safe inset), a navigation bar, tab bar or toolbar they are not part
+//   of, or the home indicator (the bottom safe inset), unless a scroll view
+//   scrolls them down; one finding per element, naming every bar;
+// - off screen: elements cut by the window's edges, other than along an axis
+//   a scroll view scrolls them (a scroll view scrolls across when its content
+//   is wider, and down unless it only scrolls across);
+// - hit region: enabled buttons, custom controls and views with a tap
+//   recognizer, all taking touches, under 44 × 44 points (an option); the
+//   platform's fixed-size controls (switches, segments, sliders, steppers,
+//   page controls, fields, date pickers, and the small symbol buttons) are
+//   left out;
+// - description: a control or image view with neither text, image nor
+//   accessibility label; a text that equals a key a strings-table look-up
+//   missed (foundation::Bundle::missedStringKey); the image names that found
+//   nothing since the previous audit (UIImage::takeMissedNames), told on the
+//   image views and buttons that show no image, else on the window;
+// - empty frame: a view with content (text, an image, an intrinsic size, or
+//   subviews with content) and a zero width or height, unless it clips to its
+//   bounds or an active constraint of constant 0 collapses it on purpose;
+//   what lies inside it is its finding;
+// - layout: every constraint the resolver could not use, while a view it
+//   names is in this window.
+// The findings come in the order of the checks above and depend on nothing
+// but the window, the drawing and those records.
 // Main thread only.
 
 #include <memory>
@@ -72,6 +101,11 @@ struct UIScreenAuditOptions {
     CGFloat scale = 2;
     /// Checks left out of this audit.
     std::vector<UIScreenAuditCheck> skippedChecks;
+    /// The least contrast ratio of text, and of large text (18 pt, or 14 pt bold).
+    double minimumContrastRatio = 4.5;
+    double minimumLargeTextContrastRatio = 3;
+    /// The least width and height of a control's hit region, in points.
+    CGFloat minimumHitRegionSide = 44;
 };
 
 /// Lays out `window` (the key window when null), draws it and audits it; no
@@ -83,6 +117,9 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
 std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& window,
                                               const coregraphics::CGImage& drawn, CGFloat scale,
                                               const UIScreenAuditOptions& options = {});
+
+/// One finding's description a line, for a test's failure message.
+std::string describeScreenAuditFindings(const std::vector<UIScreenAuditFinding>& findings);
 
 /// Lays out `window` and draws its hierarchy over the system background (and
 /// the keyboard while it shows) into a new bitmap at `scale`; null for a

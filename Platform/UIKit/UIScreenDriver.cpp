@@ -97,6 +97,13 @@ std::vector<UIScreenElement> UIScreenDriver::snapshot() const {
     return elements;
 }
 
+std::vector<UIScreenAuditFinding> UIScreenDriver::audit(const UIScreenAuditOptions& options) const {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.audit");
+    auto window = targetWindow();
+    if (!window) return {};
+    return auditScreen(window, options);
+}
+
 std::optional<UIScreenElement> UIScreenDriver::elementWithLabel(std::string_view label) const {
     return firstScreenElementWhere(snapshot(), [&](const UIScreenElement& e) { return e.label && *e.label == label; });
 }

@@ -18,6 +18,7 @@
 
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -62,6 +63,12 @@ public:
 
     /// One line per element: its label, identifier, value and main traits.
     std::string describe() const;
+
+    /// The screen audit of the window (see UIScreenAudit.hpp): it lays the
+    /// window out, draws it and answers what a person would see wrong. A test
+    /// of a screen expects none, or names the ones it expects;
+    /// describeScreenAuditFindings gives them as lines for its message.
+    std::vector<UIScreenAuditFinding> audit(const UIScreenAuditOptions& options = {}) const;
 
 private:
     std::shared_ptr<UIWindow> targetWindow() const;

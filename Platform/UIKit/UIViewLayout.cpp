@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Platform/UIKit/UIScreenAuditInternal.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {
@@ -133,6 +134,7 @@ CGFloat solveEquation(const Equation& e, const ResolverState& s) {
 void reportUnusable(NSLayoutConstraint& c, const std::string& why, bool enabled) {
     if (!enabled) return;
     detail::reportUnresolvedConstraint("Unable to resolve constraint " + c.description() + ": " + why);
+    detail::recordUnresolvedConstraint(c, why);
 }
 
 }  // namespace

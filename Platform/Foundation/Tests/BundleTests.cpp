@@ -161,6 +161,31 @@ TEST(BundleLocalization, LooksUpTextsInThePreferredTableWithTheKeyAsFallback) {
     EXPECT_EQ(bundle->localizedStringForKey("greeting", "", "NoSuchTable"), "greeting");
 }
 
+TEST(BundleLocalization, KeysThatNoTableKnowsAreRecordedWithTheTableOfTheirFirstMiss) {
+    auto bundle = Bundle::create(makeSampleBundle().string());
+    Locale::setPreferredLanguages(std::vector<std::string>{"de-CH"});
+    const auto before = Bundle::missedStringKeys().size();
+    EXPECT_EQ(bundle->localizedStringForKey("error.network", "", "Errors"), "Keine Verbindung");
+    EXPECT_EQ(bundle->localizedStringForKey("record.english", "Fallback"), "Fallback");
+    EXPECT_EQ(bundle->localizedStringForKey("record.offline", "", "Errors"), "record.offline");
+    EXPECT_EQ(bundle->localizedStringForKey("record.offline"), "record.offline");
+
+    EXPECT_FALSE(Bundle::missedStringKey("error.network"));
+    auto offline = Bundle::missedStringKey("record.offline");
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->key, "record.offline");
+    EXPECT_EQ(offline->table, "Errors");
+    ASSERT_TRUE(Bundle::missedStringKey("record.english"));
+    EXPECT_EQ(Bundle::missedStringKey("record.english")->table, "Localizable");
+    EXPECT_EQ(Bundle::missedStringKeys().size(), before + 2);
+
+    // The record stays bounded; look-ups go on answering.
+    for (int i = 0; i < 1100; ++i) (void)bundle->localizedStringForKey("record.generated." + std::to_string(i));
+    EXPECT_EQ(Bundle::missedStringKeys().size(), 1024u);
+    EXPECT_EQ(bundle->localizedStringForKey("record.late"), "record.late");
+    EXPECT_FALSE(Bundle::missedStringKey("record.late"));
+}
+
 TEST(BundleMain, IsTheFolderNamedByTheEnvironmentAndServesLocalizedStrings) {
     auto root = makeSampleBundle("Main.bundle");
     foundation::ProcessInfo::processInfo().setEnvironmentOverride(std::string(Bundle::mainBundleEnvironmentKey),

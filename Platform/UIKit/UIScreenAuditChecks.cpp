@@ -1,0 +1,702 @@
+// The screen audit's checks over the walked hierarchy (see UIScreenAudit.hpp).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Text.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIDatePicker.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UIPageControl.hpp"
+#include "Platform/UIKit/UIScreenAuditInternal.hpp"
+#include "Platform/UIKit/UISegmentedControl.hpp"
+#include "Platform/UIKit/UISlider.hpp"
+#include "Platform/UIKit/UIStepper.hpp"
+#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/UIToolbar.hpp"
+
+namespace uikit::screen_audit {
+
+namespace {
+
+using Check = UIScreenAuditCheck;
+
+/// Rects meet when they share more than this on both axes.
+constexpr CGFloat kAuditSlack = 1;
+
+bool auditRectsOverlap(const CGRect& a, const CGRect& b) {
+    auto cut = a.intersection(b);
+    return !cut.isNull() && cut.width() > kAuditSlack && cut.height() > kAuditSlack;
+}
+
+bool auditHasArea(const CGRect& rect) { return !rect.isNull() && rect.width() > 0 && rect.height() > 0; }
+
+bool auditHasZeroSide(const CGRect& frame) { return frame.width() < 0.01 || frame.height() < 0.01; }
+
+std::string auditSize(const CGRect& rect) { return auditNumber(rect.width()) + " × " + auditNumber(rect.height()); }
+
+// ---- contrast ----
+
+double auditLinearChannel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double auditRelativeLuminance(double r, double g, double b) {
+    return 0.2126 * auditLinearChannel(r) + 0.7152 * auditLinearChannel(g) + 0.0722 * auditLinearChannel(b);
+}
+
+struct AuditRGB {
+    double r = 0, g = 0, b = 0;
+};
+
+std::string auditHexColor(const AuditRGB& c) {
+    auto byte = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b));
+    return text;
+}
+
+/// The most frequent pixel colour of the drawing within `rect` (window points): the
+/// background behind text, since glyphs cover a minority of their box.
+std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, CGFloat scale, const CGRect& rect) {
+    const auto width = static_cast<long>(image.width());
+    const auto height = static_cast<long>(image.height());
+    long x0 = std::clamp<long>(static_cast<long>(std::floor(rect.minX() * scale)), 0, width);
+    long x1 = std::clamp<long>(static_cast<long>(std::ceil(rect.maxX() * scale)), 0, width);
+    long y0 = std::clamp<long>(static_cast<long>(std::floor(rect.minY() * scale)), 0, height);
+    long y1 = std::clamp<long>(static_cast<long>(std::ceil(rect.maxY() * scale)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    // A fixed grid of samples keeps the cost per text bounded whatever its size.
+    const long columns = std::min<long>(x1 - x0, 48);
+    const long rows = std::min<long>(y1 - y0, 16);
+    std::vector<std::uint32_t> samples;
+    samples.reserve(static_cast<std::size_t>(columns * rows));
+    const auto& rgba = image.rgba();
+    for (long row = 0; row < rows; ++row) {
+        long y = y0 + ((2 * row + 1) * (y1 - y0)) / (2 * rows);
+        for (long column = 0; column < columns; ++column) {
+            long x = x0 + ((2 * column + 1) * (x1 - x0)) / (2 * columns);
+            const auto* p =
+                rgba.data() + (static_cast<std::size_t>(y) * image.width() + static_cast<std::size_t>(x)) * 4;
+            samples.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | std::uint32_t{p[2]});
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    std::uint32_t best = samples.front();
+    std::size_t bestCount = 0;
+    for (std::size_t i = 0; i < samples.size();) {
+        std::size_t j = i;
+        while (j < samples.size() && samples[j] == samples[i]) ++j;
+        if (j - i > bestCount) {
+            bestCount = j - i;
+            best = samples[i];
+        }
+        i = j;
+    }
+    return AuditRGB{((best >> 16) & 0xFF) / 255.0, ((best >> 8) & 0xFF) / 255.0, (best & 0xFF) / 255.0};
+}
+
+struct AuditContrastLine {
+    double ratio = 0;
+    double limit = 0;
+    AuditRGB text;
+    double alpha = 1;
+    AuditRGB background;
+};
+
+bool auditLabelIsEnabled(const AuditRun& run, std::size_t node) {
+    auto* label = static_cast<UILabel*>(run.nodes[node].view);
+    return label->isEnabled() && run.nodes[node].enabledAncestors;
+}
+
+/// Zero-sized views are the empty-frame check's; the others skip them.
+bool auditShowsLabel(const AuditRun& run, std::size_t node) {
+    const auto& n = run.nodes[node];
+    return n.labelInfo >= 0 && !auditHasZeroSide(n.frame);
+}
+
+}  // namespace
+
+void auditContrast(AuditRun& run) {
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        if (!auditShowsLabel(run, i) || !auditLabelIsEnabled(run, i)) continue;
+        const auto& node = run.nodes[i];
+        const auto& info = run.labels[static_cast<std::size_t>(node.labelInfo)];
+        if (run.isCovered(i, run.contentRect(i))) continue;
+        auto* label = info.label;
+        auto text = label->attributedText();
+        if (!text) continue;
+        const auto traits = label->traitCollection();
+        const auto scale = label->actualScaleFactor();
+        std::optional<AuditContrastLine> worst;
+        for (std::size_t l = 0; l < info.layout.lines.size(); ++l) {
+            const auto& line = info.layout.lines[l];
+            auto box = info.lineRects[l].intersection(node.shownRect).intersection(run.windowBounds);
+            // Only what the keyboard leaves of the line shows (it spans the window's width at the bottom).
+            if (!run.keyboardRect.isNull() && !box.isNull() && box.maxY() > run.keyboardRect.minY()) {
+                if (run.keyboardRect.minY() <= box.minY()) continue;
+                box = CGRect{box.minX(), box.minY(), box.width(), run.keyboardRect.minY() - box.minY()};
+            }
+            if (!auditHasArea(box)) continue;
+            const auto& attributes = text->attributesAtIndex(foundation::utf16Offset(text->string(), line.begin));
+            UIColor color = label->textColor();
+            if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
+                if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
+            }
+            auto font = fontOfAttributes(attributes, label->font());
+            const CGFloat points = font->pointSize() * scale;
+            const bool large = points >= 18 || (font->isBold() && points >= 14);
+            auto background = dominantAuditColor(run.drawn, run.scale, box);
+            if (!background) continue;
+            auto resolved = color.resolvedColor(traits);
+            const double alpha = std::clamp<double>(resolved.alpha() * node.opacity, 0, 1);
+            AuditRGB shown{resolved.red() * alpha + background->r * (1 - alpha),
+                           resolved.green() * alpha + background->g * (1 - alpha),
+                           resolved.blue() * alpha + background->b * (1 - alpha)};
+            double a = auditRelativeLuminance(shown.r, shown.g, shown.b);
+            double b = auditRelativeLuminance(background->r, background->g, background->b);
+            double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            double limit = large ? run.options.minimumLargeTextContrastRatio : run.options.minimumContrastRatio;
+            if (ratio >= limit) continue;
+            if (!worst || ratio / limit < worst->ratio / worst->limit) {
+                worst = AuditContrastLine{
+                    ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background};
+            }
+        }
+        if (!worst) continue;
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f:1, below %.1f:1", worst->ratio, worst->limit);
+        std::string color = auditHexColor(worst->text);
+        if (worst->alpha < 0.995) color += " at " + std::to_string(std::lround(worst->alpha * 100)) + "%";
+        run.report(Check::contrast, i,
+                   auditQuotedText(*label->text()) + " in " + color + " on " + auditHexColor(worst->background) +
+                       " has a contrast of " + ratio);
+    }
+}
+
+// ---- clipped text ----
+
+namespace {
+
+bool auditModeTruncates(NSLineBreakMode mode) {
+    return mode == NSLineBreakMode::byTruncatingHead || mode == NSLineBreakMode::byTruncatingTail ||
+           mode == NSLineBreakMode::byTruncatingMiddle;
+}
+
+std::string_view auditModeName(NSLineBreakMode mode) {
+    switch (mode) {
+        case NSLineBreakMode::byWordWrapping:
+            return "word wrapping";
+        case NSLineBreakMode::byCharWrapping:
+            return "character wrapping";
+        case NSLineBreakMode::byClipping:
+            return "clipping";
+        case NSLineBreakMode::byTruncatingHead:
+            return "head truncation";
+        case NSLineBreakMode::byTruncatingTail:
+            return "tail truncation";
+        case NSLineBreakMode::byTruncatingMiddle:
+            return "middle truncation";
+    }
+    return "?";
+}
+
+/// A field's own text while editing scrolls inside the field, so clipping it there is normal.
+bool auditIsEditingFieldText(const UILabel& label) {
+    auto* field = dynamic_cast<const UITextField*>(label.superview().get());
+    return field && field->isEditing() && field->displayLabel().get() == &label;
+}
+
+bool auditRectExceeds(const CGRect& inner, const CGRect& outer) {
+    return inner.minX() < outer.minX() - kAuditSlack || inner.maxX() > outer.maxX() + kAuditSlack ||
+           inner.minY() < outer.minY() - kAuditSlack || inner.maxY() > outer.maxY() + kAuditSlack;
+}
+
+}  // namespace
+
+void auditClippedText(AuditRun& run) {
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        if (!auditShowsLabel(run, i)) continue;
+        const auto& node = run.nodes[i];
+        const auto& info = run.labels[static_cast<std::size_t>(node.labelInfo)];
+        if (run.isCovered(i, run.contentRect(i))) continue;
+        const auto& label = *info.label;
+        const auto mode = label.lineBreakMode();
+        const auto bounds = label.bounds();
+        const auto& layout = info.layout;
+        const auto text = auditQuotedText(*label.text());
+        bool truncated =
+            std::any_of(layout.lines.begin(), layout.lines.end(), [](const auto& l) { return l.truncated; });
+        if (truncated && !auditModeTruncates(mode) && !auditIsEditingFieldText(label)) {
+            std::string shown =
+                layout.lines.size() == 1 ? " on one line" : " in " + std::to_string(layout.lines.size()) + " lines";
+            run.report(Check::clippedText, i,
+                       text + " does not fit" + shown + " of " + auditNumber(bounds.width()) + " pt, and " +
+                           std::string(auditModeName(mode)) + " cuts it instead of truncating");
+            continue;
+        }
+        // The label draws every line, centred: text higher than the label spills out of it.
+        const CGFloat tolerance = std::max<CGFloat>(kAuditSlack, layout.lines.front().height / 4);
+        if (layout.size.height > bounds.height() + tolerance) {
+            run.report(Check::clippedText, i,
+                       text + " needs " + auditNumber(layout.size.height) + " pt of height (" +
+                           std::to_string(layout.lines.size()) + " lines) in a label " + auditNumber(bounds.height()) +
+                           " pt high");
+            continue;
+        }
+        if (auditRectExceeds(info.textRect, node.nonScrollClip)) {
+            // Name the nearest clipping ancestor that cuts it along an axis nothing between them scrolls.
+            const UIView* cutter = nullptr;
+            unsigned scrolled = 0;
+            for (int p = node.parent; p >= 0 && !cutter; p = run.nodes[static_cast<std::size_t>(p)].parent) {
+                const auto& above = run.nodes[static_cast<std::size_t>(p)];
+                const bool isScrollView = above.kind == AuditNodeKind::scrollView;
+                scrolled |= auditScrollAxes(*above.view);
+                if (!isScrollView && !above.view->clipsToBounds()) continue;
+                const auto& t = info.textRect;
+                const auto& f = above.frame;
+                bool acrossCut = t.minX() < f.minX() - kAuditSlack || t.maxX() > f.maxX() + kAuditSlack;
+                bool downCut = t.minY() < f.minY() - kAuditSlack || t.maxY() > f.maxY() + kAuditSlack;
+                if ((acrossCut && !(scrolled & kAuditScrollsHorizontally)) ||
+                    (downCut && !(scrolled & kAuditScrollsVertically))) {
+                    cutter = above.view;
+                }
+            }
+            run.report(Check::clippedText, i,
+                       text + " is cut by its clipping ancestor " +
+                           (cutter ? auditClassName(*cutter) + " (" + auditViewPathOf(*cutter) + ")" : "view"));
+        }
+    }
+}
+
+// ---- elements: what a person sees as one thing (the overlap, bar and edge checks) ----
+
+namespace {
+
+/// A shown element not inside another: a label with text, an image view with an
+/// image, a control or a text view.
+bool auditIsElement(const AuditRun& run, std::size_t i) {
+    const auto& node = run.nodes[i];
+    if (!node.onScreen || !node.inScope || node.elementAncestor >= 0 || auditHasZeroSide(node.frame)) return false;
+    switch (node.kind) {
+        case AuditNodeKind::label:
+            return node.labelInfo >= 0;
+        case AuditNodeKind::imageView:
+            return static_cast<const UIImageView*>(node.view)->image() != nullptr;
+        case AuditNodeKind::control:
+        case AuditNodeKind::textView:
+            return true;
+        default:
+            return false;
+    }
+}
+
+/// Text or a control: what must not lie under a bar.
+bool auditIsTextOrControl(const AuditRun& run, std::size_t i) {
+    auto kind = run.nodes[i].kind;
+    return kind == AuditNodeKind::label || kind == AuditNodeKind::control || kind == AuditNodeKind::textView;
+}
+
+struct AuditElement {
+    std::size_t node;
+    CGRect rect;
+};
+
+std::vector<AuditElement> collectAuditElements(const AuditRun& run) {
+    std::vector<AuditElement> elements;
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        if (!auditIsElement(run, i)) continue;
+        auto rect = run.contentRect(i);
+        if (!auditHasArea(rect) || run.isCovered(i, rect)) continue;
+        elements.push_back({i, rect});
+    }
+    return elements;
+}
+
+/// Whether the node or an ancestor below `common` declares that it floats over content.
+bool auditFloatsBelow(const AuditRun& run, std::size_t node, std::size_t common) {
+    for (int p = static_cast<int>(node); p >= 0 && static_cast<std::size_t>(p) != common;
+         p = run.nodes[static_cast<std::size_t>(p)].parent) {
+        if (run.nodes[static_cast<std::size_t>(p)].view->floatsOverContent()) return true;
+    }
+    return false;
+}
+
+std::size_t auditCommonAncestor(const AuditRun& run, std::size_t a, std::size_t b) {
+    int p = static_cast<int>(b);
+    while (p >= 0 && !run.isAncestorOrSelf(static_cast<std::size_t>(p), a))
+        p = run.nodes[static_cast<std::size_t>(p)].parent;
+    return p >= 0 ? static_cast<std::size_t>(p) : 0;
+}
+
+}  // namespace
+
+void auditOverlap(AuditRun& run) {
+    auto elements = collectAuditElements(run);
+    std::sort(elements.begin(), elements.end(), [](const AuditElement& a, const AuditElement& b) {
+        return a.rect.minY() != b.rect.minY() ? a.rect.minY() < b.rect.minY() : a.node < b.node;
+    });
+    struct Pair {
+        std::size_t below, above;
+        CGRect cut;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto& a = elements[i];
+        for (std::size_t j = i + 1; j < elements.size() && elements[j].rect.minY() < a.rect.maxY() - kAuditSlack; ++j) {
+            const auto& b = elements[j];
+            if (!auditRectsOverlap(a.rect, b.rect)) continue;
+            if (run.isAncestorOrSelf(a.node, b.node) || run.isAncestorOrSelf(b.node, a.node)) continue;
+            if (a.rect.contains(b.rect) || b.rect.contains(a.rect)) continue;
+            // Content reaching into a bar is the bar check's finding, not an overlap with the bar's items.
+            if (run.nodes[a.node].barAncestor != run.nodes[b.node].barAncestor) continue;
+            auto common = auditCommonAncestor(run, a.node, b.node);
+            if (auditFloatsBelow(run, a.node, common) || auditFloatsBelow(run, b.node, common)) continue;
+            auto [below, above] = std::minmax(a.node, b.node);
+            pairs.push_back({below, above, a.rect.intersection(b.rect)});
+        }
+    }
+    // In drawing order of the view on top, so the findings do not depend on the sort.
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& x, const Pair& y) { return x.above != y.above ? x.above < y.above : x.below < y.below; });
+    for (const auto& pair : pairs) {
+        const auto& other = *run.nodes[pair.below].view;
+        run.report(Check::overlap, pair.above,
+                   auditElementName(*run.nodes[pair.above].view) + " overlaps " + auditElementName(other) + " (" +
+                       auditViewPathOf(other) + ") by " + auditSize(pair.cut) + " pt");
+    }
+}
+
+// ---- under the bars ----
+
+void auditUnderBars(AuditRun& run) {
+    struct Zone {
+        std::string name;
+        CGRect rect;
+        int node;  // the bar's node, -1 for the status bar and the home indicator
+    };
+    std::vector<Zone> zones;
+    const auto insets = run.window.safeAreaInsets();
+    const auto& bounds = run.windowBounds;
+    if (insets.top > 0)
+        zones.push_back({"the status bar", {bounds.minX(), bounds.minY(), bounds.width(), insets.top}, -1});
+    if (insets.bottom > 0) {
+        zones.push_back(
+            {"the home indicator", {bounds.minX(), bounds.maxY() - insets.bottom, bounds.width(), insets.bottom}, -1});
+    }
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        if (node.kind != AuditNodeKind::bar || !node.onScreen || !node.inScope || auditHasZeroSide(node.frame))
+            continue;
+        std::string name = dynamic_cast<const UINavigationBar*>(node.view) ? "the navigation bar"
+                           : dynamic_cast<const UITabBar*>(node.view)      ? "the tab bar"
+                                                                           : "the toolbar";
+        zones.push_back({std::move(name), node.shownRect.intersection(bounds), static_cast<int>(i)});
+    }
+    if (zones.empty()) return;
+    for (const auto& element : collectAuditElements(run)) {
+        const auto& node = run.nodes[element.node];
+        // Content scrolls under the bars.
+        if (!auditIsTextOrControl(run, element.node) || (node.scrollAxes & kAuditScrollsVertically)) continue;
+        std::vector<std::string> under;
+        for (const auto& zone : zones) {
+            if (zone.node >= 0 && run.isAncestorOrSelf(static_cast<std::size_t>(zone.node), element.node)) continue;
+            if (auditRectsOverlap(element.rect, zone.rect)) under.push_back(zone.name);
+        }
+        if (under.empty()) continue;
+        std::string list;
+        for (std::size_t k = 0; k < under.size(); ++k) {
+            list += k == 0 ? "" : k + 1 == under.size() ? " and " : ", ";
+            list += under[k];
+        }
+        run.report(Check::underBars, element.node, auditElementName(*node.view) + " lies under " + list);
+    }
+}
+
+// ---- off screen ----
+
+void auditOffScreen(AuditRun& run) {
+    const auto& bounds = run.windowBounds;
+    for (const auto& element : collectAuditElements(run)) {
+        const auto& node = run.nodes[element.node];
+        // Scrolled content goes past the edges along the axes it scrolls.
+        const bool across = node.scrollAxes & kAuditScrollsHorizontally;
+        const bool down = node.scrollAxes & kAuditScrollsVertically;
+        const auto& r = element.rect;
+        std::vector<std::string_view> edges;
+        if (!across && r.minX() < bounds.minX() - kAuditSlack) edges.push_back("left");
+        if (!across && r.maxX() > bounds.maxX() + kAuditSlack) edges.push_back("right");
+        if (!down && r.minY() < bounds.minY() - kAuditSlack) edges.push_back("top");
+        if (!down && r.maxY() > bounds.maxY() + kAuditSlack) edges.push_back("bottom");
+        if (edges.empty()) continue;
+        std::string list;
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            list += k == 0 ? "" : k + 1 == edges.size() ? " and " : ", ";
+            list += edges[k];
+        }
+        run.report(
+            Check::offScreen, element.node,
+            auditElementName(*node.view) + " is cut by the window's " + list + (edges.size() > 1 ? " edges" : " edge"));
+    }
+}
+
+// ---- hit region ----
+
+namespace {
+
+/// The platform's controls of a fixed height, whose size the platform chooses.
+bool auditIsFixedSizeControl(const UIView& view) {
+    return dynamic_cast<const UISwitch*>(&view) || dynamic_cast<const UISegmentedControl*>(&view) ||
+           dynamic_cast<const UISlider*>(&view) || dynamic_cast<const UIStepper*>(&view) ||
+           dynamic_cast<const UIPageControl*>(&view) || dynamic_cast<const UITextField*>(&view) ||
+           dynamic_cast<const UIDatePicker*>(&view);
+}
+
+/// The platform's small symbol buttons (detail, info, add): the platform widens their hit region itself.
+bool auditIsSystemSymbolButton(const UIView& view) {
+    auto* button = dynamic_cast<const UIButton*>(&view);
+    if (!button) return false;
+    switch (button->buttonType()) {
+        case UIButtonType::detailDisclosure:
+        case UIButtonType::infoLight:
+        case UIButtonType::infoDark:
+        case UIButtonType::contactAdd:
+        case UIButtonType::close:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool auditHasTapRecognizer(const UIView& view) {
+    const auto& recognizers = view.gestureRecognizers();
+    return std::any_of(recognizers.begin(), recognizers.end(), [](const auto& r) {
+        return r->isEnabled() && dynamic_cast<const UITapGestureRecognizer*>(r.get()) != nullptr;
+    });
+}
+
+}  // namespace
+
+void auditHitRegion(AuditRun& run) {
+    const CGFloat side = run.options.minimumHitRegionSide;
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        if (!node.onScreen || !node.inScope || !node.interactive || !node.enabledAncestors) continue;
+        if (auditHasZeroSide(node.frame)) continue;
+        const auto& view = *node.view;
+        bool tappable = false;
+        if (auto* control = dynamic_cast<const UIControl*>(&view)) {
+            tappable = control->isEnabled() && !auditIsFixedSizeControl(view) && !auditIsSystemSymbolButton(view);
+        } else {
+            tappable = auditHasTapRecognizer(view);
+        }
+        if (!tappable) continue;
+        // Parts of a fixed-size control (a field's clear button) are the platform's.
+        if (node.elementAncestor >= 0 &&
+            auditIsFixedSizeControl(*run.nodes[static_cast<std::size_t>(node.elementAncestor)].view)) {
+            continue;
+        }
+        if (node.frame.width() >= side - 0.01 && node.frame.height() >= side - 0.01) continue;
+        if (run.isCovered(i, node.shownRect)) continue;
+        run.report(Check::hitRegion, i,
+                   auditElementName(view) + " is " + auditSize(node.frame) + " pt, under " + auditNumber(side) + " × " +
+                       auditNumber(side) + " pt");
+    }
+}
+
+// ---- description ----
+
+namespace {
+
+bool auditHasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+/// Whether a shown descendant of the node is a label with text or an image view with an image.
+bool auditSubtreeShowsSomething(const AuditRun& run, std::size_t node) {
+    for (std::size_t k = node + 1; k < run.nodes[node].subtreeEnd; ++k) {
+        const auto& d = run.nodes[k];
+        if (d.labelInfo >= 0) return true;
+        if (d.kind == AuditNodeKind::imageView && static_cast<const UIImageView*>(d.view)->image()) return true;
+    }
+    return false;
+}
+
+/// Why the element says nothing to a person or an assistive reader, or nothing when it does.
+std::optional<std::string> auditMissingDescription(const AuditRun& run, std::size_t i) {
+    const auto& view = *run.nodes[i].view;
+    const bool labelled = auditHasText(view.accessibilityLabel());
+    if (auto* image = dynamic_cast<const UIImageView*>(&view)) {
+        if (image->image() || labelled) return std::nullopt;
+        return "shows no image and has no accessibility label";
+    }
+    if (auto* button = dynamic_cast<const UIButton*>(&view)) {
+        if (labelled || button->currentImage() || button->currentBackgroundImage()) return std::nullopt;
+        if (auditHasText(button->currentTitle())) return std::nullopt;
+        if (auto title = button->currentAttributedTitle(); title && !title->string().empty()) return std::nullopt;
+        return "has neither a title, an image nor an accessibility label";
+    }
+    if (auto* field = dynamic_cast<const UITextField*>(&view)) {
+        if (labelled || auditHasText(field->text()) || auditHasText(field->placeholder())) return std::nullopt;
+        return "has neither text, a placeholder nor an accessibility label";
+    }
+    if (dynamic_cast<const UIControl*>(&view) && !auditIsFixedSizeControl(view)) {
+        if (labelled || auditSubtreeShowsSomething(run, i)) return std::nullopt;
+        return "has neither text, an image nor an accessibility label";
+    }
+    return std::nullopt;
+}
+
+std::string auditMissedNamesText(const std::vector<UIImage::MissedName>& names) {
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        text += k == 0 ? "" : ", ";
+        text += (names[k].symbol ? "symbol " : "") + auditQuotedText(names[k].name);
+    }
+    return text;
+}
+
+}  // namespace
+
+void auditDescription(AuditRun& run) {
+    const auto missedImages = UIImage::takeMissedNames();
+    bool missedImagesShown = false;
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        if (!node.onScreen || !node.inScope || node.elementAncestor >= 0 || auditHasZeroSide(node.frame)) continue;
+        if (node.kind != AuditNodeKind::imageView && node.kind != AuditNodeKind::control) continue;
+        const bool emptyImage =
+            node.kind == AuditNodeKind::imageView && !static_cast<const UIImageView*>(node.view)->image();
+        auto missing = auditMissingDescription(run, i);
+        // An image name that found nothing leaves an image view (or a button) without its image.
+        if (!missedImages.empty() && (emptyImage || missing)) {
+            auto why = missing ? *missing : std::string("shows no image");
+            run.report(Check::description, i,
+                       auditElementName(*node.view) + " " + why + "; no image was found for " +
+                           auditMissedNamesText(missedImages));
+            missedImagesShown = true;
+        } else if (missing) {
+            run.report(Check::description, i, auditElementName(*node.view) + " " + *missing);
+        }
+    }
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        if (!auditShowsLabel(run, i)) continue;
+        const auto& text = run.labels[static_cast<std::size_t>(run.nodes[i].labelInfo)].label->text();
+        if (!text) continue;
+        if (auto missed = foundation::Bundle::missedStringKey(*text)) {
+            run.report(Check::description, i,
+                       "shows " + auditQuotedText(*text) + ", a key the strings table \"" + missed->table +
+                           "\" has no text for");
+        }
+    }
+    if (!missedImages.empty() && !missedImagesShown) {
+        run.report(Check::description, run.window, "no image was found for " + auditMissedNamesText(missedImages));
+    }
+}
+
+// ---- empty frame ----
+
+namespace {
+
+/// A zero width (or height) that an active constraint of constant 0 gives on purpose.
+bool auditIsCollapsedByConstraint(const UIView& view, bool zeroWidth, bool zeroHeight) {
+    for (const UIView* holder = &view; holder; holder = holder->superview().get()) {
+        for (const auto& c : holder->constraints()) {
+            if (!c->isActive() || c->relation() != NSLayoutRelation::equal || c->constant() != 0) continue;
+            if (c->firstItem().view.lock().get() != &view) continue;
+            if (c->secondItem().view.lock() || c->secondItem().guide.lock()) {
+                if (c->multiplier() != 0) continue;
+            }
+            if ((zeroWidth && c->firstAttribute() == NSLayoutAttribute::width) ||
+                (zeroHeight && c->firstAttribute() == NSLayoutAttribute::height)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// Whether the view shows something of its own: text, an image or an intrinsic size.
+std::optional<std::string> auditOwnContent(const UIView& view) {
+    if (auto* label = dynamic_cast<const UILabel*>(&view)) {
+        if (auditHasText(label->text())) return "the text " + auditQuotedText(*label->text());
+        return std::nullopt;
+    }
+    if (auto* image = dynamic_cast<const UIImageView*>(&view)) {
+        if (image->image()) return std::string("an image");
+        return std::nullopt;
+    }
+    auto size = view.intrinsicContentSize();
+    if (size.width > 0 || size.height > 0) {
+        return "an intrinsic size of " + auditNumber(std::max<CGFloat>(size.width, 0)) + " × " +
+               auditNumber(std::max<CGFloat>(size.height, 0)) + " pt";
+    }
+    return std::nullopt;
+}
+
+/// Whether a shown view of the node's subtree (the node included) shows something of its own.
+bool auditSubtreeHasContent(const AuditRun& run, std::size_t node) {
+    for (std::size_t k = node; k < run.nodes[node].subtreeEnd; ++k) {
+        if (auditOwnContent(*run.nodes[k].view)) return true;
+    }
+    return false;
+}
+
+/// What the view has to show, if anything: its own content, else its subviews that show something.
+std::optional<std::string> auditViewContent(const AuditRun& run, std::size_t i) {
+    if (auto own = auditOwnContent(*run.nodes[i].view)) return own;
+    std::size_t showing = 0;
+    for (std::size_t k = i + 1; k < run.nodes[i].subtreeEnd; k = run.nodes[k].subtreeEnd) {
+        if (auditSubtreeHasContent(run, k)) ++showing;
+    }
+    if (showing == 0) return std::nullopt;
+    return showing == 1 ? std::string("a subview with content") : std::to_string(showing) + " subviews with content";
+}
+
+}  // namespace
+
+void auditEmptyFrame(AuditRun& run) {
+    for (std::size_t i = 1; i < run.nodes.size();) {
+        const auto& node = run.nodes[i];
+        const bool zeroWidth = node.frame.width() < 0.01, zeroHeight = node.frame.height() < 0.01;
+        if (!node.inScope || node.shownRect.isNull() || (!zeroWidth && !zeroHeight)) {
+            ++i;
+            continue;
+        }
+        // What lies inside an empty frame is this view's finding, not one of its own.
+        const std::size_t next = node.subtreeEnd;
+        if (!node.view->clipsToBounds() && !auditIsCollapsedByConstraint(*node.view, zeroWidth, zeroHeight)) {
+            if (auto content = auditViewContent(run, i)) {
+                run.report(
+                    Check::emptyFrame, i,
+                    auditClassName(*node.view) + " has " + *content + " but a " + auditSize(node.frame) + " pt frame");
+            }
+        }
+        i = next;
+    }
+}
+
+// ---- layout ----
+
+void auditLayout(AuditRun& run) {
+    for (const auto& record : detail::unresolvedConstraintRecords()) {
+        const auto& c = *record.constraint;
+        std::shared_ptr<UIView> inWindow;
+        for (const auto* item : {&c.firstItem(), &c.secondItem()}) {
+            auto view = item->owningView();
+            if (view && view->window().get() == &run.window) {
+                inWindow = view;
+                break;
+            }
+        }
+        if (!inWindow) continue;
+        run.report(Check::layout, *inWindow, "the constraint " + c.description() + " is not used: " + record.reason);
+    }
+}
+
+}  // namespace uikit::screen_audit
