@@ -38,7 +38,9 @@ TEST(LocationSuggestionProgram, APersonTypesAPlaceAddsASuggestionAndComesBackWit
                              "type 2 Bel\n"
                              "expect Belasco \xc2\xb7 Ort\n"
                              "tap 7\n"
-                             "expect [3 list]  rows 1\xe2\x80\x93"
+                             // The tag bar opens with the added place and its remove button above the list.
+                             "expect [3 Remove]\n"
+                             "expect [4 list]  rows 1\xe2\x80\x93"
                              "1 of 1\n"
                              "tap 1\n"
                              "expect Locations: Belasco\n"
