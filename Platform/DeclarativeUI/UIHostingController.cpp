@@ -332,6 +332,9 @@ UIHostingController::UIHostingController(AnyView rootView) : rootView_(std::move
 
 void UIHostingController::loadView() {
     auto view = std::make_shared<UIHostingView>(rootView_);
+    // The system background behind the content, as the platform's hosting controllers draw;
+    // a clear background colour lets what lies below show through.
+    view->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
     std::weak_ptr<UIHostingController> weak = std::static_pointer_cast<UIHostingController>(shared_from_this());
     view->setGraphUpdateObserver([weak] {
         if (auto controller = weak.lock()) controller->syncAlert();

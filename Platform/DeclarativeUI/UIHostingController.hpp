@@ -8,7 +8,8 @@
 // window. A graph update redraws the view; it never asks for another layout
 // pass unless the fitting size changed, so a hosted screen settles.
 //
-// The hosting controller's view is a hosting view; on its first layout it
+// The hosting controller's view is a hosting view on the system background
+// (its backgroundColor; clear lets what is below show); on its first layout it
 // fills its navigationItem from the views' title, back-button hiding and
 // toolbar, and while a view's alert flag is true it presents a
 // UIAlertController.

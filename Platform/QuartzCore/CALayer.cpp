@@ -492,7 +492,8 @@ void CALayer::renderTree(CGContext& ctx) {
     ctx.saveGState();
     ctx.setAlpha(ctx.gState().alpha * opacity_);
     const CGPath shape = roundedBoundsPath();
-    if (shadowOpacity_ > 0 && shadowColor_) {
+    // A layer that masks to its bounds clips its own shadow away, as the platform's do.
+    if (shadowOpacity_ > 0 && shadowColor_ && !masksToBounds_) {
         ctx.saveGState();
         ctx.setShadow(shadowOffset_, shadowRadius_, shadowColor_->withAlpha(shadowColor_->alpha * shadowOpacity_));
         // The shadow's shape: its path, else the background's shape.
@@ -543,7 +544,9 @@ void CALayer::renderTree(CGContext& ctx) {
     }
     drawInContext(ctx);
     if (auto d = delegate()) {
+        // The delegate draws into a backing store of the bounds' size: nothing reaches past them.
         ctx.saveGState();
+        ctx.clip(bounds_);
         d->drawLayer(*this, ctx);
         ctx.restoreGState();
     }

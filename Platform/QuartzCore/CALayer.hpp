@@ -3,8 +3,9 @@
 // the animations recorded on it. Model values change at once; presentation()
 // answers the values as they appear now on the process clock. render(in:)
 // draws the model tree into a context: background, shadow, border, contents,
-// the delegate's drawing, sublayers by z position, clipped by masksToBounds
-// and the mask. Main thread only.
+// the delegate's drawing (clipped to the bounds, as a backing store would
+// be), sublayers by z position, clipped by masksToBounds (which hides the
+// shadow too) and the mask. Main thread only.
 
 #include <map>
 #include <memory>

@@ -126,12 +126,14 @@ void NSLayoutConstraint::setConstant(CGFloat constant) {
     foundation::dispatchPreconditionOnMain("NSLayoutConstraint.setConstant");
     if (constant_ == constant) return;
     constant_ = constant;
-    if (auto h = holder()) h->setNeedsLayout();
+    if (isActive()) UIView::invalidateLayoutForConstraint(*this);
 }
 
 void NSLayoutConstraint::setPriority(UILayoutPriority priority) {
+    foundation::dispatchPreconditionOnMain("NSLayoutConstraint.setPriority");
+    if (priority_ == priority) return;
     priority_ = priority;
-    if (auto h = holder()) h->setNeedsLayout();
+    if (isActive()) UIView::invalidateLayoutForConstraint(*this);
 }
 
 void NSLayoutConstraint::setActive(bool active) {

@@ -82,9 +82,11 @@ public:
     CGFloat multiplier() const { return multiplier_; }
 
     CGFloat constant() const { return constant_; }
-    /// Changes the constant; the holder lays out again.
+    /// Changes the constant; the holder and the views that place its items lay
+    /// out again (see UIView::constraints()).
     void setConstant(CGFloat constant);
     UILayoutPriority priority() const { return priority_; }
+    /// Like setConstant.
     void setPriority(UILayoutPriority priority);
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }

@@ -112,7 +112,21 @@ std::optional<UIColor> UIButton::titleColorForState(unsigned state) const {
     return tintColor();
 }
 
-UIColor UIButton::currentTitleColor() const { return *titleColorForState(state()); }
+UIColor UIButton::currentTitleColor() const {
+    auto color = *titleColorForState(state());
+    // A disabled system button dims the colour it borrows from another state; a colour of
+    // its own for the disabled state shows as set, and custom buttons show theirs as set.
+    if (type_ != UIButtonType::custom && !isEnabled()) {
+        auto own = [&](unsigned key) {
+            auto it = titleColors_.find(key);
+            return it != titleColors_.end() && it->second;
+        };
+        const auto* found = valueForState(titleColors_, state());
+        const bool borrowed = found && *found && !own(state()) && !own(UIControlStateDisabled);
+        if (borrowed) color = color.withAlphaComponent(color.alpha() * 0.35);
+    }
+    return color;
+}
 
 void UIButton::setImage(UIImagePtr image, unsigned state) {
     images_[state] = std::move(image);

@@ -46,7 +46,10 @@ public:
     std::optional<std::string> titleForState(unsigned state) const;
     std::optional<std::string> currentTitle() const;
     void setTitleColor(std::optional<UIColor> color, unsigned state);
+    /// The colour set for the state (falling back as titles do), else the type's: white for
+    /// custom buttons; for system ones the tint, faded while highlighted, grey while disabled.
     std::optional<UIColor> titleColorForState(unsigned state) const;
+    /// The colour drawn now; a disabled system button dims a colour borrowed from another state.
     UIColor currentTitleColor() const;
     void setImage(UIImagePtr image, unsigned state);
     UIImagePtr imageForState(unsigned state) const;

@@ -78,8 +78,11 @@ UIColor UIColor::systemOrangeColor() { return dynamic(rgb255(255, 149, 0), rgb25
 UIColor UIColor::systemGrayColor() { return dynamic(rgb255(142, 142, 147), rgb255(142, 142, 147)); }
 UIColor UIColor::systemBackgroundColor() { return dynamic(rgb255(255, 255, 255), rgb255(0, 0, 0)); }
 UIColor UIColor::secondarySystemBackgroundColor() { return dynamic(rgb255(242, 242, 247), rgb255(28, 28, 30)); }
+UIColor UIColor::systemGroupedBackgroundColor() { return dynamic(rgb255(242, 242, 247), rgb255(0, 0, 0)); }
+UIColor UIColor::secondarySystemGroupedBackgroundColor() { return dynamic(rgb255(255, 255, 255), rgb255(28, 28, 30)); }
 UIColor UIColor::labelColor() { return dynamic(rgb255(0, 0, 0), rgb255(255, 255, 255)); }
 UIColor UIColor::secondaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.6), rgb255(235, 235, 245, 0.6)); }
+UIColor UIColor::tertiaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.3), rgb255(235, 235, 245, 0.3)); }
 UIColor UIColor::separatorColor() { return dynamic(rgb255(60, 60, 67, 0.29), rgb255(84, 84, 88, 0.6)); }
 
 UIColor UIColor::resolvedColor(const UITraitCollection& traits) const {

@@ -64,8 +64,12 @@ public:
     static UIColor systemGrayColor();
     static UIColor systemBackgroundColor();
     static UIColor secondarySystemBackgroundColor();
+    /// Behind grouped tables, and the groups' cells on it.
+    static UIColor systemGroupedBackgroundColor();
+    static UIColor secondarySystemGroupedBackgroundColor();
     static UIColor labelColor();
     static UIColor secondaryLabelColor();
+    static UIColor tertiaryLabelColor();
     static UIColor separatorColor();
 
     /// The light components.

@@ -1,8 +1,10 @@
 #include "Platform/UIKit/UINavigationBar.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIBarDrawingInternal.hpp"
 #include "Platform/UIKit/UIButton.hpp"
@@ -146,6 +148,39 @@ CGFloat UINavigationBar::preferredHeight() const { return showsLargeTitle() ? la
 
 CGSize UINavigationBar::sizeThatFits(CGSize size) const { return {size.width, preferredHeight()}; }
 
+namespace {
+// The platform's bar title and bar button text.
+constexpr CGFloat navigationTitlePointSize = 17;
+constexpr CGFloat navigationBackChevronGap = 6;
+constexpr CGFloat navigationBarEdgeSpacing = 8;
+
+const foundation::NSAttributedStringAttributes* attributesWith(const foundation::NSAttributedStringAttributes& first,
+                                                               const foundation::NSAttributedStringAttributes& second,
+                                                               std::string_view key) {
+    if (first.contains(std::string(key))) return &first;
+    if (second.contains(std::string(key))) return &second;
+    return nullptr;
+}
+}  // namespace
+
+UIFontPtr UINavigationBar::titleFont() const {
+    const auto appearance = effectiveAppearance();
+    if (const auto* attributes =
+            attributesWith(appearance.titleTextAttributes, titleTextAttributes_, NSFontAttributeName))
+        return fontOfAttributes(*attributes);
+    return UIFont::systemFontOfSize(navigationTitlePointSize, UIFontWeight::semibold);
+}
+
+UIColor UINavigationBar::titleColor() const {
+    const auto appearance = effectiveAppearance();
+    if (const auto* attributes =
+            attributesWith(appearance.titleTextAttributes, titleTextAttributes_, NSForegroundColorAttributeName)) {
+        const auto& value = attributes->at(std::string(NSForegroundColorAttributeName));
+        if (const auto* color = std::any_cast<UIColor>(&value)) return *color;
+    }
+    return UIColor::labelColor();
+}
+
 void UINavigationBar::layoutSubviews() {
     // The title view (or a label with the title) sits in the middle of the bar.
     auto wanted = displayedTitleView();
@@ -155,6 +190,8 @@ void UINavigationBar::layoutSubviews() {
         // Only real changes: a new text invalidates the label's size and so the bar's layout.
         if (label->text() != displayedTitle()) label->setText(displayedTitle());
         if (label->textAlignment() != NSTextAlignment::center) label->setTextAlignment(NSTextAlignment::center);
+        if (auto font = titleFont(); !label->font() || !(*label->font() == *font)) label->setFont(font);
+        if (auto color = titleColor(); !(label->textColor() == color)) label->setTextColor(color);
         wanted = label;
     }
     if (shownTitleView_ != wanted) {
@@ -167,6 +204,7 @@ void UINavigationBar::layoutSubviews() {
     CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width, size.height};
     if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
     layoutItems();
+    layoutBackground();
 }
 
 std::optional<UIColor> UINavigationBar::effectiveBarBackgroundColor() const {
@@ -184,11 +222,41 @@ std::optional<UIColor> UINavigationBar::effectiveBarBackgroundColor() const {
     return std::nullopt;
 }
 
-void UINavigationBar::draw(CGRect) {
+namespace {
+// Draws its bar's background over its own bounds, which end at the bar's bottom edge.
+class UINavigationBarBackgroundView final : public UIView {
+public:
+    explicit UINavigationBarBackgroundView(UINavigationBar* bar) : UIView(CGRect{}), bar_(bar) {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+    }
+    void draw(CGRect rect) override { bar_->drawBackground(rect); }
+
+private:
+    UINavigationBar* bar_;  // the bar owns this view and outlives it in its tree
+};
+}  // namespace
+
+void UINavigationBar::drawBackground(CGRect) {
     auto context = UIGraphicsGetCurrentContext();
-    if (!context) return;
-    bar_drawing::drawBarBackground(*context, bounds(), effectiveBarBackgroundColor(), effectiveAppearance().shadowColor,
-                                   false);
+    if (!context || !backgroundView_) return;
+    bar_drawing::drawBarBackground(*context, backgroundView_->bounds(), effectiveBarBackgroundColor(),
+                                   effectiveAppearance().shadowColor, false);
+}
+
+void UINavigationBar::layoutBackground() {
+    if (!backgroundView_) backgroundView_ = std::make_shared<UINavigationBarBackgroundView>(this);
+    if (backgroundView_->superview().get() != this) insertSubviewAtIndex(backgroundView_, 0);
+    if (subviews().front() != backgroundView_) sendSubviewToBack(backgroundView_);
+    // Just below the status bar, the background reaches up under it.
+    CGFloat above = 0;
+    if (auto parent = superview()) {
+        const CGFloat top = frame().minY();
+        if (top > 0 && top <= parent->safeAreaInsets().top) above = top;
+    }
+    const CGRect wanted{0, -above, bounds().width(), bounds().height() + above};
+    if (!(backgroundView_->frame() == wanted)) backgroundView_->setFrame(wanted);
+    backgroundView_->setNeedsDisplay();
 }
 
 }  // namespace uikit
@@ -207,19 +275,41 @@ void UINavigationBar::layoutItems() {
     // The top item's bar items and the back button, left and right of the title.
     std::vector<std::shared_ptr<UIView>> wanted;
     auto top = topItem();
-    const CGFloat spacing = 8;
+    const CGFloat spacing = navigationBarEdgeSpacing;
     CGFloat left = spacing;
     auto backTitle = displayedBackButtonTitle();
     if (backTitle) {
         if (!backButton_) {
-            backButton_ = UIButton::create({0, 0, 80, standardHeight});
+            // A system button: the tint colours its chevron and title.
+            backButton_ = UIButton::buttonWithType(UIButtonType::system);
+            backButton_->setImage(
+                UIImage::systemName("chevron.backward", UIImageSymbolConfiguration::configurationWithPointSize(
+                                                            navigationTitlePointSize, UIImageSymbolWeight::semibold)),
+                UIControlStateNormal);
+            backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(navigationTitlePointSize));
+            backButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::leading);
+            backButton_->setTitleEdgeInsets({0, navigationBackChevronGap, 0, -navigationBackChevronGap});
             backButton_->addTarget(sharedView(), selector<&UINavigationBar::backButtonTapped>("backButtonTapped"),
                                    UIControlEventTouchUpInside);
         }
-        auto title = backTitle->empty() ? std::optional<std::string>() : backTitle;
-        if (backButton_->currentTitle() != title) backButton_->setTitle(title, UIControlStateNormal);
+        // A title too long for a third of the bar gives way to "Back", and that to the chevron alone.
+        const CGFloat widest = std::max<CGFloat>(44, bounds().width() / 3);
+        auto widthFor = [&](const std::string& title) {
+            if (title.empty()) return CGFloat(0);
+            return std::ceil(sizeWithAttributes(title,
+                                                {{std::string(NSFontAttributeName), backButton_->titleLabel()->font()}})
+                                 .width) +
+                   navigationBackChevronGap;
+        };
+        const CGFloat chevron = backButton_->currentImage() ? backButton_->currentImage()->size().width : 0;
+        std::string shown = *backTitle;
+        if (!shown.empty() && chevron + widthFor(shown) > widest) shown = "Back";
+        if (!shown.empty() && chevron + widthFor(shown) > widest) shown.clear();
+        auto title = shown.empty() ? std::optional<std::string>() : std::optional<std::string>(shown);
+        if (backButton_->titleForState(UIControlStateNormal) != title)
+            backButton_->setTitle(title, UIControlStateNormal);
         backButton_->setAccessibilityLabel(backTitle->empty() ? std::string("Back") : *backTitle);
-        CGRect frame{left, 0, backTitle->empty() ? CGFloat(44) : CGFloat(88), standardHeight};
+        CGRect frame{left, 0, std::max<CGFloat>(44, chevron + widthFor(shown)), standardHeight};
         if (!(backButton_->frame() == frame)) backButton_->setFrame(frame);
         left += frame.size.width + spacing;
         wanted.push_back(backButton_);

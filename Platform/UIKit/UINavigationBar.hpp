@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UINavigationBarAppearance.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIView.hpp"
@@ -84,24 +85,35 @@ public:
     std::optional<std::string> displayedBackButtonTitle() const;
     /// The height the bar takes for its top item.
     CGFloat preferredHeight() const;
+    /// The title's font and colour: the effective appearance's title attributes, then the
+    /// bar's own, else the platform's 17-point semibold label colour.
+    UIFontPtr titleFont() const;
+    UIColor titleColor() const;
 
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
     /// The background drawn: the appearance's colour, else the bar tint, else the
     /// appearance's kind (the translucent material, the system background, or none).
     std::optional<UIColor> effectiveBarBackgroundColor() const;
-    /// The background and the hairline along the bottom edge (the appearance's shadow colour).
-    void draw(CGRect rect) override;
+    /// The background and the hairline along the bottom edge (the appearance's shadow colour),
+    /// drawn by a view behind the items that reaches up under the status bar when the bar
+    /// sits just below it, as the platform's bars do.
+    void drawBackground(CGRect rect);
 
     /// What a tap on the back button does (the navigation controller pops).
     void setBackButtonHandler(std::function<void()> handler) { backHandler_ = std::move(handler); }
-    /// The back button shown, when there is one (its accessibility label is its title, or "Back").
+    /// The back button shown, when there is one: a system button, tint-coloured, with a
+    /// backward chevron before the title (no title in the minimal mode, "Back" when the
+    /// title takes more than a third of the bar), at least 44 points wide and the bar's
+    /// height. Its accessibility label is its title, or "Back".
     std::shared_ptr<UIButton> backButton() const;
     void backButtonTapped();
 
 private:
     void layoutItems();
+    void layoutBackground();
     std::function<void()> backHandler_;
+    std::shared_ptr<UIView> backgroundView_;
     std::shared_ptr<UIButton> backButton_;
     std::vector<std::shared_ptr<UIView>> itemViews_;
     std::vector<std::shared_ptr<UINavigationItem>> items_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
@@ -103,6 +104,108 @@ bool UIPresentationController::dismissInteractively() {
 }
 
 // ---- popovers ----
+
+namespace {
+
+// The popover's bubble with its arrow, drawn behind the content. Its frame covers
+// the bubble and the arrow; the shadow falls outside it.
+class UIPopoverBubbleView final : public UIView {
+public:
+    UIPopoverBubbleView() : UIView(CGRect{}) {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+        setAccessibilityIdentifier(std::string("UIPopoverBackgroundView"));
+        layer()->setShadowColor(coregraphics::CGColor::black());
+        layer()->setShadowOpacity(0.18f);
+        layer()->setShadowRadius(12);
+        layer()->setShadowOffset({0, 4});
+    }
+
+    // Everything in the container's coordinates.
+    void setShape(CGRect bubble, UIPopoverArrowDirection direction, CGPoint tip, std::optional<UIColor> color) {
+        CGRect frame = bubble;
+        switch (direction) {
+            case UIPopoverArrowDirectionUp:
+                frame = {bubble.minX(), tip.y, bubble.width(), bubble.maxY() - tip.y};
+                break;
+            case UIPopoverArrowDirectionDown:
+                frame = {bubble.minX(), bubble.minY(), bubble.width(), tip.y - bubble.minY()};
+                break;
+            case UIPopoverArrowDirectionLeft:
+                frame = {tip.x, bubble.minY(), bubble.maxX() - tip.x, bubble.height()};
+                break;
+            case UIPopoverArrowDirectionRight:
+                frame = {bubble.minX(), bubble.minY(), tip.x - bubble.minX(), bubble.height()};
+                break;
+            default:
+                break;
+        }
+        bubble_ = {bubble.minX() - frame.minX(), bubble.minY() - frame.minY(), bubble.width(), bubble.height()};
+        tip_ = {tip.x - frame.minX(), tip.y - frame.minY()};
+        direction_ = direction;
+        color_ = std::move(color);
+        if (!(this->frame() == frame)) setFrame(frame);
+        layer()->setShadowPath(bubbleShape());
+        setNeedsDisplay();
+    }
+
+    void draw(CGRect) override {
+        auto context = UIGraphicsGetCurrentContext();
+        if (!context) return;
+        // The platform's popover material: white in the light appearance, a raised grey in the dark.
+        auto fill =
+            color_.value_or(UIColor::dynamic(UIColor::whiteColor(), UIColor::colorWithRed(0.173, 0.173, 0.18, 1)));
+        context->setFillColor(fill.cgColor());
+        context->addPath(bubbleShape());
+        context->fillPath();
+        context->addPath(arrowShape());
+        context->fillPath();
+    }
+
+private:
+    coregraphics::CGPath bubbleShape() const {
+        coregraphics::CGMutablePath path;
+        path.addRoundedRectCorners(bubble_, UIPopoverPresentationController::bubbleCornerRadius,
+                                   quartzcore::kCALayerAllCorners, false);
+        return path;
+    }
+
+    // The arrow reaches a point into the bubble, so no seam shows where they meet.
+    coregraphics::CGPath arrowShape() const {
+        coregraphics::CGMutablePath path;
+        const CGFloat half = UIPopoverPresentationController::arrowBase / 2;
+        auto triangle = [&](CGPoint a, CGPoint b) {
+            path.move(a);
+            path.addLine(tip_);
+            path.addLine(b);
+            path.closeSubpath();
+        };
+        switch (direction_) {
+            case UIPopoverArrowDirectionUp:
+                triangle({tip_.x - half, bubble_.minY() + 1}, {tip_.x + half, bubble_.minY() + 1});
+                break;
+            case UIPopoverArrowDirectionDown:
+                triangle({tip_.x - half, bubble_.maxY() - 1}, {tip_.x + half, bubble_.maxY() - 1});
+                break;
+            case UIPopoverArrowDirectionLeft:
+                triangle({bubble_.minX() + 1, tip_.y - half}, {bubble_.minX() + 1, tip_.y + half});
+                break;
+            case UIPopoverArrowDirectionRight:
+                triangle({bubble_.maxX() - 1, tip_.y - half}, {bubble_.maxX() - 1, tip_.y + half});
+                break;
+            default:
+                break;
+        }
+        return path;
+    }
+
+    CGRect bubble_;
+    CGPoint tip_;
+    UIPopoverArrowDirection direction_ = UIPopoverArrowDirectionUnknown;
+    std::optional<UIColor> color_;
+};
+
+}  // namespace
 
 std::shared_ptr<UIPopoverPresentationControllerDelegate> UIPopoverPresentationController::popoverDelegate() const {
     return std::dynamic_pointer_cast<UIPopoverPresentationControllerDelegate>(delegate_.lock());
@@ -216,7 +319,88 @@ void UIPopoverPresentationController::containerViewDidLayoutSubviews() {
     } else {
         arrowDirection_ = UIPopoverArrowDirectionUnknown;
     }
+    layoutPopoverBackground();
     UIPresentationController::containerViewDidLayoutSubviews();
+}
+
+void UIPopoverPresentationController::presentationTransitionWillBegin() {
+    if (presentationStyle() != UIModalPresentationStyle::popover || !containerView_) return;
+    if (!backgroundView_) backgroundView_ = std::make_shared<UIPopoverBubbleView>();
+    containerView_->insertSubviewAtIndex(backgroundView_, 0);
+    // The content takes the bubble's rounded corners while it shows in one.
+    if (auto content = presentedView()) {
+        contentCorners_ = std::make_pair(content->layer()->cornerRadius(), content->clipsToBounds());
+        content->layer()->setCornerRadius(bubbleCornerRadius);
+        content->setClipsToBounds(true);
+    }
+    layoutPopoverBackground();
+    // The bubble fades in with the content.
+    if (auto presented = presentedViewController()) {
+        if (auto coordinator = presented->transitionCoordinator(); coordinator && coordinator->isAnimated()) {
+            backgroundView_->setAlpha(0);
+            auto bubble = backgroundView_;
+            coordinator->animateAlongsideTransition(
+                [bubble](UIViewControllerTransitionCoordinator&) { bubble->setAlpha(1); },
+                [bubble](UIViewControllerTransitionCoordinator&) { bubble->setAlpha(1); });
+        }
+    }
+}
+
+void UIPopoverPresentationController::dismissalTransitionDidEnd(bool completed) {
+    if (!completed) return;
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    if (auto content = presentedView(); content && contentCorners_) {
+        content->layer()->setCornerRadius(contentCorners_->first);
+        content->setClipsToBounds(contentCorners_->second);
+    }
+    contentCorners_.reset();
+}
+
+UIViewPtr UIPopoverPresentationController::popoverBackgroundView() const {
+    if (!backgroundView_ || !backgroundView_->superview() || presentationStyle() != UIModalPresentationStyle::popover)
+        return nullptr;
+    return backgroundView_;
+}
+
+std::optional<CGRect> UIPopoverPresentationController::bubbleFrame() const {
+    if (presentationStyle() != UIModalPresentationStyle::popover || !containerView_) return std::nullopt;
+    UIPopoverArrowDirection direction;
+    return placement(&direction);
+}
+
+std::optional<CGPoint> UIPopoverPresentationController::arrowTip() const {
+    if (presentationStyle() != UIModalPresentationStyle::popover || !containerView_) return std::nullopt;
+    UIPopoverArrowDirection direction;
+    const CGRect bubble = placement(&direction);
+    const auto source = sourceRectInContainer().value_or(CGRect{bubble.midX(), bubble.midY(), 0, 0});
+    // Along the side, the arrow points at the source's middle but keeps clear of the rounded corners.
+    const CGFloat reach = bubbleCornerRadius + arrowBase / 2;
+    auto along = [&](CGFloat value, CGFloat low, CGFloat high) {
+        return low + reach > high - reach ? (low + high) / 2 : std::clamp(value, low + reach, high - reach);
+    };
+    switch (direction) {
+        case UIPopoverArrowDirectionUp:
+            return CGPoint{along(source.midX(), bubble.minX(), bubble.maxX()), bubble.minY() - arrowHeight};
+        case UIPopoverArrowDirectionDown:
+            return CGPoint{along(source.midX(), bubble.minX(), bubble.maxX()), bubble.maxY() + arrowHeight};
+        case UIPopoverArrowDirectionLeft:
+            return CGPoint{bubble.minX() - arrowHeight, along(source.midY(), bubble.minY(), bubble.maxY())};
+        default:
+            return CGPoint{bubble.maxX() + arrowHeight, along(source.midY(), bubble.minY(), bubble.maxY())};
+    }
+}
+
+void UIPopoverPresentationController::layoutPopoverBackground() {
+    auto bubbleView = std::dynamic_pointer_cast<UIPopoverBubbleView>(backgroundView_);
+    if (!bubbleView || !containerView_ || bubbleView->superview() != containerView_) return;
+    if (presentationStyle() != UIModalPresentationStyle::popover) {
+        bubbleView->removeFromSuperview();
+        return;
+    }
+    UIPopoverArrowDirection direction;
+    const CGRect bubble = placement(&direction);
+    bubbleView->setShape(bubble, direction, *arrowTip(), backgroundColor_);
+    if (containerView_->subviews().front() != bubbleView) containerView_->sendSubviewToBack(bubbleView);
 }
 
 }  // namespace uikit

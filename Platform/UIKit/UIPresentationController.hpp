@@ -6,8 +6,10 @@
 //   over full screen and over current context (keep it), custom (keeps it),
 //   the page and form sheet on a phone (the container's width from 10 points
 //   below the status bar to the bottom; a swipe down dismisses).
-// The popover sits beside its source with an arrow, and adapts to full screen
-// in a horizontally compact environment unless the delegate answers none.
+// The popover sits beside its source in a bubble: a rounded background with a
+// shadow and an arrow whose tip touches the source, the content inside the
+// bubble and clipped to its corners. It adapts to full screen in a
+// horizontally compact environment unless the delegate answers none.
 
 #include <memory>
 #include <optional>
@@ -149,6 +151,8 @@ public:
     CGRect frameOfPresentedViewInContainerView() const override;
     UIModalPresentationStyle adaptivePresentationStyle() const override { return UIModalPresentationStyle::fullScreen; }
     void willBeginPresenting() override;
+    void presentationTransitionWillBegin() override;
+    void dismissalTransitionDidEnd(bool completed) override;
     void containerViewDidLayoutSubviews() override;
 
     /// The size a popover takes when the presented controller prefers none.
@@ -156,12 +160,23 @@ public:
     /// How far a popover keeps from the container's edges and from its source.
     static constexpr CGFloat edgeMargin = 10;
     static constexpr CGFloat arrowHeight = 13;
+    /// The width of the arrow where it meets the bubble, and the bubble's corner radius.
+    static constexpr CGFloat arrowBase = 36;
+    static constexpr CGFloat bubbleCornerRadius = 13;
 
     /// The source rectangle in the container's coordinates.
     std::optional<CGRect> sourceRectInContainer() const;
+    /// The view that draws the bubble, its arrow and its shadow below the content while
+    /// shown as a popover; null otherwise.
+    UIViewPtr popoverBackgroundView() const;
+    /// The bubble (where the content sits) and the arrow's tip, in the container's
+    /// coordinates, while shown as a popover.
+    std::optional<CGRect> bubbleFrame() const;
+    std::optional<CGPoint> arrowTip() const;
 
 private:
     CGRect placement(UIPopoverArrowDirection* direction) const;
+    void layoutPopoverBackground();
     std::weak_ptr<UIView> sourceView_;
     std::optional<CGRect> sourceRect_;
     std::shared_ptr<UIBarButtonItem> barButtonItem_;
@@ -169,6 +184,9 @@ private:
     unsigned long permittedArrowDirections_ = UIPopoverArrowDirectionAny;
     UIPopoverArrowDirection arrowDirection_ = UIPopoverArrowDirectionUnknown;
     std::optional<UIColor> backgroundColor_;
+    UIViewPtr backgroundView_;
+    // The content's own corner rounding, given back when the popover ends.
+    std::optional<std::pair<CGFloat, bool>> contentCorners_;
 };
 
 }  // namespace uikit

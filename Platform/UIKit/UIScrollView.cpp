@@ -19,18 +19,18 @@ constexpr CGFloat scrollRestingSpeed = 5;
 // A release faster than this turns to the next page rather than the nearest one.
 constexpr CGFloat pagingFlickSpeed = 300;
 
-CGFloat scrollEaseOut(CGFloat t) {
-    return 1 - (1 - t) * (1 - t) * (1 - t);
-}
+CGFloat scrollEaseOut(CGFloat t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
 
 void requireScrollMain(const char* what) {
     if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIScrollView.") + what);
 }
 }  // namespace
 
-UIScrollView::~UIScrollView() {
-    stopFrames();
-}
+UIScrollView::UIScrollView(CGRect frame) : UIView(frame) { setClipsToBounds(true); }
+
+UIScrollView::UIScrollView(UICoder& coder) : UIView(coder) { setClipsToBounds(true); }
+
+UIScrollView::~UIScrollView() { stopFrames(); }
 
 void UIScrollView::setContentSize(CGSize size) {
     requireScrollMain("setContentSize");
@@ -102,9 +102,7 @@ void UIScrollView::setScrollEnabled(bool enabled) {
     if (pan_) pan_->setEnabled(enabled);
 }
 
-void UIScrollView::setDecelerationRate(CGFloat rate) {
-    decelerationRate_ = std::clamp<CGFloat>(rate, 0.5, 0.9999);
-}
+void UIScrollView::setDecelerationRate(CGFloat rate) { decelerationRate_ = std::clamp<CGFloat>(rate, 0.5, 0.9999); }
 
 CGPoint UIScrollView::minimumContentOffset() const {
     auto inset = adjustedContentInset();
@@ -180,8 +178,7 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
 std::shared_ptr<UIPanGestureRecognizer> UIScrollView::panGestureRecognizer() {
     if (!pan_) {
         auto self = std::static_pointer_cast<UIScrollView>(sharedView());
-        pan_ = std::make_shared<UIPanGestureRecognizer>(
-            self, selector<&UIScrollView::handlePan>("handlePan:"));
+        pan_ = std::make_shared<UIPanGestureRecognizer>(self, selector<&UIScrollView::handlePan>("handlePan:"));
         pan_->setEnabled(scrollEnabled_);
         addGestureRecognizer(pan_);
     }
@@ -191,8 +188,7 @@ std::shared_ptr<UIPanGestureRecognizer> UIScrollView::panGestureRecognizer() {
 std::shared_ptr<UIPinchGestureRecognizer> UIScrollView::pinchGestureRecognizer() {
     if (!pinch_) {
         auto self = std::static_pointer_cast<UIScrollView>(sharedView());
-        pinch_ = std::make_shared<UIPinchGestureRecognizer>(self,
-                                                            selector<&UIScrollView::handlePinch>("handlePinch:"));
+        pinch_ = std::make_shared<UIPinchGestureRecognizer>(self, selector<&UIScrollView::handlePinch>("handlePinch:"));
         addGestureRecognizer(pinch_);
     }
     return pinch_;
@@ -241,7 +237,8 @@ void UIScrollView::handlePinch(UIPinchGestureRecognizer* pinch) {
             zooming_ = false;
             if (d) d->scrollViewDidEndZooming(*this, view, zoomScale_);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -326,8 +323,10 @@ CGPoint UIScrollView::pagingTarget(CGPoint velocity) const {
     auto page = [](CGFloat offset, CGFloat length, CGFloat speed) {
         if (length <= 0) return offset;
         CGFloat index = std::round(offset / length);
-        if (speed > pagingFlickSpeed) index = std::ceil(offset / length);
-        else if (speed < -pagingFlickSpeed) index = std::floor(offset / length);
+        if (speed > pagingFlickSpeed)
+            index = std::ceil(offset / length);
+        else if (speed < -pagingFlickSpeed)
+            index = std::floor(offset / length);
         return index * length;
     };
     return clampedOffset({page(here.x, b.width(), velocity.x), page(here.y, b.height(), velocity.y)});
@@ -354,22 +353,22 @@ void UIScrollView::startDeceleration(CGPoint velocity, CGPoint target, bool pagi
     auto began = foundation::Clock::current().uptime();
     std::weak_ptr<UIScrollView> weakSelf = std::static_pointer_cast<UIScrollView>(sharedView());
     startFrames([weakSelf, start, target, began, duration, perSecond](foundation::Timer& timer) {
-            auto self = weakSelf.lock();
-            if (!self) return timer.invalidate();
-            auto elapsed = foundation::Clock::current().uptime() - began;
-            CGFloat fraction = 1;
-            if (elapsed < duration && perSecond < 0) {
-                // Travelled share of an exponential decay cut off at `duration`.
-                fraction = (1 - std::exp(perSecond * elapsed)) / (1 - std::exp(perSecond * duration));
-            }
-            fraction = std::clamp<CGFloat>(fraction, 0, 1);
-            self->applyOffset({start.x + (target.x - start.x) * fraction, start.y + (target.y - start.y) * fraction});
-            if (elapsed >= duration) {
-                self->stopFrames();
-                self->decelerating_ = false;
-                if (auto d = self->delegate_.lock()) d->scrollViewDidEndDecelerating(*self);
-            }
-        });
+        auto self = weakSelf.lock();
+        if (!self) return timer.invalidate();
+        auto elapsed = foundation::Clock::current().uptime() - began;
+        CGFloat fraction = 1;
+        if (elapsed < duration && perSecond < 0) {
+            // Travelled share of an exponential decay cut off at `duration`.
+            fraction = (1 - std::exp(perSecond * elapsed)) / (1 - std::exp(perSecond * duration));
+        }
+        fraction = std::clamp<CGFloat>(fraction, 0, 1);
+        self->applyOffset({start.x + (target.x - start.x) * fraction, start.y + (target.y - start.y) * fraction});
+        if (elapsed >= duration) {
+            self->stopFrames();
+            self->decelerating_ = false;
+            if (auto d = self->delegate_.lock()) d->scrollViewDidEndDecelerating(*self);
+        }
+    });
 }
 
 void UIScrollView::animateOffsetTo(CGPoint target, foundation::TimeInterval duration, bool endsDeceleration) {
@@ -378,23 +377,23 @@ void UIScrollView::animateOffsetTo(CGPoint target, foundation::TimeInterval dura
     auto began = foundation::Clock::current().uptime();
     std::weak_ptr<UIScrollView> weakSelf = std::static_pointer_cast<UIScrollView>(sharedView());
     startFrames([weakSelf, start, target, began, duration, endsDeceleration](foundation::Timer& timer) {
-            auto self = weakSelf.lock();
-            if (!self) return timer.invalidate();
-            auto elapsed = foundation::Clock::current().uptime() - began;
-            CGFloat t = std::clamp<CGFloat>(static_cast<CGFloat>(elapsed / duration), 0, 1);
-            CGFloat f = scrollEaseOut(t);
-            self->applyOffset({start.x + (target.x - start.x) * f, start.y + (target.y - start.y) * f});
-            if (t < 1) return;
-            self->stopFrames();
-            auto d = self->delegate_.lock();
-            if (endsDeceleration) {
-                self->decelerating_ = false;
-                if (d) d->scrollViewDidEndDecelerating(*self);
-            } else {
-                self->animatingScroll_ = false;
-                if (d) d->scrollViewDidEndScrollingAnimation(*self);
-            }
-        });
+        auto self = weakSelf.lock();
+        if (!self) return timer.invalidate();
+        auto elapsed = foundation::Clock::current().uptime() - began;
+        CGFloat t = std::clamp<CGFloat>(static_cast<CGFloat>(elapsed / duration), 0, 1);
+        CGFloat f = scrollEaseOut(t);
+        self->applyOffset({start.x + (target.x - start.x) * f, start.y + (target.y - start.y) * f});
+        if (t < 1) return;
+        self->stopFrames();
+        auto d = self->delegate_.lock();
+        if (endsDeceleration) {
+            self->decelerating_ = false;
+            if (d) d->scrollViewDidEndDecelerating(*self);
+        } else {
+            self->animatingScroll_ = false;
+            if (d) d->scrollViewDidEndScrollingAnimation(*self);
+        }
+    });
 }
 
 void UIScrollView::stopFrames() {

@@ -43,7 +43,10 @@ struct UIScrollViewDecelerationRate {
 
 class UIScrollView : public UIView {
 public:
-    using UIView::UIView;
+    /// Scroll views clip their content to their bounds unless told otherwise, as the platform's do.
+    UIScrollView() : UIScrollView(CGRect{}) {}
+    explicit UIScrollView(CGRect frame);
+    explicit UIScrollView(UICoder& coder);
     ~UIScrollView() override;
 
     static std::shared_ptr<UIScrollView> create(CGRect frame = {}) { return std::make_shared<UIScrollView>(frame); }

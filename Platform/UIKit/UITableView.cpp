@@ -22,15 +22,18 @@ namespace {
 constexpr CGFloat tableDefaultRowHeight = 44;
 constexpr long tablePrefetchDistance = 10;
 constexpr std::string_view tableTitleHeaderFooterIdentifier = "UITableViewTitleHeaderFooterView";
+// Grouped tables keep their sections apart even without headers and footers:
+// more room above the first section, and the groups' rounded corners when inset.
+constexpr CGFloat tableGroupedFirstHeaderSpacing = 35;
+constexpr CGFloat tableGroupedSectionSpacing = 18;
+constexpr CGFloat tableInsetGroupCornerRadius = 10;
 
 void requireTableMain(const char* what) {
     if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UITableView.") + what);
 }
 
 // Vertical overlap with some height in common (touching edges do not count).
-bool tableSpansOverlap(const CGRect& a, const CGRect& b) {
-    return a.minY() < b.maxY() && a.maxY() > b.minY();
-}
+bool tableSpansOverlap(const CGRect& a, const CGRect& b) { return a.minY() < b.maxY() && a.maxY() > b.minY(); }
 
 std::string tableIndexPathText(const IndexPath& path) {
     return std::to_string(path.section) + "." + std::to_string(path.row);
@@ -38,14 +41,22 @@ std::string tableIndexPathText(const IndexPath& path) {
 
 const char* tableRowAnimationName(UITableViewRowAnimation animation) {
     switch (animation) {
-        case UITableViewRowAnimation::fade: return "fade";
-        case UITableViewRowAnimation::right: return "right";
-        case UITableViewRowAnimation::left: return "left";
-        case UITableViewRowAnimation::top: return "top";
-        case UITableViewRowAnimation::bottom: return "bottom";
-        case UITableViewRowAnimation::none: return "none";
-        case UITableViewRowAnimation::middle: return "middle";
-        case UITableViewRowAnimation::automatic: return "automatic";
+        case UITableViewRowAnimation::fade:
+            return "fade";
+        case UITableViewRowAnimation::right:
+            return "right";
+        case UITableViewRowAnimation::left:
+            return "left";
+        case UITableViewRowAnimation::top:
+            return "top";
+        case UITableViewRowAnimation::bottom:
+            return "bottom";
+        case UITableViewRowAnimation::none:
+            return "none";
+        case UITableViewRowAnimation::middle:
+            return "middle";
+        case UITableViewRowAnimation::automatic:
+            return "automatic";
     }
     return "automatic";
 }
@@ -55,6 +66,18 @@ struct UITableView::Update : detail::BatchUpdate {};
 
 UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
     setAlwaysBounceVertical(true);
+    setBackgroundColor(style == UITableViewStyle::plain ? UIColor::systemBackgroundColor()
+                                                        : UIColor::systemGroupedBackgroundColor());
+}
+
+CGFloat UITableView::groupInset() const {
+    if (style_ != UITableViewStyle::insetGrouped) return 0;
+    return traitCollection().horizontalSizeClass == UIUserInterfaceSizeClass::regular ? 20 : 16;
+}
+
+CGFloat UITableView::groupedSpacing(bool header, long section) const {
+    if (style_ == UITableViewStyle::plain) return 0;
+    return header && section == 0 ? tableGroupedFirstHeaderSpacing : tableGroupedSectionSpacing;
 }
 
 UITableView::~UITableView() = default;
@@ -110,13 +133,17 @@ void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
     setNeedsLayout();
 }
 
-UIColor UITableView::separatorColor() const {
-    return separatorColor_.value_or(UIColor::separatorColor());
-}
+UIColor UITableView::separatorColor() const { return separatorColor_.value_or(UIColor::separatorColor()); }
 
 void UITableView::setSeparatorColor(std::optional<UIColor> color) {
     separatorColor_ = std::move(color);
     setNeedsLayout();
+}
+
+UIEdgeInsets UITableView::separatorInset() const {
+    if (separatorInset_) return *separatorInset_;
+    return {0, traitCollection().horizontalSizeClass == UIUserInterfaceSizeClass::regular ? CGFloat(20) : CGFloat(16),
+            0, 0};
 }
 
 void UITableView::setSeparatorInset(UIEdgeInsets inset) {
@@ -164,7 +191,7 @@ void UITableView::registerNib(const std::shared_ptr<UINib>& nib, const std::stri
 }
 
 void UITableView::registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
-                                                                 const std::string& reuseIdentifier) {
+                                                                const std::string& reuseIdentifier) {
     if (!nib) {
         headerFooterRegistrations_.erase(reuseIdentifier);
         return;
@@ -298,7 +325,7 @@ std::pair<CGFloat, bool> UITableView::heightForSupplement(bool header, long sect
     // it is kept for the section's first display.
     auto& shown = header ? visibleHeaders_ : visibleFooters_;
     auto view = shown.contains(section) ? shown[section] : supplementViewForSection(header, section);
-    CGFloat fitted = view ? measureSupplement(view, bounds().width()) : 0;
+    CGFloat fitted = view ? measureSupplement(view, bounds().width()) : groupedSpacing(header, section);
     if (view && !shown.contains(section)) (header ? preparedHeaders_ : preparedFooters_)[section] = view;
     measured[section] = fitted;
     return {fitted, false};
@@ -333,6 +360,8 @@ UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
         titled = UITableViewHeaderFooterView::create(std::string(tableTitleHeaderFooterIdentifier));
     }
     titled->textLabel()->setText(*title);
+    if (style_ != UITableViewStyle::plain) titled->textLabel()->setTextColor(UIColor::secondaryLabelColor());
+    if (style_ == UITableViewStyle::insetGrouped) titled->tableTextInset_ = groupInset() + groupInset();
     return titled;
 }
 
@@ -341,12 +370,11 @@ CGFloat UITableView::measureSupplement(const UIViewPtr& view, CGFloat width) {
         if (!standard->builtHeight_) standard->builtHeight_ = standard->frame().height();
         return standard->fittingHeightForWidth(width);
     }
-    bool constrained = std::any_of(view->subviews().begin(), view->subviews().end(), [](const UIViewPtr& v) {
-        return !v->translatesAutoresizingMaskIntoConstraints();
-    });
+    bool constrained = std::any_of(view->subviews().begin(), view->subviews().end(),
+                                   [](const UIViewPtr& v) { return !v->translatesAutoresizingMaskIntoConstraints(); });
     if (constrained) {
-        auto fitted = view->systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired,
-                                                        UILayoutPriorityFittingSizeLevel);
+        auto fitted =
+            view->systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
         if (fitted.height > 0) return std::ceil(fitted.height);
     }
     return view->frame().height();
@@ -579,9 +607,10 @@ void UITableView::layoutVisibleRows() {
                 if (!source) break;
                 cell = source->tableViewCellForRowAtIndexPath(*this, path);
                 if (!cell) {
-                    foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                                   "UITableView dataSource returned a nil cell for row at index path: " +
-                                                       tableIndexPathText(path));
+                    foundation::NSException::raise(
+                        std::string(foundation::NSInternalInconsistencyException),
+                        "UITableView dataSource returned a nil cell for row at index path: " +
+                            tableIndexPathText(path));
                 }
                 visible_[path] = cell;
                 if (cell->isSelected() != selected_.contains(path)) cell->setSelected(selected_.contains(path), false);
@@ -612,7 +641,7 @@ void UITableView::layoutVisibleRows() {
                 }
                 if (!estimated[section]) continue;
                 auto view = shown.contains(section) ? shown[section] : nullptr;
-                CGFloat fitted = view ? measureSupplement(view, width) : 0;
+                CGFloat fitted = view ? measureSupplement(view, width) : groupedSpacing(header, section);
                 (header ? measuredHeaderHeights_ : measuredFooterHeights_)[section] = fitted;
                 estimated[section] = false;
                 changed |= fitted != heights[section];
@@ -624,9 +653,26 @@ void UITableView::layoutVisibleRows() {
     }
     bool separators = separatorStyle_ != UITableViewCellSeparatorStyle::none;
     auto lineColor = separatorColor();
+    // Grouped cells stand out from the grouped background; an inset group's cells keep
+    // off the edges, and its first and last rows round the group's corners. The last row
+    // of a group has no separator: the group ends there.
+    const bool grouped = style_ != UITableViewStyle::plain;
+    const CGFloat inset = groupInset();
+    std::optional<UIColor> cellBackground;
+    if (grouped) cellBackground = UIColor::secondarySystemGroupedBackgroundColor();
     for (const auto& [path, cell] : visible_) {
-        cell->setFrame(rectForRowAtIndexPath(path));
-        cell->setTableSeparator(separators, lineColor, separatorInset_);
+        auto rect = rectForRowAtIndexPath(path);
+        rect = {rect.minX() + inset, rect.minY(), std::max<CGFloat>(0, rect.width() - 2 * inset), rect.height()};
+        cell->setFrame(rect);
+        const bool first = path.row == 0;
+        const bool last = path.row + 1 == static_cast<long>(rowTops_[path.section].size());
+        cell->setTableSeparator(separators && !(grouped && last), lineColor, separatorInset_);
+        unsigned corners = 0;
+        if (style_ == UITableViewStyle::insetGrouped) {
+            if (first) corners |= quartzcore::kCALayerMinXMinYCorner | quartzcore::kCALayerMaxXMinYCorner;
+            if (last) corners |= quartzcore::kCALayerMinXMaxYCorner | quartzcore::kCALayerMaxXMaxYCorner;
+        }
+        cell->setTableBackground(cellBackground, corners, tableInsetGroupCornerRadius);
         if (cell->superview().get() != this) addSubview(cell);
     }
     for (const auto& [section, view] : visibleFooters_) {
@@ -863,9 +909,9 @@ void UITableView::reconfigureRows(const std::vector<IndexPath>& indexPaths) {
         auto answered = source->tableViewCellForRowAtIndexPath(*this, path);
         reconfiguring_.reset();
         if (!answered) {
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "UITableView dataSource returned a nil cell for row at index path: " +
-                                               tableIndexPathText(path));
+            foundation::NSException::raise(
+                std::string(foundation::NSInternalInconsistencyException),
+                "UITableView dataSource returned a nil cell for row at index path: " + tableIndexPathText(path));
         }
         if (answered != cell) {
             // Another cell took the row: the old one goes back to its pool.
@@ -894,9 +940,7 @@ std::optional<IndexPath> UITableView::indexPathForSelectedRow() const {
     return *selected_.begin();
 }
 
-std::vector<IndexPath> UITableView::indexPathsForSelectedRows() const {
-    return {selected_.begin(), selected_.end()};
-}
+std::vector<IndexPath> UITableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
 
 void UITableView::setCellSelected(const IndexPath& indexPath, bool selected, bool animated) {
     if (selected)
@@ -983,7 +1027,8 @@ void UITableView::userSelectRow(const IndexPath& indexPath) {
             setCellSelected(indexPath, false, true);
             if (d) d->tableViewDidDeselectRowAtIndexPath(*this, indexPath);
         } else {
-            auto target = d ? d->tableViewWillSelectRowAtIndexPath(*this, indexPath) : std::optional<IndexPath>(indexPath);
+            auto target =
+                d ? d->tableViewWillSelectRowAtIndexPath(*this, indexPath) : std::optional<IndexPath>(indexPath);
             if (!target) return;
             setCellSelected(*target, true, true);
             if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);

@@ -26,7 +26,10 @@ namespace uikit {
 class UITableView;
 class UINib;
 
-
+/// Plain tables draw on the system background and pin their headers. Grouped
+/// ones draw their sections as groups of secondary-grouped cells on the grouped
+/// background, kept apart by spacing where a section has no header or footer;
+/// inset-grouped ones also keep the groups off the sides and round their corners.
 enum class UITableViewStyle : long { plain = 0, grouped, insetGrouped };
 enum class UITableViewCellSeparatorStyle : long { none = 0, singleLine, singleLineEtched };
 enum class UITableViewScrollPosition : long { none = 0, top, middle, bottom };
@@ -189,7 +192,9 @@ public:
     void setSeparatorStyle(UITableViewCellSeparatorStyle style);
     UIColor separatorColor() const;
     void setSeparatorColor(std::optional<UIColor> color);
-    UIEdgeInsets separatorInset() const { return separatorInset_; }
+    /// Set, or the automatic inset: each cell's separator starts where its text does
+    /// (16 points from the edge, 20 in a regular width, for cells without an image).
+    UIEdgeInsets separatorInset() const;
     void setSeparatorInset(UIEdgeInsets inset);
 
     /// Above the first section, at the view's own height and the table's width.
@@ -213,8 +218,8 @@ public:
     void registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier);
     template <class View>
     void registerHeaderFooterClass(const std::string& reuseIdentifier) {
-        registerHeaderFooterFactory(
-            [](const std::string& identifier) { return std::make_shared<View>(identifier); }, reuseIdentifier);
+        registerHeaderFooterFactory([](const std::string& identifier) { return std::make_shared<View>(identifier); },
+                                    reuseIdentifier);
     }
     /// A pooled view (prepared for reuse), else a new one of the registration, else null.
     std::shared_ptr<UITableViewHeaderFooterView> dequeueReusableHeaderFooterViewWithIdentifier(
@@ -319,6 +324,10 @@ private:
     void enqueueSupplement(bool header, long section, const UIViewPtr& view);
     void dropVisibleSupplements();
     CGFloat measureSupplement(const UIViewPtr& view, CGFloat width);
+    /// How far an inset-grouped table's cells keep from its sides (16, 20 in a regular width); 0 otherwise.
+    CGFloat groupInset() const;
+    /// The height of a grouped table's header or footer that has no view: the room between groups.
+    CGFloat groupedSpacing(bool header, long section) const;
 
     UITableViewStyle style_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
@@ -332,7 +341,7 @@ private:
     UIViewPtr tableHeaderView_;
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
     std::optional<UIColor> separatorColor_;
-    UIEdgeInsets separatorInset_{0, 16, 0, 0};
+    std::optional<UIEdgeInsets> separatorInset_;
     UIViewPtr tableFooterView_;
     std::map<std::string, HeaderFooterFactory> headerFooterRegistrations_;
     std::map<std::string, std::vector<std::shared_ptr<UITableViewHeaderFooterView>>> headerFooterPools_;

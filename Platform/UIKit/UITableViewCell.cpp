@@ -17,7 +17,9 @@
 namespace uikit {
 
 namespace {
-constexpr CGFloat cellStandardMargin = 16;
+constexpr CGFloat cellCompactMargin = 16;
+constexpr CGFloat cellRegularMargin = 20;
+constexpr CGFloat cellContentVerticalMargin = 8;
 constexpr CGFloat cellAccessoryGap = 8;
 constexpr CGFloat cellVerticalPadding = 11;
 constexpr CGFloat cellMinimumHeight = 44;
@@ -73,9 +75,25 @@ UITableViewCell::~UITableViewCell() = default;
 const UIViewPtr& UITableViewCell::contentView() {
     if (!contentView_) {
         contentView_ = UIView::create({0, 0, contentWidthForCellWidth(bounds().width()), bounds().height()});
+        applyStandardContentMargins();
     }
     attachCellViews();
     return contentView_;
+}
+
+CGFloat UITableViewCell::standardHorizontalMargin() const {
+    return traitCollection().horizontalSizeClass == UIUserInterfaceSizeClass::regular ? cellRegularMargin
+                                                                                      : cellCompactMargin;
+}
+
+void UITableViewCell::applyStandardContentMargins() {
+    if (!contentView_) return;
+    // Margins someone else set stay.
+    if (standardContentMargins_ && !(contentView_->layoutMargins() == *standardContentMargins_)) return;
+    const CGFloat side = standardHorizontalMargin();
+    const UIEdgeInsets margins{cellContentVerticalMargin, side, cellContentVerticalMargin, side};
+    standardContentMargins_ = margins;
+    if (!(contentView_->layoutMargins() == margins)) contentView_->setLayoutMargins(margins);
 }
 
 void UITableViewCell::attachCellViews() {
@@ -177,6 +195,9 @@ void UITableViewCell::updateTypeAccessory() {
                 auto image = UIImageView::create(UIImage::systemName(
                     accessoryType_ == UITableViewCellAccessoryType::checkmark ? "checkmark" : "chevron.right"));
                 image->setContentMode(UIViewContentMode::scaleAspectFit);
+                // The disclosure chevron is a quiet grey; the checkmark takes the tint.
+                if (accessoryType_ == UITableViewCellAccessoryType::disclosureIndicator)
+                    image->setTintColor(UIColor::tertiaryLabelColor());
                 typeAccessoryView_ = image;
                 break;
             }
@@ -266,7 +287,35 @@ UIViewPtr UITableViewCell::separatorView() const {
     return separatorView_ && !separatorView_->isHidden() && separatorView_->superview() ? separatorView_ : nullptr;
 }
 
-void UITableViewCell::setTableSeparator(bool shown, const UIColor& color, UIEdgeInsets tableInset) {
+void UITableViewCell::setTableBackground(const std::optional<UIColor>& color, unsigned roundedCorners, CGFloat radius) {
+    const auto& own = backgroundColor();
+    if (!own || (tableBackground_ && *own == *tableBackground_)) {
+        tableBackground_ = color;
+        if (own != color) setBackgroundColor(color);
+    }
+    if (roundedCorners == 0 && !roundedByTable_) return;
+    roundedByTable_ = roundedCorners != 0;
+    layer()->setCornerRadius(roundedByTable_ ? radius : 0);
+    layer()->setMaskedCorners(roundedByTable_ ? roundedCorners : quartzcore::kCALayerAllCorners);
+    setClipsToBounds(roundedByTable_);
+}
+
+UIEdgeInsets UITableViewCell::separatorInset() const {
+    if (ownSeparatorInset_) return *ownSeparatorInset_;
+    if (tableSeparatorInset_) return *tableSeparatorInset_;
+    return {0, standardTextLeading(), 0, 0};
+}
+
+CGFloat UITableViewCell::standardTextLeading() const {
+    const CGFloat origin = contentView_ ? contentView_->frame().minX() : 0;
+    if (textLabel_ && cellLabelShowsText(textLabel_)) return origin + textLabel_->frame().minX();
+    if (imageView_ && imageView_->image() && !imageView_->isHidden())
+        return origin + imageView_->frame().maxX() +
+               (contentView_ ? contentView_->layoutMargins().left : standardHorizontalMargin());
+    return origin + (contentView_ ? contentView_->layoutMargins().left : standardHorizontalMargin());
+}
+
+void UITableViewCell::setTableSeparator(bool shown, const UIColor& color, std::optional<UIEdgeInsets> tableInset) {
     separatorShown_ = shown;
     tableSeparatorInset_ = tableInset;
     if (shown && !separatorView_) separatorView_ = UIView::create();
@@ -295,7 +344,7 @@ void UITableViewCell::layoutSeparator() {
 CGFloat UITableViewCell::contentWidthForCellWidth(CGFloat width) const {
     auto accessory = shownAccessoryView();
     if (!accessory || accessory->isHidden()) return width;
-    return std::max<CGFloat>(0, width - cellStandardMargin - accessory->frame().width());
+    return std::max<CGFloat>(0, width - standardHorizontalMargin() - accessory->frame().width());
 }
 
 bool UITableViewCell::usesStandardViews() const { return textLabel_ || detailTextLabel_ || imageView_; }
@@ -303,6 +352,8 @@ bool UITableViewCell::usesStandardViews() const { return textLabel_ || detailTex
 void UITableViewCell::layoutSubviews() {
     UIView::layoutSubviews();
     attachCellViews();
+    applyStandardContentMargins();
+    const CGFloat cellMargin = standardHorizontalMargin();
     auto b = bounds();
     if (backgroundView_) {
         backgroundView_->setFrame(b);
@@ -314,25 +365,28 @@ void UITableViewCell::layoutSubviews() {
     if (accessory && !accessory->isHidden()) {
         auto size = accessory->frame().size;
         if (size.width <= 0 || size.height <= 0) size = accessory->sizeThatFits(b.size);
-        accessory->setFrame({b.width() - cellStandardMargin - size.width, std::round((b.height() - size.height) / 2),
-                             size.width, size.height});
+        accessory->setFrame(
+            {b.width() - cellMargin - size.width, std::round((b.height() - size.height) / 2), size.width, size.height});
     }
     CGFloat contentWidth = contentWidthForCellWidth(b.width());
     if (contentView_) contentView_->setFrame({0, 0, contentWidth, b.height()});
-    layoutSeparator();
-    if (!usesStandardViews()) return;
+    if (!usesStandardViews()) {
+        layoutSeparator();
+        return;
+    }
 
-    // The standard views, in content-view coordinates.
+    // The standard views, in content-view coordinates, within the content view's side margins.
+    const auto margins = contentView_ ? contentView_->layoutMargins() : UIEdgeInsets{0, cellMargin, 0, cellMargin};
     CGFloat height = b.height();
-    CGFloat textX = cellStandardMargin;
-    CGFloat right = contentWidth - (accessory ? cellAccessoryGap : cellStandardMargin);
+    CGFloat textX = margins.left;
+    CGFloat right = contentWidth - (accessory ? cellAccessoryGap : margins.right);
     if (imageView_ && imageView_->image() && !imageView_->isHidden()) {
         auto size = imageView_->image()->size();
         if (size.height > height) size = {size.width * height / size.height, height};
-        imageView_->setFrame({cellStandardMargin, std::round((height - size.height) / 2), size.width, size.height});
-        textX = imageView_->frame().maxX() + cellStandardMargin;
+        imageView_->setFrame({margins.left, std::round((height - size.height) / 2), size.width, size.height});
+        textX = imageView_->frame().maxX() + margins.left;
     } else if (imageView_) {
-        imageView_->setFrame({cellStandardMargin, height / 2, 0, 0});
+        imageView_->setFrame({margins.left, height / 2, 0, 0});
     }
     CGFloat available = std::max<CGFloat>(0, right - textX);
     switch (style_) {
@@ -370,18 +424,22 @@ void UITableViewCell::layoutSubviews() {
             break;
         }
     }
+    // After the text: the automatic separator starts where it does.
+    layoutSeparator();
 }
 
 CGSize UITableViewCell::sizeThatFits(CGSize size) const {
     CGFloat contentWidth = contentWidthForCellWidth(size.width);
     auto accessory = shownAccessoryView();
-    CGFloat right = contentWidth - (accessory ? cellAccessoryGap : cellStandardMargin);
-    CGFloat textX = cellStandardMargin;
+    const CGFloat cellMargin = standardHorizontalMargin();
+    const auto margins = contentView_ ? contentView_->layoutMargins() : UIEdgeInsets{0, cellMargin, 0, cellMargin};
+    CGFloat right = contentWidth - (accessory ? cellAccessoryGap : margins.right);
+    CGFloat textX = margins.left;
     CGFloat imageHeight = 0;
     if (imageView_ && imageView_->image() && !imageView_->isHidden()) {
         auto image = imageView_->image()->size();
         imageHeight = image.height;
-        textX += image.width + cellStandardMargin;
+        textX += image.width + margins.left;
     }
     CGFloat available = std::max<CGFloat>(0, right - textX);
     CGFloat text = 0;

@@ -46,8 +46,13 @@ public:
     UITableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
 
-    /// The superview of the cell's content, below the accessory.
+    /// The superview of the cell's content, below the accessory. Its layout
+    /// margins are the platform's for cells: 8 points above and below, 16 at
+    /// the sides (20 in a regular width), unless set otherwise; the standard
+    /// views and the accessory keep to the side margins.
     const UIViewPtr& contentView();
+    /// The side margin of the standard views for the cell's traits: 16, or 20 in a regular width.
+    CGFloat standardHorizontalMargin() const;
     /// Every style has one.
     std::shared_ptr<UILabel> textLabel();
     /// Null in the default style.
@@ -66,8 +71,9 @@ public:
     UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UITableViewCellSelectionStyle style);
     /// Insets of the separator line along the cell's bottom: the cell's own
-    /// once set, else its table's. Left and right insets that meet hide the line.
-    UIEdgeInsets separatorInset() const { return ownSeparatorInset_.value_or(tableSeparatorInset_); }
+    /// once set, else its table's when set there, else from the leading edge of
+    /// the cell's text. Left and right insets that meet hide the line.
+    UIEdgeInsets separatorInset() const;
     void setSeparatorInset(UIEdgeInsets inset);
     /// The separator line the table shows for the cell; null while none is shown.
     UIViewPtr separatorView() const;
@@ -99,7 +105,14 @@ private:
     friend class UITableView;
     void accessoryButtonTapped();
     /// The table's separator for this row: shown or not, its colour and the table's inset.
-    void setTableSeparator(bool shown, const UIColor& color, UIEdgeInsets tableInset);
+    void setTableSeparator(bool shown, const UIColor& color, std::optional<UIEdgeInsets> tableInset);
+    /// The background a grouped table gives its cells (kept while the cell's own colour is
+    /// unset or the table's), and the rounding of an inset group's first and last rows.
+    void setTableBackground(const std::optional<UIColor>& color, unsigned roundedCorners, CGFloat radius);
+    /// The margins the cell gives its content view while nobody set others.
+    void applyStandardContentMargins();
+    /// Where the standard text starts, in the cell's coordinates.
+    CGFloat standardTextLeading() const;
     void layoutSeparator();
     void attachCellViews();
     void updateTypeAccessory();
@@ -121,7 +134,10 @@ private:
     UIViewPtr typeAccessoryView_;
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::defaultStyle;
     std::optional<UIEdgeInsets> ownSeparatorInset_;
-    UIEdgeInsets tableSeparatorInset_{0, 16, 0, 0};
+    std::optional<UIEdgeInsets> tableSeparatorInset_;
+    std::optional<UIEdgeInsets> standardContentMargins_;
+    std::optional<UIColor> tableBackground_;
+    bool roundedByTable_ = false;
     UIViewPtr separatorView_;
     bool separatorShown_ = false;
     UIViewPtr backgroundView_;

@@ -91,16 +91,17 @@ void UITableViewHeaderFooterView::layoutSubviews() {
     if (contentView_) contentView_->setFrame(b);
     if (!textLabel_ && !detailTextLabel_) return;
     // The title sits on the bottom padding, the detail below it.
-    CGFloat width = std::max<CGFloat>(0, b.width() - 2 * headerFooterMargin);
+    const CGFloat margin = tableTextInset_.value_or(headerFooterMargin);
+    CGFloat width = std::max<CGFloat>(0, b.width() - 2 * margin);
     CGFloat th = headerFooterLabelHeight(textLabel_, width);
     CGFloat dh = headerFooterLabelHeight(detailTextLabel_, width);
     CGFloat top = std::max<CGFloat>(0, b.height() - headerFooterVerticalPadding - th - dh);
-    if (textLabel_) textLabel_->setFrame({headerFooterMargin, top, width, th});
-    if (detailTextLabel_) detailTextLabel_->setFrame({headerFooterMargin, top + th, width, dh});
+    if (textLabel_) textLabel_->setFrame({margin, top, width, th});
+    if (detailTextLabel_) detailTextLabel_->setFrame({margin, top + th, width, dh});
 }
 
 CGFloat UITableViewHeaderFooterView::standardLabelsHeight(CGFloat width) const {
-    CGFloat inner = std::max<CGFloat>(0, width - 2 * headerFooterMargin);
+    CGFloat inner = std::max<CGFloat>(0, width - 2 * tableTextInset_.value_or(headerFooterMargin));
     CGFloat text = headerFooterLabelHeight(textLabel_, inner) + headerFooterLabelHeight(detailTextLabel_, inner);
     if (text <= 0) return 0;
     return std::max(headerFooterMinimumTitleHeight, std::ceil(text + 2 * headerFooterVerticalPadding));

@@ -51,6 +51,8 @@ private:
     std::shared_ptr<UILabel> detailTextLabel_;
     UIViewPtr backgroundView_;
     std::optional<CGFloat> builtHeight_;
+    // Where an inset-grouped table's standard labels start, to line up with its cells' text.
+    std::optional<CGFloat> tableTextInset_;
 };
 
 }  // namespace uikit

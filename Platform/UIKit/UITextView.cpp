@@ -18,6 +18,8 @@ constexpr CGFloat textViewTapSlop = 10;
 UITextView::UITextView(CGRect frame)
     : UIView(frame), font_(UIFont::systemFontOfSize(12)), textColor_(UIColor::labelColor()) {
     setBackgroundColor(UIColor::systemBackgroundColor());
+    // A scrolling text container: its text never spills past its bounds.
+    setClipsToBounds(true);
 }
 
 const std::shared_ptr<UILabel>& UITextView::displayLabel() const {

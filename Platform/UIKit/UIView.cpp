@@ -538,6 +538,25 @@ void UIView::sizeToFit() {
 void UIView::invalidateIntrinsicContentSize() {
     if (auto parent = superview()) parent->setNeedsLayout();
     setNeedsLayout();
+    invalidateLayoutOfPlacingViews();
+}
+
+void UIView::invalidateLayoutOfPlacingViews() {
+    // A view the resolver places may change size with its content; so may each
+    // constrained container above it, up to the first view whose frame is set in code.
+    for (UIView* view = this; !view->translatesAutoresizing_;) {
+        auto parent = view->superview();
+        if (!parent) break;
+        parent->setNeedsLayout();
+        view = parent.get();
+    }
+}
+
+void UIView::invalidateLayoutForConstraint(const NSLayoutConstraint& constraint) {
+    if (auto holder = constraint.holder()) holder->setNeedsLayout();
+    for (const auto* item : {&constraint.firstItem(), &constraint.secondItem()}) {
+        if (auto view = item->owningView()) view->invalidateLayoutOfPlacingViews();
+    }
 }
 
 CGSize UIView::systemLayoutSizeFittingSize(CGSize targetSize) const {
@@ -606,7 +625,7 @@ void UIView::addConstraint(const NSLayoutConstraintPtr& constraint) {
         constraints_.push_back(constraint);
     }
     constraint->holder_ = sharedView();
-    setNeedsLayout();
+    invalidateLayoutForConstraint(*constraint);
 }
 
 void UIView::addConstraints(const std::vector<NSLayoutConstraintPtr>& constraints) {
@@ -618,8 +637,8 @@ void UIView::removeConstraint(const NSLayoutConstraintPtr& constraint) {
     auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
     if (it == constraints_.end()) return;
     constraints_.erase(it);
+    invalidateLayoutForConstraint(*constraint);
     constraint->holder_.reset();
-    setNeedsLayout();
 }
 
 void UIView::removeConstraints(const std::vector<NSLayoutConstraintPtr>& constraints) {
@@ -641,9 +660,8 @@ const std::shared_ptr<UILayoutGuide>& UIView::layoutMarginsGuide() const {
 CGRect UIView::safeRectInWindow(const std::shared_ptr<UIWindow>& w) const {
     auto rect = convertRectToView(bounds(), w);
     auto parent = superview();
-    CGRect safe = parent && parent.get() != w.get()
-                      ? parent->safeRectInWindow(w)
-                      : UIEdgeInsetsInsetRect(w->bounds(), w->safeAreaInsets());
+    CGRect safe = parent && parent.get() != w.get() ? parent->safeRectInWindow(w)
+                                                    : UIEdgeInsetsInsetRect(w->bounds(), w->safeAreaInsets());
     CGFloat minX = std::max(rect.minX(), safe.minX()), minY = std::max(rect.minY(), safe.minY());
     CGFloat maxX = std::min(rect.maxX(), safe.maxX()), maxY = std::min(rect.maxY(), safe.maxY());
     if (auto controller = viewController_.lock()) {

@@ -263,7 +263,10 @@ public:
     UILayoutPriority contentCompressionResistancePriority(UILayoutConstraintAxis axis) const;
     void setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
 
-    // Constraints held by this view.
+    // Constraints held by this view. Adding, removing or changing one lays out
+    // again every view that places one of its items: the holder and the
+    // superviews of its items, up through the containers sized by their
+    // constrained content.
     const std::vector<NSLayoutConstraintPtr>& constraints() const { return constraints_; }
     void addConstraint(const NSLayoutConstraintPtr& constraint);
     void addConstraints(const std::vector<NSLayoutConstraintPtr>& constraints);
@@ -347,6 +350,10 @@ private:
 
     NSLayoutItem item() const;
     void requireMain(const char* what) const;
+    /// Marks for layout what a change to `constraint` can move (see constraints()).
+    static void invalidateLayoutForConstraint(const NSLayoutConstraint& constraint);
+    /// Marks the superview, and above it each superview whose size may follow this view's.
+    void invalidateLayoutOfPlacingViews();
     void insertSubviewChecked(const UIViewPtr& view, std::size_t index);
     void moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std::shared_ptr<UIWindow>& newWindow);
     void autoresizeSubviews(CGSize oldSize);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -7,6 +9,7 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -139,6 +142,33 @@ struct LeavingScreen {
                        Button(TextVerbatim("Terms"), [open] { open("https://listing.test/terms"); })});
     }
 };
+
+TEST_F(UIHostingControllerTest, TheHostedScreenDrawsOnTheSystemBackgroundUnlessItIsCleared) {
+    // Over a red view: the hosting view paints the system background (white, black in
+    // the dark appearance) around its content, and nothing once its colour is clear.
+    auto window = uikit::UIWindow::create();
+    window->makeKeyAndVisible();
+    auto below = uikit::UIView::create({0, 0, 390, 844});
+    below->setBackgroundColor(uikit::UIColor::redColor());
+    window->addSubview(below);
+    auto controller = UIHostingController::create(VStack({TextVerbatim("Sheet")}));
+    controller->view()->setFrame({0, 400, 390, 444});
+    window->addSubview(controller->view());
+    ASSERT_TRUE(uikit::settle());
+    auto pixelAt = [&](std::size_t x, std::size_t y) {
+        auto image = uikit::renderWindowImage(window, 2);
+        auto p = image->pixel(x, y);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixelAt(20, 2 * 820), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(pixelAt(20, 2 * 200), (std::array<int, 3>{255, 0, 0}));  // above the hosted screen
+    window->setOverrideUserInterfaceStyle(uikit::UIUserInterfaceStyle::dark);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(pixelAt(20, 2 * 820), (std::array<int, 3>{0, 0, 0}));
+    controller->view()->setBackgroundColor(uikit::UIColor::clearColor());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(pixelAt(20, 2 * 820), (std::array<int, 3>{255, 0, 0}));
+}
 
 TEST_F(UIHostingControllerTest, EnvironmentValuesReachTheViewsThatReadThem) {
     auto dismissed = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -131,6 +132,67 @@ TEST(CALayerRendering, MasksHiddenLayersAndOpacity) {
     EXPECT_EQ(image->pixel(10, 10)[0], 0);  // inside: black
     EXPECT_NEAR(image->pixel(18, 18)[2], 255, 1);
     EXPECT_NEAR(image->pixel(18, 18)[0], 128, 2);  // half blue over white
+}
+
+// Draws a red square far larger than the layer, the way a careless draw(rect) does.
+class OverflowingDelegate : public CALayerDelegate {
+public:
+    void drawLayer(CALayer&, CGContext& context) override {
+        context.setFillColor(CGColor{1, 0, 0, 1});
+        context.fill({-100, -100, 300, 300});
+    }
+};
+
+TEST(CALayerRendering, DrawingStaysInsideTheBounds) {
+    // A masking layer with rounded corners over a white root: its gradient sublayer,
+    // larger than it on every side, shows only inside the rounded shape; its shadow
+    // is clipped away with it. The delegate's drawing never leaves a layer's bounds,
+    // masked or not.
+    auto root = CALayer::layer();
+    root->setFrame({0, 0, 100, 100});
+    root->setBackgroundColor(CGColor::white());
+    auto masking = CALayer::layer();
+    masking->setFrame({20, 20, 60, 40});
+    masking->setMasksToBounds(true);
+    masking->setCornerRadius(10);
+    masking->setShadowOpacity(1);
+    masking->setShadowRadius(0);
+    masking->setShadowOffset({0, 10});
+    masking->setBackgroundColor(CGColor{0, 0, 1, 1});
+    auto gradient = CAGradientLayer::layer();
+    gradient->setFrame({-20, -20, 100, 80});
+    gradient->setColors({{0.2, 0.2, 0.2, 1}, {0.5, 0.5, 0.5, 1}});
+    masking->addSublayer(gradient);
+    root->addSublayer(masking);
+    auto drawing = CALayer::layer();
+    drawing->setFrame({10, 80, 20, 10});
+    auto delegate = std::make_shared<OverflowingDelegate>();
+    drawing->setDelegate(delegate);
+    root->addSublayer(drawing);
+
+    auto context = CGContext::createBitmap(100, 100, 1);
+    root->renderInContext(*context);
+    auto image = context->makeImage();
+    ASSERT_TRUE(image);
+    auto white = [&](std::size_t x, std::size_t y) {
+        auto p = image->pixel(x, y);
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    auto grey = [&](std::size_t x, std::size_t y) {
+        auto p = image->pixel(x, y);
+        return p[0] == p[1] && p[1] == p[2] && p[0] > 40 && p[0] < 140;
+    };
+    EXPECT_TRUE(grey(50, 40));   // inside the mask: the gradient
+    EXPECT_TRUE(white(10, 10));  // where the gradient reaches beyond the mask
+    EXPECT_TRUE(white(50, 15));
+    EXPECT_TRUE(white(85, 40));
+    EXPECT_TRUE(white(21, 21));       // cut by the rounded corner
+    EXPECT_TRUE(white(50, 65));       // where the shadow would fall
+    auto red = image->pixel(20, 85);  // the delegate's drawing inside its layer
+    EXPECT_EQ((std::array<int, 3>{red[0], red[1], red[2]}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_TRUE(white(5, 85));   // left of it
+    EXPECT_TRUE(white(20, 95));  // below it
+    EXPECT_TRUE(white(40, 85));  // right of it
 }
 
 }  // namespace

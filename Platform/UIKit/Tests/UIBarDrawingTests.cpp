@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 
 namespace {
@@ -194,6 +199,160 @@ TEST_F(TabBadges, BadgesFollowTheItemsBadgeColourAndValueAsDrawn) {
     image = renderBarAtScale2(*tabs->tabBar());
     ASSERT_TRUE(image);
     EXPECT_EQ(pixelsNear(*image, *badge, {0, 0, 255, 255}), 0u) << "a removed badge is gone at the next drawing";
+}
+
+class NavigationBarItems : public UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        first->navigationItem()->setTitle("Search");
+        first->view()->setBackgroundColor(UIColor::systemBackgroundColor());
+        second->view()->setBackgroundColor(UIColor::systemBackgroundColor());
+        window->setRootViewController(nav);
+        ASSERT_TRUE(settle());
+        nav->pushViewController(second, false);
+        ASSERT_TRUE(settle());
+    }
+
+    void relayout() {
+        nav->navigationBar()->setNeedsLayout();
+        ASSERT_TRUE(settle());
+    }
+
+    // Pixels drawn inside `rect` (points, window coordinates) near `color`, at scale 2.
+    std::size_t drawnPixelsNear(const CGRect& rect, const UIColor& color) {
+        auto image = renderWindowImage(window, 2);
+        if (!image) return 0;
+        auto c = color.resolvedColor(window->traitCollection());
+        const Rgba wanted{int(std::lround(c.red() * 255)), int(std::lround(c.green() * 255)),
+                          int(std::lround(c.blue() * 255)), 255};
+        std::size_t count = 0;
+        for (auto y = std::size_t(rect.minY() * 2); y < std::size_t(rect.maxY() * 2); ++y) {
+            for (auto x = std::size_t(rect.minX() * 2); x < std::size_t(rect.maxX() * 2); ++x) {
+                auto p = image->pixel(x, y);
+                if (isNear({p[0], p[1], p[2], p[3]}, wanted, 24)) ++count;
+            }
+        }
+        return count;
+    }
+
+    CGRect inWindow(const UIViewPtr& view) const { return view->convertRectToView(view->bounds(), window); }
+
+    std::shared_ptr<UIViewController> first = std::make_shared<UIViewController>();
+    std::shared_ptr<UIViewController> second = std::make_shared<UIViewController>();
+    std::shared_ptr<UINavigationController> nav = UINavigationController::create(first);
+};
+
+TEST_F(NavigationBarItems, TheBackButtonIsATintedChevronBeforeThePreviousTitle) {
+    auto back = nav->navigationBar()->backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->buttonType(), UIButtonType::system);
+    EXPECT_EQ(back->currentTitle(), "Search");
+    EXPECT_EQ(back->titleLabel()->textColor(), UIColor::systemBlueColor());
+    auto chevron = back->currentImage();
+    ASSERT_TRUE(chevron);
+    EXPECT_TRUE(chevron->isSymbolImage());
+    EXPECT_TRUE(chevron->isTemplate());
+    EXPECT_LE(back->imageView()->frame().maxX(), back->titleLabel()->frame().minX());
+    EXPECT_GE(back->frame().height(), 44);
+    EXPECT_GE(back->frame().width(), 44);
+    // Drawn as a person sees it: a blue chevron and a blue title on the light bar.
+    EXPECT_GT(drawnPixelsNear(inWindow(back->imageView()), UIColor::systemBlueColor()), 20u);
+    EXPECT_GT(drawnPixelsNear(inWindow(back->titleLabel()), UIColor::systemBlueColor()), 40u);
+
+    // The bar's tint, then the window's, colour it instead.
+    window->setTintColor(UIColor::redColor());
+    relayout();
+    EXPECT_EQ(back->titleLabel()->textColor(), UIColor::redColor());
+    nav->navigationBar()->setTintColor(UIColor::greenColor());
+    relayout();
+    EXPECT_EQ(back->titleLabel()->textColor(), UIColor::greenColor());
+    EXPECT_GT(drawnPixelsNear(inWindow(back->imageView()), UIColor::greenColor()), 20u);
+}
+
+TEST_F(NavigationBarItems, TheBackButtonFollowsTheBackItemsTitleAndDisplayMode) {
+    struct Case {
+        const char* name;
+        UINavigationItemBackButtonDisplayMode mode;
+        std::optional<std::string> backTitle;
+        std::optional<std::string> title;  // drawn; none: the chevron alone
+        std::string spoken;
+    };
+    using Mode = UINavigationItemBackButtonDisplayMode;
+    const Case cases[] = {
+        {"the previous title", Mode::defaultMode, std::nullopt, "Search", "Search"},
+        {"the back button title", Mode::defaultMode, "Results", "Results", "Results"},
+        {"too long for a third of the bar", Mode::defaultMode, "All the places around the lake and the hills", "Back",
+         "All the places around the lake and the hills"},
+        {"generic", Mode::generic, "Results", "Back", "Back"},
+        {"minimal", Mode::minimal, "Results", std::nullopt, "Back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first->navigationItem()->setBackButtonDisplayMode(c.mode);
+        first->navigationItem()->setBackButtonTitle(c.backTitle);
+        relayout();
+        auto back = nav->navigationBar()->backButton();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->currentTitle(), c.title);
+        EXPECT_EQ(back->titleLabel()->isHidden(), !c.title);
+        EXPECT_TRUE(back->currentImage());
+        EXPECT_EQ(*back->accessibilityLabel(), c.spoken);
+        EXPECT_GE(back->frame().height(), 44);
+        EXPECT_GE(back->frame().width(), 44);
+        EXPECT_LE(back->frame().width(), nav->navigationBar()->bounds().width() / 3);
+    }
+}
+
+TEST_F(NavigationBarItems, TheBarsBackgroundReachesUpUnderTheStatusBar) {
+    auto bar = nav->navigationBar();
+    UINavigationBarAppearance look;
+    look.configureWithOpaqueBackground();
+    look.backgroundColor = UIColor::greenColor();
+    bar->setStandardAppearance(look);
+    bar->setScrollEdgeAppearance(look);
+    relayout();
+    const CGFloat statusBar = window->safeAreaInsets().top;
+    ASSERT_GT(statusBar, 0);
+    ASSERT_EQ(inWindow(bar).minY(), statusBar);
+    EXPECT_GT(drawnPixelsNear({0, 0, 390, statusBar}, UIColor::greenColor()), std::size_t(390 * statusBar * 4 * 0.95));
+    EXPECT_EQ(drawnPixelsNear({0, statusBar + 44 + 4, 390, 20}, UIColor::greenColor()), 0u);
+}
+
+TEST_F(NavigationBarItems, TitleAndBarItemsFollowTheAppearanceAndTheTint) {
+    auto bar = nav->navigationBar();
+    second->navigationItem()->setTitle("Location");
+    auto save = UIBarButtonItem::withTitle("Save", UIBarButtonItemStyle::plain);
+    auto add = UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::add);
+    second->navigationItem()->setRightBarButtonItems({save, add});
+    relayout();
+    auto title = std::dynamic_pointer_cast<UILabel>(bar->subviews().front());
+    for (const auto& view : bar->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && label->text() == "Location") title = label;
+    }
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->font()->pointSize(), 17);
+    EXPECT_EQ(title->textColor(), UIColor::labelColor());
+    for (const auto& item : {save, add}) {
+        auto button = std::dynamic_pointer_cast<UIButton>(item->view());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->currentTitleColor(), UIColor::systemBlueColor());
+        EXPECT_GE(button->frame().height(), 44);
+    }
+    EXPECT_GT(drawnPixelsNear(inWindow(save->view()), UIColor::systemBlueColor()), 40u);
+
+    // The appearance's title attributes apply, over the bar's own.
+    UINavigationBarAppearance look;
+    look.configureWithOpaqueBackground();
+    look.titleTextAttributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(20);
+    look.titleTextAttributes[std::string(NSForegroundColorAttributeName)] = UIColor::redColor();
+    bar->setTitleTextAttributes({{std::string(NSForegroundColorAttributeName), UIColor::greenColor()}});
+    bar->setStandardAppearance(look);
+    bar->setScrollEdgeAppearance(look);
+    relayout();
+    EXPECT_EQ(title->font()->pointSize(), 20);
+    EXPECT_EQ(title->textColor(), UIColor::redColor());
+    EXPECT_GT(drawnPixelsNear(inWindow(title), UIColor::redColor()), 40u);
 }
 
 TEST_F(BarDrawing, TabBarDrawsItsTintAndAHairlineAlongItsTopEdge) {

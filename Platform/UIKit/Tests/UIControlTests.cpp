@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,51 @@ public:
         setLeftViewMode(UITextFieldViewMode::always);
     }
 };
+
+TEST_F(UIButtonLook, TitleColoursByTypeAndState) {
+    // System buttons take the tint (faded while highlighted, grey while disabled, a borrowed
+    // colour dimmed); custom ones are white unless coloured, as the platform's are.
+    auto tinted = UIView::create({0, 0, 200, 200});
+    tinted->setTintColor(UIColor::redColor());
+    window->addSubview(tinted);
+    struct Case {
+        const char* name;
+        UIButtonType type;
+        std::optional<UIColor> normalColor;
+        std::optional<UIColor> disabledColor;
+        UIColor normal;
+        UIColor highlighted;
+        UIColor disabled;
+    };
+    const UIColor red = UIColor::redColor();
+    const UIColor blue = UIColor::blueColor();
+    const Case cases[] = {
+        {"system", UIButtonType::system, std::nullopt, std::nullopt, red, red.withAlphaComponent(0.2),
+         UIColor::systemGrayColor()},
+        {"system, coloured", UIButtonType::system, blue, std::nullopt, blue, blue, blue.withAlphaComponent(0.35)},
+        {"system, coloured when disabled too", UIButtonType::system, blue, UIColor::greenColor(), blue, blue,
+         UIColor::greenColor()},
+        {"custom", UIButtonType::custom, std::nullopt, std::nullopt, UIColor::whiteColor(), UIColor::whiteColor(),
+         UIColor::whiteColor()},
+        {"custom, coloured", UIButtonType::custom, blue, std::nullopt, blue, blue, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = UIButton::buttonWithType(c.type);
+        tinted->addSubview(button);
+        button->setTitle(std::string("Calculate"), UIControlStateNormal);
+        if (c.normalColor) button->setTitleColor(c.normalColor, UIControlStateNormal);
+        if (c.disabledColor) button->setTitleColor(c.disabledColor, UIControlStateDisabled);
+        EXPECT_EQ(button->currentTitleColor(), c.normal);
+        EXPECT_EQ(button->titleLabel()->textColor(), c.normal);
+        button->setHighlighted(true);
+        EXPECT_EQ(button->titleLabel()->textColor(), c.highlighted);
+        button->setHighlighted(false);
+        button->setEnabled(false);
+        EXPECT_EQ(button->titleLabel()->textColor(), c.disabled);
+        button->removeFromSuperview();
+    }
+}
 
 TEST_F(UIButtonLook, ConstructorsOfSubclassesMaySetTheirContent) {
     auto button = std::make_shared<StyledButton>();

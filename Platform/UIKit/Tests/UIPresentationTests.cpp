@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 
 namespace {
@@ -557,6 +558,96 @@ TEST_F(Presentation, PopoversNeedASourceAdaptToFullScreenAndStayWhenTheDelegateA
     ASSERT_TRUE(settle());
     EXPECT_EQ(delegate->didDismiss, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Presentation, APopoverDrawsABubbleWhoseArrowTouchesItsSource) {
+    root->view()->setBackgroundColor(UIColor::blackColor());
+    struct Case {
+        const char* name;
+        CGRect source;
+        unsigned long permitted;
+        UIPopoverArrowDirection direction;
+    };
+    const Case cases[] = {
+        {"room below", {300, 100, 40, 40}, UIPopoverArrowDirectionAny, UIPopoverArrowDirectionUp},
+        {"room only above", {50, 700, 40, 40}, UIPopoverArrowDirectionAny, UIPopoverArrowDirectionDown},
+        {"to the right when only left is permitted",
+         {20, 300, 40, 40},
+         UIPopoverArrowDirectionLeft,
+         UIPopoverArrowDirectionLeft},
+        {"to the left when only right is permitted",
+         {340, 300, 40, 40},
+         UIPopoverArrowDirectionRight,
+         UIPopoverArrowDirectionRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = UIView::create(c.source);
+        root->view()->addSubview(source);
+        auto popover = recording("Popover", log);
+        popover->setModalPresentationStyle(UIModalPresentationStyle::popover);
+        popover->setPreferredContentSize({200, 150});
+        auto delegate = std::make_shared<PopoverDelegate>();
+        auto pc = popover->popoverPresentationController();
+        pc->setDelegate(delegate);
+        pc->setSourceView(source);
+        pc->setPermittedArrowDirections(c.permitted);
+        root->present(popover, true);
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(pc->arrowDirection(), c.direction);
+
+        // The content fills the bubble, clipped to its corners; the bubble lies under it.
+        auto bubble = pc->bubbleFrame();
+        auto tip = pc->arrowTip();
+        auto chrome = pc->popoverBackgroundView();
+        ASSERT_TRUE(bubble && tip && chrome);
+        auto container = pc->containerView();
+        EXPECT_EQ(popover->view()->convertRectToView(popover->view()->bounds(), container), *bubble);
+        EXPECT_EQ(popover->view()->layer()->cornerRadius(), UIPopoverPresentationController::bubbleCornerRadius);
+        EXPECT_TRUE(popover->view()->clipsToBounds());
+        EXPECT_EQ(chrome->superview(), container);
+        EXPECT_EQ(container->subviews().front(), chrome);
+        EXPECT_TRUE(chrome->frame().contains(*bubble));
+        EXPECT_GT(chrome->layer()->shadowOpacity(), 0);
+
+        // The tip touches the source's edge that faces the bubble, within the source's span.
+        const CGRect src = c.source;
+        switch (c.direction) {
+            case UIPopoverArrowDirectionUp:
+                EXPECT_EQ(tip->y, src.maxY());
+                EXPECT_EQ(bubble->minY(), src.maxY() + UIPopoverPresentationController::arrowHeight);
+                break;
+            case UIPopoverArrowDirectionDown:
+                EXPECT_EQ(tip->y, src.minY());
+                EXPECT_EQ(bubble->maxY(), src.minY() - UIPopoverPresentationController::arrowHeight);
+                break;
+            case UIPopoverArrowDirectionLeft:
+                EXPECT_EQ(tip->x, src.maxX());
+                EXPECT_EQ(bubble->minX(), src.maxX() + UIPopoverPresentationController::arrowHeight);
+                break;
+            default:
+                EXPECT_EQ(tip->x, src.minX());
+                EXPECT_EQ(bubble->maxX(), src.minX() - UIPopoverPresentationController::arrowHeight);
+                break;
+        }
+        const bool vertical = c.direction == UIPopoverArrowDirectionUp || c.direction == UIPopoverArrowDirectionDown;
+        EXPECT_GE(vertical ? tip->x : tip->y, vertical ? src.minX() : src.minY());
+        EXPECT_LE(vertical ? tip->x : tip->y, vertical ? src.maxX() : src.maxY());
+
+        // Drawn: the arrow is white on the black screen near its tip, between tip and bubble.
+        auto drawn = renderWindowImage(window, 2);
+        ASSERT_TRUE(drawn);
+        const CGPoint near{tip->x + (vertical ? 0 : (c.direction == UIPopoverArrowDirectionLeft ? 3 : -3)),
+                           tip->y + (vertical ? (c.direction == UIPopoverArrowDirectionUp ? 3 : -3) : 0)};
+        auto pixel = drawn->pixel(std::size_t(near.x * 2), std::size_t(near.y * 2));
+        EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 3 * 230) << "at " << near.x << ", " << near.y;
+
+        root->dismiss(false);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(popover->view()->layer()->cornerRadius(), 0);
+        EXPECT_FALSE(popover->view()->clipsToBounds());
+        source->removeFromSuperview();
+    }
 }
 
 TEST_F(Presentation, DismissingBelowAChainTakesDownEveryControllerAbove) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -100,9 +103,9 @@ TEST_F(ScrollViewSafeArea, AdjustmentBehaviourDecidesWhichAxesTakeTheSafeArea) {
         CGFloat contentHeight;
         bool adjustsVertically;
     };
-    for (const Case& c : {Case{B::automatic, 100, true}, Case{B::scrollableAxes, 100, false},
-                          Case{B::scrollableAxes, 2000, true}, Case{B::never, 2000, false},
-                          Case{B::always, 100, true}}) {
+    for (const Case& c :
+         {Case{B::automatic, 100, true}, Case{B::scrollableAxes, 100, false}, Case{B::scrollableAxes, 2000, true},
+          Case{B::never, 2000, false}, Case{B::always, 100, true}}) {
         SCOPED_TRACE(static_cast<long>(c.behavior));
         auto screen = std::make_shared<ScrollingController>();
         screen->loadViewIfNeeded();
@@ -162,6 +165,96 @@ TEST_F(ScrollViewSafeArea, HiddenNavigationBarLeavesOnlyTheWindowsInsets) {
     nav->setNavigationBarHidden(false, false);
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->scrollView->safeAreaInsets().top, windowTop() + UINavigationBar::standardHeight);
+}
+
+// A screen that lays out to its safe area with constraints, as screens must.
+class SafeAreaPinnedController : public UIViewController {
+public:
+    void viewDidLoad() override {
+        UIViewController::viewDidLoad();
+        pinned = UIView::create();
+        pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(pinned);
+        auto guide = view()->safeAreaLayoutGuide();
+        NSLayoutConstraint::activateConstraints({
+            pinned->topAnchor().constraintEqualTo(guide->topAnchor()),
+            pinned->bottomAnchor().constraintEqualTo(guide->bottomAnchor()),
+            pinned->leadingAnchor().constraintEqualTo(guide->leadingAnchor()),
+            pinned->trailingAnchor().constraintEqualTo(guide->trailingAnchor()),
+        });
+    }
+    UIViewPtr pinned;
+};
+
+TEST_F(ScrollViewSafeArea, AScreensSafeAreaEndsAtTheBarsAboveAndBelowIt) {
+    // Top: the status bar and a navigation bar; bottom: a tab bar, else the home indicator;
+    // for a root, a pushed screen and one in a tab alike, grown by the additional insets.
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<UIViewController>(const std::shared_ptr<SafeAreaPinnedController>&)> host;
+        bool navigationBar;
+        bool tabBar;
+        UIEdgeInsets additional;
+    };
+    auto pushed = [](const std::shared_ptr<SafeAreaPinnedController>& screen) {
+        auto nav = UINavigationController::create(std::make_shared<UIViewController>());
+        nav->pushViewController(screen, false);
+        return nav;
+    };
+    auto tabbed = [](std::shared_ptr<UIViewController> content) {
+        auto tabs = std::make_shared<UITabBarController>();
+        tabs->setViewControllers({std::move(content), std::make_shared<UIViewController>()});
+        return tabs;
+    };
+    const Case cases[] = {
+        {"the window's root", [](const auto& screen) { return screen; }, false, false, {}},
+        {"a navigation root",
+         [](const auto& screen) { return UINavigationController::create(screen); },
+         true,
+         false,
+         {}},
+        {"pushed", pushed, true, false, {}},
+        {"a tab", [&](const auto& screen) { return tabbed(screen); }, false, true, {}},
+        {"pushed in a tab's navigation", [&](const auto& screen) { return tabbed(pushed(screen)); }, true, true, {}},
+        {"with additional insets", pushed, true, false, {10, 0, 20, 0}},
+        {"under a hidden navigation bar",
+         [](const auto& screen) {
+             auto nav = UINavigationController::create(screen);
+             nav->setNavigationBarHidden(true);
+             return nav;
+         },
+         false,
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<SafeAreaPinnedController>();
+        screen->setAdditionalSafeAreaInsets(c.additional);
+        auto root = c.host(screen);
+        window->setRootViewController(root);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(screen->isViewLoaded());
+        auto view = screen->view();
+        ASSERT_EQ(view->window(), window);
+
+        CGFloat top = windowTop() + (c.navigationBar ? UINavigationBar::standardHeight : 0) + c.additional.top;
+        CGFloat bottomEdge = window->bounds().height() - windowBottom();
+        if (c.tabBar) {
+            auto tabs = std::dynamic_pointer_cast<UITabBarController>(root);
+            bottomEdge = tabs->tabBar()->convertRectToView(tabs->tabBar()->bounds(), window).minY();
+        }
+        bottomEdge -= c.additional.bottom;
+        auto frame = view->convertRectToView(view->bounds(), window);
+        EXPECT_EQ(view->safeAreaInsets().top, top - frame.minY());
+        EXPECT_EQ(view->safeAreaInsets().bottom, frame.maxY() - bottomEdge);
+        auto pinned = screen->pinned->convertRectToView(screen->pinned->bounds(), window);
+        EXPECT_EQ(pinned, (CGRect{0, top, window->bounds().width(), bottomEdge - top}));
+        if (auto nav = screen->navigationController(); nav && c.navigationBar) {
+            EXPECT_EQ(pinned.minY() - c.additional.top,
+                      nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), window).maxY());
+        }
+    }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UICollectionView.hpp"
+#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit::test {
 namespace {
@@ -156,14 +160,42 @@ TEST_F(UIScrollViewTest, APinchWithoutAViewForZoomingChangesNothingAndReachesThe
     auto scroll = addScrollView({390, 400});
     scroll->setMaximumZoomScale(3);
     auto target = std::make_shared<PinchCountingTarget>();
-    window->addGestureRecognizer(std::make_shared<UIPinchGestureRecognizer>(
-        target, selector<&PinchCountingTarget::handle>("handle:")));
+    window->addGestureRecognizer(
+        std::make_shared<UIPinchGestureRecognizer>(target, selector<&PinchCountingTarget::handle>("handle:")));
     UIEventDriver driver(window);
     driver.pinch({195, 300}, 100, 200);
     ASSERT_TRUE(settle());
     EXPECT_EQ(scroll->zoomScale(), 1);
     EXPECT_TRUE(log->calls.empty());
     EXPECT_EQ(target->began, 1);
+}
+
+TEST_F(UIScrollViewTest, ScrollViewsClipTheirContentByDefault) {
+    EXPECT_TRUE(UIScrollView::create()->clipsToBounds());
+    EXPECT_TRUE(UITableView::create()->clipsToBounds());
+    EXPECT_TRUE(UICollectionView::create({}, std::make_shared<UICollectionViewFlowLayout>())->clipsToBounds());
+
+    // Content taller than the scroll view, reaching above and below it: only the part
+    // inside the scroll view's bounds is drawn, unless clipping is turned off.
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto scroll = UIScrollView::create({0, 200, 390, 300});
+    auto content = UIView::create({0, -100, 390, 500});
+    content->setBackgroundColor(UIColor::greenColor());
+    scroll->addSubview(content);
+    window->addSubview(scroll);
+    auto green = [](const coregraphics::CGImage& image, std::size_t x, std::size_t y) {
+        auto p = image.pixel(x, y);
+        return p[0] < 10 && p[1] > 245 && p[2] < 10;
+    };
+    auto drawn = renderWindowImage(window, 2);
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(green(*drawn, 100, 2 * 350));   // inside the scroll view
+    EXPECT_FALSE(green(*drawn, 100, 2 * 150));  // above it, where the content reaches
+    EXPECT_FALSE(green(*drawn, 100, 2 * 550));  // below it
+    scroll->setClipsToBounds(false);
+    drawn = renderWindowImage(window, 2);
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(green(*drawn, 100, 2 * 150));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
@@ -201,6 +202,57 @@ TEST_F(CellTest, RowsShowTheTablesSeparatorUnlessTheStyleOrTheInsetHidesIt) {
     table->setSeparatorStyle(UITableViewCellSeparatorStyle::none);
     table->layoutIfNeeded();
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->separatorView(), nullptr);
+}
+
+TEST_F(CellTest, MarginsOfTheContentTextAccessoryAndSeparatorFollowTheDevice) {
+    // A phone: 8 above and below, 16 at the sides; a pad (regular width): 20 at the sides.
+    struct Case {
+        UIUserInterfaceIdiom idiom;
+        CGFloat side;
+    };
+    for (const auto& c : {Case{UIUserInterfaceIdiom::phone, 16}, Case{UIUserInterfaceIdiom::pad, 20}}) {
+        SCOPED_TRACE(c.side);
+        UIDevice::currentDevice().setUserInterfaceIdiom(c.idiom);
+        window->traitEnvironmentDidChange();
+        auto source = std::make_shared<AccessorySource>();
+        auto table = UITableView::create({0, 0, 390, 400});
+        table->setRowHeight(60);
+        table->registerClass<UITableViewCell>("Detail");
+        table->setDataSource(source);
+        window->addSubview(table);
+        table->layoutIfNeeded();
+        auto cell = table->cellForRowAtIndexPath({0, 0});
+        ASSERT_TRUE(cell);
+        cell->textLabel()->setText("Rooms");
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->contentView()->layoutMargins(), (UIEdgeInsets{8, c.side, 8, c.side}));
+        EXPECT_EQ(cell->standardHorizontalMargin(), c.side);
+        EXPECT_EQ(cell->textLabel()->frame().minX(), c.side);
+        EXPECT_EQ(table->separatorInset().left, c.side);
+        ASSERT_TRUE(cell->separatorView());
+        EXPECT_EQ(cell->separatorView()->frame().minX(), c.side);
+
+        cell->setAccessoryType(UITableViewCellAccessoryType::disclosureIndicator);
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->shownAccessoryView()->frame().maxX(), 390 - c.side);
+        EXPECT_EQ(cell->shownAccessoryView()->tintColor(), UIColor::tertiaryLabelColor());  // a quiet chevron
+
+        // With an image the text moves past it, and the separator starts with the text.
+        cell->imageView()->setImage(UIImage::create(30, 30, std::vector<std::uint8_t>(30 * 30 * 4, 255)));
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->imageView()->frame().minX(), c.side);
+        EXPECT_EQ(cell->textLabel()->frame().minX(), c.side + 30 + c.side);
+        EXPECT_EQ(cell->separatorView()->frame().minX(), c.side + 30 + c.side);
+
+        // Margins set by the cell's owner stay.
+        cell->contentView()->setLayoutMargins({4, 4, 4, 4});
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->contentView()->layoutMargins(), (UIEdgeInsets{4, 4, 4, 4}));
+        table->removeFromSuperview();
+    }
+    UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::phone);
+    window->traitEnvironmentDidChange();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit::test {
@@ -100,6 +102,81 @@ protected:
     std::shared_ptr<SectionsSource> source = std::make_shared<SectionsSource>();
     std::shared_ptr<UITableView> table;
 };
+
+TEST_F(UITableViewSectionsTest, GroupedTablesDrawTheirSectionsAsGroupsOnTheGroupedBackground) {
+    table->removeFromSuperview();
+    source->rows = {2, 3};
+    source->titles = {{1, "Details"}};
+    for (auto style : {UITableViewStyle::grouped, UITableViewStyle::insetGrouped}) {
+        const bool inset = style == UITableViewStyle::insetGrouped;
+        SCOPED_TRACE(inset ? "inset grouped" : "grouped");
+        auto grouped = UITableView::create({0, 0, 390, 600}, style);
+        grouped->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+        grouped->setRowHeight(50);
+        grouped->registerClass<BoxCell>("Box");
+        grouped->setDataSource(source);
+        grouped->setDelegate(source);
+        window->addSubview(grouped);
+        grouped->layoutIfNeeded();
+        EXPECT_EQ(grouped->backgroundColor(), UIColor::systemGroupedBackgroundColor());
+
+        // Room above the first group and between groups without headers or footers; a title
+        // header in the secondary label colour.
+        EXPECT_EQ(grouped->rectForHeaderInSection(0).height(), 35);
+        EXPECT_EQ(grouped->rectForFooterInSection(0).height(), 18);
+        EXPECT_EQ(grouped->rectForRowAtIndexPath({0, 0}).minY(), 35);
+        const auto header = grouped->rectForHeaderInSection(1);
+        EXPECT_EQ(header.minY(), 35 + 100 + 18);
+        EXPECT_GT(header.height(), 18);
+        auto title = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(grouped->headerViewForSection(1));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->textLabel()->textColor(), UIColor::secondaryLabelColor());
+
+        // Cells on the secondary grouped background; inset groups keep off the sides and
+        // round their outer corners; a group's last row has no separator.
+        const CGFloat side = inset ? 16 : 0;
+        for (long row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            auto cell = grouped->cellForRowAtIndexPath({1, row});
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->backgroundColor(), UIColor::secondarySystemGroupedBackgroundColor());
+            EXPECT_EQ(cell->frame().minX(), side);
+            EXPECT_EQ(cell->frame().width(), 390 - 2 * side);
+            EXPECT_EQ(cell->separatorView() != nullptr, row < 2);
+            unsigned corners = 0;
+            if (inset && row == 0) corners = quartzcore::kCALayerMinXMinYCorner | quartzcore::kCALayerMaxXMinYCorner;
+            if (inset && row == 2) corners = quartzcore::kCALayerMinXMaxYCorner | quartzcore::kCALayerMaxXMaxYCorner;
+            EXPECT_EQ(cell->layer()->cornerRadius() > 0, corners != 0);
+            if (corners) {
+                EXPECT_EQ(cell->layer()->maskedCorners(), corners);
+            }
+        }
+        // The title in line with the cells' text.
+        EXPECT_EQ(title->textLabel()->frame().minX(), inset ? 32 : 16);
+
+        // Drawn, light and dark: the rows white (raised grey) on the grouped grey (black).
+        for (auto appearance : {UIUserInterfaceStyle::light, UIUserInterfaceStyle::dark}) {
+            window->setOverrideUserInterfaceStyle(appearance);
+            ASSERT_TRUE(settle());
+            auto drawn = renderWindowImage(window, 2);
+            ASSERT_TRUE(drawn);
+            const bool dark = appearance == UIUserInterfaceStyle::dark;
+            auto rgb = [&](CGFloat x, CGFloat y) {
+                auto p = drawn->pixel(std::size_t(x * 2), std::size_t(y * 2));
+                return std::array<int, 3>{p[0], p[1], p[2]};
+            };
+            const std::array<int, 3> background =
+                dark ? std::array<int, 3>{0, 0, 0} : std::array<int, 3>{242, 242, 247};
+            const std::array<int, 3> cell = dark ? std::array<int, 3>{28, 28, 30} : std::array<int, 3>{255, 255, 255};
+            EXPECT_EQ(rgb(200, 20), background);                    // above the first group
+            EXPECT_EQ(rgb(200, 35 + 25), cell);                     // inside a row
+            EXPECT_EQ(rgb(8, 35 + 25), inset ? background : cell);  // beside an inset group
+            EXPECT_EQ(rgb(200, 35 + 100 + 9), background);          // between the groups
+        }
+        window->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::unspecified);
+        grouped->removeFromSuperview();
+    }
+}
 
 TEST_F(UITableViewSectionsTest, TableHeaderAndFooterViewsFrameTheSections) {
     table->setTableHeaderView(UIView::create({0, 0, 10, 100}));

@@ -181,6 +181,66 @@ TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
     coretext::TextMeasurer::install(nullptr);
 }
 
+TEST_F(UIViewDrawing, EverySymbolTheSystemAsksForResolvesToAGlyph) {
+    // The names the system's code and the platform's own views ask for.
+    const char* const names[] = {
+        "arrow.clockwise",
+        "arrow.up.forward.app",
+        "bed.double",
+        "bell",
+        "bookmark",
+        "camera",
+        "checkmark",
+        "checkmark.circle.fill",
+        "chevron.backward",
+        "chevron.forward",
+        "chevron.right",
+        "circle",
+        "circle.fill",
+        "dollarsign.circle",
+        "ellipsis",
+        "envelope",
+        "exclamationmark.bubble",
+        "eye",
+        "eyeglasses",
+        "heart",
+        "heart.fill",
+        "info.circle",
+        "largecircle.fill.circle",
+        "list.bullet",
+        "location",
+        "magnifyingglass",
+        "mappin.and.ellipse",
+        "message",
+        "minus",
+        "pencil",
+        "phone",
+        "plus",
+        "plus.circle",
+        "signature",
+        "square.and.arrow.up",
+        "trash",
+        "xmark",
+        "xmark.circle.fill",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto image = UIImage::systemName(name);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->isSymbolImage());
+        EXPECT_GT(image->size().width, 4);
+        EXPECT_GT(image->size().height, 10);
+        // Some glyph is drawn: not an empty box.
+        auto pixels = image->renderedPixels(UIColor::blackColor());
+        std::size_t inked = 0;
+        for (std::size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128 ? 1 : 0;
+        EXPECT_GT(inked, 10u);
+    }
+    // An empty and a filled circle differ.
+    EXPECT_NE(UIImage::systemName("circle")->renderedPixels(std::nullopt),
+              UIImage::systemName("circle.fill")->renderedPixels(std::nullopt));
+}
+
 TEST_F(UIViewDrawing, SymbolImagesAreSharedTintedAndUnknownNamesNull) {
     EXPECT_FALSE(UIImage::systemName("no.such.symbol"));
     auto heart = UIImage::systemName("heart.fill");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "Platform/Foundation/Exception.hpp"
@@ -237,6 +238,117 @@ TEST_F(UIViewLayout, SafeAreaAndKeyWindow) {
     EXPECT_EQ(UIWindow::keyWindow(), second);
     second->setHidden(true);
     EXPECT_EQ(UIWindow::keyWindow(), nullptr);
+}
+
+// The tag bar's case: a bar whose own height constraint opens it, a sibling pinned
+// below it, both placed by their superview, which sits in a container sized by them.
+struct TagBarScene {
+    UIViewPtr root;    // placed in code
+    UIViewPtr column;  // placed by root, as high as its content
+    UIViewPtr bar;     // holds its own height constraint
+    UIViewPtr below;   // pinned under the bar
+    UIViewPtr footer;  // pinned under the column, in root
+    NSLayoutConstraintPtr height;
+
+    explicit TagBarScene(const std::shared_ptr<UIWindow>& window) {
+        root = UIView::create({0, 0, 390, 600});
+        window->addSubview(root);
+        column = UIView::create();
+        bar = UIView::create();
+        below = UIView::create();
+        footer = UIView::create();
+        for (const auto& v : {column, bar, below, footer}) v->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(column);
+        root->addSubview(footer);
+        column->addSubview(bar);
+        column->addSubview(below);
+        height = bar->heightAnchor().constraintEqualToConstant(0);
+        NSLayoutConstraint::activateConstraints({
+            column->topAnchor().constraintEqualTo(root->topAnchor(), 8),
+            column->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+            column->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+            bar->topAnchor().constraintEqualTo(column->topAnchor()),
+            bar->leadingAnchor().constraintEqualTo(column->leadingAnchor()),
+            bar->trailingAnchor().constraintEqualTo(column->trailingAnchor()),
+            height,
+            below->topAnchor().constraintEqualTo(bar->bottomAnchor()),
+            below->leadingAnchor().constraintEqualTo(column->leadingAnchor()),
+            below->trailingAnchor().constraintEqualTo(column->trailingAnchor()),
+            below->heightAnchor().constraintEqualToConstant(44),
+            below->bottomAnchor().constraintEqualTo(column->bottomAnchor()),
+            footer->topAnchor().constraintEqualTo(column->bottomAnchor()),
+            footer->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+            footer->widthAnchor().constraintEqualToConstant(100),
+            footer->heightAnchor().constraintEqualToConstant(20),
+        });
+        root->layoutIfNeeded();
+    }
+};
+
+TEST_F(UIViewLayout, AChangedConstraintLaysOutTheViewsThatPlaceItsItems) {
+    // However the change comes and wherever the layout is asked for, the bar opens,
+    // the sibling below it moves down, and the container and what follows it grow.
+    struct Case {
+        const char* name;
+        std::function<void(TagBarScene&)> change;
+        std::function<void(TagBarScene&)> resolve;
+    };
+    const auto rootLayout = [](TagBarScene& s) { s.root->layoutIfNeeded(); };
+    const Case cases[] = {
+        {"constant, root's layoutIfNeeded", [](TagBarScene& s) { s.height->setConstant(61); }, rootLayout},
+        {"constant, the holder's layoutIfNeeded", [](TagBarScene& s) { s.height->setConstant(61); },
+         [](TagBarScene& s) { s.bar->layoutIfNeeded(); }},
+        {"constant, the window's coalesced pass", [](TagBarScene& s) { s.height->setConstant(61); },
+         [](TagBarScene&) { ASSERT_TRUE(settle()); }},
+        {"priority: the required height gives way to a higher optional one",
+         [](TagBarScene& s) {
+             auto open = s.bar->heightAnchor().constraintEqualToConstant(61);
+             open->setPriority(UILayoutPriorityDefaultHigh);
+             open->setActive(true);
+             s.root->layoutIfNeeded();
+             ASSERT_EQ(s.bar->frame().height(), 0);
+             s.height->setPriority(UILayoutPriorityDefaultLow);
+         },
+         rootLayout},
+        {"deactivating the closed height for an open one",
+         [](TagBarScene& s) {
+             s.height->setActive(false);
+             s.bar->addConstraint(s.bar->heightAnchor().constraintEqualToConstant(61));
+         },
+         rootLayout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagBarScene scene(window);
+        ASSERT_EQ(scene.below->frame(), (CGRect{0, 0, 390, 44}));
+        ASSERT_EQ(scene.footer->frame().minY(), 8 + 44);
+        c.change(scene);
+        EXPECT_TRUE(scene.column->needsLayout());
+        EXPECT_TRUE(scene.root->needsLayout());
+        c.resolve(scene);
+        EXPECT_EQ(scene.bar->frame(), (CGRect{0, 0, 390, 61}));
+        EXPECT_EQ(scene.below->frame(), (CGRect{0, 61, 390, 44}));
+        EXPECT_EQ(scene.column->frame(), (CGRect{0, 8, 390, 105}));
+        EXPECT_EQ(scene.footer->frame().minY(), 8 + 105);
+        scene.root->removeFromSuperview();
+    }
+}
+
+TEST_F(UIViewLayout, AConstraintChangeStopsAtAViewPlacedInCode) {
+    // Above a view whose frame is set in code nothing can move: its superview keeps its layout.
+    auto outer = std::make_shared<CountingView>();
+    outer->setFrame({0, 0, 390, 600});
+    window->addSubview(outer);
+    TagBarScene scene(window);
+    outer->addSubview(scene.root);
+    ASSERT_TRUE(settle());
+    const int layouts = outer->layouts;
+    scene.height->setConstant(30);
+    EXPECT_TRUE(scene.root->needsLayout());
+    EXPECT_FALSE(outer->needsLayout());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(outer->layouts, layouts);
+    EXPECT_EQ(scene.below->frame().minY(), 30);
 }
 
 TEST(UIViewDeathTest, UICallsOffTheMainThreadAreFatal) {

@@ -42,7 +42,8 @@ TEST(LocationSuggestionProgram, APersonTypesAPlaceAddsASuggestionSeesItsTagAndCo
                              "type 2 Bel\n"
                              "expect Belasco \xc2\xb7 Ort\n"
                              "tap 7\n"
-                             "expect Belasco\n"
+                             // The tag bar opens with the added place and its remove button.
+                             "expect Remove]\n"
                              "back\n"
                              "expect Locations: Belasco\n"
                              "quit\n";
@@ -53,15 +54,6 @@ TEST(LocationSuggestionProgram, APersonTypesAPlaceAddsASuggestionSeesItsTagAndCo
     EXPECT_NE(outputAfterCommand(run.output, "back").find("Locations: Belasco"), std::string::npos) << run.output;
     // The system's log lines went to the log file, none to the terminal.
     EXPECT_EQ(run.output.find("Fault"), std::string::npos) << run.output;
-    const auto onTheLocationScreen = outputAfterCommand(run.output, "tap 7");
-    if (onTheLocationScreen.find("error: expected \"Belasco\" is not on the screen") != std::string::npos &&
-        onTheLocationScreen.find("\n[3 list]  rows 1\xe2\x80\x93"
-                                 "1 of 1\n") != std::string::npos) {
-        // The tag bar's height constraint changes on the location screen's root, whose parent
-        // is not laid out again, so the bar stays closed; remove this once the constraint
-        // invalidation reaches the ancestor that places the bar.
-        GTEST_SKIP() << "the tag bar does not open (constraint invalidation):\n" << run.output;
-    }
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error: "), std::string::npos) << run.output;
