@@ -1,6 +1,8 @@
 #include "tools/listing-service/Service.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -35,6 +37,9 @@ constexpr std::size_t maximumConnectionThreads = 256;
 // must not keep a thread for long.
 constexpr time_t idleTimeoutSeconds = 1;
 constexpr time_t readTimeoutSeconds = 2;
+// How long the kernel keeps a connection that sends nothing before handing it
+// over anyway (to be closed after the idle time).
+constexpr int deferAcceptSeconds = 5;
 // The library listens with a backlog of 5; a burst of connections beyond it
 // would have its handshakes dropped and retried a second later.
 constexpr int listenBacklog = SOMAXCONN;
@@ -217,6 +222,11 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
     impl->server.set_socket_options([impl = impl.get()](int socket) {
         int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        // The kernel hands a connection over once its request begins to arrive: a
+        // client the machine is slow to schedule between connecting and sending is
+        // not closed as idle, and a silent socket holds no thread meanwhile.
+        int deferSeconds = deferAcceptSeconds;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
         impl->listeningSocket = socket;
     });
     impl->server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
