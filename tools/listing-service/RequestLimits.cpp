@@ -64,7 +64,7 @@ std::optional<double> numberWithin(double value, double minimum, double maximum)
 }
 
 std::optional<std::int64_t> wholeNumberWithin(double value, std::int64_t minimum, std::int64_t maximum) {
-    if (!std::isfinite(value) || value >= beyondWholeNumbers || value <= -beyondWholeNumbers) return std::nullopt;
+    if (!std::isfinite(value) || value >= beyondWholeNumbers || value < -beyondWholeNumbers) return std::nullopt;
     const auto whole = static_cast<std::int64_t>(value);
     if (value < static_cast<double>(minimum) || value > static_cast<double>(maximum) || whole < minimum ||
         whole > maximum)
