@@ -4,10 +4,13 @@
 // TCP_NODELAY: one keeping connections alive, one closing each after its answer
 // as the service does (so a fault never breaks a connection a client would
 // reuse). All are asked by raw libcurl on one reused handle. The ratios,
-// printed at the end: the service over each bare server, and the service's
-// answer behind 50 idle connections over its answer behind none.
+// printed at the end: the service over each bare server, the service's
+// answer behind 50 idle connections over its answer behind none, and last the
+// 99th percentile of a route mix that many clients send at once while one more
+// sends hostile requests (nested too deeply, numbers no cast may meet, as many
+// areas, outlines and template members as allowed, bodies past their limits)
+// over the same percentile without them.
 
-#include "bench/RatioReporter.hpp"
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -17,10 +20,17 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/RatioReporter.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -140,6 +150,152 @@ void BM_ListingServiceGetBehindIdleConnections(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingServiceGetBehindIdleConnections)->UseRealTime()->Iterations(40);
 
+// Clients at once and requests each for the percentile: enough for a stable
+// 99th percentile in a few seconds on a shared machine.
+constexpr int mixClients = 32;
+constexpr int mixRequestsPerClient = 1000;
+
+struct MixRequest {
+    std::string method;
+    std::string target;
+    std::string body;
+};
+
+std::vector<MixRequest> soundMix() {
+    return {
+        {"GET", "/listings/listings?ids=3000000001,3000000011,3000000021", ""},
+        {"POST", "/search/listings",
+         R"({"query":{"offerType":"RENT","location":{"geoTags":["geo-canton-hohenbrunn"]}},"size":5})"},
+        {"GET", "/geo/locations?lang=de&name=Lind", ""},
+        {"GET", "/geo/locations-by-id?ids=geo-country-montavia", ""},
+        {"GET", "/recommendations/recommend-for-listing-exp?ids=3000000001&model=lightfm", ""},
+    };
+}
+
+std::string repeated(std::size_t count, const std::string& open, const std::string& inside, const std::string& close) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += open;
+    text += inside;
+    for (std::size_t i = 0; i < count; ++i) text += close;
+    return text;
+}
+
+std::string joinedTexts(std::size_t count, const std::function<std::string(std::size_t)>& text) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + ("\"" + text(i) + "\"");
+    return list;
+}
+
+// The heavy end of the service's hostile-request table, each at or past its bound.
+std::vector<MixRequest> hostileMix() {
+    const std::string ring = "[" +
+                             joinedTexts(256,
+                                         [](std::size_t i) {
+                                             const double angle = 6.283185307179586 * static_cast<double>(i) / 256.0;
+                                             return std::to_string(44.8 + 0.4 * std::sin(angle)) + "," +
+                                                    std::to_string(-29 + 0.8 * std::cos(angle));
+                                         }) +
+                             "]";
+    std::string polygon = "[";
+    for (int i = 0; i < 16; ++i) polygon += (i ? "," : "") + ring;
+    polygon += "]";
+    std::string members;
+    for (int i = 0; i < 511; ++i) members += (i ? "," : "") + ("\"flag" + std::to_string(i) + "\":true");
+    std::string ids;
+    for (int i = 0; i < 99; ++i) ids += (i ? "," : "") + std::to_string(3000000001LL + 10LL * i);
+    const std::string inquiry = R"({"id":"3000000001","firstName":"Ada","lastName":"Muster","email":"ada@example.ch",)"
+                                R"("message":"m","platform":"iPhone","extra":)";
+    return {
+        {"POST", "/search/listings",
+         R"({"query":{"offerType":"RENT"},"resultTemplate":)" + repeated(30'000, R"({"a":)", "true", "}") + "}"},
+        {"POST", "/search/listings",
+         R"({"query":{"offerType":"RENT","location":{"geoTags":["geo-canton-hohenbrunn"],"radius":1e308}}})"},
+        {"POST", "/search/listings",
+         R"({"size":0,"query":{"offerType":"RENT","location":{"radius":5000,"geoTags":[)" +
+             joinedTexts(256, [](std::size_t i) { return "geo-unknown-" + std::to_string(i); }) + "]}}}"},
+        {"POST", "/search/listings",
+         R"({"size":0,"query":{"offerType":"RENT","location":{"polygon":)" + polygon + "}}}"},
+        {"POST", "/search/listings",
+         R"({"query":{"offerType":"RENT"},"resultTemplate":{"listing":{)" + members + "}}}"},
+        {"POST", "/inquiries/contact-request", inquiry + repeated(100'000, "[", "0", "]") + "}"},
+        {"POST", "/search/listings", std::string(1 << 20, ' ')},
+        {"POST", "/inquiries/contact-request", std::string(16 << 20, ' ')},
+        {"GET", "/recommendations/recommend-for-listing-exp?model=lightfm&ids=" + ids, ""},
+    };
+}
+
+// One request on a connection of its own, as the service serves; the status, or 0.
+int sendMixRequest(const MixRequest& request) {
+    httplib::Client client("127.0.0.1", servicePort);
+    client.set_connection_timeout(std::chrono::seconds(10));
+    client.set_read_timeout(std::chrono::seconds(60));
+    auto result = request.method == "GET" ? client.Get(request.target)
+                                          : client.Post(request.target, request.body, "application/json");
+    return result ? result->status : 0;
+}
+
+struct MixRun {
+    /// The 99th percentile of the sound answers' times, in seconds.
+    double percentile = 0;
+    long hostileSent = 0;
+    bool soundFailed = false;
+};
+
+// The sound mix from many clients at once, with or without one more client
+// sending the hostile mix meanwhile.
+MixRun runMix(bool hostile) {
+    const auto sound = soundMix();
+    const auto attacks = hostile ? hostileMix() : std::vector<MixRequest>{};
+    std::vector<std::vector<double>> times(mixClients);
+    std::atomic<int> failed{0}, done{0};
+    std::atomic<long> hostileSent{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < mixClients; ++client) {
+        clients.emplace_back([&, client] {
+            auto& mine = times[static_cast<std::size_t>(client)];
+            for (int k = 0; k < mixRequestsPerClient; ++k) {
+                const auto& request = sound[static_cast<std::size_t>(client + k) % sound.size()];
+                const auto start = std::chrono::steady_clock::now();
+                if (sendMixRequest(request) != 200) ++failed;
+                mine.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+            ++done;
+        });
+    }
+    std::thread attacker([&] {
+        for (std::size_t k = 0; !attacks.empty() && done < mixClients; ++k) {
+            sendMixRequest(attacks[k % attacks.size()]);
+            ++hostileSent;
+        }
+    });
+    for (auto& thread : clients) thread.join();
+    attacker.join();
+    std::vector<double> all;
+    for (const auto& mine : times) all.insert(all.end(), mine.begin(), mine.end());
+    const auto at = all.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(all.size() - 1) * 0.99);
+    std::nth_element(all.begin(), at, all.end());
+    return MixRun{*at, hostileSent.load(), failed > 0};
+}
+
+void runMixPercentile(benchmark::State& state, bool hostile) {
+    for (auto _ : state) {
+        const auto run = runMix(hostile);
+        if (run.soundFailed) {
+            state.SkipWithError("a sound request failed");
+            break;
+        }
+        state.SetIterationTime(run.percentile);
+        state.counters["hostile"] = static_cast<double>(run.hostileSent);
+    }
+}
+
+// The time shown is the percentile, not the run's duration.
+void BM_RouteMixP99(benchmark::State& state) { runMixPercentile(state, false); }
+BENCHMARK(BM_RouteMixP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RouteMixP99UnderHostileRequests(benchmark::State& state) { runMixPercentile(state, true); }
+BENCHMARK(BM_RouteMixP99UnderHostileRequests)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The bare servers run in a process of their own, as the service does, so both
 // sides pay the same scheduling: this program again with "--serve-bare", the
 // answer on its standard input up to the first NUL, its ports on its standard
@@ -250,6 +406,9 @@ int main(int argc, char** argv) {
         {"Listing service GET / bare server GET, one request per connection",
          {"BM_ListingServiceGet"},
          {"BM_BareServerGetOneRequestPerConnection"}},
+        {"Route mix p99 under hostile requests / without them",
+         {"BM_RouteMixP99UnderHostileRequests"},
+         {"BM_RouteMixP99"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

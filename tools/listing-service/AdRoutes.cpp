@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -34,24 +36,40 @@ AdServerState& adServerState() {
     return *state;
 }
 
-bool isAdSizeText(const nlohmann::json& size) {
-    if (!size.is_string()) return false;
+// More than any banner view offers; each is kept for the control's list.
+constexpr std::size_t adSizesLimit = 16;
+constexpr std::size_t adTargetingLimit = 64;
+constexpr std::int64_t adSideLimit = 4000;
+
+// "300x250": the width and the height, each from 1 to 4,000.
+std::optional<std::pair<int, int>> adSizeOf(const nlohmann::json& size) {
+    if (!size.is_string()) return std::nullopt;
     const std::string text = size.get<std::string>();
     const auto x = text.find('x');
-    return x != std::string::npos && x > 0 && x + 1 < text.size() &&
-           text.find_first_not_of("0123456789x") == std::string::npos && text.find('x', x + 1) == std::string::npos;
+    if (x == std::string::npos || text.find_first_not_of("0123456789x") != std::string::npos) return std::nullopt;
+    const auto width = wholeNumberTextWithin(std::string_view(text).substr(0, x), 1, adSideLimit);
+    const auto height = wholeNumberTextWithin(std::string_view(text).substr(x + 1), 1, adSideLimit);
+    if (!width || !height) return std::nullopt;
+    return std::pair{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
 void answerBannerRequest(const httplib::Request& request, httplib::Response& response) {
-    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body["adUnit"].is_string() || body["adUnit"].get<std::string>().empty() ||
-        !body["sizes"].is_array() || body["sizes"].empty())
-        return sendError(response, 400, "the body must be {\"adUnit\": text, \"sizes\": [\"WxH\", …], \"targeting\"?: object}");
+    std::string reason;
+    auto parsed = parseJsonBody(request.body, reason);
+    if (!parsed) return sendError(response, 400, reason);
+    const nlohmann::json& body = *parsed;
+    if (!body.is_object() || !body.contains("adUnit") || !body["adUnit"].is_string() ||
+        body["adUnit"].get<std::string>().empty() || !body.contains("sizes") || !body["sizes"].is_array() ||
+        body["sizes"].empty())
+        return sendError(response, 400,
+                         "the body must be {\"adUnit\": text, \"sizes\": [\"WxH\", …], \"targeting\"?: object}");
+    if (body["sizes"].size() > adSizesLimit) return sendError(response, 400, "more than 16 sizes");
     for (const auto& size : body["sizes"])
-        if (!isAdSizeText(size)) return sendError(response, 400, "sizes are texts like \"300x250\"");
+        if (!adSizeOf(size)) return sendError(response, 400, "sizes are texts like \"300x250\"");
     nlohmann::json targeting = nlohmann::json::object();
     if (body.contains("targeting")) {
         if (!body["targeting"].is_object()) return sendError(response, 400, "targeting is an object of texts");
+        if (body["targeting"].size() > adTargetingLimit) return sendError(response, 400, "more than 64 targeting keys");
         for (const auto& [key, value] : body["targeting"].items()) {
             if (!value.is_string()) return sendError(response, 400, "targeting values are texts");
             targeting[key] = value;
@@ -64,9 +82,7 @@ void answerBannerRequest(const httplib::Request& request, httplib::Response& res
         response.status = 204;
         return;
     }
-    const std::string size = body["sizes"][0].get<std::string>();
-    const int width = std::stoi(size.substr(0, size.find('x')));
-    const int height = std::stoi(size.substr(size.find('x') + 1));
+    const auto [width, height] = *adSizeOf(body["sizes"][0]);
     const std::string creative = "c" + std::to_string(++state.served);
     const std::string root = "http://" + request.get_header_value("Host");
     static constexpr const char* colours[] = {"#1E88E5", "#43A047", "#F4511E", "#8E24AA"};
@@ -98,18 +114,23 @@ void registerAdRoutes(Router& router) {
         response.status = 204;
     });
     router.controlPost("ads", [](const httplib::Request& request, httplib::Response& response) {
-        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-        if (!body.is_object() || !body["fill"].is_boolean()) return sendError(response, 400, "the body must be {\"fill\": bool}");
+        std::string reason;
+        const auto body = parseJsonBody(request.body, reason);
+        if (!body) return sendError(response, 400, reason);
+        if (!body->is_object() || !body->contains("fill") || !(*body)["fill"].is_boolean())
+            return sendError(response, 400, "the body must be {\"fill\": bool}");
         auto& state = adServerState();
         std::lock_guard lock(state.mutex);
-        state.fill = body["fill"].get<bool>();
+        state.fill = (*body)["fill"].get<bool>();
         response.status = 204;
     });
     router.controlGet("ads", [](const httplib::Request&, httplib::Response& response) {
         auto& state = adServerState();
         std::lock_guard lock(state.mutex);
         sendJson(response, 200,
-                 nlohmann::json{{"fill", state.fill}, {"requests", state.requests}, {"impressions", state.impressions},
+                 nlohmann::json{{"fill", state.fill},
+                                {"requests", state.requests},
+                                {"impressions", state.impressions},
                                 {"clicks", state.clicks}}
                      .dump());
     });

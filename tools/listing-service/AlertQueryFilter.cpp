@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/listing-service/GeoIndex.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 
 namespace listingservice {
 
@@ -191,12 +192,7 @@ const std::map<std::string, AlertCategoryRule, std::less<>>& alertCategoryRules(
 }
 
 std::optional<double> alertNumber(const std::string& text) {
-    double number = 0;
-    const char* begin = text.data();
-    if (!text.empty() && *begin == '+') ++begin;
-    auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return number;
+    return numberTextWithin(text, -limits::searchValue, limits::searchValue);
 }
 
 // The leading number of a text such as "5km".
@@ -204,7 +200,7 @@ std::optional<double> alertLeadingNumber(const std::string& text) {
     double number = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end == text.data()) return std::nullopt;
-    return number;
+    return numberWithin(number, 0, limits::searchValue);
 }
 
 bool alertFlagIsSet(const std::string& text) {
@@ -311,7 +307,13 @@ SearchFilter alertQueryFilter(std::string_view query, const Places& places, cons
             if (auto range = value("wrg")) kilometres = alertLeadingNumber(*range);
         if (kilometres) filter.circleRadius = *kilometres * 1000.0;
     } else if (value("loc")) {
-        for (const auto& piece : locationPieces) filter.geoTags.push_back(resolvedAlertArea(piece, places, geo));
+        // A name repeated is resolved once.
+        std::map<std::string, std::string, std::less<>> resolved;
+        for (const auto& piece : locationPieces) {
+            auto known = resolved.find(piece);
+            if (known == resolved.end()) known = resolved.emplace(piece, resolvedAlertArea(piece, places, geo)).first;
+            filter.geoTags.push_back(known->second);
+        }
     } else if (auto zip = value("zip")) {
         filter.geoTags.push_back(places.zipId(*zip).value_or("geo-zip-" + *zip));
     } else if (auto city = value("cit")) {

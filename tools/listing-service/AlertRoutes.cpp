@@ -16,7 +16,6 @@
 #include <httplib.h>
 #include <strings.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -27,8 +26,10 @@
 
 #include "tools/listing-service/AlertQueryFilter.hpp"
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingSearch.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 #include "tools/listing-service/Tokens.hpp"
@@ -133,8 +134,13 @@ std::optional<json> alertsJsonBody(const httplib::Request& request, httplib::Res
         sendError(response, 415, "the body must be application/json");
         return std::nullopt;
     }
-    json body = json::parse(request.body, nullptr, false);
-    if (!body.is_object()) {
+    std::string reason;
+    auto body = parseJsonBody(request.body, reason);
+    if (!body) {
+        sendError(response, 400, reason);
+        return std::nullopt;
+    }
+    if (!body->is_object()) {
         sendError(response, 400, "the body must be a JSON object");
         return std::nullopt;
     }
@@ -156,22 +162,29 @@ bool isAlertLanguage(const std::string& language) {
     return language == "en" || language == "de" || language == "fr" || language == "it";
 }
 
+// Distances, prices, areas, rooms and years: never negative.
 bool alertQueryNumberParses(const std::string& text) {
-    if (text.empty()) return false;
-    double number = 0;
-    const char* begin = text.data();
-    if (*begin == '+') ++begin;
-    auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
-    return error == std::errc() && end == text.data() + text.size();
+    return numberTextWithin(text, 0, limits::searchValue).has_value();
 }
 
-// Why the query cannot describe a search (as the client validates it), or none.
+// The areas of a raw "loc" value, separated by an escaped comma as the search reads them.
+std::size_t alertQueryAreaCount(std::string_view raw) {
+    std::size_t count = 1;
+    for (auto at = raw.find("%2C"); at != std::string_view::npos; at = raw.find("%2C", at + 3)) ++count;
+    return count;
+}
+
+// Why the query cannot describe a search (as the client validates it, and within
+// the service's bounds), or none.
 std::optional<std::string> alertQueryProblem(const std::string& query) {
     static constexpr std::string_view locationKeys[] = {"nby", "wrg", "pln", "loc"};
     static constexpr std::string_view numberKeys[] = {"wdi", "ref", "ret", "prf", "prt", "nrf", "nrt",
                                                       "apf", "apt", "slf", "slt", "spf", "spt", "suf",
                                                       "sut", "vof", "vot", "ybf", "ybt"};
+    if (query.size() > limits::alertQueryLength)
+        return "the query is longer than " + std::to_string(limits::alertQueryLength) + " bytes";
     bool hasLocation = false, hasChooseType = false, hasPiece = false;
+    std::size_t pieces = 0;
     std::size_t start = 0;
     while (start <= query.size()) {
         auto end = query.find('&', start);
@@ -180,6 +193,8 @@ std::optional<std::string> alertQueryProblem(const std::string& query) {
         start = end + 1;
         if (piece.empty()) continue;
         hasPiece = true;
+        if (++pieces > limits::alertQueryPieces)
+            return "the query has more than " + std::to_string(limits::alertQueryPieces) + " pieces";
         const auto equals = piece.find('=');
         if (equals == std::string::npos) continue;
         const std::string key = httplib::detail::decode_url(piece.substr(0, equals), false);
@@ -187,7 +202,16 @@ std::optional<std::string> alertQueryProblem(const std::string& query) {
         for (auto locationKey : locationKeys) hasLocation = hasLocation || key == locationKey;
         hasChooseType = hasChooseType || key == "cht";
         for (auto numberKey : numberKeys)
-            if (key == numberKey && !alertQueryNumberParses(value)) return "the value of \"" + key + "\" is no number";
+            if (key == numberKey && !alertQueryNumberParses(value))
+                return "the value of \"" + key + "\" is no number of 0 or more";
+        if (key == "loc" && alertQueryAreaCount(piece.substr(equals + 1)) > limits::alertAreas)
+            return "\"loc\" names more than " + std::to_string(limits::alertAreas) + " areas";
+        if (key == "pln") {
+            // An outline that does not decode is kept: it selects nothing.
+            auto points = decodePolyline(value);
+            if (points && points->size() > limits::pointsPerOutline)
+                return "\"pln\" has more than " + std::to_string(limits::pointsPerOutline) + " points";
+        }
     }
     if (!hasPiece) return "the query is empty";
     if (!hasLocation) return "the query has no location";
@@ -236,6 +260,10 @@ void createAlert(const httplib::Request& request, httplib::Response& response) {
         return sendError(response, 400, "\"name\" must have 1 to 100 characters");
     if (!isAlertLanguage(alert.language)) return sendError(response, 400, "\"language\" must be en, de, fr or it");
     if (alert.recipient && alert.recipient->empty()) return sendError(response, 400, "\"recipient\" is empty");
+    if (alert.recipient && alert.recipient->size() > limits::deviceTokenLength)
+        return sendError(response, 400, "\"recipient\" is longer than a device token");
+    if (alert.channel && alert.channel->size() > limits::alertChannelLength)
+        return sendError(response, 400, "\"channel\" is longer than 64 bytes");
     if (auto problem = alertQueryProblem(alert.query)) return sendError(response, 400, *problem);
 
     auto& book = AlertBook::shared();
@@ -317,6 +345,9 @@ void moveDeviceAlerts(const httplib::Request& request, httplib::Response& respon
     if (!(*body)["newToken"].is_string() || (*body)["newToken"].get<std::string>().empty())
         return sendError(response, 400, "\"newToken\" must be a non-empty text");
     const auto newToken = (*body)["newToken"].get<std::string>();
+    if (newToken.size() > limits::deviceTokenLength || oldToken->size() > limits::deviceTokenLength)
+        return sendError(response, 400,
+                         "a device token has at most " + std::to_string(limits::deviceTokenLength) + " bytes");
     bool moved = false;
     if (newToken != *oldToken) {
         auto& book = AlertBook::shared();
@@ -354,7 +385,10 @@ void registerAlertRoutes(Router& router, const ServiceData& data) {
         response.status = 204;
     });
     router.controlPost("alerts/(.+)/status", [](const httplib::Request& request, httplib::Response& response) {
-        json body = json::parse(request.body, nullptr, false);
+        std::string reason;
+        auto parsed = parseJsonBody(request.body, reason);
+        if (!parsed) return sendError(response, 400, reason);
+        json& body = *parsed;
         auto identifier = rawSegmentAfter(request.target, "/_control/alerts/");
         if (!body.is_object() || !body["status"].is_string() || !identifier)
             return sendError(response, 400, "the body must be {\"status\": text}");

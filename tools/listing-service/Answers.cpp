@@ -2,9 +2,10 @@
 
 #include <httplib.h>
 
-#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "tools/listing-service/RequestLimits.hpp"
 
 namespace listingservice {
 
@@ -45,12 +46,9 @@ std::variant<std::int64_t, std::string> queryCount(const httplib::Request& reque
                                                    std::int64_t fallback, std::int64_t maximum) {
     auto text = queryValue(request, name);
     if (!text) return fallback;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || value < 0 || value > maximum) {
-        return "\"" + name + "\" must be a whole number from 0 to " + std::to_string(maximum);
-    }
-    return value;
+    auto value = wholeNumberTextWithin(*text, 0, maximum);
+    if (!value) return "\"" + name + "\" must be a whole number from 0 to " + std::to_string(maximum);
+    return *value;
 }
 
 std::variant<Page, std::string> requestedPage(const httplib::Request& request) {

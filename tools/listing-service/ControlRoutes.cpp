@@ -6,10 +6,12 @@
 
 #include <httplib.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/Faults.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingOverlay.hpp"
 #include "tools/listing-service/Router.hpp"
@@ -24,7 +26,10 @@ using json = nlohmann::json;
 // A bad request names its fault: a test that asks for a fault the service
 // cannot apply fails at once, not later at the faulted call.
 std::variant<Fault, std::string> parseFault(const std::string& body) {
-    json object = json::parse(body, nullptr, false);
+    std::string reason;
+    auto parsed = parseJsonBody(body, reason);
+    if (!parsed) return reason;
+    json& object = *parsed;
     if (!object.is_object()) return std::string("the body is not a JSON object");
     Fault fault;
     auto route = object.find("route");
@@ -34,10 +39,9 @@ std::variant<Fault, std::string> parseFault(const std::string& body) {
     fault.route = route->get<std::string>();
     if (fault.route.front() == '/') fault.route.erase(0, 1);
     if (auto status = object.find("status"); status != object.end()) {
-        if (!status->is_number_integer() || *status < 100 || *status > 599) {
-            return std::string("\"status\" must be an HTTP status from 100 to 599");
-        }
-        fault.status = status->get<int>();
+        auto number = jsonWholeNumberWithin(*status, 100, 599);
+        if (!number) return std::string("\"status\" must be an HTTP status from 100 to 599");
+        fault.status = static_cast<int>(*number);
     }
     if (auto text = object.find("body"); text != object.end()) {
         if (!text->is_string()) return std::string("\"body\" must be a text");
@@ -56,12 +60,14 @@ std::variant<Fault, std::string> parseFault(const std::string& body) {
         }
     }
     if (auto times = object.find("times"); times != object.end()) {
-        if (!times->is_number_integer() || *times < 1) return std::string("\"times\" must be a whole number above 0");
-        fault.times = times->get<int>();
+        auto number = jsonWholeNumberWithin(*times, 1, std::numeric_limits<int>::max());
+        if (!number) return std::string("\"times\" must be a whole number above 0");
+        fault.times = static_cast<int>(*number);
     }
     if (auto skip = object.find("skip"); skip != object.end()) {
-        if (!skip->is_number_integer() || *skip < 0) return std::string("\"skip\" must be a whole number");
-        fault.skip = skip->get<int>();
+        auto number = jsonWholeNumberWithin(*skip, 0, std::numeric_limits<int>::max());
+        if (!number) return std::string("\"skip\" must be a whole number");
+        fault.skip = static_cast<int>(*number);
     }
     if (auto match = object.find("match"); match != object.end()) {
         if (!match->is_object()) return std::string("\"match\" must be an object of texts");
@@ -83,7 +89,10 @@ std::variant<Fault, std::string> parseFault(const std::string& body) {
 
 std::optional<std::string> routeOf(const std::string& body) {
     if (body.empty()) return std::nullopt;
-    json object = json::parse(body, nullptr, false);
+    std::string reason;
+    auto parsed = parseJsonBody(body, reason);
+    if (!parsed) return std::nullopt;
+    json& object = *parsed;
     if (!object.is_object() || !object.contains("route") || !object["route"].is_string()) return std::nullopt;
     auto route = object["route"].get<std::string>();
     if (!route.empty() && route.front() == '/') route.erase(0, 1);
@@ -92,7 +101,10 @@ std::optional<std::string> routeOf(const std::string& body) {
 
 // A listing change: the listing's id and what changes. Unknown members are ignored.
 void changeListing(const ListingData& listings, const httplib::Request& request, httplib::Response& response) {
-    json object = json::parse(request.body, nullptr, false);
+    std::string reason;
+    auto parsed = parseJsonBody(request.body, reason);
+    if (!parsed) return sendError(response, 400, reason);
+    const json& object = *parsed;
     if (!object.is_object()) return sendError(response, 400, "the body is not a JSON object");
     auto id = object.find("id");
     if (id == object.end() || !id->is_string()) return sendError(response, 400, "\"id\" must be a text");

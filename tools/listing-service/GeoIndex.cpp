@@ -97,6 +97,17 @@ std::optional<GeoIndex> GeoIndex::load(const std::string& dataDirectory, std::st
         }
         index.entries_.push_back(std::move(entry));
     }
+    for (std::size_t at = 0; at < index.entries_.size(); ++at) {
+        for (std::size_t language = 0; language < geoLanguages.size(); ++language) {
+            auto& keys = index.nameKeys_[language];
+            for (const auto& name : index.entries_[at].foldedNames[language]) {
+                keys.emplace_back(name, at);
+                for (auto blank = name.find(' '); blank != std::string::npos; blank = name.find(' ', blank + 1))
+                    keys.emplace_back(name.substr(blank + 1), at);
+            }
+        }
+    }
+    for (auto& keys : index.nameKeys_) std::sort(keys.begin(), keys.end());
     return index;
 }
 
@@ -108,8 +119,17 @@ std::vector<const GeoEntry*> GeoIndex::search(const GeoQuery& query) const {
         const std::string* name;
     };
     std::vector<Hit> hits;
-    if (folded.empty()) return {};
-    for (const auto& entry : entries_) {
+    if (folded.empty() || query.language >= nameKeys_.size()) return {};
+    const auto& keys = nameKeys_[query.language];
+    std::vector<std::size_t> candidates;
+    for (auto key = std::lower_bound(keys.begin(), keys.end(), folded,
+                                     [](const auto&key, const std::string&text) { return key.first < text; });
+         key != keys.end() && std::string_view(key->first).starts_with(folded); ++key)
+        candidates.push_back(key->second);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (auto at : candidates) {
+        const auto& entry = entries_[at];
         if (!query.types.empty() &&
             std::find(query.types.begin(), query.types.end(), entry.typeRank) == query.types.end()) {
             continue;

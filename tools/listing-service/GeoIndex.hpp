@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace listingservice {
@@ -52,6 +53,10 @@ public:
 private:
     std::vector<GeoEntry> entries_;
     std::map<std::string, std::size_t, std::less<>> byId_;
+    /// Per language, every folded name and every word of one with the rest of the name
+    /// ("bad ragaz" gives "bad ragaz" and "ragaz"), sorted, with the index of its entry:
+    /// a name matches exactly the entries of the keys it begins, so a search looks at those only.
+    std::array<std::vector<std::pair<std::string, std::size_t>>, 4> nameKeys_;
 };
 
 }  // namespace listingservice

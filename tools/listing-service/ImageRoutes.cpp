@@ -19,7 +19,7 @@
 #include <httplib.h>
 
 #include <array>
-#include <charconv>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -30,6 +30,7 @@
 #include "tools/listing-service/Accounts.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingImages.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -67,10 +68,9 @@ std::vector<std::string_view> splitPath(std::string_view text) {
 }
 
 std::optional<int> wholeNumber(std::string_view text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    auto value = wholeNumberTextWithin(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {

@@ -1,8 +1,9 @@
 // "inquiries/contact-request": contact inquiries to the advertiser of one
 // listing. A sound inquiry is kept, in arrival order, so a test or a person can
-// see exactly what was sent ("_control/contact-requests"), and answered with
-// its contact request, whose "createdAt" grows with every inquiry. Inquiries
-// hold personal data: errors name the field, never its value.
+// see what was sent ("_control/contact-requests": the members of an inquiry as
+// sent; members it does not know are read past and never kept), and answered
+// with its contact request, whose "createdAt" grows with every inquiry.
+// Inquiries hold personal data: errors name the field, never its value.
 
 #include <httplib.h>
 
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingOverlay.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -27,6 +30,21 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::size_t maximumInquiryFieldLength = 5000;
+
+// The members the client sends; only these are kept.
+constexpr std::string_view inquiryMemberNames[] = {"id",  "firstName", "lastName", "email",    "phone",    "street",
+                                                   "zip", "city",      "message",  "language", "platform", "owner"};
+
+// The inquiry's known members, as sent.
+json keptInquiryMembers(const json& body) {
+    json kept = json::object();
+    for (auto name : inquiryMemberNames) {
+        const std::string key(name);
+        auto member = body.find(key);
+        if (member != body.end()) kept[key] = *member;
+    }
+    return kept;
+}
 
 struct KeptInquiry {
     std::string id;
@@ -69,6 +87,8 @@ std::string contactFormSizeOf(const ListingRecord& record) {
 // The reason an inquiry is refused, or empty for a sound one.
 std::string inquiryFault(const json& body) {
     if (!body.is_object()) return "the body is no JSON object";
+    if (body.size() > limits::inquiryMembers)
+        return "the inquiry has more than " + std::to_string(limits::inquiryMembers) + " members";
     for (const char* key : {"id", "firstName", "lastName", "message", "platform"}) {
         if (!body.contains(key) || !body[key].is_string()) return std::string("\"") + key + "\" is missing";
         if (isBlankInquiryText(body[key].get<std::string>())) return std::string("\"") + key + "\" is blank";
@@ -101,8 +121,10 @@ void contactRequest(InquiryBook& book, const ListingData& listings, const httpli
                     httplib::Response& response) {
     const auto type = request.get_header_value("Content-Type");
     if (type.rfind("application/json", 0) != 0) return sendError(response, 415, "the body must be JSON");
-    json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded()) return sendError(response, 400, "the body is no JSON");
+    std::string reason;
+    auto parsed = parseJsonBody(request.body, reason);
+    if (!parsed) return sendError(response, 400, reason);
+    const json& body = *parsed;
     if (auto fault = inquiryFault(body); !fault.empty()) return sendError(response, 400, fault);
 
     const auto* record = listings.find(body["id"].get<std::string>());
@@ -116,17 +138,16 @@ void contactRequest(InquiryBook& book, const ListingData& listings, const httpli
     KeptInquiry kept;
     {
         std::lock_guard lock(book.mutex);
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+        const auto now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         kept.createdAt = std::max<std::int64_t>(now, book.lastCreatedAt + 1);
         book.lastCreatedAt = kept.createdAt;
         kept.id = "cr-" + std::to_string(book.nextNumber++);
-        kept.body = body;
+        kept.body = keptInquiryMembers(body);
         book.kept.push_back(kept);
     }
-    json answer = {{"contactRequest",
-                    {{"createdAt", kept.createdAt}, {"id", kept.id}, {"message", body["message"]}}}};
+    json answer = {{"contactRequest", {{"createdAt", kept.createdAt}, {"id", kept.id}, {"message", body["message"]}}}};
     sendJson(response, 201, answer.dump());
 }
 

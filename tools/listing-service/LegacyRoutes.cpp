@@ -17,6 +17,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/Credentials.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -102,7 +103,10 @@ void registerLegacyRoutes(Router& router) {
     // The credentials the data layer's service factory sends.
     for (const auto& pair : legacyPairs()) accounts->add(std::string(pair.user), std::string(pair.password));
     router.controlPost("legacy-accounts", [accounts](const httplib::Request& request, httplib::Response& response) {
-        json body = json::parse(request.body, nullptr, false);
+        std::string reason;
+        auto parsed = parseJsonBody(request.body, reason);
+        if (!parsed) return sendError(response, 400, reason);
+        json& body = *parsed;
         if (!body.is_object() || !body["user"].is_string() || !body["password"].is_string() ||
             body["user"].get<std::string>().empty()) {
             return sendError(response, 400, "the body must be {\"user\": text, \"password\": text}");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingOverlay.hpp"
@@ -18,22 +21,114 @@ std::optional<double> searchValueOf(const ListingIndex& index, std::string_view 
     return found->second;
 }
 
-bool listingHasAnyCategory(const ListingIndex& index, const std::vector<std::string>& categories) {
+using SearchTextSet = std::unordered_set<std::string_view>;
+
+bool listingHasAnyCategory(const ListingIndex& index, const SearchTextSet& categories) {
     for (const auto& category : index.categories)
-        if (std::find(categories.begin(), categories.end(), category) != categories.end()) return true;
+        if (categories.count(category)) return true;
     return false;
 }
 
-bool listingInGeoArea(const SearchFilter& filter, const ListingIndex& index, const Places& places,
-                      const std::optional<GeoPoint>& position) {
-    if (filter.geoTags.empty()) return true;
-    for (const auto& tag : filter.geoTags) {
-        if (places.contains(tag, index)) return true;
-        if (!filter.radius || !position) continue;
-        auto centre = places.radiusCentre(tag);
-        if (centre && distanceInMetres(*centre, *position) <= static_cast<double>(*filter.radius)) return true;
+// The lists and areas of a filter, prepared once for a whole search: every
+// listing then costs a few hash look-ups, one distance per radius centre and
+// the outlines whose box holds it, however many categories, areas, repeats or
+// unknown ids the filter names.
+class PreparedSearch {
+public:
+    PreparedSearch(const SearchFilter& filter, const Places& places)
+        : filter_(filter),
+          categories_(filter.categories.begin(), filter.categories.end()),
+          excludeCategories_(filter.excludeCategories.begin(), filter.excludeCategories.end()) {
+        for (const auto& tag : filter.geoTags) {
+            if (!tags_.insert(tag).second) continue;
+            if (const auto* members = places.membersOf(tag))
+                for (const auto& member : *members) memberPlaces_.insert(member);
+            if (filter.radius)
+                if (auto centre = places.radiusCentre(tag)) radiusCentres_.push_back(*centre);
+        }
+        for (const auto& polygon : filter.polygons) {
+            Box box;
+            for (const auto& [latitude, longitude] : polygon) {
+                box.south = std::min(box.south, latitude);
+                box.north = std::max(box.north, latitude);
+                box.west = std::min(box.west, longitude);
+                box.east = std::max(box.east, longitude);
+            }
+            outlineBoxes_.push_back(box);
+        }
     }
-    return false;
+
+    bool inGeoArea(const ListingIndex& index, const std::optional<GeoPoint>& position) const {
+        if (filter_.geoTags.empty()) return true;
+        if (tags_.count(index.place) || tags_.count(index.zip) || (index.district && tags_.count(*index.district)) ||
+            memberPlaces_.count(index.place))
+            return true;
+        if (!position) return false;
+        const auto radius = static_cast<double>(filter_.radius.value_or(0));
+        for (const auto& centre : radiusCentres_)
+            if (distanceInMetres(centre, *position) <= radius) return true;
+        return false;
+    }
+
+    bool inCategories(const ListingIndex& index) const {
+        if (!categories_.empty() && !listingHasAnyCategory(index, categories_)) return false;
+        return excludeCategories_.empty() || !listingHasAnyCategory(index, excludeCategories_);
+    }
+
+    bool inPolygons(const GeoPoint& position) const {
+        for (std::size_t i = 0; i < filter_.polygons.size(); ++i) {
+            const auto& box = outlineBoxes_[i];
+            if (position.first < box.south || position.first > box.north || position.second < box.west ||
+                position.second > box.east)
+                continue;
+            if (pointInPolygon(position, filter_.polygons[i])) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Box {
+        double south = std::numeric_limits<double>::infinity(), north = -std::numeric_limits<double>::infinity();
+        double west = std::numeric_limits<double>::infinity(), east = -std::numeric_limits<double>::infinity();
+    };
+    const SearchFilter& filter_;
+    SearchTextSet categories_, excludeCategories_;
+    SearchTextSet tags_;
+    SearchTextSet memberPlaces_;
+    std::vector<GeoPoint> radiusCentres_;
+    std::vector<Box> outlineBoxes_;
+};
+
+bool listingMatchesPrepared(const SearchFilter& filter, const PreparedSearch& prepared, const ListingRecord& listing) {
+    const auto& index = listing.index;
+    if (index.deleted) return false;
+    if (filter.offerType && index.offerType != *filter.offerType) return false;
+    if (!prepared.inCategories(index)) return false;
+    std::optional<GeoPoint> position;
+    if (index.latitude && index.longitude) position = GeoPoint{*index.latitude, *index.longitude};
+    if (!prepared.inGeoArea(index, position)) return false;
+    if (!filter.polygons.empty() && (!position || !prepared.inPolygons(*position))) return false;
+    if (filter.circleCentre && (!position || distanceInMetres(*filter.circleCentre, *position) > filter.circleRadius))
+        return false;
+    if (filter.viewport) {
+        const auto& [southWest, northEast] = *filter.viewport;
+        if (!position || position->first < southWest.first || position->first > northEast.first ||
+            position->second < southWest.second || position->second > northEast.second)
+            return false;
+    }
+    for (const auto& [key, range] : filter.ranges) {
+        auto value = searchValueOf(index, key);
+        if (!value) return false;
+        if (range.from && *value < *range.from) return false;
+        if (range.to && *value > *range.to) return false;
+    }
+    for (const auto& flag : filter.flags)
+        if (std::find(index.flags.begin(), index.flags.end(), flag) == index.flags.end()) return false;
+    if ((filter.availableFrom || filter.availableTo) && index.availableFrom) {
+        const auto& by = filter.availableTo ? *filter.availableTo : *filter.availableFrom;
+        if (*index.availableFrom > by) return false;
+    }
+    return true;
 }
 
 int searchTierRank(const std::string& tier) {
@@ -74,41 +169,7 @@ std::optional<SearchSortType> searchSortTypeFromText(std::string_view text) {
 }
 
 bool listingMatches(const SearchFilter& filter, const ListingRecord& listing, const Places& places) {
-    const auto& index = listing.index;
-    if (index.deleted) return false;
-    if (filter.offerType && index.offerType != *filter.offerType) return false;
-    if (!filter.categories.empty() && !listingHasAnyCategory(index, filter.categories)) return false;
-    if (!filter.excludeCategories.empty() && listingHasAnyCategory(index, filter.excludeCategories)) return false;
-    std::optional<GeoPoint> position;
-    if (index.latitude && index.longitude) position = GeoPoint{*index.latitude, *index.longitude};
-    if (!listingInGeoArea(filter, index, places, position)) return false;
-    if (!filter.polygons.empty()) {
-        if (!position) return false;
-        bool inside = false;
-        for (const auto& polygon : filter.polygons) inside = inside || pointInPolygon(*position, polygon);
-        if (!inside) return false;
-    }
-    if (filter.circleCentre && (!position || distanceInMetres(*filter.circleCentre, *position) > filter.circleRadius))
-        return false;
-    if (filter.viewport) {
-        const auto& [southWest, northEast] = *filter.viewport;
-        if (!position || position->first < southWest.first || position->first > northEast.first ||
-            position->second < southWest.second || position->second > northEast.second)
-            return false;
-    }
-    for (const auto& [key, range] : filter.ranges) {
-        auto value = searchValueOf(index, key);
-        if (!value) return false;
-        if (range.from && *value < *range.from) return false;
-        if (range.to && *value > *range.to) return false;
-    }
-    for (const auto& flag : filter.flags)
-        if (std::find(index.flags.begin(), index.flags.end(), flag) == index.flags.end()) return false;
-    if ((filter.availableFrom || filter.availableTo) && index.availableFrom) {
-        const auto& by = filter.availableTo ? *filter.availableTo : *filter.availableFrom;
-        if (*index.availableFrom > by) return false;
-    }
-    return true;
+    return listingMatchesPrepared(filter, PreparedSearch(filter, places), listing);
 }
 
 std::vector<const ListingRecord*> searchListings(const ListingData& data, const Places& places,
@@ -119,10 +180,12 @@ std::vector<const ListingRecord*> searchListings(const ListingData& data, const 
     };
     std::vector<Keyed> matches;
     const auto& overlay = ListingOverlay::shared();
+    const PreparedSearch prepared(filter, places);
     for (const auto& record : data.records()) {
         // A listing withdrawn through the control route matches no search and no alert.
         if (overlay.isDeleted(record)) continue;
-        if (listingMatches(filter, record, places)) matches.push_back({&record, sortValueOf(record.index, order.type)});
+        if (listingMatchesPrepared(filter, prepared, record))
+            matches.push_back({&record, sortValueOf(record.index, order.type)});
     }
     std::sort(matches.begin(), matches.end(), [&order](const Keyed& a, const Keyed& b) {
         if (a.value.has_value() != b.value.has_value()) return a.value.has_value();
@@ -145,7 +208,8 @@ std::optional<std::vector<GeoPoint>> decodePolyline(std::string_view text) {
         std::int64_t result = 0;
         int shift = 0;
         for (;;) {
-            if (at >= text.size() || shift > 60) return false;
+            // Degrees at five decimals need 26 bits; more chunks are no coordinate.
+            if (at >= text.size() || shift > 30) return false;
             const int chunk = static_cast<unsigned char>(text[at++]) - 63;
             if (chunk < 0 || chunk > 63) return false;
             result |= static_cast<std::int64_t>(chunk & 0x1f) << shift;
@@ -160,6 +224,8 @@ std::optional<std::vector<GeoPoint>> decodePolyline(std::string_view text) {
         if (!nextValue(dLat) || !nextValue(dLon)) return std::nullopt;
         latitude += dLat;
         longitude += dLon;
+        if (latitude < -9'000'000 || latitude > 9'000'000 || longitude < -18'000'000 || longitude > 18'000'000)
+            return std::nullopt;
         points.emplace_back(static_cast<double>(latitude) / 1e5, static_cast<double>(longitude) / 1e5);
     }
     return points;

@@ -58,14 +58,16 @@ struct SearchOrder {
     bool descending = true;
 };
 
-/// Whether a listing that is not deleted passes every condition of the filter.
+/// Whether a listing that is not deleted passes every condition of the filter. Each call
+/// prepares the filter's lists and areas; searchListings prepares them once for all listings.
 bool listingMatches(const SearchFilter& filter, const ListingRecord& listing, const Places& places);
 
 /// The matching listings in the order asked for; missing sort values come last either way.
 std::vector<const ListingRecord*> searchListings(const ListingData& data, const Places& places,
                                                  const SearchFilter& filter, const SearchOrder& order);
 
-/// The points of an encoded polyline (five decimals, latitude first); none when it does not decode.
+/// The points of an encoded polyline (five decimals, latitude first); none when it does not decode
+/// or a point lies beyond the range of degrees.
 std::optional<std::vector<GeoPoint>> decodePolyline(std::string_view text);
 /// Even-odd rule; points on the edge may fall either way.
 bool pointInPolygon(const GeoPoint& point, const std::vector<GeoPoint>& polygon);

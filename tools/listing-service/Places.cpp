@@ -88,6 +88,11 @@ bool Places::knows(std::string_view areaId) const {
            members_.count(areaId) > 0;
 }
 
+const std::set<std::string, std::less<>>* Places::membersOf(std::string_view areaId) const {
+    auto members = members_.find(areaId);
+    return members == members_.end() ? nullptr : &members->second;
+}
+
 double distanceInMetres(const GeoPoint& a, const GeoPoint& b) {
     constexpr double earthRadius = 6'371'008.8;
     constexpr double radians = 3.14159265358979323846 / 180.0;

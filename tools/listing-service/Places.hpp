@@ -32,6 +32,8 @@ public:
     std::optional<std::string> zipId(std::string_view code) const;
     /// Whether some place, postal code, district or larger area has this id.
     bool knows(std::string_view areaId) const;
+    /// The member places of a larger area; none for other kinds and unknown ids.
+    const std::set<std::string, std::less<>>* membersOf(std::string_view areaId) const;
 
 private:
     std::map<std::string, GeoPoint, std::less<>> placeCentres_;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
@@ -19,6 +20,9 @@
 namespace listingservice {
 
 namespace {
+
+// Fetches to throttle and seconds to announce: 0 or more, and far from overflowing.
+constexpr std::int64_t remoteConfigCountLimit = 2147483647;
 
 struct RemoteConfigState {
     std::mutex mutex;
@@ -94,11 +98,16 @@ void registerRemoteConfigRoutes(Router& router, const ListingData& listings) {
     }
     router.get("remote-config/v1/fetch", answerRemoteConfigFetch);
     router.controlPost("remote-config", [](const httplib::Request& request, httplib::Response& response) {
-        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-        const bool wellFormed =
-            body.is_object() && (!body.contains("entries") || body["entries"].is_object()) &&
-            (!body.contains("throttleCount") || body["throttleCount"].is_number_integer()) &&
-            (!body.contains("retryAfterSeconds") || body["retryAfterSeconds"].is_number_integer());
+        std::string reason;
+        const auto parsed = parseJsonBody(request.body, reason);
+        if (!parsed) return sendError(response, 400, reason);
+        const nlohmann::json& body = *parsed;
+        auto count = [&body](const char* key) {
+            return body.contains(key) ? jsonWholeNumberWithin(body[key], 0, remoteConfigCountLimit)
+                                      : std::optional<std::int64_t>(0);
+        };
+        const bool wellFormed = body.is_object() && (!body.contains("entries") || body["entries"].is_object()) &&
+                                count("throttleCount") && count("retryAfterSeconds");
         if (!wellFormed) {
             return sendError(response, 400,
                              "the body must be {\"entries\"?: object, \"throttleCount\"?: integer, "
@@ -110,9 +119,8 @@ void registerRemoteConfigRoutes(Router& router, const ListingData& listings) {
             state.entries = body["entries"];
             ++state.version;
         }
-        if (body.contains("throttleCount")) state.throttleCount = body["throttleCount"].get<std::int64_t>();
-        if (body.contains("retryAfterSeconds"))
-            state.retryAfterSeconds = body["retryAfterSeconds"].get<std::int64_t>();
+        if (body.contains("throttleCount")) state.throttleCount = *count("throttleCount");
+        if (body.contains("retryAfterSeconds")) state.retryAfterSeconds = *count("retryAfterSeconds");
         response.status = 204;
     });
     router.controlGet("remote-config", [](const httplib::Request&, httplib::Response& response) {

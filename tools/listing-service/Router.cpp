@@ -11,6 +11,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/Faults.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/RequestLog.hpp"
 
 namespace listingservice {
@@ -18,6 +19,21 @@ namespace listingservice {
 namespace {
 
 std::string pattern(const std::string& route) { return "/" + route; }
+
+// The server reads bodies up to the largest family's limit; a route refuses
+// what is beyond its own family's before anything parses it.
+bool bodyFitsItsRoute(const httplib::Request& request, httplib::Response& response) {
+    const auto limit = payloadLimit(request.path);
+    if (request.body.size() <= limit) return true;
+    sendError(response, 413, "the body is larger than " + std::to_string(limit) + " bytes");
+    return false;
+}
+
+Handler refusingOversizeBodies(Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        if (bodyFitsItsRoute(request, response)) handler(request, response);
+    };
+}
 
 int portOf(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
@@ -73,6 +89,7 @@ Router::Router(httplib::Server& server, FaultInjector& faults) : server_(server)
 Handler Router::faulted(const std::string& route, Handler handler) {
     return [this, route, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
         RequestLog::shared().record(request);
+        if (!bodyFitsItsRoute(request, response)) return;
         std::string_view path = request.path;
         if (!path.empty() && path.front() == '/') path.remove_prefix(1);
         std::string_view query = request.target;
@@ -120,16 +137,16 @@ void Router::del(const std::string& route, Handler handler) {
 }
 
 void Router::controlGet(const std::string& name, Handler handler) {
-    server_.Get("/_control/" + name, std::move(handler));
+    server_.Get("/_control/" + name, refusingOversizeBodies(std::move(handler)));
 }
 void Router::controlPost(const std::string& name, Handler handler) {
-    server_.Post("/_control/" + name, std::move(handler));
+    server_.Post("/_control/" + name, refusingOversizeBodies(std::move(handler)));
 }
 void Router::controlPatch(const std::string& name, Handler handler) {
-    server_.Patch("/_control/" + name, std::move(handler));
+    server_.Patch("/_control/" + name, refusingOversizeBodies(std::move(handler)));
 }
 void Router::controlDelete(const std::string& name, Handler handler) {
-    server_.Delete("/_control/" + name, std::move(handler));
+    server_.Delete("/_control/" + name, refusingOversizeBodies(std::move(handler)));
 }
 
 }  // namespace listingservice

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingSearch.hpp"
 #include "tools/listing-service/Places.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -67,8 +70,10 @@ void sendSearchProblem(httplib::Response& response, const SearchQueryProblem& pr
 }
 
 std::optional<SearchQueryProblem> readTextList(const nlohmann::json& value, const std::string& path,
-                                               std::vector<std::string>& out) {
+                                               std::vector<std::string>& out, std::size_t maximum) {
     if (!value.is_array()) return SearchQueryProblem{"must be a list of texts", path};
+    if (value.size() > maximum)
+        return SearchQueryProblem{"holds more than " + std::to_string(maximum) + " texts", path};
     for (const auto& item : value) {
         if (!item.is_string()) return SearchQueryProblem{"must be a list of texts", path};
         out.push_back(item.get<std::string>());
@@ -76,30 +81,32 @@ std::optional<SearchQueryProblem> readTextList(const nlohmann::json& value, cons
     return std::nullopt;
 }
 
+std::string_view searchTextTrimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// "lat,lng" in degrees, blanks around either number allowed.
 std::optional<GeoPoint> parseLatLngText(const std::string& text) {
     auto comma = text.find(',');
     if (comma == std::string::npos) return std::nullopt;
-    try {
-        std::size_t used = 0;
-        const double latitude = std::stod(text.substr(0, comma), &used);
-        if (used != comma) return std::nullopt;
-        const auto rest = text.substr(comma + 1);
-        const double longitude = std::stod(rest, &used);
-        if (used != rest.size() || !std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
-        return GeoPoint{latitude, longitude};
-    } catch (...) {
-        return std::nullopt;
-    }
+    const auto latitude = numberTextWithin(searchTextTrimmed(std::string_view(text).substr(0, comma)), -90, 90);
+    const auto longitude = numberTextWithin(searchTextTrimmed(std::string_view(text).substr(comma + 1)), -180, 180);
+    if (!latitude || !longitude) return std::nullopt;
+    return GeoPoint{*latitude, *longitude};
 }
 
 // One outline: a single encoded polyline, or three or more "lat,lng" points.
 std::optional<SearchQueryProblem> readOutline(const nlohmann::json& value, const std::string& path,
                                               std::vector<GeoPoint>& outline) {
     std::vector<std::string> texts;
-    if (auto problem = readTextList(value, path, texts)) return problem;
+    if (auto problem = readTextList(value, path, texts, limits::pointsPerOutline)) return problem;
     if (texts.size() == 1) {
         auto points = decodePolyline(texts.front());
         if (!points) return SearchQueryProblem{"is not an encoded polyline", path};
+        if (points->size() > limits::pointsPerOutline)
+            return SearchQueryProblem{"has more than " + std::to_string(limits::pointsPerOutline) + " points", path};
         outline = std::move(*points);
     } else {
         for (const auto& text : texts) {
@@ -115,13 +122,16 @@ std::optional<SearchQueryProblem> readOutline(const nlohmann::json& value, const
 std::optional<SearchQueryProblem> readLocation(const nlohmann::json& location, SearchFilter& filter) {
     if (!location.is_object()) return SearchQueryProblem{"must be an object", "query.location"};
     if (auto tags = location.find("geoTags"); tags != location.end()) {
-        if (auto problem = readTextList(*tags, "query.location.geoTags", filter.geoTags)) return problem;
+        if (auto problem = readTextList(*tags, "query.location.geoTags", filter.geoTags, limits::geoTags))
+            return problem;
     }
     std::optional<std::int64_t> radius;
     if (auto value = location.find("radius"); value != location.end()) {
-        if (!value->is_number() || value->get<double>() < 0)
-            return SearchQueryProblem{"must be a number of metres", "query.location.radius"};
-        radius = static_cast<std::int64_t>(value->get<double>());
+        // Whole metres, as the client sends them; a fraction is cut off.
+        if (auto metres = jsonNumberWithin(*value, 0, limits::radiusMetres))
+            radius = wholeNumberWithin(*metres, 0, static_cast<std::int64_t>(limits::radiusMetres));
+        if (!radius)
+            return SearchQueryProblem{"must be a number of metres from 0 to 20000000", "query.location.radius"};
     }
     auto latitude = location.find("latitude");
     auto longitude = location.find("longitude");
@@ -129,7 +139,12 @@ std::optional<SearchQueryProblem> readLocation(const nlohmann::json& location, S
         (latitude != location.end() && (!latitude->is_number() || !longitude->is_number())))
         return SearchQueryProblem{"latitude and longitude must be numbers, both or neither", "query.location"};
     if (latitude != location.end()) {
-        filter.circleCentre = GeoPoint{latitude->get<double>(), longitude->get<double>()};
+        auto centreLatitude = jsonNumberWithin(*latitude, -90, 90);
+        auto centreLongitude = jsonNumberWithin(*longitude, -180, 180);
+        if (!centreLatitude || !centreLongitude)
+            return SearchQueryProblem{"latitude and longitude must be degrees (-90 to 90, -180 to 180)",
+                                      "query.location"};
+        filter.circleCentre = GeoPoint{*centreLatitude, *centreLongitude};
         if (radius) filter.circleRadius = static_cast<double>(*radius);
     } else {
         filter.radius = radius;
@@ -137,10 +152,18 @@ std::optional<SearchQueryProblem> readLocation(const nlohmann::json& location, S
     if (auto polygon = location.find("polygon"); polygon != location.end()) {
         if (!polygon->is_array() || polygon->empty())
             return SearchQueryProblem{"must be a list of outlines", "query.location.polygon"};
+        if (polygon->size() > limits::polygonOutlines)
+            return SearchQueryProblem{"holds more than " + std::to_string(limits::polygonOutlines) + " outlines",
+                                      "query.location.polygon"};
+        std::size_t points = 0;
         for (std::size_t i = 0; i < polygon->size(); ++i) {
             std::vector<GeoPoint> outline;
             if (auto problem = readOutline((*polygon)[i], "query.location.polygon[" + std::to_string(i) + "]", outline))
                 return problem;
+            points += outline.size();
+            if (points > limits::searchPoints)
+                return SearchQueryProblem{"holds more than " + std::to_string(limits::searchPoints) + " points",
+                                          "query.location.polygon"};
             filter.polygons.push_back(std::move(outline));
         }
     }
@@ -151,9 +174,15 @@ std::optional<SearchQueryProblem> readLocation(const nlohmann::json& location, S
 std::optional<SearchQueryProblem> readViewport(const nlohmann::json& viewport, SearchFilter& filter) {
     std::vector<GeoPoint> points;
     if (!viewport.is_array()) return SearchQueryProblem{"must be a list of lists of points", "query.viewport"};
+    if (viewport.size() > limits::polygonOutlines)
+        return SearchQueryProblem{"holds more than " + std::to_string(limits::polygonOutlines) + " lists",
+                                  "query.viewport"};
     for (const auto& corners : viewport) {
         std::vector<std::string> texts;
-        if (auto problem = readTextList(corners, "query.viewport", texts)) return problem;
+        if (auto problem = readTextList(corners, "query.viewport", texts, limits::searchPoints)) return problem;
+        if (points.size() + texts.size() > limits::searchPoints)
+            return SearchQueryProblem{"holds more than " + std::to_string(limits::searchPoints) + " points",
+                                      "query.viewport"};
         for (const auto& text : texts) {
             auto point = parseLatLngText(text);
             if (!point) return SearchQueryProblem{"holds a point that is not \"lat,lng\"", "query.viewport"};
@@ -177,11 +206,17 @@ std::optional<SearchQueryProblem> readRange(const nlohmann::json& query, const c
     const std::string path = std::string("query.") + member;
     if (!value->is_object()) return SearchQueryProblem{"must be an object with \"from\" and \"to\"", path};
     SearchRange range;
+    // Storeys below ground are the only values below zero.
+    const double lowest = std::string_view(listingValue) == "floor" ? -limits::searchValue : 0;
     for (auto [key, bound] : {std::pair{"from", &range.from}, std::pair{"to", &range.to}}) {
         auto number = value->find(key);
         if (number == value->end() || number->is_null()) continue;
         if (!number->is_number()) return SearchQueryProblem{"must be a number", path + "." + key};
-        *bound = number->get<double>();
+        *bound = jsonNumberWithin(*number, lowest, limits::searchValue);
+        if (!*bound)
+            return SearchQueryProblem{
+                lowest < 0 ? "must be a number from -1e12 to 1e12" : "must be a number from 0 to 1e12",
+                path + "." + key};
     }
     filter.ranges.emplace_back(listingValue, range);
     return std::nullopt;
@@ -203,10 +238,12 @@ std::variant<SearchFilter, SearchQueryProblem> readSearchQuery(const nlohmann::j
         return SearchQueryProblem{"must be \"RENT\" or \"BUY\"", "query.offerType"};
     filter.offerType = offerType->get<std::string>();
     if (auto categories = query.find("categories"); categories != query.end()) {
-        if (auto problem = readTextList(*categories, "query.categories", filter.categories)) return *problem;
+        if (auto problem = readTextList(*categories, "query.categories", filter.categories, limits::categories))
+            return *problem;
     }
     if (auto excluded = query.find("excludeCategories"); excluded != query.end()) {
-        if (auto problem = readTextList(*excluded, "query.excludeCategories", filter.excludeCategories))
+        if (auto problem =
+                readTextList(*excluded, "query.excludeCategories", filter.excludeCategories, limits::categories))
             return *problem;
     }
     if (auto location = query.find("location"); location != query.end()) {
@@ -288,10 +325,15 @@ nlohmann::json projectedByTemplate(const nlohmann::json& value, const nlohmann::
     return kept;
 }
 
-bool templateIsBooleansOnly(const nlohmann::json& shape) {
+// Whether the template is an object of booleans and such objects; `members` counts
+// what it holds, nested members included, and the walk stops past the limit. The
+// recursion is as deep as the body's nesting, which the parse bounds.
+bool templateIsBooleansOnly(const nlohmann::json& shape, std::size_t& members) {
     if (!shape.is_object()) return false;
-    for (const auto& [key, rule] : shape.items())
-        if (!rule.is_boolean() && !templateIsBooleansOnly(rule)) return false;
+    for (const auto& [key, rule] : shape.items()) {
+        if (++members > limits::resultTemplateMembers) return false;
+        if (!rule.is_boolean() && !templateIsBooleansOnly(rule, members)) return false;
+    }
     return true;
 }
 
@@ -299,16 +341,18 @@ std::variant<std::int64_t, SearchQueryProblem> readWholeNumber(const nlohmann::j
                                                                std::int64_t fallback, std::int64_t maximum) {
     auto value = body.find(key);
     if (value == body.end() || value->is_null()) return fallback;
-    if (!value->is_number_integer() || value->get<std::int64_t>() < 0 || value->get<std::int64_t>() > maximum)
-        return SearchQueryProblem{"must be a whole number from 0 to " + std::to_string(maximum), key};
-    return value->get<std::int64_t>();
+    auto number = jsonWholeNumberWithin(*value, 0, maximum);
+    if (!number) return SearchQueryProblem{"must be a whole number from 0 to " + std::to_string(maximum), key};
+    return *number;
 }
 
 void searchListingsRoute(const ListingData& data, const Places& places, const httplib::Request& request,
                          httplib::Response& response) {
     if (!searchBodyIsJson(request)) return sendError(response, 415, "the body must be application/json");
-    auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (body.is_discarded()) return sendError(response, 400, "the body is not JSON");
+    std::string reason;
+    auto parsed = parseJsonBody(request.body, reason);
+    if (!parsed) return sendError(response, 400, reason);
+    const nlohmann::json& body = *parsed;
     if (!body.is_object()) return sendSearchProblem(response, {"must be an object", ""});
     auto query = body.find("query");
     if (query == body.end()) return sendSearchProblem(response, {"is missing", "query"});
@@ -337,8 +381,13 @@ void searchListingsRoute(const ListingData& data, const Places& places, const ht
     if (auto* problem = std::get_if<SearchQueryProblem>(&size)) return sendSearchProblem(response, *problem);
     const nlohmann::json* shape = nullptr;
     if (auto found = body.find("resultTemplate"); found != body.end() && !found->is_null()) {
-        if (!templateIsBooleansOnly(*found))
-            return sendSearchProblem(response, {"must be an object of booleans", "resultTemplate"});
+        std::size_t members = 0;
+        if (!templateIsBooleansOnly(*found, members))
+            return sendSearchProblem(
+                response, {members > limits::resultTemplateMembers
+                               ? "holds more than " + std::to_string(limits::resultTemplateMembers) + " members"
+                               : "must be an object of booleans",
+                           "resultTemplate"});
         shape = &*found;
     }
 
@@ -378,6 +427,8 @@ void recommendationsRoute(const ListingData& data, const httplib::Request& reque
     auto model = queryValue(request, "model");
     if (!model || *model != "lightfm") return sendError(response, 400, "\"model\" must be \"lightfm\"");
     const auto named = splitList(*ids);
+    if (named.size() > limits::recommendationIds)
+        return sendError(response, 400, "\"ids\" names more than 99 listings");
     std::vector<const ListingRecord*> references;
     for (const auto& id : named) {
         const auto* record = data.find(id);

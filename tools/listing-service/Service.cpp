@@ -1,6 +1,8 @@
 #include "tools/listing-service/Service.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "tools/listing-service/Faults.hpp"
 #include "tools/listing-service/GeoIndex.hpp"
 #include "tools/listing-service/Places.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -34,6 +37,9 @@ constexpr std::size_t maximumConnectionThreads = 256;
 // must not keep a thread for long.
 constexpr time_t idleTimeoutSeconds = 1;
 constexpr time_t readTimeoutSeconds = 2;
+// How long the kernel keeps a connection that sends nothing before handing it
+// over anyway (to be closed after the idle time).
+constexpr int deferAcceptSeconds = 5;
 // The library listens with a backlog of 5; a burst of connections beyond it
 // would have its handshakes dropped and retried a second later.
 constexpr int listenBacklog = SOMAXCONN;
@@ -88,9 +94,39 @@ private:
     std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;  // changed only by the accepting thread
-    std::size_t free_ = 0;               // threads waiting for a job or starting
+    std::size_t free_ = 0;              // threads waiting for a job or starting
     bool stopping_ = false;
 };
+
+void sendServiceRefusal(httplib::Response& response, int status, const std::string& message) {
+    response.status = status;
+    response.set_content(R"({"error":")" + message + R"("})", "application/json; charset=utf-8");
+}
+
+// What the server refuses before it reads a body. A body without a length
+// (chunked) or compressed could grow past every limit while it is read or
+// inflated, and the client sends neither.
+httplib::Server::HandlerResponse refuseUnboundedBodies(const httplib::Request& request, httplib::Response& response) {
+    if (request.has_header("Transfer-Encoding")) {
+        sendServiceRefusal(response, 411, "a body needs a Content-Length");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.has_header("Content-Encoding")) {
+        sendServiceRefusal(response, 415, "a body must not be compressed");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// A client that waits for "100 Continue" learns of a body beyond its route's
+// limit before it sends the body.
+int continueWithinPayloadLimit(const httplib::Request& request, httplib::Response& response) {
+    const auto length = request.get_header_value<std::uint64_t>("Content-Length");
+    const auto limit = payloadLimit(request.path);
+    if (length <= limit) return 100;
+    sendServiceRefusal(response, 413, "the body is larger than " + std::to_string(limit) + " bytes");
+    return 413;
+}
 
 std::string defaultDataDirectory() {
     std::error_code error;
@@ -173,6 +209,11 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
     impl->server.new_task_queue = [] { return new ConnectionThreads(maximumConnectionThreads); };
     impl->server.set_keep_alive_timeout(idleTimeoutSeconds);
     impl->server.set_read_timeout(readTimeoutSeconds, 0);
+    // The library reads no body beyond the largest route family's limit (413, the
+    // body skipped); each route checks its own family's limit before parsing.
+    impl->server.set_payload_max_length(limits::largestPayload);
+    impl->server.set_pre_routing_handler(refuseUnboundedBodies);
+    impl->server.set_expect_100_continue_handler(continueWithinPayloadLimit);
     // Headers and body go out as separate writes; without this the body waits
     // for the client's delayed acknowledgement of the headers.
     impl->server.set_tcp_nodelay(true);
@@ -181,6 +222,11 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
     impl->server.set_socket_options([impl = impl.get()](int socket) {
         int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        // The kernel hands a connection over once its request begins to arrive: a
+        // client the machine is slow to schedule between connecting and sending is
+        // not closed as idle, and a silent socket holds no thread meanwhile.
+        int deferSeconds = deferAcceptSeconds;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
         impl->listeningSocket = socket;
     });
     impl->server.set_error_handler([](const httplib::Request&, httplib::Response& response) {

@@ -11,6 +11,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/Credentials.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 #include "tools/listing-service/Tokens.hpp"
@@ -20,6 +21,9 @@ namespace listingservice {
 namespace {
 
 using json = nlohmann::json;
+
+// Seconds a lifetime may announce; any later sum with a clock stays far from overflowing.
+constexpr std::int64_t maximumTokenLifetime = 2147483647;
 
 void tokenError(httplib::Response& response, int status, std::string_view error) {
     if (status == 401) response.set_header("WWW-Authenticate", "Basic realm=\"oauth2\"");
@@ -67,11 +71,16 @@ void issueToken(const httplib::Request& request, httplib::Response& response) {
 void registerTokenRoutes(Router& router) {
     router.post("oauth2/token", issueToken);
     router.controlPost("token-lifetime", [](const httplib::Request& request, httplib::Response& response) {
-        json body = json::parse(request.body, nullptr, false);
-        if (!body.is_object() || !body["seconds"].is_number_integer() || body["seconds"].get<std::int64_t>() < 0) {
-            return sendError(response, 400, "the body must be {\"seconds\": a whole number of 0 or more}");
+        std::string reason;
+        auto body = parseJsonBody(request.body, reason);
+        if (!body) return sendError(response, 400, reason);
+        auto seconds = body->is_object() && body->contains("seconds")
+                           ? jsonWholeNumberWithin((*body)["seconds"], 0, maximumTokenLifetime)
+                           : std::nullopt;
+        if (!seconds) {
+            return sendError(response, 400, "the body must be {\"seconds\": a whole number from 0 to 2147483647}");
         }
-        TokenIssuer::shared().setLifetime(body["seconds"].get<std::int64_t>());
+        TokenIssuer::shared().setLifetime(*seconds);
         response.status = 204;
     });
     router.controlPost("tokens/revoke", [](const httplib::Request& request, httplib::Response& response) {
@@ -80,7 +89,10 @@ void registerTokenRoutes(Router& router) {
             response.status = 204;
             return;
         }
-        json body = json::parse(request.body, nullptr, false);
+        std::string reason;
+        auto parsed = parseJsonBody(request.body, reason);
+        if (!parsed) return sendError(response, 400, reason);
+        json& body = *parsed;
         if (!body.is_object() || !body["access_token"].is_string()) {
             return sendError(response, 400, "the body must be empty or {\"access_token\": text}");
         }

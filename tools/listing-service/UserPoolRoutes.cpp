@@ -29,6 +29,7 @@
 
 #include "tools/listing-service/Accounts.hpp"
 #include "tools/listing-service/Answers.hpp"
+#include "tools/listing-service/JsonBodyInternal.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -41,6 +42,8 @@ constexpr std::string_view userPoolClientId = "k7v3nq9wtx2hcz0pmb6ysf1dge";
 constexpr std::int64_t userPoolRefreshLifetime = 30 * 24 * 3600;
 constexpr std::size_t userPoolFailureLimit = 5;
 constexpr std::int64_t userPoolFailureWindow = 600;
+// Seconds of a lifetime or a clock offset; sums with the clock stay far from overflowing.
+constexpr std::int64_t userPoolSecondsLimit = 2147483647;
 
 struct UserPoolSession {
     std::string personId;
@@ -130,9 +133,10 @@ void userPoolError(httplib::Response& response, int status, std::string_view err
 }
 
 std::optional<nlohmann::json> userPoolBody(const httplib::Request& request, httplib::Response& response) {
-    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-    if (!body.is_object()) {
-        userPoolError(response, 400, "InvalidParameterException", "the body must be a JSON object");
+    std::string reason;
+    auto body = parseJsonBody(request.body, reason);
+    if (!body || !body->is_object()) {
+        userPoolError(response, 400, "InvalidParameterException", body ? "the body must be a JSON object" : reason);
         return std::nullopt;
     }
     return body;
@@ -186,7 +190,8 @@ void userPoolSignIn(const httplib::Request& request, httplib::Response& response
     std::lock_guard lock(state.mutex);
     state.failures.erase(username);
     const std::string refreshToken = randomUserPoolToken();
-    state.sessions[refreshToken] = UserPoolSession{account->personId, userPoolNowLocked(state) + userPoolRefreshLifetime};
+    state.sessions[refreshToken] =
+        UserPoolSession{account->personId, userPoolNowLocked(state) + userPoolRefreshLifetime};
     nlohmann::json answer = issueUserPoolTokensLocked(state, *account, refreshToken, request);
     answer["refreshToken"] = refreshToken;
     sendJson(response, 200, answer.dump());
@@ -265,10 +270,14 @@ void registerUserPoolRoutes(Router& router) {
     router.get("userpool/user-attributes", userPoolUserAttributes);
 
     router.controlPost("accounts", [](const httplib::Request& request, httplib::Response& response) {
-        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        std::string reason;
+        auto parsed = parseJsonBody(request.body, reason);
+        if (!parsed) return sendError(response, 400, reason);
+        nlohmann::json& body = *parsed;
         if (!body.is_object() || !body["email"].is_string() || !body["password"].is_string() ||
             (body.contains("attributes") && !body["attributes"].is_object())) {
-            return sendError(response, 400, "the body must be {\"email\", \"password\", \"attributes\"?: {text: text}}");
+            return sendError(response, 400,
+                             "the body must be {\"email\", \"password\", \"attributes\"?: {text: text}}");
         }
         std::map<std::string, std::string> attributes;
         if (body.contains("attributes")) {
@@ -285,25 +294,37 @@ void registerUserPoolRoutes(Router& router) {
     router.controlGet("accounts", [](const httplib::Request&, httplib::Response& response) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& account : AccountStore::shared().all())
-            list.push_back({{"personId", account.personId}, {"email", account.email}, {"attributes", account.attributes}});
+            list.push_back(
+                {{"personId", account.personId}, {"email", account.email}, {"attributes", account.attributes}});
         sendJson(response, 200, list.dump());
     });
     router.controlPost("userpool/token-lifetime", [](const httplib::Request& request, httplib::Response& response) {
-        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-        if (!body.is_object() || !body["seconds"].is_number_integer() || body["seconds"].get<std::int64_t>() < 1)
-            return sendError(response, 400, "the body must be {\"seconds\": a whole number of 1 or more}");
+        std::string reason;
+        auto body = parseJsonBody(request.body, reason);
+        if (!body) return sendError(response, 400, reason);
+        auto seconds = body->is_object() && body->contains("seconds")
+                           ? jsonWholeNumberWithin((*body)["seconds"], 1, userPoolSecondsLimit)
+                           : std::nullopt;
+        if (!seconds)
+            return sendError(response, 400, "the body must be {\"seconds\": a whole number from 1 to 2147483647}");
         auto& state = userPoolState();
         std::lock_guard lock(state.mutex);
-        state.lifetime = body["seconds"].get<std::int64_t>();
+        state.lifetime = *seconds;
         response.status = 204;
     });
     router.controlPost("clock", [](const httplib::Request& request, httplib::Response& response) {
-        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-        if (!body.is_object() || !body["offsetSeconds"].is_number_integer())
-            return sendError(response, 400, "the body must be {\"offsetSeconds\": a whole number}");
+        std::string reason;
+        auto body = parseJsonBody(request.body, reason);
+        if (!body) return sendError(response, 400, reason);
+        auto offset = body->is_object() && body->contains("offsetSeconds")
+                          ? jsonWholeNumberWithin((*body)["offsetSeconds"], -userPoolSecondsLimit, userPoolSecondsLimit)
+                          : std::nullopt;
+        if (!offset)
+            return sendError(response, 400,
+                             "the body must be {\"offsetSeconds\": a whole number from -2147483647 to 2147483647}");
         auto& state = userPoolState();
         std::lock_guard lock(state.mutex);
-        state.clockOffset = body["offsetSeconds"].get<std::int64_t>();
+        state.clockOffset = *offset;
         response.status = 204;
     });
 }
