@@ -16,8 +16,10 @@
 // - contrast: each line of shown text (labels, button titles, field text and
 //   placeholders) in its colour, with its alpha and the views' opacity, over
 //   the most frequent colour drawn in the line's box, below 4.5:1, or 3:1 for
-//   large text (18 pt, or 14 pt bold) (WCAG relative luminance; the options
-//   hold both limits); disabled text is left out;
+//   large text (18 pt, or 14 pt bold), or 3:1 for a control's own text (a
+//   button's title, a bar's or tab bar's items, a field's placeholder)
+//   (WCAG relative luminance; the options hold the limits); disabled text is
+//   left out;
 // - clipped text: a label whose text does not fit its width and lines while
 //   its line-break mode wraps or clips (a truncating mode may truncate), whose
 //   lines are higher than the label, or whose text a clipping ancestor cuts
@@ -104,6 +106,11 @@ struct UIScreenAuditOptions {
     /// The least contrast ratio of text, and of large text (18 pt, or 14 pt bold).
     double minimumContrastRatio = 4.5;
     double minimumLargeTextContrastRatio = 3;
+    /// The least contrast ratio of a control's own text (button titles, bar and
+    /// tab items, placeholders): its shape, place and tint mark it as a control
+    /// too, so it is held to the contrast of user-interface components (the
+    /// platform's tint blue on white is 4.0:1).
+    double minimumControlTextContrastRatio = 3;
     /// The least width and height of a control's hit region, in points.
     CGFloat minimumHitRegionSide = 44;
 };

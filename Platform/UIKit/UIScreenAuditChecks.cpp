@@ -111,6 +111,21 @@ struct AuditContrastLine {
     AuditRGB background;
 };
 
+/// A button's title, a bar's or tab bar's item, or a field's placeholder: text that is part of a control.
+bool auditIsControlText(const AuditRun& run, std::size_t node) {
+    auto* label = static_cast<UILabel*>(run.nodes[node].view);
+    auto superview = label->superview();
+    if (auto* field = dynamic_cast<const UITextField*>(superview.get()))
+        return !field->hasText() && field->displayLabel().get() == label;
+    for (int a = run.nodes[node].parent; a >= 0; a = run.nodes[static_cast<std::size_t>(a)].parent) {
+        auto* view = run.nodes[static_cast<std::size_t>(a)].view;
+        if (dynamic_cast<const UIButton*>(view) || dynamic_cast<const UINavigationBar*>(view) ||
+            dynamic_cast<const UITabBar*>(view) || dynamic_cast<const UIToolbar*>(view))
+            return true;
+    }
+    return false;
+}
+
 bool auditLabelIsEnabled(const AuditRun& run, std::size_t node) {
     auto* label = static_cast<UILabel*>(run.nodes[node].view);
     return label->isEnabled() && run.nodes[node].enabledAncestors;
@@ -135,6 +150,7 @@ void auditContrast(AuditRun& run) {
         if (!text) continue;
         const auto traits = label->traitCollection();
         const auto scale = label->actualScaleFactor();
+        const bool controlText = auditIsControlText(run, i);
         std::optional<AuditContrastLine> worst;
         for (std::size_t l = 0; l < info.layout.lines.size(); ++l) {
             const auto& line = info.layout.lines[l];
@@ -164,6 +180,7 @@ void auditContrast(AuditRun& run) {
             double b = auditRelativeLuminance(background->r, background->g, background->b);
             double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
             double limit = large ? run.options.minimumLargeTextContrastRatio : run.options.minimumContrastRatio;
+            if (controlText) limit = std::min(limit, run.options.minimumControlTextContrastRatio);
             if (ratio >= limit) continue;
             if (!worst || ratio / limit < worst->ratio / worst->limit) {
                 worst = AuditContrastLine{

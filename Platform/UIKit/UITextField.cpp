@@ -15,7 +15,8 @@ constexpr CGFloat roundedRectTextInset = 7;
 constexpr CGFloat clearButtonSide = 19;
 constexpr CGFloat clearButtonMargin = 6;
 
-UIColor textFieldPlaceholderColor() { return UIColor::colorWithRed(0.235, 0.235, 0.263, 0.3); }
+// A placeholder is read before anything is typed, so it is drawn legibly (3.5:1 on white), light and dark.
+UIColor textFieldPlaceholderColor() { return UIColor::secondaryLabelColor(); }
 
 std::string secureEntryBullets(std::string_view text) {
     std::string bullets;

@@ -240,6 +240,33 @@ TEST_F(UIScreenAuditing, FindingsNameTheCheckThePathFromTheWindowTheFrameAndWhat
     EXPECT_EQ(screenAuditCheckFromRawValue("colour"), std::nullopt);
 }
 
+TEST_F(UIScreenAuditing, AControlsOwnTextIsHeldToTheContrastOfControlsAndPlainTextToTheContrastOfText) {
+    auto screen = showListingScreen(window);
+    // The tint blue on white (4.0:1) passes as a button's title and a placeholder, not as plain text.
+    auto button = UIButton::buttonWithType(UIButtonType::system);
+    button->setTitle(std::string("Save"), UIControlStateNormal);
+    button->setFrame({20, 120, 120, 44});
+    screen.content->addSubview(button);
+    auto field = UITextField::create({20, 180, 300, 44});
+    field->setPlaceholder(std::string("Note"));
+    screen.content->addSubview(field);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+
+    auto plain = labelWithText("Save", {20, 240, 120, 24});
+    plain->setTextColor(UIColor::systemBlueColor());
+    screen.content->addSubview(plain);
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].path, pathOf(*plain));
+
+    // Below 3:1 even a control's title is a finding.
+    plain->removeFromSuperview();
+    button->setTitleColor(UIColor::colorWithWhite(0.75, 1), UIControlStateNormal);
+    findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::contrast);
+}
+
 TEST_F(UIScreenAuditing, ADeclaredFloatingBadgeOverALabelIsNoOverlap) {
     auto screen = showListingScreen(window);
     screen.content->addSubview(labelWithText("Watchlist", {20, 120, 200, 24}));
