@@ -81,7 +81,8 @@ UIColor UIColor::secondarySystemBackgroundColor() { return dynamic(rgb255(242, 2
 UIColor UIColor::systemGroupedBackgroundColor() { return dynamic(rgb255(242, 242, 247), rgb255(0, 0, 0)); }
 UIColor UIColor::secondarySystemGroupedBackgroundColor() { return dynamic(rgb255(255, 255, 255), rgb255(28, 28, 30)); }
 UIColor UIColor::labelColor() { return dynamic(rgb255(0, 0, 0), rgb255(255, 255, 255)); }
-UIColor UIColor::secondaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.6), rgb255(235, 235, 245, 0.6)); }
+// Secondary text (details, grouped section titles) reads at 4.5:1 or more on the plain and grouped backgrounds.
+UIColor UIColor::secondaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.75), rgb255(235, 235, 245, 0.75)); }
 UIColor UIColor::tertiaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.3), rgb255(235, 235, 245, 0.3)); }
 UIColor UIColor::separatorColor() { return dynamic(rgb255(60, 60, 67, 0.29), rgb255(84, 84, 88, 0.6)); }
 

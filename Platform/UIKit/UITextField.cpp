@@ -16,7 +16,10 @@ constexpr CGFloat clearButtonSide = 19;
 constexpr CGFloat clearButtonMargin = 6;
 
 // A placeholder is read before anything is typed, so it is drawn legibly (3.5:1 on white), light and dark.
-UIColor textFieldPlaceholderColor() { return UIColor::secondaryLabelColor(); }
+UIColor textFieldPlaceholderColor() {
+    return UIColor::dynamic(UIColor::colorWithRed(0.235, 0.235, 0.263, 0.6),
+                            UIColor::colorWithRed(0.92, 0.92, 0.96, 0.6));
+}
 
 std::string secureEntryBullets(std::string_view text) {
     std::string bullets;

@@ -620,7 +620,9 @@ void WKWebView::layoutSubviews() {
         auto label = uikit::UILabel::create(fragment.frame);
         label->setText(fragment.text);
         label->setFont(pageFontForBlock(page.blocks[fragment.block]));
-        label->setTextColor(fragment.link ? uikit::UIColor::systemBlueColor() : uikit::UIColor::blackColor());
+        // A browser's own colours: black text, links in the web's default link blue.
+        label->setTextColor(fragment.link ? uikit::UIColor::colorWithRed(0, 0, 238 / 255.0, 1)
+                                          : uikit::UIColor::blackColor());
         // The page takes the touches; its words are drawn, not views of their own.
         label->setUserInteractionEnabled(false);
         label->setIsAccessibilityElement(false);
