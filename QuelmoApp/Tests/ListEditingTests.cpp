@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,28 @@ TEST_F(SectionHeaderTest, SelectAllTogglesItsTextAndResetDropsTheTargets) {
     EXPECT_FALSE(header->titleLabel.lock()->text());
     header->setState(H::State::notEditing);
     EXPECT_TRUE(button->isHidden());
+}
+
+TEST_F(SectionHeaderTest, TheButtonFitsItsTitleAtTheTrailingEdgeBesideTheTitle) {
+    using H = quelmoapp::QMATableHeaderFooterView;
+    auto button = header->selectAllButton.lock();
+    auto title = header->titleLabel.lock();
+    EXPECT_TRUE(button->isHidden()) << "a new header is not editing";
+    for (auto state : {H::State::editingSelectAll, H::State::editingUnselectAll}) {
+        header->setTypeState(H::Type::notContacted, state);
+        header->setFrame({0, 0, 390, 44});
+        header->layoutIfNeeded();
+        const auto width = header->contentView()->bounds().width();
+        EXPECT_GE(button->frame().width(), std::ceil(button->sizeThatFits({0, 0}).width)) << "the whole title shows";
+        EXPECT_DOUBLE_EQ(button->frame().maxX(), width - 16);
+        EXPECT_GE(button->frame().height(), 44);
+        EXPECT_LE(title->frame().maxX(), button->frame().minX()) << "the title stops before the button";
+        EXPECT_GE(title->frame().width(), std::ceil(title->sizeThatFits({0, 0}).width));
+    }
+    header->setState(H::State::notEditing);
+    header->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(title->frame().maxX(), header->contentView()->bounds().width() - 16)
+        << "without the button the title takes the row";
 }
 
 TEST(TableSelectionHelpers, SectionWideSelection) {

@@ -109,6 +109,7 @@ TEST_F(OverlayTest, OneBoxAtATimeAndHideGivesTheKeyWindowBackItsTouches) {
     auto first = QMAOverlayActivityIndicatorView::overlay();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->superview(), other);
+    EXPECT_TRUE(first->floatsOverContent()) << "the box covers the content on purpose";
 
     QMAOverlayActivityIndicatorView::showWith("Loading");
     auto second = QMAOverlayActivityIndicatorView::overlay();

@@ -59,6 +59,8 @@ void QMAOverlayActivityIndicatorView::show(const uikit::UIViewPtr& target, const
     box->setBackgroundColor(quelmoGrey0());
     box->layer()->setCornerRadius(10);
     box->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The box covers whatever the target shows while it loads.
+    box->setFloatsOverContent(true);
     target->addSubview(box);
     target->bringSubviewToFront(box);
     uikit::NSLayoutConstraint::activateConstraints({
