@@ -287,6 +287,52 @@ TEST_F(AlertCellTest, TheCellHidesTheBadgeAndSizesThePictureRow) {
     EXPECT_TRUE(cell->accessibilityTraits() & uikit::UIAccessibilityTraitSelected);
 }
 
+// Rows of saved searches in a list that sizes its rows to their content, as the alerts list does.
+struct AlertRows final : foundation::NSObject, uikit::UITableViewDataSource, uikit::UITableViewDelegate {
+    std::vector<std::shared_ptr<quelmodal::QMDESNSSubscription>> alerts;
+    long tableViewNumberOfRowsInSection(uikit::UITableView&, long) override { return static_cast<long>(alerts.size()); }
+    std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                           const uikit::IndexPath& path) override {
+        auto cell = cellregistration::dequeueReusableCell<quelmoapp::AlertsTableViewCell>(table, path);
+        quelmoapp::AlertsCellViewModel model(alerts[static_cast<std::size_t>(path.row)]);
+        cell->configureWith(model);
+        return cell;
+    }
+};
+
+TEST_F(AlertCellTest, ARowWithoutListingsCollapsesItsPictureRowAndTheRowShrinksByIt) {
+    quelmoapp::registerAlertsTableViewCellNib();
+    auto rows = std::make_shared<AlertRows>();
+    rows->alerts = {alertWith(2, 1), alertWith(0, 0)};
+    auto table = uikit::UITableView::create({0, 0, 390, 700}, uikit::UITableViewStyle::plain);
+    cellregistration::registerCell<quelmoapp::AlertsTableViewCell>(*table);
+    table->setDataSource(std::weak_ptr<uikit::UITableViewDataSource>(rows));
+    table->setDelegate(std::weak_ptr<uikit::UITableViewDelegate>(rows));
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto withPictures = std::dynamic_pointer_cast<quelmoapp::AlertsTableViewCell>(table->cellForRowAtIndexPath({0, 0}));
+    auto without = std::dynamic_pointer_cast<quelmoapp::AlertsTableViewCell>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(withPictures && without);
+    withPictures->layoutIfNeeded();
+    without->layoutIfNeeded();
+    const auto pictureRow = [](const quelmoapp::AlertsTableViewCell& cell) {
+        return cell.firstImageView.lock()->superview()->frame();
+    };
+    EXPECT_EQ(pictureRow(*withPictures).height(), quelmoapp::AlertsTableViewCell::imagesStackViewHeight);
+    EXPECT_EQ(pictureRow(*without).height(), 0) << "no stored listings, no picture row";
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 0}).height() - table->rectForRowAtIndexPath({0, 1}).height(),
+                     quelmoapp::AlertsTableViewCell::imagesStackViewHeight)
+        << "both rows describe the same search in one line";
+    for (const auto& cell : {withPictures, without}) {
+        const auto content = cell->contentView()->bounds();
+        EXPECT_LE(pictureRow(*cell).maxY(), content.height()) << "the picture row lies within the row";
+        auto description = cell->descriptionLabel.lock();
+        EXPECT_GE(description->frame().minY(), cell->titleLabel.lock()->frame().maxY());
+        EXPECT_GE(description->frame().height(),
+                  std::ceil(description->sizeThatFits({description->frame().width(), 0}).height) - 0.5);
+    }
+}
+
 TEST_F(AlertCellTest, TheBadgeIsAReadableCapsuleBesideTheTitle) {
     quelmoapp::registerAlertsTableViewCellNib();
     auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();

@@ -147,26 +147,22 @@ void registerAlertsTableViewCellNib() {
             auto content = cell->contentView();
             const auto width = alertNibWidth - 2 * alertRowMargin;
             constexpr uikit::CGFloat badgeWidth = 40;
-            cell->titleLabel =
-                alertNibLabel(content, {alertRowMargin, 12, width - badgeWidth - 8, 22},
-                              uikit::UIFontTextStyle::headline, quelmoGrey90(), uikit::UIViewAutoresizingFlexibleWidth);
+            auto title = alertNibLabel(content, {alertRowMargin, 12, width - badgeWidth - 8, 22},
+                                       uikit::UIFontTextStyle::headline, quelmoGrey90(), uikit::UIViewAutoresizingNone);
             // The count of unseen listings: white on the brand colour, a capsule at the trailing edge.
-            auto badge = alertNibLabel(content, {alertNibWidth - alertRowMargin - badgeWidth, 12, badgeWidth, 22},
-                                       uikit::UIFontTextStyle::footnote, quelmoWhiteCTA(),
-                                       uikit::UIViewAutoresizingFlexibleLeftMargin);
+            auto badge =
+                alertNibLabel(content, {alertNibWidth - alertRowMargin - badgeWidth, 12, badgeWidth, 22},
+                              uikit::UIFontTextStyle::footnote, quelmoWhiteCTA(), uikit::UIViewAutoresizingNone);
             badge->setFont(uikit::UIFont::boldSystemFontOfSize(badge->font()->pointSize()));
             badge->setTextAlignment(uikit::NSTextAlignment::center);
             badge->setBackgroundColor(quelmoMagenta50CTA());
             badge->layer()->setCornerRadius(11);
             badge->setClipsToBounds(true);
-            cell->badgeLabel = badge;
             auto description =
                 alertNibLabel(content, {alertRowMargin, 38, width, 40}, uikit::UIFontTextStyle::subheadline,
-                              quelmoGrey60(), uikit::UIViewAutoresizingFlexibleWidth, 2);
+                              quelmoGrey60(), uikit::UIViewAutoresizingNone, 2);
             description->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingTail);
-            cell->descriptionLabel = description;
             auto pictures = uikit::UIView::create(uikit::CGRect{alertRowMargin, 82, width, 60});
-            pictures->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
             pictures->setClipsToBounds(true);
             content->addSubview(pictures);
             std::shared_ptr<uikit::UIImageView> views[3];
@@ -180,9 +176,33 @@ void registerAlertsTableViewCellNib() {
             }
             auto more = alertNibLabel(pictures, {3 * 88.0, 0, 64, 60}, uikit::UIFontTextStyle::headline, quelmoGrey90(),
                                       uikit::UIViewAutoresizingNone);
+            // One chain from the top to the bottom of the row: the picture row's height constraint
+            // (60 or 0) decides the row's height.
+            for (const uikit::UIViewPtr& view :
+                 std::initializer_list<uikit::UIViewPtr>{title, badge, description, pictures})
+                view->setTranslatesAutoresizingMaskIntoConstraints(false);
             auto height =
                 pictures->heightAnchor().constraintEqualToConstant(AlertsTableViewCell::imagesStackViewHeight);
-            height->setActive(true);
+            uikit::NSLayoutConstraint::activateConstraints({
+                title->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+                title->leadingAnchor().constraintEqualTo(content->leadingAnchor(), alertRowMargin),
+                title->trailingAnchor().constraintEqualTo(badge->leadingAnchor(), -8),
+                badge->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+                badge->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -alertRowMargin),
+                badge->widthAnchor().constraintEqualToConstant(badgeWidth),
+                badge->heightAnchor().constraintEqualToConstant(22),
+                description->topAnchor().constraintEqualTo(title->bottomAnchor(), 4),
+                description->leadingAnchor().constraintEqualTo(content->leadingAnchor(), alertRowMargin),
+                description->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -alertRowMargin),
+                pictures->topAnchor().constraintEqualTo(description->bottomAnchor(), 4),
+                pictures->leadingAnchor().constraintEqualTo(content->leadingAnchor(), alertRowMargin),
+                pictures->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -alertRowMargin),
+                height,
+                pictures->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
+            });
+            cell->titleLabel = title;
+            cell->badgeLabel = badge;
+            cell->descriptionLabel = description;
             cell->firstImageView = views[0];
             cell->secondImageView = views[1];
             cell->thirdImageView = views[2];
