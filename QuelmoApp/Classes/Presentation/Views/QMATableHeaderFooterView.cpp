@@ -86,11 +86,16 @@ void QMATableHeaderFooterView::layoutSubviews() {
     if (!title || !button) return;
     const auto bounds = contentView()->bounds();
     constexpr uikit::CGFloat margin = 16;
+    constexpr uikit::CGFloat spacing = 8;
     auto right = bounds.width() - margin;
     if (!button->isHidden()) {
-        const auto width = std::min(std::ceil(button->sizeThatFits({0, 0}).width), bounds.width() / 2);
+        // The button takes what its title needs; a title that no longer fits beside it wraps onto
+        // its second line, keeping at least a quarter of the row, and the button's title shrinks.
+        const auto room = std::max<uikit::CGFloat>(0, right - margin - spacing);
+        const auto titleFloor = std::min(std::ceil(title->sizeThatFits({0, 0}).width), room / 4);
+        const auto width = std::min(std::ceil(button->sizeThatFits({0, 0}).width), room - titleFloor);
         button->setFrame({right - width, 0, width, bounds.height()});
-        right -= width + 8;
+        right -= width + spacing;
     }
     title->setFrame({margin, 0, std::max<uikit::CGFloat>(0, right - margin), bounds.height()});
 }
@@ -122,10 +127,13 @@ void registerQMATableHeaderFooterViewNib() {
             auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 0, 200, 44});
             title->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::subheadline));
             title->setTextColor(quelmoGrey60());
+            title->setNumberOfLines(2);
             auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
             button->setFrame(uikit::CGRect{216, 0, 143, 44});
             button->titleLabel()->setFont(
                 uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::subheadline));
+            button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+            button->titleLabel()->setMinimumScaleFactor(0.75);
             button->setTitleColor(quelmoBlue60(), uikit::UIControlStateNormal);
             button->setHidden(true);
             header->contentView()->addSubview(background);
