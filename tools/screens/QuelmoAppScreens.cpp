@@ -164,8 +164,9 @@ void accountSignedOut(ScreenBuild& build) {
     }}};
     auto header = cellregistration::loadFromNib<quelmoapp::QMASubmenuSectionHeaderView>();
     header->headerLabel.lock()->setText(std::string("Quelmo"));
-    header->infoLabel.lock()->setText(foundation::NSLocalizedString("alerts.emptyState.message"));
-    list->tableHeader = header;
+    // The menu's owner shows the application's version in the info label.
+    header->infoLabel.lock()->setText(std::string("Version 5.12.0"));
+    list->sectionHeaders = {header};
     showList(build, list);
 }
 
