@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/NSAttributedString.hpp"
@@ -135,6 +136,31 @@ TEST_F(OverlayTest, OneBoxAtATimeAndHideGivesTheKeyWindowBackItsTouches) {
     window->setUserInteractionEnabled(false);
     QMAOverlayActivityIndicatorView::hide();
     EXPECT_TRUE(window->isUserInteractionEnabled()) << "hide without a box only re-enables the window";
+}
+
+TEST_F(OverlayTest, ALongTextWrapsInsideTheBoxAboveTheIndicator) {
+    for (const char* text : {"Loading", "Standort wird ermittelt…", "Localizzazione…"}) {
+        QMAOverlayActivityIndicatorView::showWith(text);
+        window->layoutIfNeeded();
+        auto box = QMAOverlayActivityIndicatorView::overlay();
+        ASSERT_TRUE(box);
+        std::shared_ptr<uikit::UILabel> label;
+        std::shared_ptr<uikit::UIActivityIndicatorView> indicator;
+        for (const auto& sub : box->subviews()) {
+            if (auto found = std::dynamic_pointer_cast<uikit::UILabel>(sub)) label = found;
+            if (auto found = std::dynamic_pointer_cast<uikit::UIActivityIndicatorView>(sub)) indicator = found;
+        }
+        ASSERT_TRUE(label && indicator);
+        const auto frame = label->frame();
+        EXPECT_GE(frame.minX(), 0) << text;
+        EXPECT_LE(frame.maxX(), box->bounds().width()) << text;
+        EXPECT_LE(frame.maxY(), indicator->frame().minY()) << text;
+        const auto layout = label->currentLayout();
+        ASSERT_FALSE(layout.lines.empty()) << text;
+        EXPECT_FALSE(layout.lines.back().truncated) << text;
+        EXPECT_GE(layout.lines.back().end, std::string(text).size()) << "every word shows: " << text;
+        EXPECT_LE(layout.size.height, frame.height() + 0.5) << text;
+    }
 }
 
 TEST(AspectFitImage, KeepsTheAspectWithinTheTargetSize) {
