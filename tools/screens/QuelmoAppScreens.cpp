@@ -229,21 +229,28 @@ void searchHistoryRows(ScreenBuild& build) {
     auto withoutAlert = objects->insertEmptySearchParameterObject();
     withoutAlert->setCity("Basel");
     auto list = std::make_shared<ToolkitListController>();
+    // The history screen's prototype row, dequeued as the screen's storyboard does.
+    list->registerRows = [](uikit::UITableView& table) {
+        table.registerCellFactory([](const std::string&) { return quelmoapp::makeSearchParameterCell(); },
+                                  "SearchParameterCell");
+    };
     std::vector<CellMaker> rows;
     for (const auto& [place, search] : {std::pair{"3011 Bern", withAlert}, std::pair{"4051 Basel", withoutAlert}}) {
-        rows.push_back([place = std::string(place), search = search](uikit::UITableView&, const uikit::IndexPath&) {
-            auto cell = quelmoapp::makeSearchParameterCell();
-            quelmoapp::QMASearchHistoryViewModel model;
-            model.title = place.substr(5);
-            model.objectType = foundation::NSLocalizedString("search.choosetype.rentflat");
-            model.locationText = place;
-            model.priceLabel = foundation::NSLocalizedString("search.rent");
-            model.priceValue = "CHF 1'000 – 3'000";
-            model.roomsLabel = foundation::NSLocalizedString("search.rooms");
-            model.roomsValue = "2.5 – 4.5";
-            cell->configureWithModel(model, search);
-            return std::static_pointer_cast<uikit::UITableViewCell>(cell);
-        });
+        rows.push_back(
+            [place = std::string(place), search = search](uikit::UITableView& table, const uikit::IndexPath& path) {
+                auto cell = std::static_pointer_cast<quelmoapp::QMASearchParameterCell>(
+                    table.dequeueReusableCell("SearchParameterCell", path));
+                quelmoapp::QMASearchHistoryViewModel model;
+                model.title = place.substr(5);
+                model.objectType = foundation::NSLocalizedString("search.choosetype.rentflat");
+                model.locationText = place;
+                model.priceLabel = foundation::NSLocalizedString("search.rent");
+                model.priceValue = "CHF 1'000 – 3'000";
+                model.roomsLabel = foundation::NSLocalizedString("search.rooms");
+                model.roomsValue = "2.5 – 4.5";
+                cell->configureWithModel(model, search);
+                return std::static_pointer_cast<uikit::UITableViewCell>(cell);
+            });
     }
     list->sections = {rows};
     showList(build, list);
