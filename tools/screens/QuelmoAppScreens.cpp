@@ -1,15 +1,23 @@
-// The screens of QuelmoApp in the catalogue: the toolkit's list states, rows
-// and prompts, each in the list or screen that shows it, inside a navigation
-// controller as the application's tabs are. Rows come from their nibs through
-// a table, as the list screens dequeue them.
+// The application's views and cells in the catalogue, each in a plain list or
+// screen the way the list screens use them: the empty state and the retry
+// view of a list, the main menu's account rows and banner, the saved-search
+// rows, the watchlist rows under their section headers, the seller-lead
+// prompt under the contact form and the process-wide loading box. The lists
+// themselves are not built yet, so a small table controller stands in for
+// them and shows the rows as they would.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "Platform/CoreGraphics/CGImage.hpp"
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/UITableViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
@@ -19,343 +27,389 @@
 #include "QuelmoApp/Classes/UIKitExtensions/QMAOverlayActivityIndicatorView.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
-#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
-#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
 namespace quelmoscreens {
 
-namespace appscreens {
+namespace applicationscreens {
 
-using CellMaker = std::function<std::shared_ptr<uikit::UITableViewCell>(uikit::UITableView&, const uikit::IndexPath&)>;
-
-/// A plain list of sections of rows, each row made by the list the way its screen makes it.
-class ToolkitListController final : public uikit::UIViewController,
-                                    public uikit::UITableViewDataSource,
-                                    public uikit::UITableViewDelegate {
+/// A list of ready cells in sections, with optional section headers and a
+/// view laid over the list's area (the empty state or the retry view).
+class CatalogueListController : public uikit::UITableViewController {
 public:
-    std::vector<std::vector<CellMaker>> sections;
-    std::vector<uikit::UIViewPtr> sectionHeaders;
-    uikit::UIViewPtr tableHeader, tableFooter;
-    std::function<void(uikit::UITableView&)> registerRows;
+    struct Section {
+        uikit::UIViewPtr header;
+        uikit::CGFloat headerHeight = 0;
+        std::vector<std::shared_ptr<uikit::UITableViewCell>> cells;
+    };
+
+    explicit CatalogueListController(uikit::UITableViewStyle style = uikit::UITableViewStyle::plain)
+        : uikit::UITableViewController(style) {}
+
+    std::vector<Section> sections;
+    uikit::CGFloat rowHeight = uikit::UITableViewAutomaticDimension;
+    /// Shown over the list's area below the bars, where the list screens show their empty state.
+    uikit::UIViewPtr overlayView;
 
     void viewDidLoad() override {
-        UIViewController::viewDidLoad();
-        view()->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
-        auto table = uikit::UITableView::create(view()->bounds(), uikit::UITableViewStyle::plain);
-        table->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
-        auto self = std::static_pointer_cast<ToolkitListController>(sharedController());
-        table->setDataSource(std::weak_ptr<uikit::UITableViewDataSource>(self));
-        table->setDelegate(std::weak_ptr<uikit::UITableViewDelegate>(self));
-        if (registerRows) registerRows(*table);
-        if (tableHeader) table->setTableHeaderView(tableHeader);
-        if (tableFooter) table->setTableFooterView(tableFooter);
-        view()->addSubview(table);
+        uikit::UITableViewController::viewDidLoad();
+        if (rowHeight != uikit::UITableViewAutomaticDimension) tableView()->setRowHeight(rowHeight);
+        if (overlayView) tableView()->addSubview(overlayView);
     }
+    void viewDidLayoutSubviews() override {
+        uikit::UITableViewController::viewDidLayoutSubviews();
+        if (!overlayView) return;
+        auto table = tableView();
+        auto insets = table->safeAreaInsets();
+        auto bounds = table->bounds();
+        overlayView->setFrame(
+            {0, bounds.origin.y + insets.top, bounds.width(), bounds.height() - insets.top - insets.bottom});
+    }
+
     long numberOfSectionsInTableView(uikit::UITableView&) override { return static_cast<long>(sections.size()); }
     long tableViewNumberOfRowsInSection(uikit::UITableView&, long section) override {
-        return static_cast<long>(sections[static_cast<std::size_t>(section)].size());
+        return static_cast<long>(sections.at(static_cast<std::size_t>(section)).cells.size());
     }
-    std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView& table,
-                                                                           const uikit::IndexPath& path) override {
-        return sections[static_cast<std::size_t>(path.section)][static_cast<std::size_t>(path.row)](table, path);
+    std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView&,
+                                                                           const uikit::IndexPath& indexPath) override {
+        return sections.at(static_cast<std::size_t>(indexPath.section))
+            .cells.at(static_cast<std::size_t>(indexPath.row));
     }
+    bool implementsHeightForHeaderInSection() const override { return true; }
     uikit::UIViewPtr tableViewViewForHeaderInSection(uikit::UITableView&, long section) override {
-        const auto index = static_cast<std::size_t>(section);
-        return index < sectionHeaders.size() ? sectionHeaders[index] : nullptr;
+        return sections.at(static_cast<std::size_t>(section)).header;
+    }
+    uikit::CGFloat tableViewHeightForHeaderInSection(uikit::UITableView&, long section) override {
+        const auto& shown = sections.at(static_cast<std::size_t>(section));
+        return shown.header ? shown.headerHeight : 0;
     }
 };
 
-/// A list screen whose list is empty: the state view stands in for its rows.
-class ListStateController final : public uikit::UIViewController {
-public:
-    uikit::UIViewPtr stateView;
-    void viewDidLoad() override {
-        UIViewController::viewDidLoad();
-        view()->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
-        stateView->setFrame(view()->bounds());
-        stateView->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
-                                       uikit::UIViewAutoresizingFlexibleHeight);
-        view()->addSubview(stateView);
-    }
-};
-
-/// The stored records the rows show, in the sandbox's object store.
-std::shared_ptr<quelmodal::QMDObjectDataContextHandler> recordStore() {
-    static auto* store =
-        new std::shared_ptr<quelmodal::QMDObjectDataContextHandler>(quelmodal::QMDObjectDataContextHandler::create());
-    return *store;
+std::shared_ptr<quelmodal::QMDObjectDataContextHandler> objectStore(ScreenBuild& build) {
+    auto store = quelmodal::QMDObjectDataContextHandler::create();
+    if (!store) build.fail("the object store does not open in the sandbox");
+    return store;
 }
 
-std::shared_ptr<quelmodal::QMDEItem> newListing(const std::string& title) {
-    auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*recordStore()->managedObjectContext());
-    item->setTitle(title);
-    return item;
+std::optional<foundation::URL> listingPicture(ScreenBuild& build, const std::string& id, int number = 1) {
+    return foundation::URL::create(build.apiBaseUrl() + "/image/upload/listing/" + id + "/" + std::to_string(number) +
+                                   ".jpg");
 }
 
-std::shared_ptr<quelmodal::QMDESNSSubscription> savedSearch(const std::string& name, int unseen, int seen,
-                                                            const char* chooseType) {
-    auto context = recordStore()->managedObjectContext();
-    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
-    alert->setName(name);
-    for (int i = 0; i < unseen + seen; ++i) {
-        auto item = newListing("Listing " + std::to_string(i));
-        item->setAdvID(name + std::to_string(i));
-        item->setHasSeen(i >= unseen);
-        item->setSubscriptions({alert});
-    }
-    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*context);
-    parameter->setZip("8001");
-    parameter->setCity("Zürich");
-    parameter->setOffertype("RENT");
-    parameter->setRentTo(3000);
-    if (chooseType) parameter->setChoosetype(chooseType);
-    parameter->setNumberRoomsFrom(3.5);
-    alert->setParameter(parameter);
-    return alert;
-}
+// MARK: The empty state and the retry view
 
-/// A picture of one colour, as a listing's preview would arrive.
-uikit::UIImagePtr previewPicture(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 160 * 120; ++i) pixels.insert(pixels.end(), {red, green, blue, 255});
-    return uikit::UIImage::create(160, 120, std::move(pixels), 2);
-}
+using EmptyState = quelmoapp::TableViewEmptyStateViewModel::EmptyState;
 
-void showList(ScreenBuild& build, const std::shared_ptr<ToolkitListController>& list) { build.showInNavigation(list); }
-
-void emptyState(ScreenBuild& build, quelmoapp::TableViewEmptyStateViewModel::EmptyState state) {
+void showEmptyList(ScreenBuild& build, EmptyState state) {
     quelmoapp::registerTableViewStateNibs();
     auto view = cellregistration::loadFromNib<quelmoapp::TableViewEmptyStateView>();
+    if (!view) return build.fail("the empty state's nib does not load");
     view->configureWith(quelmoapp::TableViewEmptyStateViewModel(state));
-    auto screen = std::make_shared<ListStateController>();
-    screen->stateView = view;
-    build.showInNavigation(screen);
+    auto list = std::make_shared<CatalogueListController>();
+    list->overlayView = view;
+    build.showInNavigation(list);
 }
 
-void emptyStateAlerts(ScreenBuild& build) {
-    emptyState(build, quelmoapp::TableViewEmptyStateViewModel::EmptyState::alerts);
-}
-void emptyStateWatchlist(ScreenBuild& build) {
-    emptyState(build, quelmoapp::TableViewEmptyStateViewModel::EmptyState::watchlist);
-}
-void emptyStateHomefeed(ScreenBuild& build) {
-    emptyState(build, quelmoapp::TableViewEmptyStateViewModel::EmptyState::homefeed);
-}
+void emptyAlerts(ScreenBuild& build) { showEmptyList(build, EmptyState::alerts); }
+void emptyWatchlist(ScreenBuild& build) { showEmptyList(build, EmptyState::watchlist); }
+void emptyHomefeed(ScreenBuild& build) { showEmptyList(build, EmptyState::homefeed); }
 
-void errorView(ScreenBuild& build) {
+void listError(ScreenBuild& build) {
     quelmoapp::registerTableViewStateNibs();
-    auto screen = std::make_shared<ListStateController>();
-    screen->stateView = cellregistration::loadFromNib<quelmoapp::TableViewErrorView>();
-    build.showInNavigation(screen);
+    auto view = cellregistration::loadFromNib<quelmoapp::TableViewErrorView>();
+    if (!view) return build.fail("the error view's nib does not load");
+    auto list = std::make_shared<CatalogueListController>();
+    list->overlayView = view;
+    build.showInNavigation(list);
+}
+
+// MARK: The main menu's account rows
+
+std::shared_ptr<CatalogueListController> accountMenu(std::shared_ptr<uikit::UITableViewCell> row) {
+    auto menu = std::make_shared<CatalogueListController>(uikit::UITableViewStyle::grouped);
+    CatalogueListController::Section account;
+    account.header = cellregistration::loadFromNib<quelmoapp::QMASubmenuSectionHeaderView>();
+    account.headerHeight = 60;
+    account.cells.push_back(std::move(row));
+    menu->sections.push_back(std::move(account));
+    return menu;
 }
 
 void accountSignedOut(ScreenBuild& build) {
     quelmoapp::registerAccountAndMenuNibs();
-    auto list = std::make_shared<ToolkitListController>();
-    list->registerRows = [](uikit::UITableView& table) {
-        cellregistration::registerCell<quelmoapp::AccountSignInCell>(table);
-    };
-    list->sections = {{[](uikit::UITableView& table, const uikit::IndexPath& path) {
-        return cellregistration::dequeueReusableCell<quelmoapp::AccountSignInCell>(table, path);
-    }}};
-    auto header = cellregistration::loadFromNib<quelmoapp::QMASubmenuSectionHeaderView>();
-    header->headerLabel.lock()->setText(std::string("Quelmo"));
-    // The menu's owner shows the application's version in the info label.
-    header->infoLabel.lock()->setText(std::string("Version 5.12.0"));
-    list->sectionHeaders = {header};
-    showList(build, list);
+    auto cell = cellregistration::loadFromNib<quelmoapp::AccountSignInCell>();
+    if (!cell) return build.fail("the sign-in row's nib does not load");
+    build.showInNavigation(accountMenu(cell));
+}
+
+std::shared_ptr<quelmoapp::AccountDetailsCell> signedInRow() {
+    auto cell = cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>();
+    if (!cell) return nullptr;
+    quelmoapp::UserAttributes attributes;
+    attributes.email = "anna.muster@example.org";
+    attributes.firstName = "Anna";
+    attributes.lastName = "Muster";
+    cell->configureWith(std::make_shared<quelmoapp::AccountDetailsCellViewModel>(attributes));
+    return cell;
 }
 
 void accountSignedIn(ScreenBuild& build) {
     quelmoapp::registerAccountAndMenuNibs();
-    auto list = std::make_shared<ToolkitListController>();
-    list->registerRows = [](uikit::UITableView& table) {
-        cellregistration::registerCell<quelmoapp::AccountDetailsCell>(table);
-    };
-    list->sections = {{[](uikit::UITableView& table, const uikit::IndexPath& path) {
-        auto cell = cellregistration::dequeueReusableCell<quelmoapp::AccountDetailsCell>(table, path);
-        quelmoapp::UserAttributes attributes;
-        attributes.email = "anna.muster@example.test";
-        cell->configureWith(std::make_shared<quelmoapp::AccountDetailsCellViewModel>(attributes));
-        return cell;
-    }}};
+    auto cell = signedInRow();
+    if (!cell) return build.fail("the account row's nib does not load");
+    build.showInNavigation(accountMenu(cell));
+}
+
+void accountSuccessBanner(ScreenBuild& build) {
+    quelmoapp::registerAccountAndMenuNibs();
+    auto cell = signedInRow();
     auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
-    banner->setupWith(foundation::NSLocalizedString("searchSubscription.created.title"));
-    list->tableHeader = banner;
-    showList(build, list);
+    if (!cell || !banner) return build.fail("the account nibs do not load");
+    banner->setupWith("Your account has been created. Welcome, Anna!");
+    auto menu = accountMenu(cell);
+    build.showInNavigation(menu);
+    // The banner takes its content's frame in its own layout, so the table header adopts that size.
+    banner->setFrame({0, 0, menu->tableView()->bounds().width(), banner->frame().height()});
+    menu->tableView()->setTableHeaderView(banner);
+    build.settle();
 }
 
-void alertRows(ScreenBuild& build) {
+// MARK: Saved searches
+
+std::shared_ptr<quelmodal::QMDESNSSubscription> savedSearch(quelmodal::QMDObjectDataContextHandler& store,
+                                                            const std::string& name, int unseen, int seen,
+                                                            const std::string& city, double roomsFrom) {
+    auto context = store.managedObjectContext();
+    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
+    alert->setName(name);
+    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*context);
+    parameter->setCity(city);
+    parameter->setOffertype("RENT");
+    parameter->setChoosetype("rentflat");
+    parameter->setRentTo(3000);
+    parameter->setNumberRoomsFrom(roomsFrom);
+    alert->setParameter(parameter);
+    for (int i = 0; i < unseen + seen; ++i) {
+        auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+        item->setAdvID(std::to_string(3000000001 + 10 * i));
+        item->setHasSeen(i >= unseen);
+        item->setSubscriptions({alert});
+    }
+    return alert;
+}
+
+void alertsList(ScreenBuild& build) {
+    auto store = objectStore(build);
+    if (!store) return;
     quelmoapp::registerAlertsTableViewCellNib();
-    auto alerts = std::vector<std::shared_ptr<quelmodal::QMDESNSSubscription>>{
-        savedSearch("Flats in Zürich", 5, 2, "rentflat"), savedSearch("Houses by the lake", 120, 0, "rentofh"),
-        savedSearch("Studio near the station", 0, 0, nullptr)};
-    auto list = std::make_shared<ToolkitListController>();
-    list->registerRows = [](uikit::UITableView& table) {
-        cellregistration::registerCell<quelmoapp::AlertsTableViewCell>(table);
+    auto list = std::make_shared<CatalogueListController>();
+    CatalogueListController::Section rows;
+    struct Alert {
+        const char* name;
+        int unseen, seen;
+        const char* city;
+        double rooms;
     };
-    std::vector<CellMaker> rows;
-    for (const auto& alert : alerts) {
-        rows.push_back([alert](uikit::UITableView& table, const uikit::IndexPath& path) {
-            auto cell = cellregistration::dequeueReusableCell<quelmoapp::AlertsTableViewCell>(table, path);
-            quelmoapp::AlertsCellViewModel model(alert);
-            cell->configureWith(model);
-            if (model.alertHasListings()) {
-                cell->configureWithImage(previewPicture(120, 160, 200), 0);
-                cell->configureWithImage(previewPicture(200, 170, 120), 1);
-                cell->configureWithImage(previewPicture(140, 190, 140), 2);
+    int pending = 0;
+    auto answered = std::make_shared<int>(0);
+    for (const auto& a : {Alert{"Flats in Hohenbrunn", 4, 2, "Hohenbrunn", 3.5}, Alert{"Lindmatt", 0, 3, "Lindmatt", 2},
+                          Alert{"Belasco family flats", 120, 5, "Belasco", 4.5}}) {
+        auto alert = savedSearch(*store, a.name, a.unseen, a.seen, a.city, a.rooms);
+        auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();
+        if (!cell) return build.fail("the alert row's nib does not load");
+        quelmoapp::AlertsCellViewModel model(alert);
+        cell->configureWith(model);
+        // The list loads the first three listings' pictures into the row.
+        if (auto service = qmuibase::QMUIImageService::sharedInstance()) {
+            for (long slot = 0; slot < 3 && slot < a.unseen + a.seen; ++slot) {
+                std::weak_ptr<quelmoapp::AlertsTableViewCell> weakCell = cell;
+                ++pending;
+                service->imageAtURL(
+                    listingPicture(build, std::to_string(3000000001 + 10 * slot)),
+                    qmuibase::QMUIImageServiceOutputSize::small, true,
+                    [weakCell, slot, answered](uikit::UIImagePtr image, const std::optional<foundation::URL>&) {
+                        ++*answered;
+                        if (auto shown = weakCell.lock()) shown->configureWithImage(image, slot);
+                    });
             }
-            return cell;
-        });
+        }
+        rows.cells.push_back(cell);
     }
-    list->sections = {rows};
-    showList(build, list);
+    list->sections.push_back(std::move(rows));
+    build.showInNavigation(list);
+    build.waitUntil([answered, pending] { return *answered >= pending; }, "the alerts' listing pictures");
 }
 
-void searchHistoryRows(ScreenBuild& build) {
-    auto objects = quelmodal::QMDServiceFactory::objectService();
-    if (!objects) {
-        build.fail("there is no object service");
-        return;
-    }
-    auto withAlert = objects->insertEmptySearchParameterObject();
-    withAlert->setCity("Bern");
-    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*objects->managedObjectContext());
-    alert->setParameter(withAlert);
-    auto withoutAlert = objects->insertEmptySearchParameterObject();
-    withoutAlert->setCity("Basel");
-    auto list = std::make_shared<ToolkitListController>();
-    // The history screen's prototype row, dequeued as the screen's storyboard does.
-    list->registerRows = [](uikit::UITableView& table) {
-        table.registerCellFactory([](const std::string&) { return quelmoapp::makeSearchParameterCell(); },
-                                  "SearchParameterCell");
-    };
-    std::vector<CellMaker> rows;
-    for (const auto& [place, search] : {std::pair{"3011 Bern", withAlert}, std::pair{"4051 Basel", withoutAlert}}) {
-        rows.push_back(
-            [place = std::string(place), search = search](uikit::UITableView& table, const uikit::IndexPath& path) {
-                auto cell = std::static_pointer_cast<quelmoapp::QMASearchParameterCell>(
-                    table.dequeueReusableCell("SearchParameterCell", path));
-                quelmoapp::QMASearchHistoryViewModel model;
-                model.title = place.substr(5);
-                model.objectType = foundation::NSLocalizedString("search.choosetype.rentflat");
-                model.locationText = place;
-                model.priceLabel = foundation::NSLocalizedString("search.rent");
-                model.priceValue = "CHF 1'000 – 3'000";
-                model.roomsLabel = foundation::NSLocalizedString("search.rooms");
-                model.roomsValue = "2.5 – 4.5";
-                cell->configureWithModel(model, search);
-                return std::static_pointer_cast<uikit::UITableViewCell>(cell);
-            });
-    }
-    list->sections = {rows};
-    showList(build, list);
+// MARK: The watchlist
+
+std::shared_ptr<quelmodal::QMDEItem> keptListing(quelmodal::QMDObjectDataContextHandler& store, ScreenBuild& build,
+                                                 const std::string& id, const std::string& title, double price,
+                                                 double rooms, double surface, const std::string& street,
+                                                 const std::string& zip, const std::string& city, bool contacted) {
+    auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*store.managedObjectContext());
+    item->setAdvID(id);
+    item->setTitle(title);
+    item->setCurrency("CHF");
+    item->setSellingPrice(price);
+    item->setNumberRooms(rooms);
+    item->setSurfaceLiving(surface);
+    item->setStreet(street);
+    item->setZip(zip);
+    item->setCity(city);
+    item->setIsContacted(contacted);
+    if (auto url = listingPicture(build, id))
+        item->setImages({std::make_shared<const quelmodal::QMDEListingPicture>(*url, "1")});
+    return item;
 }
 
-void watchlistRows(ScreenBuild& build) {
+void showWatchlist(ScreenBuild& build, bool editing) {
+    auto store = objectStore(build);
+    if (!store) return;
     quelmoapp::registerQMAFavouritesTableViewCellNib();
     quelmoapp::registerQMATableHeaderFooterViewNib();
-    auto bright = newListing("Bright flat with a view of the lake");
-    bright->setCurrency("CHF");
-    bright->setSellingPrice(1250000);
-    bright->setNumberRooms(3.5);
-    bright->setSurfaceLiving(85.9);
-    bright->setStreet("Seestrasse 12");
-    bright->setZip("8002");
-    bright->setCity("Zürich");
-    auto paused = newListing("Loft in the old town");
-    paused->setCurrency("CHF");
-    paused->setSellingPrice(0);
-    paused->setNumberRooms(2);
-    paused->setZip("3011");
-    paused->setCity("Bern");
-    paused->setPaused(true);
-    auto gone = newListing("Family house with garden");
-    gone->setCurrency("CHF");
-    gone->setSellingPrice(980000);
-    gone->setSurfaceLiving(140);
-    gone->setStreet("Gartenweg 3");
-    gone->setZip("4051");
-    gone->setCity("Basel");
-    gone->setRemovedAt(foundation::Date(1000));
-    auto list = std::make_shared<ToolkitListController>();
-    list->registerRows = [](uikit::UITableView& table) {
-        cellregistration::registerCell<quelmoapp::QMAFavouritesTableViewCell>(table);
+    struct Kept {
+        const char* id;
+        const char* title;
+        double price, rooms, surface;
+        const char* street;
+        const char* zip;
+        const char* city;
+        bool contacted, paused;
     };
-    auto row = [](std::shared_ptr<quelmodal::QMDEItem> item) -> CellMaker {
-        return [item](uikit::UITableView& table, const uikit::IndexPath& path) {
-            auto cell = cellregistration::dequeueReusableCell<quelmoapp::QMAFavouritesTableViewCell>(table, path);
-            cell->resetContent();
+    const Kept kept[] = {
+        {"3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn", 3670, 5.5, 144, "Sonnenbergweg 21", "1206",
+         "Hohenbrunn", true, false},
+        {"3000000021", "Helle Wohnung mit Balkon", 2150, 3.5, 82, "Seestrasse 4", "1009", "Lindmatt", false, true},
+        {"3000000031", "Familienwohnung am Stadtrand", 2890, 4.5, 110, "Mattenhof 13", "1021", "Niederküswil", false,
+         false},
+    };
+    auto list = std::make_shared<CatalogueListController>();
+    auto pictures = std::make_shared<std::vector<std::shared_ptr<quelmoapp::QMAFavouritesTableViewCell>>>();
+    for (auto type : {quelmoapp::QMATableHeaderFooterView::Type::contacted,
+                      quelmoapp::QMATableHeaderFooterView::Type::notContacted}) {
+        CatalogueListController::Section section;
+        auto header = cellregistration::loadFromNib<quelmoapp::QMATableHeaderFooterView>();
+        if (!header) return build.fail("the section header's nib does not load");
+        header->setTypeState(type, editing ? quelmoapp::QMATableHeaderFooterView::State::editingSelectAll
+                                           : quelmoapp::QMATableHeaderFooterView::State::notEditing);
+        section.header = header;
+        section.headerHeight = 44;
+        const bool contacted = type == quelmoapp::QMATableHeaderFooterView::Type::contacted;
+        for (const auto& k : kept) {
+            if (k.contacted != contacted) continue;
+            auto item = keptListing(*store, build, k.id, k.title, k.price, k.rooms, k.surface, k.street, k.zip, k.city,
+                                    k.contacted);
+            item->setPaused(k.paused);
+            auto cell = cellregistration::loadFromNib<quelmoapp::QMAFavouritesTableViewCell>();
+            if (!cell) return build.fail("the watchlist row's nib does not load");
             cell->configureWith(*item);
-            return cell;
-        };
-    };
-    using Header = quelmoapp::QMATableHeaderFooterView;
-    auto contacted = cellregistration::loadFromNib<Header>();
-    contacted->setTypeState(Header::Type::contacted, Header::State::editingSelectAll);
-    auto notContacted = cellregistration::loadFromNib<Header>();
-    notContacted->setTypeState(Header::Type::notContacted, Header::State::editingUnselectAll);
-    list->sections = {{row(bright)}, {row(paused), row(gone)}};
-    list->sectionHeaders = {contacted, notContacted};
-    showList(build, list);
-}
-
-void sellerLead(ScreenBuild& build, bool answered) {
-    quelmoapp::registerSellerLeadViewNib();
-    auto prompt = quelmoapp::SellerLeadView::loadFromNib();
-    if (!prompt) {
-        build.fail("the seller-lead nib holds no prompt");
-        return;
+            pictures->push_back(cell);
+            section.cells.push_back(cell);
+        }
+        list->sections.push_back(std::move(section));
     }
+    build.showInNavigation(list);
+    if (editing) {
+        list->tableView()->setEditing(true, false);
+        build.settle();
+    }
+    build.waitUntil(
+        [pictures] {
+            for (const auto& cell : *pictures) {
+                auto picture = cell->pictureImageView.lock();
+                if (picture && !picture->image()) return false;
+            }
+            return true;
+        },
+        "the watchlist's pictures");
+}
+
+void watchlistFilled(ScreenBuild& build) { showWatchlist(build, false); }
+void watchlistEditing(ScreenBuild& build) { showWatchlist(build, true); }
+
+// MARK: The seller-lead prompt and the loading box
+
+std::shared_ptr<qmuiviewcontrollers::QMUIVCFormViewController> contactFormWithSellerLead(
+    ScreenBuild& build, std::shared_ptr<quelmoapp::SellerLeadView>& prompt) {
+    quelmoapp::registerSellerLeadViewNib();
+    prompt = quelmoapp::SellerLeadView::loadFromNib();
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    if (!prompt || !configuration) {
+        build.fail("the seller-lead nib or the contact form does not load");
+        return nullptr;
+    }
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    // The contact form shows the prompt as its table footer, set up when the listing is for rent.
+    auto table = form->tableView();
+    // As a table footer it keeps the nib's height and takes the table's width.
+    prompt->setFrame({0, 0, table->bounds().width(), prompt->frame().height()});
+    table->setTableFooterView(prompt);
     prompt->setupView();
-    auto list = std::make_shared<ToolkitListController>();
-    list->tableFooter = prompt;
-    showList(build, list);
-    if (!answered) return;
-    if (auto row = prompt->yesLaterStackView.lock()) build.tap(row, "the later row");
+    build.settle();
+    table->layoutIfNeeded();
+    auto content = table->contentSize();
+    auto visible = table->bounds().height() - table->adjustedContentInset().bottom;
+    table->setContentOffset(
+        {0, std::max<uikit::CGFloat>(content.height - visible, -table->adjustedContentInset().top)});
+    build.settle();
+    return form;
 }
 
-void sellerLeadUnanswered(ScreenBuild& build) { sellerLead(build, false); }
-void sellerLeadLater(ScreenBuild& build) { sellerLead(build, true); }
-
-void loadingOverlay(ScreenBuild& build) {
-    quelmoapp::registerTableViewStateNibs();
-    auto screen = std::make_shared<ListStateController>();
-    auto view = cellregistration::loadFromNib<quelmoapp::TableViewEmptyStateView>();
-    view->configureWith(
-        quelmoapp::TableViewEmptyStateViewModel(quelmoapp::TableViewEmptyStateViewModel::EmptyState::alerts));
-    screen->stateView = view;
-    build.showInNavigation(screen);
-    quelmoapp::QMAOverlayActivityIndicatorView::showWith(foundation::NSLocalizedString("search.locating"));
-    build.wait(0.6);
+void sellerLeadUnanswered(ScreenBuild& build) {
+    std::shared_ptr<quelmoapp::SellerLeadView> prompt;
+    contactFormWithSellerLead(build, prompt);
 }
 
-}  // namespace appscreens
+void sellerLeadAnswered(ScreenBuild& build) {
+    std::shared_ptr<quelmoapp::SellerLeadView> prompt;
+    if (!contactFormWithSellerLead(build, prompt)) return;
+    build.tap(prompt->yesLaterStackView.lock(), "\"yes, later\" answer");
+}
+
+void loadingBox(ScreenBuild& build) {
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    // As the insertion flow shows it while it uploads.
+    quelmoapp::QMAOverlayActivityIndicatorView::showWith(foundation::NSLocalizedString("overlay.activity.uploading"));
+    build.settle();
+    if (!quelmoapp::QMAOverlayActivityIndicatorView::overlay()) build.fail("the loading box does not show");
+}
+
+}  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
-    using namespace appscreens;
-    catalogue.add("empty-state", "alerts", "The alerts list without saved searches.", emptyStateAlerts);
-    catalogue.add("empty-state", "watchlist", "The watchlist without kept listings.", emptyStateWatchlist);
-    catalogue.add("empty-state", "homefeed", "One alert's results without new listings.", emptyStateHomefeed);
-    catalogue.add("error-view", "retry", "A list whose load failed: the retry button.", errorView);
-    catalogue.add("account-rows", "signed-out", "The menu's account row for a signed-out user, under a section header.",
-                  accountSignedOut);
-    catalogue.add("account-rows", "signed-in", "The signed-in user's row under the success banner.", accountSignedIn);
-    catalogue.add("alert-rows", "three-alerts", "Saved searches with 5, 120 and no unseen listings.", alertRows);
-    catalogue.add("search-history-rows", "two-searches", "A search that has an alert and one that has none.",
-                  searchHistoryRows);
-    catalogue.add("watchlist-rows", "editing",
-                  "Kept listings in their sections while the list is edited: "
-                  "one for sale, one paused, one no longer online.",
-                  watchlistRows);
-    catalogue.add("seller-lead", "unanswered", "The prompt below the contact form, nothing chosen.",
-                  sellerLeadUnanswered);
-    catalogue.add("seller-lead", "later", "The later answer tapped: its check mark and colour.", sellerLeadLater);
-    catalogue.add("loading-overlay", "with-text", "The loading box with its text over a screen.", loadingOverlay);
+    using namespace applicationscreens;
+    catalogue.add("list-states", "empty-alerts", "The saved-search list without alerts.", emptyAlerts);
+    catalogue.add("list-states", "empty-watchlist", "The watchlist without listings.", emptyWatchlist);
+    catalogue.add("list-states", "empty-homefeed", "The home feed's alert without new listings.", emptyHomefeed);
+    catalogue.add("list-states", "error", "A list whose load failed: the retry view.", listError);
+
+    catalogue.add("account", "signed-out", "The main menu's account row for a signed-out user.", accountSignedOut);
+    catalogue.add("account", "signed-in", "The account row of a signed-in user.", accountSignedIn);
+    catalogue.add("account", "success-banner", "The banner after an account action succeeded.", accountSuccessBanner);
+
+    catalogue.add("alerts-list", "filled", "Three saved searches: 4, none and 120 unseen listings, with pictures.",
+                  alertsList, {.listingService = true});
+
+    catalogue.add("watchlist", "filled", "Three kept listings under their contacted and not-contacted headers.",
+                  watchlistFilled, {.listingService = true});
+    catalogue.add("watchlist", "editing", "The same list while it is edited: the select-all buttons.", watchlistEditing,
+                  {.listingService = true});
+
+    catalogue.add("seller-lead", "unanswered", "The seller-lead prompt under the contact form.", sellerLeadUnanswered);
+    catalogue.add("seller-lead", "answered", "\"Yes, later\" tapped.", sellerLeadAnswered);
+
+    catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }
 
 }  // namespace quelmoscreens
