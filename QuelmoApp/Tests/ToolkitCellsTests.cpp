@@ -463,6 +463,11 @@ TEST(AccountCells, EveryButtonHasATitleThatReadsInBothAppearances) {
     };
     auto signIn = cellregistration::loadFromNib<quelmoapp::AccountSignInCell>();
     auto details = cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>();
+    for (const auto& cell : {std::static_pointer_cast<uikit::UITableViewCell>(signIn),
+                             std::static_pointer_cast<uikit::UITableViewCell>(details)}) {
+        cell->setFrame({0, 0, 390, cell->fittingHeightForWidth(390)});
+        cell->layoutIfNeeded();
+    }
     for (const auto& c : {Case{"sign-in", signIn->contentView(), 2}, Case{"details", details->contentView(), 1}}) {
         std::vector<std::shared_ptr<uikit::UIButton>> buttons;
         for (const auto& sub : c.content->subviews())
@@ -477,6 +482,41 @@ TEST(AccountCells, EveryButtonHasATitleThatReadsInBothAppearances) {
             for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark})
                 EXPECT_GE(quelmoapptest::contrastRatio(button->currentTitleColor(), behind, style), 4.5)
                     << c.name << " " << title;
+        }
+    }
+}
+
+// The menu and the watchlist size their rows by the rows' content (automatic heights), with cells that
+// need not come from the table's own registration.
+TEST_F(StoreBackedCellTest, EachRowIsAsHighAsItsContentSoNoPartRunsIntoTheNextRow) {
+    quelmoapp::registerAccountAndMenuNibs();
+    quelmoapp::registerQMAFavouritesTableViewCellNib();
+    auto item = newItem();
+    item->setTitle(std::string("Loft in the old town"));
+    item->setPaused(true);
+    auto watchlist = cellregistration::loadFromNib<QMAFavouritesTableViewCell>();
+    ASSERT_TRUE(watchlist);
+    watchlist->configureWith(*item);
+    struct Case {
+        const char* name;
+        std::shared_ptr<uikit::UITableViewCell> cell;
+        uikit::CGFloat height;
+    };
+    for (const auto& [name, cell, height] : {
+             Case{"sign-in", cellregistration::loadFromNib<quelmoapp::AccountSignInCell>(), 68},
+             Case{"account", cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>(), 82},
+             Case{"watchlist", watchlist, 114},
+         }) {
+        ASSERT_TRUE(cell) << name;
+        const auto fitted = cell->fittingHeightForWidth(390);
+        EXPECT_EQ(fitted, height) << name;
+        cell->setFrame({0, 0, 390, fitted});
+        cell->layoutIfNeeded();
+        const auto content = cell->contentView();
+        for (const auto& part : content->subviews()) {
+            if (part->isHidden()) continue;
+            EXPECT_LE(part->frame().maxY(), content->bounds().height()) << name;
+            EXPECT_GT(part->frame().height(), 0) << name;
         }
     }
 }

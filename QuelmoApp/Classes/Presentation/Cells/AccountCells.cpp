@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIFont.hpp"
@@ -99,12 +100,11 @@ constexpr uikit::CGFloat accountNibWidth = 375;
 
 enum class AccountButtonStyle { filled, outlined, link };
 
-std::shared_ptr<uikit::UIButton> accountNibButton(const uikit::UIViewPtr& parent, uikit::CGRect frame,
-                                                  std::string_view titleKey, AccountButtonStyle style,
-                                                  unsigned autoresizing) {
+// Placed by constraints.
+std::shared_ptr<uikit::UIButton> accountNibButton(const uikit::UIViewPtr& parent, std::string_view titleKey,
+                                                  AccountButtonStyle style) {
     auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::custom);
-    button->setFrame(frame);
-    button->setAutoresizingMask(autoresizing);
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
     qmuibase::setStringId(*button, titleKey);
     button->titleLabel()->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
     switch (style) {
@@ -140,16 +140,22 @@ std::shared_ptr<uikit::UILabel> accountNibLabel(uikit::CGRect frame, uikit::UIFo
 NibObjects buildAccountSignInCellNib(const std::shared_ptr<foundation::NSObject>&) {
     auto cell = std::make_shared<AccountSignInCell>("AccountSignInCell");
     cell->setFrame({0, 0, accountNibWidth, accountButtonHeight + 2 * 12});
-    // Two buttons side by side, each taking half the row as the row widens.
-    const auto half = (accountNibWidth - 2 * accountRowMargin - 12) / 2;
-    auto signIn =
-        accountNibButton(cell->contentView(), {accountRowMargin, 12, half, accountButtonHeight},
-                         "more.account.signin.button", AccountButtonStyle::filled,
-                         uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleRightMargin);
-    auto signUp =
-        accountNibButton(cell->contentView(), {accountRowMargin + half + 12, 12, half, accountButtonHeight},
-                         "more.account.signup.button", AccountButtonStyle::outlined,
-                         uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleLeftMargin);
+    auto content = cell->contentView();
+    auto signIn = accountNibButton(content, "more.account.signin.button", AccountButtonStyle::filled);
+    auto signUp = accountNibButton(content, "more.account.signup.button", AccountButtonStyle::outlined);
+    // Two buttons side by side, each half the row; they give the row its height, as the menu sizes its rows
+    // by their content.
+    uikit::NSLayoutConstraint::activateConstraints({
+        signIn->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        signIn->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+        signIn->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        signIn->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
+        signUp->leadingAnchor().constraintEqualTo(signIn->trailingAnchor(), 12),
+        signUp->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        signUp->topAnchor().constraintEqualTo(signIn->topAnchor()),
+        signUp->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        signUp->widthAnchor().constraintEqualTo(signIn->widthAnchor()),
+    });
     signIn->addTarget(cell, uikit::selector<&AccountSignInCell::actionSignIn>("actionSignIn"),
                       uikit::UIControlEventTouchUpInside);
     signUp->addTarget(cell, uikit::selector<&AccountSignInCell::actionSignUp>("actionSignUp"),
@@ -160,15 +166,25 @@ NibObjects buildAccountSignInCellNib(const std::shared_ptr<foundation::NSObject>
 NibObjects buildAccountDetailsCellNib(const std::shared_ptr<foundation::NSObject>&) {
     auto cell = std::make_shared<AccountDetailsCell>("AccountDetailsCell");
     cell->setFrame({0, 0, accountNibWidth, 12 + 22 + accountButtonHeight + 4});
-    auto email =
-        std::make_shared<QMLabel>(uikit::CGRect{accountRowMargin, 12, accountNibWidth - 2 * accountRowMargin, 22});
+    auto content = cell->contentView();
+    auto email = std::make_shared<QMLabel>(uikit::CGRect{});
     email->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
     email->setTextColor(quelmoGrey90());
-    email->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
-    cell->contentView()->addSubview(email);
-    auto view = accountNibButton(
-        cell->contentView(), {accountRowMargin, 34, accountNibWidth - 2 * accountRowMargin, accountButtonHeight},
-        "more.account.view.button", AccountButtonStyle::link, uikit::UIViewAutoresizingFlexibleWidth);
+    content->addSubview(email);
+    auto view = accountNibButton(content, "more.account.view.button", AccountButtonStyle::link);
+    // The address above its link; the two give the row its height.
+    email->setTranslatesAutoresizingMaskIntoConstraints(false);
+    uikit::NSLayoutConstraint::activateConstraints({
+        email->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        email->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        email->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+        email->heightAnchor().constraintEqualToConstant(22),
+        view->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        view->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        view->topAnchor().constraintEqualTo(email->bottomAnchor()),
+        view->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        view->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -4),
+    });
     view->addTarget(cell, uikit::selector<&AccountDetailsCell::actionEditProfile>("actionEditProfile"),
                     uikit::UIControlEventTouchUpInside);
     cell->emailLabel = email;

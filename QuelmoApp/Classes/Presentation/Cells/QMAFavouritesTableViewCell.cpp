@@ -10,6 +10,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NumberFormatter.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
@@ -205,6 +206,15 @@ void registerQMAFavouritesTableViewCellNib() {
             picture->setBackgroundColor(quelmoGrey0());
             picture->layer()->setCornerRadius(4);
             content->addSubview(picture);
+            // The picture gives the row its height, as the watchlist sizes its rows by their content.
+            picture->setTranslatesAutoresizingMaskIntoConstraints(false);
+            uikit::NSLayoutConstraint::activateConstraints({
+                picture->leadingAnchor().constraintEqualTo(content->leadingAnchor(), favouritesMargin),
+                picture->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+                picture->widthAnchor().constraintEqualToConstant(104),
+                picture->heightAnchor().constraintEqualToConstant(90),
+                picture->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
+            });
             const auto textWidth = favouritesNibWidth - favouritesTextX - favouritesMargin;
             auto title = favouritesNibLabel({favouritesTextX, 12, textWidth, 22}, uikit::UIFontTextStyle::headline,
                                             quelmoGrey90());
