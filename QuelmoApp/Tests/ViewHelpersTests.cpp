@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
@@ -161,6 +163,16 @@ TEST_F(OverlayTest, ALongTextWrapsInsideTheBoxAboveTheIndicator) {
         EXPECT_GE(layout.lines.back().end, std::string(text).size()) << "every word shows: " << text;
         EXPECT_LE(layout.size.height, frame.height() + 0.5) << text;
     }
+}
+
+// The texts the application shows in the box read in every language, not as their keys.
+TEST_F(OverlayTest, TheBoxsTextsHaveTheirWordsInEveryLanguage) {
+    for (const char* language : {"en", "de", "fr", "it"}) {
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
+        for (const char* key : {"overlay.activity.uploading", "search.locating"})
+            EXPECT_NE(foundation::NSLocalizedString(key), key) << language;
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
 }
 
 TEST(AspectFitImage, KeepsTheAspectWithinTheTargetSize) {
