@@ -60,6 +60,11 @@ SellerLeadAnswerRow makeSellerLeadAnswerRow(std::string_view textKey) {
     row.checkmark->setContentMode(uikit::UIViewContentMode::center);
     row.checkmark->setTintColor(quelmoBlue60());
     row.checkmark->widthAnchor().constraintEqualToConstant(24)->setActive(true);
+    // The answer takes the row's width; the check mark keeps its own at the trailing edge.
+    row.label->setContentHuggingPriority(uikit::UILayoutPriorityDefaultLow - 1,
+                                         uikit::UILayoutConstraintAxis::horizontal);
+    row.checkmark->setContentHuggingPriority(uikit::UILayoutPriorityRequired,
+                                             uikit::UILayoutConstraintAxis::horizontal);
     row.stack->addArrangedSubview(row.label);
     row.stack->addArrangedSubview(row.checkmark);
     return row;
