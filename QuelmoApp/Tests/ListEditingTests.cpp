@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
@@ -263,6 +265,45 @@ TEST_F(SectionHeaderTest, SelectAllTogglesItsTextAndResetDropsTheTargets) {
     EXPECT_FALSE(header->titleLabel.lock()->text());
     header->setState(H::State::notEditing);
     EXPECT_TRUE(button->isHidden());
+}
+
+// Every line the label lays out in its bounds, none cut short and none left out.
+bool showsAllItsText(const uikit::UILabel& label) {
+    const auto text = label.text().value_or("");
+    const auto layout = label.currentLayout();
+    if (layout.lines.empty()) return text.empty();
+    for (const auto& line : layout.lines)
+        if (line.truncated) return false;
+    return layout.lines.back().end >= text.size() && layout.size.height <= label.bounds().height() + 0.5;
+}
+
+TEST_F(SectionHeaderTest, TheButtonFitsItsTitleAtTheTrailingEdgeBesideTheTitle) {
+    using H = quelmoapp::QMATableHeaderFooterView;
+    auto button = header->selectAllButton.lock();
+    auto title = header->titleLabel.lock();
+    EXPECT_TRUE(button->isHidden()) << "a new header is not editing";
+    // Both texts fit in every language, though the button's may be the longer one (German).
+    for (const char* language : {"en", "de"}) {
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
+        for (auto type : {H::Type::contacted, H::Type::notContacted}) {
+            for (auto state : {H::State::editingSelectAll, H::State::editingUnselectAll}) {
+                header->setTypeState(type, state);
+                header->setFrame({0, 0, 390, 44});
+                header->layoutIfNeeded();
+                const auto width = header->contentView()->bounds().width();
+                EXPECT_TRUE(showsAllItsText(*button->titleLabel())) << "the button's whole title in " << language;
+                EXPECT_TRUE(showsAllItsText(*title)) << "the whole title in " << language;
+                EXPECT_DOUBLE_EQ(button->frame().maxX(), width - 16);
+                EXPECT_GE(button->frame().height(), 44);
+                EXPECT_LE(title->frame().maxX(), button->frame().minX()) << "the title stops before the button";
+            }
+        }
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+    header->setState(H::State::notEditing);
+    header->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(title->frame().maxX(), header->contentView()->bounds().width() - 16)
+        << "without the button the title takes the row";
 }
 
 TEST(TableSelectionHelpers, SectionWideSelection) {

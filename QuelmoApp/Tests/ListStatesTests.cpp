@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/UIContextualAction+QMA.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
@@ -88,6 +93,79 @@ TEST_F(EmptyStateTest, TheErrorViewWiresItsRetryButton) {
     errorView->addRetryTarget(retrier, uikit::selector<&Retrier::retry>("retry"), uikit::UIControlEventTouchUpInside);
     errorView->retryButton()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
     EXPECT_EQ(retrier->retries, 1);
+}
+
+// A list screen in a navigation controller, its state view filling the screen's view.
+class ListStateOnScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmo::test::useManualClock();
+        quelmoapptest::useApplicationMainBundle();
+        quelmoapp::registerTableViewStateNibs();
+        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
+    }
+    void show(const uikit::UIViewPtr& stateView) {
+        screen = std::make_shared<uikit::UIViewController>();
+        navigation = uikit::UINavigationController::create(screen);
+        window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        stateView->setFrame(screen->view()->bounds());
+        stateView->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
+                                       uikit::UIViewAutoresizingFlexibleHeight);
+        screen->view()->addSubview(stateView);
+        uikit::settle();
+        window->layoutIfNeeded();
+    }
+    /// The state view's safe area in window coordinates: below the navigation bar, above the home indicator.
+    uikit::CGRect safeAreaInWindow(const uikit::UIView& view) const {
+        return view.convertRectToView(uikit::UIEdgeInsetsInsetRect(view.bounds(), view.safeAreaInsets()), window);
+    }
+    std::shared_ptr<uikit::UIViewController> screen;
+    std::shared_ptr<uikit::UINavigationController> navigation;
+    std::shared_ptr<uikit::UIWindow> window;
+};
+
+TEST_F(ListStateOnScreenTest, ContentLiesInTheSafeAreaAndTheButtonTitleIsReadableInBothAppearances) {
+    struct Case {
+        const char* name;
+        std::function<std::pair<uikit::UIViewPtr, std::shared_ptr<uikit::UIButton>>()> make;
+    };
+    const auto emptyState = [](EmptyState state) {
+        return [state]() -> std::pair<uikit::UIViewPtr, std::shared_ptr<uikit::UIButton>> {
+            auto view = cellregistration::loadFromNib<TableViewEmptyStateView>();
+            view->configureWith(TableViewEmptyStateViewModel(state));
+            return {view, view->searchButton()};
+        };
+    };
+    for (const auto& c :
+         {Case{"alerts", emptyState(EmptyState::alerts)}, Case{"watchlist", emptyState(EmptyState::watchlist)},
+          Case{"homefeed", emptyState(EmptyState::homefeed)},
+          Case{"error", [] {
+                   auto view = cellregistration::loadFromNib<quelmoapp::TableViewErrorView>();
+                   return std::pair<uikit::UIViewPtr, std::shared_ptr<uikit::UIButton>>{view, view->retryButton()};
+               }}}) {
+        auto [view, button] = c.make();
+        show(view);
+        const auto safe = safeAreaInWindow(*view);
+        EXPECT_GE(safe.minY(), navigation->navigationBar()->frame().maxY()) << c.name;
+        for (const auto& sub : view->subviews()) {
+            if (sub->isHidden()) continue;
+            const auto frame = sub->convertRectToView(sub->bounds(), window);
+            EXPECT_TRUE(frame.height() > 0 && frame.width() > 0) << c.name;
+            EXPECT_GE(frame.minY(), safe.minY()) << c.name << ": under the navigation bar";
+            EXPECT_LE(frame.maxY(), safe.maxY()) << c.name;
+            EXPECT_GE(frame.minX(), safe.minX()) << c.name;
+            EXPECT_LE(frame.maxX(), safe.maxX()) << c.name;
+        }
+        ASSERT_TRUE(button->backgroundColor()) << c.name;
+        EXPECT_NE(button->currentTitle().value_or(""), "") << c.name;
+        EXPECT_GE(button->frame().height(), 44) << c.name;
+        for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark})
+            EXPECT_GE(quelmoapptest::contrastRatio(button->currentTitleColor(), *button->backgroundColor(), style), 4.5)
+                << c.name << (style == uikit::UIUserInterfaceStyle::dark ? " dark" : " light");
+        window->setHidden(true);
+    }
 }
 
 TEST(SwipeActions, ShareTitlesStylesColoursAndIcons) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/UIKit/UIColor.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -37,6 +40,22 @@ public:
 inline void useApplicationMainBundle() {
     foundation::ProcessInfo::processInfo().setEnvironmentOverride(
         "QUELMO_MAIN_BUNDLE", quelmo::test::binaryDirectory() + "/QuelmoApp.resources");
+}
+
+/// The contrast ratio a reader sees between two opaque colours drawn in
+/// `style`: 1 for equal colours, 21 for black on white.
+inline double contrastRatio(const uikit::UIColor& first, const uikit::UIColor& second,
+                            uikit::UIUserInterfaceStyle style) {
+    uikit::UITraitCollection traits;
+    traits.userInterfaceStyle = style;
+    auto luminance = [&traits](const uikit::UIColor& color) {
+        const auto resolved = color.resolvedColor(traits);
+        auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(resolved.red()) + 0.7152 * channel(resolved.green()) +
+               0.0722 * channel(resolved.blue());
+    };
+    const auto a = luminance(first), b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 }  // namespace quelmoapptest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -77,6 +78,32 @@ TEST_F(SellerLeadViewTest, TappingLaterThenNoLeavesOnlyTheNoRowCheckedAndActive)
     EXPECT_EQ(labelsActive(), (RowState{false, false, true}));
     EXPECT_EQ(view->selectedSellerLeadValue(), "no");
     EXPECT_EQ(view->getSellerLeadAnalyticsValue(), "no");
+}
+
+// The answer's text takes the row; its check mark keeps its own width at the trailing edge.
+TEST_F(SellerLeadViewTest, TheCheckMarkSitsAtTheRowsTrailingEdgeBesideItsAnswer) {
+    struct Row {
+        std::weak_ptr<uikit::UIStackView> stack;
+        std::weak_ptr<uikit::UILabel> label;
+        std::weak_ptr<uikit::UIImageView> checkmark;
+    };
+    for (const auto& row : {Row{view->yesWithinNextThreeMonthsStackView, view->yesWithinNextThreeMonthsLabel,
+                                view->yesWithinNextThreeMonthsCheckmarkImageView},
+                            Row{view->yesLaterStackView, view->yesLaterLabel, view->yesLaterCheckmarkImageView},
+                            Row{view->noStackView, view->noLabel, view->noCheckmarkImageView}}) {
+        auto stack = row.stack.lock();
+        auto label = row.label.lock();
+        auto checkmark = row.checkmark.lock();
+        checkmark->setHidden(false);
+        stack->setNeedsLayout();
+        window->layoutIfNeeded();
+        const auto width = stack->bounds().width();
+        EXPECT_DOUBLE_EQ(checkmark->frame().width(), 24) << label->text().value_or("");
+        EXPECT_DOUBLE_EQ(checkmark->frame().maxX(), width) << label->text().value_or("");
+        EXPECT_DOUBLE_EQ(label->frame().minX(), 0);
+        EXPECT_LE(label->frame().maxX(), checkmark->frame().minX());
+        EXPECT_GE(label->frame().width(), std::ceil(label->sizeThatFits({0, 0}).width));
+    }
 }
 
 TEST_F(SellerLeadViewTest, WithinThreeMonthsIsSentWithoutItsLeadingYes) {

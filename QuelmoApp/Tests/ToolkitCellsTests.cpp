@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UITableView.hpp"
@@ -166,6 +168,59 @@ TEST_F(WatchlistCellTest, APictureThatArrivesAfterReuseForAnotherListingIsIgnore
     EXPECT_EQ(cell->pictureImageView.lock()->contentMode(), uikit::UIViewContentMode::center);
 }
 
+TEST_F(WatchlistCellTest, TheFactsLineUpInOrderAndTheMarkersShowTheirWholeTexts) {
+    struct Case {
+        const char* name;
+        std::optional<double> price, rooms, surface;
+    };
+    for (const auto& c :
+         {Case{"all", 1250000, 3.5, 85.9}, Case{"no rooms", 1250000, std::nullopt, 85.9},
+          Case{"no price", std::nullopt, 4.5, 120}, Case{"price only", 990, std::nullopt, std::nullopt}}) {
+        auto item = newItem();
+        item->setTitle("Flat");
+        item->setCurrency("CHF");
+        item->setSellingPrice(c.price);
+        item->setNumberRooms(c.rooms);
+        item->setSurfaceLiving(c.surface);
+        item->setPaused(true);
+        item->setRemovedAt(foundation::Date(1000));
+        show(*item);
+        cell->setFrame({0, 0, 390, 114});
+        cell->layoutIfNeeded();
+        const auto right = cell->contentView()->bounds().width() - 16;
+        uikit::CGFloat previousEnd = 0;
+        int shown = 0;
+        for (const auto& outlet : {cell->priceLabel, cell->firstSeparatorLabel, cell->roomsLabel,
+                                   cell->secondSeparatorLabel, cell->sizeLabel}) {
+            auto label = outlet.lock();
+            if (label->isHidden() || !label->text() || label->text()->empty()) continue;
+            ++shown;
+            const auto frame = label->frame();
+            EXPECT_GE(frame.minX(), previousEnd) << c.name << ": " << *label->text() << " overlaps what comes before";
+            EXPECT_GE(frame.width(), std::ceil(label->sizeThatFits({0, 0}).width)) << c.name << ": " << *label->text();
+            EXPECT_LE(frame.maxX(), right) << c.name;
+            previousEnd = frame.maxX();
+        }
+        EXPECT_GE(shown, 1) << c.name;
+        auto paused = cell->pausedLabelContainerView.lock();
+        auto availability = cell->availabilityStackView.lock();
+        ASSERT_FALSE(paused->subviews().empty());
+        auto pausedText = std::dynamic_pointer_cast<uikit::UILabel>(paused->subviews().front());
+        ASSERT_TRUE(pausedText && pausedText->text());
+        EXPECT_NE(*pausedText->text(), "listing.detail.paused.title") << "the marker's key has a text";
+        EXPECT_GE(pausedText->frame().width(), std::ceil(pausedText->sizeThatFits({0, 0}).width));
+        EXPECT_LE(pausedText->frame().maxX(), paused->bounds().width());
+        EXPECT_GE(availability->frame().minX(), paused->frame().maxX()) << "the markers sit side by side";
+        EXPECT_GE(availability->frame().width(), std::ceil(cell->notAvailableLabel.lock()->sizeThatFits({0, 0}).width));
+        for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+            EXPECT_GE(quelmoapptest::contrastRatio(pausedText->textColor(), *paused->backgroundColor(), style), 4.5);
+            EXPECT_GE(quelmoapptest::contrastRatio(cell->notAvailableLabel.lock()->textColor(),
+                                                   *availability->backgroundColor(), style),
+                      4.5);
+        }
+    }
+}
+
 class AlertCellTest : public StoreBackedCellTest {
 protected:
     std::shared_ptr<quelmodal::QMDESNSSubscription> alertWith(int unseen, int seen) {
@@ -230,6 +285,70 @@ TEST_F(AlertCellTest, TheCellHidesTheBadgeAndSizesThePictureRow) {
 
     cell->setSelected(true, false);
     EXPECT_TRUE(cell->accessibilityTraits() & uikit::UIAccessibilityTraitSelected);
+}
+
+// Rows of saved searches in a list that sizes its rows to their content, as the alerts list does.
+struct AlertRows final : foundation::NSObject, uikit::UITableViewDataSource, uikit::UITableViewDelegate {
+    std::vector<std::shared_ptr<quelmodal::QMDESNSSubscription>> alerts;
+    long tableViewNumberOfRowsInSection(uikit::UITableView&, long) override { return static_cast<long>(alerts.size()); }
+    std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView& table,
+                                                                           const uikit::IndexPath& path) override {
+        auto cell = cellregistration::dequeueReusableCell<quelmoapp::AlertsTableViewCell>(table, path);
+        quelmoapp::AlertsCellViewModel model(alerts[static_cast<std::size_t>(path.row)]);
+        cell->configureWith(model);
+        return cell;
+    }
+};
+
+TEST_F(AlertCellTest, ARowWithoutListingsCollapsesItsPictureRowAndTheRowShrinksByIt) {
+    quelmoapp::registerAlertsTableViewCellNib();
+    auto rows = std::make_shared<AlertRows>();
+    rows->alerts = {alertWith(2, 1), alertWith(0, 0)};
+    auto table = uikit::UITableView::create({0, 0, 390, 700}, uikit::UITableViewStyle::plain);
+    cellregistration::registerCell<quelmoapp::AlertsTableViewCell>(*table);
+    table->setDataSource(std::weak_ptr<uikit::UITableViewDataSource>(rows));
+    table->setDelegate(std::weak_ptr<uikit::UITableViewDelegate>(rows));
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto withPictures = std::dynamic_pointer_cast<quelmoapp::AlertsTableViewCell>(table->cellForRowAtIndexPath({0, 0}));
+    auto without = std::dynamic_pointer_cast<quelmoapp::AlertsTableViewCell>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(withPictures && without);
+    withPictures->layoutIfNeeded();
+    without->layoutIfNeeded();
+    const auto pictureRow = [](const quelmoapp::AlertsTableViewCell& cell) {
+        return cell.firstImageView.lock()->superview()->frame();
+    };
+    EXPECT_EQ(pictureRow(*withPictures).height(), quelmoapp::AlertsTableViewCell::imagesStackViewHeight);
+    EXPECT_EQ(pictureRow(*without).height(), 0) << "no stored listings, no picture row";
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 0}).height() - table->rectForRowAtIndexPath({0, 1}).height(),
+                     quelmoapp::AlertsTableViewCell::imagesStackViewHeight)
+        << "both rows describe the same search in one line";
+    for (const auto& cell : {withPictures, without}) {
+        const auto content = cell->contentView()->bounds();
+        EXPECT_LE(pictureRow(*cell).maxY(), content.height()) << "the picture row lies within the row";
+        auto description = cell->descriptionLabel.lock();
+        EXPECT_GE(description->frame().minY(), cell->titleLabel.lock()->frame().maxY());
+        EXPECT_GE(description->frame().height(),
+                  std::ceil(description->sizeThatFits({description->frame().width(), 0}).height) - 0.5);
+    }
+}
+
+TEST_F(AlertCellTest, TheBadgeIsAReadableCapsuleBesideTheTitle) {
+    quelmoapp::registerAlertsTableViewCellNib();
+    auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();
+    ASSERT_TRUE(cell);
+    quelmoapp::AlertsCellViewModel model(alertWith(12, 0));
+    cell->configureWith(model);
+    cell->setFrame({0, 0, 390, cell->frame().height()});
+    cell->layoutIfNeeded();
+    auto badge = cell->badgeLabel.lock();
+    ASSERT_FALSE(badge->isHidden());
+    ASSERT_TRUE(badge->backgroundColor());
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark})
+        EXPECT_GE(quelmoapptest::contrastRatio(badge->textColor(), *badge->backgroundColor(), style), 4.5);
+    EXPECT_GE(badge->frame().width(), std::ceil(badge->sizeThatFits({0, 0}).width));
+    EXPECT_LE(cell->titleLabel.lock()->frame().maxX(), badge->frame().minX());
+    EXPECT_LE(badge->frame().maxX(), cell->contentView()->bounds().width() - 16) << "the badge follows the row's width";
 }
 
 TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndLowerCasedRooms) {
@@ -332,6 +451,119 @@ TEST(AccountCells, CallbacksAreOptionalAndTheRowsDoNotHighlight) {
     banner->setupWith("Saved");
     banner->layoutSubviews();
     EXPECT_EQ(banner->frame(), banner->subviews().front()->frame());
+}
+
+TEST(AccountCells, EveryButtonHasATitleThatReadsInBothAppearances) {
+    quelmoapptest::useApplicationMainBundle();
+    quelmoapp::registerAccountAndMenuNibs();
+    struct Case {
+        const char* name;
+        uikit::UIViewPtr content;
+        std::size_t buttons;
+    };
+    auto signIn = cellregistration::loadFromNib<quelmoapp::AccountSignInCell>();
+    auto details = cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>();
+    for (const auto& cell : {std::static_pointer_cast<uikit::UITableViewCell>(signIn),
+                             std::static_pointer_cast<uikit::UITableViewCell>(details)}) {
+        cell->setFrame({0, 0, 390, cell->fittingHeightForWidth(390)});
+        cell->layoutIfNeeded();
+    }
+    for (const auto& c : {Case{"sign-in", signIn->contentView(), 2}, Case{"details", details->contentView(), 1}}) {
+        std::vector<std::shared_ptr<uikit::UIButton>> buttons;
+        for (const auto& sub : c.content->subviews())
+            if (auto button = std::dynamic_pointer_cast<uikit::UIButton>(sub)) buttons.push_back(button);
+        ASSERT_EQ(buttons.size(), c.buttons) << c.name;
+        for (const auto& button : buttons) {
+            const auto title = button->currentTitle().value_or("");
+            EXPECT_FALSE(title.empty()) << c.name;
+            EXPECT_EQ(title.find("more.account."), std::string::npos) << c.name << ": the key has no text: " << title;
+            EXPECT_GE(button->frame().height(), 44) << c.name;
+            const auto behind = button->backgroundColor().value_or(uikit::UIColor::systemBackgroundColor());
+            for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark})
+                EXPECT_GE(quelmoapptest::contrastRatio(button->currentTitleColor(), behind, style), 4.5)
+                    << c.name << " " << title;
+        }
+    }
+}
+
+// The menu and the watchlist size their rows by the rows' content (automatic heights), with cells that
+// need not come from the table's own registration.
+TEST_F(StoreBackedCellTest, EachRowIsAsHighAsItsContentSoNoPartRunsIntoTheNextRow) {
+    quelmoapp::registerAccountAndMenuNibs();
+    quelmoapp::registerQMAFavouritesTableViewCellNib();
+    auto item = newItem();
+    item->setTitle(std::string("Loft in the old town"));
+    item->setPaused(true);
+    auto watchlist = cellregistration::loadFromNib<QMAFavouritesTableViewCell>();
+    ASSERT_TRUE(watchlist);
+    watchlist->configureWith(*item);
+    struct Case {
+        const char* name;
+        std::shared_ptr<uikit::UITableViewCell> cell;
+        uikit::CGFloat height;
+    };
+    for (const auto& [name, cell, height] : {
+             Case{"sign-in", cellregistration::loadFromNib<quelmoapp::AccountSignInCell>(), 68},
+             Case{"account", cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>(), 82},
+             Case{"watchlist", watchlist, 114},
+         }) {
+        ASSERT_TRUE(cell) << name;
+        const auto fitted = cell->fittingHeightForWidth(390);
+        EXPECT_EQ(fitted, height) << name;
+        cell->setFrame({0, 0, 390, fitted});
+        cell->layoutIfNeeded();
+        const auto content = cell->contentView();
+        for (const auto& part : content->subviews()) {
+            if (part->isHidden()) continue;
+            EXPECT_LE(part->frame().maxY(), content->bounds().height()) << name;
+            EXPECT_GT(part->frame().height(), 0) << name;
+        }
+    }
+}
+
+TEST(AccountCells, TheBannerSpansTheTableAndGrowsWithItsMessage) {
+    quelmoapptest::useApplicationMainBundle();
+    quelmoapp::registerAccountAndMenuNibs();
+    auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
+    ASSERT_TRUE(banner);
+    banner->setupWith("Saved");
+    banner->setFrame({0, 0, 390, banner->frame().height()});
+    banner->layoutIfNeeded();
+    const auto oneLine = banner->frame().height();
+    EXPECT_EQ(banner->frame().width(), 390) << "as wide as the table that holds it";
+    EXPECT_EQ(banner->frame(), banner->subviews().front()->frame());
+    banner->setupWith(
+        "Your account has been created. We have sent you an e-mail with a link to confirm "
+        "your address; please open it within the next 24 hours.");
+    banner->layoutIfNeeded();
+    auto body = banner->bodyLabel.lock();
+    EXPECT_GT(banner->frame().height(), oneLine);
+    EXPECT_GE(body->frame().height(), std::ceil(body->sizeThatFits({body->frame().width(), 0}).height));
+    EXPECT_LE(body->frame().maxY(), banner->bounds().height());
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark})
+        EXPECT_GE(
+            quelmoapptest::contrastRatio(body->textColor(), *banner->subviews().front()->backgroundColor(), style),
+            4.5);
+}
+
+TEST(SavedSearchTexts, EveryKindOfPropertyTheFormsOfferHasItsTextInEveryLanguage) {
+    quelmoapptest::useApplicationMainBundle();
+    auto options = foundation::PropertyListSerialization::propertyListWithContentsOfFile(
+        *foundation::Bundle::mainBundle()->pathForResource("choosetypes", "plist"));
+    ASSERT_TRUE(options.ok());
+    for (const char* language : {"en", "de", "fr", "it"}) {
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
+        for (const char* list : {"OptionsRent", "OptionsBuy"}) {
+            for (const auto& option : *options.value()[list].asArray()) {
+                const auto code = option["OptionValue"].stringOr("");
+                // The alert row looks the stored code up; the form shows its label key: both say the same.
+                EXPECT_EQ(foundation::NSLocalizedString(code),
+                          foundation::NSLocalizedString(option["LabelKey"].stringOr("")))
+                    << language << " " << code;
+                EXPECT_NE(foundation::NSLocalizedString(code), code) << language;
+            }
+        }
+    }
 }
 
 TEST(OverrideCell, SwitchesEditTheEntryAndTheRemoteValueIsReadOnce) {

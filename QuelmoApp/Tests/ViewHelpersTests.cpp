@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
@@ -109,6 +112,7 @@ TEST_F(OverlayTest, OneBoxAtATimeAndHideGivesTheKeyWindowBackItsTouches) {
     auto first = QMAOverlayActivityIndicatorView::overlay();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->superview(), other);
+    EXPECT_TRUE(first->floatsOverContent()) << "the box covers the content on purpose";
 
     QMAOverlayActivityIndicatorView::showWith("Loading");
     auto second = QMAOverlayActivityIndicatorView::overlay();
@@ -134,6 +138,41 @@ TEST_F(OverlayTest, OneBoxAtATimeAndHideGivesTheKeyWindowBackItsTouches) {
     window->setUserInteractionEnabled(false);
     QMAOverlayActivityIndicatorView::hide();
     EXPECT_TRUE(window->isUserInteractionEnabled()) << "hide without a box only re-enables the window";
+}
+
+TEST_F(OverlayTest, ALongTextWrapsInsideTheBoxAboveTheIndicator) {
+    for (const char* text : {"Loading", "Standort wird ermittelt…", "Localizzazione…"}) {
+        QMAOverlayActivityIndicatorView::showWith(text);
+        window->layoutIfNeeded();
+        auto box = QMAOverlayActivityIndicatorView::overlay();
+        ASSERT_TRUE(box);
+        std::shared_ptr<uikit::UILabel> label;
+        std::shared_ptr<uikit::UIActivityIndicatorView> indicator;
+        for (const auto& sub : box->subviews()) {
+            if (auto found = std::dynamic_pointer_cast<uikit::UILabel>(sub)) label = found;
+            if (auto found = std::dynamic_pointer_cast<uikit::UIActivityIndicatorView>(sub)) indicator = found;
+        }
+        ASSERT_TRUE(label && indicator);
+        const auto frame = label->frame();
+        EXPECT_GE(frame.minX(), 0) << text;
+        EXPECT_LE(frame.maxX(), box->bounds().width()) << text;
+        EXPECT_LE(frame.maxY(), indicator->frame().minY()) << text;
+        const auto layout = label->currentLayout();
+        ASSERT_FALSE(layout.lines.empty()) << text;
+        EXPECT_FALSE(layout.lines.back().truncated) << text;
+        EXPECT_GE(layout.lines.back().end, std::string(text).size()) << "every word shows: " << text;
+        EXPECT_LE(layout.size.height, frame.height() + 0.5) << text;
+    }
+}
+
+// The texts the application shows in the box read in every language, not as their keys.
+TEST_F(OverlayTest, TheBoxsTextsHaveTheirWordsInEveryLanguage) {
+    for (const char* language : {"en", "de", "fr", "it"}) {
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
+        for (const char* key : {"overlay.activity.uploading", "search.locating"})
+            EXPECT_NE(foundation::NSLocalizedString(key), key) << language;
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
 }
 
 TEST(AspectFitImage, KeepsTheAspectWithinTheTargetSize) {

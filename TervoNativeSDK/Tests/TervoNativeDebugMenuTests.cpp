@@ -176,8 +176,8 @@ TEST(DebugMenuSwitchCell, OnlyTheUsersChangeReachesTheDelegateAndAReusedCellStar
     auto delegate = std::make_shared<RecordingSwitchCellDelegate>();
     cell->setDelegate(delegate);
     ASSERT_TRUE(cell->label() && cell->switcher());
-    EXPECT_EQ(cell->label()->superview(), cell);
-    EXPECT_EQ(cell->switcher()->superview(), cell);
+    EXPECT_EQ(cell->label()->superview(), cell->contentView());
+    EXPECT_EQ(cell->switcher()->superview(), cell->contentView());
 
     cell->setOn(true);
     EXPECT_TRUE(cell->switcher()->isOn());
@@ -198,18 +198,23 @@ TEST(DebugMenuSwitchCell, OnlyTheUsersChangeReachesTheDelegateAndAReusedCellStar
     EXPECT_FALSE(cell->delegate()) << "the delegate is held weakly";
 }
 
-TEST(DebugMenuSwitchCell, TheLabelAndSwitchSitBetweenTheMarginsCentredVertically) {
+TEST(DebugMenuSwitchCell, TheLabelAndSwitchSitBetweenTheContentViewsMarginsCentredVertically) {
     auto cell = tervonativesdk::SwitchCell::create("SwitchCell");
     cell->setFrame({0, 0, 320, 60});
+    auto content = cell->contentView();
+    // Margins of their own tell the content view's from the cell's.
+    cell->setLayoutMargins({0, 2, 0, 2});
+    content->setLayoutMargins({0, 24, 0, 20});
     cell->layoutIfNeeded();
     auto label = cell->label()->frame();
     auto switcher = cell->switcher()->frame();
-    auto margins = cell->layoutMargins();
+    auto margins = content->layoutMargins();
+    const auto middle = content->bounds().size.height / 2;
     EXPECT_DOUBLE_EQ(label.origin.x, margins.left);
-    EXPECT_DOUBLE_EQ(switcher.origin.x + switcher.size.width, 320 - margins.right);
+    EXPECT_DOUBLE_EQ(switcher.origin.x + switcher.size.width, content->bounds().size.width - margins.right);
     EXPECT_DOUBLE_EQ(label.origin.x + label.size.width, switcher.origin.x);
-    EXPECT_DOUBLE_EQ(switcher.origin.y + switcher.size.height / 2, 30);
-    EXPECT_DOUBLE_EQ(label.origin.y + label.size.height / 2, 30);
+    EXPECT_DOUBLE_EQ(switcher.origin.y + switcher.size.height / 2, middle);
+    EXPECT_DOUBLE_EQ(label.origin.y + label.size.height / 2, middle);
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ TEST_F(PickerTest, OnlyTheSelectedRowIsOnAndTappingAnotherRowSelectsIt) {
     EXPECT_EQ(graph->findText("one")->font(), Font::quelmo().body());
     for (const auto& image : graph->findAll(ViewKind::image)) {
         EXPECT_EQ(image->frame().size, (declarativeui::CGSize{22, 22}));
+        // The symbol scales to its square whatever the line height of its font.
+        EXPECT_EQ(image->contentFrame().size, (declarativeui::CGSize{22, 22})) << image->text();
     }
     auto rows = graph->findAll(ViewKind::toggle);
     ASSERT_EQ(rows.size(), 3u);

@@ -59,6 +59,8 @@ void QMAOverlayActivityIndicatorView::show(const uikit::UIViewPtr& target, const
     box->setBackgroundColor(quelmoGrey0());
     box->layer()->setCornerRadius(10);
     box->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The box covers whatever the target shows while it loads.
+    box->setFloatsOverContent(true);
     target->addSubview(box);
     target->bringSubviewToFront(box);
     uikit::NSLayoutConstraint::activateConstraints({
@@ -84,6 +86,10 @@ void QMAOverlayActivityIndicatorView::show(const uikit::UIViewPtr& target, const
         label->setText(*text);
         label->setTextColor(quelmoGrey90());
         label->setFont(uikit::UIFont::boldSystemFontOfSize(20));
+        // A text wider than the box wraps inside it (two lines fit above the indicator).
+        label->setNumberOfLines(0);
+        label->setTextAlignment(uikit::NSTextAlignment::center);
+        label->setPreferredMaxLayoutWidth(180 - 2 * 8);
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         box->addSubview(label);
         uikit::NSLayoutConstraint::activateConstraints({

@@ -16,15 +16,16 @@ void SwitchCell::buildSwitchCellContent() {
     auto switcher = uikit::UISwitch::create();
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     switcher->setTranslatesAutoresizingMaskIntoConstraints(false);
-    addSubview(label);
-    addSubview(switcher);
-    auto margins = layoutMarginsGuide();
+    auto content = contentView();
+    content->addSubview(label);
+    content->addSubview(switcher);
+    auto margins = content->layoutMarginsGuide();
     uikit::NSLayoutConstraint::activateConstraints({
         label->leadingAnchor().constraintEqualTo(margins->leadingAnchor()),
         switcher->trailingAnchor().constraintEqualTo(margins->trailingAnchor()),
         label->trailingAnchor().constraintEqualTo(switcher->leadingAnchor()),
-        label->centerYAnchor().constraintEqualTo(centerYAnchor()),
-        switcher->centerYAnchor().constraintEqualTo(centerYAnchor()),
+        label->centerYAnchor().constraintEqualTo(content->centerYAnchor()),
+        switcher->centerYAnchor().constraintEqualTo(content->centerYAnchor()),
     });
     switcher->addTarget(std::static_pointer_cast<SwitchCell>(shared_from_this()),
                         uikit::selector<&SwitchCell::switchValueChanged>("switchValueChanged"),

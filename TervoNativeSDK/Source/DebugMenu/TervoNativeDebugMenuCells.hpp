@@ -18,8 +18,8 @@ public:
     virtual void switchChangedTo(bool value, SwitchCell& cell) = 0;
 };
 
-/// A label at the leading layout margin and a switch at the trailing one, both centred
-/// vertically; a change of the switch by the user is passed to the delegate.
+/// A label at the content view's leading layout margin and a switch at its trailing one, both
+/// centred vertically; a change of the switch by the user is passed to the delegate.
 class SwitchCell : public uikit::UITableViewCell {
 public:
     /// A cell with its label and switch in place (what the table's registration makes).

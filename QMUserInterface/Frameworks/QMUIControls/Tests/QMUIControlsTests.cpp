@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIFont.hpp"
@@ -139,6 +143,17 @@ TEST(QMUICBadge, DrawsARedCapsuleAtTheTopLeftWhateverItsSize) {
         for (std::size_t y = 2; y < 18; ++y) white = white || image->pixel(x, y)[1] > 200;
     }
     EXPECT_TRUE(white);
+}
+
+// A badge sits over the corner of what it counts; the screen audit must not take that for an overlap.
+TEST(QMUICBadge, FloatsOverWhatItMarksHoweverItIsMade) {
+    uikit::UICoder coder(nullptr, std::nullopt, std::nullopt, CGRect{0, 0, 30, 20});
+    const std::vector<std::pair<const char*, std::shared_ptr<QMUICBadge>>> badges = {
+        {"default", std::make_shared<QMUICBadge>()},
+        {"frame", QMUICBadge::create(CGRect{0, 0, 30, 20})},
+        {"interface file", std::make_shared<QMUICBadge>(coder)},
+    };
+    for (const auto& [made, badge] : badges) EXPECT_TRUE(badge->floatsOverContent()) << made;
 }
 
 TEST(UIWindowAdditions, WithoutAKeyWindowTheApplicationsStatusBarCounts) {

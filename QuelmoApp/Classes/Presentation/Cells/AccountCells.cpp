@@ -1,9 +1,17 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIButton+QMUILocalization.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/QMDRemoteConfigOverrideEntry.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 
@@ -38,11 +46,25 @@ void AccountDetailsCell::actionEditProfile() {
 
 void AccountSuccessView::setupWith(const std::string& message) {
     if (auto label = bodyLabel.lock()) label->setText(message);
+    setNeedsLayout();
 }
 
 void AccountSuccessView::layoutSubviews() {
     UIView::layoutSubviews();
-    if (!subviews().empty()) setFrame(subviews().front()->frame());
+    if (subviews().empty()) return;
+    // The content spans the banner's width and is as tall as its message needs.
+    const auto& content = subviews().front();
+    if (auto label = bodyLabel.lock(); label && label->superview() == content) {
+        const auto insets = safeAreaInsets();
+        const auto left = std::max<uikit::CGFloat>(16, insets.left + 16);
+        const auto width =
+            std::max<uikit::CGFloat>(0, bounds().width() - left - std::max<uikit::CGFloat>(16, insets.right + 16));
+        const auto height = label->text() && !label->text()->empty() ? std::ceil(label->sizeThatFits({width, 0}).height)
+                                                                     : uikit::CGFloat(0);
+        label->setFrame({left, 12, width, height});
+        content->setFrame({0, 0, bounds().width(), height + 24});
+    }
+    setFrame(content->frame());
 }
 
 void QMARemoteConfigOverrideBooleanEntryCell::configureWithRepresentedObject(
@@ -71,17 +93,69 @@ void QMARemoteConfigOverrideBooleanEntryCell::activeSwitchAction() {
 namespace {
 using NibObjects = std::vector<std::shared_ptr<foundation::NSObject>>;
 
-std::shared_ptr<uikit::UIButton> accountNibButton(const uikit::UIViewPtr& parent, uikit::CGRect frame) {
-    auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    button->setFrame(frame);
+// The rows' side margin and the height of their buttons, at least a finger's width.
+constexpr uikit::CGFloat accountRowMargin = 16;
+constexpr uikit::CGFloat accountButtonHeight = 44;
+constexpr uikit::CGFloat accountNibWidth = 375;
+
+enum class AccountButtonStyle { filled, outlined, link };
+
+// Placed by constraints.
+std::shared_ptr<uikit::UIButton> accountNibButton(const uikit::UIViewPtr& parent, std::string_view titleKey,
+                                                  AccountButtonStyle style) {
+    auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::custom);
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
+    qmuibase::setStringId(*button, titleKey);
+    button->titleLabel()->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
+    switch (style) {
+        case AccountButtonStyle::filled:
+            button->setBackgroundColor(quelmoMagenta50CTA());
+            button->setTitleColor(quelmoWhiteCTA(), uikit::UIControlStateNormal);
+            button->layer()->setCornerRadius(4);
+            break;
+        case AccountButtonStyle::outlined:
+            button->setBackgroundColor(quelmoBlue0());
+            button->setTitleColor(quelmoBlue60(), uikit::UIControlStateNormal);
+            button->layer()->setCornerRadius(4);
+            break;
+        case AccountButtonStyle::link:
+            button->setTitleColor(quelmoBlue60(), uikit::UIControlStateNormal);
+            button->setContentHorizontalAlignment(uikit::UIControlContentHorizontalAlignment::leading);
+            break;
+    }
     parent->addSubview(button);
     return button;
 }
 
+std::shared_ptr<uikit::UILabel> accountNibLabel(uikit::CGRect frame, uikit::UIFontTextStyle style,
+                                                const uikit::UIColor& color, long lines = 1) {
+    auto label = std::make_shared<uikit::UILabel>(frame);
+    label->setFont(uikit::UIFont::preferredFontForTextStyle(style));
+    label->setTextColor(color);
+    label->setNumberOfLines(lines);
+    label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    return label;
+}
+
 NibObjects buildAccountSignInCellNib(const std::shared_ptr<foundation::NSObject>&) {
     auto cell = std::make_shared<AccountSignInCell>("AccountSignInCell");
-    auto signIn = accountNibButton(cell->contentView(), {16, 8, 160, 44});
-    auto signUp = accountNibButton(cell->contentView(), {199, 8, 160, 44});
+    cell->setFrame({0, 0, accountNibWidth, accountButtonHeight + 2 * 12});
+    auto content = cell->contentView();
+    auto signIn = accountNibButton(content, "more.account.signin.button", AccountButtonStyle::filled);
+    auto signUp = accountNibButton(content, "more.account.signup.button", AccountButtonStyle::outlined);
+    // Two buttons side by side, each half the row; they give the row its height, as the menu sizes its rows
+    // by their content.
+    uikit::NSLayoutConstraint::activateConstraints({
+        signIn->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        signIn->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+        signIn->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        signIn->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
+        signUp->leadingAnchor().constraintEqualTo(signIn->trailingAnchor(), 12),
+        signUp->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        signUp->topAnchor().constraintEqualTo(signIn->topAnchor()),
+        signUp->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        signUp->widthAnchor().constraintEqualTo(signIn->widthAnchor()),
+    });
     signIn->addTarget(cell, uikit::selector<&AccountSignInCell::actionSignIn>("actionSignIn"),
                       uikit::UIControlEventTouchUpInside);
     signUp->addTarget(cell, uikit::selector<&AccountSignInCell::actionSignUp>("actionSignUp"),
@@ -91,9 +165,26 @@ NibObjects buildAccountSignInCellNib(const std::shared_ptr<foundation::NSObject>
 
 NibObjects buildAccountDetailsCellNib(const std::shared_ptr<foundation::NSObject>&) {
     auto cell = std::make_shared<AccountDetailsCell>("AccountDetailsCell");
-    auto email = std::make_shared<QMLabel>(uikit::CGRect{16, 8, 343, 20});
-    cell->contentView()->addSubview(email);
-    auto view = accountNibButton(cell->contentView(), {16, 32, 200, 36});
+    cell->setFrame({0, 0, accountNibWidth, 12 + 22 + accountButtonHeight + 4});
+    auto content = cell->contentView();
+    auto email = std::make_shared<QMLabel>(uikit::CGRect{});
+    email->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
+    email->setTextColor(quelmoGrey90());
+    content->addSubview(email);
+    auto view = accountNibButton(content, "more.account.view.button", AccountButtonStyle::link);
+    // The address above its link; the two give the row its height.
+    email->setTranslatesAutoresizingMaskIntoConstraints(false);
+    uikit::NSLayoutConstraint::activateConstraints({
+        email->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        email->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        email->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+        email->heightAnchor().constraintEqualToConstant(22),
+        view->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        view->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        view->topAnchor().constraintEqualTo(email->bottomAnchor()),
+        view->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        view->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -4),
+    });
     view->addTarget(cell, uikit::selector<&AccountDetailsCell::actionEditProfile>("actionEditProfile"),
                     uikit::UIControlEventTouchUpInside);
     cell->emailLabel = email;
@@ -101,10 +192,12 @@ NibObjects buildAccountDetailsCellNib(const std::shared_ptr<foundation::NSObject
 }
 
 NibObjects buildAccountSuccessViewNib(const std::shared_ptr<foundation::NSObject>&) {
-    auto view = std::make_shared<AccountSuccessView>(uikit::CGRect{0, 0, 375, 10});
-    auto content = uikit::UIView::create(uikit::CGRect{0, 0, 375, 64});
-    auto body = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 12, 343, 40});
-    body->setNumberOfLines(0);
+    auto view = std::make_shared<AccountSuccessView>(uikit::CGRect{0, 0, accountNibWidth, 64});
+    auto content = uikit::UIView::create(uikit::CGRect{0, 0, accountNibWidth, 64});
+    content->setBackgroundColor(quelmoGreen0());
+    content->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    auto body = accountNibLabel({accountRowMargin, 12, accountNibWidth - 2 * accountRowMargin, 40},
+                                uikit::UIFontTextStyle::subheadline, quelmoGreen90(), 0);
     content->addSubview(body);
     view->addSubview(content);
     view->bodyLabel = body;
@@ -112,9 +205,10 @@ NibObjects buildAccountSuccessViewNib(const std::shared_ptr<foundation::NSObject
 }
 
 NibObjects buildSubmenuSectionHeaderNib(const std::shared_ptr<foundation::NSObject>&) {
-    auto view = std::make_shared<QMASubmenuSectionHeaderView>(uikit::CGRect{0, 0, 375, 56});
-    auto header = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 8, 343, 20});
-    auto info = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 30, 343, 18});
+    auto view = std::make_shared<QMASubmenuSectionHeaderView>(uikit::CGRect{0, 0, accountNibWidth, 60});
+    const auto width = accountNibWidth - 2 * accountRowMargin;
+    auto header = accountNibLabel({accountRowMargin, 12, width, 22}, uikit::UIFontTextStyle::headline, quelmoGrey90());
+    auto info = accountNibLabel({accountRowMargin, 36, width, 18}, uikit::UIFontTextStyle::footnote, quelmoGrey60());
     view->addSubview(header);
     view->addSubview(info);
     view->headerLabel = header;
@@ -125,14 +219,21 @@ NibObjects buildSubmenuSectionHeaderNib(const std::shared_ptr<foundation::NSObje
 NibObjects buildOverrideEntryCellNib(const std::shared_ptr<foundation::NSObject>&) {
     using Cell = QMARemoteConfigOverrideBooleanEntryCell;
     auto cell = std::make_shared<Cell>(std::string(Cell::kCellIdentifier));
-    cell->setFrame(uikit::CGRect{0, 0, 375, Cell::kRowHeight});
+    cell->setFrame(uikit::CGRect{0, 0, accountNibWidth, Cell::kRowHeight});
     auto content = cell->contentView();
-    auto name = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 8, 240, 20});
-    auto remote = std::make_shared<uikit::UILabel>(uikit::CGRect{300, 8, 59, 20});
-    auto active = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 44, 80, 20});
+    const auto trailing = accountNibWidth - accountRowMargin;
+    auto name = accountNibLabel({accountRowMargin, 8, trailing - 51 - 8 - accountRowMargin, 22},
+                                uikit::UIFontTextStyle::body, quelmoGrey90());
+    name->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingMiddle);
+    auto remote = accountNibLabel({trailing - 51, 8, 51, 22}, uikit::UIFontTextStyle::body, quelmoGrey60());
+    remote->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
+    remote->setTextAlignment(uikit::NSTextAlignment::right);
+    auto active = accountNibLabel({accountRowMargin, 44, 80, 22}, uikit::UIFontTextStyle::subheadline, quelmoGrey60());
+    active->setAutoresizingMask(uikit::UIViewAutoresizingNone);
     active->setText("Active");
-    auto activeSwitch = std::make_shared<uikit::UISwitch>(uikit::CGRect{100, 40, 51, 31});
-    auto valueSwitch = std::make_shared<uikit::UISwitch>(uikit::CGRect{300, 40, 51, 31});
+    auto activeSwitch = std::make_shared<uikit::UISwitch>(uikit::CGRect{accountRowMargin + 88, 40, 51, 31});
+    auto valueSwitch = std::make_shared<uikit::UISwitch>(uikit::CGRect{trailing - 51, 40, 51, 31});
+    valueSwitch->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     for (const uikit::UIViewPtr& view :
          std::initializer_list<uikit::UIViewPtr>{name, remote, active, activeSwitch, valueSwitch})
         content->addSubview(view);

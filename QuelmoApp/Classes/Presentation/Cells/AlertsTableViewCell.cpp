@@ -7,8 +7,11 @@
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIButton+QMUILocalization.hpp"
 #include "QuelmoApp/Categories/QMDESearchParameter+SubscriptionTexts.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -118,33 +121,88 @@ void QMASearchParameterCell::deleteAction() {
     if (auto target = delegate.lock()) target->cellDidPressDelete(*this);
 }
 
+namespace {
+constexpr uikit::CGFloat alertNibWidth = 375;
+constexpr uikit::CGFloat alertRowMargin = 16;
+
+std::shared_ptr<uikit::UILabel> alertNibLabel(const uikit::UIViewPtr& parent, uikit::CGRect frame,
+                                              uikit::UIFontTextStyle style, const uikit::UIColor& color,
+                                              unsigned autoresizing, long lines = 1) {
+    auto label = std::make_shared<uikit::UILabel>(frame);
+    label->setFont(uikit::UIFont::preferredFontForTextStyle(style));
+    label->setTextColor(color);
+    label->setNumberOfLines(lines);
+    label->setAutoresizingMask(autoresizing);
+    parent->addSubview(label);
+    return label;
+}
+}  // namespace
+
 void registerAlertsTableViewCellNib() {
     uikit::UINib::registerNib(
         foundation::Bundle::mainBundle()->bundlePath(), "AlertsTableViewCell",
         [](const std::shared_ptr<foundation::NSObject>&) -> std::vector<std::shared_ptr<foundation::NSObject>> {
             auto cell = std::make_shared<AlertsTableViewCell>("AlertsTableViewCell");
-            cell->setFrame(uikit::CGRect{0, 0, 375, 140});
+            cell->setFrame(uikit::CGRect{0, 0, alertNibWidth, 154});
             auto content = cell->contentView();
-            auto label = [&content](uikit::CGRect frame) {
-                auto made = std::make_shared<uikit::UILabel>(frame);
-                content->addSubview(made);
-                return made;
-            };
-            cell->titleLabel = label({16, 8, 300, 20});
-            cell->descriptionLabel = label({16, 32, 343, 36});
-            cell->badgeLabel = label({320, 8, 39, 20});
-            auto pictures = uikit::UIView::create(uikit::CGRect{16, 72, 343, 60});
+            const auto width = alertNibWidth - 2 * alertRowMargin;
+            constexpr uikit::CGFloat badgeWidth = 40;
+            auto title = alertNibLabel(content, {alertRowMargin, 12, width - badgeWidth - 8, 22},
+                                       uikit::UIFontTextStyle::headline, quelmoGrey90(), uikit::UIViewAutoresizingNone);
+            // The count of unseen listings: white on the brand colour, a capsule at the trailing edge.
+            auto badge =
+                alertNibLabel(content, {alertNibWidth - alertRowMargin - badgeWidth, 12, badgeWidth, 22},
+                              uikit::UIFontTextStyle::footnote, quelmoWhiteCTA(), uikit::UIViewAutoresizingNone);
+            badge->setFont(uikit::UIFont::boldSystemFontOfSize(badge->font()->pointSize()));
+            badge->setTextAlignment(uikit::NSTextAlignment::center);
+            badge->setBackgroundColor(quelmoMagenta50CTA());
+            badge->layer()->setCornerRadius(11);
+            badge->setClipsToBounds(true);
+            auto description =
+                alertNibLabel(content, {alertRowMargin, 38, width, 40}, uikit::UIFontTextStyle::subheadline,
+                              quelmoGrey60(), uikit::UIViewAutoresizingNone, 2);
+            description->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingTail);
+            auto pictures = uikit::UIView::create(uikit::CGRect{alertRowMargin, 82, width, 60});
+            pictures->setClipsToBounds(true);
             content->addSubview(pictures);
             std::shared_ptr<uikit::UIImageView> views[3];
             for (int i = 0; i < 3; ++i) {
-                views[i] = std::make_shared<uikit::UIImageView>(uikit::CGRect{i * 84.0, 0, 80, 60});
+                views[i] = std::make_shared<uikit::UIImageView>(uikit::CGRect{i * 88.0, 0, 80, 60});
+                views[i]->setContentMode(uikit::UIViewContentMode::scaleAspectFill);
+                views[i]->setClipsToBounds(true);
+                views[i]->setBackgroundColor(quelmoGrey20());
+                views[i]->layer()->setCornerRadius(4);
                 pictures->addSubview(views[i]);
             }
-            auto more = std::make_shared<uikit::UILabel>(uikit::CGRect{256, 20, 80, 20});
-            pictures->addSubview(more);
+            auto more = alertNibLabel(pictures, {3 * 88.0, 0, 64, 60}, uikit::UIFontTextStyle::headline, quelmoGrey90(),
+                                      uikit::UIViewAutoresizingNone);
+            // One chain from the top to the bottom of the row: the picture row's height constraint
+            // (60 or 0) decides the row's height.
+            for (const uikit::UIViewPtr& view :
+                 std::initializer_list<uikit::UIViewPtr>{title, badge, description, pictures})
+                view->setTranslatesAutoresizingMaskIntoConstraints(false);
             auto height =
                 pictures->heightAnchor().constraintEqualToConstant(AlertsTableViewCell::imagesStackViewHeight);
-            height->setActive(true);
+            uikit::NSLayoutConstraint::activateConstraints({
+                title->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+                title->leadingAnchor().constraintEqualTo(content->leadingAnchor(), alertRowMargin),
+                title->trailingAnchor().constraintEqualTo(badge->leadingAnchor(), -8),
+                badge->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+                badge->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -alertRowMargin),
+                badge->widthAnchor().constraintEqualToConstant(badgeWidth),
+                badge->heightAnchor().constraintEqualToConstant(22),
+                description->topAnchor().constraintEqualTo(title->bottomAnchor(), 4),
+                description->leadingAnchor().constraintEqualTo(content->leadingAnchor(), alertRowMargin),
+                description->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -alertRowMargin),
+                pictures->topAnchor().constraintEqualTo(description->bottomAnchor(), 4),
+                pictures->leadingAnchor().constraintEqualTo(content->leadingAnchor(), alertRowMargin),
+                pictures->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -alertRowMargin),
+                height,
+                pictures->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
+            });
+            cell->titleLabel = title;
+            cell->badgeLabel = badge;
+            cell->descriptionLabel = description;
             cell->firstImageView = views[0];
             cell->secondImageView = views[1];
             cell->thirdImageView = views[2];
@@ -156,24 +214,48 @@ void registerAlertsTableViewCellNib() {
 
 std::shared_ptr<QMASearchParameterCell> makeSearchParameterCell() {
     auto cell = std::make_shared<QMASearchParameterCell>("SearchParameterCell");
+    cell->setFrame(uikit::CGRect{0, 0, alertNibWidth, 212});
+    cell->setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
     auto content = cell->contentView();
-    auto label = [&content](double y) {
-        auto made = std::make_shared<uikit::UILabel>(uikit::CGRect{16, y, 343, 18});
-        content->addSubview(made);
-        return made;
-    };
-    cell->titleLabel = label(4);
-    cell->titleValue = label(24);
-    cell->objectTypeValue = label(44);
-    cell->paramValue1 = label(64);
-    cell->paramLabel2 = label(84);
-    cell->paramValue2 = label(104);
-    cell->paramLabel3 = label(124);
-    cell->paramValue3 = label(144);
+    const auto width = alertNibWidth - 2 * alertRowMargin;
+    const auto flexible = uikit::UIViewAutoresizingFlexibleWidth;
+    cell->titleLabel = alertNibLabel(content, {alertRowMargin, 12, width, 18}, uikit::UIFontTextStyle::footnote,
+                                     quelmoGrey60(), flexible);
+    cell->titleValue = alertNibLabel(content, {alertRowMargin, 32, width, 22}, uikit::UIFontTextStyle::headline,
+                                     quelmoGrey90(), flexible);
+    cell->objectTypeValue = alertNibLabel(content, {alertRowMargin, 56, width, 20}, uikit::UIFontTextStyle::subheadline,
+                                          quelmoGrey90(), flexible);
+    cell->paramValue1 = alertNibLabel(content, {alertRowMargin, 78, width, 20}, uikit::UIFontTextStyle::subheadline,
+                                      quelmoGrey90(), flexible);
+    // Price and rooms: the criterion's name at the leading edge, its range at the trailing edge.
+    constexpr uikit::CGFloat nameWidth = 120;
+    const uikit::CGRect names[] = {{alertRowMargin, 100, nameWidth, 20}, {alertRowMargin, 122, nameWidth, 20}};
+    const uikit::CGRect values[] = {{alertRowMargin + nameWidth + 8, 100, width - nameWidth - 8, 20},
+                                    {alertRowMargin + nameWidth + 8, 122, width - nameWidth - 8, 20}};
+    std::shared_ptr<uikit::UILabel> nameLabels[2], valueLabels[2];
+    for (int i = 0; i < 2; ++i) {
+        nameLabels[i] = alertNibLabel(content, names[i], uikit::UIFontTextStyle::subheadline, quelmoGrey60(),
+                                      uikit::UIViewAutoresizingNone);
+        valueLabels[i] =
+            alertNibLabel(content, values[i], uikit::UIFontTextStyle::subheadline, quelmoGrey90(), flexible);
+        valueLabels[i]->setTextAlignment(uikit::NSTextAlignment::right);
+    }
+    cell->paramLabel2 = nameLabels[0];
+    cell->paramValue2 = valueLabels[0];
+    cell->paramLabel3 = nameLabels[1];
+    cell->paramValue3 = valueLabels[1];
+    constexpr uikit::CGFloat deleteWidth = 120;
     auto subscribe = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    subscribe->setFrame(uikit::CGRect{16, 168, 200, 36});
+    subscribe->setFrame(uikit::CGRect{alertRowMargin, 154, width - deleteWidth - 8, 44});
+    subscribe->setAutoresizingMask(flexible);
+    subscribe->titleLabel()->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
+    subscribe->layer()->setCornerRadius(4);
     auto remove = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    remove->setFrame(uikit::CGRect{230, 168, 129, 36});
+    remove->setFrame(uikit::CGRect{alertNibWidth - alertRowMargin - deleteWidth, 154, deleteWidth, 44});
+    remove->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
+    qmuibase::setStringId(*remove, "button.delete");
+    remove->setTitleColor(quelmoOrange90(), uikit::UIControlStateNormal);
+    remove->titleLabel()->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
     content->addSubview(subscribe);
     content->addSubview(remove);
     subscribe->addTarget(cell, uikit::selector<&QMASearchParameterCell::subscribeAction>("subscribeAction:"),

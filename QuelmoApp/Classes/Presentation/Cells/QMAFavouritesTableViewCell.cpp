@@ -1,5 +1,6 @@
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -8,9 +9,13 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NumberFormatter.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
 
@@ -109,6 +114,7 @@ void QMAFavouritesTableViewCell::configureWith(const quelmodal::QMDEItem& item) 
     }
 
     favouritesOutlet(availabilityStackView)->setHidden(!item.isOffline());
+    setNeedsLayout();
 }
 
 void QMAFavouritesTableViewCell::setSelected(bool selected, bool animated) {
@@ -134,34 +140,121 @@ void QMAFavouritesTableViewCell::setHighlighted(bool highlighted, bool animated)
     marker->setBackgroundColor(colour);
 }
 
+namespace {
+constexpr uikit::CGFloat favouritesNibWidth = 375;
+constexpr uikit::CGFloat favouritesMargin = 16;
+constexpr uikit::CGFloat favouritesTextX = 132;
+constexpr uikit::CGFloat favouritesFactsY = 37;
+constexpr uikit::CGFloat favouritesMarkersY = 84;
+constexpr uikit::CGFloat favouritesMarkerHeight = 22;
+
+std::shared_ptr<uikit::UILabel> favouritesNibLabel(uikit::CGRect frame, uikit::UIFontTextStyle style,
+                                                   const uikit::UIColor& color) {
+    auto label = std::make_shared<uikit::UILabel>(frame);
+    label->setFont(uikit::UIFont::preferredFontForTextStyle(style));
+    label->setTextColor(color);
+    return label;
+}
+
+uikit::CGFloat favouritesTextWidth(const uikit::UILabel& label) {
+    if (!label.text() || label.text()->empty()) return 0;
+    return std::ceil(label.sizeThatFits({0, 0}).width);
+}
+}  // namespace
+
+void QMAFavouritesTableViewCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    auto content = contentView();
+    const auto right = content->bounds().width() - favouritesMargin;
+    auto x = favouritesTextX;
+    // Each shown piece takes its text's width while room is left; the last one shown is cut short.
+    const auto place = [&x, right](const std::shared_ptr<uikit::UIView>& view, uikit::CGFloat width, uikit::CGFloat y,
+                                   uikit::CGFloat height, uikit::CGFloat gap) {
+        if (!view || view->isHidden() || width <= 0) return;
+        const auto shown = std::max<uikit::CGFloat>(0, std::min(width, right - x));
+        view->setFrame({x, y, shown, height});
+        x += shown + gap;
+    };
+    for (const auto& outlet : {priceLabel, firstSeparatorLabel, roomsLabel, secondSeparatorLabel, sizeLabel}) {
+        auto label = outlet.lock();
+        if (label) place(label, favouritesTextWidth(*label), favouritesFactsY, 20, 3);
+    }
+    x = favouritesTextX;
+    auto paused = pausedLabelContainerView.lock();
+    if (paused && !paused->subviews().empty()) {
+        if (auto text = std::dynamic_pointer_cast<uikit::UILabel>(paused->subviews().front())) {
+            const auto width = favouritesTextWidth(*text);
+            text->setFrame({6, 0, width, favouritesMarkerHeight});
+            place(paused, width + 12, favouritesMarkersY, favouritesMarkerHeight, 6);
+        }
+    }
+    auto availability = availabilityStackView.lock();
+    auto notAvailable = notAvailableLabel.lock();
+    if (availability && notAvailable)
+        place(availability, favouritesTextWidth(*notAvailable) + 12, favouritesMarkersY, favouritesMarkerHeight, 6);
+}
+
 void registerQMAFavouritesTableViewCellNib() {
     uikit::UINib::registerNib(
         foundation::Bundle::mainBundle()->bundlePath(), "QMAFavouritesTableViewCell",
         [](const std::shared_ptr<foundation::NSObject>&) -> std::vector<std::shared_ptr<foundation::NSObject>> {
             auto cell = std::make_shared<QMAFavouritesTableViewCell>("QMAFavouritesTableViewCell");
-            cell->setFrame(uikit::CGRect{0, 0, 375, 112});
+            cell->setFrame(uikit::CGRect{0, 0, favouritesNibWidth, 114});
             auto content = cell->contentView();
-            auto picture = std::make_shared<uikit::UIImageView>(uikit::CGRect{16, 12, 120, 88});
-            auto label = [&content](uikit::CGRect frame) {
-                auto made = std::make_shared<uikit::UILabel>(frame);
-                content->addSubview(made);
-                return made;
-            };
+            auto picture = std::make_shared<uikit::UIImageView>(uikit::CGRect{favouritesMargin, 12, 104, 90});
+            picture->setClipsToBounds(true);
+            picture->setBackgroundColor(quelmoGrey0());
+            picture->layer()->setCornerRadius(4);
             content->addSubview(picture);
-            auto title = label({148, 12, 211, 20});
-            auto price = label({148, 36, 90, 18});
-            auto first = label({240, 36, 8, 18});
-            first->setText("·");
-            auto rooms = label({250, 36, 50, 18});
-            auto second = label({302, 36, 8, 18});
-            second->setText("·");
-            auto size = label({312, 36, 47, 18});
-            auto address = label({148, 58, 211, 18});
-            auto paused = uikit::UIView::create(uikit::CGRect{148, 80, 80, 20});
-            paused->setBackgroundColor(uikit::UIColor::lightGrayColor());
+            // The picture gives the row its height, as the watchlist sizes its rows by their content.
+            picture->setTranslatesAutoresizingMaskIntoConstraints(false);
+            uikit::NSLayoutConstraint::activateConstraints({
+                picture->leadingAnchor().constraintEqualTo(content->leadingAnchor(), favouritesMargin),
+                picture->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+                picture->widthAnchor().constraintEqualToConstant(104),
+                picture->heightAnchor().constraintEqualToConstant(90),
+                picture->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
+            });
+            const auto textWidth = favouritesNibWidth - favouritesTextX - favouritesMargin;
+            auto title = favouritesNibLabel({favouritesTextX, 12, textWidth, 22}, uikit::UIFontTextStyle::headline,
+                                            quelmoGrey90());
+            title->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+            auto fact = [](const char* text) {
+                auto label = favouritesNibLabel({favouritesTextX, favouritesFactsY, 0, 20},
+                                                uikit::UIFontTextStyle::footnote, quelmoGrey90());
+                if (text) label->setText(std::string(text));
+                return label;
+            };
+            auto price = fact(nullptr);
+            price->setFont(uikit::UIFont::boldSystemFontOfSize(price->font()->pointSize()));
+            auto first = fact("·");
+            auto rooms = fact(nullptr);
+            auto second = fact("·");
+            auto size = fact(nullptr);
+            auto address = favouritesNibLabel({favouritesTextX, 60, textWidth, 20}, uikit::UIFontTextStyle::subheadline,
+                                              quelmoGrey60());
+            address->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+            for (const uikit::UIViewPtr& view :
+                 std::initializer_list<uikit::UIViewPtr>{title, price, first, rooms, second, size, address})
+                content->addSubview(view);
+            // The markers: dark text on a light tint of their colour, a small rounded box each.
+            auto paused =
+                uikit::UIView::create(uikit::CGRect{favouritesTextX, favouritesMarkersY, 80, favouritesMarkerHeight});
+            paused->setBackgroundColor(quelmoBlue0());
+            paused->layer()->setCornerRadius(4);
+            auto pausedText = favouritesNibLabel({6, 0, 68, favouritesMarkerHeight}, uikit::UIFontTextStyle::footnote,
+                                                 quelmoBlue90());
+            pausedText->setText(foundation::NSLocalizedString("listing.detail.paused.title"));
+            paused->addSubview(pausedText);
             content->addSubview(paused);
-            auto availability = std::make_shared<uikit::UIStackView>(uikit::CGRect{236, 80, 123, 20});
-            auto notAvailable = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 123, 20});
+            auto availability = std::make_shared<uikit::UIStackView>(
+                uikit::CGRect{favouritesTextX + 88, favouritesMarkersY, 123, favouritesMarkerHeight});
+            availability->setBackgroundColor(quelmoOrange0());
+            availability->layer()->setCornerRadius(4);
+            availability->setLayoutMargins({0, 6, 0, 6});
+            availability->setLayoutMarginsRelativeArrangement(true);
+            auto notAvailable = favouritesNibLabel({0, 0, 111, favouritesMarkerHeight},
+                                                   uikit::UIFontTextStyle::footnote, quelmoOrange90());
             availability->addArrangedSubview(notAvailable);
             content->addSubview(availability);
             cell->pictureImageView = picture;

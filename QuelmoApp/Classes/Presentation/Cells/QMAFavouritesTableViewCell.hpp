@@ -34,6 +34,9 @@ public:
     void configureWith(const quelmodal::QMDEItem& item);
     void setSelected(bool selected, bool animated = false) override;
     void setHighlighted(bool highlighted, bool animated = false) override;
+    /// Lines up the price, rooms and size texts with the separators that show,
+    /// and the markers that show, each as wide as its text.
+    void layoutSubviews() override;
 
     std::weak_ptr<uikit::UIImageView> pictureImageView;
     std::weak_ptr<uikit::UILabel> titleLabel;

@@ -1,9 +1,13 @@
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIButton+QMUILocalization.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
@@ -48,6 +52,7 @@ void QMATableHeaderFooterView::setState(State state) {
             button->setHidden(false);
             break;
     }
+    setNeedsLayout();
 }
 
 void QMATableHeaderFooterView::setTypeState(Type type, State state) {
@@ -74,6 +79,27 @@ void QMATableHeaderFooterView::addSelectAllButtonTarget(const std::shared_ptr<fo
                       uikit::UIControlEventTouchUpInside);
 }
 
+void QMATableHeaderFooterView::layoutSubviews() {
+    UITableViewHeaderFooterView::layoutSubviews();
+    auto title = titleLabel.lock();
+    auto button = selectAllButton.lock();
+    if (!title || !button) return;
+    const auto bounds = contentView()->bounds();
+    constexpr uikit::CGFloat margin = 16;
+    constexpr uikit::CGFloat spacing = 8;
+    auto right = bounds.width() - margin;
+    if (!button->isHidden()) {
+        // The button takes what its title needs; a title that no longer fits beside it wraps onto
+        // its second line, keeping at least a quarter of the row, and the button's title shrinks.
+        const auto room = std::max<uikit::CGFloat>(0, right - margin - spacing);
+        const auto titleFloor = std::min(std::ceil(title->sizeThatFits({0, 0}).width), room / 4);
+        const auto width = std::min(std::ceil(button->sizeThatFits({0, 0}).width), room - titleFloor);
+        button->setFrame({right - width, 0, width, bounds.height()});
+        right -= width + spacing;
+    }
+    title->setFrame({margin, 0, std::max<uikit::CGFloat>(0, right - margin), bounds.height()});
+}
+
 void QMATableHeaderFooterView::selectAllButtonToggled() {
     switch (state_) {
         case State::notEditing:
@@ -95,9 +121,21 @@ void registerQMATableHeaderFooterViewNib() {
                                  uikit::CGRect{0, 0, 375, 44});
             auto header = std::make_shared<QMATableHeaderFooterView>(coder);
             auto background = uikit::UIView::create(uikit::CGRect{0, 0, 375, 44});
-            auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 12, 200, 20});
+            background->setBackgroundColor(quelmoGrey0());
+            background->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
+                                            uikit::UIViewAutoresizingFlexibleHeight);
+            auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 0, 200, 44});
+            title->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::subheadline));
+            title->setTextColor(quelmoGrey60());
+            title->setNumberOfLines(2);
             auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-            button->setFrame(uikit::CGRect{216, 7, 143, 30});
+            button->setFrame(uikit::CGRect{216, 0, 143, 44});
+            button->titleLabel()->setFont(
+                uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::subheadline));
+            button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+            button->titleLabel()->setMinimumScaleFactor(0.75);
+            button->setTitleColor(quelmoBlue60(), uikit::UIControlStateNormal);
+            button->setHidden(true);
             header->contentView()->addSubview(background);
             header->contentView()->addSubview(title);
             header->contentView()->addSubview(button);

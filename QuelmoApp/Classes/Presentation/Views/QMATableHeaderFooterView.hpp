@@ -33,6 +33,8 @@ public:
                                   const std::optional<uikit::Selector>& action, unsigned long events);
     /// The header's own action: select all ↔ unselect all.
     void selectAllButtonToggled();
+    /// The button as wide as its title at the trailing edge; the title takes what is left.
+    void layoutSubviews() override;
 
     std::weak_ptr<uikit::UILabel> titleLabel;
     std::weak_ptr<uikit::UIButton> selectAllButton;

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
@@ -27,26 +28,56 @@ struct SellerLeadAnswerRow {
     std::shared_ptr<uikit::UIImageView> checkmark;
 };
 
+// Each row is a finger's height; the prompt's column is inset like the form's rows.
+constexpr uikit::CGFloat sellerLeadRowHeight = 44;
+constexpr uikit::CGFloat sellerLeadMargin = 16;
+constexpr uikit::CGFloat sellerLeadNibWidth = 375;
+
+std::shared_ptr<uikit::UILabel> makeSellerLeadLabel(std::string_view textKey, uikit::UIFontTextStyle style,
+                                                    const uikit::UIColor& color) {
+    auto label = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 311, sellerLeadRowHeight});
+    label->setText(sellerLeadViewText(textKey));
+    label->setFont(uikit::UIFont::preferredFontForTextStyle(style));
+    label->setTextColor(color);
+    return label;
+}
+
+std::shared_ptr<uikit::UIStackView> makeSellerLeadRowStack() {
+    auto stack = std::make_shared<uikit::UIStackView>(uikit::CGRect{0, 0, 343, sellerLeadRowHeight});
+    stack->setAxis(uikit::UILayoutConstraintAxis::horizontal);
+    stack->setAlignment(uikit::UIStackViewAlignment::center);
+    stack->setSpacing(8);
+    stack->heightAnchor().constraintEqualToConstant(sellerLeadRowHeight)->setActive(true);
+    return stack;
+}
+
 SellerLeadAnswerRow makeSellerLeadAnswerRow(std::string_view textKey) {
     SellerLeadAnswerRow row;
-    row.stack = std::make_shared<uikit::UIStackView>(uikit::CGRect{0, 0, 343, 44});
-    row.stack->setAxis(uikit::UILayoutConstraintAxis::horizontal);
-    row.stack->setSpacing(8);
-    row.label = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 311, 44});
-    row.label->setText(sellerLeadViewText(textKey));
+    row.stack = makeSellerLeadRowStack();
+    row.label = makeSellerLeadLabel(textKey, uikit::UIFontTextStyle::body, quelmoGrey90());
     row.checkmark = uikit::UIImageView::create(uikit::UIImage::systemName("checkmark"));
-    row.checkmark->setFrame(uikit::CGRect{0, 0, 24, 44});
+    row.checkmark->setFrame(uikit::CGRect{0, 0, 24, 24});
+    row.checkmark->setContentMode(uikit::UIViewContentMode::center);
+    row.checkmark->setTintColor(quelmoBlue60());
+    row.checkmark->widthAnchor().constraintEqualToConstant(24)->setActive(true);
+    // The answer takes the row's width; the check mark keeps its own at the trailing edge.
+    row.label->setContentHuggingPriority(uikit::UILayoutPriorityDefaultLow - 1,
+                                         uikit::UILayoutConstraintAxis::horizontal);
+    row.checkmark->setContentHuggingPriority(uikit::UILayoutPriorityRequired,
+                                             uikit::UILayoutConstraintAxis::horizontal);
     row.stack->addArrangedSubview(row.label);
     row.stack->addArrangedSubview(row.checkmark);
     return row;
 }
 
-std::vector<std::shared_ptr<foundation::NSObject>> buildSellerLeadViewNib(const std::shared_ptr<foundation::NSObject>&) {
-    auto view = std::make_shared<SellerLeadView>(uikit::CGRect{0, 0, 375, 240});
-    auto column = std::make_shared<uikit::UIStackView>(uikit::CGRect{16, 8, 343, 224});
+std::vector<std::shared_ptr<foundation::NSObject>> buildSellerLeadViewNib(
+    const std::shared_ptr<foundation::NSObject>&) {
+    auto view = std::make_shared<SellerLeadView>(uikit::CGRect{0, 0, sellerLeadNibWidth, 256});
+    auto column = std::make_shared<uikit::UIStackView>(
+        uikit::CGRect{sellerLeadMargin, 8, sellerLeadNibWidth - 2 * sellerLeadMargin, 240});
     column->setAxis(uikit::UILayoutConstraintAxis::vertical);
-    auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 343, 44});
-    title->setText(sellerLeadViewText("sellerLead.title"));
+    column->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    auto title = makeSellerLeadLabel("sellerLead.title", uikit::UIFontTextStyle::headline, quelmoGrey90());
     title->setNumberOfLines(0);
     column->addArrangedSubview(title);
 
@@ -56,13 +87,12 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildSellerLeadViewNib(const 
     for (const auto* row : {&within, &later, &no}) {
         column->addArrangedSubview(row->stack);
     }
-    auto footer = std::make_shared<uikit::UIStackView>(uikit::CGRect{0, 0, 343, 44});
-    auto footerLabel = std::make_shared<uikit::UILabel>(uikit::CGRect{0, 0, 343, 44});
-    footerLabel->setText(sellerLeadViewText("sellerLead.footer"));
-    footer->addArrangedSubview(footerLabel);
+    // The footer reads as a link: it opens the page that explains the question.
+    auto footer = makeSellerLeadRowStack();
+    footer->addArrangedSubview(
+        makeSellerLeadLabel("sellerLead.footer", uikit::UIFontTextStyle::subheadline, quelmoBlue60()));
     column->addArrangedSubview(footer);
     view->addSubview(column);
-
     view->yesWithinNextThreeMonthsCheckmarkImageView = within.checkmark;
     view->yesLaterCheckmarkImageView = later.checkmark;
     view->noCheckmarkImageView = no.checkmark;
@@ -98,8 +128,7 @@ void bindSellerLeadLabel(std::vector<combine::AnyCancellable>& bindings, const c
 }  // namespace
 
 void registerSellerLeadViewNib() {
-    uikit::UINib::registerNib(foundation::Bundle::mainBundle()->bundlePath(), "SellerLeadView",
-                              buildSellerLeadViewNib);
+    uikit::UINib::registerNib(foundation::Bundle::mainBundle()->bundlePath(), "SellerLeadView", buildSellerLeadViewNib);
 }
 
 std::shared_ptr<SellerLeadView> SellerLeadView::loadFromNib() {

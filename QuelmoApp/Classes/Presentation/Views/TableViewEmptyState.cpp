@@ -1,10 +1,16 @@
 #include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIButton+QMUILocalization.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
@@ -12,6 +18,35 @@
 namespace quelmoapp {
 
 namespace {
+// The column of both views: its side margins, widest extent and the height of its buttons.
+constexpr uikit::CGFloat listStateMargin = 24;
+constexpr uikit::CGFloat listStateMaximumWidth = 400;
+constexpr uikit::CGFloat listStateButtonHeight = 48;
+constexpr uikit::CGFloat emptyStateIconSide = 56;
+
+/// The safe area's column: centred, inset by the margin, at most the widest extent.
+uikit::CGRect listStateColumn(const uikit::UIView& view) {
+    const auto area = uikit::UIEdgeInsetsInsetRect(view.bounds(), view.safeAreaInsets());
+    const auto width = std::max<uikit::CGFloat>(0, std::min(area.width() - 2 * listStateMargin, listStateMaximumWidth));
+    return {area.minX() + (area.width() - width) / 2, area.minY(), width, area.height()};
+}
+
+/// The primary action's look: a filled rounded button whose title stays readable in both appearances.
+void styleListStateButton(uikit::UIButton& button) {
+    button.setBackgroundColor(quelmoBlue60());
+    button.layer()->setCornerRadius(4);
+    button.titleLabel()->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
+}
+
+std::shared_ptr<uikit::UILabel> makeListStateLabel(uikit::UIFontTextStyle style, const uikit::UIColor& color) {
+    auto label = std::make_shared<uikit::UILabel>();
+    label->setFont(uikit::UIFont::preferredFontForTextStyle(style));
+    label->setTextColor(color);
+    label->setTextAlignment(uikit::NSTextAlignment::center);
+    label->setNumberOfLines(0);
+    return label;
+}
+
 struct EmptyStateContentRow {
     const char* symbol;
     const char* titleKey;
@@ -58,6 +93,40 @@ void TableViewEmptyStateView::awakeFromNib() {
     button->setTintColor(quelmoWhite());
 }
 
+void TableViewEmptyStateView::layoutSubviews() {
+    UIView::layoutSubviews();
+    auto icon = iconImageView_.lock();
+    auto title = titleMessageLabel_.lock();
+    auto message = messageLabel_.lock();
+    auto button = searchButton_.lock();
+    auto tip = bottomTipLabel_.lock();
+    if (!icon || !title || !message || !button || !tip) return;
+    const auto column = listStateColumn(*this);
+    const auto measure = [&column](const uikit::UILabel& label) {
+        return label.text() && !label.text()->empty() ? std::ceil(label.sizeThatFits({column.width(), 0}).height) : 0;
+    };
+    struct Item {
+        uikit::UIViewPtr view;
+        uikit::CGFloat width, height, spaceBefore;
+    };
+    std::vector<Item> items{
+        {icon, emptyStateIconSide, emptyStateIconSide, 0},
+        {title, column.width(), measure(*title), 16},
+        {message, column.width(), measure(*message), 8},
+        {button, column.width(), listStateButtonHeight, 24},
+    };
+    if (!tip->isHidden()) items.push_back({tip, column.width(), measure(*tip), 16});
+    uikit::CGFloat total = 0;
+    for (const auto& item : items) total += item.spaceBefore + item.height;
+    // Centred in the safe area; a column taller than the area starts at its top.
+    auto y = column.minY() + std::max<uikit::CGFloat>(0, (column.height() - total) / 2);
+    for (const auto& item : items) {
+        y += item.spaceBefore;
+        item.view->setFrame({column.minX() + (column.width() - item.width) / 2, y, item.width, item.height});
+        y += item.height;
+    }
+}
+
 void TableViewEmptyStateView::configureWith(const TableViewEmptyStateViewModel& model) {
     foundation::dispatchPreconditionOnMain("TableViewEmptyStateView::configureWith");
     auto icon = iconImageView_.lock();
@@ -74,10 +143,22 @@ void TableViewEmptyStateView::configureWith(const TableViewEmptyStateViewModel& 
     message->setText(model.messageLabelText());
     tip->setText(model.bottomTipText());
     tip->setHidden(!model.bottomTipText());
+    setNeedsLayout();
 }
 
 void TableViewEmptyStateView::searchButtonAction() {
     if (auto target = delegate.lock()) target->emptyStateViewDidCommitAction();
+}
+
+void TableViewErrorView::layoutSubviews() {
+    UIView::layoutSubviews();
+    auto retry = retryButton_.lock();
+    if (!retry) return;
+    const auto column = listStateColumn(*this);
+    const auto width = std::min<uikit::CGFloat>(column.width(), 280);
+    retry->setFrame({column.minX() + (column.width() - width) / 2,
+                     column.minY() + std::max<uikit::CGFloat>(0, (column.height() - listStateButtonHeight) / 2), width,
+                     listStateButtonHeight});
 }
 
 void TableViewErrorView::addRetryTarget(const std::shared_ptr<foundation::NSObject>& target,
@@ -88,13 +169,13 @@ void TableViewErrorView::addRetryTarget(const std::shared_ptr<foundation::NSObje
 struct TableViewEmptyStateNibBuilder {
     static std::vector<std::shared_ptr<foundation::NSObject>> emptyState(const std::shared_ptr<foundation::NSObject>&) {
         auto view = std::make_shared<TableViewEmptyStateView>(uikit::CGRect{0, 0, 375, 400});
-        auto icon = std::make_shared<uikit::UIImageView>(uikit::CGRect{157, 40, 60, 60});
-        auto title = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 120, 343, 30});
-        auto message = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 160, 343, 60});
-        message->setNumberOfLines(0);
+        auto icon = std::make_shared<uikit::UIImageView>(uikit::CGRect{0, 0, emptyStateIconSide, emptyStateIconSide});
+        icon->setContentMode(uikit::UIViewContentMode::scaleAspectFit);
+        auto title = makeListStateLabel(uikit::UIFontTextStyle::title3, quelmoGrey90());
+        auto message = makeListStateLabel(uikit::UIFontTextStyle::body, quelmoGrey60());
         auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-        button->setFrame(uikit::CGRect{16, 240, 343, 48});
-        auto tip = std::make_shared<uikit::UILabel>(uikit::CGRect{16, 300, 343, 40});
+        styleListStateButton(*button);
+        auto tip = makeListStateLabel(uikit::UIFontTextStyle::footnote, quelmoGrey60());
         for (const uikit::UIViewPtr& sub : std::initializer_list<uikit::UIViewPtr>{icon, title, message, button, tip})
             view->addSubview(sub);
         view->iconImageView_ = icon;
@@ -109,8 +190,11 @@ struct TableViewEmptyStateNibBuilder {
 
     static std::vector<std::shared_ptr<foundation::NSObject>> error(const std::shared_ptr<foundation::NSObject>&) {
         auto view = std::make_shared<TableViewErrorView>(uikit::CGRect{0, 0, 375, 300});
-        uikit::UICoder coder(nullptr, std::nullopt, std::nullopt, uikit::CGRect{100, 200, 175, 44});
+        uikit::UICoder coder(nullptr, std::nullopt, std::nullopt, uikit::CGRect{47, 126, 280, listStateButtonHeight});
         auto retry = std::make_shared<QMButton>(coder);
+        styleListStateButton(*retry);
+        // A custom button has no title colour of its own.
+        retry->setTitleColor(quelmoWhite(), uikit::UIControlStateNormal);
         retry->setTitle(foundation::NSLocalizedString("button.retry"), uikit::UIControlStateNormal);
         view->addSubview(retry);
         view->retryButton_ = retry;

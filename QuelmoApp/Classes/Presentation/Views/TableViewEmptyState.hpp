@@ -1,6 +1,8 @@
 #pragma once
 // What list screens show in place of their rows: the empty state of one of
 // three lists with its action button, and the retry view of a failed load.
+// Both lay their content out within their safe area, so a list behind bars
+// shows it below the navigation bar and above the tab bar.
 
 #include <memory>
 #include <optional>
@@ -51,6 +53,8 @@ class TableViewEmptyStateView : public uikit::UIView, public NibLoadedView {
 public:
     using UIView::UIView;
     void awakeFromNib() override;
+    /// A column centred in the safe area: icon, title, message, button and the tip when shown.
+    void layoutSubviews() override;
     /// Replaces everything shown, the tip and its visibility included.
     void configureWith(const TableViewEmptyStateViewModel& model);
 
@@ -78,6 +82,8 @@ public:
 class TableViewErrorView : public uikit::UIView, public NibLoadedView {
 public:
     using UIView::UIView;
+    /// The retry button centred in the safe area.
+    void layoutSubviews() override;
     /// Nothing when the retry button is not connected.
     void addRetryTarget(const std::shared_ptr<foundation::NSObject>& target, const uikit::Selector& action,
                         unsigned long events);

@@ -76,6 +76,8 @@ void QMUICBadge::setBadgeColor(uikit::UIColor color) {
 }
 
 void QMUICBadge::setup() {
+    // It is drawn over the corner of what it counts, not beside it.
+    setFloatsOverContent(true);
     setBackgroundColor(uikit::UIColor::clearColor());
     setUp_ = false;
     setText("0");

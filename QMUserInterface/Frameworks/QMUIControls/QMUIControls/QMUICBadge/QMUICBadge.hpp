@@ -32,7 +32,7 @@ public:
     void setBadgeColor(uikit::UIColor color);
 
     void draw(uikit::CGRect rect) override;
-    /// Clear background, text "0", white text, the badge red.
+    /// Floats over content; clear background, text "0", white text, the badge red.
     void setup();
     /// The text's width in fontAttributes.
     uikit::CGFloat labelWidth() const;

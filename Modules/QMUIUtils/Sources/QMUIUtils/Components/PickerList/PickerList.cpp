@@ -15,6 +15,7 @@ AnyView PickerListToggleStyle::makeBody(const declarativeui::ToggleStyleConfigur
     auto& fonts = Font::quelmo();
     const auto symbolSize = uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::title1)->pointSize();
     auto symbol = declarativeui::ImageSystemName(on ? "checkmark.circle.fill" : "circle")
+                      .resizable()
                       .font(uikit::UIFont::systemFontOfSize(symbolSize,
                                                             on ? uikit::UIFontWeight::bold : uikit::UIFontWeight::thin))
                       .foregroundColor(on ? Color::quelmoBlue60() : Color::quelmoGrey40())
