@@ -12,6 +12,7 @@
 #include "Platform/CoreData/CoreDataErrors.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/UUID.hpp"
 
 namespace coredata::detail {
@@ -406,6 +407,11 @@ Result<SQLiteStore::Statement*> SQLiteStore::statement(const std::string& sql) {
 Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
                                                        std::shared_ptr<const NSManagedObjectModel> model,
                                                        Options options) {
+    // The store holds the user's data: its file is 0600 before SQLite opens it, and
+    // SQLite gives the side files it makes the database file's mode. Files an earlier
+    // run left open to others are closed first. When this fails, SQLite's open says why.
+    (void)foundation::makeFilePrivate(path, true);
+    for (const char* side : {"-wal", "-shm", "-journal"}) (void)foundation::makeFilePrivate(path + side, false);
     // A file that is no database is refused before SQLite opens it: closing a
     // connection to it would delete the side files lying next to it.
     if (std::ifstream file(path, std::ios::binary); file) {

@@ -1,32 +1,39 @@
 #include "Platform/Foundation/Sandbox.hpp"
 
-#include <filesystem>
-#include <system_error>
-
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 
 namespace foundation {
 
 namespace {
-std::string ensured(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+
+// The home is made private when it is made; a folder someone named as the home keeps its mode.
+std::string ensuredHome(const std::string& path) {
+    (void)createPrivateDirectory(path, false);
     return path;
 }
+
+// The sandbox's own folders are private even when an earlier run left them open.
+std::string ensuredPrivate(const std::string& path) {
+    (void)createPrivateDirectory(path, true);
+    return path;
+}
+
 }  // namespace
 
 std::string Sandbox::homeDirectory() {
     auto& info = ProcessInfo::processInfo();
-    if (auto home = info.environmentValue("QUELMO_HOME"); home && !home->empty()) return ensured(*home);
-    if (auto data = info.environmentValue("XDG_DATA_HOME"); data && !data->empty()) return ensured(*data + "/quelmo");
+    if (auto home = info.environmentValue("QUELMO_HOME"); home && !home->empty()) return ensuredHome(*home);
+    if (auto data = info.environmentValue("XDG_DATA_HOME"); data && !data->empty())
+        return ensuredHome(*data + "/quelmo");
     auto user = info.environmentValue("HOME").value_or("/tmp");
-    return ensured(user + "/.local/share/quelmo");
+    return ensuredHome(user + "/.local/share/quelmo");
 }
 
-std::string Sandbox::documentsDirectory() { return ensured(homeDirectory() + "/Documents"); }
-std::string Sandbox::libraryDirectory() { return ensured(homeDirectory() + "/Library"); }
-std::string Sandbox::cachesDirectory() { return ensured(homeDirectory() + "/Library/Caches"); }
-std::string Sandbox::preferencesDirectory() { return ensured(homeDirectory() + "/Library/Preferences"); }
-std::string Sandbox::temporaryDirectory() { return ensured(homeDirectory() + "/tmp"); }
+std::string Sandbox::documentsDirectory() { return ensuredPrivate(homeDirectory() + "/Documents"); }
+std::string Sandbox::libraryDirectory() { return ensuredPrivate(homeDirectory() + "/Library"); }
+std::string Sandbox::cachesDirectory() { return ensuredPrivate(libraryDirectory() + "/Caches"); }
+std::string Sandbox::preferencesDirectory() { return ensuredPrivate(libraryDirectory() + "/Preferences"); }
+std::string Sandbox::temporaryDirectory() { return ensuredPrivate(homeDirectory() + "/tmp"); }
 
 }  // namespace foundation

@@ -1,7 +1,8 @@
 #pragma once
 // The application's sandbox: one home folder ("QUELMO_HOME", else
 // $XDG_DATA_HOME/quelmo, else ~/.local/share/quelmo) with the platform's
-// standard sub-folders, created on first request.
+// standard sub-folders, created on first request. The folders hold the user's
+// data: a home the sandbox makes is 0700, and its sub-folders are kept 0700.
 
 #include <string>
 

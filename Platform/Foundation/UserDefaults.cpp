@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/LogDestination.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
@@ -122,7 +123,7 @@ std::string numberText(const Value& value) {
 struct FileLock {
     int fd = -1;
     explicit FileLock(const std::string& path) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = openPrivateFile(path, O_RDWR);
         if (fd < 0) {
             logProblem("cannot open the lock file " + path);
             return;
@@ -148,8 +149,9 @@ class UserDefaultsStore {
 public:
     UserDefaultsStore(std::string name, std::string path, bool shared)
         : name_(std::move(name)), path_(std::move(path)), shared_(shared) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+        (void)createPrivateDirectory(std::filesystem::path(path_).parent_path().string());
+        // A suite an earlier run wrote open to others is closed before it is read.
+        (void)makeFilePrivate(path_, false);
         std::lock_guard lock(mutex_);
         reloadIfChanged();
     }
@@ -295,7 +297,7 @@ private:
             logProblem("cannot encode the suite " + name_ + ": " + encoded.error()->localizedDescription());
             return;
         }
-        auto written = encoded.value().writeToFile(path_, true);
+        auto written = writePrivateFile(path_, encoded.value().view());
         if (!written.ok()) {
             logProblem("cannot write " + path_ + ": " + written.error()->localizedDescription());
             return;

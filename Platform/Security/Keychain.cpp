@@ -1,9 +1,5 @@
 #include "Platform/Security/Keychain.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/Text.hpp"
 
@@ -71,18 +68,6 @@ bool matches(const Item& item, const SecItemQuery& query) {
 
 bool samePrimaryKey(const Item& a, const Item& b) {
     return a.secClass == b.secClass && a.account == b.account && a.service == b.service;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace
@@ -149,12 +134,7 @@ OSStatus Keychain::load(Store& store) {
 }
 
 OSStatus Keychain::save(const Store& store) {
-    namespace fs = std::filesystem;
-    fs::path target(path_);
-    auto folder = target.parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (::chmod(folder.c_str(), 0700) != 0) return errSecIO;
+    if (!foundation::createPrivateDirectory(std::filesystem::path(path_).parent_path().string())) return errSecIO;
 
     nlohmann::json items = nlohmann::json::array();
     for (const auto& item : store.items) {
@@ -165,20 +145,7 @@ OSStatus Keychain::save(const Store& store) {
     }
     auto text = nlohmann::json{{"items", std::move(items)}}.dump();
 
-    // mkstemp creates the file with mode 0600, so the secret is never readable by others.
-    std::string temporary = path_ + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return errSecIO;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return errSecIO;
-    }
-    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!foundation::writePrivateFile(path_, text)) return errSecIO;
     return errSecSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
@@ -81,8 +82,11 @@ void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
         if (!entry) continue;
         if (auto form = entry->dictionaryRepresentation()) file.set(key, std::move(*form));
     }
-    auto written = foundation::PropertyListSerialization::writePropertyList(
-        foundation::Value(std::move(file)), overrideFileURL(), foundation::PropertyListFormat::xml);
+    // The overrides are the developer's and the tester's, readable by them alone.
+    auto encoded = foundation::PropertyListSerialization::data(foundation::Value(std::move(file)),
+                                                               foundation::PropertyListFormat::xml);
+    auto written = encoded ? foundation::writePrivateFile(overrideFileURL(), encoded.value().view())
+                           : foundation::Result<void>(encoded.error());
     if (!written) {
         qmcore::logWarning("RemoteConfigOverrideEntries.plist could not be written: " +
                            written.error()->localizedDescription());

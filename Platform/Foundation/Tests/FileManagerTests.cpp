@@ -10,9 +10,13 @@
 #include <functional>
 #include <cerrno>
 #include <thread>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "Platform/Foundation/FileHandle.hpp"
 #include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -295,4 +299,87 @@ TEST(TemporaryFileName, NamesAFreshPathInTheSandboxTmpFolder) {
     EXPECT_EQ(first.rfind(folder, 0), 0u) << first;
     EXPECT_EQ(first.size(), folder.size() + 32);
     EXPECT_FALSE(fm.fileExists(first));
+}
+
+// The private-file helpers, which the sandbox, the user defaults, the object store and the
+// keychain create their files and folders with.
+class PrivateFilesTest : public ::testing::Test {
+protected:
+    static std::string modeOf(const std::string& path) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return "missing";
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return text;
+    }
+    static std::string at(const std::string& relative) { return quelmo::test::testHome() + "/private/" + relative; }
+};
+
+// A umask that would leave folders unreadable to their owner and files readable by all:
+// the modes are set, not asked for.
+TEST_F(PrivateFilesTest, FoldersAre0700AndFilesAre0600WhateverTheUmask) {
+    for (mode_t umask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        SCOPED_TRACE(umask);
+        const std::string folder = at("u" + std::to_string(umask));
+        const auto previous = ::umask(umask);
+        ASSERT_TRUE(createPrivateDirectory(folder + "/a/b").ok());
+        ASSERT_TRUE(writePrivateFile(folder + "/a/b/written", "bytes").ok());
+        ASSERT_TRUE(makeFilePrivate(folder + "/a/b/created", true).ok());
+        const int fd = openPrivateFile(folder + "/a/b/opened", O_RDWR);
+        ::umask(previous);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        for (const char* path : {"", "/a", "/a/b"}) EXPECT_EQ(modeOf(folder + path), "0700") << path;
+        for (const char* name : {"written", "created", "opened"})
+            EXPECT_EQ(modeOf(folder + "/a/b/" + name), "0600") << name;
+        EXPECT_EQ(Data::contentsOfFile(folder + "/a/b/written").value().toString(), "bytes");
+    }
+}
+
+TEST_F(PrivateFilesTest, WhatExistsIsClosedToOthersAndKeepsItsContents) {
+    const std::string folder = at("existing");
+    std::filesystem::create_directories(folder + "/inner");
+    for (const char* name : {"kept", "rewritten"}) std::ofstream(folder + "/" + name) << "old " << name;
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((folder + "/inner").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((folder + "/kept").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((folder + "/rewritten").c_str(), 0666), 0);
+
+    ASSERT_TRUE(createPrivateDirectory(folder + "/inner").ok());
+    ASSERT_TRUE(makeFilePrivate(folder + "/kept", false).ok());
+    ASSERT_TRUE(writePrivateFile(folder + "/rewritten", "new").ok());
+    EXPECT_TRUE(makeFilePrivate(folder + "/absent", false).ok()) << "a missing file is no error";
+
+    EXPECT_EQ(modeOf(folder + "/inner"), "0700");
+    EXPECT_EQ(modeOf(folder), "0755") << "a folder above the one asked for keeps its mode";
+    EXPECT_EQ(modeOf(folder + "/kept"), "0600");
+    EXPECT_EQ(Data::contentsOfFile(folder + "/kept").value().toString(), "old kept");
+    EXPECT_EQ(modeOf(folder + "/rewritten"), "0600");
+    EXPECT_EQ(Data::contentsOfFile(folder + "/rewritten").value().toString(), "new");
+    EXPECT_EQ(modeOf(folder + "/absent"), "missing");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 3u) << "no temporary file is left beside the rewritten one";
+}
+
+TEST_F(PrivateFilesTest, SomethingElseInTheWayFailsAndKeepsItsMode) {
+    const std::string folder = at("others");
+    ASSERT_TRUE(createPrivateDirectory(folder).ok());
+    std::ofstream(folder + "/file") << "x";
+    ASSERT_EQ(::chmod((folder + "/file").c_str(), 0644), 0);
+    std::filesystem::create_directory(folder + "/folder");
+    ASSERT_EQ(::chmod((folder + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0644), 0);
+
+    EXPECT_FALSE(createPrivateDirectory(folder + "/file").ok());
+    EXPECT_FALSE(createPrivateDirectory(folder + "/file/below").ok());
+    for (bool create : {false, true}) {
+        EXPECT_FALSE(makeFilePrivate(folder + "/folder", create).ok()) << create;
+        // A pipe fails at once rather than waiting for a writer.
+        EXPECT_FALSE(makeFilePrivate(folder + "/pipe", create).ok()) << create;
+    }
+    EXPECT_FALSE(writePrivateFile(folder + "/missing/file", "x").ok());
+    EXPECT_EQ(modeOf(folder + "/file"), "0644");
+    EXPECT_EQ(modeOf(folder + "/folder"), "0755");
+    EXPECT_EQ(modeOf(folder + "/pipe"), "0644");
 }

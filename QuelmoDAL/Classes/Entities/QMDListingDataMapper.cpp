@@ -387,7 +387,7 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convert(
     response_ = response;
     const ListingsResponseItem& entry = response->listings.front();
     if (!managedObjectContext_) return Items{};
-    coredata::NSFetchRequest request(std::string(QMDEItem::entityName));
+    coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
     request.setPredicate(coredata::Key("advID") == foundation::Value(entry.advId));
     auto fetched = managedObjectContext_->executeFetchRequest(request);
     if (!fetched) {
@@ -412,7 +412,7 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
     perId.reserve(response.listings.size());
     for (const auto& entry : response.listings)
         perId.push_back(coredata::Key("advID") == foundation::Value(entry.advId));
-    coredata::NSFetchRequest request(std::string(QMDEItem::entityName));
+    coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
     request.setPredicate(coredata::NSPredicate::orPredicateWithSubpredicates(std::move(perId)));
     auto fetched = managedObjectContext_->executeFetchRequest(request);
     if (!fetched) {

@@ -1,0 +1,142 @@
+#include "Platform/Foundation/PrivateFiles.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "Platform/Foundation/AtomicWriteInternal.hpp"
+#include "Platform/Foundation/FileManager.hpp"
+
+namespace foundation {
+
+namespace {
+
+Result<void> privateFileFailure(int posixError, const std::string& path) {
+    return fileError(FileOperationKind::write, posixError, path);
+}
+
+std::string privateFileParent(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The mode is set after creation as well, since the umask may have taken bits from it.
+// Only regular files are changed.
+bool setPrivateMode(int fd, mode_t mode) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+}
+
+bool writePrivateBytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<void> createPrivateDirectory(const std::string& path, bool tightenExisting) {
+    if (path.empty()) return privateFileFailure(ENOENT, path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return privateFileFailure(EEXIST, path);
+        if (tightenExisting && (st.st_mode & 07777) != kPrivateDirectoryMode &&
+            ::chmod(path.c_str(), kPrivateDirectoryMode) != 0) {
+            return privateFileFailure(errno, path);
+        }
+        return {};
+    }
+    if (errno != ENOENT) return privateFileFailure(errno, path);
+    const std::string parent = privateFileParent(path);
+    if (parent != path && parent != "." && parent != "/") {
+        if (auto above = createPrivateDirectory(parent, false); !above) return above;
+    }
+    if (::mkdir(path.c_str(), kPrivateDirectoryMode) != 0 && errno != EEXIST) return privateFileFailure(errno, path);
+    // Made by us or by a racing creator of the same private tree: either way it is ours to set.
+    if (::chmod(path.c_str(), kPrivateDirectoryMode) != 0) return privateFileFailure(errno, path);
+    return {};
+}
+
+Result<void> makeFilePrivate(const std::string& path, bool createMissing) {
+    if (createMissing) {
+        // Non-blocking, so a pipe in the file's place fails rather than waits.
+        const int fd = openPrivateFile(path, O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return privateFileFailure(errno, path);
+        ::close(fd);
+        return {};
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Result<void>() : privateFileFailure(errno, path);
+    if (!S_ISREG(st.st_mode)) return privateFileFailure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+    if ((st.st_mode & 07777) != kPrivateFileMode && ::chmod(path.c_str(), kPrivateFileMode) != 0)
+        return privateFileFailure(errno, path);
+    return {};
+}
+
+int openPrivateFile(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+    if (fd < 0) return -1;
+    if (!setPrivateMode(fd, kPrivateFileMode)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+Result<void> writePrivateFile(const std::string& path, std::string_view bytes) {
+    if (path.empty() || path.back() == '/') return privateFileFailure(ENOENT, path);
+    const std::string folder = privateFileParent(path);
+    const auto slash = path.rfind('/');
+    // The temporaries' names are those of Data's atomic writes, so either cleans up after the other.
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    atomic_write::removeStaleTemporaries(folder, prefix);
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = folder + "/" + atomic_write::temporaryPrefix(prefix) + std::to_string(random() % 1000000000);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return privateFileFailure(errno, path);
+    bool ok = setPrivateMode(fd, kPrivateFileMode) && writePrivateBytes(fd, bytes) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return privateFileFailure(error, path);
+    }
+    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return {};
+}
+
+}  // namespace foundation
