@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -15,14 +16,15 @@
 #include "QMCore/Classes/QMCUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
 namespace {
 
 constexpr std::size_t galleryListCapacity = 13;
-constexpr const char* galleryCloseImageName = "QMUIViewControllersResources.bundle/close_white";
-constexpr const char* galleryNotFoundImageName = "QMUIViewControllersResources.bundle/documentNotFound";
+constexpr std::string_view galleryCloseImageName = "close_white";
+constexpr std::string_view galleryNotFoundImageName = "documentNotFound";
 constexpr long galleryPortraitOrientation = 1;
 
 std::optional<std::string_view> galleryPageNotificationName(unsigned long mode, bool next) {
@@ -100,13 +102,13 @@ QMUIVCImageGalleryViewController::createImageGalleryWithPresentationMode(unsigne
                                                                          long startAtPageIndex,
                                                                          uikit::CGSize cropSize) {
     foundation::dispatchPreconditionOnMain("QMUIVCImageGalleryViewController::create");
-    auto bundle = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
-    if (!bundle) return nullptr;
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
-        uikit::UINib::registerNib(bundle->bundlePath(), std::string(QMUIVCImageGalleryNibName), buildImageGalleryNib);
+    std::call_once(registered, [] {
+        uikit::UINib::registerNib(viewControllersInterfaceBundlePath(), std::string(QMUIVCImageGalleryNibName),
+                                  buildImageGalleryNib);
     });
-    auto gallery = std::make_shared<QMUIVCImageGalleryViewController>(std::string(QMUIVCImageGalleryNibName), bundle);
+    auto gallery = std::make_shared<QMUIVCImageGalleryViewController>(std::string(QMUIVCImageGalleryNibName),
+                                                                      viewControllersInterfaceBundle());
     gallery->setPresentationMode(presentationMode);
     gallery->setStartPageIndex(startAtPageIndex);
     gallery->setCropSize(cropSize);
@@ -292,7 +294,16 @@ void QMUIVCImageGalleryViewController::setupUI() {
     prepareScrollView();
     if (presentationMode_ == QMUIVCImageGalleryPresentationModeFullscreen) {
         if (auto close = closeButton.lock()) {
-            close->setImage(uikit::UIImage::named(galleryCloseImageName), uikit::UIControlStateNormal);
+            // Without the resource bundle's picture the close button still shows a cross.
+            auto image = viewControllersResourceImage(galleryCloseImageName);
+            if (!image) {
+                image = uikit::UIImage::systemName("xmark");
+                close->setTintColor(uikit::UIColor::whiteColor());
+            }
+            close->setImage(image, uikit::UIControlStateNormal);
+            auto main = foundation::Bundle::mainBundle();
+            close->setAccessibilityLabel(main ? main->localizedStringForKey("button.close", "")
+                                              : std::string("button.close"));
             close->setHidden(false);
         }
     }
@@ -424,7 +435,8 @@ void QMUIVCImageGalleryViewController::loadImageAtURL(const std::optional<founda
 void QMUIVCImageGalleryViewController::providePageControllerForImageURL(const std::optional<foundation::URL>& url,
                                                                         uikit::UIImagePtr image) {
     if (!url) return;
-    if (!image) image = uikit::UIImage::named(galleryNotFoundImageName);
+    if (!image) image = viewControllersResourceImage(galleryNotFoundImageName);
+    if (!image) image = uikit::UIImage::systemName("exclamationmark.triangle");
     for (const auto& [index, page] : pageControllers_) {
         if (index < imageCount() && imageURLs[static_cast<std::size_t>(index)] == *url) page->useImage(image);
     }

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -95,16 +96,16 @@ void buildOnboardingPopoverScene(QMUIVCOnboardingPopoverViewController& controll
     controller.iconTextRowsView = rows;
 }
 
-void registerOnboardingStoryboard(const foundation::Bundle& bundle) {
+void registerOnboardingStoryboard() {
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
+    std::call_once(registered, [] {
         uikit::UIStoryboardDefinition definition;
         definition.initialScene = std::string(kOnboardingPopoverSceneIdentifier);
         definition.scenes.emplace(
             std::string(kOnboardingPopoverSceneIdentifier),
             uikit::UIStoryboardScene::of<QMUIVCOnboardingPopoverViewController>(buildOnboardingPopoverScene));
-        uikit::UIStoryboard::registerStoryboard(bundle.bundlePath(), std::string(QMUIVCOnboardingStoryboardName),
-                                                std::move(definition));
+        uikit::UIStoryboard::registerStoryboard(viewControllersInterfaceBundlePath(),
+                                                std::string(QMUIVCOnboardingStoryboardName), std::move(definition));
     });
 }
 
@@ -157,9 +158,8 @@ std::shared_ptr<uikit::UITableViewCell> QMUIVCOnboardingIconTextRowsView::tableV
 std::shared_ptr<QMUIVCOnboardingPopoverViewController>
 QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController() {
     foundation::dispatchPreconditionOnMain("QMUIVCOnboardingPopoverViewController");
-    auto bundle = viewControllersResourcesBundle();
-    if (!bundle) foundation::fatalError("QMUIVCOnboarding: the view-controller resource bundle is missing");
-    registerOnboardingStoryboard(*bundle);
+    auto bundle = viewControllersInterfaceBundle();
+    registerOnboardingStoryboard();
     // Controllers hold their storyboard weakly, and each popover loads its view from it later:
     // the storyboard lives as long as the process.
     static const auto* const storyboardHolder = new std::shared_ptr<uikit::UIStoryboard>(

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayTransitionHelper.hpp"
 
 namespace qmuiviewcontrollers {
@@ -18,8 +19,7 @@ constexpr const char* kOptionsListInterface = "QMUIVCOptionsListViewController";
 constexpr const char* kOptionsDatePickerInterface = "QMUIVCOptionsDatePickerViewController";
 
 std::shared_ptr<QMUIVCOptionsViewController> makeOptionsOverlay(const char* interfaceName) {
-    return std::make_shared<QMUIVCOptionsViewController>(std::string(interfaceName),
-                                                         qmuibase::QMUIUtilities::ViewControllersResourcesBundle());
+    return std::make_shared<QMUIVCOptionsViewController>(std::string(interfaceName), viewControllersInterfaceBundle());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
@@ -12,6 +13,8 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/ContactForm/QMUIVCContainerViewCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerControlCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -39,6 +42,21 @@ std::shared_ptr<View> addFormNibView(const std::shared_ptr<QMUIVCFormCell>& cell
 
 std::shared_ptr<uikit::UILabel> addFormNibTitle(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
     return addFormNibView<uikit::UILabel>(cell, frame);
+}
+
+/// A row title of a cell that the styling leaves alone, drawn as the styled row titles are.
+std::shared_ptr<uikit::UILabel> addFormNibUnstyledTitle(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
+    auto label = addFormNibTitle(cell, frame);
+    label->setFont(interfaceBrandFont(15));
+    label->setTextColor(qmuiutils::quelmoGrey60());
+    return label;
+}
+
+/// The value button of a picker row, right of its title.
+std::shared_ptr<uikit::UIButton> addFormNibValueButton(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
+    auto button = makeInterfaceValueButton(frame);
+    cell->contentView()->addSubview(button);
+    return button;
 }
 
 template <class Cell, auto Method>
@@ -157,9 +175,11 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     });
     registerFormCellNib(path, "QMUIVCStepperCell", [] {
         auto cell = makeFormNibCell<QMUIVCStepperCell>("QMUIVCStepperCell", 44);
-        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
-        auto info = addFormNibView<uikit::UIButton>(cell, {170, 10, 24, 24});
-        cell->setValueLabel(addFormNibTitle(cell, {196, 0, kFormNibWidth - 324, 44}));
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 143, 44}));
+        // The information button's image is 24 points; its tap target is the row's height.
+        auto info = addFormNibView<uikit::UIButton>(cell, {160, 0, 44, 44});
+        info->setAccessibilityLabel(formApplicationText("alert.title.info"));
+        cell->setValueLabel(addFormNibTitle(cell, {204, 0, kFormNibWidth - 319, 44}));
         auto stepper = addFormNibView<uikit::UIStepper>(cell, {kFormNibWidth - 111, 6, 94, 32});
         cell->setInfoButton(info);
         cell->setStepper(stepper);
@@ -188,8 +208,8 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     });
     registerFormCellNib(path, "QMUIVCPickerCell", [] {
         auto cell = makeFormNibCell<QMUIVCPickerCell>("QMUIVCPickerCell", 44);
-        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
-        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        cell->setLabel(addFormNibUnstyledTitle(cell, {17, 0, 150, 44}));
+        auto button = addFormNibValueButton(cell, {170, 0, kFormNibWidth - 187, 44});
         cell->setButton(button);
         button->addTarget(cell, uikit::selector<&QMUIVCPickerCell::showPickerAction>("showPickerAction:"),
                           uikit::UIControlEventTouchUpInside);
@@ -198,7 +218,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     registerFormCellNib(path, "QMUIVCPickerControlCell", [] {
         auto cell = makeFormNibCell<QMUIVCPickerControlCell>("QMUIVCPickerControlCell", 44);
         cell->itemDescription = addFormNibTitle(cell, {17, 0, 150, 44});
-        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        auto button = addFormNibValueButton(cell, {170, 0, kFormNibWidth - 187, 44});
         cell->itemValue = button;
         button->addTarget(cell, uikit::selector<&QMUIVCPickerControlCell::onItemValuePressed>("onItemValuePressed:"),
                           uikit::UIControlEventTouchUpInside);
@@ -261,10 +281,19 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         return NibObjects{view};
     });
     uikit::UINib::registerNib(path, "QMUIVCInfoAnnotationHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
+        // The info text below grows with the block: the form adds the text's measured height (system
+        // font 14 at the screen's width less 20) to the block's 40 points.
         auto view = std::make_shared<QMUIVCInfoAnnotationHeaderView>(CGRect{0, 0, kFormNibWidth, 40});
         auto icon = std::make_shared<uikit::UIImageView>(CGRect{17, 8, 24, 24});
         auto annotation = std::make_shared<uikit::UILabel>(CGRect{49, 0, kFormNibWidth - 66, 40});
+        annotation->setNumberOfLines(2);
+        annotation->setFont(uikit::UIFont::systemFontOfSize(14, uikit::UIFontWeight::semibold));
+        annotation->setTextColor(qmuiutils::quelmoGrey90());
+        annotation->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         auto info = std::make_shared<uikit::UILabel>(CGRect{10, 40, kFormNibWidth - 20, 0});
+        info->setFont(uikit::UIFont::systemFontOfSize(14));
+        info->setTextColor(qmuiutils::quelmoGrey60());
+        info->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
         view->addSubview(icon);
         view->addSubview(annotation);
         view->addSubview(info);
@@ -274,10 +303,16 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         return NibObjects{view};
     });
     uikit::UINib::registerNib(path, "QMUIVCPrivacyPolicyHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
-        auto view = std::make_shared<QMUIVCPrivacyPolicyHeaderView>(CGRect{0, 0, kFormNibWidth, 100});
-        auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 40});
-        auto gtc = std::make_shared<uikit::UIButton>(CGRect{17, 44, kFormNibWidth - 34, 24});
-        auto privacy = std::make_shared<uikit::UIButton>(CGRect{17, 72, kFormNibWidth - 34, 24});
+        // The note above two links, each a full-width row a finger can hit.
+        auto view = std::make_shared<QMUIVCPrivacyPolicyHeaderView>(CGRect{0, 0, kFormNibWidth, 136});
+        auto label = std::make_shared<uikit::UILabel>(CGRect{17, 4, kFormNibWidth - 34, 40});
+        label->setNumberOfLines(0);
+        label->setFont(interfaceBrandFont(13));
+        label->setTextColor(qmuiutils::quelmoGrey60());
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+        auto gtc = makeInterfaceLinkButton({17, 48, kFormNibWidth - 34, 44});
+        auto privacy = makeInterfaceLinkButton({17, 92, kFormNibWidth - 34, 44});
+        for (const auto& link : {gtc, privacy}) link->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         view->addSubview(label);
         view->addSubview(gtc);
         view->addSubview(privacy);
@@ -297,11 +332,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
 
 void registerFormInterfaceFiles() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        auto bundle = viewControllersResourcesBundle();
-        if (!bundle) bundle = foundation::Bundle::mainBundle();
-        registerAllFormInterfaceFiles(bundle ? bundle->bundlePath() : std::string());
-    });
+    std::call_once(once, [] { registerAllFormInterfaceFiles(viewControllersInterfaceBundlePath()); });
 }
 
 }  // namespace qmuiviewcontrollers

@@ -11,6 +11,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCRowValuesInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -21,10 +22,7 @@ constexpr unsigned kPreviewCornerTopRight = 1u << 1;
 constexpr unsigned kPreviewCornerBottomLeft = 1u << 2;
 constexpr unsigned kPreviewCornerBottomRight = 1u << 3;
 
-std::shared_ptr<foundation::Bundle> contactFormPreviewBundle() {
-    auto bundle = viewControllersResourcesBundle();
-    return bundle ? bundle : foundation::Bundle::mainBundle();
-}
+std::shared_ptr<foundation::Bundle> contactFormPreviewBundle() { return viewControllersInterfaceBundle(); }
 
 std::shared_ptr<uikit::UIStoryboard> contactFormPreviewStoryboard() {
     registerContactFormPreviewStoryboard();

@@ -5,15 +5,13 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
 namespace {
 
-std::shared_ptr<foundation::Bundle> containerCellResourceBundle() {
-    auto bundle = viewControllersResourcesBundle();
-    return bundle ? bundle : foundation::Bundle::mainBundle();
-}
+std::shared_ptr<foundation::Bundle> containerCellResourceBundle() { return viewControllersInterfaceBundle(); }
 
 /// The first view of the named interface file that is a `View`.
 template <class View>

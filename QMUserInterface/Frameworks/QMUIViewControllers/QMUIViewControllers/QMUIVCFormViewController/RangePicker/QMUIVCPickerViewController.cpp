@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIEvent.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -156,13 +157,11 @@ void buildRangeSheetScene(QMUIVCPickerViewController& sheet, uikit::UIStoryboard
 void registerPickerViewControllerStoryboard() {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        auto bundle = viewControllersResourcesBundle();
-        if (!bundle) bundle = foundation::Bundle::mainBundle();
         uikit::UIStoryboardDefinition storyboard;
         storyboard.initialScene = "QMUIVCPickerViewController";
         storyboard.scenes.emplace("QMUIVCPickerViewController",
                                   uikit::UIStoryboardScene::of<QMUIVCPickerViewController>(buildRangeSheetScene));
-        uikit::UIStoryboard::registerStoryboard(bundle ? bundle->bundlePath() : std::string(),
+        uikit::UIStoryboard::registerStoryboard(viewControllersInterfaceBundlePath(),
                                                 std::string(qmuiVCPickerViewControllerStoryboardName),
                                                 std::move(storyboard));
     });
@@ -171,10 +170,8 @@ void registerPickerViewControllerStoryboard() {
 std::shared_ptr<QMUIVCPickerViewController> QMUIVCPickerViewController::pickerViewController(
     std::weak_ptr<QMUIVCPickerViewControllerDelegate> delegate) {
     registerPickerViewControllerStoryboard();
-    auto bundle = viewControllersResourcesBundle();
-    if (!bundle) bundle = foundation::Bundle::mainBundle();
-    auto storyboard =
-        uikit::UIStoryboard::storyboardWithName(std::string(qmuiVCPickerViewControllerStoryboardName), bundle);
+    auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(qmuiVCPickerViewControllerStoryboardName),
+                                                              viewControllersInterfaceBundle());
     auto sheet = std::dynamic_pointer_cast<QMUIVCPickerViewController>(
         storyboard->instantiateViewControllerWithIdentifier("QMUIVCPickerViewController"));
     if (!sheet) foundation::fatalError("The range picker scene is not a QMUIVCPickerViewController");
