@@ -1,0 +1,9 @@
+// The screens of QMUIControls in the catalogue.
+
+#include "tools/screens/ScreenCatalogue.hpp"
+
+namespace quelmoscreens {
+
+void addQMUIControlsScreens(ScreenCatalogue&) {}
+
+}  // namespace quelmoscreens

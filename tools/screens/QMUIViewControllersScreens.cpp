@@ -1,0 +1,812 @@
+// The screens of QMUIViewControllers in the catalogue: the search mask with
+// the shipped search forms, the location suggestion screen over the listing
+// service, the affordability calculator, and the form engine's other screens.
+// Each state is reached as a person reaches it: taps on the rows and buttons,
+// typing through the keyboard, turning the wheels.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCActivityOverlayViewController/QMUIVCActivityOverlayViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFlapViewController/QMUIVCFlapViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFlapViewController/QMUIVCRibbonView.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCPickerCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/ContactForm/QMUIVCContactFormPreview.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/ContactForm/QMUIVCContainerViewCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerControlCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingHost.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingPopoverViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingScenario.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingStep.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOptionsViewController/QMUIVCOptionsViewController.hpp"
+#include "tools/screens/ScreenCatalogue.hpp"
+
+namespace quelmoscreens {
+
+namespace viewcontrollersscreens {
+
+using namespace qmuiviewcontrollers;
+
+// MARK: The search mask
+
+/// A shipped search form as the search mask shows it: the form engine's table
+/// with the form's title, in the search tab's navigation controller.
+std::shared_ptr<QMUIVCFormViewController> showSearchForm(ScreenBuild& build, const std::string& name) {
+    auto configuration = loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), name);
+    if (!configuration) {
+        build.fail("the search form " + name + " does not load from the main bundle");
+        return nullptr;
+    }
+    auto form = std::make_shared<QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    return form;
+}
+
+/// The visible cell of the form's row `name`.
+template <class Cell>
+std::shared_ptr<Cell> formCell(ScreenBuild& build, QMUIVCFormViewController& form, const std::string& name) {
+    auto configuration = form.configuration();
+    auto row = configuration ? configuration->findRowByName(name) : nullptr;
+    auto table = form.tableView();
+    if (!row || !table) {
+        build.fail("the form has no row " + name);
+        return nullptr;
+    }
+    table->layoutIfNeeded();
+    for (const auto& cell : table->visibleCells()) {
+        auto typed = std::dynamic_pointer_cast<Cell>(cell);
+        if (typed && typed->rowConfig() == row) return typed;
+    }
+    build.fail("the row " + name + " shows no cell of the expected kind");
+    return nullptr;
+}
+
+/// Opens a range row's wheels with a tap on its value, turns them to the texts given (the first
+/// of each list that the wheel offers) and closes the sheet with its Done button.
+void pickRange(ScreenBuild& build, QMUIVCFormViewController& form, const std::string& row,
+               const std::vector<std::string>& from, const std::vector<std::string>& to, bool close = true) {
+    auto cell = formCell<QMUIVCPickerControlCell>(build, form, row);
+    if (!cell || !build.tap(cell->itemValue.lock(), row + " value")) return;
+    build.wait(0.5);
+    auto sheet = std::dynamic_pointer_cast<QMUIVCPickerViewController>(build.topViewController());
+    if (!sheet) {
+        build.fail("a tap on the " + row + " value opens no range sheet");
+        return;
+    }
+    auto picker = sheet->pickerView.lock();
+    auto turn = [&](const std::optional<std::vector<std::string>>& offered, const std::vector<std::string>& wanted,
+                    long component) {
+        if (wanted.empty() || !picker) return;
+        if (!offered) {
+            build.fail("the " + row + " sheet offers no texts on wheel " + std::to_string(component));
+            return;
+        }
+        for (const auto& text : wanted) {
+            auto found = std::find(offered->begin(), offered->end(), text);
+            if (found == offered->end()) continue;
+            long index = found - offered->begin();
+            // A wheel a finger turned comes to rest on the row and tells its delegate.
+            picker->selectRow(index, component, true);
+            sheet->pickerViewDidSelectRow(*picker, index, component);
+            build.settle();
+            return;
+        }
+        std::string offeredTexts;
+        for (std::size_t i = 0; i < offered->size() && i < 12; ++i) offeredTexts += (i ? ", " : "") + (*offered)[i];
+        build.fail("the " + row + " sheet offers none of the texts wanted on wheel " + std::to_string(component) +
+                   " (it offers " + offeredTexts + ", …)");
+    };
+    turn(sheet->fromValueRange(), from, 0);
+    turn(sheet->toValueRange(), to, 1);
+    if (!close) return;
+    sheet->didPressDoneButton(nullptr);
+    build.wait(0.5);
+}
+
+void searchMaskRent(ScreenBuild& build) { showSearchForm(build, "rentflat"); }
+void searchMaskBuy(ScreenBuild& build) { showSearchForm(build, "purchflat"); }
+
+void searchMaskRentFilled(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return;
+    pickRange(build, *form, "search.rooms", {"2.5", "2,5"}, {"4.5", "4,5"});
+    pickRange(build, *form, "search.rent", {"1'000", "1’000", "1,000", "1.000"}, {"3'000", "3’000", "3,000", "3.000"});
+}
+
+void searchMaskRentExtended(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return;
+    form->toggleExtendedViewMode();
+    build.settle();
+}
+
+void searchMaskRangeSheet(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return;
+    pickRange(build, *form, "search.rooms", {"2.5", "2,5"}, {}, false);
+}
+
+// MARK: The location suggestion screen
+
+/// The location screen pushed from the search form, as the search mask opens it; its field has the focus.
+std::shared_ptr<QMUIVCGeoAreaSuggestionViewController> showLocationScreen(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return nullptr;
+    auto navigation = form->navigationController();
+    auto screen = QMUIVCGeoAreaSuggestionViewController::instantiateWith(
+        std::make_shared<quelmodal::GeoAreaServiceObjc>(), std::nullopt, [](quelmodal::GeoAreas) {}, nullptr);
+    navigation->pushViewController(screen, true);
+    build.settle();
+    build.waitUntil(
+        [screen] {
+            auto field = screen->textField.lock();
+            return field && field->isFirstResponder();
+        },
+        "the location field to take the focus");
+    return screen;
+}
+
+/// Types into the location field and waits for the list to answer that text.
+bool typeLocation(ScreenBuild& build, QMUIVCGeoAreaSuggestionViewController& screen, const std::string& text) {
+    if (!build.type(text)) return false;
+    return build.waitUntil(
+        [&screen, text] {
+            auto list = screen.suggestionTableViewController();
+            auto spinner = screen.activityIndicatorView.lock();
+            return list && list->nameFragment() == text && !(spinner && spinner->isAnimating());
+        },
+        "the suggestions for \"" + text + "\"");
+}
+
+/// Adds the first suggestion with its add button.
+void addFirstSuggestion(ScreenBuild& build, QMUIVCGeoAreaSuggestionViewController& screen) {
+    auto list = screen.suggestionTableViewController();
+    auto table = list ? list->tableView() : nullptr;
+    if (!table) return build.fail("the location screen has no suggestion list");
+    table->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<QMUIVCGeoAreaSuggestionCell>(
+        table->cellForRowAtIndexPath(uikit::IndexPath::forRow(1, 0)));
+    if (!cell) return build.fail("the location screen shows no suggestion row");
+    auto before = screen.selectedGeoAreas().size();
+    if (!build.tap(cell->addButton.lock(), "add button of the first suggestion")) return;
+    build.waitUntil([&screen, before] { return screen.selectedGeoAreas().size() > before; },
+                    "the suggestion to join the chosen locations");
+}
+
+/// Adds the first suggestion with its add button where the limit refuses it.
+void addFirstSuggestionExpectingAlert(ScreenBuild& build, QMUIVCGeoAreaSuggestionViewController& screen) {
+    auto list = screen.suggestionTableViewController();
+    auto table = list ? list->tableView() : nullptr;
+    if (!table) return build.fail("the location screen has no suggestion list");
+    table->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<QMUIVCGeoAreaSuggestionCell>(
+        table->cellForRowAtIndexPath(uikit::IndexPath::forRow(1, 0)));
+    if (!cell) return build.fail("the location screen shows no suggestion row");
+    if (!build.tap(cell->addButton.lock(), "add button of the first suggestion")) return;
+    build.waitUntil(
+        [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        "the alert of the limit");
+}
+
+void locationEmpty(ScreenBuild& build) { showLocationScreen(build); }
+
+void locationTyping(ScreenBuild& build) {
+    auto screen = showLocationScreen(build);
+    if (screen) typeLocation(build, *screen, "Bel");
+}
+
+void locationTwoTags(ScreenBuild& build) {
+    auto screen = showLocationScreen(build);
+    if (!screen) return;
+    if (typeLocation(build, *screen, "Bel")) addFirstSuggestion(build, *screen);
+    if (typeLocation(build, *screen, "Lin")) addFirstSuggestion(build, *screen);
+    build.wait(0.6);  // the tag bar's spring
+}
+
+void locationNoResults(ScreenBuild& build) {
+    auto screen = showLocationScreen(build);
+    if (screen) typeLocation(build, *screen, "Xyzq");
+}
+
+void locationError(ScreenBuild& build) {
+    auto screen = showLocationScreen(build);
+    if (screen) typeLocation(build, *screen, "Wolk");
+}
+
+// MARK: The affordability calculator
+
+std::shared_ptr<QMUIVCAffordabilityCalculatorFormContainerViewController> showCalculator(ScreenBuild& build) {
+    auto storyboard = affordabilityCalculatorStoryboard();
+    auto container = storyboard ? std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorFormContainerViewController>(
+                                      storyboard->instantiateInitialViewController())
+                                : nullptr;
+    if (!container) {
+        build.fail("the calculator's storyboard does not load");
+        return nullptr;
+    }
+    build.showInNavigation(container);
+    if (!container->affordabilityCalculatorFormViewController) build.fail("the calculator embeds no form");
+    return container;
+}
+
+/// Taps the amount field of the calculator's row and types the amount.
+void typeAmount(ScreenBuild& build, QMUIVCAffordabilityCalculatorFormContainerViewController& container,
+                std::string_view row, const std::string& amount) {
+    auto form = container.affordabilityCalculatorFormViewController;
+    if (!form) return;
+    auto cell = formCell<QMUIVCSingleLineTextCell>(build, *form, std::string(row));
+    if (!cell || !build.tap(cell->textField(), std::string(row) + " field")) return;
+    build.type(amount);
+}
+
+void calculatorEmpty(ScreenBuild& build) { showCalculator(build); }
+
+void calculatorKeyboardUp(ScreenBuild& build) {
+    auto container = showCalculator(build);
+    if (!container) return;
+    typeAmount(build, *container, QMUIVCAffordabilityCalculatorFormRowNameOwnCapital, "200000");
+    typeAmount(build, *container, QMUIVCAffordabilityCalculatorFormRowNamePersonIncome, "150000");
+}
+
+void calculatorInvalid(ScreenBuild& build) {
+    auto container = showCalculator(build);
+    if (!container) return;
+    typeAmount(build, *container, QMUIVCAffordabilityCalculatorFormRowNamePersonIncome, "150000");
+    container->view()->endEditing(true);
+    build.settle();
+    build.tap(container->calculateButton.lock(), "Calculate button");
+    build.waitUntil(
+        [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        "the validation alert");
+}
+
+void calculatorResult(ScreenBuild& build) {
+    auto container = showCalculator(build);
+    if (!container) return;
+    typeAmount(build, *container, QMUIVCAffordabilityCalculatorFormRowNameOwnCapital, "200000");
+    typeAmount(build, *container, QMUIVCAffordabilityCalculatorFormRowNamePersonIncome, "150000");
+    container->view()->endEditing(true);
+    build.settle();
+    build.tap(container->calculateButton.lock(), "Calculate button");
+    build.waitUntil(
+        [&build] {
+            return std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorResultViewController>(
+                       build.topViewController()) != nullptr;
+        },
+        "the result screen");
+}
+
+void calculatorInfo(ScreenBuild& build) {
+    auto container = showCalculator(build);
+    if (!container) return;
+    auto button = container->infoButton.lock();
+    if (button && !button->isHidden() && button->window()) {
+        build.tap(button, "info button");
+    } else {
+        container->infoButtonAction(nullptr);
+    }
+    build.waitUntil(
+        [&build] {
+            return std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorInfoViewController>(
+                       build.topViewController()) != nullptr;
+        },
+        "the info screen");
+}
+
+// MARK: The tag bar, full
+
+std::shared_ptr<const quelmodal::QMDEGeoArea> chosenArea(const std::string& name, quelmodal::GeoAreaType type) {
+    return std::make_shared<quelmodal::QMDEGeoArea>(name, name, "geo-" + name, type);
+}
+
+/// The areas a search holds already, as the search mask hands them to the location screen when there are several.
+quelmodal::GeoAreas eightChosenAreas() {
+    using quelmodal::GeoAreaType;
+    return {chosenArea("Belasco", GeoAreaType::place),    chosenArea("Lindmatt", GeoAreaType::canton),
+            chosenArea("Hohenbrunn", GeoAreaType::place), chosenArea("Niederküswil", GeoAreaType::place),
+            chosenArea("1206", GeoAreaType::zip),         chosenArea("Altstadt", GeoAreaType::citydistrict),
+            chosenArea("Montavia", GeoAreaType::country), chosenArea("Seewil", GeoAreaType::place)};
+}
+
+void locationEightTags(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return;
+    auto screen = QMUIVCGeoAreaSuggestionViewController::instantiateWith(
+        std::make_shared<quelmodal::GeoAreaServiceObjc>(), eightChosenAreas(), [](quelmodal::GeoAreas) {}, nullptr);
+    form->navigationController()->pushViewController(screen, true);
+    build.wait(0.6);
+}
+
+void locationTooMany(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return;
+    auto screen = QMUIVCGeoAreaSuggestionViewController::instantiateWith(
+        std::make_shared<quelmodal::GeoAreaServiceObjc>(), eightChosenAreas(), [](quelmodal::GeoAreas) {}, nullptr);
+    form->navigationController()->pushViewController(screen, true);
+    build.wait(0.6);
+    if (!typeLocation(build, *screen, "Bel")) return;
+    addFirstSuggestionExpectingAlert(build, *screen);
+}
+
+// MARK: The options list and the date picker
+
+/// Taps a picker row's value button and waits for its overlay.
+void openPickerRow(ScreenBuild& build, QMUIVCFormViewController& form, const std::string& row) {
+    auto cell = formCell<QMUIVCPickerCell>(build, form, row);
+    if (!cell || !build.tap(cell->button(), row + " value")) return;
+    build.wait(0.5);
+    build.waitUntil(
+        [&build] {
+            auto top = build.topViewController();
+            return std::dynamic_pointer_cast<QMUIVCOptionsViewController>(top) != nullptr;
+        },
+        "the options of " + row);
+}
+
+void optionsPropertyType(ScreenBuild& build) {
+    auto form = showSearchForm(build, "rentflat");
+    if (form) openPickerRow(build, *form, "search.objectType");
+}
+
+// MARK: The contact form
+
+/// A listing of the service as the contact form's pager shows it.
+QMUIVCContactFormPreviewViewModel previewOfListing(ScreenBuild& build, const std::string& id, const std::string& title,
+                                                   const std::string& details, const std::string& address) {
+    return QMUIVCContactFormPreviewViewModel(
+        title, details, address, id,
+        foundation::URL::create(build.apiBaseUrl() + "/image/upload/listing/" + id + "/1.jpg"));
+}
+
+std::vector<QMUIVCContactFormPreviewViewModel> contactedListings(ScreenBuild& build, int count) {
+    std::vector<QMUIVCContactFormPreviewViewModel> listings{
+        previewOfListing(build, "3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn", "5.5 rooms, 144 m²",
+                         "Sonnenbergweg 21, 1206 Hohenbrunn"),
+        previewOfListing(build, "3000000011", "Ruhige Parkplatz – Lindmatt", "CHF 33,000",
+                         "Mühlegasse 54, 1009 Lindmatt"),
+        previewOfListing(build, "3000000021", "Helle Wohnung", "3.5 rooms", "1009 Lindmatt"),
+    };
+    listings.resize(static_cast<std::size_t>(std::max(0, std::min(count, 3))), listings.front());
+    return listings;
+}
+
+/// The shipped contact form with the listings it is about in its pager, as the contact form fills it.
+std::shared_ptr<QMUIVCFormViewController> showContactForm(ScreenBuild& build, const std::string& name, int listings) {
+    auto form = showSearchForm(build, name);
+    if (!form) return nullptr;
+    auto cell = formCell<QMUIVCContainerViewCell>(build, *form, "preview");
+    auto pager = cell
+                     ? std::dynamic_pointer_cast<QMUIVCContactFormPreviewViewController>(cell->embeddedViewController())
+                     : nullptr;
+    if (!pager) {
+        build.fail("the contact form's first row embeds no listing pager");
+        return form;
+    }
+    pager->setViewModels(contactedListings(build, listings));
+    build.settle();
+    build.waitUntil(
+        [pager] {
+            for (const auto& page : pager->orderedPageViewControllers()) {
+                auto item = std::dynamic_pointer_cast<QMUIVCContactFormPreviewItemViewController>(page);
+                auto picture = item ? item->previewImage.lock() : nullptr;
+                if (picture && picture->window() && !picture->image()) return false;
+            }
+            return true;
+        },
+        "the listing pictures of the pager");
+    return form;
+}
+
+/// Taps the text field of a row and types.
+void typeIntoRow(ScreenBuild& build, QMUIVCFormViewController& form, const std::string& row, const std::string& text) {
+    auto cell = formCell<QMUIVCSingleLineTextCell>(build, form, row);
+    if (!cell || !build.tap(cell->textField(), row + " field")) return;
+    build.type(text);
+}
+
+void contactFormEmpty(ScreenBuild& build) { showContactForm(build, "ContactFormNormal", 1); }
+void contactFormThreeListings(ScreenBuild& build) { showContactForm(build, "ContactFormNormal", 3); }
+
+void contactFormKeyboardUp(ScreenBuild& build) {
+    auto form = showContactForm(build, "ContactFormNormal", 1);
+    if (!form) return;
+    typeIntoRow(build, *form, "firstname", "Anna");
+    typeIntoRow(build, *form, "lastname", "Muster");
+    typeIntoRow(build, *form, "email", "anna.muster@example.org");
+}
+
+void contactFormInvalid(ScreenBuild& build) {
+    auto form = showContactForm(build, "ContactFormNormal", 1);
+    if (!form) return;
+    typeIntoRow(build, *form, "email", "anna@");
+    typeIntoRow(build, *form, "phone", "12");
+    form->view()->endEditing(true);
+    build.settle();
+}
+
+void contactFormAddressExtended(ScreenBuild& build) {
+    auto form = showContactForm(build, "ContactFormAddress", 1);
+    if (!form) return;
+    form->toggleExtendedViewMode();
+    build.settle();
+}
+
+void datePickerBirthdate(ScreenBuild& build) {
+    auto form = showContactForm(build, "ContactFormAddress", 1);
+    if (!form) return;
+    form->toggleExtendedViewMode();
+    build.settle();
+    auto configuration = form->configuration();
+    auto row = configuration ? configuration->findRowByName("birthdate") : nullptr;
+    auto table = form->tableView();
+    if (!row || !table) return build.fail("the address form has no birthdate row");
+    for (std::size_t section = 0; section < configuration->sections().size(); ++section) {
+        const auto& rows = configuration->sections()[section]->rows();
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (rows[index] == row)
+                table->scrollToRow(uikit::IndexPath::forRow(static_cast<long>(index), static_cast<long>(section)),
+                                   uikit::UITableViewScrollPosition::middle, false);
+        }
+    }
+    build.settle();
+    openPickerRow(build, *form, "birthdate");
+}
+
+// MARK: The image gallery
+
+std::vector<foundation::URL> listingPictures(ScreenBuild& build, const std::string& id, int count) {
+    std::vector<foundation::URL> urls;
+    for (int i = 1; i <= count; ++i) {
+        if (auto url = foundation::URL::create(build.apiBaseUrl() + "/image/upload/listing/" + id + "/" +
+                                               std::to_string(i) + ".jpg"))
+            urls.push_back(*url);
+    }
+    return urls;
+}
+
+/// The detail page's header: the embedded gallery across the top of the screen, below the bar.
+class GalleryHeaderController : public uikit::UIViewController {
+public:
+    explicit GalleryHeaderController(std::shared_ptr<QMUIVCImageGalleryViewController> gallery)
+        : gallery_(std::move(gallery)) {}
+    void viewDidLoad() override {
+        uikit::UIViewController::viewDidLoad();
+        view()->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+        addChild(gallery_);
+        view()->addSubview(gallery_->view());
+        gallery_->didMoveToParentViewController(shared_from_this_controller());
+    }
+    void viewDidLayoutSubviews() override {
+        uikit::UIViewController::viewDidLayoutSubviews();
+        auto bounds = view()->bounds();
+        auto top = view()->safeAreaInsets().top;
+        gallery_->view()->setFrame({0, top, bounds.width(), std::round(bounds.width() * 0.6)});
+    }
+
+private:
+    uikit::UIViewControllerPtr shared_from_this_controller() {
+        return std::static_pointer_cast<uikit::UIViewController>(shared_from_this());
+    }
+    std::shared_ptr<QMUIVCImageGalleryViewController> gallery_;
+};
+
+bool waitForGalleryPicture(ScreenBuild& build, const QMUIVCImageGalleryViewController& gallery) {
+    return build.waitUntil([&gallery] { return gallery.currentImage() != nullptr; }, "the gallery's picture");
+}
+
+void galleryEmbedded(ScreenBuild& build) {
+    auto gallery = QMUIVCImageGalleryViewController::imageGalleryWithPresentationMode(
+        QMUIVCImageGalleryPresentationModeEmbeddedDetailPage, 0);
+    if (!gallery) return build.fail("the gallery cannot be made");
+    gallery->imageURLs = listingPictures(build, "3000000001", 4);
+    build.showInNavigation(std::make_shared<GalleryHeaderController>(gallery));
+    waitForGalleryPicture(build, *gallery);
+}
+
+std::shared_ptr<QMUIVCImageGalleryViewController> presentFullscreenGallery(ScreenBuild& build,
+                                                                           std::vector<foundation::URL> urls,
+                                                                           long start) {
+    auto form = showSearchForm(build, "rentflat");
+    auto gallery = QMUIVCImageGalleryViewController::imageGalleryWithPresentationMode(
+        QMUIVCImageGalleryPresentationModeFullscreen, start);
+    if (!form || !gallery) {
+        build.fail("the gallery cannot be made");
+        return nullptr;
+    }
+    gallery->imageURLs = std::move(urls);
+    gallery->imageTitles.clear();
+    build.present(gallery);
+    return gallery;
+}
+
+void galleryFullscreen(ScreenBuild& build) {
+    auto gallery = presentFullscreenGallery(build, listingPictures(build, "3000000001", 4), 1);
+    if (gallery) waitForGalleryPicture(build, *gallery);
+}
+
+void galleryFullscreenLoading(ScreenBuild& build) {
+    // A listing picture the service holds back: the page waits with its indicator.
+    presentFullscreenGallery(build, listingPictures(build, "3000000031", 3), 0);
+}
+
+void galleryFullscreenMissing(ScreenBuild& build) {
+    auto gallery = presentFullscreenGallery(build, listingPictures(build, "3999999999", 2), 0);
+    if (gallery) waitForGalleryPicture(build, *gallery);
+}
+
+// MARK: Coach marks
+
+/// A screen that shows a scenario's coach marks, anchored where the map search's controls sit.
+class CoachMarkHost : public QMUIVCOnboardingHost {
+public:
+    explicit CoachMarkHost(std::shared_ptr<uikit::UIViewController> screen)
+        : screen_(screen), presenter_(std::make_shared<QMUIVCOnboardingViewControllerPresenter>(screen)) {}
+
+    std::shared_ptr<QMUIVCOnboardingScenario> onboardingScenario() const override { return scenario_; }
+    void setOnboardingScenario(std::shared_ptr<QMUIVCOnboardingScenario> scenario) override {
+        scenario_ = std::move(scenario);
+    }
+    std::shared_ptr<QMUIVCOnboardingPresenter> onboardingPresenterForSequence(
+        const std::shared_ptr<QMUIVCOnboardingSequence>&) override {
+        return presenter_;
+    }
+    void preparePresenter(const std::shared_ptr<QMUIVCOnboardingPresenter>&,
+                          const std::shared_ptr<QMUIVCOnboardingSequence>&) override {}
+    void onboardingSequenceEnded(const std::shared_ptr<QMUIVCOnboardingSequence>&,
+                                 const std::shared_ptr<QMUIVCOnboardingScenario>&) override {}
+    bool shouldSkipStep(const std::shared_ptr<QMUIVCOnboardingStep>&) override { return false; }
+    uikit::UIViewPtr sourceViewForStep(const std::shared_ptr<QMUIVCOnboardingStep>&) override {
+        return screen_->view();
+    }
+    uikit::CGRect sourceRectForStep(const std::shared_ptr<QMUIVCOnboardingStep>& step) override {
+        auto bounds = screen_->view()->bounds();
+        auto insets = screen_->view()->safeAreaInsets();
+        auto id = step ? step->stepID().value_or("") : "";
+        // The draw button at the top right, the pins in the middle, the list button at the bottom.
+        if (id == "MapPins" || id == "DrawingArea")
+            return {{bounds.width() / 2 - 20, bounds.height() / 2 - 20}, {40, 40}};
+        if (id == "ListButton") return {{bounds.width() / 2 - 40, bounds.height() - insets.bottom - 60}, {80, 44}};
+        return {{bounds.width() - 60, insets.top + 60}, {44, 44}};
+    }
+    void beginOnboarding() override {}
+
+private:
+    std::shared_ptr<uikit::UIViewController> screen_;
+    std::shared_ptr<QMUIVCOnboardingPresenter> presenter_;
+    std::shared_ptr<QMUIVCOnboardingScenario> scenario_;
+};
+
+/// The scenario's coach marks over the search form, moved on `steps` times with a tap outside.
+void showCoachMarks(ScreenBuild& build, const std::string& scenarioFile, int steps) {
+    auto form = showSearchForm(build, "rentflat");
+    if (!form) return;
+    auto navigation = form->navigationController();
+    auto host = std::make_shared<CoachMarkHost>(navigation);
+    auto scenario = QMUIVCOnboardingScenario::create(scenarioFile, host);
+    if (!scenario) return build.fail("the scenario " + scenarioFile + " does not load");
+    host->setOnboardingScenario(scenario);
+    scenario->startOnboarding();
+    build.settle();
+    for (int step = 0; step < steps; ++step) {
+        auto popover = std::dynamic_pointer_cast<QMUIVCOnboardingPopoverViewController>(build.topViewController());
+        if (!popover || !popover->popoverPresentationController()) return build.fail("no coach mark shows");
+        popover->popoverPresentationController()->dismissInteractively();
+        build.settle();
+    }
+    if (!std::dynamic_pointer_cast<QMUIVCOnboardingPopoverViewController>(build.topViewController()))
+        build.fail("the coach mark of step " + std::to_string(steps + 1) + " does not show");
+    // The coach mark keeps its host and scenario while it shows.
+    static std::vector<std::shared_ptr<CoachMarkHost>> shownHosts;
+    shownHosts.push_back(host);
+}
+
+void coachMarksDrawButton(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 0); }
+void coachMarksPins(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 1); }
+void coachMarksList(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 2); }
+void coachMarksDrawing(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_DrawPolygon", 0); }
+
+// MARK: The flap container
+
+/// The container as the tablet's result screen lays it out: the main area, a 300-point flap at the
+/// trailing edge and the ribbon that opens and closes it.
+class CatalogueFlapViewController : public QMUIVCFlapViewController {
+public:
+    void loadView() override {
+        auto root = uikit::UIView::create({0, 0, 820, 1180});
+        root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+        auto main = uikit::UIView::create(root->bounds());
+        auto side = uikit::UIView::create({0, 0, 300, 1180});
+        auto ribbon = QMUIVCRibbonView::create({0, 0, 40, 1180});
+        root->addSubview(main);
+        root->addSubview(side);
+        root->addSubview(ribbon);
+        setView(root);
+        qmuibase::QMUIUtilities::setFillContraintsForView(main);
+        side->setTranslatesAutoresizingMaskIntoConstraints(false);
+        ribbon->setTranslatesAutoresizingMaskIntoConstraints(false);
+        uikit::NSLayoutConstraint::activateConstraints(
+            uikit::NSLayoutConstraint::constraintsWithVisualFormat("V:|[side]|", 0, {}, {{"side", side}}));
+        uikit::NSLayoutConstraint::activateConstraints(uikit::NSLayoutConstraint::constraintsWithVisualFormat(
+            "H:[ribbon(40)][side(300)]", 0, {}, {{"side", side}, {"ribbon", ribbon}}));
+        uikit::NSLayoutConstraint::activateConstraints(
+            uikit::NSLayoutConstraint::constraintsWithVisualFormat("V:|[ribbon]|", 0, {}, {{"ribbon", ribbon}}));
+        auto trailing = uikit::NSLayoutConstraint::constraintWithItem(root, uikit::NSLayoutAttribute::trailing,
+                                                                      uikit::NSLayoutRelation::equal, side,
+                                                                      uikit::NSLayoutAttribute::trailing, 1, 0);
+        trailing->setActive(true);
+        // The interface file connects the ribbon's tap to the container.
+        ribbon->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+            std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
+            uikit::selector<&QMUIVCFlapViewController::ribbonTapAction>("ribbonTapAction:")));
+        mainContainerView = main;
+        flapContainerView = side;
+        ribbonView = ribbon;
+        flapContainerTrailingConstraint = trailing;
+    }
+};
+
+std::shared_ptr<CatalogueFlapViewController> showFlapContainer(ScreenBuild& build) {
+    auto container = std::make_shared<CatalogueFlapViewController>();
+    auto mainForm = std::make_shared<QMUIVCFormViewController>();
+    mainForm->setupWithConfiguration(loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "purchflat"));
+    auto flapForm = std::make_shared<QMUIVCFormViewController>();
+    flapForm->setupWithConfiguration(loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "rentflat"));
+    container->configureMainAreaWithViewController(uikit::UINavigationController::create(mainForm));
+    container->configureFlapAreaWithViewController(uikit::UINavigationController::create(flapForm));
+    build.show(container);
+    return container;
+}
+
+void flapShown(ScreenBuild& build) { showFlapContainer(build); }
+
+void flapHidden(ScreenBuild& build) {
+    auto container = showFlapContainer(build);
+    build.tap(container->ribbonView.lock(), "ribbon");
+    build.wait(0.6);
+    if (container->flapVisible()) build.fail("a tap on the ribbon leaves the flap shown");
+}
+
+// MARK: The loading overlay and the alerts
+
+void presentOverlay(ScreenBuild& build, std::optional<std::string> info) {
+    if (!showSearchForm(build, "rentflat")) return;
+    auto overlay = QMUIVCActivityOverlayViewController::createWithInfo(std::move(info));
+    if (!overlay) return build.fail("the loading overlay cannot be made (no view-controller resource bundle?)");
+    build.present(overlay);
+}
+
+void overlayLoading(ScreenBuild& build) { presentOverlay(build, std::nullopt); }
+void overlayWithText(ScreenBuild& build) { presentOverlay(build, std::string("Sending your inquiry…")); }
+
+template <void (*Show)()>
+void standardAlert(ScreenBuild& build) {
+    if (!showSearchForm(build, "rentflat")) return;
+    Show();
+    build.settle();
+    if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
+        build.fail("the alert does not show");
+}
+
+// MARK: The in-app browser
+
+void browserPage(ScreenBuild& build) {
+    if (!showSearchForm(build, "rentflat")) return;
+    auto url = foundation::URL::create(build.apiBaseUrl() + "/web/en/listing/3000000001");
+    if (!url) return build.fail("no page address");
+    auto stack = QMUIVCBrowserViewController::initWithRequest(foundation::URLRequest(*url), std::string("Listing"));
+    auto browser = stack ? std::dynamic_pointer_cast<QMUIVCBrowserViewController>(stack->topViewController()) : nullptr;
+    if (!browser) return build.fail("the browser's storyboard does not load");
+    build.present(stack);
+    build.waitUntil(
+        [browser] { return browser->webView() && browser->webView()->URL() && !browser->webView()->isLoading(); },
+        "the page to load");
+}
+
+}  // namespace viewcontrollersscreens
+
+void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
+    using namespace viewcontrollersscreens;
+    catalogue.add("search-mask", "rent-empty", "The flat-rent search form, nothing chosen.", searchMaskRent);
+    catalogue.add("search-mask", "buy-empty", "The flat-purchase search form, nothing chosen.", searchMaskBuy);
+    catalogue.add("search-mask", "rent-filled", "Rooms 2.5–4.5 and rent 1000–3000 chosen on the wheels.",
+                  searchMaskRentFilled);
+    catalogue.add("search-mask", "rent-extended", "The flat-rent form with its advanced rows shown.",
+                  searchMaskRentExtended);
+    catalogue.add("range-sheet", "rooms", "The rooms row's wheels open over the form, from 2.5 turned.",
+                  searchMaskRangeSheet);
+
+    catalogue.add("location", "empty", "Pushed from the search form; the field has the focus, the keyboard is up.",
+                  locationEmpty, {.listingService = true});
+    catalogue.add("location", "typing", "\"Bel\" typed: the suggestions of the geo-area service.", locationTyping,
+                  {.listingService = true});
+    catalogue.add("location", "two-tags", "Two suggestions added: the tag bar shows both.", locationTwoTags,
+                  {.listingService = true});
+    catalogue.add("location", "no-results", "A text no place matches.", locationNoResults, {.listingService = true});
+    catalogue.add(
+        "location", "error", "The geo-area service answers 500 for the typed text.", locationError,
+        {.serviceFaults = {{R"({"route": "geo/locations", "status": 500, "match": {"query": "name=Wolk"}})"}}});
+
+    catalogue.add("location", "eight-tags", "Opened with eight chosen areas: the tag bar scrolls.", locationEightTags);
+    catalogue.add("location", "too-many", "A ninth area added: the limit's alert.", locationTooMany,
+                  {.listingService = true});
+
+    catalogue.add("options-list", "property-type", "The search form's property-type choice, opened with a tap.",
+                  optionsPropertyType);
+    catalogue.add("date-picker", "birthdate", "The address form's birthdate row, opened with a tap.",
+                  datePickerBirthdate, {.listingService = true});
+
+    catalogue.add("contact-form", "empty", "The contact form about one listing, nothing typed.", contactFormEmpty,
+                  {.listingService = true});
+    catalogue.add("contact-form", "three-listings", "The contact form about three listings: the pager.",
+                  contactFormThreeListings, {.listingService = true});
+    catalogue.add("contact-form", "keyboard-up", "Name and e-mail typed; the keyboard is up.", contactFormKeyboardUp,
+                  {.listingService = true});
+    catalogue.add("contact-form", "invalid", "An incomplete e-mail and a short phone number typed and left.",
+                  contactFormInvalid, {.listingService = true});
+    catalogue.add("contact-form", "address-extended", "The form with the address rows, its advanced rows shown.",
+                  contactFormAddressExtended, {.listingService = true});
+
+    catalogue.add("gallery", "embedded", "The detail page's gallery header with a listing's pictures.", galleryEmbedded,
+                  {.listingService = true});
+    catalogue.add("gallery", "fullscreen", "The fullscreen gallery on the second of four pictures.", galleryFullscreen,
+                  {.listingService = true});
+    catalogue.add(
+        "gallery", "fullscreen-loading", "The fullscreen gallery while its picture loads.", galleryFullscreenLoading,
+        {.serviceFaults = {
+             {R"({"route": "image/upload/t_ios_large_2/listing/3000000031/1.jpg", "delayUntilReleased": true})"},
+             {R"({"route": "image/upload/t_ios_large_3/listing/3000000031/1.jpg", "delayUntilReleased": true})"}}});
+    catalogue.add("gallery", "fullscreen-missing", "The fullscreen gallery of pictures the service does not have.",
+                  galleryFullscreenMissing, {.listingService = true});
+
+    catalogue.add("coach-marks", "draw-button", "The map search's first coach mark: draw your own area.",
+                  coachMarksDrawButton);
+    catalogue.add("coach-marks", "pins", "The second: what the pins mean.", coachMarksPins);
+    catalogue.add("coach-marks", "list", "The third: back to the list.", coachMarksList);
+    catalogue.add("coach-marks", "drawing", "The drawing's coach mark (red, with its picture).", coachMarksDrawing);
+
+    catalogue.add("flap", "shown", "The tablet's two areas with the flap open.", flapShown);
+    catalogue.add("flap", "hidden", "The flap closed with a tap on the ribbon.", flapHidden);
+
+    catalogue.add("activity-overlay", "loading", "The loading overlay over the search form.", overlayLoading);
+    catalogue.add("activity-overlay", "with-text", "The loading overlay with its own text.", overlayWithText);
+
+    catalogue.add("alerts", "no-network", "", standardAlert<QMUIAlerts::showNoNetworkAlert>);
+    catalogue.add("alerts", "data-reception-failed", "", standardAlert<QMUIAlerts::showDataReceptionFailedAlert>);
+    catalogue.add("alerts", "general-error", "", standardAlert<QMUIAlerts::showGeneralErrorAlert>);
+    catalogue.add("alerts", "access-forbidden", "", standardAlert<QMUIAlerts::showAccessForbiddenAlert>);
+    catalogue.add("alerts", "unknown-user", "", standardAlert<QMUIAlerts::showUnknownUserAlert>);
+    catalogue.add("alerts", "untrusted-certificate", "", standardAlert<QMUIAlerts::showUntrustedCertificateAlert>);
+    catalogue.add("alerts", "detail-page-not-in-db", "", standardAlert<QMUIAlerts::showDetailpageNotInDBAlert>);
+    catalogue.add("alerts", "deep-link", "", standardAlert<QMUIAlerts::showDeepLinkNoProcessibilityAlert>);
+    catalogue.add("alerts", "invalid-url", "", standardAlert<QMUIAlerts::showInvalidUrlAlert>);
+
+    catalogue.add("browser", "page", "The in-app browser over the search form with a listing's web page.", browserPage,
+                  {.listingService = true});
+
+    catalogue.add("calculator", "form-empty", "The affordability calculator's form, nothing typed.", calculatorEmpty);
+    catalogue.add("calculator", "keyboard-up", "Own funds and income typed; the keyboard is up.", calculatorKeyboardUp);
+    catalogue.add("calculator", "invalid", "Calculate without own funds: the validation alert.", calculatorInvalid);
+    catalogue.add("calculator", "result", "Own funds 200000 and income 150000 calculated.", calculatorResult);
+    catalogue.add("calculator", "info", "The calculator's explanation.", calculatorInfo);
+}
+
+}  // namespace quelmoscreens

@@ -1,0 +1,255 @@
+#include "tools/screens/ScreenCatalogue.hpp"
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include "Platform/CoreText/CTFontManager.hpp"
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIKeyboardDriver.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITraitCollection.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+
+namespace quelmoscreens {
+
+std::string_view rawValue(ScreenDevice device) { return device == ScreenDevice::pad ? "pad" : "phone"; }
+
+std::optional<ScreenDevice> screenDeviceFromRawValue(std::string_view text) {
+    if (text == "phone") return ScreenDevice::phone;
+    if (text == "pad") return ScreenDevice::pad;
+    return std::nullopt;
+}
+
+std::string_view rawValue(ScreenAppearance appearance) {
+    return appearance == ScreenAppearance::dark ? "dark" : "light";
+}
+
+std::optional<ScreenAppearance> screenAppearanceFromRawValue(std::string_view text) {
+    if (text == "light") return ScreenAppearance::light;
+    if (text == "dark") return ScreenAppearance::dark;
+    return std::nullopt;
+}
+
+std::string ScreenVariant::name() const {
+    return std::string(rawValue(device)) + "-" + std::string(rawValue(appearance)) + "-" + language;
+}
+
+std::vector<ScreenVariant> allScreenVariants() {
+    std::vector<ScreenVariant> variants;
+    for (auto device : {ScreenDevice::phone, ScreenDevice::pad}) {
+        for (auto appearance : {ScreenAppearance::light, ScreenAppearance::dark}) {
+            for (const char* language : {"en", "de"}) variants.push_back({device, appearance, language});
+        }
+    }
+    return variants;
+}
+
+void ScreenCatalogue::add(std::string screen, std::string state, std::string summary, void (*build)(ScreenBuild& build),
+                          ScreenEntryNeeds needs) {
+    ScreenEntry entry;
+    entry.screen = std::move(screen);
+    entry.state = std::move(state);
+    entry.summary = std::move(summary);
+    entry.build = build;
+    entry.needsListingService = needs.listingService || !needs.serviceFaults.empty();
+    entry.serviceFaults = std::move(needs.serviceFaults);
+    entries_.push_back(std::move(entry));
+}
+
+const ScreenEntry* ScreenCatalogue::find(std::string_view screen, std::string_view state) const {
+    for (const auto& entry : entries_) {
+        if (entry.screen == screen && entry.state == state) return &entry;
+    }
+    return nullptr;
+}
+
+ScreenCatalogue makeScreenCatalogue() {
+    ScreenCatalogue catalogue;
+    addQMUIViewControllersScreens(catalogue);
+    addQMUIUtilsScreens(catalogue);
+    addQMUIControlsScreens(catalogue);
+    addQuelmoAppScreens(catalogue);
+    addTervoNativeSDKScreens(catalogue);
+    return catalogue;
+}
+
+// MARK: Building a state
+
+ScreenBuild::ScreenBuild(const ScreenVariant& variant, std::shared_ptr<uikit::UIWindow> window)
+    : variant_(variant), window_(std::move(window)) {}
+
+std::string ScreenBuild::apiBaseUrl() const {
+    return foundation::ProcessInfo::processInfo().environmentValue("apiBaseUrl").value_or("");
+}
+
+void ScreenBuild::show(const std::shared_ptr<uikit::UIViewController>& controller) {
+    window_->setRootViewController(controller);
+    settle();
+}
+
+void ScreenBuild::showInNavigation(const std::shared_ptr<uikit::UIViewController>& controller) {
+    show(uikit::UINavigationController::create(controller));
+}
+
+void ScreenBuild::present(const std::shared_ptr<uikit::UIViewController>& controller) {
+    auto top = topViewController();
+    if (!top) {
+        fail("there is no controller to present " + controller->className() + " from");
+        return;
+    }
+    top->present(controller, true, nullptr);
+    settle();
+    if (controller->presentingViewController() == nullptr) fail(controller->className() + " was not presented");
+}
+
+std::shared_ptr<uikit::UIViewController> ScreenBuild::topViewController() const {
+    auto top = window_->rootViewController();
+    while (top) {
+        if (auto presented = top->presentedViewController()) {
+            top = presented;
+        } else if (auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(top);
+                   navigation && navigation->visibleViewController()) {
+            if (navigation->visibleViewController() == top) break;
+            top = navigation->visibleViewController();
+        } else {
+            break;
+        }
+    }
+    return top;
+}
+
+bool ScreenBuild::waitUntil(const std::function<bool()>& condition, std::string_view what, double seconds) {
+    // Answers from the listing service arrive on the run loop in real time; the UI's own deadlines are
+    // served by settling the manual clock between turns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        (void)uikit::settle();
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        (void)foundation::RunLoop::main().runUntil(condition, 0.05);
+    }
+    fail("gave up waiting for " + std::string(what));
+    return false;
+}
+
+bool ScreenBuild::settle() {
+    if (uikit::settle()) return true;
+    fail("the screen did not settle: UI work is still pending");
+    return false;
+}
+
+bool ScreenBuild::type(std::string_view text) {
+    uikit::UIKeyboardDriver keyboard;
+    if (!keyboard.type(text)) {
+        fail("nothing takes the typed text \"" + std::string(text) + "\": no field is first responder");
+        return false;
+    }
+    return settle();
+}
+
+bool ScreenBuild::tap(const uikit::UIViewPtr& view, std::string_view what) {
+    if (!view) {
+        fail("there is no " + std::string(what) + " to tap");
+        return false;
+    }
+    auto hit = uikit::UIEventDriver(window_).tap(view);
+    settle();
+    for (auto v = hit; v; v = v->superview()) {
+        if (v == view) return true;
+    }
+    fail("a tap on the " + std::string(what) + " reached " + (hit ? hit->className() : std::string("nothing")));
+    return false;
+}
+
+void ScreenBuild::wait(double seconds) {
+    uikit::UIEventDriver::wait(seconds);
+    settle();
+}
+
+void ScreenBuild::fail(std::string message) { failures_.push_back(std::move(message)); }
+
+std::vector<uikit::UIViewPtr> viewsBelow(const uikit::UIViewPtr& root) {
+    std::vector<uikit::UIViewPtr> views;
+    if (!root) return views;
+    std::vector<uikit::UIViewPtr> pending{root};
+    while (!pending.empty()) {
+        auto view = pending.back();
+        pending.pop_back();
+        views.push_back(view);
+        const auto& children = view->subviews();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+    }
+    return views;
+}
+
+// MARK: The process
+
+void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptions& options) {
+    // The clock is chosen before anything reads it.
+    if (options.installManualClock) foundation::Clock::install(std::make_shared<foundation::ManualClock>());
+    auto& process = foundation::ProcessInfo::processInfo();
+    if (!options.mainBundlePath.empty())
+        process.setEnvironmentOverride(std::string(foundation::Bundle::mainBundleEnvironmentKey),
+                                       options.mainBundlePath);
+    if (!options.homePath.empty()) process.setEnvironmentOverride("QUELMO_HOME", options.homePath);
+
+    // As the host prepares its device.
+    auto& screen = uikit::UIScreen::mainScreen();
+    if (variant.device == ScreenDevice::pad) {
+        screen.setBounds({0, 0, 820, 1180});
+        screen.setScale(2);
+        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    } else {
+        screen.setBounds({0, 0, 390, 844});
+        screen.setScale(3);
+        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
+    }
+    uikit::UITraitCollection::setSystemUserInterfaceStyle(variant.appearance == ScreenAppearance::dark
+                                                              ? uikit::UIUserInterfaceStyle::dark
+                                                              : uikit::UIUserInterfaceStyle::light);
+    // The device language decides the texts; the region is the service's country, as the application's is.
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{variant.language});
+    foundation::Locale::setCurrent(foundation::Locale(variant.language + "_CH"));
+
+    // The listing pictures' service, which the application creates at launch.
+    qmuibase::QMUIImageService::CreateImageServiceWithWebService(quelmodal::QMDServiceFactory::imageService());
+
+    // The brand fonts the application registers at launch.
+    for (const char* file :
+         {"OpenSans-Light.ttf", "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf"})
+        (void)coretext::CTFontManagerRegisterFontsForURL(coretext::bundledFontURL(file),
+                                                         coretext::CTFontManagerScope::process);
+}
+
+ScreenRunResult runScreenEntry(const ScreenEntry& entry, const ScreenVariant& variant) {
+    ScreenRunResult result;
+    auto window = uikit::UIWindow::create();
+    window->makeKeyAndVisible();
+    ScreenBuild build(variant, window);
+    if (entry.needsListingService && build.apiBaseUrl().empty()) {
+        build.fail("the listing service is not running: apiBaseUrl is not set");
+    } else if (entry.build) {
+        entry.build(build);
+    }
+    (void)build.settle();
+    // Whatever the state shows on top (an alert, a sheet) is in the key window's hierarchy or its own window.
+    auto shown = uikit::UIWindow::keyWindow();
+    if (!shown) shown = window;
+    result.image = uikit::renderWindowImage(shown, screenImageScale);
+    if (!result.image) build.fail("the window could not be drawn");
+    if (result.image) result.findings = uikit::auditScreen(shown, *result.image, screenImageScale);
+    result.failures = build.failures();
+    return result;
+}
+
+}  // namespace quelmoscreens
