@@ -225,9 +225,11 @@ void registerViewControllersInterfaceFiles() {
     std::call_once(registered, registerViewControllersInterfaceFilesOnce);
 }
 
-std::string geoAreaSuggestionLocalizedString(std::string_view key) {
+std::string viewControllersLocalized(std::string_view key) {
     auto bundle = foundation::Bundle::mainBundle();
     return bundle ? bundle->localizedStringForKey(key, "") : std::string(key);
 }
+
+std::string geoAreaSuggestionLocalizedString(std::string_view key) { return viewControllersLocalized(key); }
 
 }  // namespace qmuiviewcontrollers

@@ -29,6 +29,8 @@ std::string viewControllersInterfaceBundlePath();
 uikit::UIImagePtr viewControllersResourceImage(std::string_view name);
 /// Registers the storyboard and the nibs with the bundle, once per process.
 void registerViewControllersInterfaceFiles();
+/// The main bundle's text of `key` from its default table; the key itself without a main bundle.
+std::string viewControllersLocalized(std::string_view key);
 /// The main bundle's text of `key`, empty by default.
 std::string geoAreaSuggestionLocalizedString(std::string_view key);
 

@@ -163,6 +163,10 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildAffordabilityResultCellN
     title->setNumberOfLines(0);
     auto number = uikit::UILabel::create();
     number->setTextAlignment(uikit::NSTextAlignment::right);
+    // The amount is read whole: the title wraps before the amount is cut.
+    number->setContentCompressionResistancePriority(uikit::UILayoutPriorityRequired,
+                                                    uikit::UILayoutConstraintAxis::horizontal);
+    number->setContentHuggingPriority(uikit::UILayoutPriorityDefaultHigh, uikit::UILayoutConstraintAxis::horizontal);
     auto stack = uikit::UIStackView::create({title, number});
     stack->setSpacing(8);
     stack->setFrame({16, 8, 358, 44});

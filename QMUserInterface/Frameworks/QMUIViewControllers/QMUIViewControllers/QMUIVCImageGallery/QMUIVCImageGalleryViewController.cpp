@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -61,23 +62,45 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildImageGalleryNib(
     paging->setShowsVerticalScrollIndicator(false);
     auto top = qmuicontrols::QMUICLinearGradientView::create({0, 0, width, 80});
     top->setHidden(true);
-    top->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     auto bottom = qmuicontrols::QMUICLinearGradientView::create({0, height - 90, width, 90});
-    bottom->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleTopMargin);
     auto close = uikit::UIButton::create({width - 56, 24, 44, 44});
     close->setHidden(true);
-    close->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     auto title = uikit::UILabel::create({16, height - 76, width - 96, 40});
     title->setTextColor(uikit::UIColor::whiteColor());
-    title->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleTopMargin);
     auto counter = uikit::UILabel::create({width - 72, height - 36, 56, 20});
     counter->setTextColor(uikit::UIColor::whiteColor());
     counter->setTextAlignment(uikit::NSTextAlignment::right);
-    counter->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin |
-                                 uikit::UIViewAutoresizingFlexibleTopMargin);
-    for (const auto& view : std::vector<uikit::UIViewPtr>{paging, top, bottom, close, title, counter}) {
+    paging->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    root->addSubview(paging);
+    for (const auto& view : std::vector<uikit::UIViewPtr>{top, bottom, close, title, counter}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
+    // The shades reach the screen's edges; the button and the texts stay clear of the status bar,
+    // the sensor housing and the home indicator.
+    auto safe = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        top->topAnchor().constraintEqualTo(root->topAnchor()),
+        top->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        top->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        top->bottomAnchor().constraintEqualTo(safe->topAnchor(), 80),
+        bottom->topAnchor().constraintEqualTo(safe->bottomAnchor(), -90),
+        bottom->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        bottom->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        bottom->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        close->topAnchor().constraintEqualTo(safe->topAnchor(), 8),
+        close->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -12),
+        close->widthAnchor().constraintEqualToConstant(44),
+        close->heightAnchor().constraintEqualToConstant(44),
+        title->topAnchor().constraintEqualTo(safe->bottomAnchor(), -76),
+        title->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
+        title->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -80),
+        title->heightAnchor().constraintEqualToConstant(40),
+        counter->topAnchor().constraintEqualTo(safe->bottomAnchor(), -36),
+        counter->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),
+        counter->widthAnchor().constraintEqualToConstant(56),
+        counter->heightAnchor().constraintEqualToConstant(20),
+    });
     if (auto gallery = std::dynamic_pointer_cast<QMUIVCImageGalleryViewController>(owner)) {
         gallery->setView(root);
         gallery->scrollView = paging;

@@ -10,6 +10,7 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -28,8 +29,12 @@ uikit::UIImagePtr onboardingImageNamed(const std::optional<std::string>& name) {
     return uikit::UIImage::named(*name);
 }
 
-std::shared_ptr<uikit::UILabel> onboardingMultilineLabel(uikit::CGRect frame) {
+/// A label of the coach marks in the brand font; the texts wrap and the rows fit two lines.
+std::shared_ptr<uikit::UILabel> onboardingMultilineLabel(uikit::CGRect frame,
+                                                         uikit::UIFontWeight weight = uikit::UIFontWeight::regular,
+                                                         uikit::CGFloat size = 15) {
     auto label = uikit::UILabel::create(frame);
+    label->setFont(interfaceBrandFont(size, weight));
     label->setNumberOfLines(0);
     label->setLineBreakMode(uikit::NSLineBreakMode::byWordWrapping);
     return label;
@@ -71,7 +76,7 @@ void buildOnboardingPopoverScene(QMUIVCOnboardingPopoverViewController& controll
     controller.textImageView = textImage;
 
     auto titleTextImage = std::make_shared<QMUIVCOnboardingTitleTextImageView>(uikit::CGRect{0, 0, 300, 300});
-    auto titleLabel = onboardingMultilineLabel({16, 16, 268, 28});
+    auto titleLabel = onboardingMultilineLabel({16, 16, 268, 28}, uikit::UIFontWeight::semibold, 17);
     auto titleTextLabel = onboardingMultilineLabel({16, 52, 268, 100});
     auto titleImage = uikit::UIImageView::create();
     titleImage->setFrame({16, 160, 268, 124});

@@ -76,11 +76,25 @@ std::shared_ptr<Cell> makeFormNibSingleLineCell(const char* name, uikit::CGFloat
 template <class Cell>
 std::shared_ptr<Cell> makeFormNibMultiLineCell(const char* name, uikit::CGFloat height) {
     auto cell = makeFormNibCell<Cell>(name, height);
-    auto textView = addFormNibView<uikit::UITextView>(cell, {17, 8, kFormNibWidth - 64, 80});
-    auto placeholder = addFormNibView<uikit::UITextView>(cell, {17, 8, kFormNibWidth - 64, 80});
+    // The text sits in a framed box on the row's colour, the placeholder over it where the text goes.
+    auto box = addFormNibView<uikit::UIView>(cell, {17, 8, kFormNibWidth - 64, 80});
+    box->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    box->setBackgroundColor(qmuiutils::quelmoGrey20());
+    box->layer()->setCornerRadius(4);
+    box->setClipsToBounds(true);
+    const CGRect inside{1, 1, kFormNibWidth - 66, 78};
+    auto textView = std::make_shared<uikit::UITextView>(inside);
+    textView->setBackgroundColor(qmuiutils::quelmoWhite());
+    auto placeholder = std::make_shared<uikit::UITextView>(inside);
+    placeholder->setBackgroundColor(uikit::UIColor::clearColor());
     placeholder->setEditable(false);
     placeholder->setUserInteractionEnabled(false);
+    for (const auto& view : {textView, placeholder}) {
+        view->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+        box->addSubview(view);
+    }
     auto marker = addFormNibView<uikit::UIImageView>(cell, {kFormNibWidth - 41, 8, 24, 24});
+    marker->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     marker->setHidden(true);
     cell->setTextView(textView);
     cell->setPlaceholderView(placeholder);
@@ -88,10 +102,26 @@ std::shared_ptr<Cell> makeFormNibMultiLineCell(const char* name, uikit::CGFloat 
     return cell;
 }
 
+/// The cell's parts follow a row wider than the interface file's: what reaches the trailing margin
+/// from the leading half stretches, what sits in the trailing half keeps to the trailing edge. Parts
+/// given a mask of their own keep it.
+void followRowWidth(QMUIVCFormCell& cell) {
+    constexpr uikit::CGFloat trailingReach = kFormNibWidth - 41;
+    for (const auto& part : cell.contentView()->subviews()) {
+        if (part->autoresizingMask() != uikit::UIViewAutoresizingNone) continue;
+        const auto frame = part->frame();
+        if (frame.maxX() < trailingReach) continue;
+        part->setAutoresizingMask(frame.minX() >= kFormNibWidth / 2 ? uikit::UIViewAutoresizingFlexibleLeftMargin
+                                                                    : uikit::UIViewAutoresizingFlexibleWidth);
+    }
+}
+
 void registerFormCellNib(const std::string& bundlePath, const char* name,
                          std::function<std::shared_ptr<foundation::NSObject>()> make) {
     uikit::UINib::registerNib(bundlePath, name, [make = std::move(make)](const std::shared_ptr<foundation::NSObject>&) {
-        return NibObjects{make()};
+        auto object = make();
+        if (auto cell = std::dynamic_pointer_cast<QMUIVCFormCell>(object)) followRowWidth(*cell);
+        return NibObjects{object};
     });
 }
 
@@ -123,7 +153,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
                         [] { return makeFormNibMultiLineCell<QMUIVCTextViewOldCell>("QMUIVCTextViewOldCell", 132); });
     registerFormCellNib(path, "QMUIVCSwitchCell", [] {
         auto cell = makeFormNibCell<QMUIVCSwitchCell>("QMUIVCSwitchCell", 44);
-        cell->setLabel(addFormNibTitle(cell, {17, 0, 280, 44}));
+        cell->setLabel(addFormNibUnstyledTitle(cell, {17, 0, kFormNibWidth - 102, 44}));
         auto control = addFormNibView<uikit::UISwitch>(cell, {kFormNibWidth - 68, 6, 51, 31});
         cell->setSwitchControl(control);
         connectFormNibValueChanged<QMUIVCSwitchCell, &QMUIVCSwitchCell::valueChangedAction>(cell, *control);
@@ -164,6 +194,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         cell->setLabel(addFormNibTitle(cell, {17, 4, 200, 24}));
         cell->setValueLabel(addFormNibTitle(cell, {220, 4, kFormNibWidth - 237, 24}));
         auto slider = addFormNibView<uikit::UISlider>(cell, {17, 40, kFormNibWidth - 145, 31});
+        slider->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         auto stepper = addFormNibView<uikit::UIStepper>(cell, {kFormNibWidth - 111, 40, 94, 32});
         cell->setSlider(slider);
         cell->setStepper(stepper);
@@ -234,6 +265,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto view = std::make_shared<QMUIVCContactFormContentView>(CGRect{0, 0, kFormNibWidth, 160});
         auto title = uikit::UIView::create();
         auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 30});
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         label->setText(formApplicationText("contact.form.contact.title"));
         title->addSubview(label);
         auto separator = uikit::UIView::create();
@@ -261,6 +293,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     uikit::UINib::registerNib(path, "QMUIVCContactFormFooterView", [](const std::shared_ptr<foundation::NSObject>&) {
         auto view = std::make_shared<QMUIVCContactFormFooterView>(CGRect{0, 0, kFormNibWidth, 80});
         auto note = std::make_shared<uikit::UILabel>(CGRect{17, 8, kFormNibWidth - 34, 64});
+        note->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         note->setNumberOfLines(0);
         note->setText(formApplicationText("contact.form.note"));
         view->addSubview(note);
@@ -274,6 +307,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto view = std::make_shared<QMUIVCAnnotationHeaderView>(CGRect{0, 0, kFormNibWidth, 44});
         auto icon = std::make_shared<uikit::UIImageView>(CGRect{17, 10, 24, 24});
         auto label = std::make_shared<uikit::UILabel>(CGRect{49, 0, kFormNibWidth - 66, 44});
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         view->addSubview(icon);
         view->addSubview(label);
         view->setIconView(icon);

@@ -73,7 +73,10 @@ void QMUIVCContainerViewCell::configureCell() {
     auto view = embeddedView();
     for (auto subview : std::vector<uikit::UIViewPtr>(subviews())) subview->removeFromSuperview();
     if (!view) return;
+    // The row's height is the embedded view's: it follows the cell, and nothing of it shows outside.
+    setClipsToBounds(true);
     view->setFrame({0, 0, bounds().size.width, bounds().size.height});
+    view->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     addSubview(view);
     embeddedSubview_ = view;
 }
