@@ -1,9 +1,57 @@
-// The screens of QMUIUtils in the catalogue.
+// The declarative components of QMUIUtils in the catalogue: the picker field
+// and the bottom sheet it opens, the picker list and the segmented picker,
+// each as its design-time preview shows it, hosted the way screens host them.
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Components/FormFields/PickerField+Previews.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Components/SegmentedPicker/SegmentedPicker+Previews.hpp"
+#include "Platform/DeclarativeUI/UIHostingController.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
 namespace quelmoscreens {
 
-void addQMUIUtilsScreens(ScreenCatalogue&) {}
+namespace utilsscreens {
+
+void showPreview(ScreenBuild& build, declarativeui::AnyView preview) {
+    build.show(declarativeui::UIHostingController::create(std::move(preview)));
+}
+
+void pickerFieldClosed(ScreenBuild& build) { showPreview(build, qmuiutils::PickerField_Previews::previews()); }
+
+void pickerFieldOpen(ScreenBuild& build) {
+    showPreview(build, qmuiutils::PickerField_Previews::previews());
+    if (!build.tapElement("Option")) return;
+    build.wait(0.5);
+    auto root = build.window()->rootViewController();
+    if (!root || !root->presentedViewController()) build.fail("a tap on the field opens no bottom sheet");
+}
+
+void pickerListFirst(ScreenBuild& build) { showPreview(build, qmuiutils::BottomSheetPicker_Previews::previews()); }
+
+void pickerListSecond(ScreenBuild& build) {
+    showPreview(build, qmuiutils::BottomSheetPicker_Previews::previews());
+    build.tapElement("Two");
+}
+
+void segmentedPickerRent(ScreenBuild& build) { showPreview(build, qmuiutils::SegmentedPicker_Previews::previews()); }
+
+void segmentedPickerBuy(ScreenBuild& build) {
+    showPreview(build, qmuiutils::SegmentedPicker_Previews::previews());
+    build.tapElement("Buy");
+    build.wait(0.5);
+}
+
+}  // namespace utilsscreens
+
+void addQMUIUtilsScreens(ScreenCatalogue& catalogue) {
+    using namespace utilsscreens;
+    catalogue.add("picker-field", "closed", "The picker field's preview: its title and the current choice.",
+                  pickerFieldClosed);
+    catalogue.add("picker-field", "open", "A tap on the field: the bottom sheet with the options.", pickerFieldOpen);
+    catalogue.add("picker-list", "first", "The picker list's preview, the first option chosen.", pickerListFirst);
+    catalogue.add("picker-list", "second", "The second option tapped.", pickerListSecond);
+    catalogue.add("segmented-picker", "rent", "The segmented picker's preview on light and on black.",
+                  segmentedPickerRent);
+    catalogue.add("segmented-picker", "buy", "\"Buy\" tapped on the first picker.", segmentedPickerBuy);
+}
 
 }  // namespace quelmoscreens

@@ -647,14 +647,13 @@ public:
         ribbon->setTranslatesAutoresizingMaskIntoConstraints(false);
         uikit::NSLayoutConstraint::activateConstraints(
             uikit::NSLayoutConstraint::constraintsWithVisualFormat("V:|[side]|", 0, {}, {{"side", side}}));
-        uikit::NSLayoutConstraint::activateConstraints(uikit::NSLayoutConstraint::constraintsWithVisualFormat(
-            "H:[ribbon(40)][side(300)]", 0, {}, {{"side", side}, {"ribbon", ribbon}}));
+        auto horizontal = uikit::NSLayoutConstraint::constraintsWithVisualFormat("H:[ribbon(40)][side(300)]|", 0, {},
+                                                                                 {{"side", side}, {"ribbon", ribbon}});
+        uikit::NSLayoutConstraint::activateConstraints(horizontal);
         uikit::NSLayoutConstraint::activateConstraints(
             uikit::NSLayoutConstraint::constraintsWithVisualFormat("V:|[ribbon]|", 0, {}, {{"ribbon", ribbon}}));
-        auto trailing = uikit::NSLayoutConstraint::constraintWithItem(root, uikit::NSLayoutAttribute::trailing,
-                                                                      uikit::NSLayoutRelation::equal, side,
-                                                                      uikit::NSLayoutAttribute::trailing, 1, 0);
-        trailing->setActive(true);
+        // "side|" is root.trailing = side.trailing + constant: the constraint the container moves.
+        auto trailing = horizontal.back();
         // The interface file connects the ribbon's tap to the container.
         ribbon->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
             std::static_pointer_cast<foundation::NSObject>(shared_from_this()),

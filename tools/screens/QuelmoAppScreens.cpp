@@ -1,9 +1,415 @@
-// The screens of QuelmoApp in the catalogue.
+// The application's views and cells in the catalogue, each in a plain list or
+// screen the way the list screens use them: the empty state and the retry
+// view of a list, the main menu's account rows and banner, the saved-search
+// rows, the watchlist rows under their section headers, the seller-lead
+// prompt under the contact form and the process-wide loading box. The lists
+// themselves are not built yet, so a small table controller stands in for
+// them and shows the rows as they would.
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/UITableViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
+#include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
+#include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
+#include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAOverlayActivityIndicatorView.hpp"
+#include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
 namespace quelmoscreens {
 
-void addQuelmoAppScreens(ScreenCatalogue&) {}
+namespace applicationscreens {
+
+/// A list of ready cells in sections, with optional section headers and a
+/// view laid over the list's area (the empty state or the retry view).
+class CatalogueListController : public uikit::UITableViewController {
+public:
+    struct Section {
+        uikit::UIViewPtr header;
+        uikit::CGFloat headerHeight = 0;
+        std::vector<std::shared_ptr<uikit::UITableViewCell>> cells;
+    };
+
+    explicit CatalogueListController(uikit::UITableViewStyle style = uikit::UITableViewStyle::plain)
+        : uikit::UITableViewController(style) {}
+
+    std::vector<Section> sections;
+    uikit::CGFloat rowHeight = uikit::UITableViewAutomaticDimension;
+    /// Shown over the list's area below the bars, where the list screens show their empty state.
+    uikit::UIViewPtr overlayView;
+
+    void viewDidLoad() override {
+        uikit::UITableViewController::viewDidLoad();
+        if (rowHeight != uikit::UITableViewAutomaticDimension) tableView()->setRowHeight(rowHeight);
+        if (overlayView) tableView()->addSubview(overlayView);
+    }
+    void viewDidLayoutSubviews() override {
+        uikit::UITableViewController::viewDidLayoutSubviews();
+        if (!overlayView) return;
+        auto table = tableView();
+        auto insets = table->safeAreaInsets();
+        auto bounds = table->bounds();
+        overlayView->setFrame(
+            {0, bounds.origin.y + insets.top, bounds.width(), bounds.height() - insets.top - insets.bottom});
+    }
+
+    long numberOfSectionsInTableView(uikit::UITableView&) override { return static_cast<long>(sections.size()); }
+    long tableViewNumberOfRowsInSection(uikit::UITableView&, long section) override {
+        return static_cast<long>(sections.at(static_cast<std::size_t>(section)).cells.size());
+    }
+    std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView&,
+                                                                           const uikit::IndexPath& indexPath) override {
+        return sections.at(static_cast<std::size_t>(indexPath.section))
+            .cells.at(static_cast<std::size_t>(indexPath.row));
+    }
+    bool implementsHeightForHeaderInSection() const override { return true; }
+    uikit::UIViewPtr tableViewViewForHeaderInSection(uikit::UITableView&, long section) override {
+        return sections.at(static_cast<std::size_t>(section)).header;
+    }
+    uikit::CGFloat tableViewHeightForHeaderInSection(uikit::UITableView&, long section) override {
+        const auto& shown = sections.at(static_cast<std::size_t>(section));
+        return shown.header ? shown.headerHeight : 0;
+    }
+};
+
+std::shared_ptr<quelmodal::QMDObjectDataContextHandler> objectStore(ScreenBuild& build) {
+    auto store = quelmodal::QMDObjectDataContextHandler::create();
+    if (!store) build.fail("the object store does not open in the sandbox");
+    return store;
+}
+
+std::optional<foundation::URL> listingPicture(ScreenBuild& build, const std::string& id, int number = 1) {
+    return foundation::URL::create(build.apiBaseUrl() + "/image/upload/listing/" + id + "/" + std::to_string(number) +
+                                   ".jpg");
+}
+
+// MARK: The empty state and the retry view
+
+using EmptyState = quelmoapp::TableViewEmptyStateViewModel::EmptyState;
+
+void showEmptyList(ScreenBuild& build, EmptyState state) {
+    quelmoapp::registerTableViewStateNibs();
+    auto view = cellregistration::loadFromNib<quelmoapp::TableViewEmptyStateView>();
+    if (!view) return build.fail("the empty state's nib does not load");
+    view->configureWith(quelmoapp::TableViewEmptyStateViewModel(state));
+    auto list = std::make_shared<CatalogueListController>();
+    list->overlayView = view;
+    build.showInNavigation(list);
+}
+
+void emptyAlerts(ScreenBuild& build) { showEmptyList(build, EmptyState::alerts); }
+void emptyWatchlist(ScreenBuild& build) { showEmptyList(build, EmptyState::watchlist); }
+void emptyHomefeed(ScreenBuild& build) { showEmptyList(build, EmptyState::homefeed); }
+
+void listError(ScreenBuild& build) {
+    quelmoapp::registerTableViewStateNibs();
+    auto view = cellregistration::loadFromNib<quelmoapp::TableViewErrorView>();
+    if (!view) return build.fail("the error view's nib does not load");
+    auto list = std::make_shared<CatalogueListController>();
+    list->overlayView = view;
+    build.showInNavigation(list);
+}
+
+// MARK: The main menu's account rows
+
+std::shared_ptr<CatalogueListController> accountMenu(std::shared_ptr<uikit::UITableViewCell> row) {
+    auto menu = std::make_shared<CatalogueListController>(uikit::UITableViewStyle::grouped);
+    CatalogueListController::Section account;
+    account.header = cellregistration::loadFromNib<quelmoapp::QMASubmenuSectionHeaderView>();
+    account.headerHeight = 60;
+    account.cells.push_back(std::move(row));
+    menu->sections.push_back(std::move(account));
+    return menu;
+}
+
+void accountSignedOut(ScreenBuild& build) {
+    quelmoapp::registerAccountAndMenuNibs();
+    auto cell = cellregistration::loadFromNib<quelmoapp::AccountSignInCell>();
+    if (!cell) return build.fail("the sign-in row's nib does not load");
+    build.showInNavigation(accountMenu(cell));
+}
+
+std::shared_ptr<quelmoapp::AccountDetailsCell> signedInRow() {
+    auto cell = cellregistration::loadFromNib<quelmoapp::AccountDetailsCell>();
+    if (!cell) return nullptr;
+    quelmoapp::UserAttributes attributes;
+    attributes.email = "anna.muster@example.org";
+    attributes.firstName = "Anna";
+    attributes.lastName = "Muster";
+    cell->configureWith(std::make_shared<quelmoapp::AccountDetailsCellViewModel>(attributes));
+    return cell;
+}
+
+void accountSignedIn(ScreenBuild& build) {
+    quelmoapp::registerAccountAndMenuNibs();
+    auto cell = signedInRow();
+    if (!cell) return build.fail("the account row's nib does not load");
+    build.showInNavigation(accountMenu(cell));
+}
+
+void accountSuccessBanner(ScreenBuild& build) {
+    quelmoapp::registerAccountAndMenuNibs();
+    auto cell = signedInRow();
+    auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
+    if (!cell || !banner) return build.fail("the account nibs do not load");
+    banner->setupWith("Your account has been created. Welcome, Anna!");
+    auto menu = accountMenu(cell);
+    build.showInNavigation(menu);
+    // The banner takes its content's frame in its own layout, so the table header adopts that size.
+    banner->setFrame({0, 0, menu->tableView()->bounds().width(), banner->frame().height()});
+    menu->tableView()->setTableHeaderView(banner);
+    build.settle();
+}
+
+// MARK: Saved searches
+
+std::shared_ptr<quelmodal::QMDESNSSubscription> savedSearch(quelmodal::QMDObjectDataContextHandler& store,
+                                                            const std::string& name, int unseen, int seen,
+                                                            const std::string& city, double roomsFrom) {
+    auto context = store.managedObjectContext();
+    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
+    alert->setName(name);
+    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*context);
+    parameter->setCity(city);
+    parameter->setOffertype("RENT");
+    parameter->setChoosetype("rentflat");
+    parameter->setRentTo(3000);
+    parameter->setNumberRoomsFrom(roomsFrom);
+    alert->setParameter(parameter);
+    for (int i = 0; i < unseen + seen; ++i) {
+        auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+        item->setAdvID(std::to_string(3000000001 + 10 * i));
+        item->setHasSeen(i >= unseen);
+        item->setSubscriptions({alert});
+    }
+    return alert;
+}
+
+void alertsList(ScreenBuild& build) {
+    auto store = objectStore(build);
+    if (!store) return;
+    quelmoapp::registerAlertsTableViewCellNib();
+    auto list = std::make_shared<CatalogueListController>();
+    CatalogueListController::Section rows;
+    struct Alert {
+        const char* name;
+        int unseen, seen;
+        const char* city;
+        double rooms;
+    };
+    int pending = 0;
+    auto answered = std::make_shared<int>(0);
+    for (const auto& a : {Alert{"Flats in Hohenbrunn", 4, 2, "Hohenbrunn", 3.5}, Alert{"Lindmatt", 0, 3, "Lindmatt", 2},
+                          Alert{"Belasco family flats", 120, 5, "Belasco", 4.5}}) {
+        auto alert = savedSearch(*store, a.name, a.unseen, a.seen, a.city, a.rooms);
+        auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();
+        if (!cell) return build.fail("the alert row's nib does not load");
+        quelmoapp::AlertsCellViewModel model(alert);
+        cell->configureWith(model);
+        // The list loads the first three listings' pictures into the row.
+        if (auto service = qmuibase::QMUIImageService::sharedInstance()) {
+            for (long slot = 0; slot < 3 && slot < a.unseen + a.seen; ++slot) {
+                std::weak_ptr<quelmoapp::AlertsTableViewCell> weakCell = cell;
+                ++pending;
+                service->imageAtURL(
+                    listingPicture(build, std::to_string(3000000001 + 10 * slot)),
+                    qmuibase::QMUIImageServiceOutputSize::small, true,
+                    [weakCell, slot, answered](uikit::UIImagePtr image, const std::optional<foundation::URL>&) {
+                        ++*answered;
+                        if (auto shown = weakCell.lock()) shown->configureWithImage(image, slot);
+                    });
+            }
+        }
+        rows.cells.push_back(cell);
+    }
+    list->sections.push_back(std::move(rows));
+    build.showInNavigation(list);
+    build.waitUntil([answered, pending] { return *answered >= pending; }, "the alerts' listing pictures");
+}
+
+// MARK: The watchlist
+
+std::shared_ptr<quelmodal::QMDEItem> keptListing(quelmodal::QMDObjectDataContextHandler& store, ScreenBuild& build,
+                                                 const std::string& id, const std::string& title, double price,
+                                                 double rooms, double surface, const std::string& street,
+                                                 const std::string& zip, const std::string& city, bool contacted) {
+    auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*store.managedObjectContext());
+    item->setAdvID(id);
+    item->setTitle(title);
+    item->setCurrency("CHF");
+    item->setSellingPrice(price);
+    item->setNumberRooms(rooms);
+    item->setSurfaceLiving(surface);
+    item->setStreet(street);
+    item->setZip(zip);
+    item->setCity(city);
+    item->setIsContacted(contacted);
+    if (auto url = listingPicture(build, id))
+        item->setImages({std::make_shared<const quelmodal::QMDEListingPicture>(*url, "1")});
+    return item;
+}
+
+void showWatchlist(ScreenBuild& build, bool editing) {
+    auto store = objectStore(build);
+    if (!store) return;
+    quelmoapp::registerQMAFavouritesTableViewCellNib();
+    quelmoapp::registerQMATableHeaderFooterViewNib();
+    struct Kept {
+        const char* id;
+        const char* title;
+        double price, rooms, surface;
+        const char* street;
+        const char* zip;
+        const char* city;
+        bool contacted, paused;
+    };
+    const Kept kept[] = {
+        {"3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn", 3670, 5.5, 144, "Sonnenbergweg 21", "1206",
+         "Hohenbrunn", true, false},
+        {"3000000021", "Helle Wohnung mit Balkon", 2150, 3.5, 82, "Seestrasse 4", "1009", "Lindmatt", false, true},
+        {"3000000031", "Familienwohnung am Stadtrand", 2890, 4.5, 110, "Mattenhof 13", "1021", "Niederküswil", false,
+         false},
+    };
+    auto list = std::make_shared<CatalogueListController>();
+    auto pictures = std::make_shared<std::vector<std::shared_ptr<quelmoapp::QMAFavouritesTableViewCell>>>();
+    for (auto type : {quelmoapp::QMATableHeaderFooterView::Type::contacted,
+                      quelmoapp::QMATableHeaderFooterView::Type::notContacted}) {
+        CatalogueListController::Section section;
+        auto header = cellregistration::loadFromNib<quelmoapp::QMATableHeaderFooterView>();
+        if (!header) return build.fail("the section header's nib does not load");
+        header->setTypeState(type, editing ? quelmoapp::QMATableHeaderFooterView::State::editingSelectAll
+                                           : quelmoapp::QMATableHeaderFooterView::State::notEditing);
+        section.header = header;
+        section.headerHeight = 44;
+        const bool contacted = type == quelmoapp::QMATableHeaderFooterView::Type::contacted;
+        for (const auto& k : kept) {
+            if (k.contacted != contacted) continue;
+            auto item = keptListing(*store, build, k.id, k.title, k.price, k.rooms, k.surface, k.street, k.zip, k.city,
+                                    k.contacted);
+            item->setPaused(k.paused);
+            auto cell = cellregistration::loadFromNib<quelmoapp::QMAFavouritesTableViewCell>();
+            if (!cell) return build.fail("the watchlist row's nib does not load");
+            cell->configureWith(*item);
+            pictures->push_back(cell);
+            section.cells.push_back(cell);
+        }
+        list->sections.push_back(std::move(section));
+    }
+    build.showInNavigation(list);
+    if (editing) {
+        list->tableView()->setEditing(true, false);
+        build.settle();
+    }
+    build.waitUntil(
+        [pictures] {
+            for (const auto& cell : *pictures) {
+                auto picture = cell->pictureImageView.lock();
+                if (picture && !picture->image()) return false;
+            }
+            return true;
+        },
+        "the watchlist's pictures");
+}
+
+void watchlistFilled(ScreenBuild& build) { showWatchlist(build, false); }
+void watchlistEditing(ScreenBuild& build) { showWatchlist(build, true); }
+
+// MARK: The seller-lead prompt and the loading box
+
+std::shared_ptr<qmuiviewcontrollers::QMUIVCFormViewController> contactFormWithSellerLead(
+    ScreenBuild& build, std::shared_ptr<quelmoapp::SellerLeadView>& prompt) {
+    quelmoapp::registerSellerLeadViewNib();
+    prompt = quelmoapp::SellerLeadView::loadFromNib();
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    if (!prompt || !configuration) {
+        build.fail("the seller-lead nib or the contact form does not load");
+        return nullptr;
+    }
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    // The contact form shows the prompt as its table footer, set up when the listing is for rent.
+    auto table = form->tableView();
+    // As a table footer it keeps the nib's height and takes the table's width.
+    prompt->setFrame({0, 0, table->bounds().width(), prompt->frame().height()});
+    table->setTableFooterView(prompt);
+    prompt->setupView();
+    build.settle();
+    table->layoutIfNeeded();
+    auto content = table->contentSize();
+    auto visible = table->bounds().height() - table->adjustedContentInset().bottom;
+    table->setContentOffset(
+        {0, std::max<uikit::CGFloat>(content.height - visible, -table->adjustedContentInset().top)});
+    build.settle();
+    return form;
+}
+
+void sellerLeadUnanswered(ScreenBuild& build) {
+    std::shared_ptr<quelmoapp::SellerLeadView> prompt;
+    contactFormWithSellerLead(build, prompt);
+}
+
+void sellerLeadAnswered(ScreenBuild& build) {
+    std::shared_ptr<quelmoapp::SellerLeadView> prompt;
+    if (!contactFormWithSellerLead(build, prompt)) return;
+    build.tap(prompt->yesLaterStackView.lock(), "\"yes, later\" answer");
+}
+
+void loadingBox(ScreenBuild& build) {
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    // As the insertion flow shows it while it uploads.
+    quelmoapp::QMAOverlayActivityIndicatorView::showWith(foundation::NSLocalizedString("overlay.activity.uploading"));
+    build.settle();
+    if (!quelmoapp::QMAOverlayActivityIndicatorView::overlay()) build.fail("the loading box does not show");
+}
+
+}  // namespace applicationscreens
+
+void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
+    using namespace applicationscreens;
+    catalogue.add("list-states", "empty-alerts", "The saved-search list without alerts.", emptyAlerts);
+    catalogue.add("list-states", "empty-watchlist", "The watchlist without listings.", emptyWatchlist);
+    catalogue.add("list-states", "empty-homefeed", "The home feed's alert without new listings.", emptyHomefeed);
+    catalogue.add("list-states", "error", "A list whose load failed: the retry view.", listError);
+
+    catalogue.add("account", "signed-out", "The main menu's account row for a signed-out user.", accountSignedOut);
+    catalogue.add("account", "signed-in", "The account row of a signed-in user.", accountSignedIn);
+    catalogue.add("account", "success-banner", "The banner after an account action succeeded.", accountSuccessBanner);
+
+    catalogue.add("alerts-list", "filled", "Three saved searches: 4, none and 120 unseen listings, with pictures.",
+                  alertsList, {.listingService = true});
+
+    catalogue.add("watchlist", "filled", "Three kept listings under their contacted and not-contacted headers.",
+                  watchlistFilled, {.listingService = true});
+    catalogue.add("watchlist", "editing", "The same list while it is edited: the select-all buttons.", watchlistEditing,
+                  {.listingService = true});
+
+    catalogue.add("seller-lead", "unanswered", "The seller-lead prompt under the contact form.", sellerLeadUnanswered);
+    catalogue.add("seller-lead", "answered", "\"Yes, later\" tapped.", sellerLeadAnswered);
+
+    catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
+}
 
 }  // namespace quelmoscreens

@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
@@ -168,6 +169,23 @@ bool ScreenBuild::tap(const uikit::UIViewPtr& view, std::string_view what) {
         if (v == view) return true;
     }
     fail("a tap on the " + std::string(what) + " reached " + (hit ? hit->className() : std::string("nothing")));
+    return false;
+}
+
+bool ScreenBuild::tapElement(std::string_view label) {
+    uikit::UIScreenDriver screen(window_);
+    std::string shown;
+    for (const auto& element : screen.snapshot()) {
+        const auto text = element.label.value_or("");
+        if (text.find(label) != std::string::npos) {
+            bool tapped = screen.tap(element);
+            settle();
+            if (!tapped) fail("the element \"" + text + "\" does not take a tap");
+            return tapped;
+        }
+        if (!text.empty()) shown += (shown.empty() ? "" : ", ") + ("\"" + text + "\"");
+    }
+    fail("no element of the screen is labelled \"" + std::string(label) + "\" (it shows " + shown + ")");
     return false;
 }
 

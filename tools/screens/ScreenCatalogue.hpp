@@ -133,6 +133,9 @@ public:
     bool type(std::string_view text);
     /// Taps the view's centre as a finger does, then settles; a failure when the touch lands elsewhere.
     bool tap(const uikit::UIViewPtr& view, std::string_view what);
+    /// Taps the first element of the screen (as the screen reader lists them) whose label holds `label`, then
+    /// settles; a failure naming the labels shown when there is none.
+    bool tapElement(std::string_view label);
     /// Lets `seconds` pass on the manual clock (a fade, a delayed focus), then settles.
     void wait(double seconds);
 

@@ -38,11 +38,13 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: quelmo-screens [--audit] [--output DIR] [--jobs N] [--device phone|pad]… [--appearance light|dark]…\n"
-    "                      [--language en|de]… [--list] [SCREEN | SCREEN/STATE]…\n"
+    "                      [--language en|de]… [--variant DEVICE-APPEARANCE-LANGUAGE]… [--list]\n"
+    "                      [SCREEN | SCREEN/STATE]…\n"
     "  Draws the catalogue's screens in every state and variant into DIR (default: screens) with index.html.\n"
     "  --audit      exits 1 when any drawing has a finding or a state could not be built, listing them\n"
     "  --jobs N     processes at a time (default: the cores this process may use)\n"
     "  --device, --appearance, --language restrict the variants (each may repeat)\n"
+    "  --variant    draws only the variants named (\"phone-light-en\"; may repeat)\n"
     "  --list       prints the entries and exits\n"
     "  The main bundle is QUELMO_MAIN_BUNDLE, else QuelmoApp.resources beside the program;\n"
     "  entries that need the listing service reach it at apiBaseUrl.\n";
@@ -55,6 +57,7 @@ struct CatalogueOptions {
     std::set<ScreenDevice> devices;
     std::set<ScreenAppearance> appearances;
     std::set<std::string> languages;
+    std::set<std::string> variants;
     std::vector<std::string> names;
 };
 
@@ -172,6 +175,12 @@ int main(int argc, char* argv[]) {
             auto v = value("--language");
             if (!v || (*v != "en" && *v != "de")) return usageError("--language is en or de");
             options.languages.insert(*v);
+        } else if (argument == "--variant") {
+            auto v = value("--variant");
+            const auto all = allScreenVariants();
+            if (!v || std::none_of(all.begin(), all.end(), [&](const auto& variant) { return variant.name() == *v; }))
+                return usageError("--variant is DEVICE-APPEARANCE-LANGUAGE, as phone-light-en or pad-dark-de");
+            options.variants.insert(*v);
         } else if (argument.starts_with("-")) {
             return usageError("unknown option " + argument);
         } else {
@@ -200,6 +209,7 @@ int main(int argc, char* argv[]) {
         if (!options.devices.empty() && !options.devices.count(variant.device)) continue;
         if (!options.appearances.empty() && !options.appearances.count(variant.appearance)) continue;
         if (!options.languages.empty() && !options.languages.count(variant.language)) continue;
+        if (!options.variants.empty() && !options.variants.count(variant.name())) continue;
         variants.push_back(variant);
     }
 
