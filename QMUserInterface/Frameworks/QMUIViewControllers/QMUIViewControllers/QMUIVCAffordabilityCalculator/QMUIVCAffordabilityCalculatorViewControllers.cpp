@@ -158,7 +158,8 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildAffordabilityResultCellN
     const std::shared_ptr<foundation::NSObject>&) {
     auto cell = std::make_shared<QMUIVCAffordabilityCalculatorResultTableViewCell>(
         std::string(QMUIVCAffordabilityCalculatorResultCellIdentifier));
-    auto background = uikit::UIView::create({0, 0, 390, 60});
+    cell->setFrame({0, 0, 390, 60});
+    auto background = uikit::UIView::create(cell->contentView()->bounds());
     auto title = uikit::UILabel::create();
     title->setNumberOfLines(0);
     auto number = uikit::UILabel::create();
@@ -169,7 +170,10 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildAffordabilityResultCellN
     number->setContentHuggingPriority(uikit::UILayoutPriorityDefaultHigh, uikit::UILayoutConstraintAxis::horizontal);
     auto stack = uikit::UIStackView::create({title, number});
     stack->setSpacing(8);
-    stack->setFrame({16, 8, 358, 44});
+    stack->setFrame({16, 8, background->bounds().width() - 32, background->bounds().height() - 16});
+    // The row follows the table's width.
+    background->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    stack->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     background->addSubview(stack);
     cell->contentView()->addSubview(background);
     cell->affordabilityCalculatorResultTableViewCellTitle = title;
