@@ -534,6 +534,8 @@ std::shared_ptr<QMUIVCImageGalleryViewController> presentFullscreenGallery(Scree
     }
     gallery->imageURLs = std::move(urls);
     gallery->imageTitles.clear();
+    // As the embedded gallery presents it: over the whole screen.
+    gallery->setModalPresentationStyle(uikit::UIModalPresentationStyle::fullScreen);
     build.present(gallery);
     return gallery;
 }

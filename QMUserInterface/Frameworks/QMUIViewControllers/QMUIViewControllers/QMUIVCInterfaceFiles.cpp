@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "Platform/Foundation/FatalError.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -16,14 +16,27 @@ std::shared_ptr<foundation::NSObject> interfaceFileTarget(const std::shared_ptr<
 }
 
 std::vector<std::shared_ptr<foundation::NSObject>> buildTagBarCellNib(const std::shared_ptr<foundation::NSObject>&) {
-    auto cell = std::make_shared<QMUIVCTagBarCell>(uikit::CGRect{0, 0, 120, 44});
-    auto label = uikit::UILabel::create({12, 0, 76, 44});
+    // A tag is its text plus 55 points: a pill behind the text and a remove button whose 44-point
+    // target is the tag's height. The text is the brand's dark blue on its pale blue, in light and dark.
+    constexpr uikit::CGFloat width = 120;
+    constexpr uikit::CGFloat removeWidth = 44;
+    auto cell = std::make_shared<QMUIVCTagBarCell>(uikit::CGRect{0, 0, width, QMUIVCTagBarViewController::tagHeight});
+    auto pill = uikit::UIView::create({0, 6, width, 32});
+    pill->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    pill->setBackgroundColor(qmuiutils::quelmoBlue0());
+    pill->layer()->setCornerRadius(16);
+    pill->setUserInteractionEnabled(false);
+    cell->addSubview(pill);
+    auto label = uikit::UILabel::create({10, 0, width - 10 - removeWidth, 44});
     label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
-    label->setFont(QMUIVCTagBarViewController::kFont());
-    label->setTextColor(QMUIVCTagBarViewController::kFontColor());
+    label->setFont(QMUIVCTagBarViewController::kFont()
+                       ? QMUIVCTagBarViewController::kFont()
+                       : uikit::UIFont::systemFontOfSize(14, uikit::UIFontWeight::semibold));
+    label->setTextColor(qmuiutils::quelmoBlue90());
     cell->addSubview(label);
     auto remove = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    remove->setFrame({88, 7, 30, 30});
+    remove->setFrame({width - removeWidth, 0, removeWidth, 44});
+    remove->setTintColor(qmuiutils::quelmoBlue60());
     remove->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     remove->setImage(uikit::UIImage::systemName("xmark.circle.fill"), uikit::UIControlStateNormal);
     remove->setAccessibilityLabel(std::string("Remove"));
@@ -50,7 +63,7 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildSuggestionCellNib(
     kind->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     cell->addSubview(kind);
     auto add = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    add->setFrame({327, 8, 40, 40});
+    add->setFrame({323, 6, 44, 44});
     add->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     add->setImage(uikit::UIImage::systemName("plus.circle"), uikit::UIControlStateNormal);
     add->setAccessibilityLabel(std::string("Add"));
@@ -76,7 +89,7 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildCurrentLocationCellNib(
     text->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     cell->addSubview(text);
     auto add = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    add->setFrame({327, 4, 40, 40});
+    add->setFrame({323, 2, 44, 44});
     add->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     add->setImage(uikit::UIImage::systemName("plus.circle"), uikit::UIControlStateNormal);
     add->setAccessibilityLabel(std::string("Add current location"));
@@ -89,33 +102,42 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildCurrentLocationCellNib(
     return {cell};
 }
 
-// The screen: the search field with the activity indicator beside it, the tag
-// bar's container (whose height the outlet constraint sets) and the list's below.
+// The screen, laid out to the safe area: the search field under the bars with the
+// activity indicator beside it, the tag bar's container (whose height the outlet
+// constraint sets) and the list's below, down to the screen's foot.
 void buildGeoAreaSuggestionScene(QMUIVCGeoAreaSuggestionViewController& screen,
                                  uikit::UIStoryboardSceneBuilder& builder) {
     auto root = uikit::UIView::create({0, 0, 375, 667});
     root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
-    auto field = uikit::UITextField::create({16, 8, 311, 44});
+    auto field = uikit::UITextField::create();
     field->setBorderStyle(uikit::UITextBorderStyle::roundedRect);
     field->setDelegate(uikit::weakAs<uikit::UITextFieldDelegate>(screen));
     field->setAutocorrectionType(uikit::UITextAutocorrectionType::no);
     field->setReturnKeyType(uikit::UIReturnKeyType::search);
-    field->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
-    root->addSubview(field);
     auto indicator = std::make_shared<uikit::UIActivityIndicatorView>();
-    indicator->setFrame({335, 18, 24, 24});
     indicator->setHidesWhenStopped(true);
-    indicator->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
-    root->addSubview(indicator);
-
     auto tagContainer = uikit::UIView::create();
     auto listContainer = uikit::UIView::create();
-    for (const auto& container : {tagContainer, listContainer}) {
-        container->setTranslatesAutoresizingMaskIntoConstraints(false);
-        root->addSubview(container);
+    for (const auto& view : std::initializer_list<uikit::UIViewPtr>{field, indicator, tagContainer, listContainer}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(view);
     }
+    auto safe = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        field->topAnchor().constraintEqualTo(safe->topAnchor(), 8),
+        field->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 16),
+        field->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -48),
+        field->heightAnchor().constraintEqualToConstant(44),
+        indicator->leadingAnchor().constraintEqualTo(field->trailingAnchor(), 8),
+        indicator->centerYAnchor().constraintEqualTo(field->centerYAnchor()),
+        indicator->widthAnchor().constraintEqualToConstant(24),
+        indicator->heightAnchor().constraintEqualToConstant(24),
+        tagContainer->topAnchor().constraintEqualTo(field->bottomAnchor(), 8),
+        listContainer->topAnchor().constraintEqualTo(tagContainer->bottomAnchor()),
+        listContainer->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+    });
     const std::map<std::string, uikit::UIViewPtr> views{{"tags", tagContainer}, {"list", listContainer}};
-    for (const auto* format : {"H:|[tags]|", "H:|[list]|", "V:|-60-[tags][list]|"}) {
+    for (const auto* format : {"H:|[tags]|", "H:|[list]|"}) {
         root->addConstraints(uikit::NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
     }
     auto height = uikit::NSLayoutConstraint::constraintWithItem(tagContainer, uikit::NSLayoutAttribute::height,
@@ -159,7 +181,7 @@ std::shared_ptr<QMUIVCGeoAreaSuggestionTableViewController> makeSuggestionListSc
 }
 
 void registerViewControllersInterfaceFilesOnce() {
-    const auto path = viewControllersInterfaceBundle()->bundlePath();
+    const auto path = viewControllersInterfaceBundlePath();
     uikit::UINib::registerNib(path, std::string(qmuiVCTagBarCellNibName), buildTagBarCellNib);
     uikit::UINib::registerNib(path, std::string(qmuiVCGeoAreaSuggestionCellNibName), buildSuggestionCellNib);
     uikit::UINib::registerNib(path, std::string(qmuiVCGeoAreaCurrentLocationCellNibName), buildCurrentLocationCellNib);
@@ -185,8 +207,17 @@ void registerViewControllersInterfaceFilesOnce() {
 
 std::shared_ptr<foundation::Bundle> viewControllersInterfaceBundle() {
     auto bundle = viewControllersResourcesBundle();
-    if (!bundle) foundation::fatalError("The resource bundle QMUIViewControllersResources is missing");
-    return bundle;
+    return bundle ? bundle : foundation::Bundle::mainBundle();
+}
+
+std::string viewControllersInterfaceBundlePath() {
+    auto bundle = viewControllersInterfaceBundle();
+    return bundle ? bundle->bundlePath() : std::string();
+}
+
+uikit::UIImagePtr viewControllersResourceImage(std::string_view name) {
+    auto bundle = viewControllersResourcesBundle();
+    return bundle ? uikit::UIImage::named(std::string(name), bundle) : nullptr;
 }
 
 void registerViewControllersInterfaceFiles() {
@@ -194,9 +225,11 @@ void registerViewControllersInterfaceFiles() {
     std::call_once(registered, registerViewControllersInterfaceFilesOnce);
 }
 
-std::string geoAreaSuggestionLocalizedString(std::string_view key) {
+std::string viewControllersLocalized(std::string_view key) {
     auto bundle = foundation::Bundle::mainBundle();
     return bundle ? bundle->localizedStringForKey(key, "") : std::string(key);
 }
+
+std::string geoAreaSuggestionLocalizedString(std::string_view key) { return viewControllersLocalized(key); }
 
 }  // namespace qmuiviewcontrollers

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
 namespace qmuiviewcontrollers {
@@ -18,11 +19,18 @@ inline constexpr std::string_view qmuiVCTagBarCellNibName = "QMUIVCTagBarCell";
 inline constexpr std::string_view qmuiVCGeoAreaSuggestionCellNibName = "QMUIVCGeoAreaSuggestionCell";
 inline constexpr std::string_view qmuiVCGeoAreaCurrentLocationCellNibName = "QMUIVCGeoAreaCurrentLocationCell";
 
-/// The view-controller resource bundle; stops the program with a message when it is missing,
-/// as a missing interface file does.
+/// The bundle the library's interface files are registered with and loaded from: the resource
+/// bundle, else the main bundle. The interface files are builders in code, so a missing resource
+/// bundle costs only its images and descriptions, never a screen.
 std::shared_ptr<foundation::Bundle> viewControllersInterfaceBundle();
+/// The registry path of viewControllersInterfaceBundle (empty without any bundle).
+std::string viewControllersInterfaceBundlePath();
+/// The image `name` of the resource bundle; null when the bundle or the image is missing.
+uikit::UIImagePtr viewControllersResourceImage(std::string_view name);
 /// Registers the storyboard and the nibs with the bundle, once per process.
 void registerViewControllersInterfaceFiles();
+/// The main bundle's text of `key` from its default table; the key itself without a main bundle.
+std::string viewControllersLocalized(std::string_view key);
 /// The main bundle's text of `key`, empty by default.
 std::string geoAreaSuggestionLocalizedString(std::string_view key);
 

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/ScreenTestSupport.hpp"
 
@@ -196,7 +197,7 @@ TEST_F(ImageGallery, AFailedLoadShowsTheNotFoundImageAndStopsTheIndicator) {
     // Attached pages wait for their picture.
     EXPECT_TRUE(page->activityIndicator.lock()->isAnimating());
     gallery->providePageControllerForImageURL(pictureURL("p0.jpg"), nullptr);
-    auto notFound = uikit::UIImage::named("QMUIViewControllersResources.bundle/documentNotFound");
+    auto notFound = uikit::UIImage::named("documentNotFound", viewControllersResourcesBundle());
     ASSERT_TRUE(notFound);
     EXPECT_EQ(page->currentImage(), notFound);
     EXPECT_FALSE(page->activityIndicator.lock()->isAnimating());

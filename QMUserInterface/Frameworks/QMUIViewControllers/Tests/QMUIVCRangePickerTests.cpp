@@ -219,7 +219,7 @@ TEST_F(RangePickerCell, CurrencyTextsAreStoredAsAmountsAndTheEndEntriesClearBoth
     EXPECT_EQ(changes.count, 1);
     ASSERT_EQ(form->actions.size(), 1u);
     EXPECT_EQ(form->actions[0].first, "RecountAction");
-    EXPECT_EQ(button->tintColor(), uikit::UIColor::systemGrayColor());
+    EXPECT_EQ(button->tintColor(), qmuiutils::quelmoGrey90()) << "closed, the value is legible dark grey again";
 
     // Opened again, the wheels start on the stored bounds.
     rowAt(0)->setRowValue(Value(1500000));

@@ -7,7 +7,7 @@
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
-#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -36,6 +36,9 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildActivityOverlayNib(
     auto label = uikit::UILabel::create(uikit::CGRect{12, 68, panelSize.width - 24, 24});
     label->setTextColor(uikit::UIColor::whiteColor());
     label->setTextAlignment(uikit::NSTextAlignment::center);
+    // Longer texts ("sending your inquiry…") shrink a little before they are cut.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.75);
     panel->addSubview(indicator);
     panel->addSubview(label);
     root->addSubview(panel);
@@ -48,10 +51,10 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildActivityOverlayNib(
     return {root};
 }
 
-void registerActivityOverlayNib(const foundation::Bundle& bundle) {
+void registerActivityOverlayNib() {
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
-        uikit::UINib::registerNib(bundle.bundlePath(), std::string(QMUIVCActivityOverlayNibName),
+    std::call_once(registered, [] {
+        uikit::UINib::registerNib(viewControllersInterfaceBundlePath(), std::string(QMUIVCActivityOverlayNibName),
                                   buildActivityOverlayNib);
     });
 }
@@ -61,11 +64,9 @@ void registerActivityOverlayNib(const foundation::Bundle& bundle) {
 std::shared_ptr<QMUIVCActivityOverlayViewController> QMUIVCActivityOverlayViewController::createWithInfo(
     std::optional<std::string> info) {
     foundation::dispatchPreconditionOnMain("QMUIVCActivityOverlayViewController::createWithInfo");
-    auto bundle = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
-    if (!bundle) return nullptr;
-    registerActivityOverlayNib(*bundle);
-    auto overlay =
-        std::make_shared<QMUIVCActivityOverlayViewController>(std::string(QMUIVCActivityOverlayNibName), bundle);
+    registerActivityOverlayNib();
+    auto overlay = std::make_shared<QMUIVCActivityOverlayViewController>(std::string(QMUIVCActivityOverlayNibName),
+                                                                         viewControllersInterfaceBundle());
     overlay->setInfo(std::move(info));
     return overlay;
 }

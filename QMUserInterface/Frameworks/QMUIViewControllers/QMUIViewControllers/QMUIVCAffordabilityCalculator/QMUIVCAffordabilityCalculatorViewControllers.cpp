@@ -3,6 +3,7 @@
 #include <any>
 #include <mutex>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
@@ -13,6 +14,8 @@
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorResult.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -27,6 +30,12 @@ std::string calculatorLocalized(std::string_view key) {
     return bundle ? bundle->localizedStringForKey(key, "") : std::string(key);
 }
 
+/// The application's bar image `name`, else the symbol that says the same.
+uikit::UIImagePtr calculatorBarImage(const std::string& name, const std::string& symbol) {
+    auto image = uikit::UIImage::named(name);
+    return image ? image : uikit::UIImage::systemName(symbol);
+}
+
 void callCalculatorTracking(const QMUIVCAffordabilityCalculatorTracking& tracking, const std::string& name) {
     if (tracking) tracking(name);
 }
@@ -35,25 +44,66 @@ std::shared_ptr<foundation::NSObject> calculatorActionTarget(uikit::UIViewContro
     return std::static_pointer_cast<foundation::NSObject>(controller.shared_from_this());
 }
 
-std::shared_ptr<uikit::UIButton> calculatorButton(uikit::UIView& parent, uikit::CGRect frame) {
-    auto button = uikit::UIButton::create(frame);
-    parent.addSubview(button);
-    return button;
+constexpr uikit::CGFloat kCalculatorMargin = 16;
+constexpr uikit::CGFloat kCalculatorButtonHeight = 48;
+
+void addCalculatorSubviews(uikit::UIView& root, std::initializer_list<uikit::UIViewPtr> views) {
+    for (const auto& view : views) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root.addSubview(view);
+    }
 }
 
-// The container: instructions above the embedded form, info, reset and calculate below it.
+/// A full-width action at the foot of the safe area, above the home indicator and any tab bar.
+void pinCalculatorFooter(uikit::UIView& root, const uikit::UIViewPtr& footer) {
+    auto safe = root.safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        footer->leadingAnchor().constraintEqualTo(root.leadingAnchor(), kCalculatorMargin),
+        footer->trailingAnchor().constraintEqualTo(root.trailingAnchor(), -kCalculatorMargin),
+        footer->bottomAnchor().constraintEqualTo(safe->bottomAnchor(), -kCalculatorMargin),
+        footer->heightAnchor().constraintEqualToConstant(kCalculatorButtonHeight),
+    });
+}
+
+// The container, laid out to the safe area: the instructions under the bars, the embedded form
+// below them, and at the foot the info button beside reset and calculate.
 void buildAffordabilityContainerScene(QMUIVCAffordabilityCalculatorFormContainerViewController& controller,
                                       uikit::UIStoryboardSceneBuilder& builder) {
     auto root = uikit::UIView::create({0, 0, 390, 844});
-    root->setBackgroundColor(uikit::UIColor::whiteColor());
-    auto instructions = uikit::UILabel::create({16, 16, 358, 60});
+    root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    auto instructions = uikit::UILabel::create();
     instructions->setNumberOfLines(0);
-    root->addSubview(instructions);
-    auto formContainer = uikit::UIView::create({0, 84, 390, 300});
-    root->addSubview(formContainer);
-    auto info = calculatorButton(*root, {16, 392, 44, 44});
-    auto reset = calculatorButton(*root, {16, 452, 170, 48});
-    auto calculate = calculatorButton(*root, {204, 452, 170, 48});
+    instructions->setFont(interfaceBrandFont(15));
+    instructions->setTextColor(qmuiutils::quelmoGrey90());
+    auto formContainer = uikit::UIView::create();
+    auto info = uikit::UIButton::buttonWithType(uikit::UIButtonType::infoLight);
+    info->setTintColor(qmuiutils::quelmoBlue60());
+    info->setAccessibilityLabel(calculatorLocalized("affordabilityCalculator.form.info.navigation.title"));
+    auto reset = makeInterfaceSecondaryButton({});
+    auto calculate = makeInterfacePrimaryButton({});
+    auto actions = uikit::UIStackView::create({reset, calculate});
+    actions->setAxis(uikit::UILayoutConstraintAxis::horizontal);
+    actions->setDistribution(uikit::UIStackViewDistribution::fillEqually);
+    actions->setSpacing(12);
+    addCalculatorSubviews(*root, {instructions, formContainer, info, actions});
+    auto safe = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        instructions->topAnchor().constraintEqualTo(safe->topAnchor(), kCalculatorMargin),
+        instructions->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kCalculatorMargin),
+        instructions->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kCalculatorMargin),
+        formContainer->topAnchor().constraintEqualTo(instructions->bottomAnchor(), 8),
+        formContainer->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        formContainer->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        formContainer->bottomAnchor().constraintEqualTo(actions->topAnchor(), -8),
+        info->leadingAnchor().constraintEqualTo(root->leadingAnchor(), 10),
+        info->widthAnchor().constraintEqualToConstant(44),
+        info->heightAnchor().constraintEqualToConstant(44),
+        info->centerYAnchor().constraintEqualTo(actions->centerYAnchor()),
+        actions->leadingAnchor().constraintEqualTo(info->trailingAnchor(), 8),
+        actions->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kCalculatorMargin),
+        actions->bottomAnchor().constraintEqualTo(safe->bottomAnchor(), -kCalculatorMargin),
+        actions->heightAnchor().constraintEqualToConstant(kCalculatorButtonHeight),
+    });
     controller.setView(root);
     controller.instructions = instructions;
     controller.infoButton = info;
@@ -68,10 +118,17 @@ void buildAffordabilityContainerScene(QMUIVCAffordabilityCalculatorFormContainer
 void buildAffordabilityResultScene(QMUIVCAffordabilityCalculatorResultViewController& controller,
                                    uikit::UIStoryboardSceneBuilder&) {
     auto root = uikit::UIView::create({0, 0, 390, 844});
-    auto table = uikit::UITableView::create({0, 0, 390, 764});
-    table->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
-    root->addSubview(table);
-    auto bottomShare = calculatorButton(*root, {16, 780, 358, 48});
+    root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    auto table = uikit::UITableView::create();
+    auto bottomShare = makeInterfacePrimaryButton({});
+    addCalculatorSubviews(*root, {table, bottomShare});
+    pinCalculatorFooter(*root, bottomShare);
+    uikit::NSLayoutConstraint::activateConstraints({
+        table->topAnchor().constraintEqualTo(root->topAnchor()),
+        table->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        table->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        table->bottomAnchor().constraintEqualTo(bottomShare->topAnchor(), -8),
+    });
     controller.setView(root);
     controller.tableView = table;
     controller.bottomShareButton = bottomShare;
@@ -83,9 +140,16 @@ void buildAffordabilityResultScene(QMUIVCAffordabilityCalculatorResultViewContro
 void buildAffordabilityInfoScene(QMUIVCAffordabilityCalculatorInfoViewController& controller,
                                  uikit::UIStoryboardSceneBuilder&) {
     auto root = uikit::UIView::create({0, 0, 390, 844});
-    root->setBackgroundColor(uikit::UIColor::whiteColor());
-    auto info = uikit::UILabel::create({16, 16, 358, 600});
-    root->addSubview(info);
+    root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    auto info = uikit::UILabel::create();
+    info->setFont(interfaceBrandFont(15));
+    info->setTextColor(qmuiutils::quelmoGrey90());
+    addCalculatorSubviews(*root, {info});
+    uikit::NSLayoutConstraint::activateConstraints({
+        info->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide()->topAnchor(), kCalculatorMargin),
+        info->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kCalculatorMargin),
+        info->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kCalculatorMargin),
+    });
     controller.setView(root);
     controller.info = info;
 }
@@ -94,13 +158,22 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildAffordabilityResultCellN
     const std::shared_ptr<foundation::NSObject>&) {
     auto cell = std::make_shared<QMUIVCAffordabilityCalculatorResultTableViewCell>(
         std::string(QMUIVCAffordabilityCalculatorResultCellIdentifier));
-    auto background = uikit::UIView::create({0, 0, 390, 60});
+    cell->setFrame({0, 0, 390, 60});
+    auto background = uikit::UIView::create(cell->contentView()->bounds());
     auto title = uikit::UILabel::create();
     title->setNumberOfLines(0);
     auto number = uikit::UILabel::create();
     number->setTextAlignment(uikit::NSTextAlignment::right);
+    // The amount is read whole: the title wraps before the amount is cut.
+    number->setContentCompressionResistancePriority(uikit::UILayoutPriorityRequired,
+                                                    uikit::UILayoutConstraintAxis::horizontal);
+    number->setContentHuggingPriority(uikit::UILayoutPriorityDefaultHigh, uikit::UILayoutConstraintAxis::horizontal);
     auto stack = uikit::UIStackView::create({title, number});
-    stack->setFrame({16, 8, 358, 44});
+    stack->setSpacing(8);
+    stack->setFrame({16, 8, background->bounds().width() - 32, background->bounds().height() - 16});
+    // The row follows the table's width.
+    background->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    stack->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     background->addSubview(stack);
     cell->contentView()->addSubview(background);
     cell->affordabilityCalculatorResultTableViewCellTitle = title;
@@ -111,10 +184,10 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildAffordabilityResultCellN
 }
 
 std::shared_ptr<foundation::Bundle> registeredAffordabilityCalculatorBundle() {
-    auto bundle = viewControllersResourcesBundle();
-    if (!bundle) return nullptr;
+    auto bundle = viewControllersInterfaceBundle();
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
+    std::call_once(registered, [] {
+        const auto path = viewControllersInterfaceBundlePath();
         uikit::UIStoryboardDefinition definition;
         definition.initialScene = std::string(kAffordabilityContainerSceneIdentifier);
         definition.scenes.emplace(
@@ -129,9 +202,9 @@ std::shared_ptr<foundation::Bundle> registeredAffordabilityCalculatorBundle() {
         definition.scenes.emplace(
             std::string(QMUIVCAffordabilityCalculatorInfoSceneIdentifier),
             uikit::UIStoryboardScene::of<QMUIVCAffordabilityCalculatorInfoViewController>(buildAffordabilityInfoScene));
-        uikit::UIStoryboard::registerStoryboard(
-            bundle->bundlePath(), std::string(QMUIVCAffordabilityCalculatorStoryboardName), std::move(definition));
-        uikit::UINib::registerNib(bundle->bundlePath(), std::string(QMUIVCAffordabilityCalculatorResultCellIdentifier),
+        uikit::UIStoryboard::registerStoryboard(path, std::string(QMUIVCAffordabilityCalculatorStoryboardName),
+                                                std::move(definition));
+        uikit::UINib::registerNib(path, std::string(QMUIVCAffordabilityCalculatorResultCellIdentifier),
                                   buildAffordabilityResultCellNib);
     });
     return bundle;
@@ -142,7 +215,6 @@ std::shared_ptr<foundation::Bundle> registeredAffordabilityCalculatorBundle() {
 std::shared_ptr<uikit::UIStoryboard> affordabilityCalculatorStoryboard() {
     foundation::dispatchPreconditionOnMain("affordabilityCalculatorStoryboard");
     auto bundle = registeredAffordabilityCalculatorBundle();
-    if (!bundle) return nullptr;
     // Controllers hold their storyboard weakly and load their views and later scenes from it:
     // the storyboard lives as long as the process.
     static const auto* const storyboardHolder = new std::shared_ptr<uikit::UIStoryboard>(
@@ -204,16 +276,17 @@ void QMUIVCAffordabilityCalculatorFormViewController::prepare(uikit::UIStoryboar
 
 void QMUIVCAffordabilityCalculatorResultTableViewCell::resultCellTitle(const std::string& title,
                                                                        const std::string& resultCellContent, long) {
+    // The brand's secondary and primary text greys on the card colour: legible, and dark in dark mode.
     if (auto label = affordabilityCalculatorResultTableViewCellTitle.lock()) {
         label->setText(title);
-        label->setTextColor(uikit::UIColor::colorWithWhite(157.0 / 255.0, 1));
+        label->setTextColor(qmuiutils::quelmoGrey60());
     }
     if (auto label = affordabilityCalculatorResultTableViewCellNumber.lock()) {
         label->setText(resultCellContent);
-        label->setTextColor(uikit::UIColor::colorWithWhite(55.0 / 255.0, 1));
+        label->setTextColor(qmuiutils::quelmoGrey90());
     }
     setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
-    if (auto background = backgroundColorView.lock()) background->setBackgroundColor(uikit::UIColor::whiteColor());
+    if (auto background = backgroundColorView.lock()) background->setBackgroundColor(qmuiutils::quelmoWhiteCard());
 }
 
 void QMUIVCAffordabilityCalculatorResultViewController::viewDidLoad() {
@@ -232,7 +305,8 @@ void QMUIVCAffordabilityCalculatorResultViewController::viewDidLoad() {
     const auto shareSelector =
         uikit::selector<&QMUIVCAffordabilityCalculatorResultViewController::shareAction>("shareAction:");
     if (auto item = shareButton.lock()) {
-        item->setImage(uikit::UIImage::named("publish"));
+        item->setImage(calculatorBarImage("publish", "square.and.arrow.up"));
+        item->setAccessibilityLabel(calculatorLocalized("affordabilityCalculator.result.shareButton.title"));
         item->setTarget(self);
         item->setAction(shareSelector);
     }
@@ -353,7 +427,8 @@ void QMUIVCAffordabilityCalculatorFormContainerViewController::viewDidLoad() {
     auto self = calculatorActionTarget(*this);
     navigationItem()->setTitle(calculatorLocalized("affordabilityCalculator.form.container.title"));
     if (auto item = infoPopoverButton.lock()) {
-        item->setImage(uikit::UIImage::named("Info"));
+        item->setImage(calculatorBarImage("Info", "info.circle"));
+        item->setAccessibilityLabel(calculatorLocalized("affordabilityCalculator.form.info.navigation.title"));
         item->setTarget(self);
         item->setAction(uikit::selector<&QMUIVCAffordabilityCalculatorFormContainerViewController::infoButtonAction>(
             "infoButtonAction:"));

@@ -16,6 +16,7 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIView+QMUIAutoLayoutSupport.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -116,9 +117,9 @@ void buildBrowserScene(QMUIVCBrowserViewController& browser, uikit::UIStoryboard
     browser.actionButtonItem = more;
 }
 
-void registerBrowserStoryboard(const foundation::Bundle& bundle) {
+void registerBrowserStoryboard(const std::string& bundlePath) {
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
+    std::call_once(registered, [&bundlePath] {
         uikit::UIStoryboardDefinition definition;
         definition.initialScene = std::string(browserNavigationScene);
         uikit::UIStoryboardScene navigation;
@@ -133,7 +134,7 @@ void registerBrowserStoryboard(const foundation::Bundle& bundle) {
         definition.scenes[std::string(browserNavigationScene)] = std::move(navigation);
         definition.scenes[std::string(browserScene)] =
             uikit::UIStoryboardScene::of<QMUIVCBrowserViewController>(buildBrowserScene);
-        uikit::UIStoryboard::registerStoryboard(bundle.bundlePath(), std::string(QMUIVCBrowserStoryboardName),
+        uikit::UIStoryboard::registerStoryboard(bundlePath, std::string(QMUIVCBrowserStoryboardName),
                                                 std::move(definition));
     });
 }
@@ -173,9 +174,8 @@ bool QMUIVCBrowserViewController::isUrlSchemeOfUrlRequestValid(const foundation:
 std::shared_ptr<uikit::UINavigationController> QMUIVCBrowserViewController::initWithRequest(
     const foundation::URLRequest& request, std::optional<std::string> title) {
     foundation::dispatchPreconditionOnMain("QMUIVCBrowserViewController::initWithRequest");
-    auto bundle = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
-    if (!bundle) return nullptr;
-    registerBrowserStoryboard(*bundle);
+    auto bundle = viewControllersInterfaceBundle();
+    registerBrowserStoryboard(viewControllersInterfaceBundlePath());
     auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(QMUIVCBrowserStoryboardName), bundle);
     auto stack =
         std::dynamic_pointer_cast<uikit::UINavigationController>(storyboard->instantiateInitialViewController());

@@ -1,5 +1,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 
+#include <mutex>
+
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
@@ -11,7 +13,16 @@
 namespace qmuiviewcontrollers {
 
 std::shared_ptr<foundation::Bundle> viewControllersResourcesBundle() {
-    return foundation::Bundle::named("QMUIViewControllersResources");
+    auto bundle = foundation::Bundle::named("QMUIViewControllersResources");
+    if (!bundle) {
+        static std::once_flag reported;
+        std::call_once(reported, [] {
+            qmcore::logError(
+                "QMUIViewControllersResources.bundle is neither in the main bundle nor beside the libraries: "
+                "the screens show without its images and descriptions");
+        });
+    }
+    return bundle;
 }
 
 std::shared_ptr<QMUIVCFormStylingDefinition> QMUIVCFormStylingDefinition::initWithRootDict(

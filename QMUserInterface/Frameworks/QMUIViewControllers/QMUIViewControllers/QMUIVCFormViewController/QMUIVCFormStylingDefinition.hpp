@@ -26,7 +26,9 @@ inline constexpr std::string_view QMUIVCFormControlStyleValueField = "ValueField
 inline constexpr std::string_view QMUIVCFormControlStyleTextView = "TextView";
 inline constexpr std::string_view QMUIVCFormControlStylePlaceholderView = "PlaceholderView";
 
-/// The resource bundle of the view-controller library ("QMUIViewControllersResources.bundle").
+/// The resource bundle of the view-controller library ("QMUIViewControllersResources.bundle"): in the
+/// main bundle, else beside the libraries, where the build puts it; null (reported once) when neither
+/// holds it.
 std::shared_ptr<foundation::Bundle> viewControllersResourcesBundle();
 
 class QMUIVCFormStylingDefinition {

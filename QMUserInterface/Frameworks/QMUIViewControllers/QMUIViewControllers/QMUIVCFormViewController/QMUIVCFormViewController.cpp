@@ -11,6 +11,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -20,7 +21,7 @@ namespace {
 template <class View>
 std::shared_ptr<View> loadFormHeaderBlock(const char* name, const std::shared_ptr<uikit::UIViewController>& owner) {
     registerFormInterfaceFiles();
-    auto bundle = viewControllersResourcesBundle();
+    auto bundle = viewControllersInterfaceBundle();
     if (!uikit::UINib::exists(name, bundle)) return nullptr;
     auto objects = uikit::UINib::nibWithName(name, bundle)->instantiateWithOwner(owner);
     return objects.empty() ? nullptr : std::dynamic_pointer_cast<View>(objects.front());
@@ -52,8 +53,20 @@ uikit::UIViewPtr headerView(const QMUIVCFormHeader& header, const std::shared_pt
                 info->setNumberOfLines(0);
                 info->setText(formHeaderText(header.infoKey()));
             }
-            if (auto label = view->annotationLabel()) label->setText(formHeaderText(header.labelKey()));
-            if (auto icon = view->iconView()) icon->setImage(formApplicationImage(header.imageName()));
+            auto image = formApplicationImage(header.imageName());
+            if (auto label = view->annotationLabel()) {
+                label->setText(formHeaderText(header.labelKey()));
+                // Without an icon the annotation starts where the icon would.
+                if (!image) {
+                    if (auto icon = view->iconView()) {
+                        auto frame = label->frame();
+                        frame.size.width += frame.origin.x - icon->frame().origin.x;
+                        frame.origin.x = icon->frame().origin.x;
+                        label->setFrame(frame);
+                    }
+                }
+            }
+            if (auto icon = view->iconView()) icon->setImage(image);
             return view;
         }
         case QMUIVCFormHeaderTypes::gtcPrivacyPolicy: {
@@ -272,7 +285,7 @@ void QMUIVCFormViewController::viewDidLoad() {
     uikit::UITableViewController::viewDidLoad();
     normalRowBackgroundColor_ = qmuiutils::quelmoWhite();
     extendedRowBackgroundColor_ = qmuiutils::quelmoGrey90();
-    resourceBundle_ = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
+    resourceBundle_ = viewControllersResourcesBundle();
     registerCells();
 }
 

@@ -320,12 +320,14 @@ void QMUIVCGeoAreaSuggestionViewController::setupTextField() {
     if (!field) return;
     auto target = std::static_pointer_cast<foundation::NSObject>(shared_from_this());
     auto locate = uikit::UIButton::buttonWithType(uikit::UIButtonType::custom);
-    locate->setFrame({0, 0, 30, 30});
+    // The field's full height is the button's target; the symbol sits where the field's text ends.
+    locate->setFrame({0, 0, 44, 44});
     locate->addTarget(target, uikit::selector<&QMUIVCGeoAreaSuggestionViewController::locateAction>("locateAction"),
                       uikit::UIControlEventTouchUpInside);
     locate->setAccessibilityLabel(geoAreaSuggestionLocalizedString("search.currentLocation"));
     auto locationImage = std::make_shared<uikit::UIImageView>(uikit::UIImage::systemName("location"));
-    locationImage->setFrame({0, 7, 22, 22});
+    locationImage->setFrame({11, 11, 22, 22});
+    locationImage->setUserInteractionEnabled(false);
     locate->addSubview(locationImage);
     field->setRightView(locate);
     field->setRightViewMode(uikit::UITextFieldViewMode::always);

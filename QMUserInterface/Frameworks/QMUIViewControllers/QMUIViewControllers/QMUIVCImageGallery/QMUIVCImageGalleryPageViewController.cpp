@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -58,15 +59,13 @@ QMUIVCImageGalleryPageViewController::QMUIVCImageGalleryPageViewController(std::
 
 std::shared_ptr<QMUIVCImageGalleryPageViewController> QMUIVCImageGalleryPageViewController::createWithPresentationMode(
     unsigned long mode) {
-    auto bundle = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
-    if (!bundle) return nullptr;
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
-        uikit::UINib::registerNib(bundle->bundlePath(), std::string(QMUIVCImageGalleryPageNibName),
+    std::call_once(registered, [] {
+        uikit::UINib::registerNib(viewControllersInterfaceBundlePath(), std::string(QMUIVCImageGalleryPageNibName),
                                   buildGalleryPageNib);
     });
-    auto page =
-        std::make_shared<QMUIVCImageGalleryPageViewController>(std::string(QMUIVCImageGalleryPageNibName), bundle);
+    auto page = std::make_shared<QMUIVCImageGalleryPageViewController>(std::string(QMUIVCImageGalleryPageNibName),
+                                                                       viewControllersInterfaceBundle());
     page->setPresentationMode(mode);
     return page;
 }

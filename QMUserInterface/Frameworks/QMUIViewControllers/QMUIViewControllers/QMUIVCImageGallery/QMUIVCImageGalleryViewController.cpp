@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -15,14 +17,15 @@
 #include "QMCore/Classes/QMCUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
 namespace {
 
 constexpr std::size_t galleryListCapacity = 13;
-constexpr const char* galleryCloseImageName = "QMUIViewControllersResources.bundle/close_white";
-constexpr const char* galleryNotFoundImageName = "QMUIViewControllersResources.bundle/documentNotFound";
+constexpr std::string_view galleryCloseImageName = "close_white";
+constexpr std::string_view galleryNotFoundImageName = "documentNotFound";
 constexpr long galleryPortraitOrientation = 1;
 
 std::optional<std::string_view> galleryPageNotificationName(unsigned long mode, bool next) {
@@ -59,23 +62,45 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildImageGalleryNib(
     paging->setShowsVerticalScrollIndicator(false);
     auto top = qmuicontrols::QMUICLinearGradientView::create({0, 0, width, 80});
     top->setHidden(true);
-    top->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     auto bottom = qmuicontrols::QMUICLinearGradientView::create({0, height - 90, width, 90});
-    bottom->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleTopMargin);
     auto close = uikit::UIButton::create({width - 56, 24, 44, 44});
     close->setHidden(true);
-    close->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     auto title = uikit::UILabel::create({16, height - 76, width - 96, 40});
     title->setTextColor(uikit::UIColor::whiteColor());
-    title->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleTopMargin);
     auto counter = uikit::UILabel::create({width - 72, height - 36, 56, 20});
     counter->setTextColor(uikit::UIColor::whiteColor());
     counter->setTextAlignment(uikit::NSTextAlignment::right);
-    counter->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin |
-                                 uikit::UIViewAutoresizingFlexibleTopMargin);
-    for (const auto& view : std::vector<uikit::UIViewPtr>{paging, top, bottom, close, title, counter}) {
+    paging->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    root->addSubview(paging);
+    for (const auto& view : std::vector<uikit::UIViewPtr>{top, bottom, close, title, counter}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
+    // The shades reach the screen's edges; the button and the texts stay clear of the status bar,
+    // the sensor housing and the home indicator.
+    auto safe = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        top->topAnchor().constraintEqualTo(root->topAnchor()),
+        top->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        top->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        top->bottomAnchor().constraintEqualTo(safe->topAnchor(), 80),
+        bottom->topAnchor().constraintEqualTo(safe->bottomAnchor(), -90),
+        bottom->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        bottom->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        bottom->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        close->topAnchor().constraintEqualTo(safe->topAnchor(), 8),
+        close->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -12),
+        close->widthAnchor().constraintEqualToConstant(44),
+        close->heightAnchor().constraintEqualToConstant(44),
+        title->topAnchor().constraintEqualTo(safe->bottomAnchor(), -76),
+        title->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
+        title->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -80),
+        title->heightAnchor().constraintEqualToConstant(40),
+        counter->topAnchor().constraintEqualTo(safe->bottomAnchor(), -36),
+        counter->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),
+        counter->widthAnchor().constraintEqualToConstant(56),
+        counter->heightAnchor().constraintEqualToConstant(20),
+    });
     if (auto gallery = std::dynamic_pointer_cast<QMUIVCImageGalleryViewController>(owner)) {
         gallery->setView(root);
         gallery->scrollView = paging;
@@ -100,13 +125,13 @@ QMUIVCImageGalleryViewController::createImageGalleryWithPresentationMode(unsigne
                                                                          long startAtPageIndex,
                                                                          uikit::CGSize cropSize) {
     foundation::dispatchPreconditionOnMain("QMUIVCImageGalleryViewController::create");
-    auto bundle = qmuibase::QMUIUtilities::ViewControllersResourcesBundle();
-    if (!bundle) return nullptr;
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
-        uikit::UINib::registerNib(bundle->bundlePath(), std::string(QMUIVCImageGalleryNibName), buildImageGalleryNib);
+    std::call_once(registered, [] {
+        uikit::UINib::registerNib(viewControllersInterfaceBundlePath(), std::string(QMUIVCImageGalleryNibName),
+                                  buildImageGalleryNib);
     });
-    auto gallery = std::make_shared<QMUIVCImageGalleryViewController>(std::string(QMUIVCImageGalleryNibName), bundle);
+    auto gallery = std::make_shared<QMUIVCImageGalleryViewController>(std::string(QMUIVCImageGalleryNibName),
+                                                                      viewControllersInterfaceBundle());
     gallery->setPresentationMode(presentationMode);
     gallery->setStartPageIndex(startAtPageIndex);
     gallery->setCropSize(cropSize);
@@ -292,7 +317,16 @@ void QMUIVCImageGalleryViewController::setupUI() {
     prepareScrollView();
     if (presentationMode_ == QMUIVCImageGalleryPresentationModeFullscreen) {
         if (auto close = closeButton.lock()) {
-            close->setImage(uikit::UIImage::named(galleryCloseImageName), uikit::UIControlStateNormal);
+            // Without the resource bundle's picture the close button still shows a cross.
+            auto image = viewControllersResourceImage(galleryCloseImageName);
+            if (!image) {
+                image = uikit::UIImage::systemName("xmark");
+                close->setTintColor(uikit::UIColor::whiteColor());
+            }
+            close->setImage(image, uikit::UIControlStateNormal);
+            auto main = foundation::Bundle::mainBundle();
+            close->setAccessibilityLabel(main ? main->localizedStringForKey("button.close", "")
+                                              : std::string("button.close"));
             close->setHidden(false);
         }
     }
@@ -424,7 +458,8 @@ void QMUIVCImageGalleryViewController::loadImageAtURL(const std::optional<founda
 void QMUIVCImageGalleryViewController::providePageControllerForImageURL(const std::optional<foundation::URL>& url,
                                                                         uikit::UIImagePtr image) {
     if (!url) return;
-    if (!image) image = uikit::UIImage::named(galleryNotFoundImageName);
+    if (!image) image = viewControllersResourceImage(galleryNotFoundImageName);
+    if (!image) image = uikit::UIImage::systemName("exclamationmark.triangle");
     for (const auto& [index, page] : pageControllers_) {
         if (index < imageCount() && imageURLs[static_cast<std::size_t>(index)] == *url) page->useImage(image);
     }

@@ -9,6 +9,8 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -27,8 +29,12 @@ uikit::UIImagePtr onboardingImageNamed(const std::optional<std::string>& name) {
     return uikit::UIImage::named(*name);
 }
 
-std::shared_ptr<uikit::UILabel> onboardingMultilineLabel(uikit::CGRect frame) {
+/// A label of the coach marks in the brand font; the texts wrap and the rows fit two lines.
+std::shared_ptr<uikit::UILabel> onboardingMultilineLabel(uikit::CGRect frame,
+                                                         uikit::UIFontWeight weight = uikit::UIFontWeight::regular,
+                                                         uikit::CGFloat size = 15) {
     auto label = uikit::UILabel::create(frame);
+    label->setFont(interfaceBrandFont(size, weight));
     label->setNumberOfLines(0);
     label->setLineBreakMode(uikit::NSLineBreakMode::byWordWrapping);
     return label;
@@ -70,7 +76,7 @@ void buildOnboardingPopoverScene(QMUIVCOnboardingPopoverViewController& controll
     controller.textImageView = textImage;
 
     auto titleTextImage = std::make_shared<QMUIVCOnboardingTitleTextImageView>(uikit::CGRect{0, 0, 300, 300});
-    auto titleLabel = onboardingMultilineLabel({16, 16, 268, 28});
+    auto titleLabel = onboardingMultilineLabel({16, 16, 268, 28}, uikit::UIFontWeight::semibold, 17);
     auto titleTextLabel = onboardingMultilineLabel({16, 52, 268, 100});
     auto titleImage = uikit::UIImageView::create();
     titleImage->setFrame({16, 160, 268, 124});
@@ -95,16 +101,16 @@ void buildOnboardingPopoverScene(QMUIVCOnboardingPopoverViewController& controll
     controller.iconTextRowsView = rows;
 }
 
-void registerOnboardingStoryboard(const foundation::Bundle& bundle) {
+void registerOnboardingStoryboard() {
     static std::once_flag registered;
-    std::call_once(registered, [&bundle] {
+    std::call_once(registered, [] {
         uikit::UIStoryboardDefinition definition;
         definition.initialScene = std::string(kOnboardingPopoverSceneIdentifier);
         definition.scenes.emplace(
             std::string(kOnboardingPopoverSceneIdentifier),
             uikit::UIStoryboardScene::of<QMUIVCOnboardingPopoverViewController>(buildOnboardingPopoverScene));
-        uikit::UIStoryboard::registerStoryboard(bundle.bundlePath(), std::string(QMUIVCOnboardingStoryboardName),
-                                                std::move(definition));
+        uikit::UIStoryboard::registerStoryboard(viewControllersInterfaceBundlePath(),
+                                                std::string(QMUIVCOnboardingStoryboardName), std::move(definition));
     });
 }
 
@@ -157,9 +163,8 @@ std::shared_ptr<uikit::UITableViewCell> QMUIVCOnboardingIconTextRowsView::tableV
 std::shared_ptr<QMUIVCOnboardingPopoverViewController>
 QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController() {
     foundation::dispatchPreconditionOnMain("QMUIVCOnboardingPopoverViewController");
-    auto bundle = viewControllersResourcesBundle();
-    if (!bundle) foundation::fatalError("QMUIVCOnboarding: the view-controller resource bundle is missing");
-    registerOnboardingStoryboard(*bundle);
+    auto bundle = viewControllersInterfaceBundle();
+    registerOnboardingStoryboard();
     // Controllers hold their storyboard weakly, and each popover loads its view from it later:
     // the storyboard lives as long as the process.
     static const auto* const storyboardHolder = new std::shared_ptr<uikit::UIStoryboard>(

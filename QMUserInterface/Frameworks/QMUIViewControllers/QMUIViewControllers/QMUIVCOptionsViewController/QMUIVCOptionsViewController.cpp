@@ -1,11 +1,13 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOptionsViewController/QMUIVCOptionsViewController.hpp"
 
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayTransitionHelper.hpp"
 
 namespace qmuiviewcontrollers {
@@ -16,10 +18,10 @@ constexpr const char* kOptionsPickerInterface = "QMUIVCOptionsPickerViewControll
 constexpr const char* kOptionsTableInterface = "QMUIVCOptionsTableViewController";
 constexpr const char* kOptionsListInterface = "QMUIVCOptionsListViewController";
 constexpr const char* kOptionsDatePickerInterface = "QMUIVCOptionsDatePickerViewController";
+constexpr uikit::CGFloat kOptionsControlHeight = 216;
 
 std::shared_ptr<QMUIVCOptionsViewController> makeOptionsOverlay(const char* interfaceName) {
-    return std::make_shared<QMUIVCOptionsViewController>(std::string(interfaceName),
-                                                         qmuibase::QMUIUtilities::ViewControllersResourcesBundle());
+    return std::make_shared<QMUIVCOptionsViewController>(std::string(interfaceName), viewControllersInterfaceBundle());
 }
 
 }  // namespace
@@ -86,26 +88,48 @@ void QMUIVCOptionsViewController::loadView() {
     }
     auto background = std::make_shared<uikit::UIButton>(bounds);
     background->setBackgroundColor(uikit::UIColor(0, 0, 0, 0.25));
+    background->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    background->setAccessibilityLabel(viewControllersLocalized("button.close"));
     background->addTarget(self, uikit::selector<&QMUIVCOptionsViewController::dismissAction>("dismissAction:"),
                           uikit::UIControlEventTouchUpInside);
     root->addSubview(background);
-    const uikit::CGRect panel{0, bounds.size.height - 260, bounds.size.width, 260};
+    // The control sits on a panel of its own at the foot of the screen, above the home indicator.
+    auto panel = uikit::UIView::create();
+    panel->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    panel->setClipsToBounds(true);
+    panel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(panel);
+    uikit::UIViewPtr control;
     if (name == kOptionsPickerInterface) {
-        auto picker = uikit::UIPickerView::create(panel);
-        root->addSubview(picker);
+        auto picker = uikit::UIPickerView::create({0, 0, bounds.size.width, kOptionsControlHeight});
         pickerView_ = picker;
+        control = picker;
     } else if (name == kOptionsDatePickerInterface) {
-        auto picker = uikit::UIDatePicker::create(panel);
+        auto picker = uikit::UIDatePicker::create({0, 0, bounds.size.width, kOptionsControlHeight});
         picker->setDatePickerMode(uikit::UIDatePickerMode::date);
         picker->addTarget(self, uikit::selector<&QMUIVCOptionsViewController::dateChangedAction>("dateChangedAction:"),
                           uikit::UIControlEventValueChanged);
-        root->addSubview(picker);
         datePicker_ = picker;
+        control = picker;
     } else {
-        auto table = std::make_shared<uikit::UITableView>(panel, uikit::UITableViewStyle::plain);
-        root->addSubview(table);
+        auto table = std::make_shared<uikit::UITableView>(uikit::CGRect{0, 0, bounds.size.width, kOptionsControlHeight},
+                                                          uikit::UITableViewStyle::plain);
         tableView_ = table;
+        control = table;
     }
+    control->setTranslatesAutoresizingMaskIntoConstraints(false);
+    panel->addSubview(control);
+    auto safe = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        panel->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        panel->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        panel->topAnchor().constraintEqualTo(safe->bottomAnchor(), -kOptionsControlHeight),
+        panel->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        control->topAnchor().constraintEqualTo(panel->topAnchor()),
+        control->leadingAnchor().constraintEqualTo(panel->leadingAnchor()),
+        control->trailingAnchor().constraintEqualTo(panel->trailingAnchor()),
+        control->heightAnchor().constraintEqualToConstant(kOptionsControlHeight),
+    });
     setView(root);
 }
 

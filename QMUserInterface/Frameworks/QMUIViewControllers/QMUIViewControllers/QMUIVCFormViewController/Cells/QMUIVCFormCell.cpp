@@ -10,6 +10,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormConfiguration.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormSection.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCRowValuesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -175,8 +176,9 @@ void setAccessoryDetailButtonImage(uikit::UITableViewCell& cell, const uikit::UI
 void registerNibForCellReuseIdentifier(uikit::UITableView& tableView, const std::string& identifier) {
     registerFormInterfaceFiles();
     // Cells of other libraries' classes register their own interface files.
-    if (!uikit::UINib::exists(identifier, viewControllersResourcesBundle())) return;
-    tableView.registerNib(uikit::UINib::nibWithName(identifier, viewControllersResourcesBundle()), identifier);
+    const auto bundle = viewControllersInterfaceBundle();
+    if (!uikit::UINib::exists(identifier, bundle)) return;
+    tableView.registerNib(uikit::UINib::nibWithName(identifier, bundle), identifier);
 }
 
 }  // namespace qmuiviewcontrollers

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
@@ -12,6 +13,8 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/ContactForm/QMUIVCContainerViewCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerControlCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Views/QMUIVCAnnotationHeaderView.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -41,6 +44,21 @@ std::shared_ptr<uikit::UILabel> addFormNibTitle(const std::shared_ptr<QMUIVCForm
     return addFormNibView<uikit::UILabel>(cell, frame);
 }
 
+/// A row title of a cell that the styling leaves alone, drawn as the styled row titles are.
+std::shared_ptr<uikit::UILabel> addFormNibUnstyledTitle(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
+    auto label = addFormNibTitle(cell, frame);
+    label->setFont(interfaceBrandFont(15));
+    label->setTextColor(qmuiutils::quelmoGrey60());
+    return label;
+}
+
+/// The value button of a picker row, right of its title.
+std::shared_ptr<uikit::UIButton> addFormNibValueButton(const std::shared_ptr<QMUIVCFormCell>& cell, CGRect frame) {
+    auto button = makeInterfaceValueButton(frame);
+    cell->contentView()->addSubview(button);
+    return button;
+}
+
 template <class Cell, auto Method>
 void connectFormNibValueChanged(const std::shared_ptr<Cell>& cell, uikit::UIControl& control) {
     control.addTarget(cell, uikit::selector<Method>("valueChangedAction:"), uikit::UIControlEventValueChanged);
@@ -58,11 +76,25 @@ std::shared_ptr<Cell> makeFormNibSingleLineCell(const char* name, uikit::CGFloat
 template <class Cell>
 std::shared_ptr<Cell> makeFormNibMultiLineCell(const char* name, uikit::CGFloat height) {
     auto cell = makeFormNibCell<Cell>(name, height);
-    auto textView = addFormNibView<uikit::UITextView>(cell, {17, 8, kFormNibWidth - 64, 80});
-    auto placeholder = addFormNibView<uikit::UITextView>(cell, {17, 8, kFormNibWidth - 64, 80});
+    // The text sits in a framed box on the row's colour, the placeholder over it where the text goes.
+    auto box = addFormNibView<uikit::UIView>(cell, {17, 8, kFormNibWidth - 64, 80});
+    box->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    box->setBackgroundColor(qmuiutils::quelmoGrey20());
+    box->layer()->setCornerRadius(4);
+    box->setClipsToBounds(true);
+    const CGRect inside{1, 1, kFormNibWidth - 66, 78};
+    auto textView = std::make_shared<uikit::UITextView>(inside);
+    textView->setBackgroundColor(qmuiutils::quelmoWhite());
+    auto placeholder = std::make_shared<uikit::UITextView>(inside);
+    placeholder->setBackgroundColor(uikit::UIColor::clearColor());
     placeholder->setEditable(false);
     placeholder->setUserInteractionEnabled(false);
+    for (const auto& view : {textView, placeholder}) {
+        view->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+        box->addSubview(view);
+    }
     auto marker = addFormNibView<uikit::UIImageView>(cell, {kFormNibWidth - 41, 8, 24, 24});
+    marker->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     marker->setHidden(true);
     cell->setTextView(textView);
     cell->setPlaceholderView(placeholder);
@@ -70,10 +102,26 @@ std::shared_ptr<Cell> makeFormNibMultiLineCell(const char* name, uikit::CGFloat 
     return cell;
 }
 
+/// The cell's parts follow a row wider than the interface file's: what reaches the trailing margin
+/// from the leading half stretches, what sits in the trailing half keeps to the trailing edge. Parts
+/// given a mask of their own keep it.
+void followRowWidth(QMUIVCFormCell& cell) {
+    constexpr uikit::CGFloat trailingReach = kFormNibWidth - 41;
+    for (const auto& part : cell.contentView()->subviews()) {
+        if (part->autoresizingMask() != uikit::UIViewAutoresizingNone) continue;
+        const auto frame = part->frame();
+        if (frame.maxX() < trailingReach) continue;
+        part->setAutoresizingMask(frame.minX() >= kFormNibWidth / 2 ? uikit::UIViewAutoresizingFlexibleLeftMargin
+                                                                    : uikit::UIViewAutoresizingFlexibleWidth);
+    }
+}
+
 void registerFormCellNib(const std::string& bundlePath, const char* name,
                          std::function<std::shared_ptr<foundation::NSObject>()> make) {
     uikit::UINib::registerNib(bundlePath, name, [make = std::move(make)](const std::shared_ptr<foundation::NSObject>&) {
-        return NibObjects{make()};
+        auto object = make();
+        if (auto cell = std::dynamic_pointer_cast<QMUIVCFormCell>(object)) followRowWidth(*cell);
+        return NibObjects{object};
     });
 }
 
@@ -105,7 +153,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
                         [] { return makeFormNibMultiLineCell<QMUIVCTextViewOldCell>("QMUIVCTextViewOldCell", 132); });
     registerFormCellNib(path, "QMUIVCSwitchCell", [] {
         auto cell = makeFormNibCell<QMUIVCSwitchCell>("QMUIVCSwitchCell", 44);
-        cell->setLabel(addFormNibTitle(cell, {17, 0, 280, 44}));
+        cell->setLabel(addFormNibUnstyledTitle(cell, {17, 0, kFormNibWidth - 102, 44}));
         auto control = addFormNibView<uikit::UISwitch>(cell, {kFormNibWidth - 68, 6, 51, 31});
         cell->setSwitchControl(control);
         connectFormNibValueChanged<QMUIVCSwitchCell, &QMUIVCSwitchCell::valueChangedAction>(cell, *control);
@@ -146,6 +194,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         cell->setLabel(addFormNibTitle(cell, {17, 4, 200, 24}));
         cell->setValueLabel(addFormNibTitle(cell, {220, 4, kFormNibWidth - 237, 24}));
         auto slider = addFormNibView<uikit::UISlider>(cell, {17, 40, kFormNibWidth - 145, 31});
+        slider->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         auto stepper = addFormNibView<uikit::UIStepper>(cell, {kFormNibWidth - 111, 40, 94, 32});
         cell->setSlider(slider);
         cell->setStepper(stepper);
@@ -157,9 +206,11 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     });
     registerFormCellNib(path, "QMUIVCStepperCell", [] {
         auto cell = makeFormNibCell<QMUIVCStepperCell>("QMUIVCStepperCell", 44);
-        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
-        auto info = addFormNibView<uikit::UIButton>(cell, {170, 10, 24, 24});
-        cell->setValueLabel(addFormNibTitle(cell, {196, 0, kFormNibWidth - 324, 44}));
+        cell->setLabel(addFormNibTitle(cell, {17, 0, 143, 44}));
+        // The information button's image is 24 points; its tap target is the row's height.
+        auto info = addFormNibView<uikit::UIButton>(cell, {160, 0, 44, 44});
+        info->setAccessibilityLabel(formApplicationText("alert.title.info"));
+        cell->setValueLabel(addFormNibTitle(cell, {204, 0, kFormNibWidth - 319, 44}));
         auto stepper = addFormNibView<uikit::UIStepper>(cell, {kFormNibWidth - 111, 6, 94, 32});
         cell->setInfoButton(info);
         cell->setStepper(stepper);
@@ -188,8 +239,8 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     });
     registerFormCellNib(path, "QMUIVCPickerCell", [] {
         auto cell = makeFormNibCell<QMUIVCPickerCell>("QMUIVCPickerCell", 44);
-        cell->setLabel(addFormNibTitle(cell, {17, 0, 150, 44}));
-        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        cell->setLabel(addFormNibUnstyledTitle(cell, {17, 0, 150, 44}));
+        auto button = addFormNibValueButton(cell, {170, 0, kFormNibWidth - 187, 44});
         cell->setButton(button);
         button->addTarget(cell, uikit::selector<&QMUIVCPickerCell::showPickerAction>("showPickerAction:"),
                           uikit::UIControlEventTouchUpInside);
@@ -198,7 +249,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     registerFormCellNib(path, "QMUIVCPickerControlCell", [] {
         auto cell = makeFormNibCell<QMUIVCPickerControlCell>("QMUIVCPickerControlCell", 44);
         cell->itemDescription = addFormNibTitle(cell, {17, 0, 150, 44});
-        auto button = addFormNibView<uikit::UIButton>(cell, {170, 4, kFormNibWidth - 187, 36});
+        auto button = addFormNibValueButton(cell, {170, 0, kFormNibWidth - 187, 44});
         cell->itemValue = button;
         button->addTarget(cell, uikit::selector<&QMUIVCPickerControlCell::onItemValuePressed>("onItemValuePressed:"),
                           uikit::UIControlEventTouchUpInside);
@@ -214,6 +265,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto view = std::make_shared<QMUIVCContactFormContentView>(CGRect{0, 0, kFormNibWidth, 160});
         auto title = uikit::UIView::create();
         auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 30});
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         label->setText(formApplicationText("contact.form.contact.title"));
         title->addSubview(label);
         auto separator = uikit::UIView::create();
@@ -241,6 +293,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     uikit::UINib::registerNib(path, "QMUIVCContactFormFooterView", [](const std::shared_ptr<foundation::NSObject>&) {
         auto view = std::make_shared<QMUIVCContactFormFooterView>(CGRect{0, 0, kFormNibWidth, 80});
         auto note = std::make_shared<uikit::UILabel>(CGRect{17, 8, kFormNibWidth - 34, 64});
+        note->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         note->setNumberOfLines(0);
         note->setText(formApplicationText("contact.form.note"));
         view->addSubview(note);
@@ -254,6 +307,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto view = std::make_shared<QMUIVCAnnotationHeaderView>(CGRect{0, 0, kFormNibWidth, 44});
         auto icon = std::make_shared<uikit::UIImageView>(CGRect{17, 10, 24, 24});
         auto label = std::make_shared<uikit::UILabel>(CGRect{49, 0, kFormNibWidth - 66, 44});
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         view->addSubview(icon);
         view->addSubview(label);
         view->setIconView(icon);
@@ -261,10 +315,19 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         return NibObjects{view};
     });
     uikit::UINib::registerNib(path, "QMUIVCInfoAnnotationHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
+        // The info text below grows with the block: the form adds the text's measured height (system
+        // font 14 at the screen's width less 20) to the block's 40 points.
         auto view = std::make_shared<QMUIVCInfoAnnotationHeaderView>(CGRect{0, 0, kFormNibWidth, 40});
         auto icon = std::make_shared<uikit::UIImageView>(CGRect{17, 8, 24, 24});
         auto annotation = std::make_shared<uikit::UILabel>(CGRect{49, 0, kFormNibWidth - 66, 40});
+        annotation->setNumberOfLines(2);
+        annotation->setFont(uikit::UIFont::systemFontOfSize(14, uikit::UIFontWeight::semibold));
+        annotation->setTextColor(qmuiutils::quelmoGrey90());
+        annotation->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         auto info = std::make_shared<uikit::UILabel>(CGRect{10, 40, kFormNibWidth - 20, 0});
+        info->setFont(uikit::UIFont::systemFontOfSize(14));
+        info->setTextColor(qmuiutils::quelmoGrey60());
+        info->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
         view->addSubview(icon);
         view->addSubview(annotation);
         view->addSubview(info);
@@ -274,10 +337,16 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         return NibObjects{view};
     });
     uikit::UINib::registerNib(path, "QMUIVCPrivacyPolicyHeaderView", [](const std::shared_ptr<foundation::NSObject>&) {
-        auto view = std::make_shared<QMUIVCPrivacyPolicyHeaderView>(CGRect{0, 0, kFormNibWidth, 100});
-        auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 40});
-        auto gtc = std::make_shared<uikit::UIButton>(CGRect{17, 44, kFormNibWidth - 34, 24});
-        auto privacy = std::make_shared<uikit::UIButton>(CGRect{17, 72, kFormNibWidth - 34, 24});
+        // The note above two links, each a full-width row a finger can hit.
+        auto view = std::make_shared<QMUIVCPrivacyPolicyHeaderView>(CGRect{0, 0, kFormNibWidth, 136});
+        auto label = std::make_shared<uikit::UILabel>(CGRect{17, 4, kFormNibWidth - 34, 40});
+        label->setNumberOfLines(0);
+        label->setFont(interfaceBrandFont(13));
+        label->setTextColor(qmuiutils::quelmoGrey60());
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+        auto gtc = makeInterfaceLinkButton({17, 48, kFormNibWidth - 34, 44});
+        auto privacy = makeInterfaceLinkButton({17, 92, kFormNibWidth - 34, 44});
+        for (const auto& link : {gtc, privacy}) link->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         view->addSubview(label);
         view->addSubview(gtc);
         view->addSubview(privacy);
@@ -297,11 +366,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
 
 void registerFormInterfaceFiles() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        auto bundle = viewControllersResourcesBundle();
-        if (!bundle) bundle = foundation::Bundle::mainBundle();
-        registerAllFormInterfaceFiles(bundle ? bundle->bundlePath() : std::string());
-    });
+    std::call_once(once, [] { registerAllFormInterfaceFiles(viewControllersInterfaceBundlePath()); });
 }
 
 }  // namespace qmuiviewcontrollers

@@ -12,7 +12,8 @@
 namespace qmuiviewcontrollers {
 
 /// The marker beside an invalid value, inside the application's main bundle.
-inline constexpr std::string_view kQMUIVCMandatoryFieldImagePath = "QMUIViewControllersResources.bundle/mandatoryField";
+/// The mandatory-field marker, an image of the library's resource bundle.
+inline constexpr std::string_view kQMUIVCMandatoryFieldImageName = "mandatoryField";
 
 class QMUIVCLabelValueCell : public QMUIVCFormCell {
 public:

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayTransitionHelper.hpp"
 
 namespace qmuiviewcontrollers {
@@ -146,8 +147,7 @@ void QMUIVCPickerCell::showPickerAction(const std::shared_ptr<foundation::NSObje
             container->setTransitioningDelegate(overlay->transitionHelper());
             container->setModalPresentationStyle(overlay->modalPresentationStyle());
             overlay->navigationItem()->setLeftBarButtonItem(uikit::UIBarButtonItem::withImage(
-                uikit::UIImage::named("QMUIViewControllersResources.bundle/navigate_back"),
-                uikit::UIBarButtonItemStyle::plain, self(),
+                viewControllersResourceImage("navigate_back"), uikit::UIBarButtonItemStyle::plain, self(),
                 uikit::selector<&QMUIVCPickerCell::dismissDelayed>("dismissDelayed")));
             presenter->present(container, true, std::move(selectCurrent));
         }

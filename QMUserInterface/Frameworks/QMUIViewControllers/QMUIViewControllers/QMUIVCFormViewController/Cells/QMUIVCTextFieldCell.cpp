@@ -12,6 +12,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextViewCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -28,8 +29,7 @@ void showMandatoryMarker(uikit::UITextField& field, bool show) {
         field.setRightViewMode(uikit::UITextFieldViewMode::never);
         return;
     }
-    auto marker =
-        std::make_shared<uikit::UIImageView>(uikit::UIImage::named(std::string(kQMUIVCMandatoryFieldImagePath)));
+    auto marker = std::make_shared<uikit::UIImageView>(viewControllersResourceImage(kQMUIVCMandatoryFieldImageName));
     marker->setContentMode(uikit::UIViewContentMode::scaleAspectFill);
     field.setRightView(marker);
     field.setRightViewMode(uikit::UITextFieldViewMode::unlessEditing);

@@ -10,6 +10,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIElementStylable.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCLabelValueCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -84,7 +85,7 @@ void QMUIVCMultiLineTextCell::configureTextView() {
 void QMUIVCMultiLineTextCell::showMarker(bool show) {
     auto marker = rightView();
     if (!marker) return;
-    if (show) marker->setImage(uikit::UIImage::named(std::string(kQMUIVCMandatoryFieldImagePath)));
+    if (show) marker->setImage(viewControllersResourceImage(kQMUIVCMandatoryFieldImageName));
     marker->setHidden(!show);
 }
 

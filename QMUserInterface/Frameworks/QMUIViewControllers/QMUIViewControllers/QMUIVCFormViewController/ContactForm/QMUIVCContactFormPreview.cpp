@@ -11,6 +11,8 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCTextFieldCell.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCRowValuesInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -21,10 +23,7 @@ constexpr unsigned kPreviewCornerTopRight = 1u << 1;
 constexpr unsigned kPreviewCornerBottomLeft = 1u << 2;
 constexpr unsigned kPreviewCornerBottomRight = 1u << 3;
 
-std::shared_ptr<foundation::Bundle> contactFormPreviewBundle() {
-    auto bundle = viewControllersResourcesBundle();
-    return bundle ? bundle : foundation::Bundle::mainBundle();
-}
+std::shared_ptr<foundation::Bundle> contactFormPreviewBundle() { return viewControllersInterfaceBundle(); }
 
 std::shared_ptr<uikit::UIStoryboard> contactFormPreviewStoryboard() {
     registerContactFormPreviewStoryboard();
@@ -32,15 +31,22 @@ std::shared_ptr<uikit::UIStoryboard> contactFormPreviewStoryboard() {
                                                    contactFormPreviewBundle());
 }
 
-// The pager: the heading, the page view controller's container and the dots.
+// The pager: the heading, the page view controller's container and the dots, 190 points high.
 void buildContactFormPagerScene(QMUIVCContactFormPreviewViewController& pager, uikit::UIStoryboardSceneBuilder& b) {
     auto root = uikit::UIView::create({0, 0, 390, 190});
+    root->setClipsToBounds(true);
     auto title = uikit::UILabel::create({17, 0, 356, 30});
+    title->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    title->setFont(interfaceBrandFont(15, uikit::UIFontWeight::semibold));
+    title->setTextColor(qmuiutils::quelmoGrey90());
     auto container = uikit::UIView::create({0, 30, 390, 136});
     container->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     auto dots = std::make_shared<uikit::UIPageControl>();
     dots->setFrame({0, 166, 390, 24});
     dots->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleTopMargin);
+    dots->setPageIndicatorTintColor(qmuiutils::quelmoGrey20());
+    dots->setCurrentPageIndicatorTintColor(qmuiutils::quelmoBlue60());
+    dots->setHidesForSinglePage(true);
     root->addSubview(title);
     root->addSubview(container);
     root->addSubview(dots);
@@ -50,21 +56,36 @@ void buildContactFormPagerScene(QMUIVCContactFormPreviewViewController& pager, u
     pager.pageControl = dots;
 }
 
-// A page: the picture on the left, the box of texts on the right, the delete button at its corner.
+std::shared_ptr<uikit::UILabel> makePreviewLabel(uikit::CGRect frame, uikit::UIFontWeight weight,
+                                                 const uikit::UIColor& color, long lines) {
+    auto label = uikit::UILabel::create(frame);
+    label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    label->setFont(interfaceBrandFont(14, weight));
+    label->setTextColor(color);
+    label->setNumberOfLines(lines);
+    return label;
+}
+
+// A page: the picture on the left, the box of texts on the right (the title on two lines beside
+// the delete button), the delete button at its corner.
 void buildContactFormPageScene(QMUIVCContactFormPreviewItemViewController& page, uikit::UIStoryboardSceneBuilder&) {
     auto root = uikit::UIView::create({0, 0, 390, 136});
+    root->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     auto picture = std::make_shared<uikit::UIImageView>(uikit::CGRect{17, 8, 120, 120});
+    picture->setClipsToBounds(true);
     auto box = uikit::UIView::create({137, 8, 236, 120});
+    box->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     box->setBackgroundColor(qmuiutils::quelmoGrey0());
-    auto title = uikit::UILabel::create({8, 8, 190, 22});
-    auto details = uikit::UILabel::create({8, 34, 220, 20});
-    auto address = uikit::UILabel::create({8, 58, 220, 40});
-    address->setNumberOfLines(2);
+    auto title = makePreviewLabel({8, 6, 176, 40}, uikit::UIFontWeight::semibold, qmuiutils::quelmoGrey90(), 2);
+    auto details = makePreviewLabel({8, 50, 220, 20}, uikit::UIFontWeight::regular, qmuiutils::quelmoGrey90(), 1);
+    auto address = makePreviewLabel({8, 74, 220, 40}, uikit::UIFontWeight::regular, qmuiutils::quelmoGrey60(), 2);
     for (const auto& label : {title, details, address}) box->addSubview(label);
     auto remove = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    remove->setFrame({342, 12, 28, 28});
+    remove->setFrame({329, 8, 44, 44});
+    remove->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     remove->setImage(uikit::UIImage::systemName("xmark"), uikit::UIControlStateNormal);
-    remove->setAccessibilityLabel(std::string("Delete"));
+    remove->setTintColor(qmuiutils::quelmoGrey90());
+    remove->setAccessibilityLabel(viewControllersLocalized("button.delete"));
     root->addSubview(picture);
     root->addSubview(box);
     root->addSubview(remove);
@@ -122,12 +143,22 @@ void QMUIVCContactFormPreviewItemViewController::addDeleteButtonTarget(
     button->addTarget(target, action, events);
 }
 
+void QMUIVCContactFormPreviewItemViewController::viewDidLayoutSubviews() {
+    uikit::UIViewController::viewDidLayoutSubviews();
+    if (viewModel_) roundCorners();
+}
+
+void QMUIVCContactFormPreviewItemViewController::roundCorners() {
+    if (auto picture = previewImage.lock())
+        roundsCorners(*picture, kPreviewCornerTopLeft | kPreviewCornerBottomLeft, 4);
+    if (auto box = containerView.lock()) roundsCorners(*box, kPreviewCornerTopRight | kPreviewCornerBottomRight, 4);
+}
+
 void QMUIVCContactFormPreviewItemViewController::showViewModel() {
     auto title = titleLabel.lock();
     if (!title || !viewModel_) return;  // not loaded yet: awakeFromNib shows it
     auto picture = previewImage.lock();
-    if (picture) roundsCorners(*picture, kPreviewCornerTopLeft | kPreviewCornerBottomLeft, 4);
-    if (auto box = containerView.lock()) roundsCorners(*box, kPreviewCornerTopRight | kPreviewCornerBottomRight, 4);
+    roundCorners();
     title->setText(viewModel_->title());
     if (auto details = detailsLabel.lock()) details->setText(viewModel_->details());
     if (auto address = addressLabel.lock()) address->setText(viewModel_->address());

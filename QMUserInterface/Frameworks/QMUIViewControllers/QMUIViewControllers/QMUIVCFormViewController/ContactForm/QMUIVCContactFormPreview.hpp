@@ -65,9 +65,12 @@ public:
     void addDeleteButtonTarget(const std::shared_ptr<foundation::NSObject>& target, const uikit::Selector& action,
                                unsigned long events);
     void awakeFromNib() override;
+    /// The rounded corners follow the page when the pager is wider than the page's design.
+    void viewDidLayoutSubviews() override;
 
 private:
     void showViewModel();
+    void roundCorners();
     std::optional<QMUIVCContactFormPreviewViewModel> viewModel_;
 };
 

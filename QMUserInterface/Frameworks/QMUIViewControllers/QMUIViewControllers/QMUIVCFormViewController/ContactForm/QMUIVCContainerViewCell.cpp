@@ -5,15 +5,13 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCFormCellNibsInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
 namespace {
 
-std::shared_ptr<foundation::Bundle> containerCellResourceBundle() {
-    auto bundle = viewControllersResourcesBundle();
-    return bundle ? bundle : foundation::Bundle::mainBundle();
-}
+std::shared_ptr<foundation::Bundle> containerCellResourceBundle() { return viewControllersInterfaceBundle(); }
 
 /// The first view of the named interface file that is a `View`.
 template <class View>
@@ -75,7 +73,10 @@ void QMUIVCContainerViewCell::configureCell() {
     auto view = embeddedView();
     for (auto subview : std::vector<uikit::UIViewPtr>(subviews())) subview->removeFromSuperview();
     if (!view) return;
+    // The row's height is the embedded view's: it follows the cell, and nothing of it shows outside.
+    setClipsToBounds(true);
     view->setFrame({0, 0, bounds().size.width, bounds().size.height});
+    view->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     addSubview(view);
     embeddedSubview_ = view;
 }

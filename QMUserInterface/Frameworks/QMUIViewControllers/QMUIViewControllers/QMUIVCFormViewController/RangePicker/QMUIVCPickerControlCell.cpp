@@ -165,7 +165,8 @@ void QMUIVCPickerControlCell::pickerViewControllerDidSelect(QMUIVCPickerViewCont
 
 void QMUIVCPickerControlCell::pickerViewControllerWillClose(QMUIVCPickerViewController&) {
     if (auto button = itemValue.lock()) {
-        button->setTintColor(uikit::UIColor::systemGrayColor());
+        // The closed value keeps the dark grey of values: the platform's light grey is too faint to read.
+        button->setTintColor(qmuiutils::quelmoGrey90());
         if (const auto& title = button->titleLabel()) {
             if (defaultItemValueFont) title->setFont(defaultItemValueFont);
         }

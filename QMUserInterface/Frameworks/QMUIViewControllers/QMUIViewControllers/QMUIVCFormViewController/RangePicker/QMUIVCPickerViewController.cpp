@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIEvent.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -20,6 +21,8 @@ namespace {
 enum class RangeSheetTransitionType { navigation, modal };
 
 constexpr foundation::TimeInterval kRangeSheetFadeDuration = 0.5;
+// The Done button and the titles (72) above the wheels (216).
+constexpr uikit::CGFloat kRangeSheetPanelHeight = 72 + 216;
 
 // A transition animator of a kind and a duration; the fades below say how it animates.
 class CustomAnimator : public foundation::NSObject, public uikit::UIViewControllerAnimatedTransitioning {
@@ -102,22 +105,31 @@ void buildRangeSheetScene(QMUIVCPickerViewController& sheet, uikit::UIStoryboard
     auto root = uikit::UIView::create({0, 0, 390, 844});
     auto panel = uikit::UIView::create();
     panel->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    panel->setClipsToBounds(true);
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
     root->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat("H:|[panel]|", 0, {}, {{"panel", panel}}));
-    root->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat("V:[panel(300)]|", 0, {}, {{"panel", panel}}));
+    // The wheels end above the home indicator; the panel goes on under it to the screen's foot.
+    root->addConstraints({
+        panel->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide()->bottomAnchor(), -kRangeSheetPanelHeight),
+        panel->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+    });
 
     auto done = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
     done->setTitle(rangeSheetText("button.done"), uikit::UIControlStateNormal);
+    done->setTitleColor(qmuiutils::quelmoBlue60(), uikit::UIControlStateNormal);
+    done->setContentEdgeInsets({0, 12, 0, 12});
     done->addTarget(std::static_pointer_cast<foundation::NSObject>(sheet.shared_from_this()),
                     uikit::selector<&QMUIVCPickerViewController::didPressDoneButton>("didPressDoneButton:"),
                     uikit::UIControlEventTouchUpInside);
     auto fromTitle = uikit::UILabel::create();
     fromTitle->setText(rangeSheetText("search.picker.from"));
     fromTitle->setTextAlignment(uikit::NSTextAlignment::center);
+    fromTitle->setTextColor(qmuiutils::quelmoGrey60());
     auto toTitle = uikit::UILabel::create();
     toTitle->setText(rangeSheetText("search.picker.to"));
     toTitle->setTextAlignment(uikit::NSTextAlignment::center);
+    toTitle->setTextColor(qmuiutils::quelmoGrey60());
     auto separator = uikit::UIView::create();
     separator->setBackgroundColor(uikit::UIColor::systemGrayColor());
     auto picker = uikit::UIPickerView::create();
@@ -127,8 +139,8 @@ void buildRangeSheetScene(QMUIVCPickerViewController& sheet, uikit::UIStoryboard
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         panel->addSubview(view);
     }
-    for (const auto* format : {"H:[done]-16-|", "V:|-8-[done(30)]", "V:|-44-[from(24)]", "V:|-44-[to(24)]",
-                               "V:|-44-[separator(24)]", "H:[separator(1)]", "H:|[picker]|", "V:|-72-[picker]|"}) {
+    for (const auto* format : {"H:[done(>=44)]-4-|", "V:|[done(44)]", "V:|-44-[from(24)]", "V:|-44-[to(24)]",
+                               "V:|-44-[separator(24)]", "H:[separator(1)]", "H:|[picker]|", "V:|-72-[picker(216)]"}) {
         panel->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
     }
     auto leading = NSLayoutConstraint::constraintWithItem(
@@ -156,13 +168,11 @@ void buildRangeSheetScene(QMUIVCPickerViewController& sheet, uikit::UIStoryboard
 void registerPickerViewControllerStoryboard() {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        auto bundle = viewControllersResourcesBundle();
-        if (!bundle) bundle = foundation::Bundle::mainBundle();
         uikit::UIStoryboardDefinition storyboard;
         storyboard.initialScene = "QMUIVCPickerViewController";
         storyboard.scenes.emplace("QMUIVCPickerViewController",
                                   uikit::UIStoryboardScene::of<QMUIVCPickerViewController>(buildRangeSheetScene));
-        uikit::UIStoryboard::registerStoryboard(bundle ? bundle->bundlePath() : std::string(),
+        uikit::UIStoryboard::registerStoryboard(viewControllersInterfaceBundlePath(),
                                                 std::string(qmuiVCPickerViewControllerStoryboardName),
                                                 std::move(storyboard));
     });
@@ -171,10 +181,8 @@ void registerPickerViewControllerStoryboard() {
 std::shared_ptr<QMUIVCPickerViewController> QMUIVCPickerViewController::pickerViewController(
     std::weak_ptr<QMUIVCPickerViewControllerDelegate> delegate) {
     registerPickerViewControllerStoryboard();
-    auto bundle = viewControllersResourcesBundle();
-    if (!bundle) bundle = foundation::Bundle::mainBundle();
-    auto storyboard =
-        uikit::UIStoryboard::storyboardWithName(std::string(qmuiVCPickerViewControllerStoryboardName), bundle);
+    auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(qmuiVCPickerViewControllerStoryboardName),
+                                                              viewControllersInterfaceBundle());
     auto sheet = std::dynamic_pointer_cast<QMUIVCPickerViewController>(
         storyboard->instantiateViewControllerWithIdentifier("QMUIVCPickerViewController"));
     if (!sheet) foundation::fatalError("The range picker scene is not a QMUIVCPickerViewController");
@@ -247,7 +255,8 @@ void QMUIVCPickerViewController::viewDidLoad() {
         picker->setDelegate(uikit::weakAs<uikit::UIPickerViewDelegate>(*this));
         picker->setDataSource(uikit::weakAs<uikit::UIPickerViewDataSource>(*this));
     }
-    view()->setBackgroundColor(qmuiutils::quelmoGrey0().withAlphaComponent(0.25));
+    // The form under the sheet dims, as under the other overlays, so the sheet's edge shows.
+    view()->setBackgroundColor(uikit::UIColor(0, 0, 0, 0.25));
     view()->setOpaque(false);
     auto tap = std::make_shared<uikit::UITapGestureRecognizer>(
         std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
