@@ -292,8 +292,15 @@ void UINavigationBar::layoutItems() {
             backButton_->addTarget(sharedView(), selector<&UINavigationBar::backButtonTapped>("backButtonTapped"),
                                    UIControlEventTouchUpInside);
         }
-        // A title too long for a third of the bar gives way to "Back", and that to the chevron alone.
-        const CGFloat widest = std::max<CGFloat>(44, bounds().width() / 3);
+        // A title too long for a third of the bar, or one that would reach the bar's centred title,
+        // gives way to "Back", and that to the chevron alone.
+        CGFloat widest = bounds().width() / 3;
+        if (auto centred = displayedTitle(); centred && !centred->empty() && !displayedTitleView()) {
+            const CGFloat titleWidth = std::ceil(
+                sizeWithAttributes(*centred, {{std::string(NSFontAttributeName), titleFont()}}).width);
+            widest = std::min(widest, (bounds().width() - titleWidth) / 2 - spacing - left);
+        }
+        widest = std::max<CGFloat>(44, widest);
         auto widthFor = [&](const std::string& title) {
             if (title.empty()) return CGFloat(0);
             return std::ceil(sizeWithAttributes(title,

@@ -304,6 +304,21 @@ TEST_F(NavigationBarItems, TheBackButtonFollowsTheBackItemsTitleAndDisplayMode) 
     }
 }
 
+TEST_F(NavigationBarItems, ABackTitleThatWouldReachTheCentredTitleGivesWayToBack) {
+    // "Affordability" fits a third of the bar but would run into a centred title as long.
+    first->navigationItem()->setTitle(std::string("Affordability"));
+    second->navigationItem()->setTitle(std::string("Affordability"));
+    relayout();
+    auto bar = nav->navigationBar();
+    auto back = bar->backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->currentTitle(), "Back");
+    EXPECT_EQ(*back->accessibilityLabel(), "Affordability");
+    const CGFloat titleWidth =
+        sizeWithAttributes("Affordability", {{std::string(NSFontAttributeName), bar->titleFont()}}).width;
+    EXPECT_LT(back->frame().maxX(), (bar->bounds().width() - titleWidth) / 2);
+}
+
 TEST_F(NavigationBarItems, TheBarsBackgroundReachesUpUnderTheStatusBar) {
     auto bar = nav->navigationBar();
     UINavigationBarAppearance look;
