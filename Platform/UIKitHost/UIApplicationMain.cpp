@@ -61,21 +61,6 @@ void startHostStdinReader(const std::shared_ptr<HostStdinInbox>& inbox) {
     }).detach();
 }
 
-void prepareHostDevice(const UIHostOptions& options) {
-    auto& screen = uikit::UIScreen::mainScreen();
-    if (options.device == UIHostDevice::pad) {
-        screen.setBounds({0, 0, 820, 1180});
-        screen.setScale(2);
-        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
-    } else {
-        screen.setBounds({0, 0, 390, 844});
-        screen.setScale(3);
-        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
-    }
-    foundation::Locale::setPreferredLanguages(std::vector<std::string>{options.language});
-    if (options.dark) uikit::UITraitCollection::setSystemUserInterfaceStyle(uikit::UIUserInterfaceStyle::dark);
-}
-
 int runHostScript(UIHostSession& session, const std::string& path) {
     std::ifstream script(path);
     if (!script) {
@@ -156,6 +141,22 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     // A failed expectation fails a script; an audit finding fails any session.
     if (status == 0 && ((session.hasFailures() && options.value().script) || session.hasAuditFindings())) status = 1;
     return status;
+}
+
+void prepareHostDevice(const UIHostOptions& options) {
+    auto& screen = uikit::UIScreen::mainScreen();
+    if (options.device == UIHostDevice::pad) {
+        screen.setBounds({0, 0, 820, 1180});
+        screen.setScale(2);
+        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    } else {
+        screen.setBounds({0, 0, 390, 844});
+        screen.setScale(3);
+        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{options.language});
+    uikit::UITraitCollection::setSystemUserInterfaceStyle(options.dark ? uikit::UIUserInterfaceStyle::dark
+                                                                       : uikit::UIUserInterfaceStyle::light);
 }
 
 }  // namespace uikithost

@@ -31,6 +31,11 @@ struct UIHostOptions {
     bool verbose = false;
 };
 
+/// Gives the process the device the options name, as the host launches it:
+/// the main screen's size and scale, the idiom, the preferred language and the
+/// appearance.
+void prepareHostDevice(const UIHostOptions& options);
+
 /// The usage text of the options.
 std::string_view hostUsage();
 

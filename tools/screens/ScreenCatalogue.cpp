@@ -18,6 +18,7 @@
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
+#include "Platform/UIKitHost/UIHostOptions.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 
@@ -221,22 +222,12 @@ void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptio
                                        options.mainBundlePath);
     if (!options.homePath.empty()) process.setEnvironmentOverride("QUELMO_HOME", options.homePath);
 
-    // As the host prepares its device.
-    auto& screen = uikit::UIScreen::mainScreen();
-    if (variant.device == ScreenDevice::pad) {
-        screen.setBounds({0, 0, 820, 1180});
-        screen.setScale(2);
-        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
-    } else {
-        screen.setBounds({0, 0, 390, 844});
-        screen.setScale(3);
-        uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
-    }
-    uikit::UITraitCollection::setSystemUserInterfaceStyle(variant.appearance == ScreenAppearance::dark
-                                                              ? uikit::UIUserInterfaceStyle::dark
-                                                              : uikit::UIUserInterfaceStyle::light);
-    // The device language decides the texts; the region is the service's country, as the application's is.
-    foundation::Locale::setPreferredLanguages(std::vector<std::string>{variant.language});
+    // As the host prepares its device; the region is the service's country, as the application's is.
+    uikithost::UIHostOptions device;
+    device.device = variant.device == ScreenDevice::pad ? uikithost::UIHostDevice::pad : uikithost::UIHostDevice::phone;
+    device.language = variant.language;
+    device.dark = variant.appearance == ScreenAppearance::dark;
+    uikithost::prepareHostDevice(device);
     foundation::Locale::setCurrent(foundation::Locale(variant.language + "_CH"));
 
     // The listing pictures' service, which the application creates at launch.
