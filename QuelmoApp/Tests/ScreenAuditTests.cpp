@@ -267,7 +267,7 @@ TEST_F(ApplicationScreenAudit, EveryViewOfTheApplicationPassesTheScreenAuditInBo
         {"account banner",
          [&] {
              auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
-             banner->setupWith("Your account has been created. Welcome, Anna!");
+             banner->setupWith(foundation::NSLocalizedString("more.account.created"));
              return accountMenu(signedInRow(), banner);
          }},
         {"saved searches", [&] { return savedSearches(); }},

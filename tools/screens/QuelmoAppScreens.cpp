@@ -197,7 +197,7 @@ void accountSuccessBanner(ScreenBuild& build) {
     auto cell = signedInRow();
     auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
     if (!cell || !banner) return build.fail("the account nibs do not load");
-    banner->setupWith("Your account has been created. Welcome, Anna!");
+    banner->setupWith(foundation::NSLocalizedString("more.account.created"));
     auto menu = accountMenu(cell);
     build.showInNavigation(menu);
     // The banner takes its content's frame in its own layout, so the table header adopts that size.
