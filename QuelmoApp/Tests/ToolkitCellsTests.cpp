@@ -15,6 +15,7 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -414,6 +415,8 @@ TEST(SearchParameterCell, TheSubscribeButtonSaysWhetherTheSearchAlreadyHasAnAler
     cell->configureWithModel(model, search);
     EXPECT_FALSE(button->isEnabled());
     EXPECT_NE(button->backgroundColor(), blue) << "grey once the alert exists";
+    // The disabled title keeps the white of the button's tint rather than the platform's disabled grey.
+    EXPECT_EQ(button->currentTitleColor(), quelmoapp::quelmoWhite());
     EXPECT_EQ(button->titleForState(uikit::UIControlStateNormal),
               foundation::NSLocalizedString("searchSubscription.created.title"));
 
@@ -453,6 +456,50 @@ TEST(AccountCells, CallbacksAreOptionalAndTheRowsDoNotHighlight) {
     EXPECT_EQ(banner->frame(), banner->subviews().front()->frame());
 }
 
+/// The buttons inside `view`, in drawing order.
+std::vector<std::shared_ptr<uikit::UIButton>> buttonsBelow(const uikit::UIViewPtr& view) {
+    std::vector<std::shared_ptr<uikit::UIButton>> found;
+    for (const auto& sub : view->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<uikit::UIButton>(sub)) {
+            found.push_back(button);
+        } else {
+            auto inner = buttonsBelow(sub);
+            found.insert(found.end(), inner.begin(), inner.end());
+        }
+    }
+    return found;
+}
+
+TEST(AccountCells, TheSignInRowSharesItsWidthBetweenItsButtonsAndEveryTitleShowsWhole) {
+    quelmoapptest::useApplicationMainBundle();
+    quelmoapp::registerAccountAndMenuNibs();
+    for (const char* language : {"en", "de", "fr", "it"}) {
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
+        for (uikit::CGFloat width : {390, 820}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(static_cast<int>(width)));
+            auto cell = cellregistration::loadFromNib<quelmoapp::AccountSignInCell>();
+            ASSERT_TRUE(cell);
+            cell->setFrame({0, 0, width, cell->fittingHeightForWidth(width)});
+            cell->layoutIfNeeded();
+            const auto buttons = buttonsBelow(cell->contentView());
+            ASSERT_EQ(buttons.size(), 2u);
+            const auto signIn = buttons[0]->convertRectToView(buttons[0]->bounds(), cell);
+            const auto signUp = buttons[1]->convertRectToView(buttons[1]->bounds(), cell);
+            // Each takes half of the row between the side margins, with a gap between them.
+            EXPECT_EQ(signIn.minX(), 16);
+            EXPECT_EQ(signUp.maxX(), width - 16);
+            EXPECT_EQ(signIn.width(), signUp.width());
+            EXPECT_EQ(signUp.minX() - signIn.maxX(), 12);
+            for (const auto& button : buttons) {
+                auto title = button->titleLabel();
+                const auto needed = title->sizeThatFits({0, 0}).width * title->actualScaleFactor();
+                EXPECT_LE(needed, title->bounds().width() + 0.5) << *button->currentTitle() << " is cut short";
+            }
+        }
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+}
+
 TEST(AccountCells, EveryButtonHasATitleThatReadsInBothAppearances) {
     quelmoapptest::useApplicationMainBundle();
     quelmoapp::registerAccountAndMenuNibs();
@@ -469,9 +516,7 @@ TEST(AccountCells, EveryButtonHasATitleThatReadsInBothAppearances) {
         cell->layoutIfNeeded();
     }
     for (const auto& c : {Case{"sign-in", signIn->contentView(), 2}, Case{"details", details->contentView(), 1}}) {
-        std::vector<std::shared_ptr<uikit::UIButton>> buttons;
-        for (const auto& sub : c.content->subviews())
-            if (auto button = std::dynamic_pointer_cast<uikit::UIButton>(sub)) buttons.push_back(button);
+        const auto buttons = buttonsBelow(c.content);
         ASSERT_EQ(buttons.size(), c.buttons) << c.name;
         for (const auto& button : buttons) {
             const auto title = button->currentTitle().value_or("");

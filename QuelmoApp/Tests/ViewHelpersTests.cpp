@@ -141,7 +141,8 @@ TEST_F(OverlayTest, OneBoxAtATimeAndHideGivesTheKeyWindowBackItsTouches) {
 }
 
 TEST_F(OverlayTest, ALongTextWrapsInsideTheBoxAboveTheIndicator) {
-    for (const char* text : {"Loading", "Standort wird ermittelt…", "Localizzazione…"}) {
+    for (const char* text :
+         {"Loading", "Standort wird ermittelt…", "Localizzazione…", "Hochladen…", "Caricamento…", "Envoi en cours…"}) {
         QMAOverlayActivityIndicatorView::showWith(text);
         window->layoutIfNeeded();
         auto box = QMAOverlayActivityIndicatorView::overlay();
@@ -156,11 +157,15 @@ TEST_F(OverlayTest, ALongTextWrapsInsideTheBoxAboveTheIndicator) {
         const auto frame = label->frame();
         EXPECT_GE(frame.minX(), 0) << text;
         EXPECT_LE(frame.maxX(), box->bounds().width()) << text;
-        EXPECT_LE(frame.maxY(), indicator->frame().minY()) << text;
+        EXPECT_LE(frame.maxY(), indicator->frame().minY() - 8) << text << ": clear of the indicator";
+        EXPECT_GE(frame.minY(), 0) << text;
         const auto layout = label->currentLayout();
         ASSERT_FALSE(layout.lines.empty()) << text;
         EXPECT_FALSE(layout.lines.back().truncated) << text;
         EXPECT_GE(layout.lines.back().end, std::string(text).size()) << "every word shows: " << text;
+        // Lines break between words, never inside one.
+        for (std::size_t l = 0; l + 1 < layout.lines.size(); ++l)
+            EXPECT_EQ(std::string(text)[layout.lines[l].end - 1], ' ') << text << ": line " << l;
         EXPECT_LE(layout.size.height, frame.height() + 0.5) << text;
     }
 }

@@ -10,6 +10,8 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugMenuViewController.hpp"
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugViewHandler.hpp"
@@ -131,6 +133,29 @@ TEST_F(DebugMenuScreenTest, PresentedAloneItSharesFromAHeaderButtonAndClosesWith
     EXPECT_FALSE(root->presentedViewController()) << "the pinch dismissed the screen";
     menu.reset();
     EXPECT_TRUE(weakMenu.expired());
+}
+
+TEST_F(DebugMenuScreenTest, BothWaysOfShowingTheMenuPassTheScreenAudit) {
+    struct Presentation {
+        const char* name;
+        bool inNavigation;
+    };
+    for (const auto& shown : {Presentation{"in a navigation controller", true}, Presentation{"alone", false}}) {
+        SCOPED_TRACE(shown.name);
+        auto screen = TervoNativeDebugViewHandler::createDebugMenuViewController();
+        std::shared_ptr<uikit::UIViewController> presented = screen;
+        if (shown.inNavigation) presented = uikit::UINavigationController::create(screen);
+        root->present(presented, false);
+        ASSERT_TRUE(uikit::settle());
+        // The share button is as high as a finger is wide, whatever its title needs.
+        if (auto header = screen->tableView()->tableHeaderView()) {
+            EXPECT_GE(header->frame().height(), 44);
+        }
+        auto findings = uikit::UIScreenDriver().audit();
+        EXPECT_TRUE(findings.empty()) << uikit::describeScreenAuditFindings(findings);
+        root->dismiss(false);
+        ASSERT_TRUE(uikit::settle());
+    }
 }
 
 TEST_F(DebugMenuScreenTest, TheOptOutSwitchOptsOutAndBack) {

@@ -1,7 +1,9 @@
 // The controls of QMUIControls in the catalogue: the counter badge on a bar
 // button, the shadow view as a card and the gradient view as the shade under
 // a listing picture's counter, on one small sample screen laid out to the
-// safe area as the screens that use them do.
+// safe area as the screens that use them do. The counter sits in a shade
+// along the picture's top edge, the way the gallery shades its close button:
+// the service's pictures print their number along the bottom edge.
 
 #include <cmath>
 #include <memory>
@@ -32,6 +34,7 @@ public:
     void viewDidLoad() override {
         uikit::UIViewController::viewDidLoad();
         view()->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+        setTitle(std::string("Controls"));
         for (const auto& text : badgeTexts_) {
             auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
             button->setImage(uikit::UIImage::systemName("bell"), uikit::UIControlStateNormal);
@@ -55,6 +58,9 @@ public:
         picture_->setContentMode(uikit::UIViewContentMode::scaleAspectFill);
         picture_->setClipsToBounds(true);
         shade_ = QMUICLinearGradientView::create();
+        // Darkest at the top edge, clear towards the middle of the picture.
+        shade_->setStartColor(shade_->endColor());
+        shade_->setEndColor(uikit::UIColor::colorWithWhite(0, 0));
         picture_->addSubview(shade_);
         counter_ = uikit::UILabel::create();
         counter_->setText(std::string("1/4"));
@@ -89,8 +95,8 @@ public:
         y += 100 + 2 * margin;
         const auto height = std::round(width * 0.6);
         picture_->setFrame({margin, y, width, height});
-        shade_->setFrame({0, height - 80, width, 80});
-        counter_->setFrame({12, height - 32, 80, 24});
+        shade_->setFrame({0, 0, width, 80});
+        counter_->setFrame({12, 8, 80, 24});
     }
 
     uikit::UIImagePtr picture() const { return picture_ ? picture_->image() : nullptr; }

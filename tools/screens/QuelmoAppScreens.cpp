@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
@@ -25,6 +27,7 @@
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAOverlayActivityIndicatorView.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -55,13 +58,22 @@ public:
 
     std::vector<Section> sections;
     uikit::CGFloat rowHeight = uikit::UITableViewAutomaticDimension;
+    /// The list screen's background behind its rows; the table's own when none.
+    std::optional<uikit::UIColor> backgroundColor;
+    /// The main menu hides the navigation bar while it shows.
+    bool hidesNavigationBar = false;
     /// Shown over the list's area below the bars, where the list screens show their empty state.
     uikit::UIViewPtr overlayView;
 
     void viewDidLoad() override {
         uikit::UITableViewController::viewDidLoad();
         if (rowHeight != uikit::UITableViewAutomaticDimension) tableView()->setRowHeight(rowHeight);
+        if (backgroundColor) tableView()->setBackgroundColor(*backgroundColor);
         if (overlayView) tableView()->addSubview(overlayView);
+    }
+    void viewWillAppear(bool animated) override {
+        uikit::UITableViewController::viewWillAppear(animated);
+        if (auto navigation = navigationController()) navigation->setNavigationBarHidden(hidesNavigationBar, animated);
     }
     void viewDidLayoutSubviews() override {
         uikit::UITableViewController::viewDidLayoutSubviews();
@@ -107,36 +119,49 @@ std::optional<foundation::URL> listingPicture(ScreenBuild& build, const std::str
 
 using EmptyState = quelmoapp::TableViewEmptyStateViewModel::EmptyState;
 
-void showEmptyList(ScreenBuild& build, EmptyState state) {
+/// A list stand-in titled as its screen is, on the list screens' background.
+std::shared_ptr<CatalogueListController> titledList(const std::string& title) {
+    auto list = std::make_shared<CatalogueListController>();
+    list->setTitle(title);
+    list->backgroundColor = quelmoapp::quelmoWhite();
+    return list;
+}
+
+void showEmptyList(ScreenBuild& build, EmptyState state, const std::string& title) {
     quelmoapp::registerTableViewStateNibs();
     auto view = cellregistration::loadFromNib<quelmoapp::TableViewEmptyStateView>();
     if (!view) return build.fail("the empty state's nib does not load");
     view->configureWith(quelmoapp::TableViewEmptyStateViewModel(state));
-    auto list = std::make_shared<CatalogueListController>();
+    auto list = titledList(title);
     list->overlayView = view;
     build.showInNavigation(list);
 }
 
-void emptyAlerts(ScreenBuild& build) { showEmptyList(build, EmptyState::alerts); }
-void emptyWatchlist(ScreenBuild& build) { showEmptyList(build, EmptyState::watchlist); }
-void emptyHomefeed(ScreenBuild& build) { showEmptyList(build, EmptyState::homefeed); }
+void emptyAlerts(ScreenBuild& build) {
+    showEmptyList(build, EmptyState::alerts, foundation::NSLocalizedString("search.tab.subscription.short"));
+}
+void emptyWatchlist(ScreenBuild& build) {
+    showEmptyList(build, EmptyState::watchlist, foundation::NSLocalizedString("search.tab.watchlist.short"));
+}
+// The results of one alert are titled with the alert's name.
+void emptyHomefeed(ScreenBuild& build) { showEmptyList(build, EmptyState::homefeed, "Flats in Hohenbrunn"); }
 
 void listError(ScreenBuild& build) {
     quelmoapp::registerTableViewStateNibs();
     auto view = cellregistration::loadFromNib<quelmoapp::TableViewErrorView>();
     if (!view) return build.fail("the error view's nib does not load");
-    auto list = std::make_shared<CatalogueListController>();
+    auto list = titledList(foundation::NSLocalizedString("search.title"));
     list->overlayView = view;
     build.showInNavigation(list);
 }
 
 // MARK: The main menu's account rows
 
+// The menu's first section: the account row, without a header of its own; the menu hides the navigation bar.
 std::shared_ptr<CatalogueListController> accountMenu(std::shared_ptr<uikit::UITableViewCell> row) {
     auto menu = std::make_shared<CatalogueListController>(uikit::UITableViewStyle::grouped);
+    menu->hidesNavigationBar = true;
     CatalogueListController::Section account;
-    account.header = cellregistration::loadFromNib<quelmoapp::QMASubmenuSectionHeaderView>();
-    account.headerHeight = 60;
     account.cells.push_back(std::move(row));
     menu->sections.push_back(std::move(account));
     return menu;
@@ -172,7 +197,7 @@ void accountSuccessBanner(ScreenBuild& build) {
     auto cell = signedInRow();
     auto banner = cellregistration::loadFromNib<quelmoapp::AccountSuccessView>();
     if (!cell || !banner) return build.fail("the account nibs do not load");
-    banner->setupWith("Your account has been created. Welcome, Anna!");
+    banner->setupWith(foundation::NSLocalizedString("more.account.created"));
     auto menu = accountMenu(cell);
     build.showInNavigation(menu);
     // The banner takes its content's frame in its own layout, so the table header adopts that size.
@@ -209,7 +234,7 @@ void alertsList(ScreenBuild& build) {
     auto store = objectStore(build);
     if (!store) return;
     quelmoapp::registerAlertsTableViewCellNib();
-    auto list = std::make_shared<CatalogueListController>();
+    auto list = titledList(foundation::NSLocalizedString("search.tab.subscription.short"));
     CatalogueListController::Section rows;
     struct Alert {
         const char* name;
@@ -259,7 +284,7 @@ void searchHistory(ScreenBuild& build) {
     alert->setParameter(saved);
     auto unsaved = objects->insertEmptySearchParameterObject();
     unsaved->setCity("Basel");
-    auto list = std::make_shared<CatalogueListController>();
+    auto list = titledList(foundation::NSLocalizedString("search.tab.history.short"));
     // The history screen's rows are 250 points high.
     list->rowHeight = 250;
     CatalogueListController::Section rows;
@@ -323,7 +348,7 @@ void showWatchlist(ScreenBuild& build, bool editing) {
         {"3000000031", "Familienwohnung am Stadtrand", 2890, 4.5, 110, "Mattenhof 13", "1021", "Niederküswil", false,
          false},
     };
-    auto list = std::make_shared<CatalogueListController>();
+    auto list = titledList(foundation::NSLocalizedString("search.tab.watchlist.short"));
     auto pictures = std::make_shared<std::vector<std::shared_ptr<quelmoapp::QMAFavouritesTableViewCell>>>();
     for (auto type : {quelmoapp::QMATableHeaderFooterView::Type::contacted,
                       quelmoapp::QMATableHeaderFooterView::Type::notContacted}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,17 @@ TEST_F(PickerTest, OnlyTheSelectedRowIsOnAndTappingAnotherRowSelectsIt) {
         // The symbol scales to its square whatever the line height of its font.
         EXPECT_EQ(image->contentFrame().size, (declarativeui::CGSize{22, 22})) << image->text();
     }
+    // The names read on the sheet's background in both appearances: black on light, light on dark.
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+        uikit::UITraitCollection traits;
+        traits.userInterfaceStyle = style;
+        const auto name = graph->findText("one")->foregroundColor().resolvedColor(traits);
+        const auto sheet = uikit::UIColor::systemBackgroundColor().resolvedColor(traits);
+        const auto brightness = [](const uikit::UIColor& c) { return (c.red() + c.green() + c.blue()) / 3; };
+        EXPECT_GT(std::abs(brightness(name) - brightness(sheet)), 0.8)
+            << (style == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
+    }
+    EXPECT_EQ(graph->findText("one")->foregroundColor().resolvedColor({}), uikit::UIColor::blackColor());
     auto rows = graph->findAll(ViewKind::toggle);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows) EXPECT_EQ(row->frame().size.height, 48);

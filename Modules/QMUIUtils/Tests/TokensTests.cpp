@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -110,6 +112,43 @@ TEST(ColorTokens, TheCatalogueGivesDarkVariantsWhereTheAppearanceChangesThem) {
     EXPECT_NE(quelmoGrey90().resolvedColor(dark), quelmoGrey90().resolvedColor({}));
     // Text on call-to-action buttons keeps its colour in both appearances.
     EXPECT_FALSE(quelmoWhiteCTA().isDynamic());
+}
+
+double tokenRelativeLuminance(const uikit::UIColor& color) {
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
+}
+
+double tokenContrast(const uikit::UIColor& a, const uikit::UIColor& b) {
+    const double la = tokenRelativeLuminance(a), lb = tokenRelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ColorTokens, TextTokensReadAtFourAndAHalfToOneOnTheBackgroundsTheyAreShownOn) {
+    // The pairings the screens draw: secondary and primary text on the plain, grey and card backgrounds
+    // (the grey one behind section headers and greyed rows), links on white, text on the success banner.
+    struct Pair {
+        const char* text;
+        UIColorToken foreground;
+        const char* background;
+        UIColorToken behind;
+    };
+    const Pair pairs[] = {
+        {"Grey60", quelmoGrey60, "Grey0", quelmoGrey0},         {"Grey60", quelmoGrey60, "White", quelmoWhite},
+        {"Grey60", quelmoGrey60, "WhiteCard", quelmoWhiteCard}, {"Grey90", quelmoGrey90, "Grey0", quelmoGrey0},
+        {"Grey90", quelmoGrey90, "White", quelmoWhite},         {"Blue60", quelmoBlue60, "White", quelmoWhite},
+        {"Blue60", quelmoBlue60, "Grey0", quelmoGrey0},         {"Green90", quelmoGreen90, "Green0", quelmoGreen0},
+    };
+    uikit::UITraitCollection light, dark;
+    light.userInterfaceStyle = uikit::UIUserInterfaceStyle::light;
+    dark.userInterfaceStyle = uikit::UIUserInterfaceStyle::dark;
+    for (const auto& pair : pairs) {
+        for (const auto* traits : {&light, &dark}) {
+            const double ratio =
+                tokenContrast(pair.foreground().resolvedColor(*traits), pair.behind().resolvedColor(*traits));
+            EXPECT_GE(ratio, 4.5) << pair.text << " on " << pair.background << (traits == &dark ? " (dark)" : "");
+        }
+    }
 }
 
 TEST(ColorTokensDeathTest, AMissingUIKitAssetStopsTheProgram) {

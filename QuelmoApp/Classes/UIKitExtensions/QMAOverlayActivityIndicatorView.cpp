@@ -1,8 +1,13 @@
 #include "QuelmoApp/Classes/UIKitExtensions/QMAOverlayActivityIndicatorView.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIFont.hpp"
@@ -19,6 +24,24 @@ struct OverlayActivityState {
     uikit::UIViewPtr overlayTarget;
     std::optional<std::string> loadingText;
 };
+
+// The least space between the box's text and its indicator, and the width the text may take in the box.
+constexpr uikit::CGFloat overlayTextGap = 8;
+constexpr uikit::CGFloat overlayTextWidth = 180 - 2 * 8;
+
+bool overlayTextHasWordWiderThan(const std::string& text, const uikit::UIFontPtr& font, uikit::CGFloat width) {
+    const foundation::NSAttributedStringAttributes attributes{{std::string(uikit::NSFontAttributeName), font}};
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto end = text.find(' ', begin);
+        if (end == std::string::npos) end = text.size();
+        if (end > begin &&
+            uikit::sizeWithAttributes(std::string_view(text).substr(begin, end - begin), attributes).width > width)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
 
 // Main thread only, like every view; leaked so no exit-time destruction touches views.
 OverlayActivityState& overlayActivityState() {
@@ -85,17 +108,29 @@ void QMAOverlayActivityIndicatorView::show(const uikit::UIViewPtr& target, const
         auto label = std::make_shared<uikit::UILabel>();
         label->setText(*text);
         label->setTextColor(quelmoGrey90());
-        label->setFont(uikit::UIFont::boldSystemFontOfSize(20));
-        // A text wider than the box wraps inside it (two lines fit above the indicator).
-        label->setNumberOfLines(0);
+        const auto font = uikit::UIFont::boldSystemFontOfSize(20);
+        label->setFont(font);
         label->setTextAlignment(uikit::NSTextAlignment::center);
-        label->setPreferredMaxLayoutWidth(180 - 2 * 8);
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         box->addSubview(label);
-        uikit::NSLayoutConstraint::activateConstraints({
-            label->topAnchor().constraintEqualTo(indicator->topAnchor(), -50),
-            label->centerXAnchor().constraintEqualTo(indicator->centerXAnchor()),
-        });
+        std::vector<std::shared_ptr<uikit::NSLayoutConstraint>> placement;
+        if (overlayTextHasWordWiderThan(*text, font, overlayTextWidth)) {
+            // A word wider than the box would break inside itself: the text keeps one line and shrinks.
+            label->setNumberOfLines(1);
+            label->setAdjustsFontSizeToFitWidth(true);
+            label->setMinimumScaleFactor(0.5);
+            placement.push_back(label->widthAnchor().constraintEqualToConstant(overlayTextWidth));
+        } else {
+            // A text wider than the box wraps between its words inside it.
+            label->setNumberOfLines(0);
+            label->setPreferredMaxLayoutWidth(overlayTextWidth);
+        }
+        // One line sits 50 points above the indicator; a text that wraps rises so its last line keeps clear of it.
+        const auto textHeight = std::ceil(label->sizeThatFits({overlayTextWidth, 0}).height);
+        const auto above = std::max<uikit::CGFloat>(50, textHeight + overlayTextGap);
+        placement.push_back(label->topAnchor().constraintEqualTo(indicator->topAnchor(), -above));
+        placement.push_back(label->centerXAnchor().constraintEqualTo(indicator->centerXAnchor()));
+        uikit::NSLayoutConstraint::activateConstraints(placement);
     }
 
     uikit::UIView::animate(0.5, [weakBox = std::weak_ptr<uikit::UIView>(box)] {

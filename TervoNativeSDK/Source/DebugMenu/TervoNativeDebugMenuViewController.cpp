@@ -1,5 +1,6 @@
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugMenuViewController.hpp"
 
+#include <algorithm>
 #include <any>
 #include <set>
 
@@ -24,6 +25,7 @@ constexpr long debugMenuDevConfigRow = 0;
 constexpr long debugMenuRefreshRow = 1;
 constexpr long debugMenuOptOutRow = 2;
 constexpr uikit::CGFloat debugMenuInformationRowHeight = 70;
+constexpr uikit::CGFloat debugMenuMinimumButtonHeight = 44;
 
 bool debugMenuNotificationFlag(const foundation::Notification& notification, std::string_view key) {
     if (!notification.userInfo) return false;
@@ -81,6 +83,10 @@ void TervoNativeDebugMenuViewController::viewDidLoad() {
         button->setTitle("Share", uikit::UIControlStateNormal);
         button->titleLabel()->setFont(uikit::UIFont::systemFontOfSize(24));
         button->sizeToFit();
+        // Sized to its title, but never shorter than a finger's height (the table gives it its width).
+        auto fitted = button->frame();
+        button->setFrame({fitted.origin.x, fitted.origin.y, fitted.width(),
+                          std::max<uikit::CGFloat>(fitted.height(), debugMenuMinimumButtonHeight)});
         button->addTarget(self, uikit::selector<&TervoNativeDebugMenuViewController::shareTapped>("share"),
                           uikit::UIControlEventTouchUpInside);
         table->setTableHeaderView(button);
@@ -163,10 +169,10 @@ std::shared_ptr<uikit::UITableViewCell> TervoNativeDebugMenuViewController::tabl
     return cell;
 }
 
-uikit::CGFloat TervoNativeDebugMenuViewController::tableViewHeightForRowAtIndexPath(
-    uikit::UITableView&, const uikit::IndexPath& indexPath) {
+uikit::CGFloat TervoNativeDebugMenuViewController::tableViewHeightForRowAtIndexPath(uikit::UITableView&,
+                                                                                    const uikit::IndexPath& indexPath) {
     return indexPath.section == debugMenuSwitchesSection ? uikit::UITableViewAutomaticDimension
-                                                           : debugMenuInformationRowHeight;
+                                                         : debugMenuInformationRowHeight;
 }
 
 std::optional<uikit::IndexPath> TervoNativeDebugMenuViewController::tableViewWillSelectRowAtIndexPath(
@@ -177,7 +183,7 @@ std::optional<uikit::IndexPath> TervoNativeDebugMenuViewController::tableViewWil
 }
 
 void TervoNativeDebugMenuViewController::tableViewDidSelectRowAtIndexPath(uikit::UITableView& tableView,
-                                                                         const uikit::IndexPath& indexPath) {
+                                                                          const uikit::IndexPath& indexPath) {
     tableView.deselectRow(indexPath, true);
     if (indexPath.section == debugMenuSwitchesSection && indexPath.row == debugMenuRefreshRow) {
         TervoNative::updateConfiguration();

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIButton+QMUILocalization.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
@@ -141,20 +142,29 @@ NibObjects buildAccountSignInCellNib(const std::shared_ptr<foundation::NSObject>
     auto cell = std::make_shared<AccountSignInCell>("AccountSignInCell");
     cell->setFrame({0, 0, accountNibWidth, accountButtonHeight + 2 * 12});
     auto content = cell->contentView();
-    auto signIn = accountNibButton(content, "more.account.signin.button", AccountButtonStyle::filled);
-    auto signUp = accountNibButton(content, "more.account.signup.button", AccountButtonStyle::outlined);
-    // Two buttons side by side, each half the row; they give the row its height, as the menu sizes its rows
-    // by their content.
+    // Two buttons side by side in a stack that shares the row equally between them; the stack gives the row
+    // its height, as the menu sizes its rows by their content.
+    auto buttons = std::make_shared<uikit::UIStackView>(
+        uikit::CGRect{accountRowMargin, 12, accountNibWidth - 2 * accountRowMargin, accountButtonHeight});
+    buttons->setAxis(uikit::UILayoutConstraintAxis::horizontal);
+    buttons->setDistribution(uikit::UIStackViewDistribution::fillEqually);
+    buttons->setSpacing(12);
+    buttons->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(buttons);
+    auto signIn = accountNibButton(buttons, "more.account.signin.button", AccountButtonStyle::filled);
+    auto signUp = accountNibButton(buttons, "more.account.signup.button", AccountButtonStyle::outlined);
+    for (const auto& button : {signIn, signUp}) {
+        // A German title needs most of its half of a phone's row: it shrinks a little rather than truncate.
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(0.75);
+        buttons->addArrangedSubview(button);
+    }
     uikit::NSLayoutConstraint::activateConstraints({
-        signIn->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
-        signIn->topAnchor().constraintEqualTo(content->topAnchor(), 12),
-        signIn->heightAnchor().constraintEqualToConstant(accountButtonHeight),
-        signIn->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
-        signUp->leadingAnchor().constraintEqualTo(signIn->trailingAnchor(), 12),
-        signUp->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
-        signUp->topAnchor().constraintEqualTo(signIn->topAnchor()),
-        signUp->heightAnchor().constraintEqualToConstant(accountButtonHeight),
-        signUp->widthAnchor().constraintEqualTo(signIn->widthAnchor()),
+        buttons->leadingAnchor().constraintEqualTo(content->leadingAnchor(), accountRowMargin),
+        buttons->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -accountRowMargin),
+        buttons->topAnchor().constraintEqualTo(content->topAnchor(), 12),
+        buttons->heightAnchor().constraintEqualToConstant(accountButtonHeight),
+        buttons->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -12),
     });
     signIn->addTarget(cell, uikit::selector<&AccountSignInCell::actionSignIn>("actionSignIn"),
                       uikit::UIControlEventTouchUpInside);

@@ -250,6 +250,9 @@ std::shared_ptr<QMASearchParameterCell> makeSearchParameterCell() {
     subscribe->setAutoresizingMask(flexible);
     subscribe->titleLabel()->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::headline));
     subscribe->layer()->setCornerRadius(4);
+    // Disabled (the search is an alert already), the title stays in the tint's white on the grey, instead
+    // of the platform's disabled grey, which does not read on it.
+    subscribe->setTitleColor(quelmoWhite(), uikit::UIControlStateDisabled);
     auto remove = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
     remove->setFrame(uikit::CGRect{alertNibWidth - alertRowMargin - deleteWidth, 154, deleteWidth, 44});
     remove->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);

@@ -47,6 +47,28 @@ std::shared_ptr<uikit::UILabel> makeListStateLabel(uikit::UIFontTextStyle style,
     return label;
 }
 
+struct ListStateColumnItem {
+    uikit::UIViewPtr view;
+    uikit::CGFloat width, height, spaceBefore;
+};
+
+/// Stacks the items down the column, each centred across it, the whole column centred in the safe area;
+/// a column taller than the area starts at its top.
+void layoutListStateColumn(const uikit::CGRect& column, const std::vector<ListStateColumnItem>& items) {
+    uikit::CGFloat total = 0;
+    for (const auto& item : items) total += item.spaceBefore + item.height;
+    auto y = column.minY() + std::max<uikit::CGFloat>(0, (column.height() - total) / 2);
+    for (const auto& item : items) {
+        y += item.spaceBefore;
+        item.view->setFrame({column.minX() + (column.width() - item.width) / 2, y, item.width, item.height});
+        y += item.height;
+    }
+}
+
+uikit::CGFloat listStateLabelHeight(const uikit::UILabel& label, uikit::CGFloat width) {
+    return label.text() && !label.text()->empty() ? std::ceil(label.sizeThatFits({width, 0}).height) : 0;
+}
+
 struct EmptyStateContentRow {
     const char* symbol;
     const char* titleKey;
@@ -102,29 +124,14 @@ void TableViewEmptyStateView::layoutSubviews() {
     auto tip = bottomTipLabel_.lock();
     if (!icon || !title || !message || !button || !tip) return;
     const auto column = listStateColumn(*this);
-    const auto measure = [&column](const uikit::UILabel& label) {
-        return label.text() && !label.text()->empty() ? std::ceil(label.sizeThatFits({column.width(), 0}).height) : 0;
-    };
-    struct Item {
-        uikit::UIViewPtr view;
-        uikit::CGFloat width, height, spaceBefore;
-    };
-    std::vector<Item> items{
+    std::vector<ListStateColumnItem> items{
         {icon, emptyStateIconSide, emptyStateIconSide, 0},
-        {title, column.width(), measure(*title), 16},
-        {message, column.width(), measure(*message), 8},
+        {title, column.width(), listStateLabelHeight(*title, column.width()), 16},
+        {message, column.width(), listStateLabelHeight(*message, column.width()), 8},
         {button, column.width(), listStateButtonHeight, 24},
     };
-    if (!tip->isHidden()) items.push_back({tip, column.width(), measure(*tip), 16});
-    uikit::CGFloat total = 0;
-    for (const auto& item : items) total += item.spaceBefore + item.height;
-    // Centred in the safe area; a column taller than the area starts at its top.
-    auto y = column.minY() + std::max<uikit::CGFloat>(0, (column.height() - total) / 2);
-    for (const auto& item : items) {
-        y += item.spaceBefore;
-        item.view->setFrame({column.minX() + (column.width() - item.width) / 2, y, item.width, item.height});
-        y += item.height;
-    }
+    if (!tip->isHidden()) items.push_back({tip, column.width(), listStateLabelHeight(*tip, column.width()), 16});
+    layoutListStateColumn(column, items);
 }
 
 void TableViewEmptyStateView::configureWith(const TableViewEmptyStateViewModel& model) {
@@ -155,10 +162,15 @@ void TableViewErrorView::layoutSubviews() {
     auto retry = retryButton_.lock();
     if (!retry) return;
     const auto column = listStateColumn(*this);
-    const auto width = std::min<uikit::CGFloat>(column.width(), 280);
-    retry->setFrame({column.minX() + (column.width() - width) / 2,
-                     column.minY() + std::max<uikit::CGFloat>(0, (column.height() - listStateButtonHeight) / 2), width,
-                     listStateButtonHeight});
+    std::vector<ListStateColumnItem> items;
+    if (auto icon = iconImageView_.lock()) items.push_back({icon, emptyStateIconSide, emptyStateIconSide, 0});
+    if (auto title = titleLabel_.lock())
+        items.push_back({title, column.width(), listStateLabelHeight(*title, column.width()), 16});
+    if (auto message = messageLabel_.lock())
+        items.push_back({message, column.width(), listStateLabelHeight(*message, column.width()), 8});
+    items.push_back({retry, std::min<uikit::CGFloat>(column.width(), 280), listStateButtonHeight, 24});
+    if (items.size() == 1) items.front().spaceBefore = 0;
+    layoutListStateColumn(column, items);
 }
 
 void TableViewErrorView::addRetryTarget(const std::shared_ptr<foundation::NSObject>& target,
@@ -190,6 +202,22 @@ struct TableViewEmptyStateNibBuilder {
 
     static std::vector<std::shared_ptr<foundation::NSObject>> error(const std::shared_ptr<foundation::NSObject>&) {
         auto view = std::make_shared<TableViewErrorView>(uikit::CGRect{0, 0, 375, 300});
+        // What went wrong, in the empty state's look, above the button that tries again.
+        auto icon = std::make_shared<uikit::UIImageView>(uikit::CGRect{0, 0, emptyStateIconSide, emptyStateIconSide});
+        icon->setContentMode(uikit::UIViewContentMode::scaleAspectFit);
+        icon->setImage(uikit::UIImage::systemName(
+            "exclamationmark.triangle", uikit::UIImageSymbolConfiguration{10, uikit::UIImageSymbolWeight::light,
+                                                                          uikit::UIImageSymbolScale::large}));
+        icon->setTintColor(quelmoGrey90());
+        auto title = makeListStateLabel(uikit::UIFontTextStyle::title3, quelmoGrey90());
+        title->setText(foundation::NSLocalizedString("list.error.title"));
+        auto message = makeListStateLabel(uikit::UIFontTextStyle::body, quelmoGrey60());
+        message->setText(foundation::NSLocalizedString("list.error.message"));
+        for (const uikit::UIViewPtr& sub : std::initializer_list<uikit::UIViewPtr>{icon, title, message})
+            view->addSubview(sub);
+        view->iconImageView_ = icon;
+        view->titleLabel_ = title;
+        view->messageLabel_ = message;
         uikit::UICoder coder(nullptr, std::nullopt, std::nullopt, uikit::CGRect{47, 126, 280, listStateButtonHeight});
         auto retry = std::make_shared<QMButton>(coder);
         styleListStateButton(*retry);

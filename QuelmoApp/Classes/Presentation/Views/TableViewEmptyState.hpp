@@ -82,16 +82,23 @@ public:
 class TableViewErrorView : public uikit::UIView, public NibLoadedView {
 public:
     using UIView::UIView;
-    /// The retry button centred in the safe area.
+    /// An icon, a title and a message saying the list could not be loaded, then the retry button, as one
+    /// column centred in the safe area.
     void layoutSubviews() override;
     /// Nothing when the retry button is not connected.
     void addRetryTarget(const std::shared_ptr<foundation::NSObject>& target, const uikit::Selector& action,
                         unsigned long events);
     std::shared_ptr<QMButton> retryButton() const { return retryButton_.lock(); }
+    std::shared_ptr<uikit::UIImageView> iconImageView() const { return iconImageView_.lock(); }
+    std::shared_ptr<uikit::UILabel> titleLabel() const { return titleLabel_.lock(); }
+    std::shared_ptr<uikit::UILabel> messageLabel() const { return messageLabel_.lock(); }
 
 private:
     friend struct TableViewEmptyStateNibBuilder;
     std::weak_ptr<QMButton> retryButton_;
+    std::weak_ptr<uikit::UIImageView> iconImageView_;
+    std::weak_ptr<uikit::UILabel> titleLabel_;
+    std::weak_ptr<uikit::UILabel> messageLabel_;
 };
 
 /// Registers the nibs "TableViewEmptyStateView" and "TableViewErrorView" with the main bundle.

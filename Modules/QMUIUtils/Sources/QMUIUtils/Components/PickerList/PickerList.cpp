@@ -20,8 +20,9 @@ AnyView PickerListToggleStyle::makeBody(const declarativeui::ToggleStyleConfigur
                                                             on ? uikit::UIFontWeight::bold : uikit::UIFontWeight::thin))
                       .foregroundColor(on ? Color::quelmoBlue60() : Color::quelmoGrey40())
                       .frame(CGFloat(22), CGFloat(22));
+    // Black on the light sheet; the label colour keeps it readable on the dark one.
     auto label =
-        configuration.label.font(on ? fonts.title3() : fonts.body()).foregroundColor(uikit::UIColor::blackColor());
+        configuration.label.font(on ? fonts.title3() : fonts.body()).foregroundColor(uikit::UIColor::labelColor());
     auto isOn = configuration.isOn;
     return declarativeui::Button(
         declarativeui::HStack(declarativeui::ViewList{label, declarativeui::Spacer(), symbol}).padding(),

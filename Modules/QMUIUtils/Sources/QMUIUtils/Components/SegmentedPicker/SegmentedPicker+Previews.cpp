@@ -22,8 +22,9 @@ declarativeui::AnyView segmentedPickerPreviewSample() {
 }  // namespace
 
 declarativeui::AnyView SegmentedPicker_Previews::previews() {
+    // Both samples keep the default padding from the edges, the second on its black ground.
     return declarativeui::VStack(declarativeui::ViewList{
-        segmentedPickerPreviewSample(),
+        segmentedPickerPreviewSample().padding(),
         segmentedPickerPreviewSample().padding().background(uikit::UIColor::blackColor()),
     });
 }
