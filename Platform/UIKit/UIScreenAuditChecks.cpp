@@ -63,9 +63,12 @@ std::string auditHexColor(const AuditRGB& c) {
     return text;
 }
 
-/// The most frequent pixel colour of the drawing within `rect` (window points): the
-/// background behind text, since glyphs cover a minority of their box.
-std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, CGFloat scale, const CGRect& rect) {
+/// The colour drawn behind text within `rect` (window points): the most frequent shade of the
+/// drawing there, leaving out pixels of the text's own colour (its glyphs) unless little else
+/// shows (text drawn on its own colour). Shades are grouped, so a gradient counts as its band's
+/// mean colour rather than as many colours each rarer than the glyphs.
+std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, CGFloat scale, const CGRect& rect,
+                                           const AuditRGB& text) {
     const auto width = static_cast<long>(image.width());
     const auto height = static_cast<long>(image.height());
     long x0 = std::clamp<long>(static_cast<long>(std::floor(rect.minX() * scale)), 0, width);
@@ -76,8 +79,13 @@ std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, C
     // A fixed grid of samples keeps the cost per text bounded whatever its size.
     const long columns = std::min<long>(x1 - x0, 48);
     const long rows = std::min<long>(y1 - y0, 16);
-    std::vector<std::uint32_t> samples;
-    samples.reserve(static_cast<std::size_t>(columns * rows));
+    const int textRGB[3] = {static_cast<int>(std::lround(text.r * 255)), static_cast<int>(std::lround(text.g * 255)),
+                            static_cast<int>(std::lround(text.b * 255))};
+    // Each sample as its shade group (4 bits a channel) above its colour, so sorting gathers groups.
+    std::vector<std::uint64_t> all;
+    std::vector<std::uint64_t> behind;
+    all.reserve(static_cast<std::size_t>(columns * rows));
+    behind.reserve(static_cast<std::size_t>(columns * rows));
     const auto& rgba = image.rgba();
     for (long row = 0; row < rows; ++row) {
         long y = y0 + ((2 * row + 1) * (y1 - y0)) / (2 * rows);
@@ -85,22 +93,35 @@ std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, C
             long x = x0 + ((2 * column + 1) * (x1 - x0)) / (2 * columns);
             const auto* p =
                 rgba.data() + (static_cast<std::size_t>(y) * image.width() + static_cast<std::size_t>(x)) * 4;
-            samples.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | std::uint32_t{p[2]});
+            const std::uint64_t colour = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[1]} << 8) | p[2];
+            const std::uint64_t group = ((p[0] >> 4) << 8) | ((p[1] >> 4) << 4) | (p[2] >> 4);
+            const std::uint64_t sample = (group << 24) | colour;
+            all.push_back(sample);
+            const bool glyph = std::abs(p[0] - textRGB[0]) <= 16 && std::abs(p[1] - textRGB[1]) <= 16 &&
+                               std::abs(p[2] - textRGB[2]) <= 16;
+            if (!glyph) behind.push_back(sample);
         }
     }
+    auto& samples = behind.size() * 10 >= all.size() ? behind : all;
     std::sort(samples.begin(), samples.end());
-    std::uint32_t best = samples.front();
-    std::size_t bestCount = 0;
+    std::size_t bestBegin = 0, bestEnd = 0;
     for (std::size_t i = 0; i < samples.size();) {
         std::size_t j = i;
-        while (j < samples.size() && samples[j] == samples[i]) ++j;
-        if (j - i > bestCount) {
-            bestCount = j - i;
-            best = samples[i];
+        while (j < samples.size() && (samples[j] >> 24) == (samples[i] >> 24)) ++j;
+        if (j - i > bestEnd - bestBegin) {
+            bestBegin = i;
+            bestEnd = j;
         }
         i = j;
     }
-    return AuditRGB{((best >> 16) & 0xFF) / 255.0, ((best >> 8) & 0xFF) / 255.0, (best & 0xFF) / 255.0};
+    double sum[3] = {0, 0, 0};
+    for (std::size_t i = bestBegin; i < bestEnd; ++i) {
+        sum[0] += static_cast<double>((samples[i] >> 16) & 0xFF);
+        sum[1] += static_cast<double>((samples[i] >> 8) & 0xFF);
+        sum[2] += static_cast<double>(samples[i] & 0xFF);
+    }
+    const auto count = static_cast<double>(bestEnd - bestBegin) * 255;
+    return AuditRGB{sum[0] / count, sum[1] / count, sum[2] / count};
 }
 
 struct AuditContrastLine {
@@ -169,9 +190,10 @@ void auditContrast(AuditRun& run) {
             auto font = fontOfAttributes(attributes, label->font());
             const CGFloat points = font->pointSize() * scale;
             const bool large = points >= 18 || (font->isBold() && points >= 14);
-            auto background = dominantAuditColor(run.drawn, run.scale, box);
-            if (!background) continue;
             auto resolved = color.resolvedColor(traits);
+            auto background =
+                dominantAuditColor(run.drawn, run.scale, box, {resolved.red(), resolved.green(), resolved.blue()});
+            if (!background) continue;
             const double alpha = std::clamp<double>(resolved.alpha() * node.opacity, 0, 1);
             AuditRGB shown{resolved.red() * alpha + background->r * (1 - alpha),
                            resolved.green() * alpha + background->g * (1 - alpha),

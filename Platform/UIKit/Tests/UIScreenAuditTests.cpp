@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -263,6 +264,28 @@ TEST_F(UIScreenAuditing, AControlsOwnTextIsHeldToTheContrastOfControlsAndPlainTe
     plain->removeFromSuperview();
     button->setTitleColor(UIColor::colorWithWhite(0.75, 1), UIControlStateNormal);
     findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::contrast);
+}
+
+TEST_F(UIScreenAuditing, TextOnAGradientIsJudgedAgainstTheGradientNotItsOwnGlyphs) {
+    auto screen = showListingScreen(window);
+    // A picture's counter: white text on a dark band whose shade changes from row to row.
+    auto band = UIView::create({20, 120, 120, 40});
+    auto gradient = quartzcore::CAGradientLayer::layer();
+    gradient->setFrame(band->bounds());
+    gradient->setColors({coregraphics::CGColor{0.62, 0.18, 0.33, 1}, coregraphics::CGColor{0.4, 0.1, 0.2, 1}});
+    band->layer()->addSublayer(gradient);
+    screen.content->addSubview(band);
+    auto counter = labelWithText("1/4", {10, 8, 100, 24});
+    counter->setFont(UIFont::boldSystemFontOfSize(20));
+    counter->setTextColor(UIColor::whiteColor());
+    band->addSubview(counter);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+
+    // The same text on its own colour is still found.
+    gradient->setColors({coregraphics::CGColor{1, 1, 1, 1}, coregraphics::CGColor{0.98, 0.98, 0.98, 1}});
+    auto findings = auditScreen();
     ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
     EXPECT_EQ(findings[0].check, Check::contrast);
 }
