@@ -1,7 +1,9 @@
 #include "Platform/UIKit/UIStackView.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 namespace uikit {
 
@@ -75,6 +77,45 @@ std::vector<UIViewPtr> UIStackView::visibleArranged() const {
     return views;
 }
 
+namespace {
+
+// The limits a view's own required size constraints put on one dimension:
+// an equality fixes it, inequalities bound it.
+struct RequiredSizeBounds {
+    std::optional<CGFloat> exactly;
+    CGFloat atLeast = 0;
+    CGFloat atMost = std::numeric_limits<CGFloat>::infinity();
+};
+
+RequiredSizeBounds requiredSizeBounds(const UIView& view, NSLayoutAttribute attribute) {
+    RequiredSizeBounds bounds;
+    for (const auto& c : view.constraints()) {
+        if (!c->isActive() || c->firstItem().view.lock().get() != &view || !c->secondItem().isNull() ||
+            c->firstAttribute() != attribute || c->priority() < UILayoutPriorityRequired) {
+            continue;
+        }
+        switch (c->relation()) {
+            case NSLayoutRelation::equal:
+                bounds.exactly = c->constant();
+                break;
+            case NSLayoutRelation::greaterThanOrEqual:
+                bounds.atLeast = std::max(bounds.atLeast, c->constant());
+                break;
+            case NSLayoutRelation::lessThanOrEqual:
+                bounds.atMost = std::min(bounds.atMost, c->constant());
+                break;
+        }
+    }
+    if (bounds.exactly) bounds.atLeast = bounds.atMost = *bounds.exactly;
+    return bounds;
+}
+
+NSLayoutAttribute sizeAttribute(UILayoutConstraintAxis axis) {
+    return axis == UILayoutConstraintAxis::horizontal ? NSLayoutAttribute::width : NSLayoutAttribute::height;
+}
+
+}  // namespace
+
 CGSize UIStackView::naturalSize(const UIView& view) const {
     auto size = view.intrinsicContentSize();
     auto frame = view.frame().size;
@@ -87,15 +128,18 @@ CGSize UIStackView::naturalSize(const UIView& view) const {
         if (size.height == UIViewNoIntrinsicMetric) size.height = fitted.height;
     }
     // Size constraints the view holds itself win over its content.
-    for (const auto& c : view.constraints()) {
-        if (c->firstItem().view.lock().get() != &view || !c->secondItem().isNull() ||
-            c->relation() != NSLayoutRelation::equal || c->priority() < UILayoutPriorityRequired) {
-            continue;
-        }
-        if (c->firstAttribute() == NSLayoutAttribute::width) size.width = c->constant();
-        if (c->firstAttribute() == NSLayoutAttribute::height) size.height = c->constant();
-    }
+    auto width = requiredSizeBounds(view, NSLayoutAttribute::width);
+    auto height = requiredSizeBounds(view, NSLayoutAttribute::height);
+    size.width = std::clamp(size.width, width.atLeast, std::max(width.atLeast, width.atMost));
+    size.height = std::clamp(size.height, height.atLeast, std::max(height.atLeast, height.atMost));
     return size;
+}
+
+void UIStackView::arrangedSubviewVisibilityDidChange(const UIView& view) {
+    if (std::none_of(arranged_.begin(), arranged_.end(), [&](const UIViewPtr& v) { return v.get() == &view; })) {
+        return;
+    }
+    invalidateIntrinsicContentSize();
 }
 
 CGSize UIStackView::intrinsicContentSize() const {
@@ -152,18 +196,37 @@ void UIStackView::layoutSubviews() {
             }
             break;
         case UIStackViewDistribution::fill: {
+            // Slack goes to the view that hugs least, overflow comes from the one that resists least (the
+            // last of equals); a view whose own required constraints fix or bound its size gives way only
+            // within them, and the rest passes to the next candidate.
             CGFloat extra = available - total;
-            if (extra != 0) {
-                // Grow the view that hugs least, or shrink the one that resists least (the last of equals).
-                std::size_t pick = 0;
+            const auto attribute = sizeAttribute(axis);
+            std::vector<RequiredSizeBounds> limits;
+            for (const auto& v : views) limits.push_back(requiredSizeBounds(*v, attribute));
+            std::vector<bool> settled(views.size(), false);
+            while (extra != 0) {
+                std::optional<std::size_t> pick;
                 for (std::size_t i = 0; i < views.size(); ++i) {
-                    auto pi = extra > 0 ? views[i]->contentHuggingPriority(axis)
-                                        : views[i]->contentCompressionResistancePriority(axis);
-                    auto pp = extra > 0 ? views[pick]->contentHuggingPriority(axis)
-                                        : views[pick]->contentCompressionResistancePriority(axis);
-                    if (pi <= pp) pick = i;
+                    bool room = extra > 0 ? sizes[i] < limits[i].atMost : sizes[i] > limits[i].atLeast;
+                    if (settled[i] || !room) continue;
+                    auto priority = [&](std::size_t k) {
+                        return extra > 0 ? views[k]->contentHuggingPriority(axis)
+                                         : views[k]->contentCompressionResistancePriority(axis);
+                    };
+                    if (!pick || priority(i) <= priority(*pick)) pick = i;
                 }
-                sizes[pick] = std::max<CGFloat>(0, sizes[pick] + extra);
+                if (!pick) break;
+                CGFloat wanted = sizes[*pick] + extra;
+                CGFloat given = std::clamp(wanted, std::max<CGFloat>(0, limits[*pick].atLeast),
+                                           std::max(limits[*pick].atLeast, limits[*pick].atMost));
+                extra = wanted - given;
+                sizes[*pick] = given;
+                settled[*pick] = true;
+            }
+            // Nothing can give way without breaking a required size: the last view does, as the
+            // platform breaks one of the conflicting constraints.
+            if (extra != 0 && std::all_of(settled.begin(), settled.end(), [](bool s) { return !s; })) {
+                sizes.back() = std::max<CGFloat>(0, sizes.back() + extra);
             }
             break;
         }

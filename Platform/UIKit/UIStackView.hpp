@@ -1,9 +1,11 @@
 #pragma once
 // A stack view lines up its arranged subviews along an axis. Each takes its
-// intrinsic size (else its current size) along the axis; with "fill" the
-// space left over goes to the view that hugs least (the last of equals), or
-// is taken from the one that resists compression least. Hidden views take no
-// space. Arranging happens in layoutSubviews; adding an arranged view that is
+// intrinsic size (else its current size) along the axis, within the required
+// size constraints it holds itself; with "fill" the space left over goes to
+// the view that hugs least (the last of equals), or is taken from the one
+// that resists compression least, passing over views whose required size
+// constraints fix them. Hidden views take no space, and showing or hiding one
+// lays the stack out again. Arranging happens in layoutSubviews; adding an arranged view that is
 // already arranged moves it to the end.
 
 #include <vector>
@@ -54,6 +56,9 @@ public:
     void willRemoveSubview(const UIViewPtr& view) override;
 
 private:
+    friend class UIView;
+    /// Showing or hiding an arranged view changes what the stack holds: it sizes and arranges anew.
+    void arrangedSubviewVisibilityDidChange(const UIView& view);
     CGSize naturalSize(const UIView& view) const;
     std::vector<UIViewPtr> visibleArranged() const;
 

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -392,8 +393,12 @@ void UIView::setHidden(bool hidden) {
         window->setWindowHidden(hidden);
         return;
     }
+    const bool changed = hidden_ != hidden;
     hidden_ = hidden;
     layer_->setHidden(hidden);
+    if (auto stack = std::dynamic_pointer_cast<UIStackView>(superview()); stack && changed) {
+        stack->arrangedSubviewVisibilityDidChange(*this);
+    }
 }
 
 void UIView::setAlpha(CGFloat alpha) {

@@ -215,6 +215,66 @@ TEST_F(UIViewLayout, StackViewArrangesAndReAddingMovesToTheEnd) {
     EXPECT_EQ(a->frame().origin.x, 55);
 }
 
+TEST_F(UIViewLayout, StackViewArrangesAgainWhenAnArrangedViewIsShownOrHidden) {
+    auto a = UIView::create({0, 0, 30, 10}), b = UIView::create({0, 0, 50, 10}), c = UIView::create({0, 0, 20, 10});
+    for (const auto& v : {a, b})
+        v->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::vertical);
+    auto stack = UIStackView::create({a, b, c});
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(stack);
+    NSLayoutConstraint::activateConstraints({stack->topAnchor().constraintEqualTo(window->topAnchor(), 100),
+                                             stack->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+                                             stack->widthAnchor().constraintEqualToConstant(200)});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stack->frame(), (CGRect{0, 100, 200, 30}));
+    EXPECT_EQ(c->frame(), (CGRect{0, 20, 200, 10}));
+
+    // Nothing but the flag changes: the stack shrinks and the views below move up.
+    b->setHidden(true);
+    EXPECT_TRUE(stack->needsLayout());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stack->frame().size.height, 20);
+    EXPECT_EQ(c->frame(), (CGRect{0, 10, 200, 10}));
+    b->setHidden(false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stack->frame().size.height, 30);
+    EXPECT_EQ(c->frame(), (CGRect{0, 20, 200, 10}));
+}
+
+TEST_F(UIViewLayout, StackViewFillKeepsARequiredSizeAndGivesTheSlackToTheOthers) {
+    // The icon hugs least, but its width is required: the title takes the slack.
+    auto icon = UIView::create(), badge = UIView::create();
+    auto title = UILabel::create();
+    title->setText("Wohnung");
+    icon->setContentHuggingPriority(UILayoutPriorityDefaultLow - 1, UILayoutConstraintAxis::horizontal);
+    badge->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::horizontal);
+    NSLayoutConstraint::activateConstraints({icon->widthAnchor().constraintEqualToConstant(24),
+                                             badge->widthAnchor().constraintGreaterThanOrEqualToConstant(10),
+                                             badge->widthAnchor().constraintLessThanOrEqualToConstant(40)});
+    auto stack = UIStackView::create({icon, title, badge});
+    stack->setFrame({0, 0, 300, 30});
+    stack->layoutIfNeeded();
+    EXPECT_EQ(icon->frame().size.width, 24);
+    EXPECT_EQ(badge->frame().size.width, 10);
+    EXPECT_EQ(title->frame(), (CGRect{24, 0, 266, 30}));
+
+    // Too narrow: the title gives way, the fixed views keep their sizes.
+    stack->setFrame({0, 0, 60, 30});
+    stack->layoutIfNeeded();
+    EXPECT_EQ(icon->frame().size.width, 24);
+    EXPECT_EQ(title->frame().size.width, 26);
+    EXPECT_EQ(badge->frame(), (CGRect{50, 0, 10, 30}));
+
+    // A bounded view takes what its bound allows, and the rest passes on.
+    title->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::horizontal);
+    badge->setContentHuggingPriority(UILayoutPriorityDefaultLow, UILayoutConstraintAxis::horizontal);
+    stack->setFrame({0, 0, 300, 30});
+    stack->layoutIfNeeded();
+    EXPECT_EQ(badge->frame().size.width, 40);
+    EXPECT_EQ(title->frame().size.width, 236);
+}
+
 TEST_F(UIViewLayout, SafeAreaAndKeyWindow) {
     EXPECT_EQ(UIWindow::keyWindow(), window);
     EXPECT_EQ(window->statusBarFrame(), (CGRect{0, 0, 390, 47}));
