@@ -336,6 +336,9 @@ protected:
     /// Called when traits may have changed (moves, overrides): refreshes the
     /// layer's colours and tells each view of the subtree whose traits changed.
     void propagateTraitChange();
+    /// Called when the view joins a superview: tells each view of the subtree whose tint colour
+    /// (its own or inherited) differs from the one it last had, as a tint change does.
+    void propagateTintChange();
     /// Redraws when the bounds change size and the content mode asks for it.
     virtual void boundsDidChangeSize() {}
     virtual void contentModeDidChange() {}
@@ -410,6 +413,7 @@ private:
     UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
     std::vector<NSLayoutConstraintPtr> constraints_;
     std::optional<UITraitCollection> lastTraits_;
+    std::optional<UIColor> lastTint_;
     mutable std::shared_ptr<UILayoutGuide> safeAreaGuide_;
     mutable std::shared_ptr<UILayoutGuide> marginsGuide_;
     UIEdgeInsets layoutMargins_{8, 8, 8, 8};
