@@ -116,14 +116,17 @@ NSLayoutAttribute sizeAttribute(UILayoutConstraintAxis axis) {
 
 }  // namespace
 
-CGSize UIStackView::naturalSize(const UIView& view) const {
-    auto size = view.intrinsicContentSize();
+CGSize UIStackView::naturalSize(const UIView& view, std::optional<CGFloat> acrossWidth) const {
+    auto size = acrossWidth ? view.intrinsicContentSizeForWidth(*acrossWidth) : view.intrinsicContentSize();
     auto frame = view.frame().size;
     if (size.width == UIViewNoIntrinsicMetric || size.height == UIViewNoIntrinsicMetric) {
         bool constrained = std::any_of(view.subviews().begin(), view.subviews().end(), [](const UIViewPtr& v) {
             return !v->translatesAutoresizingMaskIntoConstraints();
         });
-        CGSize fitted = constrained ? view.systemLayoutSizeFittingSize(UILayoutFittingCompressedSize) : frame;
+        CGSize fitted = !constrained  ? frame
+                        : acrossWidth ? view.systemLayoutSizeFittingSize({*acrossWidth, 0}, UILayoutPriorityRequired,
+                                                                         UILayoutPriorityFittingSizeLevel)
+                                      : view.systemLayoutSizeFittingSize(UILayoutFittingCompressedSize);
         if (size.width == UIViewNoIntrinsicMetric) size.width = fitted.width;
         if (size.height == UIViewNoIntrinsicMetric) size.height = fitted.height;
     }
@@ -142,18 +145,31 @@ void UIStackView::arrangedSubviewVisibilityDidChange(const UIView& view) {
     invalidateIntrinsicContentSize();
 }
 
-CGSize UIStackView::intrinsicContentSize() const {
+std::optional<CGFloat> UIStackView::arrangedWidth(CGFloat stackWidth) const {
+    // Only a vertical stack that fills across gives its views a width before they are measured.
+    if (axis_ != UILayoutConstraintAxis::vertical || alignment_ != UIStackViewAlignment::fill) return std::nullopt;
+    auto m = marginsRelative_ ? layoutMargins() : UIEdgeInsets{};
+    CGFloat width = stackWidth - m.left - m.right;
+    if (width <= 0) return std::nullopt;
+    return width;
+}
+
+CGSize UIStackView::intrinsicContentSize() const { return intrinsicContentSizeForWidth(bounds().width()); }
+
+CGSize UIStackView::intrinsicContentSizeForWidth(CGFloat stackWidth) const {
     bool h = axis_ == UILayoutConstraintAxis::horizontal;
     auto views = visibleArranged();
+    const auto width = arrangedWidth(stackWidth);
     CGFloat along = 0, across = 0;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        auto s = naturalSize(*views[i]);
+        auto s = naturalSize(*views[i], width);
         along += (h ? s.width : s.height) + (i ? spacing_ : 0);
         across = std::max(across, h ? s.height : s.width);
     }
     if (distribution_ == UIStackViewDistribution::fillEqually && !views.empty()) {
         CGFloat largest = 0;
-        for (const auto& v : views) largest = std::max(largest, h ? naturalSize(*v).width : naturalSize(*v).height);
+        for (const auto& v : views)
+            largest = std::max(largest, h ? naturalSize(*v, width).width : naturalSize(*v, width).height);
         along = largest * views.size() + spacing_ * (views.size() - 1);
     }
     auto m = marginsRelative_ ? layoutMargins() : UIEdgeInsets{};
@@ -170,8 +186,9 @@ void UIStackView::layoutSubviews() {
     CGFloat cross = h ? area.height() : area.width();
     std::vector<CGFloat> sizes;
     std::vector<CGFloat> crossSizes;
+    const auto width = arrangedWidth(bounds().width());
     for (const auto& v : views) {
-        auto s = naturalSize(*v);
+        auto s = naturalSize(*v, width);
         sizes.push_back(h ? s.width : s.height);
         crossSizes.push_back(h ? s.height : s.width);
     }

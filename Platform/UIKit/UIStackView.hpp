@@ -8,6 +8,7 @@
 // lays the stack out again. Arranging happens in layoutSubviews; adding an arranged view that is
 // already arranged moves it to the end.
 
+#include <optional>
 #include <vector>
 
 #include "Platform/UIKit/UIView.hpp"
@@ -52,6 +53,8 @@ public:
 
     void layoutSubviews() override;
     CGSize intrinsicContentSize() const override;
+    /// A vertical stack that fills across measures its views at its width (less its margins).
+    CGSize intrinsicContentSizeForWidth(CGFloat width) const override;
     CGSize sizeThatFits(CGSize) const override { return intrinsicContentSize(); }
     void willRemoveSubview(const UIViewPtr& view) override;
 
@@ -59,7 +62,9 @@ private:
     friend class UIView;
     /// Showing or hiding an arranged view changes what the stack holds: it sizes and arranges anew.
     void arrangedSubviewVisibilityDidChange(const UIView& view);
-    CGSize naturalSize(const UIView& view) const;
+    /// The view's size along and across, its height measured at `width` when given.
+    CGSize naturalSize(const UIView& view, std::optional<CGFloat> width = std::nullopt) const;
+    std::optional<CGFloat> arrangedWidth(CGFloat stackWidth) const;
     std::vector<UIViewPtr> visibleArranged() const;
 
     std::vector<UIViewPtr> arranged_;

@@ -243,10 +243,18 @@ public:
     virtual CGSize sizeThatFits(CGSize size) const;
     void sizeToFit();
     virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+    /// The intrinsic size once the layout gives the view `width`: content that wraps (labels of
+    /// several lines, fixed text views) is as high as its lines at that width, where the
+    /// intrinsic size measures at the current bounds. The resolver and stack views ask this
+    /// for the height of a view whose width they have just resolved.
+    virtual CGSize intrinsicContentSizeForWidth(CGFloat /*width*/) const { return intrinsicContentSize(); }
     void invalidateIntrinsicContentSize();
     /// The size the view's constraints give it: an axis with required priority
     /// takes the target's value; the other grows to fit the subviews pinned to
     /// that edge (their intrinsic or constrained sizes), else the intrinsic size.
+    /// Centring a subview asks nothing of the size: content held only by
+    /// centres fits in nothing, as the platform's engine finds (a table row
+    /// then takes the standard height).
     /// Without constraints, content measured at a required width answers
     /// `sizeThatFits` at that width. Subclasses may answer for themselves.
     CGSize systemLayoutSizeFittingSize(CGSize targetSize) const;

@@ -275,6 +275,55 @@ TEST_F(UIViewLayout, StackViewFillKeepsARequiredSizeAndGivesTheSlackToTheOthers)
     EXPECT_EQ(title->frame().size.width, 236);
 }
 
+TEST_F(UIViewLayout, ALabelIsAsHighAsItsLinesAtTheWidthTheLayoutGivesIt) {
+    // Each label starts with a narrower frame than the layout gives it (a builder's frame): its
+    // height is measured at the resolved width, so text that fits there takes one line.
+    constexpr std::string_view shortText = "Hohenbrunn, Flat, CHF 1000 - 2000";
+    constexpr std::string_view longText =
+        "Hohenbrunn, Flat, CHF 1000 - 2000, 3.5 rooms, with a balcony, a lift and a view of the lake";
+    struct Case {
+        const char* name;
+        long lines;
+        std::string_view text;
+        int expectedLines;
+    };
+    for (const auto& c :
+         {Case{"two lines allowed, short text", 2, shortText, 1}, Case{"two lines allowed, long text", 2, longText, 2},
+          Case{"any number of lines, short text", 0, shortText, 1}, Case{"one line, long text", 1, longText, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto container = UIView::create({0, 0, 390, 300});
+        window->addSubview(container);
+        auto label = UILabel::create();
+        label->setFrame({16, 38, 200, 40});
+        label->setNumberOfLines(c.lines);
+        label->setText(std::string(c.text));
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        container->addSubview(label);
+        NSLayoutConstraint::activateConstraints(
+            {label->topAnchor().constraintEqualTo(container->topAnchor(), 10),
+             label->leadingAnchor().constraintEqualTo(container->leadingAnchor(), 16),
+             label->trailingAnchor().constraintEqualTo(container->trailingAnchor(), -16)});
+        container->layoutIfNeeded();
+        const CGFloat lineHeight = label->sizeThatFits({0, 0}).height;
+        EXPECT_EQ(label->frame().size.width, 358);
+        EXPECT_EQ(label->frame().size.height, c.expectedLines == 1 ? lineHeight : label->sizeThatFits({358, 0}).height);
+        EXPECT_GT(label->frame().size.height, (c.expectedLines - 0.5) * lineHeight);
+        EXPECT_LT(label->frame().size.height, (c.expectedLines + 0.5) * lineHeight);
+
+        // The same label in a vertical stack that fills across, over a view that takes the slack.
+        label->removeFromSuperview();
+        label->setFrame({0, 0, 200, 40});
+        auto filler = UIView::create({0, 0, 10, 30});
+        auto stack = UIStackView::create({label, filler});
+        stack->setAxis(UILayoutConstraintAxis::vertical);
+        stack->setFrame({0, 0, 358, 200});
+        EXPECT_EQ(stack->intrinsicContentSizeForWidth(358).height, label->sizeThatFits({358, 0}).height + 30);
+        stack->layoutIfNeeded();
+        EXPECT_EQ(label->frame().size, (CGSize{358, label->sizeThatFits({358, 0}).height}));
+        container->removeFromSuperview();
+    }
+}
+
 TEST_F(UIViewLayout, SafeAreaAndKeyWindow) {
     EXPECT_EQ(UIWindow::keyWindow(), window);
     EXPECT_EQ(window->statusBarFrame(), (CGRect{0, 0, 390, 47}));
