@@ -179,7 +179,8 @@ void UIHostingView::deleteBackward() {
 
 namespace {
 
-void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node, CGRect rect) {
+void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node, CGRect rect, const std::string& text,
+                         const uikit::UIColor& color) {
     auto font = node.font() ? node.font() : uikit::UIFont::systemFontOfSize(17);
     coretext::CTLayoutOptions options;
     options.maxWidth = rect.size.width;
@@ -187,8 +188,8 @@ void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node,
     options.numberOfLines = node.lineLimit().value_or(0);
     if (options.numberOfLines > 0) options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
     options.lineSpacing = node.lineSpacing();
-    auto layout = coretext::TextMeasurer::current()->layout(node.text(), font->ctFont(), options);
-    context.setFillColor(node.foregroundColor().cgColor());
+    auto layout = coretext::TextMeasurer::current()->layout(text, font->ctFont(), options);
+    context.setFillColor(color.cgColor());
     CGFloat y = rect.origin.y;
     for (const auto& line : layout.lines) {
         std::vector<std::uint32_t> glyphs;
@@ -257,10 +258,15 @@ void drawDeclarativeContent(coregraphics::CGContext& context, const ViewNode& no
             break;
         }
         case ViewKind::text:
-            drawDeclarativeText(context, node, rect);
+            drawDeclarativeText(context, node, rect, node.text(), node.foregroundColor());
             break;
         case ViewKind::textField:
-            if (!node.text().empty()) drawDeclarativeText(context, node, rect);
+            // An empty field shows its placeholder in the placeholder grey, whatever the text's colour.
+            if (auto text = node.text(); !text.empty()) {
+                drawDeclarativeText(context, node, rect, text, node.foregroundColor());
+            } else if (auto placeholder = node.placeholder(); !placeholder.empty()) {
+                drawDeclarativeText(context, node, rect, placeholder, uikit::UIColor::placeholderTextColor());
+            }
             break;
         case ViewKind::image:
             drawDeclarativeImage(context, node, rect);

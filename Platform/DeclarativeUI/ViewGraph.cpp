@@ -64,6 +64,10 @@ std::string ViewNode::text() const {
     return description_->text;
 }
 
+std::string ViewNode::placeholder() const {
+    return description_->kind == ViewKind::textField ? description_->text : std::string();
+}
+
 std::optional<bool> ViewNode::isOn() const {
     if (!description_->isOn) return std::nullopt;
     return description_->isOn->get();
@@ -129,6 +133,9 @@ public:
     struct Inherited {
         uikit::UIFontPtr font;
         uikit::UIColor color;
+        // Whether a foregroundColor modifier chose `color` (else it is the default, which a button replaces).
+        bool colorChosen = false;
+        bool plainButtons = false;
         std::optional<long> lineLimit;
         double opacity = 1;
         CGFloat lineSpacing = 0;
@@ -160,6 +167,7 @@ public:
                 fontSet = true;
             } else if (modifier.kind == ModifierKind::foregroundColor && !colorSet) {
                 inherited.color = *modifier.color;
+                inherited.colorChosen = true;
                 colorSet = true;
             } else if (modifier.kind == ModifierKind::lineLimit && !lineLimitSet) {
                 inherited.lineLimit = modifier.lines;
@@ -185,6 +193,15 @@ public:
         }
         for (const auto& modifier : description.modifiers)
             if (modifier.kind == ModifierKind::toggleStyle) inherited.toggleStyle = modifier.toggleStyle;
+        for (const auto& modifier : description.modifiers) {
+            if (modifier.kind == ModifierKind::recorded && modifier.name == "buttonStyle") {
+                inherited.plainButtons = modifier.parameters == "plain";
+                break;
+            }
+        }
+        // A button draws its label in the accent colour unless a colour was chosen or its style is plain.
+        if (description.kind == ViewKind::button && !inherited.colorChosen && !inherited.plainButtons)
+            inherited.color = uikit::UIColor::systemBlueColor();
         node->opacity_ = inherited.opacity;
         node->animationOverride_ = inherited.animation;
         if (bold && inherited.font) {
@@ -1042,9 +1059,9 @@ void ViewGraph::updateIfNeeded() {
         // The writes that queued this round decide its animation.
         std::optional<Animation> transaction = pendingTransaction_.value_or(std::nullopt);
         pendingTransaction_.reset();
-        evaluation.evaluate(
-            root_, rootView_,
-            {defaultViewFont(), uikit::UIColor::blackColor(), std::nullopt, 1, 0, false, std::nullopt, nullptr});
+        evaluation.evaluate(root_, rootView_,
+                            {defaultViewFont(), uikit::UIColor::labelColor(), false, false, std::nullopt, 1, 0, false,
+                             std::nullopt, nullptr});
         rememberViewFrames(*root_);
         // The root takes the size it asks for, centred in the graph's bounds.
         const CGSize rootSize = ViewGraphLayout::size(*root_, {size_.width, size_.height});

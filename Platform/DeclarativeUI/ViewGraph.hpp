@@ -76,7 +76,11 @@ public:
     ViewKind kind() const;
     /// A text's resolved text, a text field's current text.
     std::string text() const;
+    /// A text field's localised placeholder (empty for other views).
+    std::string placeholder() const;
     const uikit::UIFontPtr& font() const { return font_; }
+    /// The colour of text, symbols and unstyled shapes: the label colour (light and dark) unless chosen,
+    /// the accent colour inside a button that is not plain.
     const uikit::UIColor& foregroundColor() const { return color_; }
     std::vector<ModifierInfo> modifiers() const;
     /// In the graph's coordinates, padding included.
@@ -140,7 +144,7 @@ private:
     std::vector<std::shared_ptr<ViewNode>> children_;
     std::vector<std::shared_ptr<const detail::ChangeValueCore>> changeValues_;
     uikit::UIFontPtr font_;
-    uikit::UIColor color_ = uikit::UIColor::blackColor();
+    uikit::UIColor color_ = uikit::UIColor::labelColor();
     std::optional<long> lineLimit_;
     CGFloat lineSpacing_ = 0;
     bool underline_ = false;

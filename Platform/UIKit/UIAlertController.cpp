@@ -166,36 +166,69 @@ void UIAlertController::addTextFieldWithConfigurationHandler(std::function<void(
     if (auto root = viewIfLoaded()) root->setNeedsLayout();
 }
 
+namespace {
+
+// The card's look, light and dark: a panel that stands out from the dimmed screen in both.
+UIColor alertPanelColor() {
+    return UIColor::dynamic(UIColor::whiteColor(), UIColor::colorWithRed(0.17, 0.17, 0.18, 1));
+}
+UIColor alertDimmingColor() {
+    return UIColor::dynamic(UIColor::colorWithWhite(0, 0.2), UIColor::colorWithWhite(0, 0.48));
+}
+constexpr CGFloat alertWidth = 270;
+constexpr CGFloat alertTextInset = 16;
+constexpr CGFloat alertTextTop = 20;
+constexpr CGFloat alertTextGap = 4;
+constexpr CGFloat alertTextBottom = 20;
+constexpr CGFloat alertFieldHeight = 24;
+constexpr CGFloat alertFieldGap = 8;
+constexpr CGFloat alertButtonHeight = 44;
+
+}  // namespace
+
 void UIAlertController::loadView() {
-    // The alert's card: title, message, text fields and one button per action, stacked.
+    // The alert's card: title, message, text fields and one button per action, stacked. Texts wrap at the
+    // card's width and each takes the height of its lines; hairlines part the buttons from the texts and
+    // from each other.
     auto screen = UIScreen::mainScreen().bounds();
     auto root = UIView::create(screen);
-    root->setBackgroundColor(UIColor::colorWithWhite(0, 0.2));
+    root->setBackgroundColor(alertDimmingColor());
     // Modal for assistive readers (and the screen driver): nothing behind it shows.
     root->setAccessibilityViewIsModal(true);
     const bool alert = style_ == UIAlertControllerStyle::alert;
-    const CGFloat width = alert ? 270 : screen.width() - 16;
+    const CGFloat width = alert ? alertWidth : screen.width() - 16;
     auto card = UIView::create({0, 0, width, 0});
-    card->setBackgroundColor(UIColor::systemBackgroundColor());
+    card->setBackgroundColor(alertPanelColor());
     card->layer()->setCornerRadius(alert ? 14 : 13);
-    CGFloat y = 16;
-    auto addLabel = [&](const std::optional<std::string>& text, bool bold) {
-        if (!text) return;
-        auto label = UILabel::create({16, y, width - 32, 22});
+    card->setClipsToBounds(true);
+    CGFloat y = 0;
+    bool anyText = false;
+    auto addLabel = [&](const std::optional<std::string>& text, UIFontPtr font, const UIColor& color) {
+        if (!text || text->empty()) return;
+        y += anyText ? alertTextGap : alertTextTop;
+        anyText = true;
+        auto label = UILabel::create({alertTextInset, y, width - 2 * alertTextInset, 0});
         label->setText(text);
         label->setNumberOfLines(0);
         label->setTextAlignment(NSTextAlignment::center);
-        if (bold) label->setFont(UIFont::boldSystemFontOfSize(17));
+        label->setFont(std::move(font));
+        label->setTextColor(color);
+        const CGFloat height = label->sizeThatFits({width - 2 * alertTextInset, 0}).height;
+        label->setFrame({alertTextInset, y, width - 2 * alertTextInset, height});
         card->addSubview(label);
-        y += 24;
+        y += height;
     };
-    addLabel(title(), true);
-    addLabel(message_, false);
+    // A sheet's title and message are quieter than an alert's: its actions are what it offers.
+    addLabel(title(), UIFont::systemFontOfSize(alert ? 17 : 13, UIFontWeight::semibold),
+             alert ? UIColor::labelColor() : UIColor::secondaryLabelColor());
+    addLabel(message_, UIFont::systemFontOfSize(13), alert ? UIColor::labelColor() : UIColor::secondaryLabelColor());
+    if (anyText) y += textFields_.empty() ? alertTextBottom : alertFieldGap;
     for (const auto& field : textFields_) {
-        field->setFrame({16, y, width - 32, 24});
+        field->setFrame({alertTextInset, y, width - 2 * alertTextInset, alertFieldHeight});
         card->addSubview(field);
-        y += 32;
+        y += alertFieldHeight + alertFieldGap;
     }
+    if (!textFields_.empty()) y += alertTextBottom - alertFieldGap;
     auto self = std::static_pointer_cast<UIAlertController>(sharedController());
     // The cancel action goes last, as the platform lays it out.
     std::vector<std::shared_ptr<UIAlertAction>> ordered;
@@ -206,21 +239,34 @@ void UIAlertController::loadView() {
     // An alert with exactly two actions shows them side by side, the cancel action leading.
     const bool sideBySide = alert && ordered.size() == 2;
     if (sideBySide && ordered[1]->style() == UIAlertActionStyle::cancel) std::swap(ordered[0], ordered[1]);
+    // The preferred action is the bold one; without one, the cancel action is.
+    const auto emphasised = preferredAction_ ? preferredAction_ : cancelAction();
+    const CGFloat hairline = 1 / std::max<CGFloat>(1, UIScreen::mainScreen().scale());
+    auto addHairline = [&](CGRect frame) {
+        auto line = UIView::create(frame);
+        line->setBackgroundColor(UIColor::separatorColor());
+        line->setUserInteractionEnabled(false);
+        card->addSubview(line);
+    };
     for (std::size_t index = 0; index < ordered.size(); ++index) {
         const auto& action = ordered[index];
-        CGRect frame{0, y, width, 44};
-        if (sideBySide) frame = {index == 0 ? 0 : width / 2, y, width / 2, 44};
+        CGRect frame{0, y, width, alertButtonHeight};
+        if (sideBySide) frame = {index == 0 ? 0 : width / 2, y, width / 2, alertButtonHeight};
+        if (y > 0 && (!sideBySide || index == 0)) addHairline({0, y, width, hairline});
+        if (sideBySide && index == 1) addHairline({width / 2, y, hairline, alertButtonHeight});
         auto button = UIButton::create(frame);
         button->setTitle(action->title(), UIControlStateNormal);
         UIColor color =
             action->style() == UIAlertActionStyle::destructive ? UIColor::systemRedColor() : UIColor::systemBlueColor();
         button->setTitleColor(action->titleTextColor().value_or(color), UIControlStateNormal);
+        button->titleLabel()->setFont(
+            UIFont::systemFontOfSize(17, action == emphasised ? UIFontWeight::semibold : UIFontWeight::regular));
         button->setEnabled(action->isEnabled());
         button->addTarget(self, selector<&UIAlertController::actionButtonTapped>("actionButtonTapped:"),
                           UIControlEventTouchUpInside);
         action->button_ = button;
         card->addSubview(button);
-        if (!sideBySide || index == 1) y += 44;
+        if (!sideBySide || index == 1) y += alertButtonHeight;
     }
     card->setFrame(
         {(screen.width() - width) / 2, alert ? (screen.height() - y) / 2 : screen.height() - y - 42, width, y});

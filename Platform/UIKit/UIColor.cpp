@@ -84,6 +84,8 @@ UIColor UIColor::labelColor() { return dynamic(rgb255(0, 0, 0), rgb255(255, 255,
 // Secondary text (details, grouped section titles) reads at 4.5:1 or more on the plain and grouped backgrounds.
 UIColor UIColor::secondaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.75), rgb255(235, 235, 245, 0.75)); }
 UIColor UIColor::tertiaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.3), rgb255(235, 235, 245, 0.3)); }
+// Lighter than secondary text, yet 3.5:1 on white (and on black in dark mode).
+UIColor UIColor::placeholderTextColor() { return dynamic(rgb255(60, 60, 67, 0.6), rgb255(235, 235, 245, 0.6)); }
 UIColor UIColor::separatorColor() { return dynamic(rgb255(60, 60, 67, 0.29), rgb255(84, 84, 88, 0.6)); }
 
 UIColor UIColor::resolvedColor(const UITraitCollection& traits) const {

@@ -70,6 +70,8 @@ public:
     static UIColor labelColor();
     static UIColor secondaryLabelColor();
     static UIColor tertiaryLabelColor();
+    /// A field's placeholder: a grey that reads before anything is typed, light and dark.
+    static UIColor placeholderTextColor();
     static UIColor separatorColor();
 
     /// The light components.

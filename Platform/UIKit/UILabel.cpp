@@ -148,6 +148,12 @@ CGSize UILabel::intrinsicContentSize() const {
     return layoutFor(width).fittingSize();
 }
 
+CGSize UILabel::intrinsicContentSizeForWidth(CGFloat width) const {
+    if (!text() || text()->empty()) return {0, 0};
+    if (preferredMaxLayoutWidth_ > 0 || numberOfLines_ == 1 || width <= 0) return intrinsicContentSize();
+    return layoutFor(width).fittingSize();
+}
+
 CGFloat UILabel::actualScaleFactor() const {
     if (!adjustsFontSize_ || numberOfLines_ != 1 || bounds().width() <= 0) return 1;
     CGFloat natural = layoutFor(0).size.width;

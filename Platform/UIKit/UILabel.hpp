@@ -51,6 +51,7 @@ public:
 
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
+    CGSize intrinsicContentSizeForWidth(CGFloat width) const override;
     void draw(CGRect rect) override;
     void traitCollectionDidChange(const std::optional<UITraitCollection>& previous) override;
 

@@ -209,10 +209,35 @@ void UIPickerView::reloadComponent(long component) {
     }
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return;
     configureWheel(component);
+    placeSelectionBand();
 }
 
 void UIPickerView::layoutWheels() {
     for (long c = 0; c < static_cast<long>(wheels_.size()); ++c) configureWheel(c);
+    placeSelectionBand();
+}
+
+void UIPickerView::placeSelectionBand() {
+    // Behind the wheels, across all of them: the rounded band that marks the selected rows.
+    if (wheels_.empty()) {
+        if (selectionBand_) selectionBand_->setHidden(true);
+        return;
+    }
+    if (!selectionBand_) {
+        selectionBand_ = UIView::create();
+        selectionBand_->setBackgroundColor(
+            UIColor::dynamic(UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.12),
+                             UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.24)));
+        selectionBand_->layer()->setCornerRadius(8);
+        selectionBand_->setUserInteractionEnabled(false);
+        insertSubviewAtIndex(selectionBand_, 0);
+    }
+    CGFloat rowHeight = 0;
+    for (const auto& wheel : wheels_) rowHeight = std::max(rowHeight, wheel->rowHeight);
+    const CGFloat inset = std::min<CGFloat>(8, bounds().width() / 4);
+    selectionBand_->setHidden(false);
+    selectionBand_->setFrame(
+        {inset, (bounds().height() - rowHeight) / 2, std::max<CGFloat>(0, bounds().width() - 2 * inset), rowHeight});
 }
 
 void UIPickerView::configureWheel(long component) {

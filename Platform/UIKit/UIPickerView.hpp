@@ -3,7 +3,9 @@
 // gives the counts, the delegate the sizes, the rows' contents (a view, else
 // an attributed title, else a title, else "?") and hears when a user's turn of
 // a wheel comes to rest on another row. A wheel is a vertical scroll view
-// whose release always settles with a row centred in the selection band,
+// whose release always settles with a row centred in the selection band (a
+// rounded grey band drawn behind the wheels; the picker has no background of
+// its own, as on the platform),
 // and a tap on another row turns the wheel to it; selecting in code moves
 // the wheel and tells nobody. Rows that leave the
 // wheel give their views back, and the next row asked for is offered one for
@@ -104,6 +106,7 @@ private:
     friend class UIPickerViewWheel;
     void ensureLoaded();
     void layoutWheels();
+    void placeSelectionBand();
     void configureWheel(long component);
     UIViewPtr makeRowView(long row, long component, const UIViewPtr& reusable);
     void wheelDidSettle(long component, long row);
@@ -111,6 +114,7 @@ private:
     std::weak_ptr<UIPickerViewDataSource> dataSource_;
     std::weak_ptr<UIPickerViewDelegate> delegate_;
     std::vector<std::shared_ptr<UIPickerViewWheel>> wheels_;
+    UIViewPtr selectionBand_;
     bool loaded_ = false;
 };
 

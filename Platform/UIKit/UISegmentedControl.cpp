@@ -6,12 +6,33 @@
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 
 namespace uikit {
 
 namespace {
 constexpr CGFloat segmentContentPadding = 16;  // each side of a segment's title or image
 constexpr CGFloat segmentedControlHeight = 32;
+constexpr CGFloat segmentTrackRadius = 8;
+constexpr CGFloat segmentThumbInset = 2;
+
+// The platform's look, light and dark: a grey track, a raised thumb under the selected segment, and
+// titles in the label colour that read on both.
+UIColor segmentTrackColor() {
+    return UIColor::dynamic(UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.12),
+                            UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.24));
+}
+UIColor segmentThumbColor() {
+    return UIColor::dynamic(UIColor::whiteColor(), UIColor::colorWithRed(99 / 255.0, 99 / 255.0, 102 / 255.0, 1));
+}
+
+UIColor colorOfSegmentAttributes(const foundation::NSAttributedStringAttributes& attributes, const UIColor& fallback) {
+    if (auto it = attributes.find(std::string(NSForegroundColorAttributeName)); it != attributes.end()) {
+        if (const auto* color = std::any_cast<UIColor>(&it->second)) return *color;
+    }
+    return fallback;
+}
 }  // namespace
 
 UISegmentedControl::UISegmentedControl(std::vector<std::string> items) : UIControl(CGRect{}) {
@@ -24,6 +45,7 @@ UISegmentedControl::UISegmentedControl(std::vector<std::string> items) : UIContr
 void UISegmentedControl::setSelectedSegmentIndex(long index) {
     selected_ = index >= 0 && index < static_cast<long>(segments_.size()) ? index : UISegmentedControlNoSegment;
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 void UISegmentedControl::setApportionsSegmentWidthsByContent(bool byContent) {
@@ -89,6 +111,7 @@ void UISegmentedControl::setEnabled(bool enabled, std::size_t segment) {
     if (segment >= segments_.size()) return;
     segments_[segment].enabled = enabled;
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 bool UISegmentedControl::isEnabledForSegmentAtIndex(std::size_t segment) const {
@@ -123,6 +146,7 @@ void UISegmentedControl::setSelectedSegmentTintColor(std::optional<UIColor> colo
 void UISegmentedControl::segmentsDidChange() {
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 foundation::NSAttributedStringAttributes UISegmentedControl::attributesFor(bool selected) const {
@@ -131,7 +155,8 @@ foundation::NSAttributedStringAttributes UISegmentedControl::attributesFor(bool 
         for (auto& [key, value] : titleTextAttributesForState(UIControlStateSelected)) attributes[key] = value;
     }
     if (!attributes.count(std::string(NSFontAttributeName))) {
-        attributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(13, UIFontWeight::medium);
+        attributes[std::string(NSFontAttributeName)] =
+            UIFont::systemFontOfSize(13, selected ? UIFontWeight::semibold : UIFontWeight::medium);
     }
     return attributes;
 }
@@ -226,11 +251,82 @@ void UISegmentedControl::sendTouchUpInside(UIEvent* event) {
 void UISegmentedControl::draw(CGRect) {
     auto context = UIGraphicsGetCurrentContext();
     if (!context) return;
+    auto b = bounds();
+    context->beginPath();
+    context->addPath(coregraphics::CGPath::roundedRect(b, segmentTrackRadius, segmentTrackRadius));
+    context->setFillColor(segmentTrackColor().cgColor());
+    context->fillPath();
     auto frames = segmentFrames();
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (static_cast<long>(i) != selected_) continue;
-        context->setFillColor(selectedTint_.value_or(UIColor::systemBackgroundColor()).cgColor());
-        context->fill(frames[i].insetBy(2, 2));
+        if (static_cast<long>(i) == selected_) {
+            auto thumb = frames[i].insetBy(segmentThumbInset, segmentThumbInset);
+            const CGFloat radius = segmentTrackRadius - segmentThumbInset + 1;
+            context->beginPath();
+            context->addPath(coregraphics::CGPath::roundedRect(thumb, radius, radius));
+            context->setFillColor(selectedTint_.value_or(segmentThumbColor()).cgColor());
+            context->fillPath();
+            continue;
+        }
+        // A short divider between two segments neither of which is selected.
+        if (i > 0 && static_cast<long>(i - 1) != selected_) {
+            context->setFillColor(UIColor::separatorColor().cgColor());
+            context->fill({frames[i].minX() - 0.5, b.minY() + 8, 1, std::max<CGFloat>(0, b.height() - 16)});
+        }
+    }
+}
+
+void UISegmentedControl::layoutSubviews() {
+    UIControl::layoutSubviews();
+    // Each segment's title is a label (its image an image view) centred over the segment, above the
+    // thumb the control draws; readers and touches see the control, not these views.
+    auto frames = segmentFrames();
+    while (contentViews_.size() > segments_.size()) {
+        contentViews_.back()->removeFromSuperview();
+        contentViews_.pop_back();
+    }
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const auto& segment = segments_[i];
+        const bool selected = static_cast<long>(i) == selected_;
+        const bool enabled = segment.enabled && isEnabled();
+        UIViewPtr wanted;
+        if (segment.image) {
+            auto view = i < contentViews_.size() ? std::dynamic_pointer_cast<UIImageView>(contentViews_[i]) : nullptr;
+            if (!view) view = std::make_shared<UIImageView>(CGRect{});
+            if (view->image() != segment.image) view->setImage(segment.image);
+            auto tint = enabled ? UIColor::labelColor() : UIColor::tertiaryLabelColor();
+            if (!(view->tintColor() == tint)) view->setTintColor(tint);
+            auto size = segment.image->size();
+            CGRect frame{frames[i].midX() - size.width / 2, frames[i].midY() - size.height / 2, size.width,
+                         size.height};
+            if (!(view->frame() == frame)) view->setFrame(frame);
+            wanted = view;
+        } else {
+            auto label = i < contentViews_.size() ? std::dynamic_pointer_cast<UILabel>(contentViews_[i]) : nullptr;
+            if (!label) label = UILabel::create();
+            // Only what changed is set: a label's new text or font asks its superview for layout again.
+            auto attributes = attributesFor(selected);
+            auto font = fontOfAttributes(attributes);
+            if (!label->font() || !(*label->font() == *font)) label->setFont(font);
+            auto color =
+                enabled ? colorOfSegmentAttributes(attributes, UIColor::labelColor()) : UIColor::tertiaryLabelColor();
+            if (!(label->textColor() == color)) label->setTextColor(color);
+            if (label->text() != segment.title) label->setText(segment.title);
+            if (label->textAlignment() != NSTextAlignment::center) label->setTextAlignment(NSTextAlignment::center);
+            if (label->lineBreakMode() != NSLineBreakMode::byTruncatingTail)
+                label->setLineBreakMode(NSLineBreakMode::byTruncatingTail);
+            auto frame = frames[i].insetBy(std::min<CGFloat>(8, frames[i].width() / 4), 0);
+            if (!(label->frame() == frame)) label->setFrame(frame);
+            wanted = label;
+        }
+        wanted->setUserInteractionEnabled(false);
+        wanted->setIsAccessibilityElement(false);
+        if (i < contentViews_.size() && contentViews_[i] != wanted) {
+            contentViews_[i]->removeFromSuperview();
+            contentViews_[i] = wanted;
+        } else if (i >= contentViews_.size()) {
+            contentViews_.push_back(wanted);
+        }
+        if (wanted->superview().get() != this) addSubview(wanted);
     }
 }
 

@@ -5,6 +5,10 @@
 // index -1, also after the selected segment (or every segment) is removed.
 // Segments share the width equally unless they have their own width, or,
 // with apportionsSegmentWidthsByContent, in proportion to their contents.
+// It draws as the platform's does, light and dark: a grey rounded track, a
+// raised thumb under the selected segment (the selected tint when set), and
+// each title in the label colour (the title attributes' colour when set),
+// semibold when selected.
 
 #include <map>
 #include <optional>
@@ -66,6 +70,7 @@ public:
     CGSize intrinsicContentSize() const override;
     CGSize sizeThatFits(CGSize size) const override;
     void draw(CGRect rect) override;
+    void layoutSubviews() override;
     bool isAccessibilityElement() const override { return false; }
     std::vector<UIAccessibilityElement> accessibilityElements() const override;
 
@@ -91,6 +96,8 @@ private:
     bool byContent_ = false;
     std::map<unsigned, foundation::NSAttributedStringAttributes> titleAttributes_;
     std::optional<UIColor> selectedTint_;
+    /// What shows each segment's content: a label or an image view, in segment order.
+    std::vector<UIViewPtr> contentViews_;
 };
 
 }  // namespace uikit

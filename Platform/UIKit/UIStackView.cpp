@@ -1,7 +1,9 @@
 #include "Platform/UIKit/UIStackView.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 namespace uikit {
 
@@ -75,41 +77,99 @@ std::vector<UIViewPtr> UIStackView::visibleArranged() const {
     return views;
 }
 
-CGSize UIStackView::naturalSize(const UIView& view) const {
-    auto size = view.intrinsicContentSize();
+namespace {
+
+// The limits a view's own required size constraints put on one dimension:
+// an equality fixes it, inequalities bound it.
+struct RequiredSizeBounds {
+    std::optional<CGFloat> exactly;
+    CGFloat atLeast = 0;
+    CGFloat atMost = std::numeric_limits<CGFloat>::infinity();
+};
+
+RequiredSizeBounds requiredSizeBounds(const UIView& view, NSLayoutAttribute attribute) {
+    RequiredSizeBounds bounds;
+    for (const auto& c : view.constraints()) {
+        if (!c->isActive() || c->firstItem().view.lock().get() != &view || !c->secondItem().isNull() ||
+            c->firstAttribute() != attribute || c->priority() < UILayoutPriorityRequired) {
+            continue;
+        }
+        switch (c->relation()) {
+            case NSLayoutRelation::equal:
+                bounds.exactly = c->constant();
+                break;
+            case NSLayoutRelation::greaterThanOrEqual:
+                bounds.atLeast = std::max(bounds.atLeast, c->constant());
+                break;
+            case NSLayoutRelation::lessThanOrEqual:
+                bounds.atMost = std::min(bounds.atMost, c->constant());
+                break;
+        }
+    }
+    if (bounds.exactly) bounds.atLeast = bounds.atMost = *bounds.exactly;
+    return bounds;
+}
+
+NSLayoutAttribute sizeAttribute(UILayoutConstraintAxis axis) {
+    return axis == UILayoutConstraintAxis::horizontal ? NSLayoutAttribute::width : NSLayoutAttribute::height;
+}
+
+}  // namespace
+
+CGSize UIStackView::naturalSize(const UIView& view, std::optional<CGFloat> acrossWidth) const {
+    auto size = acrossWidth ? view.intrinsicContentSizeForWidth(*acrossWidth) : view.intrinsicContentSize();
     auto frame = view.frame().size;
     if (size.width == UIViewNoIntrinsicMetric || size.height == UIViewNoIntrinsicMetric) {
         bool constrained = std::any_of(view.subviews().begin(), view.subviews().end(), [](const UIViewPtr& v) {
             return !v->translatesAutoresizingMaskIntoConstraints();
         });
-        CGSize fitted = constrained ? view.systemLayoutSizeFittingSize(UILayoutFittingCompressedSize) : frame;
+        CGSize fitted = !constrained  ? frame
+                        : acrossWidth ? view.systemLayoutSizeFittingSize({*acrossWidth, 0}, UILayoutPriorityRequired,
+                                                                         UILayoutPriorityFittingSizeLevel)
+                                      : view.systemLayoutSizeFittingSize(UILayoutFittingCompressedSize);
         if (size.width == UIViewNoIntrinsicMetric) size.width = fitted.width;
         if (size.height == UIViewNoIntrinsicMetric) size.height = fitted.height;
     }
     // Size constraints the view holds itself win over its content.
-    for (const auto& c : view.constraints()) {
-        if (c->firstItem().view.lock().get() != &view || !c->secondItem().isNull() ||
-            c->relation() != NSLayoutRelation::equal || c->priority() < UILayoutPriorityRequired) {
-            continue;
-        }
-        if (c->firstAttribute() == NSLayoutAttribute::width) size.width = c->constant();
-        if (c->firstAttribute() == NSLayoutAttribute::height) size.height = c->constant();
-    }
+    auto width = requiredSizeBounds(view, NSLayoutAttribute::width);
+    auto height = requiredSizeBounds(view, NSLayoutAttribute::height);
+    size.width = std::clamp(size.width, width.atLeast, std::max(width.atLeast, width.atMost));
+    size.height = std::clamp(size.height, height.atLeast, std::max(height.atLeast, height.atMost));
     return size;
 }
 
-CGSize UIStackView::intrinsicContentSize() const {
+void UIStackView::arrangedSubviewVisibilityDidChange(const UIView& view) {
+    if (std::none_of(arranged_.begin(), arranged_.end(), [&](const UIViewPtr& v) { return v.get() == &view; })) {
+        return;
+    }
+    invalidateIntrinsicContentSize();
+}
+
+std::optional<CGFloat> UIStackView::arrangedWidth(CGFloat stackWidth) const {
+    // Only a vertical stack that fills across gives its views a width before they are measured.
+    if (axis_ != UILayoutConstraintAxis::vertical || alignment_ != UIStackViewAlignment::fill) return std::nullopt;
+    auto m = marginsRelative_ ? layoutMargins() : UIEdgeInsets{};
+    CGFloat width = stackWidth - m.left - m.right;
+    if (width <= 0) return std::nullopt;
+    return width;
+}
+
+CGSize UIStackView::intrinsicContentSize() const { return intrinsicContentSizeForWidth(bounds().width()); }
+
+CGSize UIStackView::intrinsicContentSizeForWidth(CGFloat stackWidth) const {
     bool h = axis_ == UILayoutConstraintAxis::horizontal;
     auto views = visibleArranged();
+    const auto width = arrangedWidth(stackWidth);
     CGFloat along = 0, across = 0;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        auto s = naturalSize(*views[i]);
+        auto s = naturalSize(*views[i], width);
         along += (h ? s.width : s.height) + (i ? spacing_ : 0);
         across = std::max(across, h ? s.height : s.width);
     }
     if (distribution_ == UIStackViewDistribution::fillEqually && !views.empty()) {
         CGFloat largest = 0;
-        for (const auto& v : views) largest = std::max(largest, h ? naturalSize(*v).width : naturalSize(*v).height);
+        for (const auto& v : views)
+            largest = std::max(largest, h ? naturalSize(*v, width).width : naturalSize(*v, width).height);
         along = largest * views.size() + spacing_ * (views.size() - 1);
     }
     auto m = marginsRelative_ ? layoutMargins() : UIEdgeInsets{};
@@ -126,8 +186,9 @@ void UIStackView::layoutSubviews() {
     CGFloat cross = h ? area.height() : area.width();
     std::vector<CGFloat> sizes;
     std::vector<CGFloat> crossSizes;
+    const auto width = arrangedWidth(bounds().width());
     for (const auto& v : views) {
-        auto s = naturalSize(*v);
+        auto s = naturalSize(*v, width);
         sizes.push_back(h ? s.width : s.height);
         crossSizes.push_back(h ? s.height : s.width);
     }
@@ -152,18 +213,37 @@ void UIStackView::layoutSubviews() {
             }
             break;
         case UIStackViewDistribution::fill: {
+            // Slack goes to the view that hugs least, overflow comes from the one that resists least (the
+            // last of equals); a view whose own required constraints fix or bound its size gives way only
+            // within them, and the rest passes to the next candidate.
             CGFloat extra = available - total;
-            if (extra != 0) {
-                // Grow the view that hugs least, or shrink the one that resists least (the last of equals).
-                std::size_t pick = 0;
+            const auto attribute = sizeAttribute(axis);
+            std::vector<RequiredSizeBounds> limits;
+            for (const auto& v : views) limits.push_back(requiredSizeBounds(*v, attribute));
+            std::vector<bool> settled(views.size(), false);
+            while (extra != 0) {
+                std::optional<std::size_t> pick;
                 for (std::size_t i = 0; i < views.size(); ++i) {
-                    auto pi = extra > 0 ? views[i]->contentHuggingPriority(axis)
-                                        : views[i]->contentCompressionResistancePriority(axis);
-                    auto pp = extra > 0 ? views[pick]->contentHuggingPriority(axis)
-                                        : views[pick]->contentCompressionResistancePriority(axis);
-                    if (pi <= pp) pick = i;
+                    bool room = extra > 0 ? sizes[i] < limits[i].atMost : sizes[i] > limits[i].atLeast;
+                    if (settled[i] || !room) continue;
+                    auto priority = [&](std::size_t k) {
+                        return extra > 0 ? views[k]->contentHuggingPriority(axis)
+                                         : views[k]->contentCompressionResistancePriority(axis);
+                    };
+                    if (!pick || priority(i) <= priority(*pick)) pick = i;
                 }
-                sizes[pick] = std::max<CGFloat>(0, sizes[pick] + extra);
+                if (!pick) break;
+                CGFloat wanted = sizes[*pick] + extra;
+                CGFloat given = std::clamp(wanted, std::max<CGFloat>(0, limits[*pick].atLeast),
+                                           std::max(limits[*pick].atLeast, limits[*pick].atMost));
+                extra = wanted - given;
+                sizes[*pick] = given;
+                settled[*pick] = true;
+            }
+            // Nothing can give way without breaking a required size: the last view does, as the
+            // platform breaks one of the conflicting constraints.
+            if (extra != 0 && std::all_of(settled.begin(), settled.end(), [](bool s) { return !s; })) {
+                sizes.back() = std::max<CGFloat>(0, sizes.back() + extra);
             }
             break;
         }

@@ -1,11 +1,14 @@
 #pragma once
 // A stack view lines up its arranged subviews along an axis. Each takes its
-// intrinsic size (else its current size) along the axis; with "fill" the
-// space left over goes to the view that hugs least (the last of equals), or
-// is taken from the one that resists compression least. Hidden views take no
-// space. Arranging happens in layoutSubviews; adding an arranged view that is
+// intrinsic size (else its current size) along the axis, within the required
+// size constraints it holds itself; with "fill" the space left over goes to
+// the view that hugs least (the last of equals), or is taken from the one
+// that resists compression least, passing over views whose required size
+// constraints fix them. Hidden views take no space, and showing or hiding one
+// lays the stack out again. Arranging happens in layoutSubviews; adding an arranged view that is
 // already arranged moves it to the end.
 
+#include <optional>
 #include <vector>
 
 #include "Platform/UIKit/UIView.hpp"
@@ -50,11 +53,18 @@ public:
 
     void layoutSubviews() override;
     CGSize intrinsicContentSize() const override;
+    /// A vertical stack that fills across measures its views at its width (less its margins).
+    CGSize intrinsicContentSizeForWidth(CGFloat width) const override;
     CGSize sizeThatFits(CGSize) const override { return intrinsicContentSize(); }
     void willRemoveSubview(const UIViewPtr& view) override;
 
 private:
-    CGSize naturalSize(const UIView& view) const;
+    friend class UIView;
+    /// Showing or hiding an arranged view changes what the stack holds: it sizes and arranges anew.
+    void arrangedSubviewVisibilityDidChange(const UIView& view);
+    /// The view's size along and across, its height measured at `width` when given.
+    CGSize naturalSize(const UIView& view, std::optional<CGFloat> width = std::nullopt) const;
+    std::optional<CGFloat> arrangedWidth(CGFloat stackWidth) const;
     std::vector<UIViewPtr> visibleArranged() const;
 
     std::vector<UIViewPtr> arranged_;

@@ -15,12 +15,6 @@ constexpr CGFloat roundedRectTextInset = 7;
 constexpr CGFloat clearButtonSide = 19;
 constexpr CGFloat clearButtonMargin = 6;
 
-// A placeholder is read before anything is typed, so it is drawn legibly (3.5:1 on white), light and dark.
-UIColor textFieldPlaceholderColor() {
-    return UIColor::dynamic(UIColor::colorWithRed(0.235, 0.235, 0.263, 0.6),
-                            UIColor::colorWithRed(0.92, 0.92, 0.96, 0.6));
-}
-
 std::string secureEntryBullets(std::string_view text) {
     std::string bullets;
     for (std::size_t i = 0, n = foundation::characterCount(text); i < n; ++i) bullets += "\u2022";
@@ -67,9 +61,9 @@ void UITextField::setPlaceholder(std::optional<std::string> placeholder) {
 std::optional<foundation::NSAttributedString> UITextField::attributedPlaceholder() const {
     if (attributedPlaceholder_) return attributedPlaceholder_;
     if (!placeholder_) return std::nullopt;
-    return foundation::NSAttributedString(*placeholder_,
-                                          {{std::string(NSFontAttributeName), font_},
-                                           {std::string(NSForegroundColorAttributeName), textFieldPlaceholderColor()}});
+    return foundation::NSAttributedString(
+        *placeholder_, {{std::string(NSFontAttributeName), font_},
+                        {std::string(NSForegroundColorAttributeName), UIColor::placeholderTextColor()}});
 }
 
 void UITextField::setAttributedPlaceholder(std::optional<foundation::NSAttributedString> placeholder) {

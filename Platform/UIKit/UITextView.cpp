@@ -153,6 +153,11 @@ CGSize UITextView::intrinsicContentSize() const {
     return {UIViewNoIntrinsicMetric, sizeThatFits({bounds().width(), 0}).height};
 }
 
+CGSize UITextView::intrinsicContentSizeForWidth(CGFloat width) const {
+    if (scrollEnabled_ || width <= 0) return intrinsicContentSize();
+    return {UIViewNoIntrinsicMetric, sizeThatFits({width, 0}).height};
+}
+
 void UITextView::post(std::string_view name) {
     foundation::NotificationCenter::defaultCenter()->post(std::string(name),
                                                           std::static_pointer_cast<UITextView>(sharedView()));

@@ -133,6 +133,7 @@ public:
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
+    CGSize intrinsicContentSizeForWidth(CGFloat width) const override;
     bool isAccessibilityElement() const override { return accessibilityElement_.value_or(true); }
     std::optional<std::string> accessibilityValue() const override;
     unsigned long long accessibilityTraits() const override;

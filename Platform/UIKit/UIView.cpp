@@ -8,6 +8,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -307,6 +308,7 @@ void UIView::insertSubviewChecked(const UIViewPtr& view, std::size_t index) {
     layer_->insertSublayer(keep->layer_, layerIndex);
     auto newWindow = window();
     keep->moveToWindow(oldWindow, newWindow);
+    keep->propagateTintChange();
     keep->didMoveToSuperview();
     didAddSubview(keep);
     setNeedsLayout();
@@ -392,8 +394,12 @@ void UIView::setHidden(bool hidden) {
         window->setWindowHidden(hidden);
         return;
     }
+    const bool changed = hidden_ != hidden;
     hidden_ = hidden;
     layer_->setHidden(hidden);
+    if (auto stack = std::dynamic_pointer_cast<UIStackView>(superview()); stack && changed) {
+        stack->arrangedSubviewVisibilityDidChange(*this);
+    }
 }
 
 void UIView::setAlpha(CGFloat alpha) {
@@ -435,12 +441,24 @@ void UIView::setTintColor(std::optional<UIColor> color) {
     requireMain("setTintColor");
     tintColor_ = std::move(color);
     std::function<void(UIView&)> notify = [&](UIView& v) {
+        v.lastTint_ = v.tintColor();
         v.tintColorDidChange();
         for (const auto& child : v.subviews_) {
             if (!child->tintColor_) notify(*child);
         }
     };
     notify(*this);
+}
+
+void UIView::propagateTintChange() {
+    // A view that has never been told its tint drew with its own or the default one.
+    auto before = lastTint_.value_or(tintColor_.value_or(UIColor::systemBlueColor()));
+    auto now = tintColor();
+    lastTint_ = now;
+    if (!(before == now)) tintColorDidChange();
+    for (const auto& child : std::vector<UIViewPtr>(subviews_)) {
+        if (!child->tintColor_) child->propagateTintChange();
+    }
 }
 
 bool UIView::clipsToBounds() const { return layer_->masksToBounds(); }
@@ -485,10 +503,17 @@ void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle style) {
 void UIView::propagateTraitChange() {
     auto now = traitCollection();
     if (!lastTraits_ || !(*lastTraits_ == now)) {
-        auto previous = lastTraits_;
+        // A view that joins a window for the first time was set up with the traits of a view outside any
+        // window: when the window's differ (a dark window), it hears of the change like any other.
+        const bool firstJoin = !lastTraits_;
+        std::optional<UITraitCollection> previous = lastTraits_;
+        if (firstJoin) {
+            previous = UITraitCollection::system();
+            if (overrideStyle_ != UIUserInterfaceStyle::unspecified) previous->userInterfaceStyle = overrideStyle_;
+        }
         lastTraits_ = now;
         refreshLayerColors();
-        if (previous) {
+        if (!(*previous == now)) {
             traitCollectionDidChange(previous);
             // A controller hears of its root view's change, before the views below it.
             if (auto controller = viewController_.lock()) controller->traitCollectionDidChange(previous);

@@ -243,10 +243,18 @@ public:
     virtual CGSize sizeThatFits(CGSize size) const;
     void sizeToFit();
     virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+    /// The intrinsic size once the layout gives the view `width`: content that wraps (labels of
+    /// several lines, fixed text views) is as high as its lines at that width, where the
+    /// intrinsic size measures at the current bounds. The resolver and stack views ask this
+    /// for the height of a view whose width they have just resolved.
+    virtual CGSize intrinsicContentSizeForWidth(CGFloat /*width*/) const { return intrinsicContentSize(); }
     void invalidateIntrinsicContentSize();
     /// The size the view's constraints give it: an axis with required priority
     /// takes the target's value; the other grows to fit the subviews pinned to
     /// that edge (their intrinsic or constrained sizes), else the intrinsic size.
+    /// Centring a subview asks nothing of the size: content held only by
+    /// centres fits in nothing, as the platform's engine finds (a table row
+    /// then takes the standard height).
     /// Without constraints, content measured at a required width answers
     /// `sizeThatFits` at that width. Subclasses may answer for themselves.
     CGSize systemLayoutSizeFittingSize(CGSize targetSize) const;
@@ -336,6 +344,9 @@ protected:
     /// Called when traits may have changed (moves, overrides): refreshes the
     /// layer's colours and tells each view of the subtree whose traits changed.
     void propagateTraitChange();
+    /// Called when the view joins a superview: tells each view of the subtree whose tint colour
+    /// (its own or inherited) differs from the one it last had, as a tint change does.
+    void propagateTintChange();
     /// Redraws when the bounds change size and the content mode asks for it.
     virtual void boundsDidChangeSize() {}
     virtual void contentModeDidChange() {}
@@ -410,6 +421,7 @@ private:
     UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
     std::vector<NSLayoutConstraintPtr> constraints_;
     std::optional<UITraitCollection> lastTraits_;
+    std::optional<UIColor> lastTint_;
     mutable std::shared_ptr<UILayoutGuide> safeAreaGuide_;
     mutable std::shared_ptr<UILayoutGuide> marginsGuide_;
     UIEdgeInsets layoutMargins_{8, 8, 8, 8};

@@ -114,7 +114,24 @@ CGFloat sourceValue(const Equation& e, const ResolverState& s) {
             CGRect b = owner ? owner->bounds() : CGRect{};
             UIEdgeInsets in{frame.minY() - b.minY(), frame.minX() - b.minX(), b.maxY() - frame.maxY(),
                             b.maxX() - frame.maxX()};
-            return rectEdgeValue(UIEdgeInsetsInsetRect(s.parentBounds, in), e.sourceEdge, e.sourceAxis);
+            // Edge by edge, not as an inset rectangle: a fitting pass resolves for an empty height, and
+            // the guide's edges must keep their insets from it rather than swap places.
+            const bool h = e.sourceAxis == horizontal;
+            const CGFloat low = (h ? s.parentBounds.minX() + in.left : s.parentBounds.minY() + in.top);
+            const CGFloat high = (h ? s.parentBounds.maxX() - in.right : s.parentBounds.maxY() - in.bottom);
+            switch (e.sourceEdge) {
+                case Edge::min:
+                    return low;
+                case Edge::max:
+                    return high;
+                case Edge::center:
+                    return (low + high) / 2;
+                case Edge::size:
+                    return std::max<CGFloat>(0, high - low);
+                case Edge::other:
+                    break;
+            }
+            return 0;
         }
         case SourceKind::view:
         case SourceKind::self: {
@@ -309,7 +326,9 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 pairSize = 2 * (mx->first - ct->first);
                 pairPriority = std::min(mx->second, ct->second);
             }
-            auto intrinsic = child->intrinsicContentSize();
+            // Height for width: the vertical pass measures at the width the horizontal one resolved.
+            auto intrinsic = axis == horizontal ? child->intrinsicContentSize()
+                                                : child->intrinsicContentSizeForWidth(state.frames[child].size.width);
             CGFloat intrinsicValue = axis == horizontal ? intrinsic.width : intrinsic.height;
             if (sz && (!pairSize || sz->second >= pairPriority)) {
                 size = sz->first;
@@ -398,7 +417,10 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
             CGFloat extent = 0;
             bool any = false;
             for (const auto& e : deferred) {
-                if (e.axis != axis || e.relation != NSLayoutRelation::equal || e.priority < UILayoutPriorityRequired) {
+                // A centred view leaves its parent free to be smaller than it (it would overflow both ways
+                // alike): only edges give the parent an extent, so content held by centres alone collapses.
+                if (e.axis != axis || e.relation != NSLayoutRelation::equal || e.priority < UILayoutPriorityRequired ||
+                    e.sourceEdge == Edge::center) {
                     continue;
                 }
                 CGFloat targetValue = rectEdgeValue(state.frames[e.target], e.edge, axis);
@@ -406,9 +428,7 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 CGFloat implied = e.inverted ? e.multiplier * targetValue + e.constant
                                              : (e.multiplier == 0 ? 0 : (targetValue - e.constant) / e.multiplier);
                 CGFloat minEdge = axis == horizontal ? parentBounds.minX() : parentBounds.minY();
-                CGFloat value = e.sourceEdge == Edge::max      ? implied - minEdge
-                                : e.sourceEdge == Edge::center ? 2 * (implied - minEdge)
-                                                               : implied;
+                CGFloat value = e.sourceEdge == Edge::max ? implied - minEdge : implied;
                 if (e.kind == SourceKind::guide) {
                     auto frame = e.guide->layoutFrame();
                     auto b = e.guide->owningView()->bounds();

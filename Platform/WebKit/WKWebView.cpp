@@ -606,16 +606,39 @@ bool WKWebView::postScriptMessage(std::string_view name, foundation::Value body)
     return true;
 }
 
+const std::shared_ptr<uikit::UIScrollView>& WKWebView::scrollView() {
+    if (!scrollView_) {
+        scrollView_ = uikit::UIScrollView::create(bounds());
+        scrollView_->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
+                                         uikit::UIViewAutoresizingFlexibleHeight);
+        scrollView_->setAlwaysBounceVertical(true);
+        insertSubviewAtIndex(scrollView_, 0);
+    }
+    return scrollView_;
+}
+
+uikit::CGRect WKWebView::pageRectInView(uikit::CGRect rect) const {
+    if (!scrollView_) return rect;
+    const auto offset = scrollView_->contentOffset();
+    const auto origin = scrollView_->frame().origin;
+    rect.origin.x += origin.x - offset.x;
+    rect.origin.y += origin.y - offset.y;
+    return rect;
+}
+
 void WKWebView::layoutSubviews() {
     uikit::UIView::layoutSubviews();
+    auto& scroll = *scrollView();
+    if (!(scroll.frame() == bounds())) scroll.setFrame(bounds());
     auto& page = *page_;
-    const auto width = bounds().width();
+    const auto width = scroll.bounds().width();
     if (!page.stale && page.laidOutWidth == width) return;
     page.stale = false;
     page.laidOutWidth = width;
     for (const auto& label : page.labels) label->removeFromSuperview();
     page.labels.clear();
     page.fragments = layoutPageBlocks(page.blocks, width);
+    uikit::CGFloat bottom = 0;
     for (const auto& fragment : page.fragments) {
         auto label = uikit::UILabel::create(fragment.frame);
         label->setText(fragment.text);
@@ -626,9 +649,11 @@ void WKWebView::layoutSubviews() {
         // The page takes the touches; its words are drawn, not views of their own.
         label->setUserInteractionEnabled(false);
         label->setIsAccessibilityElement(false);
-        addSubview(label);
+        scroll.addSubview(label);
         page.labels.push_back(std::move(label));
+        bottom = std::max(bottom, fragment.frame.maxY());
     }
+    scroll.setContentSize({width, page.fragments.empty() ? 0 : bottom + kPageMargin});
 }
 
 std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() const {
@@ -641,7 +666,9 @@ std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() co
         openBlock.reset();
         openLink.reset();
     };
-    for (const auto& fragment : page.fragments) {
+    for (const auto& pageFragment : page.fragments) {
+        auto fragment = pageFragment;
+        fragment.frame = pageRectInView(fragment.frame);
         if (!fragment.frame.intersects(shown)) {
             flush();
             continue;
@@ -673,7 +700,7 @@ std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() co
 
 std::optional<std::size_t> WKWebView::linkAtPoint(uikit::CGPoint point) const {
     for (const auto& fragment : page_->fragments) {
-        if (fragment.link && fragment.frame.contains(point)) return fragment.link;
+        if (fragment.link && pageRectInView(fragment.frame).contains(point)) return fragment.link;
     }
     return std::nullopt;
 }

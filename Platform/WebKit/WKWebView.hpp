@@ -17,7 +17,10 @@
 //
 // The committed page shows as a reader would see its text: headings,
 // paragraphs and list items in the system font, black on white, links in the
-// accent colour; nothing is styled by the page. Readers see its texts and
+// web's link blue; nothing is styled by the page. The page lies in the web
+// view's scroll view, which fills the view and adjusts its content inset to
+// the safe area (automatic), so a page under a navigation bar starts below
+// the bar and scrolls under it. Readers see its texts and
 // links as elements (links with the link trait) in reading order, and a tap on
 // a link follows it as a click would. Main thread only; delegates are called
 // there.
@@ -35,6 +38,7 @@
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/URLResponse.hpp"
 #include "Platform/UIKit/UIAccessibilityContainer.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/WebKit/WKWebViewConfiguration.hpp"
 
@@ -181,6 +185,8 @@ public:
     bool postScriptMessage(std::string_view name, foundation::Value body = foundation::Value());
 
     // The page as it shows.
+    /// The scroll view that holds the page, made on first use.
+    const std::shared_ptr<uikit::UIScrollView>& scrollView();
     void layoutSubviews() override;
     bool isAccessibilityElement() const override { return false; }
     /// The page's texts and links that lie in the view, in reading order.
@@ -203,6 +209,8 @@ private:
     void followLink(const WKPageLink& link);
     /// The link drawn at `point` (view coordinates), if any.
     std::optional<std::size_t> linkAtPoint(uikit::CGPoint point) const;
+    /// A rectangle of the page in the web view's coordinates, as the scroll view shows it.
+    uikit::CGRect pageRectInView(uikit::CGRect rect) const;
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
@@ -218,6 +226,7 @@ private:
     std::vector<foundation::URL> history_;
     std::size_t historyIndex_ = 0;
     std::unique_ptr<PageText> page_;
+    std::shared_ptr<uikit::UIScrollView> scrollView_;
 };
 
 }  // namespace webkit

@@ -170,6 +170,76 @@ TEST_F(UIHostingControllerTest, TheHostedScreenDrawsOnTheSystemBackgroundUnlessI
     EXPECT_EQ(pixelAt(20, 2 * 820), (std::array<int, 3>{255, 0, 0}));
 }
 
+std::shared_ptr<ViewNode> firstNodeOfKind(const std::shared_ptr<ViewNode>& node, ViewKind kind) {
+    if (node->kind() == kind) return node;
+    for (const auto& child : node->children())
+        if (auto found = firstNodeOfKind(child, kind)) return found;
+    return nullptr;
+}
+
+TEST_F(UIHostingControllerTest, DefaultForegroundsFollowTheAppearance) {
+    // Texts, toggle labels and field text in the label colour, buttons in the accent colour (a plain one
+    // in the label colour), placeholders in a grey that reads on both backgrounds; a chosen colour stays.
+    auto window = uikit::UIWindow::create();
+    window->makeKeyAndVisible();
+    auto controller = UIHostingController::create(
+        VStack({TextVerbatim("Wohnungen"), Toggle(TextVerbatim("Benachrichtigen"), Binding<bool>::constant(true)),
+                Button(TextVerbatim("Fertig"), [] {}), Button(TextVerbatim("Zeile"), [] {}).buttonStylePlain(),
+                TextVerbatim("Fehler").foregroundColor(uikit::UIColor::redColor()),
+                TextField("Ort", Binding<std::string>::constant(""))}));
+    controller->view()->setFrame({0, 0, 390, 844});
+    window->addSubview(controller->view());
+    ASSERT_TRUE(uikit::settle());
+    const auto& graph = controller->graph();
+    auto field = firstNodeOfKind(graph->root(), ViewKind::textField);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->foregroundColor(), uikit::UIColor::labelColor());
+    EXPECT_EQ(graph->findText("Wohnungen")->foregroundColor(), uikit::UIColor::labelColor());
+    EXPECT_EQ(graph->findText("Benachrichtigen")->foregroundColor(), uikit::UIColor::labelColor());
+    EXPECT_EQ(graph->findText("Fertig")->foregroundColor(), uikit::UIColor::systemBlueColor());
+    EXPECT_EQ(graph->findText("Zeile")->foregroundColor(), uikit::UIColor::labelColor());
+    EXPECT_EQ(graph->findText("Fehler")->foregroundColor(), uikit::UIColor::redColor());
+
+    // What is drawn: the pixel of each text's box furthest from the background.
+    coregraphics::CGImagePtr image;
+    auto ink = [&](const CGRect& frame) {
+        auto background = image->pixel(2 * 2, 2 * 840);
+        std::array<int, 3> furthest{background[0], background[1], background[2]};
+        int distance = -1;
+        for (auto y = static_cast<std::size_t>(2 * frame.minY()); y < static_cast<std::size_t>(2 * frame.maxY()); ++y)
+            for (auto x = static_cast<std::size_t>(2 * frame.minX()); x < static_cast<std::size_t>(2 * frame.maxX());
+                 ++x) {
+                auto p = image->pixel(x, y);
+                int d =
+                    std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]);
+                if (d > distance) {
+                    distance = d;
+                    furthest = {p[0], p[1], p[2]};
+                }
+            }
+        return furthest;
+    };
+    auto grey = [](const std::array<int, 3>& p, int low, int high) {
+        return p[0] >= low && p[0] <= high && std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 16;
+    };
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(uikit::settle());
+        image = uikit::renderWindowImage(window, 2);
+        const bool dark = style == uikit::UIUserInterfaceStyle::dark;
+        auto text = ink(graph->findText("Wohnungen")->frame());
+        auto label = ink(graph->findText("Benachrichtigen")->frame());
+        auto plain = ink(graph->findText("Zeile")->frame());
+        for (const auto& p : {text, label, plain}) EXPECT_TRUE(dark ? grey(p, 235, 255) : grey(p, 0, 20)) << p[0];
+        auto accent = ink(graph->findText("Fertig")->frame());
+        EXPECT_GT(accent[2], 200);
+        EXPECT_LT(accent[0], 40);
+        auto placeholder = ink(field->frame());
+        EXPECT_TRUE(grey(placeholder, 120, 160)) << placeholder[0] << "," << placeholder[1] << "," << placeholder[2];
+    }
+}
+
 TEST_F(UIHostingControllerTest, EnvironmentValuesReachTheViewsThatReadThem) {
     auto dismissed = std::make_shared<int>(0);
     auto opened = std::make_shared<std::vector<std::string>>();

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIViewPropertyAnimator.hpp"
@@ -191,9 +192,9 @@ TEST_F(Alerts, TwoAlertActionsSitSideBySideAndMoreStack) {
         int actions;
         bool sideBySide;
     };
-    for (const Case& c : {Case{UIAlertControllerStyle::alert, 2, true}, Case{UIAlertControllerStyle::alert, 3, false},
-                          Case{UIAlertControllerStyle::alert, 1, false},
-                          Case{UIAlertControllerStyle::actionSheet, 2, false}}) {
+    for (const Case& c :
+         {Case{UIAlertControllerStyle::alert, 2, true}, Case{UIAlertControllerStyle::alert, 3, false},
+          Case{UIAlertControllerStyle::alert, 1, false}, Case{UIAlertControllerStyle::actionSheet, 2, false}}) {
         SCOPED_TRACE(c.actions);
         auto alert = UIAlertController::alertControllerWithTitle("Leave?", std::nullopt, c.style);
         // The cancel action comes first so that the order of the buttons, not of the calls, is checked.
@@ -201,7 +202,8 @@ TEST_F(Alerts, TwoAlertActionsSitSideBySideAndMoreStack) {
         alert->addAction(cancel);
         std::vector<std::shared_ptr<UIAlertAction>> others;
         for (int i = 1; i < c.actions; ++i) {
-            others.push_back(UIAlertAction::actionWithTitle("Action " + std::to_string(i), UIAlertActionStyle::defaultStyle, nullptr));
+            others.push_back(UIAlertAction::actionWithTitle("Action " + std::to_string(i),
+                                                            UIAlertActionStyle::defaultStyle, nullptr));
             alert->addAction(others.back());
         }
         alert->loadViewIfNeeded();
@@ -225,6 +227,47 @@ TEST_F(Alerts, TwoAlertActionsSitSideBySideAndMoreStack) {
             }
             EXPECT_GT(cancelFrame.minY(), y) << "stacked, the cancel action goes last";
         }
+    }
+}
+
+TEST_F(Alerts, WrappedTitleAndMessageTakeTheirLinesAboveTheButtonsOnAPanelLightAndDark) {
+    auto alert = UIAlertController::alertControllerWithTitle(
+        "Your saved search could not be updated on this device",
+        "The listing service did not answer. Try again later, or check the connection of this device.",
+        UIAlertControllerStyle::alert);
+    auto ok = UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::cancel, nullptr);
+    alert->addAction(ok);
+    root->present(alert, true);
+    ASSERT_TRUE(settle());
+    auto card = alert->buttonForAction(*ok)->superview();
+    std::vector<std::shared_ptr<UILabel>> texts;
+    for (const auto& view : card->subviews())
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view)) texts.push_back(label);
+    ASSERT_EQ(texts.size(), 2u);
+    auto title = texts[0], message = texts[1];
+    const CGFloat textWidth = title->frame().width();
+    for (const auto& label : texts) {
+        EXPECT_EQ(label->frame().height(), label->sizeThatFits({textWidth, 0}).height);
+        EXPECT_GT(label->frame().height(), 1.5 * label->font()->lineHeight()) << "it wraps";
+    }
+    EXPECT_LE(title->frame().maxY(), message->frame().minY());
+    EXPECT_LT(message->frame().maxY(), alert->buttonForAction(*ok)->frame().minY());
+    EXPECT_EQ(alert->buttonForAction(*ok)->frame().maxY(), card->bounds().height());
+
+    // The panel stands out from the dimmed screen around it, light and dark.
+    for (auto style : {UIUserInterfaceStyle::light, UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(settle());
+        auto image = renderWindowImage(window, 1);
+        auto cardFrame = card->convertRectToView(card->bounds(), window);
+        auto inside = image->pixel(static_cast<std::size_t>(cardFrame.minX() + 8),
+                                   static_cast<std::size_t>(cardFrame.maxY() - 2));
+        auto outside = image->pixel(static_cast<std::size_t>(cardFrame.minX() + 8),
+                                    static_cast<std::size_t>(cardFrame.maxY() + 20));
+        EXPECT_GT(std::abs(int(inside[0]) - int(outside[0])), 30) << int(inside[0]) << " on " << int(outside[0]);
+        EXPECT_EQ(title->textColor().resolvedColor(window->traitCollection()),
+                  UIColor::labelColor().resolvedColor(window->traitCollection()));
     }
 }
 

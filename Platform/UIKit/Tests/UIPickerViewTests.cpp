@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
@@ -200,6 +201,35 @@ foundation::Date gmtDate(long year, long month, long day, long hour = 12) {
     parts.day = day;
     parts.hour = hour;
     return calendar.date(parts).value();
+}
+
+TEST_F(UIPickerViewTest, ABandBehindTheWheelsMarksTheSelectedRowsLightAndDark) {
+    picker->selectRow(5, 0, false);
+    ASSERT_TRUE(settle());
+    // The selected row of each wheel lies in the band, which lies behind the wheels and is seen on the
+    // window's background in both appearances.
+    auto band = picker->subviews().front();
+    EXPECT_FALSE(std::dynamic_pointer_cast<UIScrollView>(band));
+    const auto bandFrame = band->frame();
+    EXPECT_EQ(bandFrame.height(), 40);  // the tallest wheel's rows
+    EXPECT_EQ(bandFrame.midY(), picker->bounds().midY());
+    auto row = picker->viewForRow(5, 0);
+    ASSERT_TRUE(row);
+    auto rowFrame = row->convertRectToView(row->bounds(), picker);
+    EXPECT_GE(rowFrame.minY(), bandFrame.minY());
+    EXPECT_LE(rowFrame.maxY(), bandFrame.maxY());
+    window->setBackgroundColor(UIColor::systemBackgroundColor());
+    for (auto style : {UIUserInterfaceStyle::light, UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(settle());
+        auto image = renderWindowImage(window, 1);
+        auto frame = band->convertRectToView(band->bounds(), window);
+        auto inBand = image->pixel(static_cast<std::size_t>(frame.minX() + 4), static_cast<std::size_t>(frame.midY()));
+        auto outside =
+            image->pixel(static_cast<std::size_t>(frame.minX() + 4), static_cast<std::size_t>(frame.minY() - 30));
+        EXPECT_GT(std::abs(int(inBand[0]) - int(outside[0])), 10) << int(inBand[0]) << " on " << int(outside[0]);
+    }
 }
 
 TEST_F(UIPickers, DatePickerWheelsFollowTheLocaleAndAUserTurnStaysWithinTheLimits) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit::test {
@@ -129,6 +131,40 @@ TEST_F(CellTest, TheFittingHeightGrowsWithTheStandardLabelsAndNeverFallsBelow44)
     subtitle->textLabel()->setNumberOfLines(0);
     subtitle->textLabel()->setText("A long title that wraps over several lines in a narrow cell of a table");
     EXPECT_GT(subtitle->fittingHeightForWidth(120), subtitle->fittingHeightForWidth(390));
+}
+
+TEST_F(CellTest, ARowOfContentCentredAtItsMarginsTakesTheStandardHeight) {
+    // A switch row: a title and a switch centred vertically in the content view. Centres leave the
+    // content view's height open (it collapses to nothing), so the row takes the standard 44.
+    auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "Switch");
+    cell->setFrame({0, 0, 390, 44});
+    const auto& content = cell->contentView();
+    auto title = UILabel::create();
+    title->setText("Notifications");
+    auto toggle = std::make_shared<UISwitch>();
+    for (const UIViewPtr& view : {UIViewPtr(title), UIViewPtr(toggle)}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        content->addSubview(view);
+    }
+    const auto& margins = content->layoutMarginsGuide();
+    auto titleCentre = title->centerYAnchor().constraintEqualTo(content->centerYAnchor());
+    auto toggleCentre = toggle->centerYAnchor().constraintEqualTo(content->centerYAnchor());
+    NSLayoutConstraint::activateConstraints({title->leadingAnchor().constraintEqualTo(margins->leadingAnchor()),
+                                             toggle->trailingAnchor().constraintEqualTo(margins->trailingAnchor()),
+                                             titleCentre, toggleCentre});
+    EXPECT_EQ(content->systemLayoutSizeFittingSize({390, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel)
+                  .height,
+              0);
+    EXPECT_EQ(cell->fittingHeightForWidth(390), 44);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(toggle->frame().midY(), content->bounds().midY());
+
+    // Held between the margins instead, the switch decides the height.
+    NSLayoutConstraint::deactivateConstraints({toggleCentre});
+    NSLayoutConstraint::activateConstraints({toggle->topAnchor().constraintEqualTo(margins->topAnchor()),
+                                             toggle->bottomAnchor().constraintEqualTo(margins->bottomAnchor())});
+    const auto inset = content->layoutMargins();
+    EXPECT_EQ(cell->fittingHeightForWidth(390), std::ceil(31 + inset.top + inset.bottom));
 }
 
 struct AccessorySource : UITableViewDataSource, UITableViewDelegate {

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIPageControl.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UISlider.hpp"
 #include "Platform/UIKit/UIStepper.hpp"
@@ -85,6 +86,43 @@ TEST_F(UIValueControls, SegmentsInsertRemoveAndSelectByTap) {
     EXPECT_EQ(segmented->selectedSegmentIndex(), UISegmentedControlNoSegment);
     segmented->setSelectedSegmentIndex(0);
     EXPECT_EQ(segmented->selectedSegmentIndex(), UISegmentedControlNoSegment);
+}
+
+TEST_F(UIValueControls, SegmentsDrawATrackAThumbAndReadableTitlesLightAndDark) {
+    auto segmented = UISegmentedControl::create({"Rent", "Buy", "Both"});
+    segmented->setFrame({20, 100, 300, 32});
+    segmented->setSelectedSegmentIndex(0);
+    window->addSubview(segmented);
+    for (auto style : {UIUserInterfaceStyle::light, UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(settle());
+        // Every title shows and reads, the selected one on the thumb, the others on the track.
+        auto findings = auditScreen(window);
+        EXPECT_TRUE(findings.empty()) << describeScreenAuditFindings(findings);
+        auto image = renderWindowImage(window, 1);
+        auto frames = segmented->segmentFrames();
+        auto at = [&](CGPoint point) {
+            auto p = segmented->convertPointToView(point, window);
+            auto pixel = image->pixel(static_cast<std::size_t>(p.x), static_cast<std::size_t>(p.y));
+            return int(pixel[0]);
+        };
+        const int outside = at({-10, 16});
+        const int track = at({frames[2].minX() + 4, 16});
+        const int thumb = at({frames[0].minX() + 6, 16});
+        EXPECT_GT(std::abs(track - outside), 10) << "a track on the background";
+        EXPECT_GT(std::abs(thumb - track), 10) << "a thumb on the track";
+        // The titles' ink: the pixel of each segment furthest from its ground.
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const int ground = i == 0 ? thumb : track;
+            int furthest = 0;
+            for (int y = 8; y < 24; ++y)
+                for (CGFloat x = frames[i].minX() + 10; x < frames[i].maxX() - 10; ++x)
+                    furthest = std::max(furthest, std::abs(at({x, static_cast<CGFloat>(y)}) - ground));
+            EXPECT_GT(furthest, 150) << "segment " << i;
+        }
+    }
+    EXPECT_EQ(segmented->accessibilityElements().size(), 3u);
 }
 
 TEST_F(UIValueControls, SegmentWidthsEqualFixedOrByContent) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -265,6 +266,41 @@ TEST_F(UIViewDrawing, SymbolImagesAreSharedTintedAndUnknownNamesNull) {
     }
     EXPECT_TRUE(red);
     EXPECT_EQ(view->intrinsicContentSize(), heart->size());
+}
+
+TEST_F(UIViewDrawing, ATemplateImageIsTintedAnewWhenItsViewJoinsADarkWindowOrATintedSuperview) {
+    // The colour of the opaque pixels of the layer's contents (they are all one colour for a template).
+    auto inkOf = [](const UIImageView& view) -> std::optional<std::array<int, 3>> {
+        auto contents = view.layer()->contents();
+        if (!contents) return std::nullopt;
+        const auto& rgba = contents->rgba();
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+            if (rgba[i + 3] == 255) return std::array<int, 3>{rgba[i], rgba[i + 1], rgba[i + 2]};
+        return std::nullopt;
+    };
+    window->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
+    ASSERT_TRUE(settle());
+    auto symbol = UIImage::systemName("heart.fill");
+    ASSERT_TRUE(symbol);
+
+    // Made outside any window, where the dynamic tint resolves light (black).
+    auto view = UIImageView::create(symbol);
+    view->setTintColor(UIColor::dynamic(UIColor::blackColor(), UIColor::whiteColor()));
+    EXPECT_EQ(inkOf(*view), (std::array<int, 3>{0, 0, 0}));
+    window->addSubview(view);
+    EXPECT_EQ(inkOf(*view), (std::array<int, 3>{255, 255, 255}));
+
+    // No tint of its own: it takes the tint of the superview it joins, and of the next one.
+    auto plain = UIImageView::create(symbol);
+    auto red = UIView::create({0, 0, 100, 100});
+    red->setTintColor(UIColor::redColor());
+    red->addSubview(plain);
+    EXPECT_EQ(inkOf(*plain), (std::array<int, 3>{255, 0, 0}));
+    auto green = UIView::create({0, 0, 100, 100});
+    green->setTintColor(UIColor::greenColor());
+    window->addSubview(green);
+    green->addSubview(plain);
+    EXPECT_EQ(inkOf(*plain), (std::array<int, 3>{0, 255, 0}));
 }
 
 TEST_F(UIViewDrawing, IndicatorEffectViewAndFeedback) {

@@ -215,6 +215,115 @@ TEST_F(UIViewLayout, StackViewArrangesAndReAddingMovesToTheEnd) {
     EXPECT_EQ(a->frame().origin.x, 55);
 }
 
+TEST_F(UIViewLayout, StackViewArrangesAgainWhenAnArrangedViewIsShownOrHidden) {
+    auto a = UIView::create({0, 0, 30, 10}), b = UIView::create({0, 0, 50, 10}), c = UIView::create({0, 0, 20, 10});
+    for (const auto& v : {a, b})
+        v->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::vertical);
+    auto stack = UIStackView::create({a, b, c});
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(stack);
+    NSLayoutConstraint::activateConstraints({stack->topAnchor().constraintEqualTo(window->topAnchor(), 100),
+                                             stack->leadingAnchor().constraintEqualTo(window->leadingAnchor()),
+                                             stack->widthAnchor().constraintEqualToConstant(200)});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stack->frame(), (CGRect{0, 100, 200, 30}));
+    EXPECT_EQ(c->frame(), (CGRect{0, 20, 200, 10}));
+
+    // Nothing but the flag changes: the stack shrinks and the views below move up.
+    b->setHidden(true);
+    EXPECT_TRUE(stack->needsLayout());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stack->frame().size.height, 20);
+    EXPECT_EQ(c->frame(), (CGRect{0, 10, 200, 10}));
+    b->setHidden(false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stack->frame().size.height, 30);
+    EXPECT_EQ(c->frame(), (CGRect{0, 20, 200, 10}));
+}
+
+TEST_F(UIViewLayout, StackViewFillKeepsARequiredSizeAndGivesTheSlackToTheOthers) {
+    // The icon hugs least, but its width is required: the title takes the slack.
+    auto icon = UIView::create(), badge = UIView::create();
+    auto title = UILabel::create();
+    title->setText("Wohnung");
+    icon->setContentHuggingPriority(UILayoutPriorityDefaultLow - 1, UILayoutConstraintAxis::horizontal);
+    badge->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::horizontal);
+    NSLayoutConstraint::activateConstraints({icon->widthAnchor().constraintEqualToConstant(24),
+                                             badge->widthAnchor().constraintGreaterThanOrEqualToConstant(10),
+                                             badge->widthAnchor().constraintLessThanOrEqualToConstant(40)});
+    auto stack = UIStackView::create({icon, title, badge});
+    stack->setFrame({0, 0, 300, 30});
+    stack->layoutIfNeeded();
+    EXPECT_EQ(icon->frame().size.width, 24);
+    EXPECT_EQ(badge->frame().size.width, 10);
+    EXPECT_EQ(title->frame(), (CGRect{24, 0, 266, 30}));
+
+    // Too narrow: the title gives way, the fixed views keep their sizes.
+    stack->setFrame({0, 0, 60, 30});
+    stack->layoutIfNeeded();
+    EXPECT_EQ(icon->frame().size.width, 24);
+    EXPECT_EQ(title->frame().size.width, 26);
+    EXPECT_EQ(badge->frame(), (CGRect{50, 0, 10, 30}));
+
+    // A bounded view takes what its bound allows, and the rest passes on.
+    title->setContentHuggingPriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::horizontal);
+    badge->setContentHuggingPriority(UILayoutPriorityDefaultLow, UILayoutConstraintAxis::horizontal);
+    stack->setFrame({0, 0, 300, 30});
+    stack->layoutIfNeeded();
+    EXPECT_EQ(badge->frame().size.width, 40);
+    EXPECT_EQ(title->frame().size.width, 236);
+}
+
+TEST_F(UIViewLayout, ALabelIsAsHighAsItsLinesAtTheWidthTheLayoutGivesIt) {
+    // Each label starts with a narrower frame than the layout gives it (a builder's frame): its
+    // height is measured at the resolved width, so text that fits there takes one line.
+    constexpr std::string_view shortText = "Hohenbrunn, Flat, CHF 1000 - 2000";
+    constexpr std::string_view longText =
+        "Hohenbrunn, Flat, CHF 1000 - 2000, 3.5 rooms, with a balcony, a lift and a view of the lake";
+    struct Case {
+        const char* name;
+        long lines;
+        std::string_view text;
+        int expectedLines;
+    };
+    for (const auto& c :
+         {Case{"two lines allowed, short text", 2, shortText, 1}, Case{"two lines allowed, long text", 2, longText, 2},
+          Case{"any number of lines, short text", 0, shortText, 1}, Case{"one line, long text", 1, longText, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto container = UIView::create({0, 0, 390, 300});
+        window->addSubview(container);
+        auto label = UILabel::create();
+        label->setFrame({16, 38, 200, 40});
+        label->setNumberOfLines(c.lines);
+        label->setText(std::string(c.text));
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        container->addSubview(label);
+        NSLayoutConstraint::activateConstraints(
+            {label->topAnchor().constraintEqualTo(container->topAnchor(), 10),
+             label->leadingAnchor().constraintEqualTo(container->leadingAnchor(), 16),
+             label->trailingAnchor().constraintEqualTo(container->trailingAnchor(), -16)});
+        container->layoutIfNeeded();
+        const CGFloat lineHeight = label->sizeThatFits({0, 0}).height;
+        EXPECT_EQ(label->frame().size.width, 358);
+        EXPECT_EQ(label->frame().size.height, c.expectedLines == 1 ? lineHeight : label->sizeThatFits({358, 0}).height);
+        EXPECT_GT(label->frame().size.height, (c.expectedLines - 0.5) * lineHeight);
+        EXPECT_LT(label->frame().size.height, (c.expectedLines + 0.5) * lineHeight);
+
+        // The same label in a vertical stack that fills across, over a view that takes the slack.
+        label->removeFromSuperview();
+        label->setFrame({0, 0, 200, 40});
+        auto filler = UIView::create({0, 0, 10, 30});
+        auto stack = UIStackView::create({label, filler});
+        stack->setAxis(UILayoutConstraintAxis::vertical);
+        stack->setFrame({0, 0, 358, 200});
+        EXPECT_EQ(stack->intrinsicContentSizeForWidth(358).height, label->sizeThatFits({358, 0}).height + 30);
+        stack->layoutIfNeeded();
+        EXPECT_EQ(label->frame().size, (CGSize{358, label->sizeThatFits({358, 0}).height}));
+        container->removeFromSuperview();
+    }
+}
+
 TEST_F(UIViewLayout, SafeAreaAndKeyWindow) {
     EXPECT_EQ(UIWindow::keyWindow(), window);
     EXPECT_EQ(window->statusBarFrame(), (CGRect{0, 0, 390, 47}));

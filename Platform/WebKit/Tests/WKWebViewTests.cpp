@@ -13,6 +13,8 @@
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/WebKit/WKWebView.hpp"
@@ -329,6 +331,50 @@ TEST_F(WebViewTest, ThePagesTextDecodesReferencesLeavesOutWhatPagesDoNotShowAndW
     const auto& paragraph = elements.back().frame;
     EXPECT_LE(paragraph.maxX(), 200 - 16 + 0.5);
     EXPECT_GT(paragraph.height(), 2.5 * elements[1].frame.height());
+}
+
+TEST_F(WebViewTest, APageUnderANavigationBarStartsBelowTheBarAndScrollsUnderIt) {
+    // The web view fills its controller's view, under the bar; its scroll view insets the page by the safe area.
+    auto controller = std::make_shared<uikit::UIViewController>();
+    controller->view()->setFrame({0, 0, 390, 844});
+    webView_->setFrame(controller->view()->bounds());
+    webView_->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    controller->view()->addSubview(webView_);
+    auto window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
+    window->setRootViewController(uikit::UINavigationController::create(controller));
+    window->makeKeyAndVisible();
+    std::string html = "<html><body><h1>Datenschutz</h1><p><a id=\"first\" href=\"/web/en/privacy\">First</a></p>";
+    for (int i = 0; i < 40; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+    webView_->loadHTMLString(html + "</body></html>", quelmo::test::url(address("/")));
+    ASSERT_TRUE(waitForFinish());
+    ASSERT_TRUE(uikit::settle());
+
+    auto bar = controller->navigationController()->navigationBar();
+    const auto barBottom = bar->convertRectToView(bar->bounds(), window).maxY();
+    ASSERT_GT(barBottom, 47);
+    const auto& scroll = webView_->scrollView();
+    EXPECT_EQ(scroll->contentInsetAdjustmentBehavior(), uikit::UIScrollViewContentInsetAdjustmentBehavior::automatic);
+    EXPECT_EQ(scroll->adjustedContentInset().top, barBottom);
+    EXPECT_EQ(scroll->contentOffset().y, -barBottom);
+    EXPECT_GT(scroll->contentSize().height, 844);
+    auto elements = webView_->accessibilityElements();
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements[0].label, "Datenschutz");
+    EXPECT_GE(webView_->convertRectToView(elements[0].frame, window).minY(), barBottom);
+
+    // Scrolled by 30 points, the heading passes under the bar and the link follows it up, still tappable.
+    auto link = uikit::UIScreenDriver(window).elementWithLabel("First");
+    ASSERT_TRUE(link);
+    scroll->setContentOffset({0, -barBottom + 30});
+    auto moved = uikit::UIScreenDriver(window).elementWithLabel("First");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->frame.minY(), link->frame.minY() - 30);
+    EXPECT_LT(webView_->convertRectToView(webView_->accessibilityElements()[0].frame, window).minY(), barBottom);
+    EXPECT_GE(moved->frame.minY(), barBottom);
+    delegate_->clear();
+    ASSERT_TRUE(uikit::UIScreenDriver(window).tap(*moved));
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return delegate_->ended(); }));
+    EXPECT_EQ(delegate_->log.front(), "decide action /web/en/privacy");
 }
 
 TEST(WebViewCookies, TheDataStoresCookiesGoWithLoadsAndKeepWhatPagesSet) {
