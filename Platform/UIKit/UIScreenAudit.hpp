@@ -31,7 +31,8 @@
 //   above; content reaching into a bar is left to the bar check;
 // - under the bars: text or controls intersecting the status bar (the window's
 //   top safe inset), a navigation bar, tab bar or toolbar they are not part
-//   of, or the home indicator (the bottom safe inset), unless a scroll view
+//   of and that is drawn above them (a screen presented over a bar is not
+//   under it), or the home indicator (the bottom safe inset), unless a scroll view
 //   scrolls them down; one finding per element, naming every bar;
 // - off screen: elements cut by the window's edges, other than along an axis
 //   a scroll view scrolls them (a scroll view scrolls across when its content

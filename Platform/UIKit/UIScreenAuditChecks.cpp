@@ -446,7 +446,11 @@ void auditUnderBars(AuditRun& run) {
         if (!auditIsTextOrControl(run, element.node) || (node.scrollAxes & kAuditScrollsVertically)) continue;
         std::vector<std::string> under;
         for (const auto& zone : zones) {
-            if (zone.node >= 0 && run.isAncestorOrSelf(static_cast<std::size_t>(zone.node), element.node)) continue;
+            if (zone.node >= 0) {
+                const auto bar = static_cast<std::size_t>(zone.node);
+                // A bar covers only what is drawn before it: a screen presented over a bar lies above it.
+                if (run.isAncestorOrSelf(bar, element.node) || element.node >= run.nodes[bar].subtreeEnd) continue;
+            }
             if (auditRectsOverlap(element.rect, zone.rect)) under.push_back(zone.name);
         }
         if (under.empty()) continue;

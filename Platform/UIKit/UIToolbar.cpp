@@ -27,6 +27,14 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
     setNeedsLayout();
 }
 
+namespace {
+/// A set width, else the view's own; the bar's own buttons are at least a touch (44 pt) wide.
+CGFloat toolbarItemWidth(const UIBarButtonItem& item, const UIView& view) {
+    if (item.width() > 0) return item.width();
+    return item.customView() ? view.frame().width() : std::max<CGFloat>(44, view.frame().width());
+}
+}  // namespace
+
 void UIToolbar::layoutSubviews() {
     auto b = bounds();
     CGFloat used = 0;
@@ -38,7 +46,7 @@ void UIToolbar::layoutSubviews() {
         } else if (item->systemItem() == UIBarButtonSystemItem::fixedSpace) {
             used += item->width();
         } else if (auto view = item->view()) {
-            used += item->width() > 0 ? item->width() : view->frame().width();
+            used += toolbarItemWidth(*item, *view);
             ++placed;
         }
     }
@@ -60,8 +68,9 @@ void UIToolbar::layoutSubviews() {
         if (!view) continue;
         if (!first) x += toolbarItemSpacing;
         first = false;
-        CGFloat w = item->width() > 0 ? item->width() : view->frame().width();
-        CGFloat h = std::min(view->frame().height(), b.height());
+        CGFloat w = toolbarItemWidth(*item, *view);
+        // The bar's own buttons take the bar's height as their touch area; custom views keep theirs.
+        CGFloat h = item->customView() ? std::min(view->frame().height(), b.height()) : b.height();
         view->setFrame({x, b.minY() + (b.height() - h) / 2, w, h});
         x += w;
     }

@@ -290,6 +290,24 @@ TEST_F(UIScreenAuditing, TextOnAGradientIsJudgedAgainstTheGradientNotItsOwnGlyph
     EXPECT_EQ(findings[0].check, Check::contrast);
 }
 
+TEST_F(UIScreenAuditing, WhatIsDrawnAboveABarIsNotUnderIt) {
+    auto screen = showListingScreen(window);
+    // A screen laid over the bar (as a presented one is) with its own text where the bar is.
+    auto cover = UIView::create(window->bounds());
+    cover->setBackgroundColor(UIColor::whiteColor());
+    window->addSubview(cover);
+    cover->addSubview(labelWithText("Over the bar", {20, 60, 200, 24}));
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+    // The same text below the bar in drawing order lies under it.
+    cover->removeFromSuperview();
+    auto under = labelWithText("Under the bar", {20, 60, 200, 24});
+    screen.content->addSubview(under);
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::underBars);
+    EXPECT_EQ(findings[0].path, pathOf(*under));
+}
+
 TEST_F(UIScreenAuditing, ADeclaredFloatingBadgeOverALabelIsNoOverlap) {
     auto screen = showListingScreen(window);
     screen.content->addSubview(labelWithText("Watchlist", {20, 120, 200, 24}));

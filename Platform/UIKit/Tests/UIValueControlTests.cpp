@@ -223,4 +223,17 @@ TEST_F(UIValueControls, ToolbarSharesFlexibleSpace) {
     EXPECT_EQ(right->customView()->superview(), nullptr);
 }
 
+TEST_F(UIValueControls, ToolbarsOwnButtonsAreAtLeastATouchWideAndTheBarsHeightHigh) {
+    auto toolbar = UIToolbar::create({0, 700, 390, 44});
+    window->addSubview(toolbar);
+    auto refresh = UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::refresh);
+    auto custom = UIBarButtonItem::withCustomView(UIView::create({0, 0, 20, 20}));
+    toolbar->setItems({refresh, UIBarButtonItem::flexibleSpaceItem(), custom});
+    toolbar->layoutIfNeeded();
+    EXPECT_GE(refresh->view()->frame().width(), 44);
+    EXPECT_EQ(refresh->view()->frame().height(), 44);
+    // A custom view keeps the size its owner gave it.
+    EXPECT_EQ(custom->customView()->frame(), (CGRect{390 - 16 - 20, 12, 20, 20}));
+}
+
 }  // namespace
