@@ -379,12 +379,14 @@ QMUIVCContactFormPreviewViewModel previewOfListing(ScreenBuild& build, const std
 }
 
 std::vector<QMUIVCContactFormPreviewViewModel> contactedListings(ScreenBuild& build, int count) {
+    // The details as the application composes them, in the device's language.
+    const bool german = build.variant().language == "de";
     std::vector<QMUIVCContactFormPreviewViewModel> listings{
-        previewOfListing(build, "3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn", "5.5 rooms, 144 m²",
-                         "Sonnenbergweg 21, 1206 Hohenbrunn"),
-        previewOfListing(build, "3000000011", "Ruhige Parkplatz – Lindmatt", "CHF 33,000",
+        previewOfListing(build, "3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn",
+                         german ? "5.5 Zimmer, 144 m²" : "5.5 rooms, 144 m²", "Sonnenbergweg 21, 1206 Hohenbrunn"),
+        previewOfListing(build, "3000000011", "Ruhige Parkplatz – Lindmatt", german ? "CHF 33’000" : "CHF 33,000",
                          "Mühlegasse 54, 1009 Lindmatt"),
-        previewOfListing(build, "3000000021", "Helle Wohnung", "3.5 rooms", "1009 Lindmatt"),
+        previewOfListing(build, "3000000021", "Helle Wohnung", german ? "3.5 Zimmer" : "3.5 rooms", "1009 Lindmatt"),
     };
     listings.resize(static_cast<std::size_t>(std::max(0, std::min(count, 3))), listings.front());
     return listings;
@@ -425,7 +427,7 @@ private:
         std::vector<std::shared_ptr<uikit::UILabel>> labels;
         uikit::CGFloat y = kTop;
         for (const char* line :
-             {"Immobilien Sonnenberg AG", "Anna Beispiel", "Sonnenbergweg 2, 1206 Hohenbrunn", "Phone 044 555 12 34"}) {
+             {"Immobilien Sonnenberg AG", "Anna Beispiel", "Sonnenbergweg 2, 1206 Hohenbrunn", "044 555 12 34"}) {
             auto label = uikit::UILabel::create({kInset, y, width - 2 * kInset, 25});
             label->setText(std::string(line));
             label->setFont(qmuibase::quelmoFontRegular(16));
@@ -792,7 +794,9 @@ void browserPage(ScreenBuild& build) {
     if (!showSearchForm(build, "rentflat")) return;
     auto url = foundation::URL::create(build.apiBaseUrl() + "/web/en/listing/3000000001");
     if (!url) return build.fail("no page address");
-    auto stack = QMUIVCBrowserViewController::initWithRequest(foundation::URLRequest(*url), std::string("Listing"));
+    // The title the application gives the listing's page, in the device's language.
+    const std::string title = build.variant().language == "de" ? "Inserat" : "Listing";
+    auto stack = QMUIVCBrowserViewController::initWithRequest(foundation::URLRequest(*url), title);
     auto browser = stack ? std::dynamic_pointer_cast<QMUIVCBrowserViewController>(stack->topViewController()) : nullptr;
     if (!browser) return build.fail("the browser's storyboard does not load");
     build.present(stack);

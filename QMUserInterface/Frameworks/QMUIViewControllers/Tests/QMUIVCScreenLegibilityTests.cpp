@@ -542,6 +542,21 @@ TEST_F(ScreenControls, EveryButtonCanBeReadAgainstItsBackgroundAndHitWithAFinger
     }
 }
 
+TEST_F(ScreenControls, TheLoadingBoxStandsOutFromTheScreenInLightAndDark) {
+    auto overlay = QMUIVCActivityOverlayViewController::createWithInfo(std::nullopt);
+    ASSERT_TRUE(overlay);
+    overlay->loadViewIfNeeded();
+    auto box = overlay->infoLabel ? overlay->infoLabel->superview() : nullptr;
+    ASSERT_TRUE(box && box->backgroundColor());
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+        const auto traits = traitsOf(style);
+        const auto screen = uikit::UIColor::systemBackgroundColor().resolvedColor(traits);
+        const auto drawn = over(box->backgroundColor()->resolvedColor(traits), screen);
+        EXPECT_GE(contrast(drawn, screen), 1.5) << (style == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
+        EXPECT_GE(contrast(uikit::UIColor::whiteColor(), drawn), 4.5) << "the white text on the box";
+    }
+}
+
 TEST_F(ScreenControls, TheControlsLieWithinTheSafeAreaClearOfTheBars) {
     struct Case {
         const char* name;
