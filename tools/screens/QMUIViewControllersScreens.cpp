@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UIPickerView.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UITableView.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCActivityOverlayViewController/QMUIVCActivityOverlayViewController.hpp"
@@ -378,21 +379,80 @@ QMUIVCContactFormPreviewViewModel previewOfListing(ScreenBuild& build, const std
 }
 
 std::vector<QMUIVCContactFormPreviewViewModel> contactedListings(ScreenBuild& build, int count) {
+    // The details as the application composes them, in the device's language.
+    const bool german = build.variant().language == "de";
     std::vector<QMUIVCContactFormPreviewViewModel> listings{
-        previewOfListing(build, "3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn", "5.5 rooms, 144 m²",
-                         "Sonnenbergweg 21, 1206 Hohenbrunn"),
-        previewOfListing(build, "3000000011", "Ruhige Parkplatz – Lindmatt", "CHF 33,000",
+        previewOfListing(build, "3000000001", "Moderne 5.5-Zimmer-Wohnung in Hohenbrunn",
+                         german ? "5.5 Zimmer, 144 m²" : "5.5 rooms, 144 m²", "Sonnenbergweg 21, 1206 Hohenbrunn"),
+        previewOfListing(build, "3000000011", "Ruhige Parkplatz – Lindmatt", german ? "CHF 33’000" : "CHF 33,000",
                          "Mühlegasse 54, 1009 Lindmatt"),
-        previewOfListing(build, "3000000021", "Helle Wohnung", "3.5 rooms", "1009 Lindmatt"),
+        previewOfListing(build, "3000000021", "Helle Wohnung", german ? "3.5 Zimmer" : "3.5 rooms", "1009 Lindmatt"),
     };
     listings.resize(static_cast<std::size_t>(std::max(0, std::min(count, 3))), listings.front());
     return listings;
 }
 
-/// The shipped contact form with the listings it is about in its pager, as the contact form fills it.
+/// The application's contact form as far as the catalogue needs it: the advertiser's lines in the
+/// "Contact" row, one label a line in the brand font, the row as high as they are.
+class CatalogueContactForm : public QMUIVCFormViewController {
+public:
+    void beforeDisplayConfigureCell(uikit::UITableViewCell& cell, const std::shared_ptr<QMUIVCFormRow>& row) override {
+        QMUIVCFormViewController::beforeDisplayConfigureCell(cell, row);
+        auto* container = dynamic_cast<QMUIVCContainerViewCell*>(&cell);
+        if (!container || !row || row->name() != std::optional<std::string>("contact")) return;
+        auto block = uikit::UIView::create();
+        block->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+        for (const auto& label : advertiserLabels(cell.bounds().width())) block->addSubview(label);
+        container->contactFormContentView()->configureContainer(block);
+    }
+    uikit::CGFloat tableViewHeightForRowAtIndexPath(uikit::UITableView& table,
+                                                    const uikit::IndexPath& indexPath) override {
+        auto shown = configuration();
+        auto row = shown && indexPath.section >= 0 && indexPath.row >= 0
+                       ? shown->formRowAtIndexPath(static_cast<std::size_t>(indexPath.section),
+                                                   static_cast<std::size_t>(indexPath.row))
+                       : nullptr;
+        if (!row || row->name() != std::optional<std::string>("contact"))
+            return QMUIVCFormViewController::tableViewHeightForRowAtIndexPath(table, indexPath);
+        // The content view's title and separator, then the lines with their spacing and a margin below.
+        uikit::CGFloat height = kTitleHeight + kTop + kBottom;
+        for (const auto& label : advertiserLabels(table.bounds().width())) height += label->frame().height() + kSpacing;
+        return height;
+    }
+
+private:
+    static constexpr uikit::CGFloat kTitleHeight = 31, kTop = 12, kSpacing = 5, kBottom = 8, kInset = 17;
+
+    static std::vector<std::shared_ptr<uikit::UILabel>> advertiserLabels(uikit::CGFloat width) {
+        std::vector<std::shared_ptr<uikit::UILabel>> labels;
+        uikit::CGFloat y = kTop;
+        for (const char* line :
+             {"Immobilien Sonnenberg AG", "Anna Beispiel", "Sonnenbergweg 2, 1206 Hohenbrunn", "044 555 12 34"}) {
+            auto label = uikit::UILabel::create({kInset, y, width - 2 * kInset, 25});
+            label->setText(std::string(line));
+            label->setFont(qmuibase::quelmoFontRegular(16));
+            label->setTextColor(uikit::UIColor::labelColor());
+            label->setNumberOfLines(0);
+            auto fitted = label->sizeThatFits({width - 2 * kInset, 0});
+            label->setFrame({kInset, y, width - 2 * kInset, fitted.height});
+            y += fitted.height + kSpacing;
+            labels.push_back(label);
+        }
+        return labels;
+    }
+};
+
+/// The shipped contact form with the listings it is about in its pager and the advertiser's lines,
+/// as the application's contact form fills them.
 std::shared_ptr<QMUIVCFormViewController> showContactForm(ScreenBuild& build, const std::string& name, int listings) {
-    auto form = showSearchForm(build, name);
-    if (!form) return nullptr;
+    auto configuration = loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), name);
+    if (!configuration) {
+        build.fail("the contact form " + name + " does not load from the main bundle");
+        return nullptr;
+    }
+    auto form = std::make_shared<CatalogueContactForm>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
     auto cell = formCell<QMUIVCContainerViewCell>(build, *form, "preview");
     auto pager = cell
                      ? std::dynamic_pointer_cast<QMUIVCContactFormPreviewViewController>(cell->embeddedViewController())
@@ -459,12 +519,13 @@ void datePickerBirthdate(ScreenBuild& build) {
     auto row = configuration ? configuration->findRowByName("birthdate") : nullptr;
     auto table = form->tableView();
     if (!row || !table) return build.fail("the address form has no birthdate row");
-    for (std::size_t section = 0; section < configuration->sections().size(); ++section) {
-        const auto& rows = configuration->sections()[section]->rows();
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            if (rows[index] == row)
-                table->scrollToRow(uikit::IndexPath::forRow(static_cast<long>(index), static_cast<long>(section)),
-                                   uikit::UITableViewScrollPosition::middle, false);
+    // The row where the table shows it, as the form maps shown rows.
+    for (long section = 0; section < table->numberOfSections(); ++section) {
+        for (long index = 0; index < table->numberOfRowsInSection(section); ++index) {
+            if (configuration->formRowAtIndexPath(static_cast<std::size_t>(section), static_cast<std::size_t>(index)) ==
+                row)
+                table->scrollToRow(uikit::IndexPath::forRow(index, section), uikit::UITableViewScrollPosition::middle,
+                                   false);
         }
     }
     build.settle();
@@ -629,15 +690,20 @@ void coachMarksDrawing(ScreenBuild& build) { showCoachMarks(build, "OnboardingSc
 // MARK: The flap container
 
 /// The container as the tablet's result screen lays it out: the main area, a 300-point flap at the
-/// trailing edge and the ribbon that opens and closes it.
+/// trailing edge and the ribbon on the flap's leading edge that opens and closes it; the ribbon is
+/// 44 points wide, a finger's width.
 class CatalogueFlapViewController : public QMUIVCFlapViewController {
 public:
     void loadView() override {
+        using uikit::NSLayoutAttribute;
+        using uikit::NSLayoutConstraint;
+        using uikit::NSLayoutRelation;
         auto root = uikit::UIView::create({0, 0, 820, 1180});
         root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
         auto main = uikit::UIView::create(root->bounds());
-        auto side = uikit::UIView::create({0, 0, 300, 1180});
-        auto ribbon = QMUIVCRibbonView::create({0, 0, 40, 1180});
+        auto side = uikit::UIView::create({520, 0, 300, 1180});
+        side->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+        auto ribbon = QMUIVCRibbonView::create({476, 0, 44, 1180});
         root->addSubview(main);
         root->addSubview(side);
         root->addSubview(ribbon);
@@ -645,15 +711,17 @@ public:
         qmuibase::QMUIUtilities::setFillContraintsForView(main);
         side->setTranslatesAutoresizingMaskIntoConstraints(false);
         ribbon->setTranslatesAutoresizingMaskIntoConstraints(false);
-        uikit::NSLayoutConstraint::activateConstraints(
-            uikit::NSLayoutConstraint::constraintsWithVisualFormat("V:|[side]|", 0, {}, {{"side", side}}));
-        auto horizontal = uikit::NSLayoutConstraint::constraintsWithVisualFormat("H:[ribbon(40)][side(300)]|", 0, {},
-                                                                                 {{"side", side}, {"ribbon", ribbon}});
-        uikit::NSLayoutConstraint::activateConstraints(horizontal);
-        uikit::NSLayoutConstraint::activateConstraints(
-            uikit::NSLayoutConstraint::constraintsWithVisualFormat("V:|[ribbon]|", 0, {}, {{"ribbon", ribbon}}));
-        // "side|" is root.trailing = side.trailing + constant: the constraint the container moves.
-        auto trailing = horizontal.back();
+        NSLayoutConstraint::activateConstraints(
+            NSLayoutConstraint::constraintsWithVisualFormat("V:|[side]|", 0, {}, {{"side", side}}));
+        NSLayoutConstraint::activateConstraints(
+            NSLayoutConstraint::constraintsWithVisualFormat("V:|[ribbon]|", 0, {}, {{"ribbon", ribbon}}));
+        NSLayoutConstraint::activateConstraints({side->widthAnchor().constraintEqualToConstant(300),
+                                                 ribbon->widthAnchor().constraintEqualToConstant(44),
+                                                 ribbon->trailingAnchor().constraintEqualTo(side->leadingAnchor())});
+        // root.trailing = side.trailing + constant: the constraint the container moves.
+        auto trailing = NSLayoutConstraint::constraintWithItem(
+            root, NSLayoutAttribute::trailing, NSLayoutRelation::equal, side, NSLayoutAttribute::trailing, 1, 0);
+        trailing->setActive(true);
         // The interface file connects the ribbon's tap to the container.
         ribbon->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
             std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
@@ -665,13 +733,26 @@ public:
     }
 };
 
+/// The map search's main area as far as the flap is concerned: a map under the flap (the sketch of
+/// a map the coach marks show, filling the area).
+class CatalogueMapArea : public uikit::UIViewController {
+public:
+    void loadView() override {
+        auto map = uikit::UIImageView::create(uikit::UIImage::named("OnboardingDrawPolygon"));
+        map->setFrame({0, 0, 820, 1180});
+        map->setContentMode(uikit::UIViewContentMode::scaleAspectFill);
+        map->setClipsToBounds(true);
+        map->setBackgroundColor(uikit::UIColor(233 / 255.0, 236 / 255.0, 239 / 255.0, 1));
+        map->setAccessibilityLabel(std::string("Map"));
+        setView(map);
+    }
+};
+
 std::shared_ptr<CatalogueFlapViewController> showFlapContainer(ScreenBuild& build) {
     auto container = std::make_shared<CatalogueFlapViewController>();
-    auto mainForm = std::make_shared<QMUIVCFormViewController>();
-    mainForm->setupWithConfiguration(loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "purchflat"));
     auto flapForm = std::make_shared<QMUIVCFormViewController>();
     flapForm->setupWithConfiguration(loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "rentflat"));
-    container->configureMainAreaWithViewController(uikit::UINavigationController::create(mainForm));
+    container->configureMainAreaWithViewController(std::make_shared<CatalogueMapArea>());
     container->configureFlapAreaWithViewController(uikit::UINavigationController::create(flapForm));
     build.show(container);
     return container;
@@ -713,7 +794,9 @@ void browserPage(ScreenBuild& build) {
     if (!showSearchForm(build, "rentflat")) return;
     auto url = foundation::URL::create(build.apiBaseUrl() + "/web/en/listing/3000000001");
     if (!url) return build.fail("no page address");
-    auto stack = QMUIVCBrowserViewController::initWithRequest(foundation::URLRequest(*url), std::string("Listing"));
+    // The title the application gives the listing's page, in the device's language.
+    const std::string title = build.variant().language == "de" ? "Inserat" : "Listing";
+    auto stack = QMUIVCBrowserViewController::initWithRequest(foundation::URLRequest(*url), title);
     auto browser = stack ? std::dynamic_pointer_cast<QMUIVCBrowserViewController>(stack->topViewController()) : nullptr;
     if (!browser) return build.fail("the browser's storyboard does not load");
     build.present(stack);
@@ -784,7 +867,8 @@ void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
     catalogue.add("coach-marks", "list", "The third: back to the list.", coachMarksList);
     catalogue.add("coach-marks", "drawing", "The drawing's coach mark (red, with its picture).", coachMarksDrawing);
 
-    catalogue.add("flap", "shown", "The tablet's two areas with the flap open.", flapShown);
+    catalogue.add("flap", "shown", "The map search's two areas, a map and the flap with the search, flap open.",
+                  flapShown);
     catalogue.add("flap", "hidden", "The flap closed with a tap on the ribbon.", flapHidden);
 
     catalogue.add("activity-overlay", "loading", "The loading overlay over the search form.", overlayLoading);

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIToolbar.hpp"
 #include "QMCore/Classes/QMCNotifications.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
@@ -147,6 +148,24 @@ TEST_F(Browser, CreateAnswersANavigationControllerOnlyForAnAcceptedAddress) {
     // Nothing loads before the browser is shown.
     EXPECT_FALSE(created->isViewLoaded());
     EXPECT_EQ(recorder.reasons.size(), 1U);
+}
+
+TEST_F(Browser, TheToolbarEndsAboveTheHomeIndicatorAndThePageFillsTheRoomAboveIt) {
+    presentBrowser(address("/web/en/listing/3000000001"));
+    std::shared_ptr<uikit::UIToolbar> toolbar;
+    for (const auto& view : browser->view()->subviews()) {
+        if (auto bar = std::dynamic_pointer_cast<uikit::UIToolbar>(view)) toolbar = bar;
+    }
+    ASSERT_TRUE(toolbar);
+    browser->view()->layoutIfNeeded();
+    const auto bar = toolbar->convertRectToView(toolbar->bounds(), nullptr);
+    const auto page = browser->workaroundView->convertRectToView(browser->workaroundView->bounds(), nullptr);
+    const auto foot = window->bounds().height() - window->safeAreaInsets().bottom;
+    ASSERT_GT(window->safeAreaInsets().bottom, 0);
+    EXPECT_EQ(bar.maxY(), foot);
+    EXPECT_EQ(bar.size.height, 44);
+    EXPECT_EQ(page.maxY(), bar.minY());
+    EXPECT_EQ(page.size.width, window->bounds().width());
 }
 
 TEST_F(Browser, APresentedBrowserLoadsItsPageAndItsButtonsFollowTheHistory) {

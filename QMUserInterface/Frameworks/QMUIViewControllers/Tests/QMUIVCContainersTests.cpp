@@ -276,6 +276,34 @@ TEST_F(FlapContainer, OnlyTheFlapConfiguredReplacesTheStoryboardsFlap) {
     EXPECT_EQ(container->flapContainerView.lock()->subviews(), (std::vector<uikit::UIViewPtr>{list->view()}));
 }
 
+// An interface file that lays out the two areas and embeds no controllers: both come from code.
+class FlapWithoutEmbeddedAreas : public QMUIVCFlapViewController {
+public:
+    void loadView() override {
+        auto root = uikit::UIView::create({0, 0, 390, 844});
+        auto main = uikit::UIView::create({0, 0, 390, 844});
+        auto side = uikit::UIView::create({90, 0, 300, 844});
+        root->addSubview(main);
+        root->addSubview(side);
+        setView(root);
+        mainContainerView = main;
+        flapContainerView = side;
+    }
+};
+
+TEST_F(FlapContainer, BothConfiguredControllersTakeTheirAreasWhenTheInterfaceFileEmbedsNone) {
+    auto container = std::make_shared<FlapWithoutEmbeddedAreas>();
+    auto map = std::make_shared<uikit::UIViewController>();
+    auto list = std::make_shared<uikit::UIViewController>();
+    container->configureMainAreaWithViewController(map);
+    container->configureFlapAreaWithViewController(list);
+    show(container);
+    EXPECT_EQ(container->children(), (std::vector<uikit::UIViewControllerPtr>{map, list}));
+    EXPECT_EQ(map->view()->superview(), container->mainContainerView.lock());
+    EXPECT_EQ(list->view()->superview(), container->flapContainerView.lock());
+    EXPECT_EQ(list->parent(), container);
+}
+
 TEST_F(FlapContainer, HidingAndShowingMovesTheTrailingConstraint) {
     auto container = makeContainer();
     show(container);

@@ -194,13 +194,34 @@ TEST_F(ImageGallery, AFailedLoadShowsTheNotFoundImageAndStopsTheIndicator) {
     embed(gallery);
     auto page = gallery->pageControllerForPageIndex(0);
     ASSERT_TRUE(page);
-    // Attached pages wait for their picture.
+    // Attached pages wait for their picture, showing only the spinner.
     EXPECT_TRUE(page->activityIndicator.lock()->isAnimating());
+    EXPECT_TRUE(page->imageView.lock()->isHidden());
     gallery->providePageControllerForImageURL(pictureURL("p0.jpg"), nullptr);
     auto notFound = uikit::UIImage::named("documentNotFound", viewControllersResourcesBundle());
     ASSERT_TRUE(notFound);
     EXPECT_EQ(page->currentImage(), notFound);
+    EXPECT_FALSE(page->imageView.lock()->isHidden());
     EXPECT_FALSE(page->activityIndicator.lock()->isAnimating());
+}
+
+TEST_F(ImageGallery, TheTitleAndTheCounterShareALineInTheDarkFootOfTheShade) {
+    for (unsigned long mode :
+         {QMUIVCImageGalleryPresentationModeEmbeddedDetailPage, QMUIVCImageGalleryPresentationModeFullscreen}) {
+        SCOPED_TRACE(mode);
+        auto gallery = makeGallery(mode, 0, 2);
+        embed(gallery);
+        const auto shade = gallery->gradientView.lock()->frame();
+        const auto title = gallery->currentImageTitleLabel.lock()->frame();
+        const auto counter = gallery->currentImageIndexLabel.lock()->frame();
+        EXPECT_EQ(title.midY(), counter.midY());
+        // The shade darkens downwards: the texts lie in the lower half of what shows of it above the
+        // safe area's foot, and end above that foot.
+        const auto foot = gallery->view()->bounds().height() - window->safeAreaInsets().bottom;
+        EXPECT_GE(title.minY() - shade.minY(), (foot - shade.minY()) / 2);
+        EXPECT_LE(title.maxY(), foot);
+        EXPECT_GE(gallery->gradientView.lock()->endColor().alpha(), 0.75);
+    }
 }
 
 TEST_F(ImageGallery, PagesFitAndZoomInFullscreenAndKeepAGapInTheObjectList) {

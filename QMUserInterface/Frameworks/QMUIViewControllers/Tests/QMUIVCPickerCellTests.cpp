@@ -5,7 +5,9 @@
 #include <any>
 
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCPickerCell.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/FormScreenTestSupport.hpp"
 
 using formtest::Array;
@@ -206,4 +208,27 @@ TEST_F(PickerCell, ADateRowShowsTodayRefusesTheFutureAndADoubleDismissClosesOnce
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(form->presentedViewController(), nullptr);
     EXPECT_EQ(window->rootViewController(), form);
+}
+
+TEST_F(PickerCell, TheDimmingAroundTheDateWheelsClosesTheOverlayAndHidesTheFormFromTheScreenReader) {
+    show(formtest::formWithRows(Array{Dict{{"CellType", "DatePicker"}, {"Name", "moveIn"}, {"LabelKey", "move.in"}}}));
+    auto cell = cellAt<qmvc::QMUIVCPickerCell>(0);
+    ASSERT_TRUE(cell);
+    cell->showPickerAction(nullptr);
+    ASSERT_TRUE(uikit::settle());
+    auto overlay = std::dynamic_pointer_cast<qmvc::QMUIVCOptionsViewController>(form->presentedViewController());
+    ASSERT_NE(overlay, nullptr);
+
+    uikit::UIScreenDriver screen(window);
+    // Only the overlay's elements are on the screen: the form's row lies behind the dimming.
+    EXPECT_FALSE(screen.elementWithLabel("move.in"));
+    auto dimming = screen.elementWithLabel(qmvc::viewControllersLocalized("button.close"));
+    ASSERT_TRUE(dimming) << screen.describe();
+    EXPECT_TRUE(dimming->hasTrait(uikit::UIAccessibilityTraitButton));
+    // The dimming is a tap area over the whole screen, not a control lying under the bars.
+    EXPECT_FALSE(std::dynamic_pointer_cast<uikit::UIControl>(dimming->view));
+    EXPECT_TRUE(screen.tap(*dimming));
+    clock->advance(0.5);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(form->presentedViewController(), nullptr);
 }

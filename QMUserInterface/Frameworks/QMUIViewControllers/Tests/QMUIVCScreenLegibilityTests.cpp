@@ -1,8 +1,8 @@
 // What a person sees on the library's screens: every text they read has a text
 // in the four languages and none shows its key, every button can be read
-// against what is behind it and hit with a finger, and the controls lie
-// within the safe area, clear of the bars, the sensor housing and the home
-// indicator.
+// against what is behind it and hit with a finger, the controls lie within
+// the safe area, clear of the bars, the sensor housing and the home
+// indicator, and the screen audit finds nothing on any of them.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "Platform/Foundation/StringsTable.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
@@ -29,6 +31,8 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/RangePicker/QMUIVCPickerViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingPopoverViewController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingSequence.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOptionsViewController/QMUIVCOptionsViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/FormTestSupport.hpp"
 
@@ -254,6 +258,16 @@ private:
     foundation::ManualClock& clock_;
 };
 
+/// Keeps a coach mark a popover on a phone, as the scenario does.
+class CoachMarkStaysAPopover : public uikit::UIPopoverPresentationControllerDelegate {
+public:
+    bool implementsAdaptivePresentationStyle() const override { return true; }
+    uikit::UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+        uikit::UIPresentationController&, const uikit::UITraitCollection&) override {
+        return uikit::UIModalPresentationStyle::none;
+    }
+};
+
 class DateHandler : public QMUIVCDatePickerHandler {
 public:
     void viewControllerDateSelected(QMUIVCOptionsViewController&, foundation::Date) override {}
@@ -368,6 +382,26 @@ const std::vector<ScreenCase>& screenCases() {
          [](ScreenHost& host) {
              auto form = host.showForm("rentflat");
              host.present(form, QMUIVCActivityOverlayViewController::createWithInfo(std::nullopt));
+         }},
+        {"the drawing's coach mark",
+         [](ScreenHost& host) {
+             // White on the translucent red, over the empty map it explains.
+             auto map = std::make_shared<uikit::UIViewController>();
+             host.showInNavigation(map);
+             auto sequence = QMUIVCOnboardingSequence::load(foundation::Value(foundation::Value::Dictionary{
+                 {"SequenceID", "DrawPolygonStart"},
+                 {"Steps", foundation::Value(foundation::Value::Array{foundation::Value(
+                               foundation::Value::Dictionary{{"StepID", "DrawingArea"},
+                                                             {"Style", "TextImage"},
+                                                             {"Text", "onboarding.drawPolygon.draw.text"},
+                                                             {"ImageName", "OnboardingDrawGesture"}})})}}));
+             ASSERT_TRUE(sequence && sequence->steps().size() == 1);
+             auto popover = QMUIVCOnboardingPopoverViewController::createOnboardingPopoverViewController();
+             static auto delegate = std::make_shared<CoachMarkStaysAPopover>();
+             const auto bounds = map->view()->bounds();
+             popover->prepare(sequence->steps().front(), {0, 0}, map->view(),
+                              {{bounds.width() / 2 - 20, bounds.height() / 2 - 120}, {40, 40}}, delegate);
+             host.present(map, popover);
          }},
     };
     return cases;
@@ -508,6 +542,21 @@ TEST_F(ScreenControls, EveryButtonCanBeReadAgainstItsBackgroundAndHitWithAFinger
     }
 }
 
+TEST_F(ScreenControls, TheLoadingBoxStandsOutFromTheScreenInLightAndDark) {
+    auto overlay = QMUIVCActivityOverlayViewController::createWithInfo(std::nullopt);
+    ASSERT_TRUE(overlay);
+    overlay->loadViewIfNeeded();
+    auto box = overlay->infoLabel ? overlay->infoLabel->superview() : nullptr;
+    ASSERT_TRUE(box && box->backgroundColor());
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+        const auto traits = traitsOf(style);
+        const auto screen = uikit::UIColor::systemBackgroundColor().resolvedColor(traits);
+        const auto drawn = over(box->backgroundColor()->resolvedColor(traits), screen);
+        EXPECT_GE(contrast(drawn, screen), 1.5) << (style == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
+        EXPECT_GE(contrast(uikit::UIColor::whiteColor(), drawn), 4.5) << "the white text on the box";
+    }
+}
+
 TEST_F(ScreenControls, TheControlsLieWithinTheSafeAreaClearOfTheBars) {
     struct Case {
         const char* name;
@@ -589,3 +638,59 @@ TEST_F(ScreenControls, TheControlsLieWithinTheSafeAreaClearOfTheBars) {
         EXPECT_GT(frame.size.height, 0);
     }
 }
+
+// MARK: the screen audit
+
+class ScreenAudit : public ::testing::TestWithParam<uikit::UIUserInterfaceStyle> {
+protected:
+    void SetUp() override {
+        formtest::prepareFormProcess("en");
+        formtest::installBrandFonts();
+        clock = &quelmo::test::useManualClock();
+        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
+        uikit::UIScreen::mainScreen().setScale(3);
+        uikit::UITraitCollection::setSystemUserInterfaceStyle(GetParam());
+    }
+    void TearDown() override {
+        uikit::UITraitCollection::setSystemUserInterfaceStyle(uikit::UIUserInterfaceStyle::light);
+    }
+    foundation::ManualClock* clock = nullptr;
+};
+
+/// The findings whose cause lies in the platform's drawing of a screen, not in the screen: they may
+/// show until the platform draws them right.
+struct PlatformFinding {
+    uikit::UIScreenAuditCheck check;
+    const char* pathPrefix;
+    const char* cause;
+};
+const PlatformFinding kPlatformFindings[] = {
+    {uikit::UIScreenAuditCheck::overlap, "UIWindow/UINavigationLayoutView[0]/UINavigationBar[1]/",
+     "a long back title reaches the bar's centred title"},
+    {uikit::UIScreenAuditCheck::clippedText, "UIWindow/UINavigationLayoutView[0]/UIView[0]/UILabel[0]",
+     "the calculator's explanation wraps, and the layout's one pass gives it the height of one line"},
+};
+
+bool isPlatformFinding(const uikit::UIScreenAuditFinding& finding) {
+    return std::any_of(std::begin(kPlatformFindings), std::end(kPlatformFindings), [&](const PlatformFinding& known) {
+        return finding.check == known.check && finding.path.starts_with(known.pathPrefix);
+    });
+}
+
+TEST_P(ScreenAudit, FindsNothingOnAnyScreen) {
+    ScreenHost host(*clock);
+    for (const auto& screen : screenCases()) {
+        SCOPED_TRACE(screen.name);
+        screen.show(host);
+        ASSERT_TRUE(host.window);
+        auto findings = uikit::UIScreenDriver(host.window).audit();
+        std::erase_if(findings, isPlatformFinding);
+        EXPECT_TRUE(findings.empty()) << screen.name << ":\n" << uikit::describeScreenAuditFindings(findings);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ScreenAudit,
+                         ::testing::Values(uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark),
+                         [](const auto& info) {
+                             return std::string(info.param == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
+                         });

@@ -117,6 +117,26 @@ TEST_F(ShippedForms, ContactFormsHoldTheRowsTheContactFormReads) {
     EXPECT_EQ(shippedForm("ContactFormNormal")->findRowByName("street"), nullptr);
 }
 
+TEST_F(ShippedForms, EveryChoiceRowShowsAChoiceBeforeTheUserPicksOne) {
+    std::vector<std::string> names(std::begin(shippedChooseTypes), std::end(shippedChooseTypes));
+    names.insert(names.end(), {"ContactFormAddress", "ContactFormNormal"});
+    int choiceRows = 0;
+    for (const auto& name : names) {
+        auto form = shippedForm(name);
+        ASSERT_NE(form, nullptr) << name;
+        for (const auto& section : form->sections()) {
+            for (const auto& row : section->extendedRows()) {
+                if (row->cellType() != QMUIVCDataEntryCellTypes::Picker) continue;
+                ++choiceRows;
+                // The row's value button shows the option its default names, never an empty title.
+                EXPECT_FALSE(row->labelForOptionWithValue(row->defaultValue()).empty())
+                    << name << " " << row->name().value_or("?");
+            }
+        }
+    }
+    EXPECT_GE(choiceRows, 15);
+}
+
 TEST_F(ShippedForms, TheCalculatorFormTakesTwoAmounts) {
     auto form = qmuiviewcontrollers::loadFormConfigurationFromPlist(
         qmuiviewcontrollers::viewControllersResourcesBundle(), "QMUIVCAffordabilityCalculatorForm");

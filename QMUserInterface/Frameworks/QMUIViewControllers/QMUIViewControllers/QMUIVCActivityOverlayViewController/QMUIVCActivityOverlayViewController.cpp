@@ -29,7 +29,9 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildActivityOverlayNib(
     panel->setAutoresizingMask(
         uikit::UIViewAutoresizingFlexibleLeftMargin | uikit::UIViewAutoresizingFlexibleRightMargin |
         uikit::UIViewAutoresizingFlexibleTopMargin | uikit::UIViewAutoresizingFlexibleBottomMargin);
-    panel->setBackgroundColor(uikit::UIColor(0, 0, 0, 0.75));
+    // A dark box on the light screen; on the dark screen a grey one, which stands out from the black.
+    panel->setBackgroundColor(uikit::UIColor::dynamic(uikit::UIColor(0, 0, 0, 0.75),
+                                                      uikit::UIColor(58 / 255.0, 58 / 255.0, 60 / 255.0, 0.95)));
     auto indicator = uikit::UIActivityIndicatorView::create(uikit::UIActivityIndicatorViewStyle::large);
     indicator->setFrame(uikit::CGRect{(panelSize.width - 40) / 2, 18, 40, 40});
     indicator->startAnimating();

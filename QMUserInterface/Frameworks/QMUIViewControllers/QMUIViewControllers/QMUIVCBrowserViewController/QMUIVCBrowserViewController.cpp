@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
@@ -73,21 +74,20 @@ std::shared_ptr<uikit::UIBarButtonItem> browserToolbarItem(uikit::UIBarButtonSys
     return uikit::UIBarButtonItem::withSystemItem(item, browser, std::move(action));
 }
 
-// The browser's scene: the web view's container above a toolbar, an indicator in its middle,
-// and a left bar button that closes the browser.
+// The browser's scene: the web view's container above a toolbar that ends at the safe area's foot,
+// clear of the home indicator, an indicator in its middle, and a left bar button that closes the
+// browser.
 void buildBrowserScene(QMUIVCBrowserViewController& browser, uikit::UIStoryboardSceneBuilder&) {
     auto self = std::static_pointer_cast<QMUIVCBrowserViewController>(browser.sharedController());
     const auto bounds = uikit::UIScreen::mainScreen().bounds();
     constexpr uikit::CGFloat toolbarHeight = 44;
     auto root = uikit::UIView::create(bounds);
-    root->setBackgroundColor(uikit::UIColor::whiteColor());
+    root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
     auto container = uikit::UIView::create({0, 0, bounds.size.width, bounds.size.height - toolbarHeight});
-    container->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     auto indicator = uikit::UIActivityIndicatorView::create(uikit::UIActivityIndicatorViewStyle::large);
     indicator->setCenter({bounds.size.width / 2, (bounds.size.height - toolbarHeight) / 2});
     indicator->setHidesWhenStopped(true);
     auto toolbar = uikit::UIToolbar::create({0, bounds.size.height - toolbarHeight, bounds.size.width, toolbarHeight});
-    toolbar->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleTopMargin);
     auto back = browserToolbarItem(uikit::UIBarButtonSystemItem::rewind, self,
                                    uikit::selector<&QMUIVCBrowserViewController::backAction>("backAction:"));
     auto forward = browserToolbarItem(uikit::UIBarButtonSystemItem::fastForward, self,
@@ -104,6 +104,18 @@ void buildBrowserScene(QMUIVCBrowserViewController& browser, uikit::UIStoryboard
     root->addSubview(container);
     root->addSubview(indicator);
     root->addSubview(toolbar);
+    container->setTranslatesAutoresizingMaskIntoConstraints(false);
+    toolbar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    uikit::NSLayoutConstraint::activateConstraints({
+        container->topAnchor().constraintEqualTo(root->topAnchor()),
+        container->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        container->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        container->bottomAnchor().constraintEqualTo(toolbar->topAnchor()),
+        toolbar->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        toolbar->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        toolbar->bottomAnchor().constraintEqualTo(root->safeAreaLayoutGuide()->bottomAnchor()),
+        toolbar->heightAnchor().constraintEqualToConstant(toolbarHeight),
+    });
     browser.navigationItem()->setLeftBarButtonItem(
         uikit::UIBarButtonItem::withTitle(std::nullopt, uikit::UIBarButtonItemStyle::plain, self,
                                           uikit::selector<&QMUIVCBrowserViewController::doneAction>("doneAction:")));

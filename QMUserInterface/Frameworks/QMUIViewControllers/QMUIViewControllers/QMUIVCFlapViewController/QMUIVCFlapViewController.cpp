@@ -28,12 +28,16 @@ uikit::UIViewControllerPtr QMUIVCFlapViewController::flapAreaViewController() co
 void QMUIVCFlapViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
     flapVisible_ = true;
+    // The interface file's controllers, taken before either area changes: a flap installed into a
+    // container without embedded children is child 0 until the main area joins, not the main area.
+    const auto interfaceMain = mainAreaViewController();
+    const auto interfaceFlap = flapAreaViewController();
     if (auto flap = std::exchange(configuredFlapAreaController_, nullptr)) {
-        if (auto current = flapAreaViewController()) removeFromViewHierarchy(current);
+        if (interfaceFlap) removeFromViewHierarchy(interfaceFlap);
         installViewController(flap, flapContainerView.lock());
     }
     if (auto main = std::exchange(configuredMainAreaController_, nullptr)) {
-        if (auto current = mainAreaViewController()) removeFromViewHierarchy(current);
+        if (interfaceMain) removeFromViewHierarchy(interfaceMain);
         installViewController(main, mainContainerView.lock());
         moveChildToFront(main);
     }

@@ -42,7 +42,11 @@ uikit::UIViewPtr headerView(const QMUIVCFormHeader& header, const std::shared_pt
             auto view = loadFormHeaderBlock<QMUIVCAnnotationHeaderView>("QMUIVCAnnotationHeaderView", viewController);
             if (!view) return nullptr;
             if (auto label = view->label()) label->setText(formHeaderText(header.labelKey()));
-            if (auto icon = view->iconView()) icon->setImage(formApplicationImage(header.imageName()));
+            if (auto icon = view->iconView()) {
+                auto image = formApplicationImage(header.imageName());
+                icon->setImage(image);
+                icon->setHidden(!image);
+            }
             return view;
         }
         case QMUIVCFormHeaderTypes::infoAnnotation: {
@@ -66,7 +70,11 @@ uikit::UIViewPtr headerView(const QMUIVCFormHeader& header, const std::shared_pt
                     }
                 }
             }
-            if (auto icon = view->iconView()) icon->setImage(image);
+            // A block without an icon leaves no empty icon on screen.
+            if (auto icon = view->iconView()) {
+                icon->setImage(image);
+                icon->setHidden(!image);
+            }
             return view;
         }
         case QMUIVCFormHeaderTypes::gtcPrivacyPolicy: {

@@ -32,6 +32,7 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildGalleryPageNib(
     zoom->setShowsVerticalScrollIndicator(false);
     auto picture = uikit::UIImageView::create();
     picture->setFrame(bounds);
+    picture->setHidden(true);
     zoom->addSubview(picture);
     auto indicator = uikit::UIActivityIndicatorView::create(uikit::UIActivityIndicatorViewStyle::large);
     indicator->setCenter({bounds.size.width / 2, bounds.size.height / 2});
@@ -99,6 +100,8 @@ void QMUIVCImageGalleryPageViewController::preparePage() {
         fresh->setImage(old->image());
         old->setImage(nullptr);
     }
+    // Until its picture arrives the page shows only the spinner.
+    fresh->setHidden(!fresh->image());
     imageView = fresh;
     zoom->addSubview(fresh);
     zoom->setZoomScale(1.0, true);
@@ -119,12 +122,18 @@ void QMUIVCImageGalleryPageViewController::applyImage(const uikit::UIImagePtr& i
     auto picture = imageView.lock();
     auto indicator = activityIndicator.lock();
     if (image) {
-        if (picture) picture->setImage(image);
+        if (picture) {
+            picture->setImage(image);
+            picture->setHidden(false);
+        }
         if (indicator) indicator->stopAnimating();
         if (auto zoom = scrollView.lock()) zoom->setZoomScale(1.0, true);
         return;
     }
-    if (picture) picture->setImage(nullptr);
+    if (picture) {
+        picture->setImage(nullptr);
+        picture->setHidden(true);
+    }
     if (indicator) {
         indicator->startAnimating();
         indicator->setColor(galleryPageLoadingIndicatorColor());
@@ -132,7 +141,10 @@ void QMUIVCImageGalleryPageViewController::applyImage(const uikit::UIImagePtr& i
 }
 
 void QMUIVCImageGalleryPageViewController::clearImage() {
-    if (auto picture = imageView.lock()) picture->setImage(nullptr);
+    if (auto picture = imageView.lock()) {
+        picture->setImage(nullptr);
+        picture->setHidden(true);
+    }
 }
 
 uikit::UIImagePtr QMUIVCImageGalleryPageViewController::currentImage() const {

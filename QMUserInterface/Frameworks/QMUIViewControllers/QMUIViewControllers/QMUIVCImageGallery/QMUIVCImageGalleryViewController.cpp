@@ -63,6 +63,8 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildImageGalleryNib(
     auto top = qmuicontrols::QMUICLinearGradientView::create({0, 0, width, 80});
     top->setHidden(true);
     auto bottom = qmuicontrols::QMUICLinearGradientView::create({0, height - 90, width, 90});
+    // The texts sit in the shade's lower half, dark enough for white text over a white picture.
+    bottom->setEndColor(uikit::UIColor(0, 0, 0, 0.8));
     auto close = uikit::UIButton::create({width - 56, 24, 44, 44});
     close->setHidden(true);
     auto title = uikit::UILabel::create({16, height - 76, width - 96, 40});
@@ -92,11 +94,11 @@ std::vector<std::shared_ptr<foundation::NSObject>> buildImageGalleryNib(
         close->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -12),
         close->widthAnchor().constraintEqualToConstant(44),
         close->heightAnchor().constraintEqualToConstant(44),
-        title->topAnchor().constraintEqualTo(safe->bottomAnchor(), -76),
+        title->bottomAnchor().constraintEqualTo(safe->bottomAnchor(), -8),
         title->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
         title->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -80),
-        title->heightAnchor().constraintEqualToConstant(40),
-        counter->topAnchor().constraintEqualTo(safe->bottomAnchor(), -36),
+        title->heightAnchor().constraintEqualToConstant(28),
+        counter->centerYAnchor().constraintEqualTo(title->centerYAnchor()),
         counter->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),
         counter->widthAnchor().constraintEqualToConstant(56),
         counter->heightAnchor().constraintEqualToConstant(20),

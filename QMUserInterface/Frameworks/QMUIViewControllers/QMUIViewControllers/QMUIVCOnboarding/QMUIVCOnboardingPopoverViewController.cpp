@@ -67,7 +67,8 @@ void buildOnboardingPopoverScene(QMUIVCOnboardingPopoverViewController& controll
     auto textImage = std::make_shared<QMUIVCOnboardingTextImageView>(uikit::CGRect{0, 0, 300, 220});
     auto textImageImage = uikit::UIImageView::create();
     textImageImage->setFrame({110, 16, 80, 80});
-    auto textImageLabel = onboardingMultilineLabel({16, 108, 268, 96});
+    // White on the translucent red reads as large text only: the text is bold.
+    auto textImageLabel = onboardingMultilineLabel({16, 108, 268, 96}, uikit::UIFontWeight::bold, 16);
     textImageLabel->setTextColor(uikit::UIColor::whiteColor());
     textImage->addSubview(textImageImage);
     textImage->addSubview(textImageLabel);

@@ -4,6 +4,7 @@
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
@@ -86,13 +87,19 @@ void QMUIVCOptionsViewController::loadView() {
         setView(root);
         return;
     }
-    auto background = std::make_shared<uikit::UIButton>(bounds);
+    // The dimming over the screen behind closes the overlay with a tap anywhere on it. It is a
+    // tap area, not a control: it lies under the bars, which the dimming covers too.
+    auto background = std::make_shared<uikit::UIView>(bounds);
     background->setBackgroundColor(uikit::UIColor(0, 0, 0, 0.25));
     background->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+    background->setIsAccessibilityElement(true);
     background->setAccessibilityLabel(viewControllersLocalized("button.close"));
-    background->addTarget(self, uikit::selector<&QMUIVCOptionsViewController::dismissAction>("dismissAction:"),
-                          uikit::UIControlEventTouchUpInside);
+    background->setAccessibilityTraits(uikit::UIAccessibilityTraitButton);
+    background->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
+        self, uikit::selector<&QMUIVCOptionsViewController::dismissAction>("dismissAction:")));
     root->addSubview(background);
+    // What lies behind the dimming is out of reach for assistive readers until the overlay closes.
+    root->setAccessibilityViewIsModal(true);
     // The control sits on a panel of its own at the foot of the screen, above the home indicator.
     auto panel = uikit::UIView::create();
     panel->setBackgroundColor(uikit::UIColor::systemBackgroundColor());

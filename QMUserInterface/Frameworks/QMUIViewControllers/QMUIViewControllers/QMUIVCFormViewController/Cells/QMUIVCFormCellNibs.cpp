@@ -267,6 +267,9 @@ void registerAllFormInterfaceFiles(const std::string& path) {
         auto label = std::make_shared<uikit::UILabel>(CGRect{17, 0, kFormNibWidth - 34, 30});
         label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
         label->setText(formApplicationText("contact.form.contact.title"));
+        // The box's title reads as the listing pager's does.
+        label->setFont(interfaceBrandFont(15, uikit::UIFontWeight::semibold));
+        label->setTextColor(qmuiutils::quelmoGrey90());
         title->addSubview(label);
         auto separator = uikit::UIView::create();
         separator->setBackgroundColor(uikit::UIColor::systemGrayColor());

@@ -78,7 +78,9 @@ void buildContactFormPageScene(QMUIVCContactFormPreviewItemViewController& page,
     box->setBackgroundColor(qmuiutils::quelmoGrey0());
     auto title = makePreviewLabel({8, 6, 176, 40}, uikit::UIFontWeight::semibold, qmuiutils::quelmoGrey90(), 2);
     auto details = makePreviewLabel({8, 50, 220, 20}, uikit::UIFontWeight::regular, qmuiutils::quelmoGrey90(), 1);
-    auto address = makePreviewLabel({8, 74, 220, 40}, uikit::UIFontWeight::regular, qmuiutils::quelmoGrey60(), 2);
+    // The box's pale grey leaves the secondary grey just short of legible: the address reads in the
+    // text colour, set apart from the title by its weight.
+    auto address = makePreviewLabel({8, 74, 220, 40}, uikit::UIFontWeight::regular, qmuiutils::quelmoGrey90(), 2);
     for (const auto& label : {title, details, address}) box->addSubview(label);
     auto remove = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
     remove->setFrame({329, 8, 44, 44});

@@ -255,9 +255,11 @@ void QMUIVCPickerViewController::viewDidLoad() {
         picker->setDelegate(uikit::weakAs<uikit::UIPickerViewDelegate>(*this));
         picker->setDataSource(uikit::weakAs<uikit::UIPickerViewDataSource>(*this));
     }
-    // The form under the sheet dims, as under the other overlays, so the sheet's edge shows.
+    // The form under the sheet dims, as under the other overlays, so the sheet's edge shows; what
+    // lies behind the dimming is out of reach for assistive readers until the sheet closes.
     view()->setBackgroundColor(uikit::UIColor(0, 0, 0, 0.25));
     view()->setOpaque(false);
+    view()->setAccessibilityViewIsModal(true);
     auto tap = std::make_shared<uikit::UITapGestureRecognizer>(
         std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
         uikit::selector<&QMUIVCPickerViewController::didTapInside>("didTapInside"));
