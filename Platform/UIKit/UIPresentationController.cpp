@@ -327,6 +327,8 @@ void UIPopoverPresentationController::presentationTransitionWillBegin() {
     if (presentationStyle() != UIModalPresentationStyle::popover || !containerView_) return;
     if (!backgroundView_) backgroundView_ = std::make_shared<UIPopoverBubbleView>();
     containerView_->insertSubviewAtIndex(backgroundView_, 0);
+    // As on the platform, a reader's focus stays in the popover while it shows.
+    containerView_->setAccessibilityViewIsModal(true);
     // The content takes the bubble's rounded corners while it shows in one.
     if (auto content = presentedView()) {
         contentCorners_ = std::make_pair(content->layer()->cornerRadius(), content->clipsToBounds());

@@ -609,6 +609,8 @@ TEST_F(Presentation, APopoverDrawsABubbleWhoseArrowTouchesItsSource) {
         EXPECT_EQ(container->subviews().front(), chrome);
         EXPECT_TRUE(chrome->frame().contains(*bubble));
         EXPECT_GT(chrome->layer()->shadowOpacity(), 0);
+        // A reader's focus, and so the screen audit, stays in the popover while it shows.
+        EXPECT_TRUE(container->accessibilityViewIsModal());
 
         // The tip touches the source's edge that faces the bubble, within the source's span.
         const CGRect src = c.source;
