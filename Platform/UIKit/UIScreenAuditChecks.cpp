@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UIStepper.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
@@ -368,6 +369,22 @@ bool auditFloatsBelow(const AuditRun& run, std::size_t node, std::size_t common)
     return false;
 }
 
+/// Whether a list's section header or footer from `node` up to (not including) `common` paints an
+/// opaque background over all of `cut`: pinned over the rows scrolling under it, it hides them
+/// as a bar does instead of colliding with them.
+bool auditOpaqueCoverBelow(const AuditRun& run, std::size_t node, std::size_t common, const CGRect& cut) {
+    for (int p = static_cast<int>(node); p >= 0 && static_cast<std::size_t>(p) != common;
+         p = run.nodes[static_cast<std::size_t>(p)].parent) {
+        const auto& n = run.nodes[static_cast<std::size_t>(p)];
+        if (!dynamic_cast<const UITableViewHeaderFooterView*>(n.view)) continue;
+        const auto& background = n.view->backgroundColor();
+        if (!background || n.opacity < 0.99) continue;
+        if (background->resolvedColor(n.view->traitCollection()).alpha() >= 0.99 && n.shownRect.contains(cut))
+            return true;
+    }
+    return false;
+}
+
 std::size_t auditCommonAncestor(const AuditRun& run, std::size_t a, std::size_t b) {
     int p = static_cast<int>(b);
     while (p >= 0 && !run.isAncestorOrSelf(static_cast<std::size_t>(p), a))
@@ -399,7 +416,9 @@ void auditOverlap(AuditRun& run) {
             auto common = auditCommonAncestor(run, a.node, b.node);
             if (auditFloatsBelow(run, a.node, common) || auditFloatsBelow(run, b.node, common)) continue;
             auto [below, above] = std::minmax(a.node, b.node);
-            pairs.push_back({below, above, a.rect.intersection(b.rect)});
+            const auto cut = a.rect.intersection(b.rect);
+            if (auditOpaqueCoverBelow(run, above, common, cut)) continue;
+            pairs.push_back({below, above, cut});
         }
     }
     // In drawing order of the view on top, so the findings do not depend on the sort.

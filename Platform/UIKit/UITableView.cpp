@@ -343,6 +343,11 @@ UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
         view = header ? d->tableViewViewForHeaderInSection(*this, section)
                       : d->tableViewViewForFooterInSection(*this, section);
     }
+    // A plain list pins its headers over the rows scrolling under them, so a standard header or
+    // footer view without a background of its own gets the list's.
+    if (auto standard = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view);
+        standard && style_ == UITableViewStyle::plain && !standard->backgroundView() && !standard->backgroundColor())
+        standard->setBackgroundColor(UIColor::systemBackgroundColor());
     if (view) return view;
     auto source = dataSource_.lock();
     if (!source) return nullptr;
@@ -360,6 +365,8 @@ UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
         titled = UITableViewHeaderFooterView::create(std::string(tableTitleHeaderFooterIdentifier));
     }
     titled->textLabel()->setText(*title);
+    if (style_ == UITableViewStyle::plain && !titled->backgroundView() && !titled->backgroundColor())
+        titled->setBackgroundColor(UIColor::systemBackgroundColor());
     if (style_ != UITableViewStyle::plain) titled->textLabel()->setTextColor(UIColor::secondaryLabelColor());
     if (style_ == UITableViewStyle::insetGrouped) titled->tableTextInset_ = groupInset() + groupInset();
     return titled;
