@@ -1,6 +1,7 @@
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "Platform/CoreGraphics/CGImage.hpp"
 #include "Platform/CoreText/TextMeasurer.hpp"
@@ -273,15 +274,28 @@ void drawDeclarativeContent(coregraphics::CGContext& context, const ViewNode& no
             break;
         case ViewKind::progressView:
             if (auto fraction = node.progressFraction()) {
-                context.setFillColor(uikit::UIColor::systemGrayColor().cgColor());
+                // A bar: the controls' fill as the track, the accent colour as far as it has come.
+                context.setFillColor(uikit::UIColor::systemFillColor().cgColor());
                 context.fill(rect);
                 context.setFillColor(uikit::UIColor::systemBlueColor().cgColor());
                 context.fill(
                     CGRect(rect.origin, {rect.size.width * static_cast<CGFloat>(*fraction), rect.size.height}));
             } else {
-                context.setStrokeColor(uikit::UIColor::systemGrayColor().cgColor());
-                context.setLineWidth(2);
-                context.strokeEllipse(rect.insetBy(2, 2));
+                // A spinner, as the activity indicator draws it: eight spokes fading round the circle.
+                const CGFloat radius = std::min(rect.size.width, rect.size.height) / 2;
+                const CGPoint centre{rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
+                const auto ink = uikit::UIColor::secondaryLabelColor().cgColor();
+                context.setLineWidth(radius / 4);
+                context.setLineCap(coregraphics::CGLineCap::round);
+                for (int spoke = 0; spoke < 8; ++spoke) {
+                    const double angle = spoke * std::numbers::pi / 4;
+                    context.setStrokeColor(ink.withAlpha(ink.alpha * (0.3 + 0.7 * spoke / 7.0)));
+                    context.move(
+                        {centre.x + std::cos(angle) * radius * 0.45, centre.y + std::sin(angle) * radius * 0.45});
+                    context.addLine(
+                        {centre.x + std::cos(angle) * radius * 0.9, centre.y + std::sin(angle) * radius * 0.9});
+                    context.strokePath();
+                }
             }
             break;
         case ViewKind::toggle:

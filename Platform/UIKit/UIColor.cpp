@@ -86,6 +86,11 @@ UIColor UIColor::secondaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.75)
 UIColor UIColor::tertiaryLabelColor() { return dynamic(rgb255(60, 60, 67, 0.3), rgb255(235, 235, 245, 0.3)); }
 // Lighter than secondary text, yet 3.5:1 on white (and on black in dark mode).
 UIColor UIColor::placeholderTextColor() { return dynamic(rgb255(60, 60, 67, 0.6), rgb255(235, 235, 245, 0.6)); }
+UIColor UIColor::systemFillColor() { return dynamic(rgb255(120, 120, 128, 0.2), rgb255(120, 120, 128, 0.36)); }
+UIColor UIColor::secondarySystemFillColor() {
+    return dynamic(rgb255(120, 120, 128, 0.16), rgb255(120, 120, 128, 0.32));
+}
+UIColor UIColor::tertiarySystemFillColor() { return dynamic(rgb255(118, 118, 128, 0.12), rgb255(118, 118, 128, 0.24)); }
 UIColor UIColor::separatorColor() { return dynamic(rgb255(60, 60, 67, 0.29), rgb255(84, 84, 88, 0.6)); }
 
 UIColor UIColor::resolvedColor(const UITraitCollection& traits) const {

@@ -73,6 +73,11 @@ public:
     /// A field's placeholder: a grey that reads before anything is typed, light and dark.
     static UIColor placeholderTextColor();
     static UIColor separatorColor();
+    /// Fills of controls' shapes (a slider's track; a switch's track when off; a segmented
+    /// control's track, a picker's selection band), light and dark.
+    static UIColor systemFillColor();
+    static UIColor secondarySystemFillColor();
+    static UIColor tertiarySystemFillColor();
 
     /// The light components.
     CGFloat red() const { return red_; }

@@ -225,9 +225,7 @@ void UIPickerView::placeSelectionBand() {
     }
     if (!selectionBand_) {
         selectionBand_ = UIView::create();
-        selectionBand_->setBackgroundColor(
-            UIColor::dynamic(UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.12),
-                             UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.24)));
+        selectionBand_->setBackgroundColor(UIColor::tertiarySystemFillColor());
         selectionBand_->layer()->setCornerRadius(8);
         selectionBand_->setUserInteractionEnabled(false);
         insertSubviewAtIndex(selectionBand_, 0);

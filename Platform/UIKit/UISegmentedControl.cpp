@@ -19,10 +19,6 @@ constexpr CGFloat segmentThumbInset = 2;
 
 // The platform's look, light and dark: a grey track, a raised thumb under the selected segment, and
 // titles in the label colour that read on both.
-UIColor segmentTrackColor() {
-    return UIColor::dynamic(UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.12),
-                            UIColor::colorWithRed(118 / 255.0, 118 / 255.0, 128 / 255.0, 0.24));
-}
 UIColor segmentThumbColor() {
     return UIColor::dynamic(UIColor::whiteColor(), UIColor::colorWithRed(99 / 255.0, 99 / 255.0, 102 / 255.0, 1));
 }
@@ -254,7 +250,7 @@ void UISegmentedControl::draw(CGRect) {
     auto b = bounds();
     context->beginPath();
     context->addPath(coregraphics::CGPath::roundedRect(b, segmentTrackRadius, segmentTrackRadius));
-    context->setFillColor(segmentTrackColor().cgColor());
+    context->setFillColor(UIColor::tertiarySystemFillColor().cgColor());
     context->fillPath();
     auto frames = segmentFrames();
     for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -91,8 +91,11 @@ void UISlider::draw(CGRect) {
     auto thumb = thumbRect();
     context->setFillColor(minimumTrackTint_.value_or(tintColor()).cgColor());
     context->fill({b.minX(), b.midY() - 2, thumb.midX() - b.minX(), 4});
-    context->setFillColor(maximumTrackTint_.value_or(UIColor::colorWithWhite(0.9, 1)).cgColor());
+    context->setFillColor(maximumTrackTint_.value_or(UIColor::systemFillColor()).cgColor());
     context->fill({thumb.midX(), b.midY() - 2, b.maxX() - thumb.midX(), 4});
+    // A faint ring keeps the white thumb apart from a light background.
+    context->setFillColor(UIColor::colorWithWhite(0, 0.08).cgColor());
+    context->fillEllipse(thumb.insetBy(-0.5, -0.5));
     context->setFillColor(thumbTint_.value_or(UIColor::whiteColor()).cgColor());
     context->fillEllipse(thumb);
 }

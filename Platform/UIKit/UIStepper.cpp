@@ -2,11 +2,38 @@
 
 #include <algorithm>
 
+#include "Platform/CoreGraphics/CGPath.hpp"
+#include "Platform/UIKit/UIGraphics.hpp"
+
 namespace uikit {
 
 UIStepper::UIStepper(CGRect frame) : UIControl(CGRect{frame.origin, {94, 32}}) { setOpaque(false); }
 
-void UIStepper::setValue(double value) { value_ = std::clamp(value, minimum_, maximum_); }
+void UIStepper::setValue(double value) {
+    value_ = std::clamp(value, minimum_, maximum_);
+    setNeedsDisplay();
+}
+
+void UIStepper::draw(CGRect) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    auto b = bounds();
+    context->setFillColor(UIColor::tertiarySystemFillColor().cgColor());
+    context->beginPath();
+    context->addPath(coregraphics::CGPath::roundedRect(b, 8, 8));
+    context->fillPath();
+    context->setFillColor(UIColor::separatorColor().cgColor());
+    context->fill({b.midX() - 0.5, b.minY() + 8, 1, std::max<CGFloat>(0, b.height() - 16)});
+    const bool canDecrease = isEnabled() && (wraps_ || value_ > minimum_);
+    const bool canIncrease = isEnabled() && (wraps_ || value_ < maximum_);
+    const CGFloat arm = 7;
+    const CGPoint minus{b.minX() + b.width() / 4, b.midY()}, plus{b.minX() + 3 * b.width() / 4, b.midY()};
+    context->setFillColor((canDecrease ? UIColor::labelColor() : UIColor::tertiaryLabelColor()).cgColor());
+    context->fill({minus.x - arm, minus.y - 1, 2 * arm, 2});
+    context->setFillColor((canIncrease ? UIColor::labelColor() : UIColor::tertiaryLabelColor()).cgColor());
+    context->fill({plus.x - arm, plus.y - 1, 2 * arm, 2});
+    context->fill({plus.x - 1, plus.y - arm, 2, 2 * arm});
+}
 
 void UIStepper::setMinimumValue(double minimum) {
     minimum_ = minimum;
@@ -37,6 +64,7 @@ bool UIStepper::stepBy(int direction) {
     if (next < minimum_) next = wraps_ ? maximum_ : minimum_;
     if (next == value_) return false;
     value_ = next;
+    setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventValueChanged);
     return true;
 }

@@ -35,6 +35,9 @@ public:
 
     CGSize intrinsicContentSize() const override { return {94, 32}; }
     CGSize sizeThatFits(CGSize) const override { return {94, 32}; }
+    /// A rounded track of the controls' fill, parted in the middle, with a minus and a plus in the
+    /// label colour (a half that cannot step further, or a disabled stepper, in the tertiary one).
+    void draw(CGRect rect) override;
     bool isAccessibilityElement() const override { return false; }
     std::vector<UIAccessibilityElement> accessibilityElements() const override;
 

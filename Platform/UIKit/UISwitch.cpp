@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UISwitch.hpp"
 
+#include "Platform/CoreGraphics/CGPath.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 
 namespace uikit {
@@ -33,15 +34,19 @@ void UISwitch::draw(CGRect) {
     auto context = UIGraphicsGetCurrentContext();
     if (!context) return;
     auto b = bounds();
-    auto track = on_ ? onTintColor_.value_or(UIColor::systemGreenColor()) : UIColor::colorWithWhite(0.9, 1);
-    if (!isEnabled()) track = track.withAlphaComponent(0.5);
+    // Off, the track is the quiet fill of controls (light and dark); on, the on tint.
+    auto track = on_ ? onTintColor_.value_or(UIColor::systemGreenColor()) : UIColor::secondarySystemFillColor();
+    if (!isEnabled()) track = track.withAlphaComponent(track.alpha() * 0.5);
     context->setFillColor(track.cgColor());
-    context->fillEllipse({b.minX(), b.minY(), b.height(), b.height()});
-    context->fill({b.minX() + b.height() / 2, b.minY(), b.width() - b.height(), b.height()});
-    context->fillEllipse({b.maxX() - b.height(), b.minY(), b.height(), b.height()});
-    context->setFillColor(thumbTintColor_.value_or(UIColor::whiteColor()).cgColor());
+    context->beginPath();
+    context->addPath(coregraphics::CGPath::roundedRect(b, b.height() / 2, b.height() / 2));
+    context->fillPath();
     CGFloat side = b.height() - 4;
     CGFloat x = on_ ? b.maxX() - side - 2 : b.minX() + 2;
+    // A faint ring under the knob keeps it apart from a light track.
+    context->setFillColor(UIColor::colorWithWhite(0, 0.06).cgColor());
+    context->fillEllipse({x - 0.5, b.minY() + 1.5, side + 1, side + 1});
+    context->setFillColor(thumbTintColor_.value_or(UIColor::whiteColor()).cgColor());
     context->fillEllipse({x, b.minY() + 2, side, side});
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
@@ -237,6 +241,69 @@ TEST_F(UIHostingControllerTest, DefaultForegroundsFollowTheAppearance) {
         EXPECT_LT(accent[0], 40);
         auto placeholder = ink(field->frame());
         EXPECT_TRUE(grey(placeholder, 120, 160)) << placeholder[0] << "," << placeholder[1] << "," << placeholder[2];
+    }
+}
+
+TEST_F(UIHostingControllerTest, AProgressViewsSpinnerAndBarShowLightAndDark) {
+    // The spinner draws spokes in a secondary label grey (not a thin circle), the bar's track the
+    // controls' fill: both readable on either background.
+    auto window = uikit::UIWindow::create();
+    window->makeKeyAndVisible();
+    auto controller = UIHostingController::create(VStack({ProgressView(), ProgressView(0.5)}));
+    controller->view()->setFrame({0, 0, 390, 844});
+    window->addSubview(controller->view());
+    ASSERT_TRUE(uikit::settle());
+    const auto& graph = controller->graph();
+    std::vector<std::shared_ptr<ViewNode>> progress;
+    std::function<void(const std::shared_ptr<ViewNode>&)> collect = [&](const std::shared_ptr<ViewNode>& node) {
+        if (node->kind() == ViewKind::progressView) progress.push_back(node);
+        for (const auto& child : node->children()) collect(child);
+    };
+    collect(graph->root());
+    ASSERT_EQ(progress.size(), 2u);
+    auto spinner = progress[0]->progressFraction() ? progress[1] : progress[0];
+    auto bar = progress[0]->progressFraction() ? progress[0] : progress[1];
+    for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(uikit::settle());
+        auto image = uikit::renderWindowImage(window, 2);
+        auto background = image->pixel(2 * 2, 2 * 840);
+        auto inked = [&](const CGRect& frame) {
+            int count = 0;
+            for (auto y = static_cast<std::size_t>(2 * frame.minY()); y < static_cast<std::size_t>(2 * frame.maxY());
+                 ++y)
+                for (auto x = static_cast<std::size_t>(2 * frame.minX());
+                     x < static_cast<std::size_t>(2 * frame.maxX()); ++x) {
+                    auto p = image->pixel(x, y);
+                    if (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) +
+                            std::abs(p[2] - background[2]) >
+                        90)
+                        ++count;
+                }
+            return count;
+        };
+        auto frame = spinner->frame();
+        EXPECT_GT(inked(frame), static_cast<int>(frame.size.width * frame.size.height * 4 * 0.08));
+        // Spokes: ink part-way out from the centre in the eight directions, fading round the circle.
+        const CGFloat radius = std::min(frame.size.width, frame.size.height) / 2;
+        std::vector<int> spokes;
+        for (int spoke = 0; spoke < 8; ++spoke) {
+            const double angle = spoke * 3.14159265358979 / 4;
+            auto p = image->pixel(static_cast<std::size_t>(2 * (frame.midX() + std::cos(angle) * radius * 0.67)),
+                                  static_cast<std::size_t>(2 * (frame.midY() + std::sin(angle) * radius * 0.67)));
+            spokes.push_back(std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) +
+                             std::abs(p[2] - background[2]));
+        }
+        EXPECT_GT(std::count_if(spokes.begin(), spokes.end(), [](int d) { return d > 40; }), 4);
+        EXPECT_GT(*std::max_element(spokes.begin(), spokes.end()) - *std::min_element(spokes.begin(), spokes.end()),
+                  40);
+        // The bar's unfilled half: the track shows against the background.
+        auto track = bar->frame();
+        auto p = image->pixel(static_cast<std::size_t>(2 * (track.minX() + track.size.width * 0.75)),
+                              static_cast<std::size_t>(2 * track.midY()));
+        EXPECT_GT(std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]), 20)
+            << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
 }
 

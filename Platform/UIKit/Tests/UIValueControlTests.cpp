@@ -125,6 +125,43 @@ TEST_F(UIValueControls, SegmentsDrawATrackAThumbAndReadableTitlesLightAndDark) {
     EXPECT_EQ(segmented->accessibilityElements().size(), 3u);
 }
 
+TEST_F(UIValueControls, AnOffSwitchASlidersTrackAndAStepperShowLightAndDark) {
+    // Each control's own shape, sampled where it draws, against the background beside it: quiet but
+    // seen in both appearances, and dark in the dark one (no light grey on black).
+    auto toggle = std::make_shared<UISwitch>(CGRect{20, 100, 0, 0});
+    auto slider = std::make_shared<UISlider>(CGRect{20, 160, 200, 31});
+    slider->setValue(0);
+    auto stepper = UIStepper::create({20, 220, 0, 0});
+    for (const UIViewPtr& view : {UIViewPtr(toggle), UIViewPtr(slider), UIViewPtr(stepper)}) window->addSubview(view);
+    struct Sample {
+        const char* name;
+        CGPoint shape;
+    };
+    const Sample samples[] = {{"switch track", {20 + 40, 100 + 15.5}},
+                              {"slider track", {20 + 150, 160 + 15.5}},
+                              {"stepper track", {20 + 10, 220 + 16}}};
+    for (auto style : {UIUserInterfaceStyle::light, UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(settle());
+        auto image = renderWindowImage(window, 1);
+        auto grey = [&](CGPoint p) {
+            return int(image->pixel(static_cast<std::size_t>(p.x), static_cast<std::size_t>(p.y))[0]);
+        };
+        const int background = grey({300, 400});
+        for (const auto& sample : samples) {
+            const int shape = grey(sample.shape);
+            EXPECT_GT(std::abs(shape - background), 10) << sample.name;
+            if (style == UIUserInterfaceStyle::dark) {
+                EXPECT_LT(shape, 100) << sample.name;
+            }
+        }
+        // The stepper's minus and its plus in the label colour (the minus greyed at the minimum).
+        const int plusInk = grey({20 + 94 * 0.75, 220 + 16});
+        EXPECT_GT(std::abs(plusInk - background), 150);
+    }
+}
+
 TEST_F(UIValueControls, SegmentWidthsEqualFixedOrByContent) {
     auto segmented = UISegmentedControl::create({"A", "A much longer title"});
     segmented->setFrame({0, 0, 300, 32});
