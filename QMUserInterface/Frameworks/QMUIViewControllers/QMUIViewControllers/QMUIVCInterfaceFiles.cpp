@@ -172,6 +172,10 @@ std::shared_ptr<QMUIVCGeoAreaSuggestionTableViewController> makeSuggestionListSc
     auto message = uikit::UILabel::create({16, 36, 343, 44});
     message->setNumberOfLines(0);
     message->setFont(uikit::UIFont::systemFontOfSize(13));
+    // The tips span the list's width on every device, as the list's rows do.
+    for (const auto& view : std::initializer_list<uikit::UIViewPtr>{footer, title, message}) {
+        view->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+    }
     footer->addSubview(title);
     footer->addSubview(message);
     list->footerView = footer;

@@ -13,7 +13,8 @@ class FormStyling : public ::testing::Test {
 protected:
     void SetUp() override {
         prepareFormProcess("de");
-        for (const char* file : {"OpenSans-Regular.ttf", "OpenSans-Semibold.ttf"}) {
+        // The light face first, as the installed faces may come: a name must still give its own face.
+        for (const char* file : {"OpenSans-Light.ttf", "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf"}) {
             auto registered = coretext::CTFontManagerRegisterFontsForURL(
                 foundation::URL::fileURLWithPath(quelmo::test::binaryDirectory() + "/Fonts/" + file),
                 coretext::CTFontManagerScope::process);
@@ -41,6 +42,10 @@ TEST_F(FormStyling, TheShippedStylingGivesEveryControlAFontAndAColour) {
     EXPECT_EQ(*definition->fontForControlStyle("TextField"), *definition->fontForControlStyle("TextView"));
     EXPECT_EQ(definition->textColorForControlStyle("TextField"), definition->textColorForControlStyle("TextView"));
     EXPECT_EQ(definition->fontForControlStyle("Value")->fontName(), "OpenSans-Semibold");
+    // Row titles, typed texts and placeholders are in the regular face, as the rows the styling leaves alone.
+    for (auto style : {"Label", "TextField", "TextView", "SegmentedControl", "PlaceholderView"}) {
+        EXPECT_EQ(definition->fontForControlStyle(style)->fontName(), "OpenSans") << style;
+    }
     EXPECT_EQ(definition->textColorForControlStyle("Value"), qmuiutils::quelmoGrey90());
     EXPECT_EQ(definition->fontForControlStyle("Headline"), nullptr);
     EXPECT_EQ(definition->attributesForControlStyle("Headline"), nullptr);

@@ -250,6 +250,20 @@ TEST_F(GeoAreaSuggestionScreen, RemovingTheLastTagHidesTheTagBar) {
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return height->constant() == 0; }));
 }
 
+TEST_F(GeoAreaSuggestionScreen, TheTipsSpanTheListOnAWideWindow) {
+    show();
+    window->setFrame({0, 0, 820, 1180});
+    window->layoutIfNeeded();
+    auto table = list()->tableView();
+    table->layoutIfNeeded();
+    ASSERT_EQ(table->bounds().width(), 820);
+    for (const auto& label : {list()->footerTitleLabel.lock(), list()->footerTextLabel.lock()}) {
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->frame().minX(), 16) << label->text().value_or("");
+        EXPECT_EQ(label->frame().maxX(), 820 - 16) << label->text().value_or("") << " keeps the phone's width";
+    }
+}
+
 TEST(GeoAreaSuggestionHighlight, BoldsEveryOccurrenceIgnoringCaseAndDiacritics) {
     formtest::prepareFormProcess("de");
     auto bold = uikit::UIFont::boldSystemFontOfSize(14);
