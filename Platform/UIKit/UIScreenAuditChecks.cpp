@@ -560,7 +560,7 @@ void auditHitRegion(AuditRun& run) {
             tappable = auditHasTapRecognizer(view);
         }
         if (!tappable) continue;
-        // Parts of a fixed-size control (a field's clear button) are the platform's.
+        // The pieces of a fixed-size control (a field's clear button) are the platform's.
         if (node.elementAncestor >= 0 &&
             auditIsFixedSizeControl(*run.nodes[static_cast<std::size_t>(node.elementAncestor)].view)) {
             continue;
