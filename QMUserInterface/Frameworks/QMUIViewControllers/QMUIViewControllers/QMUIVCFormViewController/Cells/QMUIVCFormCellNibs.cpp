@@ -103,7 +103,7 @@ std::shared_ptr<Cell> makeFormNibMultiLineCell(const char* name, uikit::CGFloat 
 }
 
 /// The cell's parts follow a row wider than the interface file's: what reaches the trailing margin
-/// from the leading half stretches, what sits in the trailing half keeps to the trailing edge. Parts
+/// from the leading half stretches, what sits in the trailing half keeps to the trailing edge. Views
 /// given a mask of their own keep it.
 void followRowWidth(QMUIVCFormCell& cell) {
     constexpr uikit::CGFloat trailingReach = kFormNibWidth - 41;
