@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
@@ -689,9 +690,10 @@ void coachMarksDrawing(ScreenBuild& build) { showCoachMarks(build, "OnboardingSc
 
 // MARK: The flap container
 
-/// The container as the tablet's result screen lays it out: the main area, a 300-point flap at the
-/// trailing edge and the ribbon on the flap's leading edge that opens and closes it; the ribbon is
-/// 44 points wide, a finger's width.
+/// The container as the tablet's result screen lays it out: the main area, a flap at the trailing edge
+/// as wide as a phone (the width the search form's rows are laid out for, so its values are not cut
+/// short), narrower on a phone so that the main area keeps room for the ribbon, and the ribbon on the flap's leading
+/// edge that opens and closes it; the ribbon is 44 points wide, a finger's width.
 class CatalogueFlapViewController : public QMUIVCFlapViewController {
 public:
     void loadView() override {
@@ -701,9 +703,10 @@ public:
         auto root = uikit::UIView::create({0, 0, 820, 1180});
         root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
         auto main = uikit::UIView::create(root->bounds());
-        auto side = uikit::UIView::create({520, 0, 300, 1180});
+        const auto flapWidth = std::min<uikit::CGFloat>(375, uikit::UIScreen::mainScreen().bounds().width() - 88);
+        auto side = uikit::UIView::create({820 - flapWidth, 0, flapWidth, 1180});
         side->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
-        auto ribbon = QMUIVCRibbonView::create({476, 0, 44, 1180});
+        auto ribbon = QMUIVCRibbonView::create({820 - flapWidth - 44, 0, 44, 1180});
         root->addSubview(main);
         root->addSubview(side);
         root->addSubview(ribbon);
@@ -715,7 +718,7 @@ public:
             NSLayoutConstraint::constraintsWithVisualFormat("V:|[side]|", 0, {}, {{"side", side}}));
         NSLayoutConstraint::activateConstraints(
             NSLayoutConstraint::constraintsWithVisualFormat("V:|[ribbon]|", 0, {}, {{"ribbon", ribbon}}));
-        NSLayoutConstraint::activateConstraints({side->widthAnchor().constraintEqualToConstant(300),
+        NSLayoutConstraint::activateConstraints({side->widthAnchor().constraintEqualToConstant(flapWidth),
                                                  ribbon->widthAnchor().constraintEqualToConstant(44),
                                                  ribbon->trailingAnchor().constraintEqualTo(side->leadingAnchor())});
         // root.trailing = side.trailing + constant: the constraint the container moves.

@@ -34,6 +34,10 @@ uikit::UIFontPtr interfaceBrandFont(uikit::CGFloat size, uikit::UIFontWeight wei
     return brand ? brand : uikit::UIFont::systemFontOfSize(size, weight);
 }
 
+uikit::UIColor interfaceOverlayPanelColor() {
+    return uikit::UIColor::dynamic(uikit::UIColor::whiteColor(), uikit::UIColor(28 / 255.0, 28 / 255.0, 30 / 255.0, 1));
+}
+
 std::shared_ptr<uikit::UIButton> makeInterfaceValueButton(uikit::CGRect frame) {
     auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
     button->setFrame(frame);

@@ -8,12 +8,18 @@
 #include <memory>
 
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 
 namespace qmuiviewcontrollers {
 
 /// Open Sans at `size` in the weight asked (regular, semibold or bold), else the system font.
 uikit::UIFontPtr interfaceBrandFont(uikit::CGFloat size, uikit::UIFontWeight weight = uikit::UIFontWeight::regular);
+
+/// The panel an overlay raises over the dimmed screen (the wheels, the range sheet): the screen's own
+/// white in the light, and in the dark the raised grey of sheets, so the panel does not melt into the
+/// black screen that a dimming cannot darken.
+uikit::UIColor interfaceOverlayPanelColor();
 
 /// A row's value that opens a picker: a system button whose title follows its tint, the dark grey
 /// of values, right-aligned in the row.

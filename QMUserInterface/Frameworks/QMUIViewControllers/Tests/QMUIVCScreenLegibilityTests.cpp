@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "Platform/Foundation/StringsTable.hpp"
+#include "Platform/UIKit/UIDatePicker.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIPickerView.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
@@ -554,6 +556,58 @@ TEST_F(ScreenControls, TheLoadingBoxStandsOutFromTheScreenInLightAndDark) {
         const auto drawn = over(box->backgroundColor()->resolvedColor(traits), screen);
         EXPECT_GE(contrast(drawn, screen), 1.5) << (style == uikit::UIUserInterfaceStyle::dark ? "dark" : "light");
         EXPECT_GE(contrast(uikit::UIColor::whiteColor(), drawn), 4.5) << "the white text on the box";
+    }
+}
+
+TEST_F(ScreenControls, TheWheelPanelsStandOutFromTheDimmedScreenInLightAndDark) {
+    // Over the black screen of the dark appearance a dimming darkens nothing: the panel must be lighter.
+    struct Case {
+        const char* name;
+        std::function<uikit::UIViewControllerPtr()> make;
+    };
+    const std::vector<Case> cases{
+        {"the range sheet", [] { return qmuiviewcontrollers::QMUIVCPickerViewController::pickerViewController({}); }},
+        {"the date wheels",
+         [] {
+             return QMUIVCOptionsViewController::createWithDatePickerHandler(std::make_shared<DateHandler>(),
+                                                                             std::nullopt, std::nullopt, std::nullopt);
+         }},
+        {"the choice wheels", [] { return QMUIVCOptionsViewController::createWithPickerHandler(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        auto overlay = c.make();
+        ASSERT_TRUE(overlay) << c.name;
+        auto root = overlay->view();
+        // The panel: the root's subview that holds the wheels.
+        uikit::UIViewPtr panel;
+        std::function<bool(const uikit::UIViewPtr&)> holdsWheels = [&](const uikit::UIViewPtr& view) {
+            if (std::dynamic_pointer_cast<uikit::UIPickerView>(view) ||
+                std::dynamic_pointer_cast<uikit::UIDatePicker>(view)) {
+                return true;
+            }
+            for (const auto& sub : view->subviews()) {
+                if (holdsWheels(sub)) return true;
+            }
+            return false;
+        };
+        for (const auto& sub : root->subviews()) {
+            if (holdsWheels(sub)) panel = sub;
+        }
+        ASSERT_TRUE(panel && panel->backgroundColor()) << c.name;
+        for (auto style : {uikit::UIUserInterfaceStyle::light, uikit::UIUserInterfaceStyle::dark}) {
+            const auto traits = traitsOf(style);
+            const auto screen = uikit::UIColor::systemBackgroundColor().resolvedColor(traits);
+            auto dimmed = screen;
+            for (const auto& sub : root->subviews()) {
+                if (sub != panel && sub->backgroundColor())
+                    dimmed = over(sub->backgroundColor()->resolvedColor(traits), dimmed);
+            }
+            if (root->backgroundColor()) dimmed = over(root->backgroundColor()->resolvedColor(traits), dimmed);
+            const auto drawn = over(panel->backgroundColor()->resolvedColor(traits), dimmed);
+            EXPECT_GE(contrast(drawn, dimmed), 1.2)
+                << c.name << (style == uikit::UIUserInterfaceStyle::dark ? " in the dark" : " in the light");
+            EXPECT_GE(contrast(uikit::UIColor::labelColor().resolvedColor(traits), drawn), 4.5) << c.name;
+        }
     }
 }
 

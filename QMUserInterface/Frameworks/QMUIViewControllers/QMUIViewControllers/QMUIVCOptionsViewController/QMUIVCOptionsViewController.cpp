@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIUtilities.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayTransitionHelper.hpp"
 
 namespace qmuiviewcontrollers {
@@ -102,7 +103,7 @@ void QMUIVCOptionsViewController::loadView() {
     root->setAccessibilityViewIsModal(true);
     // The control sits on a panel of its own at the foot of the screen, above the home indicator.
     auto panel = uikit::UIView::create();
-    panel->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    panel->setBackgroundColor(interfaceOverlayPanelColor());
     panel->setClipsToBounds(true);
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);

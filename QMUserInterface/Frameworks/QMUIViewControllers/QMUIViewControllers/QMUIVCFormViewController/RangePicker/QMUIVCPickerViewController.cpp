@@ -13,6 +13,7 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormStylingDefinition.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceStyleInternal.hpp"
 
 namespace qmuiviewcontrollers {
 
@@ -104,7 +105,7 @@ void buildRangeSheetScene(QMUIVCPickerViewController& sheet, uikit::UIStoryboard
     using uikit::NSLayoutRelation;
     auto root = uikit::UIView::create({0, 0, 390, 844});
     auto panel = uikit::UIView::create();
-    panel->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    panel->setBackgroundColor(interfaceOverlayPanelColor());
     panel->setClipsToBounds(true);
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
