@@ -711,26 +711,6 @@ protected:
     foundation::ManualClock* clock = nullptr;
 };
 
-/// The findings whose cause lies in the platform's drawing of a screen, not in the screen: they may
-/// show until the platform draws them right.
-struct PlatformFinding {
-    uikit::UIScreenAuditCheck check;
-    const char* pathPrefix;
-    const char* cause;
-};
-const PlatformFinding kPlatformFindings[] = {
-    {uikit::UIScreenAuditCheck::overlap, "UIWindow/UINavigationLayoutView[0]/UINavigationBar[1]/",
-     "a long back title reaches the bar's centred title"},
-    {uikit::UIScreenAuditCheck::clippedText, "UIWindow/UINavigationLayoutView[0]/UIView[0]/UILabel[0]",
-     "the calculator's explanation wraps, and the layout's one pass gives it the height of one line"},
-};
-
-bool isPlatformFinding(const uikit::UIScreenAuditFinding& finding) {
-    return std::any_of(std::begin(kPlatformFindings), std::end(kPlatformFindings), [&](const PlatformFinding& known) {
-        return finding.check == known.check && finding.path.starts_with(known.pathPrefix);
-    });
-}
-
 TEST_P(ScreenAudit, FindsNothingOnAnyScreen) {
     ScreenHost host(*clock);
     for (const auto& screen : screenCases()) {
@@ -738,7 +718,6 @@ TEST_P(ScreenAudit, FindsNothingOnAnyScreen) {
         screen.show(host);
         ASSERT_TRUE(host.window);
         auto findings = uikit::UIScreenDriver(host.window).audit();
-        std::erase_if(findings, isPlatformFinding);
         EXPECT_TRUE(findings.empty()) << screen.name << ":\n" << uikit::describeScreenAuditFindings(findings);
     }
 }
