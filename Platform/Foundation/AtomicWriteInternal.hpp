@@ -3,7 +3,10 @@
 // so a later write can tell those a killed process left behind from those of a
 // write still running in another process.
 
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 namespace foundation::atomic_write {
 
@@ -14,5 +17,14 @@ std::string temporaryPrefix(const std::string& prefix);
 /// first time this process writes through that prefix (later writes leave no stale
 /// ones of their own behind).
 void removeStaleTemporaries(const std::string& folder, const std::string& prefix);
+
+/// Writes all of `bytes` to `fd`, again after an interruption; false with errno set on failure.
+bool writeAllBytes(int fd, std::string_view bytes);
+
+/// Replaces `path` atomically: `bytes` go into a new temporary of this process beside it in
+/// `folder` (created with `mode`, then given to `prepare` when not null), which is synced and
+/// renamed over `path`; a failed write removes the temporary. 0, or the errno of what failed.
+int replaceThroughTemporary(const std::string& path, const std::string& folder, mode_t mode, std::string_view bytes,
+                            bool (*prepare)(int fd) = nullptr);
 
 }  // namespace foundation::atomic_write

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "Platform/Foundation/AtomicWriteInternal.hpp"
 
@@ -35,19 +34,6 @@ ErrorPtr fileError(int error, const std::string& path, bool writing) {
                          {{NSLocalizedDescriptionKey, description},
                           {"NSFilePath", path},
                           {"NSUnderlyingError", std::string("POSIX ") + std::strerror(error)}});
-}
-
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -142,7 +128,7 @@ Result<void> Data::writeToFile(const std::string& path, bool atomically) const {
     if (!atomically) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return fileError(errno, path, true);
-        bool ok = writeAll(fd, bytes(), count_);
+        bool ok = atomic_write::writeAllBytes(fd, std::string_view(reinterpret_cast<const char*>(bytes()), count_));
         int e = errno;
         if (::close(fd) != 0 && ok) {
             ok = false;
@@ -151,34 +137,12 @@ Result<void> Data::writeToFile(const std::string& path, bool atomically) const {
         if (!ok) return fileError(e, path, true);
         return {};
     }
-    // A unique temporary beside the target, so the rename stays on one file system.
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
-    atomic_write::removeStaleTemporaries(folder, prefix);
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder + "/" + atomic_write::temporaryPrefix(prefix) + std::to_string(random() % 1000000000);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return fileError(errno, path, true);
-    bool ok = writeAll(fd, bytes(), count_) && ::fsync(fd) == 0;
-    int e = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return fileError(e, path, true);
-    }
+    if (int error = atomic_write::replaceThroughTemporary(
+            path, folder, 0644, std::string_view(reinterpret_cast<const char*>(bytes()), count_));
+        error != 0)
+        return fileError(error, path, true);
     return {};
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "Platform/Foundation/AtomicWriteInternal.hpp"
 #include "Platform/Foundation/FileManager.hpp"
@@ -36,18 +35,6 @@ bool setPrivateMode(int fd, mode_t mode) {
         return false;
     }
     return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
-}
-
-bool writePrivateBytes(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -105,33 +92,10 @@ int openPrivateFile(const std::string& path, int flags) {
 Result<void> writePrivateFile(const std::string& path, std::string_view bytes) {
     if (path.empty() || path.back() == '/') return privateFileFailure(ENOENT, path);
     const std::string folder = privateFileParent(path);
-    const auto slash = path.rfind('/');
-    // The temporaries' names are those of Data's atomic writes, so either cleans up after the other.
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
-    atomic_write::removeStaleTemporaries(folder, prefix);
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder + "/" + atomic_write::temporaryPrefix(prefix) + std::to_string(random() % 1000000000);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return privateFileFailure(errno, path);
-    bool ok = setPrivateMode(fd, kPrivateFileMode) && writePrivateBytes(fd, bytes) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return privateFileFailure(error, path);
-    }
+    // The temporaries are named as Data's atomic writes name theirs, so either cleans up after the other.
+    const int error = atomic_write::replaceThroughTemporary(
+        path, folder, kPrivateFileMode, bytes, [](int fd) { return setPrivateMode(fd, kPrivateFileMode); });
+    if (error != 0) return privateFileFailure(error, path);
     if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
