@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/OSLog/OSLog.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
+#include "QuelmoDAL/Classes/Helpers/SearchCriteria.hpp"
 
 namespace quelmodal {
 
@@ -268,12 +269,7 @@ std::uint16_t QMDESearchParameter::searchType() {
     if (auto stored = searchTypeValue(); stored && *stored >= QMDESearchTypeArea && *stored <= QMDESearchTypePolygon) {
         return *stored;
     }
-    std::uint16_t derived = QMDESearchTypeArea;
-    if (nearBy() || withinRange()) {
-        derived = QMDESearchTypeRadius;
-    } else if (polygonPath()) {
-        derived = QMDESearchTypePolygon;
-    }
+    const std::uint16_t derived = derivedSearchType(std::nullopt, nearBy() || withinRange(), polygonPath().has_value());
     setSearchTypeValue(derived);
     return derived;
 }

@@ -5,7 +5,9 @@
 
 #include "Platform/Foundation/Calendar.hpp"
 #include "Platform/Foundation/TimeZone.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObject+Attributes.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Helpers/SearchCriteria.hpp"
 
 namespace quelmodal {
 
@@ -105,38 +107,43 @@ std::shared_ptr<QMDESearchParameter> makeSearchParameter(
     if (!geoLocationAreas.empty()) P.setGeoLocationAreas(geoLocationAreas);
     P.setOffertype(offerType);
 
-    P.setChoosetype(importedText(from, K::chooseType));
-    P.setObjecttype(importedText(from, K::objectType));
-    P.setCity(importedText(from, K::city));
-    P.setZip(importedText(from, K::zip));
-    P.setPolygonPath(importedText(from, K::polygonSearch));
-    P.setWithinRange(importedText(from, K::withinRange));
-    P.setNearBy(importedText(from, K::nearBy));
-
-    P.setWithinDistance(importedNumber(from, K::withinDistance));
-
-    if (offerType == "rent") {
-        P.setRentFrom(importedWhole(from, K::priceFrom));
-        P.setRentTo(importedWhole(from, K::priceTo));
-    } else {
-        P.setPriceFrom(importedWhole(from, K::priceFrom));
-        P.setPriceTo(importedWhole(from, K::priceTo));
+    // Every criterion under its own keys, but for the bounds of the offer: those are under the
+    // price keys, a rental's as its rent and any other offer's as its price.
+    const SearchCriterionID offerBounds = offerType == "rent" ? SearchCriterionID::rent : SearchCriterionID::price;
+    for (const auto& criterion : searchCriteriaTable()) {
+        if (!criterion.savedSearchKey) continue;
+        if (criterion.id == SearchCriterionID::rent || criterion.id == SearchCriterionID::price) {
+            if (criterion.id != offerBounds) continue;
+            const auto& keys = searchCriterion(SearchCriterionID::price);
+            attributes::setWhole(P, criterion.storedAttribute, importedWhole(from, *keys.savedSearchKey));
+            attributes::setWhole(P, criterion.storedUpperAttribute, importedWhole(from, *keys.savedSearchUpperKey));
+            continue;
+        }
+        switch (criterion.valueType) {
+            case SearchCriterionValueType::text:
+                attributes::setText(P, criterion.storedAttribute, importedText(from, *criterion.savedSearchKey));
+                break;
+            case SearchCriterionValueType::whole:
+                attributes::setWhole(P, criterion.storedAttribute, importedWhole(from, *criterion.savedSearchKey));
+                if (criterion.isRange())
+                    attributes::setWhole(P, criterion.storedUpperAttribute,
+                                         importedWhole(from, *criterion.savedSearchUpperKey));
+                break;
+            case SearchCriterionValueType::decimal:
+                attributes::setDecimal(P, criterion.storedAttribute, importedNumber(from, *criterion.savedSearchKey));
+                if (criterion.isRange())
+                    attributes::setDecimal(P, criterion.storedUpperAttribute,
+                                           importedNumber(from, *criterion.savedSearchUpperKey));
+                break;
+            case SearchCriterionValueType::flag:
+                attributes::setWhole(P, criterion.storedAttribute, importedFlag(from, *criterion.savedSearchKey));
+                break;
+            case SearchCriterionValueType::date:
+            case SearchCriterionValueType::geoAreas:
+                // The areas come resolved beside the model; the dates are read below or not at all.
+                break;
+        }
     }
-
-    P.setNumberRoomsFrom(importedNumber(from, K::roomsFrom));
-    P.setNumberRoomsTo(importedNumber(from, K::roomsTo));
-    P.setAppartmentsFrom(importedWhole(from, K::appartmentsFrom));
-    P.setAppartmentsTo(importedWhole(from, K::appartmentsTo));
-    P.setSurfacePropertyFrom(importedWhole(from, K::surfacePropertyFrom));
-    P.setSurfacePropertyTo(importedWhole(from, K::surfacePropertyTo));
-    P.setSurfaceLivingFrom(importedWhole(from, K::surfaceLivingFrom));
-    P.setSurfaceLivingTo(importedWhole(from, K::surfaceLivingTo));
-    P.setSurfaceUsableFrom(importedWhole(from, K::surfaceUsableFrom));
-    P.setSurfaceUsableTo(importedWhole(from, K::surfaceUsableTo));
-    P.setVolumeFrom(importedWhole(from, K::volumeFrom));
-    P.setVolumeTo(importedWhole(from, K::volumeTo));
-    P.setYearBuiltFrom(importedWhole(from, K::yearBuiltFrom));
-    P.setYearBuiltTo(importedWhole(from, K::yearBuiltTo));
 
     if (const auto available = importedText(from, K::availableFrom)) {
         if (auto date = importedDayMonthYear(*available)) {
@@ -147,14 +154,6 @@ std::shared_ptr<QMDESearchParameter> makeSearchParameter(
         }
     }
 
-    P.setFloor(importedText(from, K::floor));
-
-    P.setBalcony(importedFlag(from, K::balcony));
-    P.setAnimalAllowed(importedFlag(from, K::animalAllowed));
-    P.setMinergyBuild(importedFlag(from, K::minergyBuild));
-    P.setLift(importedFlag(from, K::lift));
-    P.setWheelchair(importedFlag(from, K::wheelChair));
-    P.setBuiltNew(importedFlag(from, K::builtNew));
     return parameter;
 }
 

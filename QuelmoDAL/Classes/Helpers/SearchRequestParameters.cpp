@@ -11,6 +11,7 @@
 #include "Platform/Foundation/TimeZone.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/DictionaryCoding.hpp"
+#include "QuelmoDAL/Classes/Helpers/SearchCriteria.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceUtilities.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
 
@@ -155,7 +156,7 @@ std::string geoAreaForAlertsQuery(const QMDESearchParameter& parameter) {
 SearchParametersError::SearchParametersError(std::shared_ptr<QMDESearchParameter> parameter)
     : parameter_(std::move(parameter)) {
     if (!parameter_) return;
-    message_ = "searchType: " + std::to_string(parameter_->searchType()) +
+    message_ = "searchType: " + std::to_string(SearchCriteria::read(*parameter_).searchType()) +
                ", location: " + geoAreaForAlertsQuery(*parameter_) +
                ", zip: " + searchTextOrEmptyWord(parameter_->zip()) +
                ", city: " + searchTextOrEmptyWord(parameter_->city()) +
@@ -208,37 +209,44 @@ SearchRequestParameters::SearchRequestParameters(const std::shared_ptr<QMDESearc
         set(K::chooseType, std::string(defaultChooseType));
         return;
     }
-    auto& P = *searchParameter;
+    const auto& P = *searchParameter;
+    const auto criteria = SearchCriteria::read(P);
+    using ID = SearchCriterionID;
 
-    set(K::chooseType, P.choosetype() ? *P.choosetype() : std::string(defaultChooseType));
-    set(K::objectType, P.objecttype());
+    set(K::chooseType, criteria.text(ID::chooseType).value_or(std::string(defaultChooseType)));
+    set(K::objectType, criteria.text(ID::objectType));
 
     bool locationFound = false;
-    const auto type = P.searchType();
+    const auto type = criteria.searchType();
+    const auto polygonPath = criteria.text(ID::polygonPath);
     if (type == QMDESearchTypeRadius || type == QMDESearchTypePolygon) {
-        if (searchTextCounts(P.polygonPath())) {
-            set(K::polygonSearch, P.polygonPath());
+        if (searchTextCounts(polygonPath)) {
+            set(K::polygonSearch, polygonPath);
             locationFound = true;
         } else {
-            if (searchTextCounts(P.nearBy()) && *P.nearBy() != zeroNearBy) {
-                set(K::nearBy, P.nearBy());
+            const auto nearBy = criteria.text(ID::nearBy);
+            const auto withinRange = criteria.text(ID::withinRange);
+            if (searchTextCounts(nearBy) && *nearBy != zeroNearBy) {
+                set(K::nearBy, nearBy);
                 locationFound = true;
             }
-            if (searchTextCounts(P.withinRange())) {
-                set(K::withinRange, P.withinRange());
+            if (searchTextCounts(withinRange)) {
+                set(K::withinRange, withinRange);
                 locationFound = true;
             }
         }
     } else if (type == QMDESearchTypeArea) {
-        const auto areas = P.geoLocationAreas();
+        const auto areas = criteria.geoAreas();
+        const auto zip = criteria.text(ID::zip);
+        const auto city = criteria.text(ID::city);
         if (areas && !areas->empty()) {
             set(K::location, geoAreaForAlertsQuery(P));
             locationFound = true;
-        } else if (searchTextCounts(P.zip())) {
-            set(K::zip, P.zip());
+        } else if (searchTextCounts(zip)) {
+            set(K::zip, zip);
             locationFound = true;
-        } else if (searchTextCounts(P.city())) {
-            set(K::city, P.city());
+        } else if (searchTextCounts(city)) {
+            set(K::city, city);
             locationFound = true;
         }
     }
@@ -247,39 +255,33 @@ SearchRequestParameters::SearchRequestParameters(const std::shared_ptr<QMDESearc
             tracking->logNonFatalToCrashlyticsQmError(std::make_shared<const SearchParametersError>(searchParameter));
     }
 
-    if (auto distance = P.withinDistance(); distance && *distance > 0 && P.locationsCompatibleWithRadiusParameter())
+    if (auto distance = criteria.decimal(ID::withinDistance);
+        distance && *distance > 0 && P.locationsCompatibleWithRadiusParameter())
         set(K::withinDistance, plainDecimalText(*distance));
 
-    const NumberPair rent(P.rentFrom(), P.rentTo());
-    if (offerType && asciiLowercasedOfferType(*offerType) == "rent") {
-        setPair(K::priceFrom, K::priceTo, rent);
-    } else {
-        setPair(K::rentFrom, K::rentTo, rent);
-        setPair(K::priceFrom, K::priceTo, NumberPair(P.priceFrom(), P.priceTo()));
+    // A rental's rent goes under the price keys; every other range under its own keys.
+    const bool rentUnderPriceKeys = offerType && asciiLowercasedOfferType(*offerType) == "rent";
+    for (const auto& criterion : searchCriteriaTable()) {
+        if (!criterion.isRange()) continue;
+        if (rentUnderPriceKeys && criterion.id == ID::price) continue;
+        const auto& keys = rentUnderPriceKeys && criterion.id == ID::rent ? searchCriterion(ID::price) : criterion;
+        setPair(*keys.savedSearchKey, *keys.savedSearchUpperKey,
+                NumberPair(criteria.decimal(criterion.id), criteria.upperDecimal(criterion.id)));
     }
-    setPair(K::roomsFrom, K::roomsTo, NumberPair(P.numberRoomsFrom(), P.numberRoomsTo()));
-    setPair(K::appartmentsFrom, K::appartmentsTo, NumberPair(P.appartmentsFrom(), P.appartmentsTo()));
-    setPair(K::surfacePropertyFrom, K::surfacePropertyTo, NumberPair(P.surfacePropertyFrom(), P.surfacePropertyTo()));
-    setPair(K::surfaceLivingFrom, K::surfaceLivingTo, NumberPair(P.surfaceLivingFrom(), P.surfaceLivingTo()));
-    setPair(K::surfaceUsableFrom, K::surfaceUsableTo, NumberPair(P.surfaceUsableFrom(), P.surfaceUsableTo()));
-    setPair(K::volumeFrom, K::volumeTo, NumberPair(P.volumeFrom(), P.volumeTo()));
-    setPair(K::yearBuiltFrom, K::yearBuiltTo, NumberPair(P.yearBuiltFrom(), P.yearBuiltTo()));
 
-    if (auto date = P.availableFrom()) set(K::availableFrom, QMDServiceUtilities::dateStringFromDate(*date));
-    if (searchTextCounts(P.floor())) set(K::floor, P.floor());
+    if (auto date = criteria.date(ID::availableFrom))
+        set(K::availableFrom, QMDServiceUtilities::dateStringFromDate(*date));
+    if (const auto floor = criteria.text(ID::floor); searchTextCounts(floor)) set(K::floor, floor);
 
-    auto setFlag = [&](CodingKeys key, std::optional<std::int64_t> flag) {
-        if (flag && *flag != 0) set(key, std::string("true"));
-    };
-    setFlag(K::balcony, P.balcony());
-    setFlag(K::animalAllowed, P.animalAllowed());
-    setFlag(K::minergyBuild, P.minergyBuild());
-    setFlag(K::lift, P.lift());
-    setFlag(K::wheelChair, P.wheelchair());
-    setFlag(K::builtNew, P.builtNew());
+    for (const auto& criterion : searchCriteriaTable()) {
+        if (criterion.valueType != SearchCriterionValueType::flag) continue;
+        if (auto flag = criteria.whole(criterion.id); flag && *flag != 0)
+            set(*criterion.savedSearchKey, std::string("true"));
+    }
 
-    if (auto date = P.modification()) set(K::modification, searchTimestampText(*date));
-    if (auto date = P.searchInquiryTimestamp()) set(K::searchInquiryTimestamp, searchTimestampText(*date));
+    if (auto date = criteria.date(ID::modification)) set(K::modification, searchTimestampText(*date));
+    if (auto date = criteria.date(ID::searchInquiryTimestamp))
+        set(K::searchInquiryTimestamp, searchTimestampText(*date));
 }
 
 foundation::ValueDictionary SearchRequestParameters::asDictionary() const {

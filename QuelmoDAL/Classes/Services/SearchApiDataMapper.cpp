@@ -23,9 +23,9 @@ std::optional<bool> searchFlag(std::optional<std::int64_t> stored) {
     return std::nullopt;
 }
 
-std::vector<std::string> geoTagsOf(const QMDESearchParameter& searchParams) {
+std::vector<std::string> geoTagsOf(const SearchCriteria& criteria) {
     std::vector<std::string> tags;
-    if (auto areas = searchParams.geoLocationAreas()) {
+    if (auto areas = criteria.geoAreas()) {
         for (const auto& area : *areas)
             if (area && area->tag()) tags.push_back(*area->tag());
     }
@@ -46,27 +46,28 @@ std::string searchOfferType(const std::optional<std::string>& offertype) {
 
 }  // namespace
 
-SearchListingsQueryPayload SearchApiDataMapper::convert(QMDESearchParameter& searchParams,
-                                                        std::optional<std::int64_t> pageSize,
-                                                        std::optional<std::int64_t> searchIndex) const {
+SearchListingsQueryPayload searchListingsQuery(const SearchCriteria& criteria, std::optional<std::int64_t> pageSize,
+                                               std::optional<std::int64_t> searchIndex) {
+    using ID = SearchCriterionID;
+    const auto wholeRangeOf = [&criteria](ID id) { return wholeRange(criteria.whole(id), criteria.upperWhole(id)); };
     SearchListingsQueryPayload query;
-    query.purchasePrice = wholeRange(searchParams.priceFrom(), searchParams.priceTo());
-    query.yearBuilt = wholeRange(searchParams.yearBuiltFrom(), searchParams.yearBuiltTo());
-    query.numberOfApartments = wholeRange(searchParams.appartmentsFrom(), searchParams.appartmentsTo());
-    query.cubage = wholeRange(searchParams.volumeFrom(), searchParams.volumeTo());
-    query.livingSpace = wholeRange(searchParams.surfaceLivingFrom(), searchParams.surfaceLivingTo());
-    query.monthlyRent = wholeRange(searchParams.rentFrom(), searchParams.rentTo());
-    query.numberOfRooms = NumberRange::create(searchParams.numberRoomsFrom(), searchParams.numberRoomsTo());
+    query.purchasePrice = wholeRangeOf(ID::price);
+    query.yearBuilt = wholeRangeOf(ID::yearBuilt);
+    query.numberOfApartments = wholeRangeOf(ID::apartments);
+    query.cubage = wholeRangeOf(ID::volume);
+    query.livingSpace = wholeRangeOf(ID::surfaceLiving);
+    query.monthlyRent = wholeRangeOf(ID::rent);
+    query.numberOfRooms = NumberRange::create(criteria.decimal(ID::rooms), criteria.upperDecimal(ID::rooms));
 
     std::optional<ObjectType> objectType;
-    if (auto stored = searchParams.objecttype()) objectType = objectTypeFromRawValue(*stored);
+    if (auto stored = criteria.text(ID::objectType)) objectType = objectTypeFromRawValue(*stored);
     std::optional<ChooseType> chosen;
-    if (auto stored = searchParams.choosetype()) chosen = chooseTypeFromRawValue(*stored);
+    if (auto stored = criteria.text(ID::chooseType)) chosen = chooseTypeFromRawValue(*stored);
     const ChooseType propertyKind = chosen.value_or(ChooseType::purchorrentflat);
 
-    if (auto date = searchParams.availableFrom()) query.availableDate = Availability{*date, std::nullopt};
+    if (auto date = criteria.date(ID::availableFrom)) query.availableDate = Availability{*date, std::nullopt};
 
-    const auto property = wholeRange(searchParams.surfacePropertyFrom(), searchParams.surfacePropertyTo());
+    const auto property = wholeRangeOf(ID::surfaceProperty);
     if (isOneOfChooseTypes(propertyKind, {ChooseType::purchbof, ChooseType::purchfaofh, ChooseType::purchland,
                                           ChooseType::purchofh, ChooseType::purchofhbobj}))
         query.lotSize = property;
@@ -74,29 +75,29 @@ SearchListingsQueryPayload SearchApiDataMapper::convert(QMDESearchParameter& sea
         query.surfacePropertyRange = property;
 
     if (isOneOfChooseTypes(propertyKind, {ChooseType::rentbobj, ChooseType::rentoffice, ChooseType::rentstorage})) {
-        query.totalFloorSpace = NumberRange::create(searchBound(searchParams.surfaceUsableFrom()), std::nullopt);
-        query.singleFloorSpace = NumberRange::create(std::nullopt, searchBound(searchParams.surfaceUsableTo()));
+        query.totalFloorSpace = NumberRange::create(searchBound(criteria.whole(ID::surfaceUsable)), std::nullopt);
+        query.singleFloorSpace = NumberRange::create(std::nullopt, searchBound(criteria.upperWhole(ID::surfaceUsable)));
     } else if (propertyKind == ChooseType::purchbobj) {
-        query.totalFloorSpace = wholeRange(searchParams.surfaceUsableFrom(), searchParams.surfaceUsableTo());
+        query.totalFloorSpace = wholeRangeOf(ID::surfaceUsable);
     } else {
-        query.surfaceUsableRange = wholeRange(searchParams.surfaceUsableFrom(), searchParams.surfaceUsableTo());
+        query.surfaceUsableRange = wholeRangeOf(ID::surfaceUsable);
     }
 
-    const auto searchType = searchParams.searchType();
+    const auto searchType = criteria.searchType();
     if (searchType == QMDESearchTypeRadius || searchType == QMDESearchTypePolygon) {
-        if (auto path = searchParams.polygonPath())
+        if (auto path = criteria.text(ID::polygonPath))
             query.location.polygon = std::vector<std::vector<std::string>>{{*path}};
         else
-            query.location.geoTags = geoTagsOf(searchParams);
+            query.location.geoTags = geoTagsOf(criteria);
     } else {
-        query.location.geoTags = geoTagsOf(searchParams);
+        query.location.geoTags = geoTagsOf(criteria);
         // The whole metres of the distance in kilometres: 2.7 km is 2700 m, and 0.5 km stays an area.
-        if (auto distance = searchParams.withinDistance(); distance && *distance > 0)
+        if (auto distance = criteria.decimal(ID::withinDistance); distance && *distance > 0)
             query.location.radius = static_cast<std::int64_t>(std::trunc(*distance * 1000.0));
     }
 
-    query.offerType = searchOfferType(searchParams.offertype());
-    if (auto floor = searchParams.floor()) {
+    query.offerType = searchOfferType(criteria.text(ID::offerType));
+    if (auto floor = criteria.text(ID::floor)) {
         if (auto floorType = floorTypeFromRawValue(*floor)) query.floor = asRange(*floorType);
     }
 
@@ -110,16 +111,22 @@ SearchListingsQueryPayload SearchApiDataMapper::convert(QMDESearchParameter& sea
         query.excludeCategories = excludeCategories(propertyKind);
     }
 
-    query.hasBalcony = searchFlag(searchParams.balcony());
-    query.arePetsAllowed = searchFlag(searchParams.animalAllowed());
-    query.isMinergieGeneral = searchFlag(searchParams.minergyBuild());
-    query.hasElevator = searchFlag(searchParams.lift());
-    query.isWheelchairAccessible = searchFlag(searchParams.wheelchair());
-    query.isNewBuilding = searchFlag(searchParams.builtNew());
+    query.hasBalcony = searchFlag(criteria.whole(ID::balcony));
+    query.arePetsAllowed = searchFlag(criteria.whole(ID::animalAllowed));
+    query.isMinergieGeneral = searchFlag(criteria.whole(ID::minergyBuild));
+    query.hasElevator = searchFlag(criteria.whole(ID::lift));
+    query.isWheelchairAccessible = searchFlag(criteria.whole(ID::wheelchair));
+    query.isNewBuilding = searchFlag(criteria.whole(ID::builtNew));
 
     query.page = searchIndex;
     query.pageSize = pageSize;
     return query;
+}
+
+SearchListingsQueryPayload SearchApiDataMapper::convert(const QMDESearchParameter& searchParams,
+                                                        std::optional<std::int64_t> pageSize,
+                                                        std::optional<std::int64_t> searchIndex) const {
+    return searchListingsQuery(SearchCriteria::read(searchParams), pageSize, searchIndex);
 }
 
 }  // namespace quelmodal
