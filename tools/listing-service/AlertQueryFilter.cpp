@@ -18,11 +18,6 @@ namespace {
 
 using AlertCategories = std::vector<std::string>;
 
-struct AlertCategoryRule {
-    AlertCategories categories;
-    AlertCategories excluded;
-};
-
 AlertCategories joinedAlertCategories(std::initializer_list<const AlertCategories*> lists, AlertCategories tail = {}) {
     AlertCategories joined;
     for (const auto* list : lists) joined.insert(joined.end(), list->begin(), list->end());
@@ -238,6 +233,18 @@ std::optional<GeoPoint> alertPoint(const std::string& text) {
 }
 
 }  // namespace
+
+const AlertCategoryRule* alertCategoryRule(std::string_view code) {
+    const auto& rules = alertCategoryRules();
+    const auto found = rules.find(code);
+    return found == rules.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> alertCategoryRuleCodes() {
+    std::vector<std::string> codes;
+    for (const auto& entry : alertCategoryRules()) codes.push_back(entry.first);
+    return codes;
+}
 
 SearchFilter alertQueryFilter(std::string_view query, const Places& places, const GeoIndex& geo) {
     std::map<std::string, std::string> values;

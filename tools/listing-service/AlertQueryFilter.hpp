@@ -9,12 +9,25 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/listing-service/ListingSearch.hpp"
 
 namespace listingservice {
 
 class GeoIndex;
+
+/// The categories a choose type or object type selects, and those it leaves out: the client's
+/// vocabularies, value for value and in order.
+struct AlertCategoryRule {
+    std::vector<std::string> categories;
+    std::vector<std::string> excluded;
+};
+
+/// The rule of a choose type or object type code; none for a code without one.
+const AlertCategoryRule* alertCategoryRule(std::string_view code);
+/// Every code with a rule.
+std::vector<std::string> alertCategoryRuleCodes();
 
 /// The filter of an alert query. An unknown choose type keeps every category; an area that
 /// resolves to nothing matches nothing.
