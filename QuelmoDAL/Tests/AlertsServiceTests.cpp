@@ -185,6 +185,63 @@ TEST_F(AlertsClient, PatchIsConfirmedOnlyByTheSameIdentifierNameAndQuery) {
     EXPECT_FALSE(unlinked->subscriptionID());
 }
 
+TEST_F(AlertsClient, APatchAnswerConfirmsOnlyTheQuerySentInAnyOrderOfItsPieces) {
+    auto alert = subscription("Flats", "geo-a");
+    ASSERT_TRUE(create(alert));
+    auto listed = fetch();
+    ASSERT_TRUE(listed && listed.value().size() == 1u);
+    const std::string sent = listed.value()[0].query;
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= sent.size();) {
+        const auto end = std::min(sent.find('&', start), sent.size());
+        pieces.push_back(sent.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_GE(pieces.size(), 3u) << sent;
+    auto joined = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (const auto& part : parts) text += (text.empty() ? "" : "&") + part;
+        return text;
+    };
+    auto withOtherArea = sent;
+    const auto at = withOtherArea.find("loc=geo-a");
+    ASSERT_NE(at, std::string::npos) << sent;
+    withOtherArea.replace(at, 9, "loc=geo-b");
+    const std::vector<std::string> reversed(pieces.rbegin(), pieces.rend());
+    std::vector<std::string> shorter = pieces;
+    shorter.erase(std::remove_if(shorter.begin(), shorter.end(),
+                                 [](const std::string& piece) {
+                                     return !piece.starts_with("loc=") && !piece.starts_with("cht=");
+                                 }),
+                  shorter.end());
+    ASSERT_LT(shorter.size(), pieces.size());
+
+    struct Case {
+        std::string query;
+        bool confirmed;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {joined(reversed), true, "the same pieces in another order"},
+        {withOtherArea, false, "another area"},
+        {sent + "&ani=true", false, "a piece more"},
+        {joined(shorter), false, "pieces fewer"},
+        {sent + "&" + pieces.front(), false, "a piece twice"},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json answer = {
+            {"identifier", *alert->subscriptionID()}, {"name", "Flats"}, {"language", "de"}, {"query", c.query}};
+        ASSERT_TRUE(listing->setFault({.route = "sns/inquiries/(.+)", .body = answer.dump(), .times = 1}));
+        auto patched = run<void>([&](auto done) { service->patchAlert(alert, alert->parameter(), std::move(done)); });
+        if (c.confirmed) {
+            EXPECT_TRUE(patched) << c.name << ": " << patched.error()->localizedDescription();
+        } else {
+            ASSERT_FALSE(patched) << c.name;
+            EXPECT_EQ(categoryOf(patched.error()), "patchOperationFailed") << c.name;
+        }
+    }
+}
+
 TEST_F(AlertsClient, DeleteOneAndManyWithEscapedIdentifiers) {
     auto first = subscription("A", "geo-a");
     auto second = subscription("B", "geo-b");

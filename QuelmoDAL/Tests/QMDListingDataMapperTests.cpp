@@ -291,6 +291,31 @@ TEST(ListingDataMapper, DetailAndListColumnsWithoutListerAndCharacteristics) {
     EXPECT_TRUE(item->valueForKey("timestamp").asDate().has_value());
 }
 
+TEST(ListingDataMapper, TheViewingPhoneIsThePhoneBeforeTheMobile) {
+    auto store = openStore();
+    QMDListingDataMapper mapper(store->managedObjectContext());
+    struct Case {
+        const char* viewing;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"phone": "044", "mobile": "079"})", "044"},
+        {R"({"phone": "", "mobile": "079"})", "079"},
+        {R"({"mobile": "079"})", "079"},
+        {R"({"phone": "044"})", "044"},
+        {R"({"phone": "", "mobile": ""})", std::nullopt},
+        {R"({"familyName": "Viewer"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        json listing = soundListing("v");
+        listing["lister"] = json::parse(R"({"name": "Agency", "contacts": {}})");
+        listing["lister"]["contacts"]["viewing"] = json::parse(c.viewing);
+        auto items = mapper.convert(document({entryOf(listing)}), std::nullopt);
+        ASSERT_TRUE(items.ok()) << c.viewing;
+        EXPECT_EQ(items.value().at(0)->viewingPhone(), c.expected) << c.viewing;
+    }
+}
+
 TEST(ListingDataMapper, UndecodableBodyIsAParsingErrorAndTheBridgeGivesNone) {
     auto store = openStore();
     QMDListingDataMapper mapper(store->managedObjectContext());
