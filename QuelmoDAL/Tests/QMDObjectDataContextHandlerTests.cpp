@@ -313,3 +313,57 @@ TEST(QMDObjectDataContextHandler, ShippedModelHoldsTheStoresPredicatesAndTheirBa
 }
 
 }  // namespace
+
+namespace {
+
+// The newest record is deleted by a save or by a batch delete, the store closed and opened
+// again: a record inserted then gets an identity of its own, so an address kept of the
+// deleted one (a history entry, an alert's parameter) never finds the newcomer.
+TEST(QMDObjectDataContextHandler, AfterTheNewestIsDeletedAndTheStoreReopenedANewObjectGetsAnIdentityOfItsOwn) {
+    struct Case {
+        const char* entity;
+        const char* key;
+        bool batch;
+    };
+    for (const Case c : {Case{"SearchParameter", "searchNameId", false}, Case{"SearchParameter", "searchNameId", true},
+                         Case{"Item", "advID", false}, Case{"Item", "advID", true}}) {
+        const std::string label = std::string(c.entity) + (c.batch ? " by a batch delete" : " by a save");
+        auto store = openStore();
+        auto context = store->managedObjectContext();
+        std::vector<std::shared_ptr<NSManagedObject>> inserted;
+        for (const char* name : {"first", "second", "newest"}) {
+            inserted.push_back(context->insertNewObjectForEntityForName(c.entity));
+            inserted.back()->setValueForKey(Value(std::string(name)), c.key);
+        }
+        store->saveData();
+        const auto deletedID = inserted.back()->objectID();
+        const auto deletedURI = deletedID.URIRepresentation();
+        ASSERT_FALSE(deletedID.isTemporaryID()) << label;
+        for (const auto& object : inserted)
+            EXPECT_LE(object->objectID().primaryKey(), deletedID.primaryKey()) << label << ": the newest is the last";
+        if (c.batch) {
+            coredata::NSFetchRequest newest(c.entity);
+            newest.setPredicate(Key(c.key) == "newest");
+            ASSERT_TRUE(context->executeRequest(coredata::NSBatchDeleteRequest(newest)).ok()) << label;
+        } else {
+            context->deleteObject(inserted.back());
+            store->saveData();
+        }
+        ASSERT_FALSE(store->hasChanges()) << label;
+        inserted.clear();
+        context.reset();
+        store.reset();
+
+        store = openStore();
+        context = store->managedObjectContext();
+        EXPECT_FALSE(store->searchParameterForURIRepresentation(deletedURI)) << label << ": the deleted one is gone";
+        auto newcomer = context->insertNewObjectForEntityForName(c.entity);
+        newcomer->setValueForKey(Value(std::string("newcomer")), c.key);
+        store->saveData();
+        EXPECT_NE(newcomer->objectID().URIRepresentation().absoluteString(), deletedURI.absoluteString()) << label;
+        EXPECT_GT(newcomer->objectID().primaryKey(), deletedID.primaryKey()) << label;
+        EXPECT_FALSE(store->searchParameterForURIRepresentation(deletedURI)) << label << ": the address stays dead";
+    }
+}
+
+}  // namespace
