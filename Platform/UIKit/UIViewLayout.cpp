@@ -611,6 +611,11 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                     return false;
                 }
             }
+            struct Tie {
+                UIView* to;
+                CGFloat factor, offset;
+            };
+            std::map<UIView*, Tie> ties;
             std::vector<UIView*> members;
             std::vector<ChainPiece> pieces;  // gap, size, gap, size, …, gap
             CGFloat startValue = 0, endValue = 0;
@@ -650,6 +655,15 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 own.preferred = 0;
                 for (const auto* e : axisEquations) {
                     if (e->target != current || e->edge != Edge::size) continue;
+                    if (e->kind == SourceKind::view && isPending(e->sourceView) && e->sourceEdge == Edge::size &&
+                        e->relation == NSLayoutRelation::equal && e->priority >= UILayoutPriorityRequired &&
+                        e->multiplier != 0 && !ties.count(current)) {
+                        // The same size as another view of the row, or in proportion to it.
+                        ties[current] = e->inverted
+                                            ? Tie{e->sourceView, 1 / e->multiplier, -e->constant / e->multiplier}
+                                            : Tie{e->sourceView, e->multiplier, e->constant};
+                        continue;
+                    }
                     if (e->priority < UILayoutPriorityRequired || dependsOnPending(*e) || e->kind == SourceKind::self)
                         return false;
                     CGFloat v = solveEquation(*e, state);
@@ -693,14 +707,48 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                 incoming = t;
                 current = next;
             }
+            // Views of one size share one piece: its length counts once for each, in proportion.
+            auto indexOf = [&](UIView* v) -> std::ptrdiff_t {
+                auto it = std::find(members.begin(), members.end(), v);
+                return it == members.end() ? -1 : it - members.begin();
+            };
+            std::map<UIView*, Tie> resolvedTies;
+            for (const auto& [member, tie] : ties) {
+                Tie root = tie;
+                for (int depth = 0; ties.count(root.to); ++depth) {
+                    if (depth > static_cast<int>(members.size())) return false;
+                    const auto& up = ties.at(root.to);
+                    root = {up.to, root.factor * up.factor, root.factor * up.offset + root.offset};
+                }
+                auto memberIndex = indexOf(member), rootIndex = indexOf(root.to);
+                if (memberIndex < 0 || rootIndex < 0) return false;
+                const auto& own = pieces[std::size_t(2 * memberIndex + 1)];
+                const auto& rootPiece = pieces[std::size_t(2 * rootIndex + 1)];
+                if (own.hugging > 0 || own.lo > 0 || own.hi < 1e9 || rootPiece.hugging > 0 || rootPiece.lo > 0 ||
+                    rootPiece.hi < 1e9) {
+                    return false;
+                }
+                resolvedTies[member] = root;
+            }
+            for (const auto& [member, tie] : resolvedTies) {
+                auto& rootPiece = pieces[std::size_t(2 * indexOf(tie.to) + 1)];
+                rootPiece.scale += tie.factor;
+                rootPiece.offset += tie.offset;
+                auto& own = pieces[std::size_t(2 * indexOf(member) + 1)];
+                own.scale = 0;
+            }
             distributeChain(pieces, endValue - startValue);
             CGFloat position = startValue;
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const auto& gap = pieces[2 * i];
-                const auto& own = pieces[2 * i + 1];
+                CGFloat length = pieces[2 * i + 1].x;
+                if (auto it = resolvedTies.find(members[i]); it != resolvedTies.end()) {
+                    length =
+                        it->second.factor * pieces[std::size_t(2 * indexOf(it->second.to) + 1)].x + it->second.offset;
+                }
                 position += gap.x;
-                setAxis(members[i], position, std::max<CGFloat>(0, own.x));
-                position += own.x;
+                setAxis(members[i], position, std::max<CGFloat>(0, length));
+                position += length;
             }
             pending.erase(std::remove_if(pending.begin(), pending.end(), [&](UIView* v) { return resolved(v); }),
                           pending.end());
