@@ -10,6 +10,9 @@ UILabel::UILabel(CGRect frame) : UIView(frame), font_(UIFont::systemFontOfSize(1
     setUserInteractionEnabled(false);
     setOpaque(false);
     setContentMode(UIViewContentMode::redraw);
+    // Text hugs a little more than a plain view, so a label beside a stretchable view keeps its size.
+    setContentHuggingPriority(UILayoutPriorityDefaultLow + 1, UILayoutConstraintAxis::horizontal);
+    setContentHuggingPriority(UILayoutPriorityDefaultLow + 1, UILayoutConstraintAxis::vertical);
 }
 
 std::optional<std::string> UILabel::text() const {

@@ -10,13 +10,17 @@
 // when the bounds change.
 //
 // The resolver. A view resolves the frames of its subviews that do not
-// translate their autoresizing mask, one axis at a time, from equalities
-// between the edges, centres and sizes of a subview and its superview (or
-// its safe area or margins), a constant, or a sibling resolved before it.
-// Required beats optional; an intrinsic size fills a missing size;
-// inequalities clamp. Any other form (a constraint reaching outside the
-// superview, baselines, a cycle) is recorded in unresolvedConstraintReports
-// and printed once, and the rest is still resolved. There is no general solver.
+// translate their autoresizing mask, one axis at a time, from constraints
+// between the edges, centres and sizes of a subview and its superview, an
+// ancestor of the superview (or their safe areas or margins), a constant, or
+// a sibling resolved before it. Each subview takes its constraints strongest
+// first, each met as far as the stronger ones allow; intrinsic sizes hug and
+// resist compression at their priorities, measured at the width just
+// resolved; a row of subviews tied edge to edge between resolved ends shares
+// its length by hugging and compression resistance. Any other form
+// (baselines, views in different containers, a width from the view's own
+// height, a cycle) is recorded in unresolvedConstraintReports and printed
+// once, by the view holding it, and the rest is still resolved.
 //
 // Drawing. setNeedsDisplay (counted) queues one display pass, which calls
 // draw(rect) once for each marked view into a recording context; rendering

@@ -7,7 +7,9 @@
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIStackView.hpp"
+#include "Platform/UIKit/UITableView.hpp"
 
 namespace {
 
@@ -474,6 +476,100 @@ TEST(UIViewDeathTest, UICallsOffTheMainThreadAreFatal) {
             worker.join();
         },
         "must run on the main thread");
+}
+
+// A row whose wrapping label is pinned to the content view's margins on all four sides.
+struct WrappingCell : UITableViewCell {
+    explicit WrappingCell(std::string identifier) : UITableViewCell(std::move(identifier)) {
+        label->setNumberOfLines(0);
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        auto content = contentView();
+        content->setLayoutMargins({11, 16, 11, 16});
+        content->addSubview(label);
+        auto margins = content->layoutMarginsGuide();
+        NSLayoutConstraint::activateConstraints({
+            label->leadingAnchor().constraintEqualTo(margins->leadingAnchor()),
+            label->trailingAnchor().constraintEqualTo(margins->trailingAnchor()),
+            label->topAnchor().constraintEqualTo(margins->topAnchor()),
+            label->bottomAnchor().constraintEqualTo(margins->bottomAnchor()),
+        });
+    }
+    std::shared_ptr<UILabel> label = UILabel::create();
+};
+
+struct WrappingRows : UITableViewDataSource {
+    std::vector<std::string> texts;
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return static_cast<long>(texts.size()); }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                    const IndexPath& path) override {
+        auto cell = std::static_pointer_cast<WrappingCell>(table.dequeueReusableCell("Wrap", path));
+        cell->label->setText(texts.at(static_cast<std::size_t>(path.row)));
+        return cell;
+    }
+};
+
+TEST_F(UIViewLayout, SelfSizingRowsAreAsHighAsTheirWrappedLabelPlusTheMargins) {
+    // Ten points a grapheme, twenty a line: at 200 pt of text the words below take one, two and five lines.
+    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
+    auto rows = std::make_shared<WrappingRows>();
+    rows->texts = {"Haus am See", "Wohnung mit Blick auf den See",
+                   "Helle Wohnung mit Balkon, ruhige Lage nahe am Bahnhof, Keller und Estrich inklusive"};
+    for (CGFloat width : {232.0, 320.0, 390.0}) {
+        SCOPED_TRACE("table width " + std::to_string(width));
+        auto table = UITableView::create({0, 0, width, 700});
+        table->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+        table->setEstimatedRowHeight(44);
+        table->registerClass<WrappingCell>("Wrap");
+        table->setDataSource(rows);
+        window->addSubview(table);
+        table->layoutIfNeeded();
+        std::vector<long> lines;
+        for (long row = 0; row < 3; ++row) {
+            auto cell = std::static_pointer_cast<WrappingCell>(table->cellForRowAtIndexPath({0, row}));
+            ASSERT_TRUE(cell);
+            const CGFloat textWidth = width - 32;
+            auto expected = cell->label->sizeThatFits({textWidth, 0}).height + 22;
+            EXPECT_EQ(table->rectForRowAtIndexPath({0, row}).height(), expected) << "row " << row;
+            EXPECT_EQ(cell->label->frame(), (CGRect{16, 11, textWidth, expected - 22})) << "row " << row;
+            lines.push_back(static_cast<long>(cell->label->currentLayout().lines.size()));
+        }
+        if (width == 232.0) {
+            EXPECT_EQ(lines, (std::vector<long>{1, 2, 5}));
+        }
+        table->removeFromSuperview();
+    }
+    coretext::TextMeasurer::install(nullptr);
+}
+
+TEST_F(UIViewLayout, UnusedConstraintsReachTheScreenAuditOnceEvenWithoutConstrainedSubviews) {
+    // The holder lays out nothing by constraints itself: its only subview has its frame set in code.
+    auto screen = UIView::create({0, 0, 390, 844});
+    window->addSubview(screen);
+    auto panel = UIView::create({0, 100, 390, 300});
+    screen->addSubview(panel);
+    auto left = UIView::create({0, 0, 100, 100}), right = UIView::create({200, 0, 100, 100});
+    panel->addSubview(left);
+    panel->addSubview(right);
+    auto a = UIView::create(), b = UIView::create();
+    a->setTranslatesAutoresizingMaskIntoConstraints(false);
+    b->setTranslatesAutoresizingMaskIntoConstraints(false);
+    left->addSubview(a);
+    right->addSubview(b);
+    auto across = a->widthAnchor().constraintEqualTo(b->widthAnchor());
+    NSLayoutConstraint::activateConstraints({across});
+    ASSERT_EQ(across->holder(), panel);
+    auto before = unresolvedConstraintReports().size();
+    ASSERT_TRUE(settle());
+    panel->setNeedsLayout();
+    ASSERT_TRUE(settle());
+    auto reports = unresolvedConstraintReports();
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_NE(reports.back().find("different containers"), std::string::npos) << reports.back();
+    auto findings = auditScreen();
+    auto layout = std::count_if(findings.begin(), findings.end(), [](const UIScreenAuditFinding& f) {
+        return f.check == UIScreenAuditCheck::layout && f.message.find("different containers") != std::string::npos;
+    });
+    EXPECT_EQ(layout, 1) << describeScreenAuditFindings(findings);
 }
 
 }  // namespace
