@@ -106,7 +106,7 @@ TEST(ClassRegistry, RegistersAndCreatesFromManyThreadsAtOnce) {
 
 namespace associatedtest {
 constexpr char kTitleKey = 0;
-constexpr char kOwnerKey = 0;
+constexpr char kOwnerKey = 1;
 class Thing : public NSObject {};
 }  // namespace associatedtest
 

@@ -45,7 +45,7 @@ using uikit::UIViewControllerPtr;
 /// The key of the identity attached to a built controller (a one-element list of AnyHashable).
 inline constexpr char viewControllerIdentifierKey = 0;
 /// The key of the result subject attached to a built controller.
-inline constexpr char callbackSubjectKey = 0;
+inline constexpr char callbackSubjectKey = 1;
 
 /// Attaches the identity of the node that built `controller`.
 void setIdentifier(uikit::UIViewController& controller, foundation::AnyHashable identifier);
