@@ -40,12 +40,14 @@ function(quelmo_platform_library name)
   set_property(GLOBAL APPEND PROPERTY QUELMO_PLATFORM_TARGETS ${name})
 endfunction()
 
-# quelmo_deliverable(NAME [PLATFORM platform-libs...] [PRIVATE_LINKS third-party...] [LINKS deliverables...])
+# quelmo_deliverable(NAME [EXECUTABLE|STATIC] [PLATFORM platform-libs...] [PRIVATE_LINKS third-party...])
+# STATIC makes a module of another deliverable (the application's Construct
+# and UINavigation): a static library its owner links, not one of its own.
 # Links exactly the deliverables its row of the link table names; LINKS narrows
 # that to the ones given (each must be in the row) while the others of the row
 # are not built yet.
 function(quelmo_deliverable name)
-  cmake_parse_arguments(A "EXECUTABLE" "" "PLATFORM;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(A "EXECUTABLE;STATIC" "" "PLATFORM;PRIVATE_LINKS" ${ARGN})
   if(NOT DEFINED QUELMO_LINKS_${name})
     message(FATAL_ERROR "${name} is not a deliverable of the link table")
   endif()
@@ -68,6 +70,8 @@ function(quelmo_deliverable name)
     add_executable(${name} "${_main}")
     _quelmo_common(${name})
     target_link_libraries(${name} PRIVATE ${_code})
+  elseif(A_STATIC)
+    add_library(${name} STATIC ${_srcs})
   else()
     add_library(${name} SHARED ${_srcs})
   endif()

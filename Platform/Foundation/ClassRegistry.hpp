@@ -14,6 +14,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "Platform/Foundation/AssociatedValues.hpp"
+
 namespace foundation {
 
 /// Common base of the objects the runtime creates by name.
@@ -22,6 +24,23 @@ public:
     virtual ~NSObject() = default;
     /// The name the object's class is registered under, else its demangled C++ type name.
     virtual std::string className() const;
+
+    /// Attaches `value` under `key` (the address of a static object of the caller), replacing
+    /// what was there; the object keeps it for its life. See AssociatedValues.hpp.
+    template <class T>
+    void setAssociatedValue(AssociationKey key, T value) {
+        associatedValues_.set(key, std::move(value));
+    }
+    /// The value attached under `key` when it is a `T`, else none.
+    template <class T>
+    std::optional<T> associatedValue(AssociationKey key) const {
+        return associatedValues_.get<T>(key);
+    }
+    bool hasAssociatedValue(AssociationKey key) const { return associatedValues_.contains(key); }
+    void removeAssociatedValue(AssociationKey key) { associatedValues_.remove(key); }
+
+private:
+    AssociatedValues associatedValues_;
 };
 
 using ClassFactory = std::function<std::shared_ptr<NSObject>()>;

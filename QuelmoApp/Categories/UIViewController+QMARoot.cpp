@@ -1,10 +1,14 @@
 #include "QuelmoApp/Categories/UIViewController+QMARoot.hpp"
 
-#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/AppScheme.hpp"
 
 namespace quelmoapp {
 
-// Placeholder root until the application scheme builds the tab bar.
-uikit::UIViewControllerPtr quelmoRootViewController() { return std::make_shared<uikit::UITabBarController>(); }
+// A new scheme, supplier and node each call: only the controller outlives it.
+uikit::UIViewControllerPtr quelmoRootViewController() {
+    foundation::dispatchPreconditionOnMain("quelmoRootViewController");
+    return AppScheme().construct(&AppScheme::legacyTabContainer)->makeViewController();
+}
 
 }  // namespace quelmoapp

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -100,4 +102,78 @@ TEST(ClassRegistry, RegistersAndCreatesFromManyThreadsAtOnce) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(created.load(), 200);
     EXPECT_TRUE(registry.isRegistered("Class3_49"));
+}
+
+namespace associatedtest {
+constexpr char kTitleKey = 0;
+constexpr char kOwnerKey = 1;
+class Thing : public NSObject {};
+}  // namespace associatedtest
+
+using namespace associatedtest;
+
+TEST(AssociatedValues, ReadsBackByKeyAsTheTypeStoredAndNothingAsAnotherType) {
+    Thing thing;
+    EXPECT_FALSE(thing.hasAssociatedValue(&kTitleKey));
+    EXPECT_EQ(thing.associatedValue<std::string>(&kTitleKey), std::nullopt);
+
+    thing.setAssociatedValue(&kTitleKey, std::string("search"));
+    thing.setAssociatedValue(&kOwnerKey, 42);
+    EXPECT_EQ(thing.associatedValue<std::string>(&kTitleKey), "search");
+    EXPECT_EQ(thing.associatedValue<int>(&kOwnerKey), 42);
+    // The two keys are distinct objects even with equal contents.
+    EXPECT_EQ(thing.associatedValue<int>(&kTitleKey), std::nullopt) << "a string read as an int";
+    EXPECT_EQ(thing.associatedValue<long>(&kOwnerKey), std::nullopt) << "no conversion between types";
+
+    thing.setAssociatedValue(&kTitleKey, std::string("alerts"));
+    EXPECT_EQ(thing.associatedValue<std::string>(&kTitleKey), "alerts");
+    thing.removeAssociatedValue(&kTitleKey);
+    EXPECT_FALSE(thing.hasAssociatedValue(&kTitleKey));
+    EXPECT_EQ(thing.associatedValue<int>(&kOwnerKey), 42) << "removing one key keeps the others";
+}
+
+TEST(AssociatedValues, TheObjectOwnsWhatIsAttachedAndReleasesItWithItselfOrOnReplacement) {
+    auto payload = std::make_shared<std::string>("subject");
+    std::weak_ptr<std::string> watched = payload;
+    auto replaced = std::make_shared<std::string>("first");
+    std::weak_ptr<std::string> watchedReplaced = replaced;
+    {
+        auto thing = std::make_shared<Thing>();
+        thing->setAssociatedValue(&kOwnerKey, std::move(replaced));
+        thing->setAssociatedValue(&kOwnerKey, std::move(payload));
+        EXPECT_TRUE(watchedReplaced.expired()) << "a replaced value is released at once";
+        ASSERT_FALSE(watched.expired()) << "the object keeps what it carries";
+        EXPECT_EQ(**thing->associatedValue<std::shared_ptr<std::string>>(&kOwnerKey), "subject");
+    }
+    EXPECT_TRUE(watched.expired()) << "values go with their object";
+}
+
+TEST(AssociatedValues, ACopyOfAnObjectStartsWithNothingAttached) {
+    Thing original;
+    original.setAssociatedValue(&kTitleKey, std::string("kept"));
+    Thing copy = original;
+    EXPECT_FALSE(copy.hasAssociatedValue(&kTitleKey));
+    copy.setAssociatedValue(&kTitleKey, std::string("own"));
+    original = copy;
+    EXPECT_EQ(original.associatedValue<std::string>(&kTitleKey), "kept") << "assignment keeps the target's values";
+}
+
+TEST(AssociatedValues, SettingAndReadingFromSeveralThreadsSeesWholeValues) {
+    Thing thing;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&thing, t] {
+            for (int i = 0; i < 500; ++i) {
+                thing.setAssociatedValue(&kOwnerKey, std::make_shared<int>(t));
+                auto value = thing.associatedValue<std::shared_ptr<int>>(&kOwnerKey);
+                ASSERT_TRUE(value.has_value());
+                ASSERT_GE(**value, 0);
+                ASSERT_LT(**value, 4);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    auto last = thing.associatedValue<std::shared_ptr<int>>(&kOwnerKey);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->use_count(), 2) << "one reference in the object, one here";
 }
