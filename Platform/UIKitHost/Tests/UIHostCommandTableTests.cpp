@@ -85,8 +85,8 @@ TEST(UIHostCommandTable, EveryCommandOfTheTableIsAnsweredAsACommand) {
     }
     script += "quit\nfly\n";
     auto shots = std::filesystem::path(quelmo::test::testHome()) / "shots";
-    auto run = runDemoHost({"--manual-clock", "--screenshots", shots.string(), "--script",
-                            writeCommandScript("every.txt", script)});
+    auto run = runDemoHost(
+        {"--manual-clock", "--screenshots", shots.string(), "--script", writeCommandScript("every.txt", script)});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     for (const auto& name : names) {
         EXPECT_EQ(answerTo(run.output, name).find("unknown command"), std::string::npos) << name << "\n" << run.output;
