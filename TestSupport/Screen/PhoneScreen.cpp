@@ -5,10 +5,14 @@
 
 namespace quelmo::test {
 
-bool PhoneScreen::start(Options options) {
+void PhoneScreen::prepare() {
     clock_ = &useManualClock();
     uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
     uikit::UIScreen::mainScreen().setScale(3);
+}
+
+bool PhoneScreen::start(Options options) {
+    prepare();
     window_ = uikit::UIWindow::create();
     if (options.prepareWindow) options.prepareWindow(*window_);
     window_->makeKeyAndVisible();

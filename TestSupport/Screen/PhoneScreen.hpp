@@ -27,8 +27,11 @@ public:
         std::function<void(uikit::UIWindow&)> prepareWindow;
     };
 
-    /// Installs the manual clock and the phone screen, makes the key window and settles; false
-    /// when the interface does not come to rest.
+    /// Installs the manual clock and the phone screen only, for tests that make their windows
+    /// themselves, one for each screen they show.
+    void prepare();
+    /// Prepares the phone, makes the key window and settles; false when the interface does not
+    /// come to rest.
     [[nodiscard]] bool start(Options options);
     [[nodiscard]] bool start() { return start(Options{}); }
 
