@@ -42,7 +42,7 @@ void recordMissedStringKey(std::string_view key, const std::string& table) {
     if (record.tableByKey.find(key) == record.tableByKey.end()) record.tableByKey.emplace(std::string(key), table);
 }
 
-void logProblem(const std::string& message) { writeLogLine("Bundle: " + message); }
+void logBundleProblem(const std::string& message) { writeLogLine("Bundle: " + message); }
 
 bool isDirectory(const fs::path& path) {
     std::error_code ec;
@@ -98,13 +98,13 @@ std::optional<std::string> match(const std::vector<std::string>& localizations, 
     return std::nullopt;
 }
 
-struct Registry {
+struct BundleRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Bundle>> bundles;
 };
 
-Registry& registry() {
-    static auto* instance = new Registry();
+BundleRegistry& bundleRegistry() {
+    static auto* instance = new BundleRegistry();
     return *instance;
 }
 
@@ -123,8 +123,8 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
         if (parsed.ok() && parsed.value().isDictionary()) {
             info_ = *parsed.value().asDictionary();
         } else {
-            logProblem(infoPath.string() + " is no property-list dictionary" +
-                       (parsed.ok() ? std::string() : ": " + parsed.error()->localizedDescription()));
+            logBundleProblem(infoPath.string() + " is no property-list dictionary" +
+                             (parsed.ok() ? std::string() : ": " + parsed.error()->localizedDescription()));
         }
     }
     for (const auto& entry : fs::directory_iterator(path_, ec)) {
@@ -140,7 +140,7 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
 std::shared_ptr<Bundle> Bundle::create(const std::string& path) {
     if (path.empty() || !isDirectory(path)) return nullptr;
     auto key = canonical(path);
-    auto& r = registry();
+    auto& r = bundleRegistry();
     {
         std::lock_guard lock(r.mutex);
         if (auto it = r.bundles.find(key); it != r.bundles.end()) return it->second;
@@ -165,7 +165,7 @@ std::shared_ptr<Bundle> findMainBundle(const std::optional<std::string>& named, 
     lasting = true;
     if (named && !named->empty()) {
         if (auto bundle = Bundle::create(*named)) return bundle;
-        logProblem(std::string(Bundle::mainBundleEnvironmentKey) + " names no folder: " + *named);
+        logBundleProblem(std::string(Bundle::mainBundleEnvironmentKey) + " names no folder: " + *named);
         lasting = false;
     }
     const auto& program = executablePath();
@@ -328,7 +328,7 @@ std::shared_ptr<const std::map<std::string, std::string>> Bundle::table(const st
     if (read.ok()) {
         entries = std::make_shared<const std::map<std::string, std::string>>(std::move(read.value()));
     } else {
-        logProblem("the strings table is ignored: " + read.error()->localizedDescription());
+        logBundleProblem("the strings table is ignored: " + read.error()->localizedDescription());
         entries = std::make_shared<const std::map<std::string, std::string>>();
     }
     std::lock_guard lock(tablesMutex_);
@@ -347,8 +347,8 @@ std::shared_ptr<const std::map<std::string, std::string>> Bundle::pluralTable(co
             if (auto rule = pluralFormatOfStringsDictEntry(entry.value)) formats.emplace(entry.key, std::move(*rule));
         }
     } else {
-        logProblem("the plural strings table is ignored: " +
-                   (read.ok() ? std::string("no dictionary") : read.error()->localizedDescription()));
+        logBundleProblem("the plural strings table is ignored: " +
+                         (read.ok() ? std::string("no dictionary") : read.error()->localizedDescription()));
     }
     auto entries = std::make_shared<const std::map<std::string, std::string>>(std::move(formats));
     std::lock_guard lock(tablesMutex_);

@@ -13,7 +13,7 @@ namespace foundation {
 
 namespace {
 
-UDate icuDate(Date date) { return date.timeIntervalSince1970() * msPerSecond; }
+UDate calendarUDate(Date date) { return date.timeIntervalSince1970() * msPerSecond; }
 Date dateFromICU(UDate ms) { return Date::withTimeIntervalSince1970(ms / msPerSecond); }
 
 bool fitsInt32(long value) {
@@ -255,7 +255,7 @@ void Calendar::setMinimumDaysInFirstWeek(int days) {
 long Calendar::component(CalendarComponent component, Date date) const {
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(icuDate(date), status);
+    calendar->setTime(calendarUDate(date), status);
     switch (component) {
         case CalendarComponent::nanosecond:
             return std::lround(fractionOfSecond(date) * 1e9) % 1000000000L;
@@ -278,8 +278,8 @@ DateComponents Calendar::dateComponents(const std::set<CalendarComponent>& compo
     DateComponents result;
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(icuDate(from), status);
-    const UDate target = icuDate(to);
+    calendar->setTime(calendarUDate(from), status);
+    const UDate target = calendarUDate(to);
     for (auto component : arithmeticOrder) {
         if (!components.contains(component)) continue;
         if (component == CalendarComponent::nanosecond) {
@@ -328,7 +328,7 @@ std::optional<Date> Calendar::dateByAdding(const DateComponents& components, Dat
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
     // ICU's fields hold whole milliseconds; the rest is added back at the end.
-    const UDate start = icuDate(to);
+    const UDate start = calendarUDate(to);
     const UDate wholeMilliseconds = std::floor(start);
     calendar->setTime(wholeMilliseconds, status);
     double extraSeconds = 0;
@@ -369,7 +369,7 @@ std::optional<Date> Calendar::dateByAdding(CalendarComponent component, long val
 Date Calendar::startOfDay(Date date) const {
     auto calendar = impl_->clone();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(icuDate(date), status);
+    calendar->setTime(calendarUDate(date), status);
     calendar->set(UCAL_HOUR_OF_DAY, 0);
     calendar->set(UCAL_MINUTE, 0);
     calendar->set(UCAL_SECOND, 0);
@@ -398,7 +398,7 @@ std::optional<long> Calendar::ordinality(CalendarComponent of, CalendarComponent
     if (of == C::day && in == C::year) {
         auto calendar = impl_->clone();
         UErrorCode status = U_ZERO_ERROR;
-        calendar->setTime(icuDate(date), status);
+        calendar->setTime(calendarUDate(date), status);
         long day = calendar->get(UCAL_DAY_OF_YEAR, status);
         return U_FAILURE(status) ? std::nullopt : std::optional<long>(day);
     }

@@ -70,16 +70,16 @@ const ISO8601DateFormatter& iso8601Formatter() {
     return *formatter;
 }
 
-std::string numberText(double d) {
+std::string codedNumberText(double d) {
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
     return std::string(buffer, r.ptr);
 }
 
-std::string numberText(const Value& v) {
+std::string codedNumberText(const Value& v) {
     if (auto i = v.asInt64(); i && v.isInteger()) return std::to_string(*i);
     if (auto u = v.asUInt64(); u && v.isInteger()) return std::to_string(*u);
-    return numberText(v.asDouble().value_or(0));
+    return codedNumberText(v.asDouble().value_or(0));
 }
 
 // The double whose shortest text is the float's shortest text (0.1f is written 0.1).
@@ -521,7 +521,7 @@ ErrorPtr typeMismatchError(std::string_view type, Value::Kind found, const PathR
 
 ErrorPtr doesNotFitError(const DecodeState& state, const Value& number, std::string_view type, const PathRef& path) {
     return DecodingError::dataCorrupted({path.materialize(),
-                                         "Parsed " + state.options.formatName + " number <" + numberText(number) +
+                                         "Parsed " + state.options.formatName + " number <" + codedNumberText(number) +
                                              "> does not fit in " + std::string(type) + ".",
                                          nullptr});
 }

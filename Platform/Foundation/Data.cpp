@@ -14,7 +14,7 @@ namespace foundation {
 
 namespace {
 
-ErrorPtr fileError(int error, const std::string& path, bool writing) {
+ErrorPtr dataFileError(int error, const std::string& path, bool writing) {
     long code;
     std::string description;
     if (error == ENOENT || error == ENOTDIR) {
@@ -100,11 +100,11 @@ std::string Data::hexString() const {
 
 Result<Data> Data::contentsOfFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fileError(errno, path, false);
+    if (fd < 0) return dataFileError(errno, path, false);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return fileError(EISDIR, path, false);
+        return dataFileError(EISDIR, path, false);
     }
     Data data;
     if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
@@ -115,7 +115,7 @@ Result<Data> Data::contentsOfFile(const std::string& path) {
             if (errno == EINTR) continue;
             int e = errno;
             ::close(fd);
-            return fileError(e, path, false);
+            return dataFileError(e, path, false);
         }
         if (n == 0) break;
         data.append(buffer, static_cast<std::size_t>(n));
@@ -127,14 +127,14 @@ Result<Data> Data::contentsOfFile(const std::string& path) {
 Result<void> Data::writeToFile(const std::string& path, bool atomically) const {
     if (!atomically) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return fileError(errno, path, true);
+        if (fd < 0) return dataFileError(errno, path, true);
         bool ok = atomic_write::writeAllBytes(fd, std::string_view(reinterpret_cast<const char*>(bytes()), count_));
         int e = errno;
         if (::close(fd) != 0 && ok) {
             ok = false;
             e = errno;
         }
-        if (!ok) return fileError(e, path, true);
+        if (!ok) return dataFileError(e, path, true);
         return {};
     }
     const auto slash = path.rfind('/');
@@ -142,7 +142,7 @@ Result<void> Data::writeToFile(const std::string& path, bool atomically) const {
     if (int error = atomic_write::replaceThroughTemporary(
             path, folder, 0644, std::string_view(reinterpret_cast<const char*>(bytes()), count_));
         error != 0)
-        return fileError(error, path, true);
+        return dataFileError(error, path, true);
     return {};
 }
 

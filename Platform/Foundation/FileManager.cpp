@@ -91,7 +91,7 @@ long cocoaCode(FileOperationKind kind, int posixError) {
     }
 }
 
-std::string describe(long code, const std::string& path) {
+std::string fileErrorDescription(long code, const std::string& path) {
     auto name = "\u201c" + lastComponent(path) + "\u201d";
     switch (code) {
         case NSFileNoSuchFileError:
@@ -113,7 +113,7 @@ std::string describe(long code, const std::string& path) {
     }
 }
 
-Result<void> failure(FileOperationKind kind, int posixError, const std::string& path) {
+Result<void> fileOperationFailure(FileOperationKind kind, int posixError, const std::string& path) {
     return fileError(kind, posixError, path);
 }
 
@@ -122,7 +122,7 @@ Result<void> writeAll(int fd, const char* bytes, std::size_t count, const std::s
         ssize_t written = ::write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return failure(FileOperationKind::write, errno, path);
+            return fileOperationFailure(FileOperationKind::write, errno, path);
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);
@@ -172,10 +172,10 @@ std::uint64_t randomBits() {
 
 Result<void> removeTree(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return failure(FileOperationKind::write, errno, path);
+    if (::lstat(path.c_str(), &st) != 0) return fileOperationFailure(FileOperationKind::write, errno, path);
     if (S_ISDIR(st.st_mode)) {
         DIR* dir = ::opendir(path.c_str());
-        if (dir == nullptr) return failure(FileOperationKind::write, errno, path);
+        if (dir == nullptr) return fileOperationFailure(FileOperationKind::write, errno, path);
         std::vector<std::string> names;
         while (struct dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
@@ -187,10 +187,10 @@ Result<void> removeTree(const std::string& path) {
             // An entry that vanished meanwhile is removed all the same.
             if (!removed && removed.error()->code() != NSFileNoSuchFileError) return removed;
         }
-        if (::rmdir(path.c_str()) != 0) return failure(FileOperationKind::write, errno, path);
+        if (::rmdir(path.c_str()) != 0) return fileOperationFailure(FileOperationKind::write, errno, path);
         return {};
     }
-    if (::unlink(path.c_str()) != 0) return failure(FileOperationKind::write, errno, path);
+    if (::unlink(path.c_str()) != 0) return fileOperationFailure(FileOperationKind::write, errno, path);
     return {};
 }
 
@@ -201,7 +201,8 @@ ErrorPtr fileError(FileOperationKind kind, int posixError, const std::string& pa
     auto underlying =
         NSError::make(NSPOSIXErrorDomain, posixError, {{NSLocalizedDescriptionKey, std::strerror(posixError)}});
     return NSError::make(NSCocoaErrorDomain, code,
-                         {{NSFilePathErrorKey, path}, {NSLocalizedDescriptionKey, describe(code, path)}}, underlying);
+                         {{NSFilePathErrorKey, path}, {NSLocalizedDescriptionKey, fileErrorDescription(code, path)}},
+                         underlying);
 }
 
 FileManager& FileManager::defaultManager() {
@@ -225,9 +226,9 @@ bool FileManager::fileExists(const std::string& path, bool& isDirectory) const {
 }
 
 Result<void> FileManager::createDirectory(const std::string& path, bool withIntermediateDirectories) const {
-    if (path.empty()) return failure(FileOperationKind::write, ENOENT, path);
+    if (path.empty()) return fileOperationFailure(FileOperationKind::write, ENOENT, path);
     if (!withIntermediateDirectories) {
-        if (::mkdir(path.c_str(), 0755) != 0) return failure(FileOperationKind::write, errno, path);
+        if (::mkdir(path.c_str(), 0755) != 0) return fileOperationFailure(FileOperationKind::write, errno, path);
         return {};
     }
     // Each missing level in turn; a level made meanwhile by someone else is fine.
@@ -240,7 +241,7 @@ Result<void> FileManager::createDirectory(const std::string& path, bool withInte
         int error = errno;
         struct stat st;
         if (error == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        return failure(FileOperationKind::write, error, prefix);
+        return fileOperationFailure(FileOperationKind::write, error, prefix);
     }
     return {};
 }
@@ -293,18 +294,18 @@ Result<FileSystemAttributes> FileManager::attributesOfFileSystem(const std::stri
 }
 
 Result<void> FileManager::removeItem(const std::string& path) const {
-    if (path.empty()) return failure(FileOperationKind::write, ENOENT, path);
+    if (path.empty()) return fileOperationFailure(FileOperationKind::write, ENOENT, path);
     return removeTree(path);
 }
 
 Result<void> FileManager::moveItem(const std::string& fromPath, const std::string& toPath) const {
     struct stat st;
-    if (::lstat(fromPath.c_str(), &st) != 0) return failure(FileOperationKind::write, errno, fromPath);
+    if (::lstat(fromPath.c_str(), &st) != 0) return fileOperationFailure(FileOperationKind::write, errno, fromPath);
     if (::renameat2(AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE) == 0) return {};
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
         // A file system without no-replace renames: test, then rename.
-        if (::lstat(toPath.c_str(), &st) == 0) return failure(FileOperationKind::write, EEXIST, toPath);
+        if (::lstat(toPath.c_str(), &st) == 0) return fileOperationFailure(FileOperationKind::write, EEXIST, toPath);
         if (::rename(fromPath.c_str(), toPath.c_str()) == 0) return {};
         error = errno;
     }
@@ -313,26 +314,26 @@ Result<void> FileManager::moveItem(const std::string& fromPath, const std::strin
         if (!copied) return copied;
         return removeItem(fromPath);
     }
-    return failure(FileOperationKind::write, error, error == EEXIST ? toPath : fromPath);
+    return fileOperationFailure(FileOperationKind::write, error, error == EEXIST ? toPath : fromPath);
 }
 
 Result<void> FileManager::copyItem(const std::string& fromPath, const std::string& toPath) const {
     struct stat st;
-    if (::lstat(fromPath.c_str(), &st) != 0) return failure(FileOperationKind::write, errno, fromPath);
-    if (::lstat(toPath.c_str(), &st) == 0) return failure(FileOperationKind::write, EEXIST, toPath);
+    if (::lstat(fromPath.c_str(), &st) != 0) return fileOperationFailure(FileOperationKind::write, errno, fromPath);
+    if (::lstat(toPath.c_str(), &st) == 0) return fileOperationFailure(FileOperationKind::write, EEXIST, toPath);
     std::error_code ec;
     std::filesystem::copy(fromPath, toPath,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
     if (ec) {
         int error =
             ec.category() == std::generic_category() || ec.category() == std::system_category() ? ec.value() : EIO;
-        return failure(FileOperationKind::write, error, toPath);
+        return fileOperationFailure(FileOperationKind::write, error, toPath);
     }
     return {};
 }
 
 Result<void> FileManager::writeAtomically(const std::string& path, std::string_view bytes) const {
-    if (path.empty() || path.back() == '/') return failure(FileOperationKind::write, ENOENT, path);
+    if (path.empty() || path.back() == '/') return fileOperationFailure(FileOperationKind::write, ENOENT, path);
     auto folder = parentOf(path);
     // Hidden, so listings that skip hidden files never show a half-written file; named
     // after the writing process, so one a killed process left is removed later.
@@ -340,11 +341,11 @@ Result<void> FileManager::writeAtomically(const std::string& path, std::string_v
     atomic_write::removeStaleTemporaries(folder, prefix);
     std::string temporary = joined(folder, atomic_write::temporaryPrefix(prefix) + "XXXXXX");
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure(FileOperationKind::write, errno, path);
+    if (fd < 0) return fileOperationFailure(FileOperationKind::write, errno, path);
     auto abandon = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        return failure(FileOperationKind::write, error, path);
+        return fileOperationFailure(FileOperationKind::write, error, path);
     };
     // Keep the mode of a file being replaced; a new one gets the usual 0644.
     struct stat existing;
@@ -359,12 +360,12 @@ Result<void> FileManager::writeAtomically(const std::string& path, std::string_v
     if (::close(fd) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        return failure(FileOperationKind::write, error, path);
+        return fileOperationFailure(FileOperationKind::write, error, path);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        return failure(FileOperationKind::write, error, path);
+        return fileOperationFailure(FileOperationKind::write, error, path);
     }
     // Make the rename itself durable.
     int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -31,7 +31,7 @@ enum class FormatError : long {
     badPosition
 };
 
-ErrorPtr failure(FormatError code, std::string_view format, std::size_t at, std::string what) {
+ErrorPtr formatStringFailure(FormatError code, std::string_view format, std::size_t at, std::string what) {
     return NSError::make(FormatStringErrorDomain, static_cast<long>(code),
                          {{NSLocalizedDescriptionKey,
                            what + " at offset " + std::to_string(at) + " of \"" + std::string(format) + "\""}});
@@ -168,11 +168,12 @@ Result<std::string> expandPluralVariables(std::string_view text, const std::vect
         }
         const auto rulesEnd = text.find(pluralRulesEnd, rulesAt);
         if (rulesEnd == std::string_view::npos) {
-            return failure(FormatError::incompleteConversion, text, start, "unterminated plural variable");
+            return formatStringFailure(FormatError::incompleteConversion, text, start, "unterminated plural variable");
         }
         const std::size_t index = position ? *position - 1 : next++;
         if (index >= arguments.size()) {
-            return failure(FormatError::missingArgument, text, start, "a plural variable without its argument");
+            return formatStringFailure(FormatError::missingArgument, text, start,
+                                       "a plural variable without its argument");
         }
         std::map<std::string, std::string, std::less<>> forms;
         for (std::size_t at = rulesAt + 1; at < rulesEnd;) {
@@ -194,8 +195,8 @@ Result<std::string> expandPluralVariables(std::string_view text, const std::vect
     return out;
 }
 
-Result<std::string> format(std::string_view format, const std::vector<FormatArgument>& arguments,
-                           const std::optional<Locale>& locale) {
+Result<std::string> formatWithPluralsExpanded(std::string_view format, const std::vector<FormatArgument>& arguments,
+                                              const std::optional<Locale>& locale) {
     auto expanded = expandPluralVariables(format, arguments, locale);
     if (!expanded) return expanded.error();
     const std::string_view text = expanded.value();
@@ -211,7 +212,7 @@ Result<std::string> format(std::string_view format, const std::vector<FormatArgu
             continue;
         }
         const std::size_t start = i++;
-        if (i >= text.size()) return failure(FormatError::incompleteConversion, text, start, "lone '%'");
+        if (i >= text.size()) return formatStringFailure(FormatError::incompleteConversion, text, start, "lone '%'");
         if (text[i] == '%') {
             out += '%';
             ++i;
@@ -234,7 +235,7 @@ Result<std::string> format(std::string_view format, const std::vector<FormatArgu
             long number = 0;
             if (text[i] != '0' && readNumber(number) && i < text.size() && text[i] == '$') {
                 if (number < 1) {
-                    return failure(FormatError::badPosition, text, start, "argument position out of range");
+                    return formatStringFailure(FormatError::badPosition, text, start, "argument position out of range");
                 }
                 directive.position = static_cast<std::size_t>(number);
                 ++i;
@@ -246,13 +247,13 @@ Result<std::string> format(std::string_view format, const std::vector<FormatArgu
             directive.flags += text[i++];
         }
         if (i < text.size() && text[i] == '*') {
-            return failure(FormatError::unsupportedConversion, text, start, "'*' width");
+            return formatStringFailure(FormatError::unsupportedConversion, text, start, "'*' width");
         }
         if (long width = 0; readNumber(width)) directive.width = width;
         if (i < text.size() && text[i] == '.') {
             ++i;
             if (i < text.size() && text[i] == '*') {
-                return failure(FormatError::unsupportedConversion, text, start, "'*' precision");
+                return formatStringFailure(FormatError::unsupportedConversion, text, start, "'*' precision");
             }
             long precision = 0;
             readNumber(precision);
@@ -260,12 +261,13 @@ Result<std::string> format(std::string_view format, const std::vector<FormatArgu
         }
         if ((directive.width && *directive.width > maximumFieldWidth) ||
             (directive.precision && *directive.precision > maximumFieldWidth)) {
-            return failure(FormatError::fieldTooWide, text, start, "field width or precision too large");
+            return formatStringFailure(FormatError::fieldTooWide, text, start, "field width or precision too large");
         }
         while (i < text.size() && std::string_view("hlqLztj").find(text[i]) != std::string_view::npos) {
             directive.length += text[i++];
         }
-        if (i >= text.size()) return failure(FormatError::incompleteConversion, text, start, "conversion without type");
+        if (i >= text.size())
+            return formatStringFailure(FormatError::incompleteConversion, text, start, "conversion without type");
         directive.conversion = text[i++];
 
         const std::string_view integers = "diouxXcC";
@@ -274,27 +276,29 @@ Result<std::string> format(std::string_view format, const std::vector<FormatArgu
         const bool isFloat = floats.find(directive.conversion) != std::string_view::npos;
         const bool isObject = directive.conversion == '@' || directive.conversion == 's' || directive.conversion == 'S';
         if (!isInteger && !isFloat && !isObject) {
-            return failure(directive.conversion == 'n' || directive.conversion == 'p' ? FormatError::unsupportedConversion
-                                                                            : FormatError::unknownConversion,
-                           text, start, std::string("conversion '") + directive.conversion + "'");
+            return formatStringFailure(directive.conversion == 'n' || directive.conversion == 'p'
+                                           ? FormatError::unsupportedConversion
+                                           : FormatError::unknownConversion,
+                                       text, start, std::string("conversion '") + directive.conversion + "'");
         }
 
         std::size_t index = directive.position ? *directive.position - 1 : next++;
         if (index >= arguments.size()) {
-            return failure(FormatError::missingArgument, text, start, "more conversions than arguments");
+            return formatStringFailure(FormatError::missingArgument, text, start, "more conversions than arguments");
         }
         const auto& value = arguments[index].storage();
 
         if (isObject) {
             if (directive.conversion != '@' && !std::holds_alternative<std::string>(value)) {
-                return failure(FormatError::wrongArgumentKind, text, start, "%s needs a text");
+                return formatStringFailure(FormatError::wrongArgumentKind, text, start, "%s needs a text");
             }
             out += fitText(asText(value), directive);
         } else if (isInteger) {
             const auto* s = std::get_if<std::int64_t>(&value);
             const auto* u = std::get_if<std::uint64_t>(&value);
             if (!s && !u)
-                return failure(FormatError::wrongArgumentKind, text, start, "integer conversion of a non-integer");
+                return formatStringFailure(FormatError::wrongArgumentKind, text, start,
+                                           "integer conversion of a non-integer");
             if (directive.conversion == 'c' || directive.conversion == 'C') {
                 auto scalar = static_cast<char32_t>(s ? static_cast<std::uint64_t>(*s) : *u);
                 Directive padding = directive;
@@ -314,8 +318,8 @@ Result<std::string> format(std::string_view format, const std::vector<FormatArgu
         } else {
             const auto* d = std::get_if<double>(&value);
             if (!d)
-                return failure(FormatError::wrongArgumentKind, text, start,
-                               "floating-point conversion of a non-double");
+                return formatStringFailure(FormatError::wrongArgumentKind, text, start,
+                                           "floating-point conversion of a non-double");
             auto printed = printC(cFormat(directive, ""), *d);
             if (decimalSeparator != ".") {
                 if (auto dot = printed.find('.'); dot != std::string::npos) printed.replace(dot, 1, decimalSeparator);
@@ -361,16 +365,16 @@ std::optional<std::string> pluralFormatOfStringsDictEntry(const Value& entry) {
 }
 
 Result<std::string> stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments) {
-    return foundation::format(format, arguments, std::nullopt);
+    return formatWithPluralsExpanded(format, arguments, std::nullopt);
 }
 
 Result<std::string> localizedStringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments) {
-    return foundation::format(format, arguments, Locale::current());
+    return formatWithPluralsExpanded(format, arguments, Locale::current());
 }
 
 Result<std::string> stringWithFormat(std::string_view format, const std::vector<FormatArgument>& arguments,
                                      const Locale& locale) {
-    return foundation::format(format, arguments, locale);
+    return formatWithPluralsExpanded(format, arguments, locale);
 }
 
 std::string stringWithFormatOrPlainText(std::string_view format, const std::vector<FormatArgument>& arguments) {

@@ -15,7 +15,7 @@ std::string_view trimmedBlanks(std::string_view text) {
     return text;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return asciiLowercased(a) == asciiLowercased(b); }
+bool cookieAttributeNameIs(std::string_view a, std::string_view b) { return asciiLowercased(a) == asciiLowercased(b); }
 
 bool carriable(std::string_view text, bool isName) {
     for (unsigned char c : text) {
@@ -141,9 +141,9 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view line, const URL& url, 
         auto eq = attribute.find('=');
         auto key = trimmedBlanks(attribute.substr(0, eq));
         auto value = eq == std::string_view::npos ? std::string_view() : trimmedBlanks(attribute.substr(eq + 1));
-        if (equalsIgnoringCase(key, "expires")) {
+        if (cookieAttributeNameIs(key, "expires")) {
             if (auto date = parseCookieDate(value)) expires = date;
-        } else if (equalsIgnoringCase(key, "max-age")) {
+        } else if (cookieAttributeNameIs(key, "max-age")) {
             long long seconds = 0;
             bool negative = !value.empty() && value.front() == '-';
             auto digits = negative ? value.substr(1) : value;
@@ -153,15 +153,15 @@ std::optional<HTTPCookie> parseSetCookie(std::string_view line, const URL& url, 
                                    ? Date::distantPast()
                                    : Date::now().addingTimeInterval(static_cast<double>(seconds));
             }
-        } else if (equalsIgnoringCase(key, "domain")) {
+        } else if (cookieAttributeNameIs(key, "domain")) {
             auto domain = value;
             if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
             if (!domain.empty()) domainAttribute = asciiLowercased(domain);
-        } else if (equalsIgnoringCase(key, "path")) {
+        } else if (cookieAttributeNameIs(key, "path")) {
             if (!value.empty() && value.front() == '/') pathAttribute = std::string(value);
-        } else if (equalsIgnoringCase(key, "secure")) {
+        } else if (cookieAttributeNameIs(key, "secure")) {
             p.secure = true;
-        } else if (equalsIgnoringCase(key, "httponly")) {
+        } else if (cookieAttributeNameIs(key, "httponly")) {
             p.httpOnly = true;
         }
     }

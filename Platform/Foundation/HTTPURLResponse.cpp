@@ -14,13 +14,13 @@ std::string trimmedFieldValue(std::string_view text) {
     return std::string(text);
 }
 
-std::optional<std::string> field(const HTTPHeaderFields& fields, std::string_view name) {
+std::optional<std::string> headerFieldValue(const HTTPHeaderFields& fields, std::string_view name) {
     if (auto it = fields.find(name); it != fields.end()) return it->second;
     return std::nullopt;
 }
 
 std::optional<std::string> mimeTypeOf(const HTTPHeaderFields& fields) {
-    auto type = field(fields, "Content-Type");
+    auto type = headerFieldValue(fields, "Content-Type");
     if (!type) return std::nullopt;
     auto mime = asciiLowercased(trimmedFieldValue(std::string_view(*type).substr(0, type->find(';'))));
     if (mime.empty()) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::string> mimeTypeOf(const HTTPHeaderFields& fields) {
 }
 
 std::optional<std::string> charsetOf(const HTTPHeaderFields& fields) {
-    auto type = field(fields, "Content-Type");
+    auto type = headerFieldValue(fields, "Content-Type");
     if (!type) return std::nullopt;
     auto lower = asciiLowercased(*type);
     auto at = lower.find("charset=");
@@ -42,7 +42,7 @@ std::optional<std::string> charsetOf(const HTTPHeaderFields& fields) {
 }
 
 std::int64_t lengthOf(const HTTPHeaderFields& fields) {
-    auto length = field(fields, "Content-Length");
+    auto length = headerFieldValue(fields, "Content-Length");
     if (!length) return -1;
     auto text = trimmedFieldValue(*length);
     std::int64_t value = -1;
@@ -68,7 +68,7 @@ std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::create(URL url, int stat
 }
 
 std::optional<std::string> HTTPURLResponse::valueForHTTPHeaderField(std::string_view name) const {
-    return field(headerFields_, name);
+    return headerFieldValue(headerFields_, name);
 }
 
 std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode) {

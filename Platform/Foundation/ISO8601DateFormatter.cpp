@@ -42,9 +42,9 @@ unsigned daysInMonth(long year, unsigned month) {
     return month == 2 && leap ? 29 : lengths[month - 1];
 }
 
-class Reader {
+class ISO8601TextReader {
 public:
-    explicit Reader(const std::string& text) : text_(text) {}
+    explicit ISO8601TextReader(const std::string& text) : text_(text) {}
     bool digits(std::size_t count, long& value) {
         if (pos_ + count > text_.size()) return false;
         value = 0;
@@ -167,7 +167,7 @@ std::optional<Date> ISO8601DateFormatter::date(const std::string& from) const {
         options = options_;
         zone = zone_;
     }
-    Reader in(from);
+    ISO8601TextReader in(from);
     const bool dash = has(options, Options::withDashSeparatorInDate);
     long year = 1970;
     long month = 1;

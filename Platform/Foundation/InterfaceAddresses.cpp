@@ -11,13 +11,13 @@ namespace foundation {
 
 namespace {
 
-struct OverrideState {
+struct InterfaceAddressOverride {
     std::mutex mutex;
     std::optional<std::optional<std::vector<InterfaceAddress>>> list;
 };
 
-OverrideState& overrideState() {
-    static auto* s = new OverrideState();
+InterfaceAddressOverride& interfaceAddressOverride() {
+    static auto* s = new InterfaceAddressOverride();
     return *s;
 }
 
@@ -45,15 +45,15 @@ std::optional<std::vector<InterfaceAddress>> InterfaceAddress::system() {
 
 std::optional<std::vector<InterfaceAddress>> InterfaceAddress::current() {
     {
-        std::lock_guard lock(overrideState().mutex);
-        if (overrideState().list) return *overrideState().list;
+        std::lock_guard lock(interfaceAddressOverride().mutex);
+        if (interfaceAddressOverride().list) return *interfaceAddressOverride().list;
     }
     return system();
 }
 
 void InterfaceAddress::setOverride(std::optional<std::optional<std::vector<InterfaceAddress>>> list) {
-    std::lock_guard lock(overrideState().mutex);
-    overrideState().list = std::move(list);
+    std::lock_guard lock(interfaceAddressOverride().mutex);
+    interfaceAddressOverride().list = std::move(list);
 }
 
 }  // namespace foundation

@@ -34,8 +34,8 @@ static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry 
 
 namespace {
 
-ErrorPtr readError(const std::string& debug) { return serializationReadError(debug); }
-ErrorPtr writeError(const std::string& debug) { return serializationWriteError(debug); }
+ErrorPtr jsonReadError(const std::string& debug) { return serializationReadError(debug); }
+ErrorPtr jsonWriteError(const std::string& debug) { return serializationWriteError(debug); }
 
 // MARK: Reading
 
@@ -227,9 +227,9 @@ Result<void> readDocument(const char* bytes, std::size_t count, bool padded, JSO
             error = parser->parse(widened).get(root);
         }
     }
-    if (error) return readError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+    if (error) return jsonReadError(std::string("Invalid JSON: ") + simdjson::error_message(error));
     if (!options.fragmentsAllowed && !root.is_array() && !root.is_object())
-        return readError("JSON text did not start with array or object and option to allow fragments not set.");
+        return jsonReadError("JSON text did not start with array or object and option to allow fragments not set.");
     struct BusyMark {
         bool* flag;
         ~BusyMark() {
@@ -330,15 +330,15 @@ bool toJson(const Value& v, Json& out, std::string& failure, int depth) {
 }
 
 template <class Json>
-Result<std::string> write(const Value& value, JSONWritingOptions options) {
+Result<std::string> writeJSONText(const Value& value, JSONWritingOptions options) {
     Json json;
     std::string failure;
-    if (!toJson(value, json, failure, 0)) return writeError(failure);
+    if (!toJson(value, json, failure, 0)) return jsonWriteError(failure);
     std::string text;
     try {
         text = json.dump(options.prettyPrinted ? 2 : -1, ' ', false, nlohmann::detail::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
-        return writeError(std::string("Invalid string in JSON write: ") + e.what());
+        return jsonWriteError(std::string("Invalid string in JSON write: ") + e.what());
     }
     if (!options.withoutEscapingSlashes && text.find('/') != std::string::npos) {
         // "/" only occurs inside strings in JSON text, so every one can be escaped.
@@ -367,9 +367,9 @@ Result<Value> JSONSerialization::jsonObject(std::string_view text, JSONReadingOp
 
 Result<std::string> JSONSerialization::string(const Value& value, JSONWritingOptions options) {
     if (!options.fragmentsAllowed && !value.isArray() && !value.isDictionary())
-        return writeError("Invalid top-level type in JSON write");
-    if (options.sortedKeys) return write<nlohmann::json>(value, options);
-    return write<nlohmann::ordered_json>(value, options);
+        return jsonWriteError("Invalid top-level type in JSON write");
+    if (options.sortedKeys) return writeJSONText<nlohmann::json>(value, options);
+    return writeJSONText<nlohmann::ordered_json>(value, options);
 }
 
 Result<Data> JSONSerialization::data(const Value& value, JSONWritingOptions options) {

@@ -17,7 +17,7 @@ namespace keyed_archive {
 
 namespace {
 
-struct Registry {
+struct ArchiveClassRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const ArchivableClass>, std::less<>> byName;
     std::unordered_map<std::type_index, std::shared_ptr<const ArchivableClass>> byType;
@@ -25,22 +25,22 @@ struct Registry {
     std::map<std::string, std::type_index, std::less<>> classesForNames;
 };
 
-Registry& registry() {
-    static auto* instance = new Registry();
+ArchiveClassRegistry& archiveClassRegistry() {
+    static auto* instance = new ArchiveClassRegistry();
     return *instance;
 }
 
 }  // namespace
 
 std::shared_ptr<const ArchivableClass> classForType(const std::type_info& type) {
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.byType.find(type);
     return it == r.byType.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<const ArchivableClass> classForName(const std::string& name) {
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     if (auto mapped = r.classesForNames.find(name); mapped != r.classesForNames.end()) {
         auto it = r.byType.find(mapped->second);
@@ -51,14 +51,14 @@ std::shared_ptr<const ArchivableClass> classForName(const std::string& name) {
 }
 
 std::string writtenName(const ArchivableClass& info) {
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.writtenNames.find(*info.type);
     return it == r.writtenNames.end() ? info.name : it->second;
 }
 
 void setClassForName(const std::type_info& type, std::string name) {
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     r.classesForNames.insert_or_assign(std::move(name), std::type_index(type));
 }
@@ -90,7 +90,7 @@ std::string ArchiveClass::nameOf(const std::type_info& type) {
 
 bool registerArchivableClass(ArchivableClass info) {
     if (!info.type || info.name.empty() || !info.encode || !info.decode) return false;
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     if (r.byName.count(info.name) || r.byType.count(*info.type)) return false;
     auto shared = std::make_shared<const ArchivableClass>(std::move(info));
@@ -100,13 +100,13 @@ bool registerArchivableClass(ArchivableClass info) {
 }
 
 void NSKeyedArchiver::setClassName(std::string name, const std::type_info& type) {
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     r.writtenNames.insert_or_assign(std::type_index(type), std::move(name));
 }
 
 std::optional<std::string> NSKeyedArchiver::classNameOverride(const std::type_info& type) {
-    Registry& r = registry();
+    ArchiveClassRegistry& r = archiveClassRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.writtenNames.find(type);
     if (it == r.writtenNames.end()) return std::nullopt;

@@ -61,7 +61,7 @@ struct DecodedExtent {
     }
 };
 
-std::string describe(const std::vector<ArchiveClass>& classes) {
+std::string archiveClassesDescription(const std::vector<ArchiveClass>& classes) {
     std::string out = "{(";
     for (std::size_t i = 0; i < classes.size(); ++i) out += (i ? ", " : "") + classes[i].resolvedName();
     return out + ")}";
@@ -202,7 +202,7 @@ struct NSKeyedUnarchiver::State {
     std::optional<Value> refuse(const std::string& cls, const std::vector<ArchiveClass>& classes,
                                 std::string_view key) {
         fail("value for key '" + std::string(key) + "' was of unexpected class '" + cls + "'. Allowed classes are '" +
-             describe(classes) + "'.");
+             archiveClassesDescription(classes) + "'.");
         return std::nullopt;
     }
 

@@ -17,7 +17,7 @@ struct LocaleSettings {
     std::optional<std::vector<std::string>> preferredLanguages;
 };
 
-LocaleSettings& settings() {
+LocaleSettings& localeSettings() {
     static auto* instance = new LocaleSettings();
     return *instance;
 }
@@ -76,7 +76,7 @@ Locale::Locale(std::string identifier) : identifier_(canonicalIdentifier(identif
 
 Locale Locale::current() {
     {
-        auto& s = settings();
+        auto& s = localeSettings();
         std::lock_guard lock(s.mutex);
         if (s.current) return *s.current;
     }
@@ -86,7 +86,7 @@ Locale Locale::current() {
 }
 
 void Locale::setCurrent(std::optional<Locale> locale) {
-    auto& s = settings();
+    auto& s = localeSettings();
     std::lock_guard lock(s.mutex);
     s.current = std::move(locale);
 }
@@ -95,7 +95,7 @@ Locale Locale::posix() { return Locale("en_US_POSIX"); }
 
 std::vector<std::string> Locale::preferredLanguages() {
     {
-        auto& s = settings();
+        auto& s = localeSettings();
         std::lock_guard lock(s.mutex);
         if (s.preferredLanguages) return *s.preferredLanguages;
     }
@@ -125,7 +125,7 @@ std::vector<std::string> Locale::preferredLanguages() {
 }
 
 void Locale::setPreferredLanguages(std::optional<std::vector<std::string>> languages) {
-    auto& s = settings();
+    auto& s = localeSettings();
     std::lock_guard lock(s.mutex);
     s.preferredLanguages = std::move(languages);
 }

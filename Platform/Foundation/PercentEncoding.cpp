@@ -11,7 +11,7 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isValidUTF8(std::string_view s) {
+bool decodedTextIsValidUTF8(std::string_view s) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
@@ -82,7 +82,7 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
     }
-    if (!isValidUTF8(out)) return std::nullopt;
+    if (!decodedTextIsValidUTF8(out)) return std::nullopt;
     return out;
 }
 

@@ -33,8 +33,8 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-ErrorPtr readError(const std::string& debug) { return serializationReadError(debug); }
-ErrorPtr writeError(const std::string& debug) { return serializationWriteError(debug); }
+ErrorPtr plistReadError(const std::string& debug) { return serializationReadError(debug); }
+ErrorPtr plistWriteError(const std::string& debug) { return serializationWriteError(debug); }
 
 // A binary property list holding one object of `objectBytes`.
 plist_t singleObjectFromBinary(const std::uint8_t* objectBytes, std::size_t count) {
@@ -400,7 +400,7 @@ struct Writer {
     }
 };
 
-struct Reader {
+struct PlistNodeReader {
     std::string failure;
 
     std::optional<Value> value(plist_t n, int depth) {
@@ -526,25 +526,25 @@ struct Reader {
     }
 };
 
-Result<Data> write(const Value& value, PropertyListFormat format, bool uids) {
+Result<Data> encodePropertyList(const Value& value, PropertyListFormat format, bool uids) {
     if (format == PropertyListFormat::openStep)
-        return writeError("Property list format kCFPropertyListOpenStepFormat not supported for writing");
+        return plistWriteError("Property list format kCFPropertyListOpenStepFormat not supported for writing");
     Writer writer;
     writer.uids = uids;
     writer.format = format;
     PlistPtr root(writer.node(value, 0));
-    if (!root) return writeError(writer.failure.empty() ? "Invalid property list" : writer.failure);
+    if (!root) return plistWriteError(writer.failure.empty() ? "Invalid property list" : writer.failure);
     char* out = nullptr;
     std::uint32_t length = 0;
     if (format == PropertyListFormat::xml) {
         plist_to_xml(static_cast<plist_t>(root.get()), &out, &length);
-        if (!out) return writeError("Property list could not be written as XML");
+        if (!out) return plistWriteError("Property list could not be written as XML");
         Data data(out, length);
         plist_to_xml_free(out);
         return data;
     }
     plist_to_bin(static_cast<plist_t>(root.get()), &out, &length);
-    if (!out) return writeError("Property list could not be written as binary");
+    if (!out) return plistWriteError("Property list could not be written as binary");
     Data data(out, length);
     plist_to_bin_free(out);
     return data;
@@ -553,28 +553,28 @@ Result<Data> write(const Value& value, PropertyListFormat format, bool uids) {
 }  // namespace
 
 Result<Value> PropertyListSerialization::propertyList(const Data& data, PropertyListFormat* format) {
-    if (data.isEmpty()) return readError("Cannot parse a NULL or zero-length data");
-    if (data.count() > std::numeric_limits<std::uint32_t>::max()) return readError("Property list too large");
+    if (data.isEmpty()) return plistReadError("Cannot parse a NULL or zero-length data");
+    if (data.count() > std::numeric_limits<std::uint32_t>::max()) return plistReadError("Property list too large");
     const auto length = static_cast<std::uint32_t>(data.count());
     plist_t node = nullptr;
     const bool binary = plist_is_binary(data.chars(), length) != 0;
     if (binary) {
-        if (auto fault = BinaryPropertyListCheck(data.bytes(), data.count()).run()) return readError(*fault);
+        if (auto fault = BinaryPropertyListCheck(data.bytes(), data.count()).run()) return plistReadError(*fault);
         plist_from_bin(data.chars(), length, &node);
     } else {
         plist_from_xml(data.chars(), length, &node);
     }
-    if (!node) return readError(binary ? "Corrupt binary property list" : "Malformed XML property list");
+    if (!node) return plistReadError(binary ? "Corrupt binary property list" : "Malformed XML property list");
     PlistPtr root(node);
-    Reader reader;
+    PlistNodeReader reader;
     auto value = reader.value(node, 0);
-    if (!value) return readError(reader.failure);
+    if (!value) return plistReadError(reader.failure);
     if (format) *format = binary ? PropertyListFormat::binary : PropertyListFormat::xml;
     return std::move(*value);
 }
 
 Result<Data> PropertyListSerialization::data(const Value& value, PropertyListFormat format) {
-    return write(value, format, false);
+    return encodePropertyList(value, format, false);
 }
 
 bool PropertyListSerialization::isValidPropertyList(const Value& value, PropertyListFormat format) {
@@ -603,7 +603,9 @@ Result<void> PropertyListSerialization::writePropertyList(const Value& value, co
 
 namespace plist_internal {
 
-Result<Data> dataWithUIDs(const Value& value, PropertyListFormat format) { return write(value, format, true); }
+Result<Data> dataWithUIDs(const Value& value, PropertyListFormat format) {
+    return encodePropertyList(value, format, true);
+}
 
 }  // namespace plist_internal
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double millisecondsPerSecond = 1000.0;
 
-UDate icuDate(Date date) { return date.timeIntervalSince1970() * millisecondsPerSecond; }
+UDate zoneUDate(Date date) { return date.timeIntervalSince1970() * millisecondsPerSecond; }
 
 std::unique_ptr<icu::TimeZone> makeZone(const std::string& identifier) {
     if (identifier.empty()) return nullptr;
@@ -36,7 +36,7 @@ struct ZoneSettings {
     std::optional<TimeZone> current;
 };
 
-ZoneSettings& settings() {
+ZoneSettings& zoneSettings() {
     static auto* instance = new ZoneSettings();
     return *instance;
 }
@@ -90,7 +90,7 @@ TimeZone TimeZone::gmt() {
 
 TimeZone TimeZone::current() {
     {
-        auto& s = settings();
+        auto& s = zoneSettings();
         std::lock_guard lock(s.mutex);
         if (s.current) return *s.current;
     }
@@ -107,7 +107,7 @@ TimeZone TimeZone::current() {
 }
 
 void TimeZone::setCurrent(std::optional<TimeZone> zone) {
-    auto& s = settings();
+    auto& s = zoneSettings();
     std::lock_guard lock(s.mutex);
     s.current = std::move(zone);
 }
@@ -119,7 +119,7 @@ int TimeZone::secondsFromGMT(Date date) const {
     int32_t raw = 0;
     int32_t dst = 0;
     UErrorCode status = U_ZERO_ERROR;
-    impl_->zone->getOffset(icuDate(date), false, raw, dst, status);
+    impl_->zone->getOffset(zoneUDate(date), false, raw, dst, status);
     if (U_FAILURE(status)) return 0;
     return (raw + dst) / 1000;
 }
@@ -131,7 +131,7 @@ TimeInterval TimeZone::daylightSavingTimeOffset(Date date) const {
     int32_t raw = 0;
     int32_t dst = 0;
     UErrorCode status = U_ZERO_ERROR;
-    impl_->zone->getOffset(icuDate(date), false, raw, dst, status);
+    impl_->zone->getOffset(zoneUDate(date), false, raw, dst, status);
     if (U_FAILURE(status)) return 0;
     return dst / millisecondsPerSecond;
 }
@@ -139,7 +139,7 @@ TimeInterval TimeZone::daylightSavingTimeOffset(Date date) const {
 std::optional<std::string> TimeZone::abbreviation(Date date) const {
     std::lock_guard lock(impl_->mutex);
     UErrorCode status = U_ZERO_ERROR;
-    bool daylight = impl_->zone->inDaylightTime(icuDate(date), status);
+    bool daylight = impl_->zone->inDaylightTime(zoneUDate(date), status);
     icu::UnicodeString name;
     impl_->zone->getDisplayName(U_SUCCESS(status) && daylight, icu::TimeZone::SHORT, icu::Locale::getEnglish(), name);
     if (name.isEmpty()) return std::nullopt;

@@ -7,7 +7,7 @@
 namespace foundation {
 
 namespace {
-std::string format(const std::array<std::uint8_t, 16>& bytes, const char* digits) {
+std::string uuidText(const std::array<std::uint8_t, 16>& bytes, const char* digits) {
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -50,8 +50,8 @@ std::optional<UUID> UUID::create(std::string_view text) {
     return UUID(bytes);
 }
 
-std::string UUID::uuidString() const { return format(uuid_, "0123456789ABCDEF"); }
+std::string UUID::uuidString() const { return uuidText(uuid_, "0123456789ABCDEF"); }
 
-std::string UUID::lowercaseString() const { return format(uuid_, "0123456789abcdef"); }
+std::string UUID::lowercaseString() const { return uuidText(uuid_, "0123456789abcdef"); }
 
 }  // namespace foundation

@@ -8,20 +8,20 @@
 namespace foundation {
 
 namespace {
-struct OverrideState {
+struct UnameOverride {
     std::mutex mutex;
     std::optional<UnameInfo> info;
     // The running system's record, read once: it does not change while the process runs.
     std::optional<UnameInfo> system;
 };
-OverrideState& overrideState() {
-    static auto* state = new OverrideState();
+UnameOverride& unameOverride() {
+    static auto* state = new UnameOverride();
     return *state;
 }
 
 // The fields are zero-filled fixed arrays; a field filled to its end has no terminator.
 template <std::size_t N>
-std::string field(const char (&bytes)[N]) {
+std::string unameFieldText(const char (&bytes)[N]) {
     return std::string(bytes, ::strnlen(bytes, N));
 }
 }  // namespace
@@ -30,12 +30,12 @@ UnameInfo UnameInfo::system() {
     struct utsname record;
     std::memset(&record, 0, sizeof record);
     if (::uname(&record) != 0) return {};
-    return {field(record.sysname), field(record.nodename), field(record.release), field(record.version),
-            field(record.machine)};
+    return {unameFieldText(record.sysname), unameFieldText(record.nodename), unameFieldText(record.release),
+            unameFieldText(record.version), unameFieldText(record.machine)};
 }
 
 UnameInfo UnameInfo::current() {
-    auto& state = overrideState();
+    auto& state = unameOverride();
     std::lock_guard lock(state.mutex);
     if (state.info) return *state.info;
     if (!state.system) state.system = system();
@@ -43,7 +43,7 @@ UnameInfo UnameInfo::current() {
 }
 
 void UnameInfo::setOverride(std::optional<UnameInfo> info) {
-    auto& state = overrideState();
+    auto& state = unameOverride();
     std::lock_guard lock(state.mutex);
     state.info = std::move(info);
 }

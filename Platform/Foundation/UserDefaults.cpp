@@ -24,7 +24,7 @@ namespace foundation {
 
 namespace {
 
-void logProblem(const std::string& message) { writeLogLine("UserDefaults: " + message); }
+void logDefaultsProblem(const std::string& message) { writeLogLine("UserDefaults: " + message); }
 
 bool isPropertyList(const Value& value) {
     switch (value.kind()) {
@@ -102,7 +102,7 @@ std::int64_t truncatedInteger(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool defaultsWordIs(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -111,7 +111,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string numberText(const Value& value) {
+std::string defaultsNumberText(const Value& value) {
     if (auto b = value.asBool()) return *b ? "1" : "0";
     if (value.kind() == Value::Kind::integer) return std::to_string(*value.asInt64());
     if (value.kind() == Value::Kind::unsignedInteger) return std::to_string(*value.asUInt64());
@@ -125,12 +125,12 @@ struct FileLock {
     explicit FileLock(const std::string& path) {
         fd = openPrivateFile(path, O_RDWR);
         if (fd < 0) {
-            logProblem("cannot open the lock file " + path);
+            logDefaultsProblem("cannot open the lock file " + path);
             return;
         }
         while (::flock(fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                logProblem("cannot lock " + path);
+                logDefaultsProblem("cannot lock " + path);
                 break;
             }
         }
@@ -250,7 +250,7 @@ private:
     void reloadIfChanged(bool holdingFileLock = false) {
         auto contents = Data::contentsOfFile(path_);
         if (!contents.ok()) {
-            if (contents.error()->code() != 260) logProblem(contents.error()->localizedDescription());
+            if (contents.error()->code() != 260) logDefaultsProblem(contents.error()->localizedDescription());
             if (loaded_) values_.clear();
             loaded_ = false;
             loadedBytes_.clear();
@@ -269,9 +269,9 @@ private:
             // Keep the damaged file for inspection rather than overwriting it
             // with the next write.
             auto aside = path_ + ".corrupt";
-            logProblem("the file " + path_ + " is no property-list dictionary (" +
-                       (parsed.ok() ? std::string("wrong root") : parsed.error()->localizedDescription()) +
-                       "); it is kept as " + aside + " and the suite starts empty");
+            logDefaultsProblem("the file " + path_ + " is no property-list dictionary (" +
+                               (parsed.ok() ? std::string("wrong root") : parsed.error()->localizedDescription()) +
+                               "); it is kept as " + aside + " and the suite starts empty");
             std::error_code ec;
             std::filesystem::rename(path_, aside, ec);
             values_.clear();
@@ -294,12 +294,12 @@ private:
         }
         auto encoded = PropertyListSerialization::data(Value(values_), PropertyListFormat::binary);
         if (!encoded.ok()) {
-            logProblem("cannot encode the suite " + name_ + ": " + encoded.error()->localizedDescription());
+            logDefaultsProblem("cannot encode the suite " + name_ + ": " + encoded.error()->localizedDescription());
             return;
         }
         auto written = writePrivateFile(path_, encoded.value().view());
         if (!written.ok()) {
-            logProblem("cannot write " + path_ + ": " + written.error()->localizedDescription());
+            logDefaultsProblem("cannot write " + path_ + ": " + written.error()->localizedDescription());
             return;
         }
         loadedBytes_ = encoded.value().toString();
@@ -401,7 +401,7 @@ Value UserDefaults::objectForKey(std::string_view key) const { return store_->va
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
     auto value = store_->value(key);
     if (const auto* text = value.asString()) return *text;
-    if (value.isNumber() || value.isBool()) return numberText(value);
+    if (value.isNumber() || value.isBool()) return defaultsNumberText(value);
     return std::nullopt;
 }
 
@@ -411,8 +411,8 @@ bool UserDefaults::boolForKey(std::string_view key) const {
     if (value.isNumber()) return *value.asDouble() != 0;
     if (const auto* text = value.asString()) {
         auto trimmed = skipLeadingSpace(*text);
-        if (equalsIgnoringCase(trimmed, "yes") || equalsIgnoringCase(trimmed, "true")) return true;
-        if (equalsIgnoringCase(trimmed, "no") || equalsIgnoringCase(trimmed, "false")) return false;
+        if (defaultsWordIs(trimmed, "yes") || defaultsWordIs(trimmed, "true")) return true;
+        if (defaultsWordIs(trimmed, "no") || defaultsWordIs(trimmed, "false")) return false;
         return leadingInteger(*text) != 0;
     }
     return false;

@@ -152,7 +152,7 @@ void appendEscaped(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
-void describe(const Value& v, std::string& out, int depth) {
+void appendValueDescription(const Value& v, std::string& out, int depth) {
     if (depth > 64) {
         out += "…";
         return;
@@ -194,7 +194,7 @@ void describe(const Value& v, std::string& out, int depth) {
             for (const Value& e : *v.asArray()) {
                 if (!first) out.push_back(',');
                 first = false;
-                describe(e, out, depth + 1);
+                appendValueDescription(e, out, depth + 1);
             }
             out.push_back(']');
             break;
@@ -207,7 +207,7 @@ void describe(const Value& v, std::string& out, int depth) {
                 first = false;
                 appendEscaped(out, e.key);
                 out.push_back(':');
-                describe(e.value, out, depth + 1);
+                appendValueDescription(e.value, out, depth + 1);
             }
             out.push_back('}');
             break;
@@ -326,7 +326,7 @@ bool Value::append(Value value) {
 
 std::string Value::description() const {
     std::string out;
-    describe(*this, out, 0);
+    appendValueDescription(*this, out, 0);
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "Platform/CoreLocation/CLLocationSource.hpp"
@@ -222,37 +224,6 @@ UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApp
                              std::ostream& out)
     : options_(std::move(options)), application_(std::move(application)), out_(out) {}
 
-std::string_view UIHostSession::helpText() {
-    return "commands (N is a number of the screen; X and Y are points in element N):\n"
-           "  tap N                 tap element N (a button, a row, a link)\n"
-           "  type N TEXT           type TEXT into field N, a character at a time\n"
-           "  paste N TEXT          paste TEXT into field N\n"
-           "  clear N               delete the text of field N\n"
-           "  return                press the return key\n"
-           "  back                  tap the back button\n"
-           "  tab K                 choose tab K (from 1)\n"
-           "  scroll N down|up      scroll list N (or the list of row or element N) by a page\n"
-           "  swipe N left|right    swipe across element N (on pages, turn the page)\n"
-           "  select N              choose row, segment or tab N\n"
-           "  select N VALUE        turn wheel N to the row VALUE\n"
-           "  drag N X1 Y1 X2 Y2 [S]  drag a finger across element N in S seconds (0.3)\n"
-           "  drag N path X,Y X,Y ...  drag a finger along the points\n"
-           "  pinch N in|out        pinch element N with two fingers\n"
-           "  wait S                let S seconds pass\n"
-           "  wait-for TEXT         wait until TEXT shows (10 seconds at most)\n"
-           "  expect TEXT           check that TEXT shows\n"
-           "  audit                 list what the screen audit finds on the screen\n"
-           "  screenshot [FILE]     write a PNG of the screen\n"
-           "  push FILE.json        deliver a push payload\n"
-           "  open URL              hand a deep link to the application\n"
-           "  rotate                turn the device\n"
-           "  background            send the application to the background\n"
-           "  foreground            bring it back\n"
-           "  location LAT LON      report a location fix\n"
-           "  help                  this list\n"
-           "  quit                  end the session\n";
-}
-
 void UIHostSession::start() {
     settleHost();
     printTree();
@@ -360,270 +331,405 @@ UIHostCommandStatus UIHostSession::execute(std::string_view line) {
     return status;
 }
 
-UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_view rest) {
-    using Status = UIHostCommandStatus;
-    UIHostTarget refreshed;
-    uikit::UIScreenDriver screen;
+/// What a handler works with. It reaches the session's private parts for the handlers, which
+/// live in this file beside the table that names them.
+class UIHostCommandCall {
+public:
+    UIHostCommandCall(UIHostSession& session, std::string_view command, std::string_view rest)
+        : command(command), rest(rest), session_(session) {
+        std::tie(first, remainder) = hostFirstWord(rest);
+    }
+
+    /// The command as typed, everything after it, its first word, and what follows that word.
+    std::string_view command, rest, first, remainder;
+
+    /// Settles and prints the screen: the answer of a command that acted on it.
+    UIHostCommandStatus done() {
+        session_.settleHost();
+        session_.printTree();
+        return UIHostCommandStatus::ok;
+    }
+    UIHostCommandStatus fail(const std::string& message) { return session_.fail(message); }
+    /// The target numbered by the first word, with a fresh frame; null (and an error printed) otherwise.
+    const UIHostTarget* target() { return session_.targetNamed(first, refreshed_); }
+
+    std::ostream& out() { return session_.out_; }
+    const UIHostScreen& lastScreen() const { return session_.screen_; }
+    const UIHostOptions& options() const { return session_.options_; }
+    uikit::UIApplication& application() { return *session_.application_; }
+    uikit::UIApplicationDriver applicationDriver() { return uikit::UIApplicationDriver(session_.application_); }
+    std::size_t nextScreenshotNumber() { return ++session_.screenshots_; }
+    bool& landscape() { return session_.landscape_; }
+
+    void settle() { session_.settleHost(); }
+    void printTree() { session_.printTree(); }
+    void printAudit() { session_.printAudit(true); }
+    void passTime(double seconds) { session_.passTime(seconds); }
+    bool screenShows(std::string_view text) { return session_.screenShows(text); }
+
+private:
+    UIHostSession& session_;
+    UIHostTarget refreshed_;
+};
+
+namespace {
+
+UIHostCommandStatus hostRedrawCommand(UIHostCommandCall& call) { return call.done(); }
+
+UIHostCommandStatus hostHelpCommand(UIHostCommandCall& call) {
+    call.out() << UIHostSession::helpText() << std::flush;
+    return UIHostCommandStatus::ok;
+}
+
+UIHostCommandStatus hostQuitCommand(UIHostCommandCall&) { return UIHostCommandStatus::quit; }
+
+/// `tap N`, and `select N` that also turns a wheel to a row.
+UIHostCommandStatus hostTapCommand(UIHostCommandCall& call) {
+    const bool selects = call.command == "select";
+    auto* target = call.target();
+    if (!target) return UIHostCommandStatus::failed;
+    auto picker = std::dynamic_pointer_cast<uikit::UIPickerView>(target->element.view);
+    if (selects && picker && target->element.part) {
+        if (call.remainder.empty()) return call.fail("select N VALUE turns wheel N to the row VALUE");
+        if (auto kept = hostTurnWheel(*picker, static_cast<long>(*target->element.part), call.remainder))
+            return call.fail("wheel " + std::string(call.first) + " " + *kept);
+        return call.done();
+    }
+    if (!call.remainder.empty()) return call.fail("only a wheel takes a value: select N VALUE");
+    if (selects) {
+        bool choosable = target->kind == UIHostTarget::Kind::row || target->kind == UIHostTarget::Kind::tab ||
+                         target->element.part.has_value();
+        if (!choosable) return call.fail("element " + std::string(call.first) + " is not a row, segment or tab");
+    }
+    if (!hostTapElement(target->element))
+        return call.fail("element " + std::string(call.first) + " is disabled or covered");
+    return call.done();
+}
+
+/// `type`, `paste` and `clear`: the field is tapped first, as a person would, then the keyboard acts.
+UIHostCommandStatus hostTextCommand(UIHostCommandCall& call) {
+    auto* target = call.target();
+    if (!target) return UIHostCommandStatus::failed;
+    if (call.command != "clear" && call.remainder.empty())
+        return call.fail(std::string(call.command) + " needs a text");
+    // Only a field is tapped: tapping a row or a button to type into it would act on it.
+    if (!target->isTextInput) return call.fail("element " + std::string(call.first) + " is not a field");
+    if (!hostTapElement(target->element))
+        return call.fail("element " + std::string(call.first) + " is disabled or covered");
+    uikit::settle(kHostSettleSeconds);
+    auto* input = uikit::UIKeyboardDriver::textInput();
+    if (!input) return call.fail("element " + std::string(call.first) + " takes no text");
     uikit::UIKeyboardDriver keyboard;
-    uikit::UIApplicationDriver driver(application_);
-    auto [first, remainder] = hostFirstWord(rest);
-    auto done = [&] {
-        settleHost();
-        printTree();
-        return Status::ok;
-    };
-
-    if (command.empty()) return done();
-    if (command == "help") {
-        out_ << helpText() << std::flush;
-        return Status::ok;
+    if (call.command == "type") {
+        keyboard.type(call.remainder);
+    } else if (call.command == "paste") {
+        keyboard.paste(call.remainder);
+    } else {
+        // Deletes as the user would, so delegates see each change; bounded in case one refuses.
+        for (int i = 0; i < 10000 && input->hasText(); ++i) keyboard.deleteBackward();
     }
-    if (command == "quit") return Status::quit;
+    return call.done();
+}
 
-    if (command == "tap" || command == "select") {
-        auto* target = targetNamed(first, refreshed);
-        if (!target) return Status::failed;
-        auto picker = std::dynamic_pointer_cast<uikit::UIPickerView>(target->element.view);
-        if (command == "select" && picker && target->element.part) {
-            if (remainder.empty()) return fail("select N VALUE turns wheel N to the row VALUE");
-            if (auto kept = hostTurnWheel(*picker, static_cast<long>(*target->element.part), remainder))
-                return fail("wheel " + std::string(first) + " " + *kept);
-            return done();
+UIHostCommandStatus hostReturnCommand(UIHostCommandCall& call) {
+    if (!uikit::UIKeyboardDriver().pressReturn()) return call.fail("nothing takes the return key");
+    return call.done();
+}
+
+UIHostCommandStatus hostBackCommand(UIHostCommandCall& call) {
+    for (const auto& e : uikit::UIScreenDriver().snapshot()) {
+        auto bar = std::dynamic_pointer_cast<uikit::UINavigationBar>(e.view->superview());
+        for (auto v = e.view->superview(); v && !bar; v = v->superview())
+            bar = std::dynamic_pointer_cast<uikit::UINavigationBar>(v);
+        if (bar && bar->backButton() == e.view) {
+            hostTapElement(e);
+            return call.done();
         }
-        if (!remainder.empty()) return fail("only a wheel takes a value: select N VALUE");
-        if (command == "select") {
-            bool choosable = target->kind == UIHostTarget::Kind::row || target->kind == UIHostTarget::Kind::tab ||
-                             target->element.part.has_value();
-            if (!choosable) return fail("element " + std::string(first) + " is not a row, segment or tab");
-        }
-        if (!hostTapElement(target->element)) return fail("element " + std::string(first) + " is disabled or covered");
-        return done();
     }
-    if (command == "type" || command == "paste" || command == "clear") {
-        auto* target = targetNamed(first, refreshed);
-        if (!target) return Status::failed;
-        if (command != "clear" && remainder.empty()) return fail(std::string(command) + " needs a text");
-        // Only a field is tapped: tapping a row or a button to type into it would act on it.
-        if (!target->isTextInput) return fail("element " + std::string(first) + " is not a field");
-        if (!hostTapElement(target->element)) return fail("element " + std::string(first) + " is disabled or covered");
+    return call.fail("there is no back button");
+}
+
+UIHostCommandStatus hostTabCommand(UIHostCommandCall& call) {
+    auto index = hostParseNumber(call.first);
+    const auto& screen = call.lastScreen();
+    std::vector<const UIHostTarget*> tabs;
+    for (std::size_t n = 1; n <= screen.targetCount(); ++n) {
+        if (screen.target(n)->kind == UIHostTarget::Kind::tab) tabs.push_back(screen.target(n));
+    }
+    if (tabs.empty()) return call.fail("there is no tab bar");
+    if (!index || *index == 0 || *index > tabs.size())
+        return call.fail("tab is a number from 1 to " + std::to_string(tabs.size()));
+    auto fresh = hostFreshElement(tabs[*index - 1]->element);
+    if (!fresh) return call.fail("the tab bar is no longer on the screen");
+    if (!hostTapElement(*fresh)) return call.fail("tab " + std::string(call.first) + " is disabled");
+    return call.done();
+}
+
+UIHostCommandStatus hostScrollCommand(UIHostCommandCall& call) {
+    auto direction = hostDirection(call.remainder);
+    if (direction != uikit::UIScreenDirection::up && direction != uikit::UIScreenDirection::down)
+        return call.fail("scroll N down|up");
+    auto* target = call.target();
+    if (!target) return UIHostCommandStatus::failed;
+    // A row or an element of a list scrolls its list.
+    auto list = hostVerticalScroller(target->element.view);
+    if (!list) return call.fail("element " + std::string(call.first) + " is in no list that scrolls");
+    if (!hostScrollByPage(*list, *direction))
+        return call.fail("list " + std::string(call.first) + " cannot scroll further " + std::string(call.remainder));
+    return call.done();
+}
+
+UIHostCommandStatus hostSwipeCommand(UIHostCommandCall& call) {
+    auto direction = hostDirection(call.remainder);
+    if (direction != uikit::UIScreenDirection::left && direction != uikit::UIScreenDirection::right)
+        return call.fail("swipe N left|right");
+    auto* target = call.target();
+    if (!target) return UIHostCommandStatus::failed;
+    auto element = target->element;
+    // On pages, a swipe anywhere turns the page.
+    if (auto pages = hostPagingView(element.view); pages && pages->window()) {
+        element.view = pages;
+        element.part.reset();
+        element.frame =
+            UIHostScreen::unobscuredFrame(pages->convertRectToView(pages->bounds(), nullptr), pages->window());
+    }
+    if (!uikit::UIScreenDriver().swipe(element, *direction))
+        return call.fail("element " + std::string(call.first) + " cannot be moved");
+    return call.done();
+}
+
+UIHostCommandStatus hostPinchCommand(UIHostCommandCall& call) {
+    auto* target = call.target();
+    if (!target) return UIHostCommandStatus::failed;
+    auto window = uikit::UIWindow::keyWindow();
+    if (!window) return call.fail("there is no window");
+    if (call.remainder != "in" && call.remainder != "out") return call.fail("pinch N in|out");
+    auto frame = UIHostScreen::unobscuredFrame(target->element.frame, window);
+    auto span = std::min(frame.width(), frame.height());
+    if (span < 10) return call.fail("element " + std::string(call.first) + " is too small to pinch");
+    auto near = span * 0.2, far = span * 0.8;
+    const bool in = call.remainder == "in";
+    uikit::UIEventDriver(window).pinch({frame.midX(), frame.midY()}, in ? far : near, in ? near : far);
+    return call.done();
+}
+
+/// `drag N X1 Y1 X2 Y2 [S]` and `drag N path X,Y X,Y ...`.
+UIHostCommandStatus hostDragCommand(UIHostCommandCall& call) {
+    auto* target = call.target();
+    if (!target) return UIHostCommandStatus::failed;
+    auto window = uikit::UIWindow::keyWindow();
+    if (!window) return call.fail("there is no window");
+    std::vector<std::string_view> words;
+    for (auto left = call.remainder; !left.empty();) {
+        auto [word, next] = hostFirstWord(left);
+        words.push_back(word);
+        left = next;
+    }
+    std::vector<uikit::CGPoint> points;
+    double seconds = 0.3;
+    if (!words.empty() && words.front() == "path") {
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            auto point = hostParsePoint(words[i]);
+            if (!point) return call.fail("drag N path X,Y X,Y ... takes points like 10,20");
+            points.push_back(*point);
+        }
+        if (points.size() < 2) return call.fail("drag N path X,Y X,Y ... takes two points or more");
+    } else {
+        std::vector<double> numbers;
+        for (auto word : words) {
+            auto number = hostParseDecimal(word);
+            if (!number) return call.fail("drag N X1 Y1 X2 Y2 [S] takes numbers");
+            numbers.push_back(*number);
+        }
+        if (numbers.size() != 4 && numbers.size() != 5) return call.fail("drag N X1 Y1 X2 Y2 [S]");
+        if (numbers.size() == 5) {
+            if (numbers[4] <= 0 || numbers[4] > 60) return call.fail("drag takes from 0 to 60 seconds");
+            seconds = numbers[4];
+        }
+        points = {{numbers[0], numbers[1]}, {numbers[2], numbers[3]}};
+    }
+    for (auto& point : points) point = hostPointInElement(target->element, point);
+    // The same pace along every stretch of the path.
+    const int steps = hostGestureSteps(seconds) / static_cast<int>(points.size() - 1) + 1;
+    const double stepSeconds = seconds / (steps * static_cast<double>(points.size() - 1));
+    uikit::UIEventDriver touches(window);
+    touches.touchDown({points.front()});
+    for (std::size_t leg = 1; leg < points.size(); ++leg) {
+        auto from = points[leg - 1], to = points[leg];
+        for (int i = 1; i <= steps; ++i) {
+            uikit::UIEventDriver::wait(stepSeconds);
+            auto t = static_cast<uikit::CGFloat>(i) / static_cast<uikit::CGFloat>(steps);
+            touches.touchMove({{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+        }
+    }
+    touches.touchUp();
+    return call.done();
+}
+
+UIHostCommandStatus hostAuditCommand(UIHostCommandCall& call) {
+    if (!call.rest.empty()) return call.fail("audit takes nothing");
+    call.settle();
+    call.printAudit();
+    return UIHostCommandStatus::ok;
+}
+
+UIHostCommandStatus hostWaitCommand(UIHostCommandCall& call) {
+    auto seconds = hostParseDecimal(call.first);
+    if (!seconds || *seconds < 0 || !call.remainder.empty()) return call.fail("wait takes seconds, e.g. wait 1.5");
+    call.passTime(*seconds);
+    return call.done();
+}
+
+/// `expect TEXT` looks once; `wait-for TEXT` lets time pass until the text shows.
+UIHostCommandStatus hostExpectCommand(UIHostCommandCall& call) {
+    const bool waits = call.command == "wait-for";
+    if (call.rest.empty()) return call.fail(std::string(call.command) + " needs a text");
+    call.settle();
+    bool shows = call.screenShows(call.rest);
+    for (double waited = 0; waits && !shows && waited < kHostWaitForSeconds; waited += kHostWaitForStep) {
+        call.passTime(kHostWaitForStep);
         uikit::settle(kHostSettleSeconds);
-        auto* input = uikit::UIKeyboardDriver::textInput();
-        if (!input) return fail("element " + std::string(first) + " takes no text");
-        if (command == "type") {
-            keyboard.type(remainder);
-        } else if (command == "paste") {
-            keyboard.paste(remainder);
-        } else {
-            // Deletes as the user would, so delegates see each change; bounded in case one refuses.
-            for (int i = 0; i < 10000 && input->hasText(); ++i) keyboard.deleteBackward();
-        }
-        return done();
+        shows = call.screenShows(call.rest);
     }
-    if (command == "return") {
-        if (!keyboard.pressReturn()) return fail("nothing takes the return key");
-        return done();
+    if (!shows) {
+        call.out() << "error: expected \"" << call.rest << "\" is not on the screen\n";
+        call.printTree();
+        return UIHostCommandStatus::expectationFailed;
     }
-    if (command == "back") {
-        for (const auto& e : screen.snapshot()) {
-            auto bar = std::dynamic_pointer_cast<uikit::UINavigationBar>(e.view->superview());
-            for (auto v = e.view->superview(); v && !bar; v = v->superview())
-                bar = std::dynamic_pointer_cast<uikit::UINavigationBar>(v);
-            if (bar && bar->backButton() == e.view) {
-                hostTapElement(e);
-                return done();
-            }
-        }
-        return fail("there is no back button");
+    if (waits) call.printTree();
+    return UIHostCommandStatus::ok;
+}
+
+UIHostCommandStatus hostScreenshotCommand(UIHostCommandCall& call) {
+    std::filesystem::path path = std::string(call.rest);
+    if (call.rest.empty()) path = "screenshot-" + std::to_string(call.nextScreenshotNumber()) + ".png";
+    const auto& folder = call.options().screenshotsDirectory;
+    if (folder && path.is_relative()) {
+        path = *folder / path;
+        // The folder of --screenshots is made on first use; a failure shows when writing.
+        std::error_code ignored;
+        std::filesystem::create_directories(*folder, ignored);
     }
-    if (command == "tab") {
-        auto index = hostParseNumber(first);
-        std::vector<const UIHostTarget*> tabs;
-        for (std::size_t n = 1; n <= screen_.targetCount(); ++n) {
-            if (screen_.target(n)->kind == UIHostTarget::Kind::tab) tabs.push_back(screen_.target(n));
-        }
-        if (tabs.empty()) return fail("there is no tab bar");
-        if (!index || *index == 0 || *index > tabs.size())
-            return fail("tab is a number from 1 to " + std::to_string(tabs.size()));
-        auto fresh = hostFreshElement(tabs[*index - 1]->element);
-        if (!fresh) return fail("the tab bar is no longer on the screen");
-        if (!hostTapElement(*fresh)) return fail("tab " + std::string(first) + " is disabled");
-        return done();
+    call.settle();
+    auto shot = writeHostScreenshot(nullptr, path.string());
+    if (!shot) return call.fail(shot.error()->localizedDescription());
+    for (const auto& lost : shot->emptyFramedViews) call.out() << "warning: " << lost << "\n";
+    call.out() << "screenshot " << path.string() << " (" << shot->image->width() << "\u00d7" << shot->image->height()
+               << ")\n"
+               << std::flush;
+    return UIHostCommandStatus::ok;
+}
+
+UIHostCommandStatus hostPushCommand(UIHostCommandCall& call) {
+    if (call.rest.empty()) return call.fail("push needs a payload file");
+    auto delivered = usernotifications::UNPushSource::deliverFile(std::string(call.rest));
+    if (!delivered) return call.fail(delivered.error()->localizedDescription());
+    call.out() << "delivered " << delivered.value()
+               << (delivered.value() == 1 ? " notification\n" : " notifications\n");
+    return call.done();
+}
+
+UIHostCommandStatus hostOpenCommand(UIHostCommandCall& call) {
+    auto url = foundation::URL::create(call.rest);
+    if (call.rest.empty() || !url) return call.fail("open needs a URL");
+    auto& application = call.application();
+    auto delegate = application.delegate();
+    bool opened = delegate && delegate->applicationOpenURL(application, *url, {});
+    call.out() << (opened ? "opened " : "the application declined ") << call.rest << "\n";
+    return call.done();
+}
+
+UIHostCommandStatus hostRotateCommand(UIHostCommandCall& call) {
+    auto& landscape = call.landscape();
+    auto to = landscape ? uikit::UIInterfaceOrientation::portrait : uikit::UIInterfaceOrientation::landscapeRight;
+    if (!call.applicationDriver().rotateToInterfaceOrientation(static_cast<long>(to)))
+        return call.fail("the interface does not turn that way");
+    landscape = !landscape;
+    return call.done();
+}
+
+UIHostCommandStatus hostBackgroundCommand(UIHostCommandCall& call) {
+    if (!call.applicationDriver().enterBackground()) return call.fail("the application is already in the background");
+    return call.done();
+}
+
+UIHostCommandStatus hostForegroundCommand(UIHostCommandCall& call) {
+    if (!call.applicationDriver().enterForeground()) return call.fail("the application is already in the foreground");
+    return call.done();
+}
+
+UIHostCommandStatus hostLocationCommand(UIHostCommandCall& call) {
+    auto [second, extra] = hostFirstWord(call.remainder);
+    auto latitude = hostParseDecimal(call.first);
+    auto longitude = hostParseDecimal(second);
+    if (!latitude || !longitude || !extra.empty() || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+        return call.fail("location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54");
+    corelocation::CLLocationSource::shared().deliverLocations({corelocation::CLLocation(*latitude, *longitude)});
+    return call.done();
+}
+
+// The commands in the order `help` lists them; a new command is a row here and its handler above.
+constexpr UIHostCommand kHostCommands[] = {
+    {"tap", "N", "tap element N (a button, a row, a link)", hostTapCommand},
+    {"type", "N TEXT", "type TEXT into field N, a character at a time", hostTextCommand},
+    {"paste", "N TEXT", "paste TEXT into field N", hostTextCommand},
+    {"clear", "N", "delete the text of field N", hostTextCommand},
+    {"return", "", "press the return key", hostReturnCommand},
+    {"back", "", "tap the back button", hostBackCommand},
+    {"tab", "K", "choose tab K (from 1)", hostTabCommand},
+    {"scroll", "N down|up", "scroll list N (or the list of row or element N) by a page", hostScrollCommand},
+    {"swipe", "N left|right", "swipe across element N (on pages, turn the page)", hostSwipeCommand},
+    {"select", "N", "choose row, segment or tab N", hostTapCommand},
+    {"select", "N VALUE", "turn wheel N to the row VALUE", hostTapCommand},
+    {"drag", "N X1 Y1 X2 Y2 [S]", "drag a finger across element N in S seconds (0.3)", hostDragCommand},
+    {"drag", "N path X,Y X,Y ...", "drag a finger along the points", hostDragCommand},
+    {"pinch", "N in|out", "pinch element N with two fingers", hostPinchCommand},
+    {"wait", "S", "let S seconds pass", hostWaitCommand},
+    {"wait-for", "TEXT", "wait until TEXT shows (10 seconds at most)", hostExpectCommand},
+    {"expect", "TEXT", "check that TEXT shows", hostExpectCommand},
+    {"audit", "", "list what the screen audit finds on the screen", hostAuditCommand},
+    {"screenshot", "[FILE]", "write a PNG of the screen", hostScreenshotCommand},
+    {"push", "FILE.json", "deliver a push payload", hostPushCommand},
+    {"open", "URL", "hand a deep link to the application", hostOpenCommand},
+    {"rotate", "", "turn the device", hostRotateCommand},
+    {"background", "", "send the application to the background", hostBackgroundCommand},
+    {"foreground", "", "bring it back", hostForegroundCommand},
+    {"location", "LAT LON", "report a location fix", hostLocationCommand},
+    {"help", "", "this list", hostHelpCommand},
+    {"quit", "", "end the session", hostQuitCommand},
+};
+
+/// Where a command's help starts, after its name and arguments (longer ones push it on).
+constexpr std::size_t kHostHelpColumn = 20;
+
+std::string hostHelpText() {
+    std::string text = "commands (N is a number of the screen; X and Y are points in element N):\n";
+    for (const auto& command : kHostCommands) {
+        std::string usage(command.name);
+        if (!command.arguments.empty()) usage.append(" ").append(command.arguments);
+        text.append("  ").append(usage);
+        text.append(std::max(kHostHelpColumn, usage.size()) - usage.size() + 2, ' ');
+        text.append(command.help).append("\n");
     }
-    if (command == "scroll" || command == "swipe") {
-        auto direction = hostDirection(remainder);
-        bool vertical = direction == uikit::UIScreenDirection::up || direction == uikit::UIScreenDirection::down;
-        if (!direction || (command == "scroll") != vertical)
-            return fail(command == "scroll" ? "scroll N down|up" : "swipe N left|right");
-        auto* target = targetNamed(first, refreshed);
-        if (!target) return Status::failed;
-        auto element = target->element;
-        if (command == "scroll") {
-            // A row or an element of a list scrolls its list.
-            auto list = hostVerticalScroller(element.view);
-            if (!list) return fail("element " + std::string(first) + " is in no list that scrolls");
-            if (!hostScrollByPage(*list, *direction))
-                return fail("list " + std::string(first) + " cannot scroll further " + std::string(remainder));
-            return done();
-        }
-        // On pages, a swipe anywhere turns the page.
-        if (auto pages = hostPagingView(element.view); pages && pages->window()) {
-            element.view = pages;
-            element.part.reset();
-            element.frame =
-                UIHostScreen::unobscuredFrame(pages->convertRectToView(pages->bounds(), nullptr), pages->window());
-        }
-        if (!screen.swipe(element, *direction)) return fail("element " + std::string(first) + " cannot be moved");
-        return done();
+    return text;
+}
+
+}  // namespace
+
+std::span<const UIHostCommand> UIHostSession::commands() { return kHostCommands; }
+
+std::string_view UIHostSession::helpText() {
+    static const auto* text = new std::string(hostHelpText());
+    return *text;
+}
+
+UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_view rest) {
+    UIHostCommandCall call(*this, command, rest);
+    if (command.empty()) return hostRedrawCommand(call);
+    for (const auto& row : kHostCommands) {
+        if (row.name == command) return row.handler(call);
     }
-    if (command == "drag" || command == "pinch") {
-        auto* target = targetNamed(first, refreshed);
-        if (!target) return Status::failed;
-        auto window = uikit::UIWindow::keyWindow();
-        if (!window) return fail("there is no window");
-        const auto& element = target->element;
-        uikit::UIEventDriver touches(window);
-        if (command == "pinch") {
-            if (remainder != "in" && remainder != "out") return fail("pinch N in|out");
-            auto frame = UIHostScreen::unobscuredFrame(element.frame, window);
-            auto span = std::min(frame.width(), frame.height());
-            if (span < 10) return fail("element " + std::string(first) + " is too small to pinch");
-            auto near = span * 0.2, far = span * 0.8;
-            touches.pinch({frame.midX(), frame.midY()}, remainder == "in" ? far : near, remainder == "in" ? near : far);
-            return done();
-        }
-        std::vector<std::string_view> words;
-        for (auto left = remainder; !left.empty();) {
-            auto [word, next] = hostFirstWord(left);
-            words.push_back(word);
-            left = next;
-        }
-        std::vector<uikit::CGPoint> points;
-        double seconds = 0.3;
-        if (!words.empty() && words.front() == "path") {
-            for (std::size_t i = 1; i < words.size(); ++i) {
-                auto point = hostParsePoint(words[i]);
-                if (!point) return fail("drag N path X,Y X,Y ... takes points like 10,20");
-                points.push_back(*point);
-            }
-            if (points.size() < 2) return fail("drag N path X,Y X,Y ... takes two points or more");
-        } else {
-            std::vector<double> numbers;
-            for (auto word : words) {
-                auto number = hostParseDecimal(word);
-                if (!number) return fail("drag N X1 Y1 X2 Y2 [S] takes numbers");
-                numbers.push_back(*number);
-            }
-            if (numbers.size() != 4 && numbers.size() != 5) return fail("drag N X1 Y1 X2 Y2 [S]");
-            if (numbers.size() == 5) {
-                if (numbers[4] <= 0 || numbers[4] > 60) return fail("drag takes from 0 to 60 seconds");
-                seconds = numbers[4];
-            }
-            points = {{numbers[0], numbers[1]}, {numbers[2], numbers[3]}};
-        }
-        for (auto& point : points) point = hostPointInElement(element, point);
-        // The same pace along every stretch of the path.
-        const int steps = hostGestureSteps(seconds) / static_cast<int>(points.size() - 1) + 1;
-        const double stepSeconds = seconds / (steps * static_cast<double>(points.size() - 1));
-        touches.touchDown({points.front()});
-        for (std::size_t leg = 1; leg < points.size(); ++leg) {
-            auto from = points[leg - 1], to = points[leg];
-            for (int i = 1; i <= steps; ++i) {
-                uikit::UIEventDriver::wait(stepSeconds);
-                auto t = static_cast<uikit::CGFloat>(i) / static_cast<uikit::CGFloat>(steps);
-                touches.touchMove({{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
-            }
-        }
-        touches.touchUp();
-        return done();
-    }
-    if (command == "audit") {
-        if (!rest.empty()) return fail("audit takes nothing");
-        settleHost();
-        printAudit(true);
-        return Status::ok;
-    }
-    if (command == "wait") {
-        auto seconds = hostParseDecimal(first);
-        if (!seconds || *seconds < 0 || !remainder.empty()) return fail("wait takes seconds, e.g. wait 1.5");
-        passTime(*seconds);
-        return done();
-    }
-    if (command == "wait-for" || command == "expect") {
-        if (rest.empty()) return fail(std::string(command) + " needs a text");
-        settleHost();
-        bool shows = screenShows(rest);
-        for (double waited = 0; command == "wait-for" && !shows && waited < kHostWaitForSeconds;
-             waited += kHostWaitForStep) {
-            passTime(kHostWaitForStep);
-            uikit::settle(kHostSettleSeconds);
-            shows = screenShows(rest);
-        }
-        if (!shows) {
-            out_ << "error: expected \"" << rest << "\" is not on the screen\n";
-            printTree();
-            return Status::expectationFailed;
-        }
-        if (command == "wait-for") printTree();
-        return Status::ok;
-    }
-    if (command == "screenshot") {
-        std::filesystem::path path = std::string(rest);
-        if (rest.empty()) path = "screenshot-" + std::to_string(++screenshots_) + ".png";
-        if (options_.screenshotsDirectory && path.is_relative()) {
-            path = *options_.screenshotsDirectory / path;
-            // The folder of --screenshots is made on first use; a failure shows when writing.
-            std::error_code ignored;
-            std::filesystem::create_directories(*options_.screenshotsDirectory, ignored);
-        }
-        settleHost();
-        auto shot = writeHostScreenshot(nullptr, path.string());
-        if (!shot) return fail(shot.error()->localizedDescription());
-        for (const auto& lost : shot->emptyFramedViews) out_ << "warning: " << lost << "\n";
-        out_ << "screenshot " << path.string() << " (" << shot->image->width() << "\u00d7" << shot->image->height()
-             << ")\n"
-             << std::flush;
-        return Status::ok;
-    }
-    if (command == "push") {
-        if (rest.empty()) return fail("push needs a payload file");
-        auto delivered = usernotifications::UNPushSource::deliverFile(std::string(rest));
-        if (!delivered) return fail(delivered.error()->localizedDescription());
-        out_ << "delivered " << delivered.value() << (delivered.value() == 1 ? " notification\n" : " notifications\n");
-        return done();
-    }
-    if (command == "open") {
-        auto url = foundation::URL::create(rest);
-        if (rest.empty() || !url) return fail("open needs a URL");
-        auto delegate = application_->delegate();
-        bool opened = delegate && delegate->applicationOpenURL(*application_, *url, {});
-        out_ << (opened ? "opened " : "the application declined ") << rest << "\n";
-        return done();
-    }
-    if (command == "rotate") {
-        auto to = landscape_ ? uikit::UIInterfaceOrientation::portrait : uikit::UIInterfaceOrientation::landscapeRight;
-        if (!driver.rotateToInterfaceOrientation(static_cast<long>(to)))
-            return fail("the interface does not turn that way");
-        landscape_ = !landscape_;
-        return done();
-    }
-    if (command == "background") {
-        if (!driver.enterBackground()) return fail("the application is already in the background");
-        return done();
-    }
-    if (command == "foreground") {
-        if (!driver.enterForeground()) return fail("the application is already in the foreground");
-        return done();
-    }
-    if (command == "location") {
-        auto [second, extra] = hostFirstWord(remainder);
-        auto latitude = hostParseDecimal(first);
-        auto longitude = hostParseDecimal(second);
-        if (!latitude || !longitude || !extra.empty() || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
-            return fail("location takes a latitude and a longitude in degrees, e.g. location 47.37 8.54");
-        corelocation::CLLocationSource::shared().deliverLocations({corelocation::CLLocation(*latitude, *longitude)});
-        return done();
-    }
-    return Status::unknownCommand;
+    return UIHostCommandStatus::unknownCommand;
 }
 
 }  // namespace uikithost

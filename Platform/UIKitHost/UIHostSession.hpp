@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,20 @@ enum class UIHostCommandStatus {
     expectationFailed,
     unknownCommand,
     quit,
+};
+
+/// What a command's handler works with: the session, the words typed after the command, and the
+/// session's ways to answer (defined beside the handlers).
+class UIHostCommandCall;
+
+/// One row of the session's commands. `help` prints one line per row, so a command written two
+/// ways (`select N`, `select N VALUE`) has a row for each, with the same handler.
+struct UIHostCommand {
+    std::string_view name;
+    /// What follows the name, as `help` shows it ("N TEXT"); empty when the command takes nothing.
+    std::string_view arguments;
+    std::string_view help;
+    UIHostCommandStatus (*handler)(UIHostCommandCall& call);
 };
 
 class UIHostSession {
@@ -50,9 +65,14 @@ public:
     /// Whether each command is printed ("> command") before what it does.
     void setEchoesCommands(bool echoes) { echoesCommands_ = echoes; }
 
+    /// Every command the session understands, in the order `help` lists them.
+    static std::span<const UIHostCommand> commands();
+    /// The answer to `help`, made from the commands.
     static std::string_view helpText();
 
 private:
+    friend class UIHostCommandCall;
+
     UIHostCommandStatus run(std::string_view command, std::string_view rest);
     UIHostCommandStatus fail(const std::string& message);
     /// The target numbered by `word` in the last tree, with a fresh frame; null (and an error printed) otherwise.

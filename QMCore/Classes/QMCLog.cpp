@@ -42,13 +42,74 @@ std::string_view prefixOf(QMCLogType type) {
     }
 }
 
-// The caller field: the function as the call site names it, then the source file's name
-// and the line ("viewDidLoad (QMSearchViewController.cpp:42)"), cut to the field's width.
+// The qualifiers that may follow a parameter list.
+constexpr std::string_view kCallerQualifiers[] = {" const", " volatile", " &&", " &", " noexcept"};
+
+// The part of a signature after "operator" that names the operator: its symbol, or for a
+// conversion, allocation or literal operator the word after the blank.
+std::size_t operatorNameLength(std::string_view rest) {
+    if (rest.starts_with("()")) return 2;
+    std::size_t length = 0;
+    while (length < rest.size() && std::string_view("[]<>=!+-*/%^&|~,").find(rest[length]) != std::string_view::npos)
+        ++length;
+    if (length == 0 && rest.starts_with(' ')) {
+        length = 1;
+        while (length < rest.size() && rest[length] != '(' && rest[length] != ':') ++length;
+    }
+    return length;
+}
+
+// The caller field: the calling function as "namespace::Class::function", its return type,
+// parameter lists (of every enclosing function too), qualifiers and template argument values
+// left out; a lambda shows as "<lambda>" inside its function. A bare name stays as it is.
 std::string callerText(const QMCLogCaller& caller) {
-    std::string_view file = caller.file ? caller.file : "";
-    if (auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-    std::string text = caller.function ? caller.function : "";
-    text.append(" (").append(file).append(":").append(std::to_string(caller.line)).append(")");
+    std::string_view signature = caller.function ? caller.function : "";
+    if (auto with = signature.find(" [with "); with != std::string_view::npos)
+        signature.remove_suffix(signature.size() - with);
+    std::string name;
+    name.reserve(signature.size());
+    for (std::size_t i = 0; i < signature.size();) {
+        if (signature.substr(i).starts_with("operator")) {
+            const auto length = 8 + operatorNameLength(signature.substr(i + 8));
+            name.append(signature.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (signature[i] != '(') {
+            name.push_back(signature[i++]);
+            continue;
+        }
+        for (int depth = 0; i < signature.size();) {
+            depth += signature[i] == '(' ? 1 : signature[i] == ')' ? -1 : 0;
+            ++i;
+            if (depth == 0) break;
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (auto qualifier : kCallerQualifiers) {
+                if (signature.substr(i).starts_with(qualifier)) {
+                    i += qualifier.size();
+                    more = true;
+                    break;
+                }
+            }
+        }
+    }
+    // The return type and "static" end at the last blank outside template arguments.
+    std::size_t start = 0;
+    int angles = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::string_view(name).substr(i).starts_with("operator")) {
+            i += 7 + operatorNameLength(std::string_view(name).substr(i + 8));
+        } else if (name[i] == '<') {
+            ++angles;
+        } else if (name[i] == '>' && angles > 0) {
+            --angles;
+        } else if (name[i] == ' ' && angles == 0) {
+            start = i + 1;
+        }
+    }
+    std::string text = name.substr(start);
     if (text.size() > kCallerWidth) text.resize(kCallerWidth);
     return text;
 }

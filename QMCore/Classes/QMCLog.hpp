@@ -12,6 +12,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
@@ -32,17 +36,20 @@ public:
     virtual void logError(const std::string& line) = 0;
 };
 
-/// Where a logging call stands, taken at the call itself: the defaulted arguments are
+/// The function a logging call stands in, taken at the call itself: the defaulted argument is
 /// filled in at each call site, so every build (inlined or not) names the calling function.
-/// The forms are compiler built-ins that GCC and clang both provide.
+/// Where the standard library offers it, the name is the full signature (class and namespaces
+/// included); otherwise it is the compiler's bare function name.
 struct QMCLogCaller {
     const char* function;
-    const char* file;
-    unsigned line;
 
-    constexpr QMCLogCaller(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
-                           unsigned line = __builtin_LINE()) noexcept
-        : function(function), file(file), line(line) {}
+#if defined(__cpp_lib_source_location)
+    constexpr QMCLogCaller(const char* function = std::source_location::current().function_name()) noexcept
+#else
+    constexpr QMCLogCaller(const char* function = __builtin_FUNCTION()) noexcept
+#endif
+        : function(function) {
+    }
 };
 
 /// A printf format text together with the place of the call that passes it; a text literal
@@ -71,7 +78,8 @@ public:
         __attribute__((format(printf, 2, 3)));
 
     /// The core operation: builds the line, emits it by the gate, and queues it for the named log's file.
-    /// The line's caller field names `caller`'s function and place: "function (File.cpp:42)".
+    /// The line's caller field is `caller`'s function in its qualified shape, without return type,
+    /// parameters or template arguments' values ("quelmodal::SearchApiService::loadPage"), cut to 64 characters.
     void logType(QMCLogType type, const std::string& message, const std::optional<std::string>& toFile,
                  QMCLogCaller caller = QMCLogCaller());
     /// Formats the message and, when a log is named, queues the bare message for its file.

@@ -48,17 +48,27 @@ private:
 // Named callers, so the caller field of a line is known. The caller comes from the call
 // site, so it is the same whether the compiler inlines them or not.
 struct Caller {
-    static constexpr unsigned logLine = __LINE__ + 1;
     static void logToA(const std::string& message) { qmcore::logWarning(message, "A"); }
+    void logFromMember(int value) const { QMCLog::logInfo("member %d", value); }
+    void logDirectly() { QMCLog::sharedInstance().logType(QMCLogType::info, "direct", std::nullopt); }
 };
+template <typename T>
+struct TemplateCaller {
+    void log() { qmcore::logInfo("template"); }
+};
+void aFreeCaller(const std::vector<std::string>&, int (*)(int)) { qmcore::logInfo("free"); }
+void aLambdaCaller() {
+    auto log = [](auto value) { QMCLog::logInfo("lambda %d", value); };
+    log(3);
+}
 void aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine() {
     qmcore::logError("long", "Long");
 }
+// 64 characters with its namespace: the field holds it whole.
+void aCallerWhoseQualifiedNameFillsTheCallerFieldToTheEnd() { qmcore::logInfo("exact"); }
 // Always folded into its caller, in every build.
-constexpr unsigned inlinedLine = __LINE__ + 1;
 [[gnu::always_inline]] inline void anInlinedCaller(int value) { QMCLog::logWarning("inlined %d", value); }
 // The C entry points and the instance operation take their caller the same way.
-constexpr unsigned cFunctionLine = __LINE__ + 1;
 [[gnu::always_inline]] inline void anInlinedCCaller() { QMCLogError("from C %s", "entry"); }
 
 }  // namespace qmcoretest
@@ -171,20 +181,43 @@ TEST(QMCLogGate, TheCallerIsTheCallingFunctionEvenWhenItIsInlined) {
     QMCLog::sharedInstance().setVerbosity(0);
     qmcoretest::anInlinedCaller(7);
     qmcoretest::anInlinedCCaller();
-    QMCLog::sharedInstance().logType(QMCLogType::info, "direct", std::nullopt);
-    const unsigned directLine = __LINE__ - 1;
     auto calls = sinks.first->calls();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].second,
-              "\u26A0\uFE0F " +
-                  padded("anInlinedCaller (QMCLogTests.cpp:" + std::to_string(qmcoretest::inlinedLine) + ")") +
-                  " - inlined 7");
-    EXPECT_EQ(calls[1].second,
-              "\U0001F198 " +
-                  padded("anInlinedCCaller (QMCLogTests.cpp:" + std::to_string(qmcoretest::cFunctionLine) + ")") +
-                  " - from C entry");
-    EXPECT_EQ(calls[2].second,
-              "\U0001F7E2 " + padded("TestBody (QMCLogTests.cpp:" + std::to_string(directLine) + ")") + " - direct");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].second, "\u26A0\uFE0F " + padded("qmcoretest::anInlinedCaller") + " - inlined 7");
+    EXPECT_EQ(calls[1].second, "\U0001F198 " + padded("qmcoretest::anInlinedCCaller") + " - from C entry");
+}
+
+TEST(QMCLogGate, TheCallerFieldNamesTheFunctionWithItsClassAndNoPlaceOrSignature) {
+    Sinks sinks;
+    QMCLog::sharedInstance().setVerbosity(0);
+    struct Case {
+        void (*call)();
+        std::string caller;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[] { qmcoretest::Caller::logToA("static"); }, "qmcoretest::Caller::logToA", "static"},
+        {[] { qmcoretest::Caller().logFromMember(2); }, "qmcoretest::Caller::logFromMember", "member 2"},
+        {[] { qmcoretest::Caller().logDirectly(); }, "qmcoretest::Caller::logDirectly", "direct"},
+        {[] { qmcoretest::TemplateCaller<std::vector<int>>().log(); }, "qmcoretest::TemplateCaller<T>::log",
+         "template"},
+        {[] { qmcoretest::aFreeCaller({}, nullptr); }, "qmcoretest::aFreeCaller", "free"},
+        {[] { qmcoretest::aLambdaCaller(); }, "qmcoretest::aLambdaCaller::<lambda>", "lambda 3"},
+        {[] { qmcoretest::aCallerWhoseQualifiedNameFillsTheCallerFieldToTheEnd(); },
+         "qmcoretest::aCallerWhoseQualifiedNameFillsTheCallerFieldToTheEnd", "exact"},
+        {[] { qmcoretest::aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine(); },
+         "qmcoretest::aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharacte", "long"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.caller.size(), 64u) << c.caller;
+        c.call();
+        auto calls = sinks.first->calls();
+        ASSERT_FALSE(calls.empty()) << c.caller;
+        const auto& line = calls.back().second;
+        // The prefix, the caller right-aligned in 64 characters, then the message.
+        EXPECT_EQ(line.substr(line.find(' ') + 1), padded(c.caller) + " - " + c.message) << line;
+        EXPECT_EQ(line.find(".cpp"), std::string::npos) << "no file or line in the caller field: " << line;
+    }
 }
 
 TEST(QMCLogGate, TrackingLinesCarryTheirPinAndReachSinksAsInfo) {
@@ -221,7 +254,7 @@ TEST(QMCLogFile, LinesJoinTheDayFileInCallOrderWhateverTheVerbosity) {
     EXPECT_EQ(documentFiles(), std::vector<std::string>{"2024-03-05_A.log"});
     auto lines = fileLines(documents() + "/2024-03-05_A.log");
     ASSERT_EQ(lines.size(), 51u);
-    const std::string caller = "logToA (QMCLogTests.cpp:" + std::to_string(qmcoretest::Caller::logLine) + ")";
+    const std::string caller = "qmcoretest::Caller::logToA";
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(lines[i], "2024-03-05 17:04:09 \u26A0\uFE0F " + padded(caller) + " - line " + std::to_string(i));
     }
@@ -235,7 +268,8 @@ TEST(QMCLogFile, CallerTextIsCutToTheFieldWidth) {
     drainFileWrites();
     auto lines = fileLines(documents() + "/2024-03-05_Long.log");
     ASSERT_EQ(lines.size(), 1u);
-    const std::string full = "aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine";
+    const std::string full =
+        "qmcoretest::aCallerWhoseNameIsMuchLongerThanTheSixtyFourCharactersOfTheCallerFieldOfALine";
     EXPECT_EQ(lines[0], "2024-03-05 17:04:09 \U0001F198 " + full.substr(0, 64) + " - long");
 }
 

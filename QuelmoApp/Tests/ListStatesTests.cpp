@@ -14,6 +14,7 @@
 #include "QuelmoApp/Classes/UIKitExtensions/UIContextualAction+QMA.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 using quelmoapp::TableViewEmptyStateView;
 using quelmoapp::TableViewEmptyStateViewModel;
@@ -99,10 +100,9 @@ TEST_F(EmptyStateTest, TheErrorViewWiresItsRetryButton) {
 class ListStateOnScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        quelmo::test::useManualClock();
+        quelmo::test::PhoneScreen().prepare();
         quelmoapptest::useApplicationMainBundle();
         quelmoapp::registerTableViewStateNibs();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
     }
     void show(const uikit::UIViewPtr& stateView) {
         screen = std::make_shared<uikit::UIViewController>();

@@ -32,6 +32,7 @@
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
 
@@ -97,9 +98,8 @@ public:
 class ApplicationScreenAudit : public ::testing::Test {
 protected:
     void SetUp() override {
-        quelmo::test::useManualClock();
+        quelmo::test::PhoneScreen().prepare();
         quelmoapptest::useApplicationMainBundle();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
         for (const char* file :
              {"OpenSans-Light.ttf", "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf"})
             (void)coretext::CTFontManagerRegisterFontsForURL(coretext::bundledFontURL(file),

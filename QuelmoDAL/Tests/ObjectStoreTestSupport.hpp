@@ -14,37 +14,12 @@
 #include "Platform/Foundation/Sandbox.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
+#include "TestSupport/Log/CapturedLog.hpp"
 
 namespace objectstoretest {
 
 /// Receives the lines of the core library's logger while it lives.
-class CapturedLog : public qmcore::CustomLoggable {
-public:
-    static std::shared_ptr<CapturedLog> install() {
-        auto log = std::make_shared<CapturedLog>();
-        qmcore::QMCLog::sharedInstance().setCustomLoggers({log});
-        return log;
-    }
-    void logInfo(const std::string& line) override { add(line); }
-    void logTracking(const std::string& line) override { add(line); }
-    void logWarning(const std::string& line) override { add(line); }
-    void logError(const std::string& line) override { add(line); }
-    std::size_t count(const std::string& text) const {
-        std::lock_guard lock(mutex_);
-        std::size_t n = 0;
-        for (const auto& line : lines_) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    bool contains(const std::string& text) const { return count(text) > 0; }
-
-private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using CapturedLog = quelmo::test::CapturedLog;
 
 inline std::string storeFile() { return foundation::Sandbox::documentsDirectory() + "/ObjectData.sqlite"; }
 

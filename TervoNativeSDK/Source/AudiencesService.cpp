@@ -18,7 +18,7 @@ namespace tervonativesdk {
 
 namespace {
 
-std::string describe(const foundation::ErrorPtr& error) {
+std::string audiencesErrorText(const foundation::ErrorPtr& error) {
     return error ? error->localizedDescription() : std::string("(null)");
 }
 
@@ -71,13 +71,13 @@ std::string AudiencesService::cacheFileName(std::string_view clientRef, std::str
 bool AudiencesService::handleResponse(const std::optional<foundation::Data>& data, const foundation::ErrorPtr& error,
                                       Completion& completion) {
     if (!data) {
-        logger()->logMessage("getAudiences failed: %@", describe(error));
+        logger()->logMessage("getAudiences failed: %@", audiencesErrorText(error));
         completion(std::nullopt);
         return false;
     }
     auto json = foundation::JSONSerialization::jsonObject(*data);
     if (!json) {
-        logger()->logMessage("getAudiences JSON decoding failed: %@", describe(json.error()));
+        logger()->logMessage("getAudiences JSON decoding failed: %@", audiencesErrorText(json.error()));
         completion(std::nullopt);
         return false;
     }

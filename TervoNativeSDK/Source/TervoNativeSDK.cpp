@@ -53,11 +53,11 @@ std::optional<std::uint64_t> resourceTypeForAlias(std::string_view topic) {
     return std::nullopt;
 }
 
-std::string describe(const std::optional<Value::Dictionary>& dictionary) {
+std::string logDescriptionOf(const std::optional<Value::Dictionary>& dictionary) {
     return dictionary ? Value(*dictionary).description() : std::string("(null)");
 }
 
-std::string describe(const std::vector<std::uint64_t>& parts) {
+std::string logDescriptionOf(const std::vector<std::uint64_t>& parts) {
     Value::Array array(parts.begin(), parts.end());
     return Value(std::move(array)).description();
 }
@@ -369,7 +369,7 @@ void TervoNativeSDK::trackApplicationDidPauseEvent() {
 
 void TervoNativeSDK::openResourceWithType(std::uint64_t type, const std::string& resourceId,
                                           const std::optional<Value::Dictionary>& payload) {
-    logger()->logMessage("Open resource with type:%lu id:%@ payload:%@", type, resourceId, describe(payload));
+    logger()->logMessage("Open resource with type:%lu id:%@ payload:%@", type, resourceId, logDescriptionOf(payload));
     if (activeResourcePayload()) {
         logger()->logMessage("Track already opened resource");
         stopResourceTimeSpentTimer();
@@ -409,7 +409,7 @@ void TervoNativeSDK::pauseResourceTimeSpentTimer() {
         parts = *activeResourceTimeSpentParts_;
         stored.set("activeResourcePayload", *activeResourcePayload_);
     }
-    logger()->logMessage("activeResourceTimeSpentParts on suspend: %@", describe(parts));
+    logger()->logMessage("activeResourceTimeSpentParts on suspend: %@", logDescriptionOf(parts));
     stored.set("activeResourceTimeSpentParts", Value::Array(parts.begin(), parts.end()));
     foundation::UserDefaults::standardUserDefaults()->set(Value(std::move(stored)), TervoNativeActiveResourceKey);
 }
@@ -446,7 +446,7 @@ void TervoNativeSDK::stopResourceTimeSpentTimer() {
         activeResourceTimeSpentParts_.reset();
     }
     const std::uint64_t total = std::accumulate(parts.begin(), parts.end(), stretch);
-    logger()->logMessage("last time spent: %llu, activeResourceTimeSpentParts: %@", stretch, describe(parts));
+    logger()->logMessage("last time spent: %llu, activeResourceTimeSpentParts: %@", stretch, logDescriptionOf(parts));
     payload.set("timeSpent", total);
     trackEventWithTopic("openResource", std::move(payload));
     foundation::UserDefaults::standardUserDefaults()->removeObject(TervoNativeActiveResourceKey);
@@ -517,7 +517,7 @@ void TervoNativeSDK::trackEvent(std::shared_ptr<TervoNativeEvent> event, const s
     }
     if (logger()->isEnabled()) {
         logger()->logMessage("***Registered event '%@' with params: %@, full payload: %@", event->topic(),
-                             describe(event->payload()), Value(event->zba_jsonDictionary()).description());
+                             logDescriptionOf(event->payload()), Value(event->zba_jsonDictionary()).description());
     }
     trackerForEndpointKey(withEndPointKey)->trackEvent(std::move(event));
 }

@@ -17,6 +17,7 @@
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugViewHandler.hpp"
 #include "TervoNativeSDK/Source/TervoNative.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
 
@@ -28,12 +29,13 @@ using tervonativesdk::TervoNativeDebugViewHandler;
 
 class DebugMenuScreenTest : public tervotest::ClockedTest {
 protected:
+    quelmo::test::PhoneScreen phone;
     void SetUp() override {
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        window = uikit::UIWindow::create();
         root = std::make_shared<uikit::UIViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        quelmo::test::PhoneScreen::Options options;
+        options.prepareWindow = [this](uikit::UIWindow& shown) { shown.setRootViewController(root); };
+        ASSERT_TRUE(phone.start(std::move(options)));
+        window = phone.window();
         menu = TervoNativeDebugViewHandler::createDebugMenuViewController();
         ASSERT_TRUE(uikit::settle());
     }

@@ -10,6 +10,7 @@
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugMenuCells.hpp"
 #include "TervoNativeSDK/Source/DebugMenu/TervoNativeDebugViewHandler.hpp"
 #include "TervoNativeSDK/Tests/TervoNativeTestSupport.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
 
@@ -76,10 +77,10 @@ TEST_F(ZigZagTest, TheRecognizerSitsOnTheViewWithTheHandlerAsItsDelegate) {
 
 class ZigZagPanTest : public tervotest::ClockedTest {
 protected:
+    quelmo::test::PhoneScreen phone;
     void SetUp() override {
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        window = uikit::UIWindow::create();
-        window->makeKeyAndVisible();
+        ASSERT_TRUE(phone.start());
+        window = phone.window();
         view = uikit::UIView::create({0, 0, 390, 844});
         window->addSubview(view);
         pan = TervoNativeDebugViewHandler::addGestureRecognizerTo(view, [this] { ++fired; });

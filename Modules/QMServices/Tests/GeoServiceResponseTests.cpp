@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/OSLog/OSLog.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Log/CapturedLog.hpp"
 
 namespace {
 
@@ -230,15 +231,13 @@ TEST(PackageResourceBundle, AMissingBundleIsReportedOnceAndGivesNone) {
     auto bundle = foundation::Bundle::create(code.string());
     ASSERT_TRUE(bundle);
 
-    std::mutex mutex;
+    auto log = quelmo::test::CapturedLog::install();
+    EXPECT_EQ(qmservices::detail::packageResourcesIfPresent(*bundle), nullptr);
+    EXPECT_EQ(qmservices::detail::packageResourcesIfPresent(*bundle), nullptr);
     std::vector<std::string> errors;
-    auto sink = oslog::addSink([&](const oslog::LogEntry& entry) {
-        std::lock_guard lock(mutex);
+    for (const auto& entry : log->systemEntries()) {
         if (entry.type == oslog::OSLogType::error && entry.subsystem == "QMServices") errors.push_back(entry.message);
-    });
-    EXPECT_EQ(qmservices::detail::packageResourcesIfPresent(*bundle), nullptr);
-    EXPECT_EQ(qmservices::detail::packageResourcesIfPresent(*bundle), nullptr);
-    oslog::removeSink(sink);
+    }
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_NE(errors[0].find("QMServices_QMServices.bundle"), std::string::npos) << errors[0];
 }

@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace qmuiutils {
 namespace {
@@ -32,19 +33,18 @@ using declarativeui::ViewKind;
 class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        quelmo::test::useManualClock();
         coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        window_ = uikit::UIWindow::create(declarativeui::CGRect{0, 0, 390, 844});
         root_ = std::make_shared<uikit::UIViewController>();
-        window_->setRootViewController(root_);
-        window_->makeKeyAndVisible();
-        ASSERT_TRUE(uikit::settle());
+        quelmo::test::PhoneScreen::Options options;
+        options.prepareWindow = [this](uikit::UIWindow& window) { window.setRootViewController(root_); };
+        ASSERT_TRUE(phone_.start(std::move(options)));
+        window_ = phone_.window();
     }
     void TearDown() override {
         EXPECT_TRUE(uikit::settle());
         coretext::TextMeasurer::install(nullptr);
     }
+    quelmo::test::PhoneScreen phone_;
     std::shared_ptr<uikit::UIWindow> window_;
     std::shared_ptr<uikit::UIViewController> root_;
 };

@@ -16,17 +16,14 @@
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace declarativeui {
 namespace {
 
 class UIHostingControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
-    }
+    void SetUp() override { quelmo::test::PhoneScreen().prepare(); }
     void TearDown() override {
         coretext::TextMeasurer::install(nullptr);
         EXPECT_TRUE(uikit::settle());

@@ -16,24 +16,17 @@
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace declarativeui {
 namespace {
 
 // A hosting controller shown in a key window of the phone screen.
-class UIHostingInteractionTest : public ::testing::Test {
+class UIHostingInteractionTest : public quelmo::test::PhoneScreenTest {
 protected:
-    void SetUp() override {
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
-        window = uikit::UIWindow::create();
-        window->makeKeyAndVisible();
-        ASSERT_TRUE(uikit::settle());
-    }
     void TearDown() override {
         window->setRootViewController(nullptr);
-        EXPECT_TRUE(uikit::settle());
+        PhoneScreenTest::TearDown();
     }
     std::shared_ptr<UIHostingController> show(AnyView root) {
         auto controller = UIHostingController::create(std::move(root));
@@ -41,8 +34,6 @@ protected:
         EXPECT_TRUE(uikit::settle());
         return controller;
     }
-    foundation::ManualClock* clock = nullptr;
-    std::shared_ptr<uikit::UIWindow> window;
 };
 
 struct Form {

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace {
@@ -29,22 +30,21 @@ public:
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        window_ = uikit::UIWindow::create();
-        window_->setRootViewController(root_);
-        window_->makeKeyAndVisible();
-        ASSERT_TRUE(uikit::settle());
+        quelmo::test::PhoneScreen::Options options;
+        options.prepareWindow = [this](uikit::UIWindow& window) { window.setRootViewController(root_); };
+        ASSERT_TRUE(phone_.start(std::move(options)));
+        window_ = phone_.window();
     }
     void TearDown() override { EXPECT_TRUE(uikit::settle()); }
 
+    quelmo::test::PhoneScreen phone_;
     std::shared_ptr<uikit::UIWindow> window_;
     std::shared_ptr<uikit::UIViewController> root_ = std::make_shared<uikit::UIViewController>();
 };
 
 TEST_F(BrowserTest, RecordsWhatItShowedAndTellsTheDelegateWhenTheUserIsDone) {
-    auto browser = SFSafariViewController::create(quelmo::test::url("https://localhost/web/en/listing/3000000001"),
-                                                  {true, false});
+    auto browser =
+        SFSafariViewController::create(quelmo::test::url("https://localhost/web/en/listing/3000000001"), {true, false});
     auto delegate = std::make_shared<RecordingBrowserDelegate>();
     browser->setDelegate(delegate);
     EXPECT_TRUE(SFSafariViewControllerRecord::shared().shownURLs().empty());

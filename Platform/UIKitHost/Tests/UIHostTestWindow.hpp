@@ -10,27 +10,23 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace uikithost::test {
 
-class HostWindowTest : public ::testing::Test {
+class HostWindowTest : public quelmo::test::PhoneScreenTest {
 protected:
     void SetUp() override {
-        quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
-        window = uikit::UIWindow::create();
-        window->setBackgroundColor(uikit::UIColor::whiteColor());
-        fillWindow(*window);
-        window->makeKeyAndVisible();
-        ASSERT_TRUE(uikit::settle());
+        quelmo::test::PhoneScreen::Options options;
+        options.prepareWindow = [this](uikit::UIWindow& shown) {
+            shown.setBackgroundColor(uikit::UIColor::whiteColor());
+            fillWindow(shown);
+        };
+        startPhone(std::move(options));
     }
-    void TearDown() override { EXPECT_TRUE(uikit::settle()); }
 
     /// What the window shows when the test starts; nothing unless a fixture says.
     virtual void fillWindow(uikit::UIWindow&) {}
-
-    std::shared_ptr<uikit::UIWindow> window;
 };
 
 }  // namespace uikithost::test

@@ -38,7 +38,7 @@ bool isAuthorized(CLAuthorizationStatus status) {
 }
 
 /// A number, or a text that is wholly a number; anything else counts as absent.
-std::optional<double> numberValue(const foundation::Value* value) {
+std::optional<double> trackingConfigNumber(const foundation::Value* value) {
     if (!value) return std::nullopt;
     if (value->isNumber()) return value->asDouble();
     const std::string* text = value->asString();
@@ -103,11 +103,12 @@ void TervoNativeLocationTracker::setupWithConfigDictionary(const std::optional<f
     if (!config) return;
     auto tracker = sharedInstance();
     auto manager = tracker->locationManager();
-    if (auto accuracy = numberValue(config->find("accuracyTolerance")); accuracy && manager)
+    if (auto accuracy = trackingConfigNumber(config->find("accuracyTolerance")); accuracy && manager)
         manager->setDesiredAccuracy(*accuracy);
-    if (auto distance = numberValue(config->find("smallestDisplacement")); distance && manager)
+    if (auto distance = trackingConfigNumber(config->find("smallestDisplacement")); distance && manager)
         manager->setDistanceFilter(*distance);
-    if (auto interval = numberValue(config->find("intervalForSending"))) tracker->setTrackingFrequency(*interval);
+    if (auto interval = trackingConfigNumber(config->find("intervalForSending")))
+        tracker->setTrackingFrequency(*interval);
 }
 
 void TervoNativeLocationTracker::attemptStartTracking() {

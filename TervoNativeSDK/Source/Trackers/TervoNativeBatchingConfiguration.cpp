@@ -16,7 +16,7 @@ using foundation::Value;
 namespace {
 
 // A number, or a text read as its leading numeric value (0 when it has none).
-std::optional<double> numberValue(const Value* value) {
+std::optional<double> batchingNumber(const Value* value) {
     if (!value) return std::nullopt;
     if (value->isNumber()) return value->asDouble();
     if (const std::string* text = value->asString()) {
@@ -42,10 +42,10 @@ std::shared_ptr<TervoNativeBatchingConfiguration> TervoNativeBatchingConfigurati
     const std::optional<Value::Dictionary>& dictionary) {
     auto configuration = std::make_shared<TervoNativeBatchingConfiguration>();
     if (!dictionary) return configuration;
-    if (auto size = numberValue(dictionary->find("batchSize"))) configuration->autoBatchSize_ = clampedInt(*size);
-    if (auto interval = numberValue(dictionary->find("timeInterval")))
+    if (auto size = batchingNumber(dictionary->find("batchSize"))) configuration->autoBatchSize_ = clampedInt(*size);
+    if (auto interval = batchingNumber(dictionary->find("timeInterval")))
         configuration->autoTimeInterval_ = std::max(0.0, *interval);
-    if (auto most = numberValue(dictionary->find("maxBatchSize")))
+    if (auto most = batchingNumber(dictionary->find("maxBatchSize")))
         configuration->maxEventsPerRequest_ = clampedInt(*most);
     return configuration;
 }

@@ -6,7 +6,7 @@
 namespace qmnetwork {
 
 namespace {
-std::string infoText(const foundation::Value::Dictionary& info, std::string_view key) {
+std::string infoDictionaryText(const foundation::Value::Dictionary& info, std::string_view key) {
     const foundation::Value* value = info.find(key);
     const std::string* text = value ? value->asString() : nullptr;
     return text ? *text : "-";
@@ -15,9 +15,9 @@ std::string infoText(const foundation::Value::Dictionary& info, std::string_view
 
 std::string HttpHeadersGenerator::makeVersionField(const foundation::Value::Dictionary& infoDictionary,
                                                    uikit::UIUserInterfaceIdiom idiom) {
-    return "Quelmo/" + infoText(infoDictionary, "CFBundleShortVersionString") + "/" +
+    return "Quelmo/" + infoDictionaryText(infoDictionary, "CFBundleShortVersionString") + "/" +
            (idiom == uikit::UIUserInterfaceIdiom::phone ? "iPhone" : "iPad") + "/iOS/" +
-           infoText(infoDictionary, "CFBundleVersion");
+           infoDictionaryText(infoDictionary, "CFBundleVersion");
 }
 
 const std::string& HttpHeadersGenerator::versionField() {

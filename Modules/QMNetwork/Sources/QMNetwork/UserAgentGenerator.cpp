@@ -12,7 +12,7 @@ constexpr std::string_view urlLoadingBundleIdentifier = "com.apple.CFNetwork";
 // Where the platform's URL-loading bundle sits in this system: a bundle of that name.
 constexpr std::string_view urlLoadingBundleName = "CFNetwork";
 
-std::string infoText(const foundation::Bundle* bundle, std::string_view key) {
+std::string bundleInfoText(const foundation::Bundle* bundle, std::string_view key) {
     if (!bundle) return "-";
     const std::string* text = bundle->objectForInfoDictionaryKey(key).asString();
     return text ? *text : "-";
@@ -48,7 +48,8 @@ std::string UserAgentGenerator::description() const {
 
 std::string UserAgentGenerator::appNameAndVersion() const {
     const auto bundle = foundation::Bundle::mainBundle();
-    return infoText(bundle.get(), "CFBundleName") + "/" + infoText(bundle.get(), "CFBundleShortVersionString");
+    return bundleInfoText(bundle.get(), "CFBundleName") + "/" +
+           bundleInfoText(bundle.get(), "CFBundleShortVersionString");
 }
 
 std::string UserAgentGenerator::deviceName() const {
@@ -61,7 +62,7 @@ std::string UserAgentGenerator::deviceVersion() const {
 }
 
 std::string UserAgentGenerator::cfNetworkVersion() const {
-    return "CFNetwork/" + infoText(urlLoadingBundle().get(), "CFBundleShortVersionString");
+    return "CFNetwork/" + bundleInfoText(urlLoadingBundle().get(), "CFBundleShortVersionString");
 }
 
 std::string UserAgentGenerator::darwinVersion() const {

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
 
@@ -31,10 +32,9 @@ public:
 class BannerLoads : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        window = uikit::UIWindow::create();
-        window->makeKeyAndVisible();
+        ASSERT_TRUE(phone.start());
+        clock = &phone.clock();
+        window = phone.window();
         auto started = ListingService::start();
         ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
         service = started.value();
@@ -57,6 +57,7 @@ protected:
         return foundation::JSONSerialization::jsonObject(answer.ok() ? answer.value() : "{}").value();
     }
 
+    quelmo::test::PhoneScreen phone;
     foundation::ManualClock* clock = nullptr;
     std::shared_ptr<uikit::UIWindow> window;
     std::shared_ptr<ListingService> service;
@@ -83,10 +84,12 @@ TEST_F(BannerLoads, AFillCallsTheReceivedCallbackWithTheCreativeAndCarriesTheTar
     banner->tapAd();
     banner->dismissScreen();
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"received c1", "impression", "willPresent", "dismissed"}));
-    EXPECT_TRUE(clock->runUntil([&] {
-        auto s = adServer();
-        return s["impressions"]["c1"].asInt64() == 1 && s["clicks"]["c1"].asInt64() == 1;
-    }, 20));
+    EXPECT_TRUE(clock->runUntil(
+        [&] {
+            auto s = adServer();
+            return s["impressions"]["c1"].asInt64() == 1 && s["clicks"]["c1"].asInt64() == 1;
+        },
+        20));
 
     load(std::nullopt);
     EXPECT_EQ(adServer()["requests"][1]["targeting"].count(), 0u) << "a request without targeting sends none";
@@ -105,7 +108,8 @@ TEST_F(BannerLoads, NoFillAndAServerErrorCallTheFailureCallback) {
     EXPECT_EQ(delegate->calls.back(), "failed");
     EXPECT_EQ(delegate->failureCode, static_cast<long>(AdErrorCode::serverError));
 
-    ASSERT_TRUE(service->setFault({"ads/v1/banner", {}, std::string(ListingService::malformedBody), {}, false, false, 1}).ok());
+    ASSERT_TRUE(
+        service->setFault({"ads/v1/banner", {}, std::string(ListingService::malformedBody), {}, false, false, 1}).ok());
     load();
     EXPECT_EQ(delegate->failureCode, static_cast<long>(AdErrorCode::internalError));
 

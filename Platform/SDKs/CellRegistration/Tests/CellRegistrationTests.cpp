@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace registrationtests {
 
@@ -45,11 +46,10 @@ public:
 
 class CellRegistrationTest : public ::testing::Test {
 protected:
+    quelmo::test::PhoneScreen phone;
     void SetUp() override {
-        quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        window = uikit::UIWindow::create();
-        window->makeKeyAndVisible();
+        ASSERT_TRUE(phone.start());
+        window = phone.window();
         auto main = foundation::Bundle::mainBundle()->bundlePath();
         uikit::UINib::registerNib(main, "ListingSummaryCell", [](const std::shared_ptr<foundation::NSObject>&) {
             auto cell = std::make_shared<ListingSummaryCell>("set by the table");

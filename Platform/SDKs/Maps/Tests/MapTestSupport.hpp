@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace maps::test {
 
@@ -28,19 +29,20 @@ public:
         calls.push_back("tapMap");
         tapped = coordinate;
     }
-    void mapViewWillMove(MapView&, bool gesture) override { calls.push_back(gesture ? "willMove gesture" : "willMove"); }
+    void mapViewWillMove(MapView&, bool gesture) override {
+        calls.push_back(gesture ? "willMove gesture" : "willMove");
+    }
     void mapViewDidChangeCameraPosition(MapView&, const CameraPosition& camera) override { changes.push_back(camera); }
     void mapViewIdleAtCameraPosition(MapView&, const CameraPosition&) override { calls.push_back("idle"); }
 };
 
 class MapTest : public ::testing::Test {
 protected:
+    quelmo::test::PhoneScreen phone;
     void SetUp() override {
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
-        window = uikit::UIWindow::create();
-        window->makeKeyAndVisible();
+        ASSERT_TRUE(phone.start());
+        clock = &phone.clock();
+        window = phone.window();
         map = MapView::mapWithFrame(CGRect(0, 0, 400, 600), CameraPosition::camera({46.95, 7.45}, 12));
         window->addSubview(map);
         delegate = std::make_shared<RecordingMapDelegate>();

@@ -16,6 +16,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/FormTestSupport.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace formtest {
 
@@ -46,9 +47,9 @@ class FormScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prepareFormProcess("de");
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
+        quelmo::test::PhoneScreen phone;
+        phone.prepare();
+        clock = &phone.clock();
         window = uikit::UIWindow::create();
     }
     void TearDown() override { EXPECT_TRUE(uikit::settle()); }

@@ -16,6 +16,7 @@
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormConfiguration.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Log/CapturedLog.hpp"
 #include "TestSupport/Wait.hpp"
 
 namespace formtest {
@@ -63,37 +64,7 @@ inline std::shared_ptr<qmuiviewcontrollers::QMUIVCFormRow> makeRow(Dict row) {
 }
 
 /// Receives the core library's log lines while installed.
-class CapturedFormLog : public qmcore::CustomLoggable {
-public:
-    static std::shared_ptr<CapturedFormLog> install() {
-        auto log = std::make_shared<CapturedFormLog>();
-        qmcore::QMCLog::sharedInstance().setCustomLoggers({log});
-        return log;
-    }
-    void logInfo(const std::string& line) override { add(line); }
-    void logTracking(const std::string& line) override { add(line); }
-    void logWarning(const std::string& line) override { add(line); }
-    void logError(const std::string& line) override { add(line); }
-    bool contains(const std::string& text) const {
-        std::lock_guard lock(mutex_);
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    /// Waits (bounded) until a line holding `text` arrives.
-    bool waitFor(const std::string& text) const {
-        return quelmo::test::waitUntil([&] { return contains(text); });
-    }
-
-private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using CapturedFormLog = quelmo::test::CapturedLog;
 
 /// The brand fonts the screens use, registered for this process.
 inline void installBrandFonts() {

@@ -24,6 +24,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayAnimatedTransitioning.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOverlayTransitionHelper/QMUIVCOverlayTransitionHelper.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/ScreenTestSupport.hpp"
+#include "TestSupport/Log/CapturedLog.hpp"
 #include "TestSupport/Wait.hpp"
 
 using namespace qmuiviewcontrollers;
@@ -463,23 +464,6 @@ struct DeletionStack {
     }
 };
 
-class ErrorLines : public qmcore::CustomLoggable {
-public:
-    void logInfo(const std::string&) override {}
-    void logTracking(const std::string&) override {}
-    void logWarning(const std::string&) override {}
-    void logError(const std::string& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return lines.size();
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
 TEST(FetchedResultsDeletion, DeletesByIndexPathSavedAtOnceOrLeftForLater) {
     DeletionStack stack;
     deleteObjectAt(*stack.controller, foundation::IndexPath{0, 1}, false);
@@ -493,15 +477,14 @@ TEST(FetchedResultsDeletion, DeletesByIndexPathSavedAtOnceOrLeftForLater) {
 
 TEST(FetchedResultsDeletion, AFailedSaveIsLoggedAsAnError) {
     DeletionStack stack;
-    auto errors = std::make_shared<ErrorLines>();
-    qmcore::QMCLog::sharedInstance().setCustomLoggers({errors});
+    auto errors = quelmo::test::CapturedLog::install();
     // A record without its mandatory name makes the save fail validation.
     stack.context->insertNewObjectForEntityForName("Strict");
     deleteObjectAt(*stack.controller, foundation::IndexPath{0, 0}, true);
-    ASSERT_TRUE(quelmo::test::waitUntil([&] { return errors->count() > 0; }));
+    ASSERT_TRUE(quelmo::test::waitUntil([&] { return !errors->errorLines().empty(); }));
     {
-        std::lock_guard lock(errors->mutex);
-        EXPECT_NE(errors->lines[0].find("saving the context failed"), std::string::npos) << errors->lines[0];
+        auto lines = errors->errorLines();
+        EXPECT_NE(lines[0].find("saving the context failed"), std::string::npos) << lines[0];
     }
     EXPECT_TRUE(stack.context->hasChanges());
     EXPECT_EQ(stack.storedTexts(), (std::vector<std::string>{"a", "b", "c"}));

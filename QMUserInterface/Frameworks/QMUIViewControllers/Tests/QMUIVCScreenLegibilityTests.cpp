@@ -37,6 +37,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingSequence.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOptionsViewController/QMUIVCOptionsViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/Tests/FormTestSupport.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 using namespace qmuiviewcontrollers;
 
@@ -435,9 +436,9 @@ protected:
     void SetUp() override {
         formtest::prepareFormProcess(GetParam());
         formtest::installBrandFonts();
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
+        quelmo::test::PhoneScreen phone;
+        phone.prepare();
+        clock = &phone.clock();
     }
     foundation::ManualClock* clock = nullptr;
 };
@@ -500,9 +501,9 @@ protected:
     void SetUp() override {
         formtest::prepareFormProcess("en");
         formtest::installBrandFonts();
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
+        quelmo::test::PhoneScreen phone;
+        phone.prepare();
+        clock = &phone.clock();
     }
     foundation::ManualClock* clock = nullptr;
 };
@@ -700,9 +701,9 @@ protected:
     void SetUp() override {
         formtest::prepareFormProcess("en");
         formtest::installBrandFonts();
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
+        quelmo::test::PhoneScreen phone;
+        phone.prepare();
+        clock = &phone.clock();
         uikit::UITraitCollection::setSystemUserInterfaceStyle(GetParam());
     }
     void TearDown() override {

@@ -12,25 +12,19 @@
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace screentest {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public quelmo::test::PhoneScreenTest {
 protected:
     void SetUp() override {
-        clock = &quelmo::test::useManualClock();
-        uikit::UIScreen::mainScreen().setBounds({0, 0, 390, 844});
-        uikit::UIScreen::mainScreen().setScale(3);
-        window = uikit::UIWindow::create();
-        window->makeKeyAndVisible();
         root = std::make_shared<uikit::UIViewController>();
-        window->setRootViewController(root);
-        ASSERT_TRUE(uikit::settle());
+        quelmo::test::PhoneScreen::Options options;
+        options.root = root;
+        startPhone(std::move(options));
     }
-    void TearDown() override { EXPECT_TRUE(uikit::settle()); }
 
-    foundation::ManualClock* clock = nullptr;
-    std::shared_ptr<uikit::UIWindow> window;
     std::shared_ptr<uikit::UIViewController> root;
 };
 
