@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Platform/UIKit/UITraitCollection.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
@@ -235,6 +236,143 @@ TEST_F(QMAnalyticsCatalogueTest, ALastSearchIsReadThroughTheObjectService) {
     auto event = analytics::StartScreen::lastSearchSelected(stored->objectID(), *service);
     EXPECT_EQ(texts(event).at("search_type"), "lastSearch");
     EXPECT_EQ(texts(event).at("search_term"), "geo-belasco");
+}
+
+TEST_F(QMAnalyticsCatalogueTest, ResultListBuildersWriteTheirWholeDictionaries) {
+    namespace results = analytics::ResultsList;
+    using quelmoapp::QMAResultSorting;
+    parameter->setChoosetype("rentflat");
+    parameter->setOffertype("rent");
+    const auto sortedFilter =
+        quelmoapp::QMDESearchParameterTrackingModel(parameter).trackingFormat(std::string("p"), true).value();
+    std::vector<std::shared_ptr<quelmodal::QMDEItem>> batch;
+    for (int i = 0; i < 8; ++i) {
+        batch.push_back(listingWith(std::to_string(100 + i), i < 3 ? quelmodal::QMDETopListingType::premium
+                                                                   : quelmodal::QMDETopListingType::standard));
+    }
+    struct Case {
+        const char* what;
+        AnalyticsEvent event;
+        std::string name;
+        Texts expected;
+    };
+    const std::vector<Case> cases{
+        {"result screen without a search parameter",
+         quelmoapp::ScreenSrp::screen(nullptr, std::nullopt, 10, std::nullopt, std::nullopt,
+                                      AnalyticsEvent::ListType::list, std::nullopt, false),
+         "screen_srp",
+         {{"search_filter_offerType", "buy"},
+          {"number_results_on_list", "10"},
+          {"list_type", "list"},
+          {"ads", "false"}}},
+        {"result screen of the list",
+         quelmoapp::ScreenSrp::screen(parameter, QMAResultSorting::priceAscending, 25, 2, std::string("f=1"),
+                                      AnalyticsEvent::ListType::list, std::string("sub-1"), true),
+         "screen_srp",
+         {{"ads", "true"},
+          {"search_filter_offerType", "rent"},
+          {"number_results_on_list", "25"},
+          {"search_term_geo", "geo-belasco"},
+          {"search_term_numberOfTerms", "2"},
+          {"search_filter", "f=1"},
+          {"list_type", "list"},
+          {"search_sorted", "monthlyRent_asc"},
+          {"chooseType", "rentflat"},
+          {"subscription_id", "sub-1"}}},
+        {"result screen of the map",
+         quelmoapp::ScreenSrp::screen(parameter, std::nullopt, 25, 2, std::nullopt, AnalyticsEvent::ListType::map,
+                                      std::nullopt, std::nullopt),
+         "screen_srp",
+         {{"search_filter_offerType", "rent"},
+          {"number_results_on_list", "25"},
+          {"search_term_geo", "geo-belasco"},
+          {"search_term_numberOfTerms", "2"},
+          {"list_type", "map"},
+          {"chooseType", "rentflat"}}},
+        {"listing tapped in the list",
+         results::listingSelectedInList(*listing, 40, 4, parameter, std::string("p"), true,
+                                        AnalyticsEvent::ListName::results),
+         "clickthrough",
+         {{"offerType", "buy"},
+          {"search_click_listingID", "4711"},
+          {"listingZIP", "8001"},
+          {"search_click_vas", "top"},
+          {"number_results_on_list", "40"},
+          {"position_resultlist", "5"},
+          {"search_term_geo", "geo-belasco"},
+          {"search_term_numberOfTerms", "2"},
+          {"search_filter", sortedFilter},
+          {"list_type", "list"},
+          {"list_name", "results"}}},
+        {"listing tapped without a search parameter",
+         results::listingSelectedInList(*listing, 40, 0, nullptr, std::nullopt, false,
+                                        AnalyticsEvent::ListName::lastSearch),
+         "clickthrough",
+         {{"offerType", "buy"},
+          {"search_click_listingID", "4711"},
+          {"listingZIP", "8001"},
+          {"search_click_vas", "top"},
+          {"number_results_on_list", "40"},
+          {"position_resultlist", "1"},
+          {"list_type", "list"},
+          {"list_name", "lastSearch"}}},
+        {"next image",
+         results::swipeNextImage(*listing, 3, 12),
+         "imageGallery",
+         {{"interaction_container", "imageGallery_inList"},
+          {"interaction_goal", "openNextImage"},
+          {"interaction_element", "swipeImageLeft"},
+          {"interaction_detail", "3_12"},
+          {"offerType", "buy"},
+          {"listingID", "4711"}}},
+        {"sorting",
+         results::sortingChanged(parameter, QMAResultSorting::citiesDescending),
+         "interaction",
+         {{"interaction_container", "navigationBar"},
+          {"interaction_goal", "sort"},
+          {"interaction_element", "selectDropDown"},
+          {"offerType", "rent"},
+          {"search_sorted", "place_desc"}}},
+        {"a batch of eight",
+         results::listingsDisplayed(parameter, std::string("p"), true, 80, 6, batch, 0, 7),
+         "listings_displayed",
+         {{"search_filter_offerType", "rent"},
+          {"number_results_on_list", "80"},
+          {"listings_vas_total", "6"},
+          {"listings_vas_displayed", "3"},
+          {"search_term_geo", "geo-belasco"},
+          {"search_filter", sortedFilter},
+          {"listings_displayed", "100,101,102,103,104,105,106,107"},
+          {"listings_displayed_index", "1-8"}}},
+        {"lead without remote viewing",
+         results::contactFormLeadSent(*listing, AnalyticsEvent::InteractionContainer::contact, "lead-9", "agent"),
+         "lead",
+         {{"interaction_container", "contact"},
+          {"tech_leadId", "lead-9"},
+          {"offerType", "buy"},
+          {"listingID", "4711"},
+          {"listingZIP", "8001"},
+          {"listing_vas", "top"},
+          {"seller", "agent"}}},
+        {"push opening",
+         results::push("sub-1", "n-2", 7),
+         "open_push",
+         {{"number_of_items", "7"},
+          {"app_source", "push"},
+          {"subscription_id", "sub-1"},
+          {"notificationId", "n-2"},
+          {"inactive_time", analytics::inactiveTime()},
+          {"mode", "light"}}},
+        {"polygon",
+         results::polygonDrawn(parameter),
+         "search",
+         {{"search_type", "polygon"}, {"search_filter_offerType", "rent"}}},
+        {"ad closed", results::adClosed(), "ads", {{"interaction_goal", "adClosed"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.event.name(), c.name) << c.what;
+        EXPECT_EQ(texts(c.event), c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "QMCore/Categories/Date+Additions.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalyticsInternal.hpp"
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -24,40 +25,6 @@ bool& trackingEnabled() {
     foundation::dispatchPreconditionOnMain("QMAnalytics::AppLifeCycle");
     static bool enabled = true;
     return enabled;
-}
-
-/// A search run from a stored search parameter: the search form, the history and the start page.
-AnalyticsEvent searchRun(AnalyticsEvent::SearchType type, const quelmodal::QMDESearchParameter* parameter,
-                         const SearchParameterPtr& owned) {
-    auto geoTerms = values::geoTermList(parameter);
-    return AnalyticsEvent(
-        Name::search, {.searchType = type,
-                       .searchTerm = geoTerms,
-                       .offerType = values::offerTypeExact(parameter),
-                       .searchTermGeo = geoTerms,
-                       .searchFilter = QMDESearchParameterTrackingModel(owned).trackingFormat(std::nullopt, false)});
-}
-
-/// The application opened from a quick action.
-AnalyticsEvent shortcutOpening(AnalyticsEvent::Shortcut shortcut) {
-    return AnalyticsEvent(Name::openShortcut, {.appSource = AnalyticsEvent::AppSource::shortcut,
-                                               .shortcut = shortcut,
-                                               .inactiveTime = inactiveTime(),
-                                               .mode = mode()});
-}
-
-AnalyticsEvent interaction(Name name, AnalyticsEvent::InteractionContainer container,
-                           AnalyticsEvent::InteractionGoal goal, AnalyticsEvent::InteractionElement element) {
-    return AnalyticsEvent(name,
-                          {.interactionContainer = container, .interactionGoal = goal, .interactionElement = element});
-}
-
-/// A tapped listing of a list: the fields every clickthrough carries.
-Arguments clickthroughArguments(const quelmodal::QMDEItem& listing) {
-    return {.offerType = values::offerType(listing),
-            .searchClickListingId = listing.advID(),
-            .listingZip = listing.zip(),
-            .searchListingType = values::listingType(listing.topListingType())};
 }
 
 }  // namespace
@@ -102,12 +69,13 @@ void AppLifeCycle::enableTracking() { trackingEnabled() = true; }
 
 AnalyticsEvent Insert::screen() { return AnalyticsEvent(Name::screenAds); }
 AnalyticsEvent Insert::createAdOpen() {
-    return interaction(Name::navigate, AnalyticsEvent::InteractionContainer::ads,
-                       AnalyticsEvent::InteractionGoal::createAd, AnalyticsEvent::InteractionElement::tapCTA);
+    return internal::interaction(Name::navigate, AnalyticsEvent::InteractionContainer::ads,
+                                 AnalyticsEvent::InteractionGoal::createAd, AnalyticsEvent::InteractionElement::tapCTA);
 }
 AnalyticsEvent Insert::viewMyAdsOpen() {
-    return interaction(Name::navigate, AnalyticsEvent::InteractionContainer::ads,
-                       AnalyticsEvent::InteractionGoal::viewAds, AnalyticsEvent::InteractionElement::tapButton);
+    return internal::interaction(Name::navigate, AnalyticsEvent::InteractionContainer::ads,
+                                 AnalyticsEvent::InteractionGoal::viewAds,
+                                 AnalyticsEvent::InteractionElement::tapButton);
 }
 
 AnalyticsEvent More::screen() { return AnalyticsEvent(Name::screenMore); }
@@ -115,8 +83,9 @@ AnalyticsEvent More::screen() { return AnalyticsEvent(Name::screenMore); }
 AnalyticsEvent StartScreen::screen() { return AnalyticsEvent(Name::screenStart); }
 
 AnalyticsEvent StartScreen::searchBarInteraction() {
-    return interaction(Name::interaction, AnalyticsEvent::InteractionContainer::searchBar,
-                       AnalyticsEvent::InteractionGoal::openFilters, AnalyticsEvent::InteractionElement::tapSearch);
+    return internal::interaction(Name::interaction, AnalyticsEvent::InteractionContainer::searchBar,
+                                 AnalyticsEvent::InteractionGoal::openFilters,
+                                 AnalyticsEvent::InteractionElement::tapSearch);
 }
 
 AnalyticsEvent StartScreen::lastSearchSelected(const coredata::NSManagedObjectID& searchParameterObjectID,
@@ -126,12 +95,13 @@ AnalyticsEvent StartScreen::lastSearchSelected(const coredata::NSManagedObjectID
         auto found = context->existingObjectWithID(searchParameterObjectID);
         if (found.ok()) parameter = std::dynamic_pointer_cast<quelmodal::QMDESearchParameter>(found.value());
     }
-    return searchRun(AnalyticsEvent::SearchType::lastSearch, parameter.get(), parameter);
+    return internal::searchRun(AnalyticsEvent::SearchType::lastSearch, parameter);
 }
 
 AnalyticsEvent StartScreen::ppaAction() {
-    return interaction(Name::navigate, AnalyticsEvent::InteractionContainer::ppaPromoSearch,
-                       AnalyticsEvent::InteractionGoal::insertion, AnalyticsEvent::InteractionElement::tapLink);
+    return internal::interaction(Name::navigate, AnalyticsEvent::InteractionContainer::ppaPromoSearch,
+                                 AnalyticsEvent::InteractionGoal::insertion,
+                                 AnalyticsEvent::InteractionElement::tapLink);
 }
 
 AnalyticsEvent StartScreen::recommendationsLoaded(const std::string& text, const quelmodal::QMDEItem& listing,
@@ -151,7 +121,7 @@ AnalyticsEvent StartScreen::recommendationsLoaded(const std::string& text, const
 
 AnalyticsEvent StartScreen::recommendedListingTapped(const quelmodal::QMDEItem& listing, std::int64_t listingsCount,
                                                      std::size_t index) {
-    auto arguments = clickthroughArguments(listing);
+    auto arguments = internal::clickthroughArguments(listing);
     arguments.numberOfResultsOnList = listingsCount;
     arguments.positionResultList = values::positionText(index);
     arguments.listType = AnalyticsEvent::ListType::listHorizontal;
@@ -169,11 +139,11 @@ AnalyticsEvent SearchMask::screen(const SearchParameterPtr& searchParameter, boo
 }
 
 AnalyticsEvent SearchMask::showResultsSelected(const SearchParameterPtr& searchParameter) {
-    return searchRun(AnalyticsEvent::SearchType::location, searchParameter.get(), searchParameter);
+    return internal::searchRun(AnalyticsEvent::SearchType::location, searchParameter);
 }
 
 AnalyticsEvent SearchMask::toggleSearchSelected(bool isExtended, QMAChooseType offerType) {
-    return interaction(
+    return internal::interaction(
         Name::expand,
         offerType.isRent() ? AnalyticsEvent::InteractionContainer::rent : AnalyticsEvent::InteractionContainer::buy,
         isExtended ? AnalyticsEvent::InteractionGoal::showExtendedSearch
@@ -181,7 +151,7 @@ AnalyticsEvent SearchMask::toggleSearchSelected(bool isExtended, QMAChooseType o
         AnalyticsEvent::InteractionElement::tapButton);
 }
 
-AnalyticsEvent SearchMask::appOpenShortcut() { return shortcutOpening(AnalyticsEvent::Shortcut::search); }
+AnalyticsEvent SearchMask::appOpenShortcut() { return internal::shortcutOpening(AnalyticsEvent::Shortcut::search); }
 
 AnalyticsEvent SearchMask::locationPermissionFeedback(bool allowed) {
     return AnalyticsEvent(Name::feedback, {.interactionContainer = AnalyticsEvent::InteractionContainer::requestPopup,
@@ -209,14 +179,14 @@ AnalyticsEvent History::screen(const SearchParameterPtr& searchParameter) {
 }
 
 AnalyticsEvent History::historyItemSelected(const SearchParameterPtr& searchParameter) {
-    return searchRun(AnalyticsEvent::SearchType::history, searchParameter.get(), searchParameter);
+    return internal::searchRun(AnalyticsEvent::SearchType::history, searchParameter);
 }
 
 AnalyticsEvent Alerts::screen(std::int64_t numberOfResultsOnList) {
     return AnalyticsEvent(Name::screenAlerts, {.numberOfResultsOnList = numberOfResultsOnList});
 }
 
-AnalyticsEvent Alerts::appOpenShortcut() { return shortcutOpening(AnalyticsEvent::Shortcut::alerts); }
+AnalyticsEvent Alerts::appOpenShortcut() { return internal::shortcutOpening(AnalyticsEvent::Shortcut::alerts); }
 
 AnalyticsEvent Alerts::tapOnSearchExistingButton(const SearchParameterPtr& searchParameter) {
     auto geoTerms = values::geoTermList(searchParameter.get());
@@ -230,7 +200,7 @@ AnalyticsEvent Alerts::tapOnSearchExistingButton(const SearchParameterPtr& searc
 AnalyticsEvent AlertResult::listingSelectedInList(const quelmodal::QMDEItem& listing,
                                                   const SearchParameterPtr& searchParameter,
                                                   std::int64_t numberOfResultsOnList, std::size_t index) {
-    auto arguments = clickthroughArguments(listing);
+    auto arguments = internal::clickthroughArguments(listing);
     arguments.numberOfResultsOnList = numberOfResultsOnList;
     arguments.positionResultList = values::positionText(index);
     arguments.searchTermGeo = values::geoTermList(searchParameter.get());
@@ -245,16 +215,12 @@ AnalyticsEvent AlertResult::listingsDisplayed(const SearchParameterPtr& searchPa
                                               std::int64_t numberOfResultsOnList, std::int64_t numberOfPremiumItems,
                                               const std::vector<ListingPtr>& listings, std::size_t first,
                                               std::size_t last) {
-    std::int64_t promoted = 0;
-    for (const auto& listing : listings) {
-        if (listing && listing->topListingType() != quelmodal::QMDETopListingType::standard) ++promoted;
-    }
     return AnalyticsEvent(
         Name::listingsDisplayed,
         {.offerType = values::offerTypeIgnoringCase(searchParameter.get()),
          .numberOfResultsOnList = numberOfResultsOnList,
          .numberOfPremiumItems = numberOfPremiumItems,
-         .numberOfPremiumItemsDisplayed = promoted,
+         .numberOfPremiumItemsDisplayed = values::numberOfPromoted(listings),
          .searchTermGeo = values::geoTermList(searchParameter.get()),
          .searchFilter = QMDESearchParameterTrackingModel(searchParameter).trackingFormat(std::nullopt, false),
          .listingsDisplayed = values::listingIdList(listings),
@@ -271,7 +237,7 @@ AnalyticsEvent Favourites::screen(std::int64_t numberOfResultsOnList, std::int64
 AnalyticsEvent Favourites::listingSelectedInList(const quelmodal::QMDEItem& listing,
                                                  std::optional<std::int64_t> numberOfResultsOnList,
                                                  std::int64_t position) {
-    auto arguments = clickthroughArguments(listing);
+    auto arguments = internal::clickthroughArguments(listing);
     arguments.numberOfResultsOnList = numberOfResultsOnList;
     arguments.positionResultList = std::to_string(position);
     arguments.listType = AnalyticsEvent::ListType::listCell;
@@ -279,7 +245,7 @@ AnalyticsEvent Favourites::listingSelectedInList(const quelmodal::QMDEItem& list
     return AnalyticsEvent(Name::clickthrough, arguments);
 }
 
-AnalyticsEvent Favourites::appOpenShortcut() { return shortcutOpening(AnalyticsEvent::Shortcut::favs); }
+AnalyticsEvent Favourites::appOpenShortcut() { return internal::shortcutOpening(AnalyticsEvent::Shortcut::favs); }
 
 AnalyticsEvent DetailPage::requestReview() { return AnalyticsEvent(Name::requestReview); }
 

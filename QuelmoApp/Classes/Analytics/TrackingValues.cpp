@@ -87,6 +87,14 @@ std::string indexRangeText(std::size_t lower, std::size_t upper) {
     return std::to_string(lower + 1) + "-" + std::to_string(upper + 1);
 }
 
+std::int64_t numberOfPromoted(const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings) {
+    std::int64_t promoted = 0;
+    for (const auto& listing : listings) {
+        if (listing && listing->topListingType() != quelmodal::QMDETopListingType::standard) ++promoted;
+    }
+    return promoted;
+}
+
 std::string listingIdList(const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings) {
     std::string list;
     for (const auto& listing : listings) {

@@ -55,6 +55,8 @@ std::optional<AnalyticsEvent::ListingViewing> listingViewing(const quelmodal::QM
 std::string positionText(std::size_t zeroBasedIndex);
 /// A closed zero-based range as one-based "lower-upper": 8 to 15 is "9-16".
 std::string indexRangeText(std::size_t lower, std::size_t upper);
+/// How many of the listings are promoted (a promotion level other than none).
+std::int64_t numberOfPromoted(const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings);
 /// The listings' identifiers in order, those without one skipped, joined with ",".
 std::string listingIdList(const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings);
 
