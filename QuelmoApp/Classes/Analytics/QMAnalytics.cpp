@@ -247,8 +247,6 @@ AnalyticsEvent Favourites::listingSelectedInList(const quelmodal::QMDEItem& list
 
 AnalyticsEvent Favourites::appOpenShortcut() { return internal::shortcutOpening(AnalyticsEvent::Shortcut::favs); }
 
-AnalyticsEvent DetailPage::requestReview() { return AnalyticsEvent(Name::requestReview); }
-
 }  // namespace QMAnalytics
 
 }  // namespace quelmoapp

@@ -115,11 +115,6 @@ AnalyticsEvent listingSelectedInList(const quelmodal::QMDEItem& listing,
 AnalyticsEvent appOpenShortcut();
 }  // namespace Favourites
 
-namespace DetailPage {
-/// The store-review request.
-AnalyticsEvent requestReview();
-}  // namespace DetailPage
-
 }  // namespace QMAnalytics
 
 }  // namespace quelmoapp
