@@ -27,7 +27,7 @@ using OfferType = AnalyticsEvent::OfferType;
 
 namespace {
 
-std::map<std::string, std::string> texts(const Value::Dictionary& dictionary) {
+std::map<std::string, std::string> dictionaryTexts(const Value::Dictionary& dictionary) {
     std::map<std::string, std::string> result;
     for (const auto& entry : dictionary) result.emplace(entry.key, entry.value.stringOr("<not text>"));
     return result;
@@ -142,7 +142,7 @@ TEST(AnalyticsTypedConstructor, WritesEachArgumentUnderItsKeyAsTextAndLeavesAbse
     for (const auto& c : cases) {
         AnalyticsEvent event(c.name, c.arguments);
         EXPECT_EQ(event.name(), quelmoapp::text(c.name)) << c.what;
-        EXPECT_EQ(texts(event.metadata()), c.expected) << c.what;
+        EXPECT_EQ(dictionaryTexts(event.metadata()), c.expected) << c.what;
     }
 }
 
@@ -151,7 +151,8 @@ TEST(AnalyticsTypedConstructor, TheTargetLanguageContainerIsTheAppLanguage) {
         foundation::Locale::setCurrent(foundation::Locale(locale));
         AnalyticsEvent event(Name::interaction,
                              {.interactionContainer = AnalyticsEvent::InteractionContainer::targetLanguage});
-        EXPECT_EQ(texts(event.metadata()), (std::map<std::string, std::string>{{"interaction_container", expected}}))
+        EXPECT_EQ(dictionaryTexts(event.metadata()),
+                  (std::map<std::string, std::string>{{"interaction_container", expected}}))
             << locale;
     }
 }

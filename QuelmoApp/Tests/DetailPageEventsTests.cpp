@@ -20,7 +20,7 @@ using Texts = std::map<std::string, std::string>;
 
 namespace {
 
-Texts texts(const AnalyticsEvent& event) {
+Texts detailEventTexts(const AnalyticsEvent& event) {
     Texts result;
     for (const auto& entry : event.metadata()) result.emplace(entry.key, entry.value.stringOr("<not text>"));
     return result;
@@ -63,7 +63,7 @@ TEST(DetailPageLinkOpening, TheCampaignFieldsPickTheEvent) {
         ASSERT_EQ(event.has_value(), row.name.has_value()) << row.what;
         if (!event) continue;
         EXPECT_EQ(event->name(), *row.name) << row.what;
-        auto sent = texts(*event);
+        auto sent = detailEventTexts(*event);
         EXPECT_TRUE(sent.contains("inactive_time")) << row.what;
         EXPECT_EQ(sent["mode"], "light") << row.what;
         sent.erase("inactive_time");
@@ -94,13 +94,13 @@ TEST_F(DetailPageEventsTest, TheScreenEventDescribesTheListing) {
     }
     listing->setImages(pictures);
     listing->setRemovedAt(foundation::Date::now());
-    EXPECT_EQ(texts(detail::screen(*listing, true)), (Texts{{"offerType", "rent"},
-                                                            {"listingID", "7001234"},
-                                                            {"listingZIP", "6900"},
-                                                            {"listing_vas", "std"},
-                                                            {"listing_pictureCount", "12"},
-                                                            {"listing_status", "removed"},
-                                                            {"feature_translate", "true"}}));
+    EXPECT_EQ(detailEventTexts(detail::screen(*listing, true)), (Texts{{"offerType", "rent"},
+                                                                       {"listingID", "7001234"},
+                                                                       {"listingZIP", "6900"},
+                                                                       {"listing_vas", "std"},
+                                                                       {"listing_pictureCount", "12"},
+                                                                       {"listing_status", "removed"},
+                                                                       {"feature_translate", "true"}}));
 }
 
 TEST_F(DetailPageEventsTest, ContactAndPartnerEventsCarryTheirInteraction) {
@@ -177,14 +177,14 @@ TEST_F(DetailPageEventsTest, ContactAndPartnerEventsCarryTheirInteraction) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.event.name(), c.name) << c.what;
-        EXPECT_EQ(texts(c.event), c.expected) << c.what;
+        EXPECT_EQ(detailEventTexts(c.event), c.expected) << c.what;
     }
     listing->setAdvID(std::nullopt);
     listing->setZip(std::nullopt);
-    EXPECT_EQ(texts(detail::showOnMap(*listing)), (Texts{{"interaction_container", "address"},
-                                                         {"interaction_goal", "externalMap"},
-                                                         {"interaction_element", "tapLink"},
-                                                         {"offerType", "rent"}}));
+    EXPECT_EQ(detailEventTexts(detail::showOnMap(*listing)), (Texts{{"interaction_container", "address"},
+                                                                    {"interaction_goal", "externalMap"},
+                                                                    {"interaction_element", "tapLink"},
+                                                                    {"offerType", "rent"}}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalyticsObjc.hpp"
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -373,6 +374,20 @@ TEST_F(QMAnalyticsCatalogueTest, ResultListBuildersWriteTheirWholeDictionaries) 
         EXPECT_EQ(c.event.name(), c.name) << c.what;
         EXPECT_EQ(texts(c.event), c.expected) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QMAnalyticsFacade, IsRegisteredByNameAndMakesEachObjectOnce) {
+    EXPECT_TRUE(foundation::ClassRegistry::shared().isRegistered("QMAnalytics"));
+    EXPECT_EQ(quelmoapp::QMAnalyticsObjc::searchMask().get(), quelmoapp::QMAnalyticsObjc::searchMask().get());
+    auto map = quelmoapp::QMAnalyticsObjc::resultsList()->screenMapView(nullptr, 4);
+    EXPECT_EQ(texts(map),
+              (Texts{{"search_filter_offerType", "buy"}, {"number_results_on_list", "4"}, {"list_type", "map"}}));
+    quelmoapp::QMAnalyticsObjc::appLifeCycle()->suppressTracking();
+    EXPECT_FALSE(analytics::AppLifeCycle::appOpen());
 }
 
 }  // namespace
