@@ -16,6 +16,7 @@
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsTagConstants.hpp"
 #include "QuelmoApp/Classes/Core/Push/DeviceTokenStore.hpp"
+#include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
 
 using foundation::Value;
@@ -26,12 +27,6 @@ using PageType = AnalyticsEvent::PageType;
 using OfferType = AnalyticsEvent::OfferType;
 
 namespace {
-
-std::map<std::string, std::string> dictionaryTexts(const Value::Dictionary& dictionary) {
-    std::map<std::string, std::string> result;
-    for (const auto& entry : dictionary) result.emplace(entry.key, entry.value.stringOr("<not text>"));
-    return result;
-}
 
 TEST(AnalyticsVocabulary, NamesAndPageTypesHaveTheirExactTextsAndOnlyThoseParseBack) {
     const std::vector<std::string> names{"screen_search",
@@ -142,7 +137,7 @@ TEST(AnalyticsTypedConstructor, WritesEachArgumentUnderItsKeyAsTextAndLeavesAbse
     for (const auto& c : cases) {
         AnalyticsEvent event(c.name, c.arguments);
         EXPECT_EQ(event.name(), quelmoapp::text(c.name)) << c.what;
-        EXPECT_EQ(dictionaryTexts(event.metadata()), c.expected) << c.what;
+        EXPECT_EQ(quelmoapp::test::dictionaryTexts(event.metadata()), c.expected) << c.what;
     }
 }
 
@@ -151,7 +146,7 @@ TEST(AnalyticsTypedConstructor, TheTargetLanguageContainerIsTheAppLanguage) {
         foundation::Locale::setCurrent(foundation::Locale(locale));
         AnalyticsEvent event(Name::interaction,
                              {.interactionContainer = AnalyticsEvent::InteractionContainer::targetLanguage});
-        EXPECT_EQ(dictionaryTexts(event.metadata()),
+        EXPECT_EQ(quelmoapp::test::dictionaryTexts(event.metadata()),
                   (std::map<std::string, std::string>{{"interaction_container", expected}}))
             << locale;
     }

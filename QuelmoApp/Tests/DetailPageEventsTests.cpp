@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/URL.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics+DetailPage.hpp"
+#include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
@@ -16,15 +17,9 @@
 
 using quelmoapp::AnalyticsEvent;
 namespace detail = quelmoapp::QMAnalytics::DetailPage;
-using Texts = std::map<std::string, std::string>;
+using Texts = quelmoapp::test::EventTexts;
 
 namespace {
-
-Texts detailEventTexts(const AnalyticsEvent& event) {
-    Texts result;
-    for (const auto& entry : event.metadata()) result.emplace(entry.key, entry.value.stringOr("<not text>"));
-    return result;
-}
 
 TEST(DetailPageLinkOpening, TheCampaignFieldsPickTheEvent) {
     quelmo::test::useManualClock();
@@ -63,7 +58,7 @@ TEST(DetailPageLinkOpening, TheCampaignFieldsPickTheEvent) {
         ASSERT_EQ(event.has_value(), row.name.has_value()) << row.what;
         if (!event) continue;
         EXPECT_EQ(event->name(), *row.name) << row.what;
-        auto sent = detailEventTexts(*event);
+        auto sent = quelmoapp::test::eventTexts(*event);
         EXPECT_TRUE(sent.contains("inactive_time")) << row.what;
         EXPECT_EQ(sent["mode"], "light") << row.what;
         sent.erase("inactive_time");
@@ -94,24 +89,18 @@ TEST_F(DetailPageEventsTest, TheScreenEventDescribesTheListing) {
     }
     listing->setImages(pictures);
     listing->setRemovedAt(foundation::Date::now());
-    EXPECT_EQ(detailEventTexts(detail::screen(*listing, true)), (Texts{{"offerType", "rent"},
-                                                                       {"listingID", "7001234"},
-                                                                       {"listingZIP", "6900"},
-                                                                       {"listing_vas", "std"},
-                                                                       {"listing_pictureCount", "12"},
-                                                                       {"listing_status", "removed"},
-                                                                       {"feature_translate", "true"}}));
+    EXPECT_EQ(quelmoapp::test::eventTexts(detail::screen(*listing, true)), (Texts{{"offerType", "rent"},
+                                                                                  {"listingID", "7001234"},
+                                                                                  {"listingZIP", "6900"},
+                                                                                  {"listing_vas", "std"},
+                                                                                  {"listing_pictureCount", "12"},
+                                                                                  {"listing_status", "removed"},
+                                                                                  {"feature_translate", "true"}}));
 }
 
 TEST_F(DetailPageEventsTest, ContactAndPartnerEventsCarryTheirInteraction) {
     listing->setObjectURL(quelmo::test::url("https://www.example.test/d/7001234"));
-    struct Case {
-        const char* what;
-        AnalyticsEvent event;
-        std::string name;
-        Texts expected;
-    };
-    const std::vector<Case> cases{
+    quelmoapp::test::expectEvents({
         {"message without the seller-lead view",
          detail::tapOnMessage(*listing),
          "interaction",
@@ -174,17 +163,13 @@ TEST_F(DetailPageEventsTest, ContactAndPartnerEventsCarryTheirInteraction) {
           {"notificationId", "n1"},
           {"inactive_time", quelmoapp::QMAnalytics::inactiveTime()},
           {"mode", "light"}}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.event.name(), c.name) << c.what;
-        EXPECT_EQ(detailEventTexts(c.event), c.expected) << c.what;
-    }
+    });
     listing->setAdvID(std::nullopt);
     listing->setZip(std::nullopt);
-    EXPECT_EQ(detailEventTexts(detail::showOnMap(*listing)), (Texts{{"interaction_container", "address"},
-                                                                    {"interaction_goal", "externalMap"},
-                                                                    {"interaction_element", "tapLink"},
-                                                                    {"offerType", "rent"}}));
+    EXPECT_EQ(quelmoapp::test::eventTexts(detail::showOnMap(*listing)), (Texts{{"interaction_container", "address"},
+                                                                               {"interaction_goal", "externalMap"},
+                                                                               {"interaction_element", "tapLink"},
+                                                                               {"offerType", "rent"}}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalyticsObjc.hpp"
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
+#include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -21,15 +22,10 @@
 using quelmoapp::AnalyticsEvent;
 using Status = apptrackingtransparency::ATTrackingManager::AuthorizationStatus;
 namespace analytics = quelmoapp::QMAnalytics;
-using Texts = std::map<std::string, std::string>;
+using Texts = quelmoapp::test::EventTexts;
+using quelmoapp::test::ExpectedEvent;
 
 namespace {
-
-Texts texts(const AnalyticsEvent& event) {
-    Texts result;
-    for (const auto& entry : event.metadata()) result.emplace(entry.key, entry.value.stringOr("<not text>"));
-    return result;
-}
 
 class QMAnalyticsCatalogueTest : public ::testing::Test {
 protected:
@@ -67,13 +63,7 @@ protected:
 
 TEST_F(QMAnalyticsCatalogueTest, EachBuilderFamilyWritesItsWholeDictionary) {
     const auto inactive = analytics::inactiveTime();
-    struct Case {
-        const char* what;
-        AnalyticsEvent event;
-        std::string name;
-        Texts expected;
-    };
-    const std::vector<Case> cases{
+    quelmoapp::test::expectEvents({
         {"insertion screen", analytics::Insert::screen(), "screen_ads", {}},
         {"create ad",
          analytics::Insert::createAdOpen(),
@@ -168,11 +158,7 @@ TEST_F(QMAnalyticsCatalogueTest, EachBuilderFamilyWritesItsWholeDictionary) {
           {"position_resultlist", "1"},
           {"list_type", "list_horizontal"},
           {"list_name", "recommendations"}}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.event.name(), c.name) << c.what;
-        EXPECT_EQ(texts(c.event), c.expected) << c.what;
-    }
+    });
 }
 
 TEST_F(QMAnalyticsCatalogueTest, RecommendationsCarryAtMostNineIdentifiersAndTheirWholeCount) {
@@ -182,13 +168,13 @@ TEST_F(QMAnalyticsCatalogueTest, RecommendationsCarryAtMostNineIdentifiersAndThe
         recommendations.push_back(listingWith(std::to_string(i), quelmodal::QMDETopListingType::standard));
     }
     auto event = analytics::StartScreen::recommendationsLoaded("similar", *listing, recommendations);
-    EXPECT_EQ(texts(event), (Texts{{"interaction_element", "carousel"},
-                                   {"interaction_detail", "similar"},
-                                   {"offerType", "buy"},
-                                   {"number_of_items", "12"},
-                                   {"list_type", "list_horizontal"},
-                                   {"list_name", "recommendations"},
-                                   {"list_items_ids", "2,3,4,5,6,7,8,9,10"}}));
+    EXPECT_EQ(quelmoapp::test::eventTexts(event), (Texts{{"interaction_element", "carousel"},
+                                                         {"interaction_detail", "similar"},
+                                                         {"offerType", "buy"},
+                                                         {"number_of_items", "12"},
+                                                         {"list_type", "list_horizontal"},
+                                                         {"list_name", "recommendations"},
+                                                         {"list_items_ids", "2,3,4,5,6,7,8,9,10"}}));
 }
 
 TEST_F(QMAnalyticsCatalogueTest, ABatchOfSavedSearchResultsCountsItsPromotedListings) {
@@ -197,19 +183,19 @@ TEST_F(QMAnalyticsCatalogueTest, ABatchOfSavedSearchResultsCountsItsPromotedList
                                                   {listing, listingWith("5", quelmodal::QMDETopListingType::standard),
                                                    listingWith("6", quelmodal::QMDETopListingType::premium)},
                                                   8, 10);
-    EXPECT_EQ(texts(event), (Texts{{"search_filter_offerType", "rent"},
-                                   {"number_results_on_list", "30"},
-                                   {"listings_vas_total", "4"},
-                                   {"listings_vas_displayed", "2"},
-                                   {"search_term_geo", "geo-belasco"},
-                                   {"search_filter", filter()},
-                                   {"listings_displayed", "4711,5,6"},
-                                   {"listings_displayed_index", "9-11"}}));
+    EXPECT_EQ(quelmoapp::test::eventTexts(event), (Texts{{"search_filter_offerType", "rent"},
+                                                         {"number_results_on_list", "30"},
+                                                         {"listings_vas_total", "4"},
+                                                         {"listings_vas_displayed", "2"},
+                                                         {"search_term_geo", "geo-belasco"},
+                                                         {"search_filter", filter()},
+                                                         {"listings_displayed", "4711,5,6"},
+                                                         {"listings_displayed_index", "9-11"}}));
 }
 
 TEST_F(QMAnalyticsCatalogueTest, AppOpenIsWithheldWhileTrackingIsSuppressedAndModeFollowsTheStyle) {
     ASSERT_TRUE(analytics::AppLifeCycle::appOpen());
-    EXPECT_EQ(texts(*analytics::AppLifeCycle::appOpen()).at("app_source"), "direct");
+    EXPECT_EQ(quelmoapp::test::eventTexts(*analytics::AppLifeCycle::appOpen()).at("app_source"), "direct");
     analytics::AppLifeCycle::suppressTracking();
     EXPECT_FALSE(analytics::AppLifeCycle::appOpen());
     analytics::AppLifeCycle::enableTracking();
@@ -219,12 +205,12 @@ TEST_F(QMAnalyticsCatalogueTest, AppOpenIsWithheldWhileTrackingIsSuppressedAndMo
     unspecified.userInterfaceStyle = uikit::UIUserInterfaceStyle::unspecified;
     {
         uikit::UITraitCollectionCurrentScope scope(unspecified);
-        EXPECT_FALSE(texts(*analytics::AppLifeCycle::appOpen()).contains("mode"));
+        EXPECT_FALSE(quelmoapp::test::eventTexts(*analytics::AppLifeCycle::appOpen()).contains("mode"));
     }
     uikit::UITraitCollection dark;
     dark.userInterfaceStyle = uikit::UIUserInterfaceStyle::dark;
     uikit::UITraitCollectionCurrentScope scope(dark);
-    EXPECT_EQ(texts(analytics::Favourites::appOpenShortcut()).at("mode"), "dark");
+    EXPECT_EQ(quelmoapp::test::eventTexts(analytics::Favourites::appOpenShortcut()).at("mode"), "dark");
 }
 
 TEST_F(QMAnalyticsCatalogueTest, ALastSearchIsReadThroughTheObjectService) {
@@ -235,8 +221,8 @@ TEST_F(QMAnalyticsCatalogueTest, ALastSearchIsReadThroughTheObjectService) {
     stored->setGeoLocationAreas(parameter->geoLocationAreas());
     ASSERT_TRUE(context->save().ok());
     auto event = analytics::StartScreen::lastSearchSelected(stored->objectID(), *service);
-    EXPECT_EQ(texts(event).at("search_type"), "lastSearch");
-    EXPECT_EQ(texts(event).at("search_term"), "geo-belasco");
+    EXPECT_EQ(quelmoapp::test::eventTexts(event).at("search_type"), "lastSearch");
+    EXPECT_EQ(quelmoapp::test::eventTexts(event).at("search_term"), "geo-belasco");
 }
 
 TEST_F(QMAnalyticsCatalogueTest, ResultListBuildersWriteTheirWholeDictionaries) {
@@ -251,13 +237,7 @@ TEST_F(QMAnalyticsCatalogueTest, ResultListBuildersWriteTheirWholeDictionaries) 
         batch.push_back(listingWith(std::to_string(100 + i), i < 3 ? quelmodal::QMDETopListingType::premium
                                                                    : quelmodal::QMDETopListingType::standard));
     }
-    struct Case {
-        const char* what;
-        AnalyticsEvent event;
-        std::string name;
-        Texts expected;
-    };
-    const std::vector<Case> cases{
+    quelmoapp::test::expectEvents({
         {"result screen without a search parameter",
          quelmoapp::ScreenSrp::screen(nullptr, std::nullopt, 10, std::nullopt, std::nullopt,
                                       AnalyticsEvent::ListType::list, std::nullopt, false),
@@ -369,11 +349,7 @@ TEST_F(QMAnalyticsCatalogueTest, ResultListBuildersWriteTheirWholeDictionaries) 
          "search",
          {{"search_type", "polygon"}, {"search_filter_offerType", "rent"}}},
         {"ad closed", results::adClosed(), "ads", {{"interaction_goal", "adClosed"}}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.event.name(), c.name) << c.what;
-        EXPECT_EQ(texts(c.event), c.expected) << c.what;
-    }
+    });
 }
 
 }  // namespace
@@ -384,7 +360,7 @@ TEST(QMAnalyticsFacade, IsRegisteredByNameAndMakesEachObjectOnce) {
     EXPECT_TRUE(foundation::ClassRegistry::shared().isRegistered("QMAnalytics"));
     EXPECT_EQ(quelmoapp::QMAnalyticsObjc::searchMask().get(), quelmoapp::QMAnalyticsObjc::searchMask().get());
     auto map = quelmoapp::QMAnalyticsObjc::resultsList()->screenMapView(nullptr, 4);
-    EXPECT_EQ(texts(map),
+    EXPECT_EQ(quelmoapp::test::eventTexts(map),
               (Texts{{"search_filter_offerType", "buy"}, {"number_results_on_list", "4"}, {"list_type", "map"}}));
     quelmoapp::QMAnalyticsObjc::appLifeCycle()->suppressTracking();
     EXPECT_FALSE(analytics::AppLifeCycle::appOpen());
