@@ -74,4 +74,19 @@ TEST(PluggableViewController, TheListIsCopiedAtTheFirstForwardedStep) {
     EXPECT_EQ(pluggable.services().size(), 2u) << "the owner's list itself changes";
 }
 
+TEST(PluggableViewController, TheStepsAreReachableByName) {
+    std::vector<std::string> log;
+    auto pluggable = std::make_shared<QMAPluggableViewController>();
+    pluggable->setServices({std::make_shared<RecordingService>("only", log)});
+    for (const char* step :
+         {"viewDidLoad", "viewWillAppear", "viewDidAppear", "viewWillDisappear", "viewDidLayoutSubviews"}) {
+        auto selector = QMAPluggableViewController::stepSelector(step);
+        ASSERT_TRUE(selector) << step;
+        EXPECT_TRUE(selector->invoke(*pluggable, nullptr, nullptr));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), std::string("only.") + step);
+    }
+    EXPECT_FALSE(QMAPluggableViewController::stepSelector("viewDidDisappear")) << "not a forwarded step";
+}
+
 }  // namespace

@@ -35,4 +35,14 @@ void QMAPluggableViewController::viewDidLayoutSubviews() {
     for (const auto& service : lazyServices()) service->viewDidLayoutSubviews();
 }
 
+std::optional<uikit::Selector> QMAPluggableViewController::stepSelector(std::string_view name) {
+    using P = QMAPluggableViewController;
+    if (name == "viewDidLoad") return uikit::selector<&P::viewDidLoad>(name);
+    if (name == "viewWillAppear") return uikit::selector<&P::viewWillAppear>(name);
+    if (name == "viewDidAppear") return uikit::selector<&P::viewDidAppear>(name);
+    if (name == "viewWillDisappear") return uikit::selector<&P::viewWillDisappear>(name);
+    if (name == "viewDidLayoutSubviews") return uikit::selector<&P::viewDidLayoutSubviews>(name);
+    return std::nullopt;
+}
+
 }  // namespace quelmoapp

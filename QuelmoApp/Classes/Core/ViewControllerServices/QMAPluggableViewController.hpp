@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 
 namespace quelmoapp {
@@ -37,6 +39,10 @@ public:
     void viewDidAppear();
     void viewWillDisappear();
     void viewDidLayoutSubviews();
+
+    /// The five steps by name ("viewDidLoad", "viewWillAppear", …), for owners that reach
+    /// them through the runtime; none for any other name.
+    static std::optional<uikit::Selector> stepSelector(std::string_view name);
 
 private:
     const Services& lazyServices();
