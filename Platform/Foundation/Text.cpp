@@ -212,6 +212,27 @@ std::string asciiLowercased(std::string_view text) {
 
 std::string lowercased(std::string_view text) { return utf8String(icuString(text).toLower(icu::Locale::getRoot())); }
 
+std::string capitalized(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool atWordStart = true;
+    for (const auto& character : characters(text)) {
+        const auto scalars = unicodeScalars(character);
+        const char32_t first = scalars.empty() ? 0 : scalars.front();
+        const bool delimiter = first == U' ' || first == U'\t' || first == U'\n' || first == U'\r' || first == 0x0B ||
+                               first == 0x0C || first == 0x85 || first == 0xA0 || first == 0x2028 || first == 0x2029 ||
+                               (first >= 0x2000 && first <= 0x200A) || first == 0x3000;
+        if (delimiter) {
+            out += character;
+            atWordStart = true;
+            continue;
+        }
+        out += atWordStart ? uppercased(character) : lowercased(character);
+        atWordStart = false;
+    }
+    return out;
+}
+
 std::string uppercased(std::string_view text, const Locale& locale) {
     return utf8String(icuString(text).toUpper(icu::Locale(locale.identifier().c_str())));
 }

@@ -75,6 +75,9 @@ std::string lowercased(std::string_view text);
 /// Case mapping with a language's rules (Turkish dotted i and the like).
 std::string uppercased(std::string_view text, const Locale& locale);
 std::string lowercased(std::string_view text, const Locale& locale);
+/// The first character of every word upper case and the rest lower case, words being
+/// delimited by white space and line breaks (NSString's capitalizedString).
+std::string capitalized(std::string_view text);
 /// Lower-cases A-Z only, leaving every other byte: for protocol tokens (schemes,
 /// hosts, header and attribute names), whose case rules never depend on a language.
 std::string asciiLowercased(std::string_view text);

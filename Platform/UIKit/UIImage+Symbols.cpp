@@ -121,22 +121,46 @@ CGFloat symbolScaleFactor(UIImageSymbolScale scale) {
     }
 }
 
+// The glyph font has one weight: heavier weights draw the glyph again, shifted by a
+// fraction of the point size, so medium and bold strokes come out thicker than light ones.
+CGFloat symbolEmboldening(const UIImageSymbolConfiguration& configuration) {
+    switch (configuration.weight) {
+        case UIImageSymbolWeight::medium:
+            return configuration.pointSize * 0.03;
+        case UIImageSymbolWeight::semibold:
+            return configuration.pointSize * 0.045;
+        case UIImageSymbolWeight::bold:
+        case UIImageSymbolWeight::heavy:
+        case UIImageSymbolWeight::black:
+            return configuration.pointSize * 0.06;
+        default:
+            return 0;
+    }
+}
+
 UIImagePtr drawSymbol(char32_t codePoint, const UIImageSymbolConfiguration& configuration) {
     auto face = symbolFace();
     if (!face) return nullptr;
     coretext::CTFont font(face, configuration.pointSize * symbolScaleFactor(configuration.scale));
     auto glyphs = font.glyphs(utf8Of(codePoint));
     if (glyphs.empty() || glyphs[0].glyph == 0 || glyphs[0].face != face) return nullptr;
-    CGFloat width = std::ceil(glyphs[0].advance);
-    CGFloat height = std::ceil(font.ascender() + font.descender());
+    const CGFloat bolder = symbolEmboldening(configuration);
+    CGFloat width = std::ceil(glyphs[0].advance + bolder);
+    CGFloat height = std::ceil(font.ascender() + font.descender() + bolder);
     CGFloat scale = UIScreen::mainScreen().scale();
     auto context = coregraphics::CGContext::createBitmap(static_cast<std::size_t>(width * scale),
                                                          static_cast<std::size_t>(height * scale), scale);
     if (!context) return nullptr;
     context->setFillColor(coregraphics::CGColor::black());
     std::uint32_t glyph = glyphs[0].glyph;
-    coregraphics::CGPoint origin{0, font.ascender()};
-    context->showGlyphs(face->file, font.pointSize(), std::span(&glyph, 1), std::span(&origin, 1));
+    for (CGFloat dx : {CGFloat(0), bolder}) {
+        for (CGFloat dy : {CGFloat(0), bolder}) {
+            coregraphics::CGPoint origin{dx, font.ascender() + dy};
+            context->showGlyphs(face->file, font.pointSize(), std::span(&glyph, 1), std::span(&origin, 1));
+            if (bolder == 0) break;
+        }
+        if (bolder == 0) break;
+    }
     return UIImage::imageWithCGImage(context->makeImage(), scale, UIImageRenderingMode::automatic);
 }
 
@@ -162,6 +186,7 @@ UIImagePtr UIImage::systemName(const std::string& name,
     if (!drawn) return nullptr;
     auto symbol = std::shared_ptr<UIImage>(new UIImage(*drawn));
     symbol->isSymbol_ = true;
+    symbol->symbolConfiguration_ = config;
     cache->emplace(key, symbol);
     return symbol;
 }

@@ -130,6 +130,8 @@ public:
                (renderingMode_ == UIImageRenderingMode::automatic && isSymbol_);
     }
     bool isSymbolImage() const { return isSymbol_; }
+    /// The configuration a symbol image was drawn with; none for other images.
+    const std::optional<UIImageSymbolConfiguration>& symbolConfiguration() const { return symbolConfiguration_; }
     /// The same pixels with another rendering mode.
     UIImagePtr withRenderingMode(UIImageRenderingMode mode) const;
     /// The same pixels drawn in `color` (as a template) wherever they are opaque.
@@ -174,6 +176,7 @@ private:
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
     std::optional<UIColor> tint_;
     bool isSymbol_ = false;
+    std::optional<UIImageSymbolConfiguration> symbolConfiguration_;
 };
 
 }  // namespace uikit

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIBarDrawingInternal.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIFont.hpp"
@@ -64,7 +66,8 @@ private:
         if (!font) return;
         auto ctFont = font->ctFont();
         CGFloat pen = frame.minX() + (frame.width() - ctFont->width(text)) / 2;
-        const CGFloat baseline = frame.minY() + (frame.height() - font->ascender() - font->descender()) / 2 + font->ascender();
+        const CGFloat baseline =
+            frame.minY() + (frame.height() - font->ascender() - font->descender()) / 2 + font->ascender();
         std::vector<std::uint32_t> glyphs;
         std::vector<CGPoint> positions;
         coregraphics::CGFontFile file;
@@ -89,11 +92,225 @@ private:
     UITabBar* bar_;  // the overlay lives and dies with its bar
 };
 
+bool sameTabFont(const UIFontPtr& a, const UIFontPtr& b) { return a == b || (a && b && *a == *b); }
+
+// An item's button: the picture centred above the title, as tab bars stack them, and the
+// title's font following the button's state (the selected state may carry its own).
+class UITabBarButton : public UIButton {
+public:
+    static constexpr CGFloat iconAreaHeight = 32;
+
+    void setTitleFonts(UIFontPtr normal, UIFontPtr selected) {
+        if (sameTabFont(normal, normalFont_) && sameTabFont(selected, selectedFont_)) return;
+        normalFont_ = std::move(normal);
+        selectedFont_ = std::move(selected);
+        applyTitleFont();
+        setNeedsLayout();
+    }
+    /// Sets the item's pictures, drawn as templates unless they ask to keep their colours.
+    void setItemImages(const UIImagePtr& image, const UIImagePtr& selectedImage) {
+        if (image == sourceImage_ && selectedImage == sourceSelectedImage_) return;
+        sourceImage_ = image;
+        sourceSelectedImage_ = selectedImage;
+        auto normal = asTemplate(image);
+        setImage(normal, UIControlStateNormal);
+        setImage(selectedImage ? asTemplate(selectedImage) : normal, UIControlStateSelected);
+    }
+
+    void layoutSubviews() override {
+        UIButton::layoutSubviews();
+        const auto& picture = imageView();
+        if (!currentImage() || picture->isHidden()) return;
+        const auto box = bounds();
+        const auto size = currentImage()->size();
+        picture->setFrame({box.midX() - size.width / 2, std::max<CGFloat>(1, (iconAreaHeight - size.height) / 2 + 1),
+                           size.width, size.height});
+        const auto& label = titleLabel();
+        if (label->isHidden()) return;
+        auto fitted = label->sizeThatFits({0, 0});
+        const CGFloat width = std::min(std::ceil(fitted.width), std::max<CGFloat>(0, box.width() - 4));
+        const CGFloat height = std::ceil(fitted.height);
+        label->setFrame({box.midX() - width / 2, std::min(iconAreaHeight + 1, UITabBar::contentHeight - height - 1),
+                         width, height});
+    }
+
+protected:
+    void stateDidChange() override {
+        UIButton::stateDidChange();
+        applyTitleFont();
+    }
+
+private:
+    static UIImagePtr asTemplate(const UIImagePtr& image) {
+        if (!image || image->isTemplate() || image->renderingMode() == UIImageRenderingMode::alwaysOriginal) {
+            return image;
+        }
+        return image->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+    }
+    void applyTitleFont() {
+        auto font = isSelected() && selectedFont_ ? selectedFont_ : normalFont_;
+        if (font && !sameTabFont(titleLabel()->font(), font)) titleLabel()->setFont(font);
+    }
+    UIFontPtr normalFont_;
+    UIFontPtr selectedFont_;
+    UIImagePtr sourceImage_;
+    UIImagePtr sourceSelectedImage_;
+};
+
+std::optional<UIColor> colorOfTabAttributes(const foundation::NSAttributedStringAttributes& attributes) {
+    auto it = attributes.find(NSForegroundColorAttributeName);
+    if (it == attributes.end()) return std::nullopt;
+    if (const auto* color = std::any_cast<UIColor>(&it->second)) return *color;
+    return std::nullopt;
+}
+
+std::optional<UIColor> backgroundOfTabAppearance(const UITabBarAppearance& look) {
+    if (look.backgroundColor) return look.backgroundColor;
+    switch (look.background) {
+        case UIBarAppearanceBackground::defaultBackground:
+            return bar_drawing::defaultBarBackgroundColor(true);
+        case UIBarAppearanceBackground::opaque:
+            return UIColor::systemBackgroundColor();
+        case UIBarAppearanceBackground::transparent:
+            break;
+    }
+    return std::nullopt;
+}
+
+enum UITabBarOwnValue : unsigned {
+    ownBarTint = 1u << 0,
+    ownUnselectedTint = 1u << 1,
+    ownTranslucency = 1u << 2,
+    ownStandardAppearance = 1u << 3,
+    ownScrollEdgeAppearance = 1u << 4,
+};
+
 }  // namespace
+
+// ---- appearances ----
+
+void UITabBarAppearance::configureWithDefaultBackground() {
+    background = UIBarAppearanceBackground::defaultBackground;
+    backgroundColor.reset();
+    shadowColor = bar_drawing::defaultBarShadowColor();
+}
+
+void UITabBarAppearance::configureWithOpaqueBackground() {
+    background = UIBarAppearanceBackground::opaque;
+    backgroundColor = UIColor::systemBackgroundColor();
+    shadowColor = bar_drawing::defaultBarShadowColor();
+}
+
+void UITabBarAppearance::configureWithTransparentBackground() {
+    background = UIBarAppearanceBackground::transparent;
+    backgroundColor.reset();
+    shadowColor.reset();
+}
+
+UITabBarItemAppearanceProxy& UITabBarItem::appearance() {
+    foundation::dispatchPreconditionOnMain("UITabBarItem.appearance");
+    static auto* proxy = new UITabBarItemAppearanceProxy();
+    return *proxy;
+}
+
+foundation::NSAttributedStringAttributes UITabBarItem::effectiveTitleTextAttributes(unsigned state) const {
+    const auto& proxy = appearance();
+    auto lookUp = [&](unsigned s) -> const foundation::NSAttributedStringAttributes* {
+        if (auto it = titleTextAttributes_.find(s); it != titleTextAttributes_.end()) return &it->second;
+        return proxy.titleTextAttributesForState(s);
+    };
+    if (const auto* found = lookUp(state)) return *found;
+    if (state != UIControlStateNormal) {
+        if (const auto* normal = lookUp(UIControlStateNormal)) return *normal;
+    }
+    return {};
+}
+
+UITabBarAppearanceProxy& UITabBar::appearance() {
+    foundation::dispatchPreconditionOnMain("UITabBar.appearance");
+    static auto* proxy = new UITabBarAppearanceProxy();
+    return *proxy;
+}
 
 // ---- the bar ----
 
-UITabBar::UITabBar(std::weak_ptr<UITabBarController> owner) : owner_(std::move(owner)) {}
+UITabBar::UITabBar(std::weak_ptr<UITabBarController> owner) : owner_(std::move(owner)) { applyAppearanceProxy(true); }
+
+void UITabBar::applyAppearanceProxy(bool includingTint) {
+    const auto& proxy = appearance();
+    if (includingTint && proxy.tintColor) setTintColor(proxy.tintColor);
+    if (!(ownValues_ & ownBarTint) && proxy.barTintColor) barTintColor_ = proxy.barTintColor;
+    if (!(ownValues_ & ownUnselectedTint) && proxy.unselectedItemTintColor) {
+        unselectedItemTintColor_ = proxy.unselectedItemTintColor;
+    }
+    if (!(ownValues_ & ownTranslucency) && proxy.translucent) translucent_ = proxy.translucent;
+    if (!(ownValues_ & ownStandardAppearance) && proxy.standardAppearance) {
+        standardAppearance_ = proxy.standardAppearance;
+    }
+    if (!(ownValues_ & ownScrollEdgeAppearance) && proxy.scrollEdgeAppearance) {
+        scrollEdgeAppearance_ = proxy.scrollEdgeAppearance;
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UITabBar::didMoveToWindow() {
+    UIView::didMoveToWindow();
+    if (!window() || appearanceTakenInWindow_) return;
+    appearanceTakenInWindow_ = true;
+    // As the platform applies appearances when a view joins a window: a proxy set up after
+    // the bar was made (a tab bar controller's viewDidLoad) still reaches it. A tint of the
+    // bar's own (one that differs from what it inherits) stays.
+    auto parent = superview();
+    const bool ownTint = parent && !(tintColor() == parent->tintColor());
+    applyAppearanceProxy(!ownTint);
+}
+
+void UITabBar::setBarTintColor(std::optional<UIColor> color) {
+    barTintColor_ = std::move(color);
+    ownValues_ |= ownBarTint;
+    setNeedsDisplay();
+}
+
+void UITabBar::setUnselectedItemTintColor(std::optional<UIColor> color) {
+    unselectedItemTintColor_ = std::move(color);
+    ownValues_ |= ownUnselectedTint;
+    setNeedsLayout();
+}
+
+void UITabBar::setTranslucent(bool translucent) {
+    translucent_ = translucent;
+    ownValues_ |= ownTranslucency;
+    setNeedsDisplay();
+}
+
+void UITabBar::setStandardAppearance(std::optional<UITabBarAppearance> look) {
+    standardAppearance_ = std::move(look);
+    ownValues_ |= ownStandardAppearance;
+    setNeedsDisplay();
+}
+
+void UITabBar::setScrollEdgeAppearance(std::optional<UITabBarAppearance> look) {
+    scrollEdgeAppearance_ = std::move(look);
+    ownValues_ |= ownScrollEdgeAppearance;
+    setNeedsDisplay();
+}
+
+void UITabBar::setContentAtScrollEdge(bool atEdge) {
+    if (atScrollEdge_ == atEdge) return;
+    atScrollEdge_ = atEdge;
+    setNeedsDisplay();
+}
+
+std::optional<UITabBarAppearance> UITabBar::effectiveAppearance() const {
+    if (atScrollEdge_ && scrollEdgeAppearance_) return scrollEdgeAppearance_;
+    return standardAppearance_;
+}
+
+std::optional<UIColor> UITabBar::effectiveBarBackgroundColor() const {
+    if (auto look = effectiveAppearance()) return backgroundOfTabAppearance(*look);
+    return barTintColor_ ? *barTintColor_ : bar_drawing::defaultBarBackgroundColor(isTranslucent());
+}
 
 void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items) {
     items_ = std::move(items);
@@ -135,7 +352,7 @@ void UITabBar::layoutSubviews() {
     auto frames = itemFrames();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (i == buttons_.size()) {
-            auto button = UIButton::create();
+            auto button = std::make_shared<UITabBarButton>();
             button->addTarget(sharedView(), selector<&UITabBar::itemButtonTapped>("itemButtonTapped:"),
                               UIControlEventTouchUpInside);
             addSubview(button);
@@ -143,7 +360,9 @@ void UITabBar::layoutSubviews() {
         }
         const auto& item = items_[i];
         const auto& button = buttons_[i];
+        auto* tabButton = static_cast<UITabBarButton*>(button.get());
         if (button->currentTitle() != item->title()) button->setTitle(item->title(), UIControlStateNormal);
+        tabButton->setItemImages(item->image(), item->selectedImage());
         if (button->accessibilityLabel() != item->title()) button->setAccessibilityLabel(item->title());
         if (button->accessibilityValue() != item->badgeValue()) button->setAccessibilityValue(item->badgeValue());
         if (button->accessibilityIdentifier() != item->accessibilityIdentifier()) {
@@ -151,14 +370,22 @@ void UITabBar::layoutSubviews() {
         }
         if (button->isEnabled() != item->isEnabled()) button->setEnabled(item->isEnabled());
         if (!(button->frame() == frames[i])) button->setFrame(frames[i]);
-        // Titles read on the bar's material: the tint when selected, grey (or the unselected tint) otherwise.
-        const UIColor unselected = unselectedItemTintColor_.value_or(UIColor::systemGrayColor());
+        // Titles and pictures read on the bar's material: the tint when selected, grey (or the
+        // unselected tint) otherwise, unless the item's title attributes name a colour.
+        const auto normalAttributes = item->effectiveTitleTextAttributes(UIControlStateNormal);
+        const auto selectedAttributes = item->effectiveTitleTextAttributes(UIControlStateSelected);
+        const UIColor unselected = colorOfTabAttributes(normalAttributes)
+                                       .value_or(unselectedItemTintColor_.value_or(UIColor::systemGrayColor()));
+        const UIColor selected = colorOfTabAttributes(selectedAttributes).value_or(tintColor());
         if (button->titleColorForState(UIControlStateNormal) != unselected) {
             button->setTitleColor(unselected, UIControlStateNormal);
         }
-        if (button->titleColorForState(UIControlStateSelected) != tintColor()) {
-            button->setTitleColor(tintColor(), UIControlStateSelected);
+        if (button->titleColorForState(UIControlStateSelected) != selected) {
+            button->setTitleColor(selected, UIControlStateSelected);
         }
+        auto defaultFont = UIFont::systemFontOfSize(10, UIFontWeight::medium);
+        tabButton->setTitleFonts(fontOfAttributes(normalAttributes, defaultFont),
+                                 fontOfAttributes(selectedAttributes, defaultFont));
     }
     if (!badgeOverlay_) badgeOverlay_ = std::make_shared<UITabBadgeOverlayView>(this);
     if (badgeOverlay_->superview().get() != this) addSubview(badgeOverlay_);
@@ -170,9 +397,10 @@ void UITabBar::layoutSubviews() {
 void UITabBar::draw(CGRect) {
     auto context = UIGraphicsGetCurrentContext();
     if (!context) return;
-    bar_drawing::drawBarBackground(*context, bounds(),
-                                   barTintColor_ ? *barTintColor_ : bar_drawing::defaultBarBackgroundColor(translucent_),
-                                   bar_drawing::defaultBarShadowColor(), true);
+    auto look = effectiveAppearance();
+    bar_drawing::drawBarBackground(*context, bounds(), effectiveBarBackgroundColor(),
+                                   look ? look->shadowColor : std::optional(bar_drawing::defaultBarShadowColor()),
+                                   true);
 }
 
 std::optional<CGRect> UITabBar::badgeFrameForItemAtIndex(std::size_t index) const {

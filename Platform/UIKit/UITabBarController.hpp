@@ -4,12 +4,14 @@
 // tapping the selected tab again pops its navigation controller to the root.
 // Setting selectedIndex or selectedViewController in code calls nothing.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UITabBarAppearance.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
@@ -25,6 +27,9 @@ public:
         : title_(std::move(title)), image_(std::move(image)), selectedImage_(std::move(selectedImage)) {}
     UITabBarItem(std::optional<std::string> title, UIImagePtr image, long tag)
         : title_(std::move(title)), image_(std::move(image)), tag_(tag) {}
+
+    /// The title attributes items fall back to. Main thread.
+    static UITabBarItemAppearanceProxy& appearance();
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
@@ -45,6 +50,13 @@ public:
     void setAccessibilityIdentifier(std::optional<std::string> identifier) {
         accessibilityIdentifier_ = std::move(identifier);
     }
+    /// The title's font and colour in a control state (normal or selected).
+    void setTitleTextAttributes(foundation::NSAttributedStringAttributes attributes, unsigned state) {
+        titleTextAttributes_[state] = std::move(attributes);
+    }
+    /// The item's own attributes for the state, else the proxy's; the selected state falls
+    /// back to the normal one. Empty when neither has any.
+    foundation::NSAttributedStringAttributes effectiveTitleTextAttributes(unsigned state) const;
 
 private:
     std::optional<std::string> title_;
@@ -55,6 +67,7 @@ private:
     std::optional<UIColor> badgeColor_;
     bool enabled_ = true;
     std::optional<std::string> accessibilityIdentifier_;
+    std::map<unsigned, foundation::NSAttributedStringAttributes> titleTextAttributes_;
 };
 
 class UITabBar : public UIView {
@@ -64,17 +77,32 @@ public:
 
     explicit UITabBar(std::weak_ptr<UITabBarController> owner = {});
 
+    /// What new bars start with, and what a bar takes when it first joins a window. Main thread.
+    static UITabBarAppearanceProxy& appearance();
+
     const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<UITabBarItem>> items);
     std::shared_ptr<UITabBarItem> selectedItem() const { return selectedItem_.lock(); }
     /// Its button carries the selected trait (and state) from now on.
     void setSelectedItem(const std::shared_ptr<UITabBarItem>& item);
     const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
-    void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
+    void setBarTintColor(std::optional<UIColor> color);
     const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedItemTintColor_; }
-    void setUnselectedItemTintColor(std::optional<UIColor> color) { unselectedItemTintColor_ = std::move(color); }
-    bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setUnselectedItemTintColor(std::optional<UIColor> color);
+    bool isTranslucent() const { return translucent_.value_or(true); }
+    void setTranslucent(bool translucent);
+    /// The looks of the bar; none keeps the bar tint and the translucent material.
+    const std::optional<UITabBarAppearance>& standardAppearance() const { return standardAppearance_; }
+    void setStandardAppearance(std::optional<UITabBarAppearance> appearance);
+    /// The looks while the content above reaches its bottom edge; none falls back to standard.
+    const std::optional<UITabBarAppearance>& scrollEdgeAppearance() const { return scrollEdgeAppearance_; }
+    void setScrollEdgeAppearance(std::optional<UITabBarAppearance> appearance);
+    bool isContentAtScrollEdge() const { return atScrollEdge_; }
+    void setContentAtScrollEdge(bool atEdge);
+    /// The appearance drawn now: scroll edge at the edge, else standard; none when neither is set.
+    std::optional<UITabBarAppearance> effectiveAppearance() const;
+    /// The background drawn: the appearance's colour or kind, else the bar tint, else the material.
+    std::optional<UIColor> effectiveBarBackgroundColor() const;
 
     /// The bar's full height: its content plus the window's bottom inset.
     CGFloat preferredHeight() const;
@@ -92,9 +120,11 @@ public:
     /// The button showing each item (its label the title, its value the badge).
     const std::vector<std::shared_ptr<UIButton>>& itemButtons() const { return buttons_; }
     void itemButtonTapped(UIButton* button);
+    void didMoveToWindow() override;
 
 private:
     void markSelectedTabButton();
+    void applyAppearanceProxy(bool includingTint);
     std::vector<std::shared_ptr<UIButton>> buttons_;
     // Above the buttons: draws the items' badges as they are when drawn.
     std::shared_ptr<UIView> badgeOverlay_;
@@ -103,7 +133,13 @@ private:
     std::weak_ptr<UITabBarItem> selectedItem_;
     std::optional<UIColor> barTintColor_;
     std::optional<UIColor> unselectedItemTintColor_;
-    bool translucent_ = true;
+    std::optional<bool> translucent_;
+    std::optional<UITabBarAppearance> standardAppearance_;
+    std::optional<UITabBarAppearance> scrollEdgeAppearance_;
+    bool atScrollEdge_ = true;
+    bool appearanceTakenInWindow_ = false;
+    // Which values the bar was given itself (the proxy leaves them alone).
+    unsigned ownValues_ = 0;
 };
 
 class UITabBarControllerDelegate {

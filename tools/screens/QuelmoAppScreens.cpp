@@ -3,7 +3,7 @@
 // view of a list, the main menu's account rows and banner, the saved-search
 // rows, the search history's rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
-// loading box. The lists
+// loading box, and the tab bar with its five tabs. The lists
 // themselves are not built yet, so a small table controller stands in for
 // them and shows the rows as they would.
 
@@ -17,6 +17,7 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
@@ -24,6 +25,7 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
@@ -446,6 +448,32 @@ void loadingBox(ScreenBuild& build) {
     if (!quelmoapp::QMAOverlayActivityIndicatorView::overlay()) build.fail("the loading box does not show");
 }
 
+// MARK: The tab bar
+
+std::shared_ptr<quelmoapp::QMANavigationTabBarController> showTabBar(ScreenBuild& build) {
+    quelmoapp::registerQMANavigationTabBarStoryboard();
+    auto storyboard =
+        uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr);
+    auto tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
+        storyboard->instantiateInitialViewController());
+    if (!tabs) {
+        build.fail("the tab bar storyboard's initial controller is not the tab bar controller");
+        return nullptr;
+    }
+    build.show(tabs);
+    if (tabs->viewControllers().size() != 5) build.fail("the tab bar does not show five tabs");
+    return tabs;
+}
+
+void tabBarFirstAppearance(ScreenBuild& build) { showTabBar(build); }
+
+void tabBarAlertsSelected(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    const auto index = static_cast<std::size_t>(quelmoapp::rawValue(quelmoapp::TabBarItemIndex::subscriptions));
+    build.tap(tabs->tabBar()->itemButtons().at(index), "the alerts tab");
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -472,6 +500,11 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
 
     catalogue.add("seller-lead", "unanswered", "The seller-lead prompt under the contact form.", sellerLeadUnanswered);
     catalogue.add("seller-lead", "answered", "\"Yes, later\" tapped.", sellerLeadAnswered);
+
+    catalogue.add("tab-bar", "first-appearance", "The five tabs at launch: the search tab selected.",
+                  tabBarFirstAppearance);
+    catalogue.add("tab-bar", "alerts-selected", "The alerts tab tapped: its titled bar over an empty page.",
+                  tabBarAlertsSelected);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }

@@ -56,6 +56,19 @@ TEST(Text, FullCaseMappingIsLocaleIndependentUnlessALocaleIsGiven) {
     EXPECT_EQ(lowercased("I", Locale("tr_TR")), "\u0131");
 }
 
+TEST(Text, CapitalizedUpperCasesEachWordsFirstCharacterAndLowerCasesTheRest) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"search", "Search"},
+        {"mes ALERTES", "Mes Alertes"},
+        {"\u00FCbersicht\tneu", "\u00DCbersicht\tNeu"},
+        {"e\u0301cole", "E\u0301cole"},
+        {"pre-sale offer", "Pre-sale Offer"},
+        {"  two  spaces\n", "  Two  Spaces\n"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(capitalized(text), expected) << text;
+}
+
 TEST(Text, CanonicalEquivalenceAndNormalForms) {
     EXPECT_TRUE(canonicallyEquivalent(composedZurich, decomposedZurich));
     EXPECT_FALSE(canonicallyEquivalent("Zurich", composedZurich));

@@ -183,14 +183,18 @@ bool QMUIVCBrowserViewController::isUrlSchemeOfUrlRequestValid(const foundation:
     return false;
 }
 
+std::shared_ptr<uikit::UIStoryboard> QMUIVCBrowserViewController::storyboard() {
+    foundation::dispatchPreconditionOnMain("QMUIVCBrowserViewController::storyboard");
+    registerBrowserStoryboard(viewControllersInterfaceBundlePath());
+    return uikit::UIStoryboard::storyboardWithName(std::string(QMUIVCBrowserStoryboardName),
+                                                   viewControllersInterfaceBundle());
+}
+
 std::shared_ptr<uikit::UINavigationController> QMUIVCBrowserViewController::initWithRequest(
     const foundation::URLRequest& request, std::optional<std::string> title) {
     foundation::dispatchPreconditionOnMain("QMUIVCBrowserViewController::initWithRequest");
-    auto bundle = viewControllersInterfaceBundle();
-    registerBrowserStoryboard(viewControllersInterfaceBundlePath());
-    auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(QMUIVCBrowserStoryboardName), bundle);
     auto stack =
-        std::dynamic_pointer_cast<uikit::UINavigationController>(storyboard->instantiateInitialViewController());
+        std::dynamic_pointer_cast<uikit::UINavigationController>(storyboard()->instantiateInitialViewController());
     auto browser = stack ? std::dynamic_pointer_cast<QMUIVCBrowserViewController>(stack->topViewController()) : nullptr;
     if (!browser) return nullptr;
     browser->configureWithRequest(request, std::move(title));

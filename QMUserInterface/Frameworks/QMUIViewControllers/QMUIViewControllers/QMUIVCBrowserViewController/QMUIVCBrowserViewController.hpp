@@ -44,6 +44,10 @@ public:
     static std::shared_ptr<uikit::UINavigationController> initWithRequest(const foundation::URLRequest& request,
                                                                           std::optional<std::string> title);
 
+    /// The storyboard "QMUIVCBrowserViewController" of the view-controllers resource bundle,
+    /// registered on first use; pages made from it are not configured yet.
+    static std::shared_ptr<uikit::UIStoryboard> storyboard();
+
     void configureWithRequest(const foundation::URLRequest& request, std::optional<std::string> title);
 
     void viewDidLoad() override;
