@@ -13,6 +13,7 @@
 #include "Platform/SDKs/SDKSupport/EventSink.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "QuelmoApp/Categories/UIViewController+QMARoot.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsTagConstants.hpp"
 #include "QuelmoApp/Classes/Core/Push/DeviceTokenStore.hpp"
@@ -366,16 +367,13 @@ TEST_F(AnalyticsDispatchTest, TheVisitorIdIsStoredOnceAndEventIdsShareTheirMilli
 }
 
 TEST_F(AnalyticsDispatchTest, TheContextIsTheSelectedTabsOrExternal) {
-    auto tabs = std::make_shared<uikit::UITabBarController>();
-    std::vector<uikit::UIViewControllerPtr> pages;
-    for (int i = 0; i < 5; ++i) pages.push_back(std::make_shared<uikit::UIViewController>());
-    tabs->setViewControllers(pages);
+    auto tabs = quelmoapp::quelmoRootViewController();
     auto window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
     const std::vector<std::string> contexts{"search", "favs", "alerts", "ads", "more"};
     for (std::size_t tab = 0; tab < contexts.size(); ++tab) {
-        tabs->setSelectedIndex(tab);
+        std::static_pointer_cast<uikit::UITabBarController>(tabs)->setSelectedIndex(tab);
         AnalyticsEvent(Name::share).track();
         EXPECT_EQ(lastSent()["context"].stringOr(""), contexts[tab]);
     }
@@ -383,7 +381,7 @@ TEST_F(AnalyticsDispatchTest, TheContextIsTheSelectedTabsOrExternal) {
     AnalyticsEvent(Name::share).track();
     EXPECT_EQ(lastSent()["context"].stringOr(""), "external");
     AnalyticsEvent::setIsExternalLaunch(false);
-    window->setRootViewController(std::make_shared<uikit::UIViewController>());
+    window->setRootViewController(std::make_shared<uikit::UITabBarController>());  // not the application's
     AnalyticsEvent("share", {{"context", "stale"}}).track();
     EXPECT_FALSE(lastSent().contains("context"));
 }

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "QuelmoApp/Categories/UIViewController+QMARoot.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/AppScheme.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 
 namespace appschemetest {
 
@@ -45,6 +46,13 @@ TEST(AppScheme, TheRootIsTheTabBarStoryboardsInitialControllerCarryingTheMembers
         watched = root;
     }
     EXPECT_TRUE(watched.expired()) << "only the caller keeps the root";
+}
+
+TEST(AppScheme, TheApplicationsRootIsItsNavigationTabBarController) {
+    auto root = quelmoapp::quelmoRootViewController();
+    ASSERT_NE(std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(root), nullptr);
+    EXPECT_EQ(uinavigation::identifier<construct::AnyKeyPath>(*root),
+              construct::AnyKeyPath(&quelmoapp::AppScheme::legacyTabContainer));
 }
 
 TEST(AppSchemeDeathTest, ATabBarStoryboardWithoutAnInitialControllerStopsTheProgram) {

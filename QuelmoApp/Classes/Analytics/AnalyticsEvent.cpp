@@ -9,13 +9,13 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/SDKs/Analytics/AnalyticsClient.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMCore/Categories/Date+Additions.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMCore/Classes/QMCGCD.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsTagConstants.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 
 namespace quelmoapp {
 
@@ -187,11 +187,11 @@ foundation::Value::Dictionary typedParameters(Name name, const AnalyticsEvent::A
 
 std::string millisecondsSince1970() { return std::to_string(qmcore::unixTimestamp(foundation::Date::now())); }
 
-/// The context of the key window's tab bar: the selected tab's, or none.
+/// The context of the application's tab bar at the key window's root: the selected tab's, or none.
 std::optional<AnalyticsEvent::Context> keyWindowContext() {
     auto window = uikit::UIWindow::keyWindow();
     if (!window) return std::nullopt;
-    auto tabBar = std::dynamic_pointer_cast<uikit::UITabBarController>(window->rootViewController());
+    auto tabBar = std::dynamic_pointer_cast<QMANavigationTabBarController>(window->rootViewController());
     if (!tabBar) return std::nullopt;
     using Context = AnalyticsEvent::Context;
     static constexpr std::array<Context, 5> byTab{Context::search, Context::favs, Context::alerts, Context::ads,
