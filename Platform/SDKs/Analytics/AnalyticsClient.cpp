@@ -17,4 +17,13 @@ void AnalyticsClient::logEvent(const std::string& name, const std::map<std::stri
     sink_->append({{"event", name}, {"parameters", foundation::Value(std::move(values))}});
 }
 
+void AnalyticsClient::logEventWithValues(const std::string& name, const foundation::Value::Dictionary& parameters) {
+    foundation::Value::Dictionary values;
+    for (const auto& entry : parameters) {
+        if (entry.value.isString() || entry.value.isNumber() || entry.value.isBool())
+            values.set(entry.key, entry.value);
+    }
+    sink_->append({{"event", name}, {"parameters", foundation::Value(std::move(values))}});
+}
+
 }  // namespace analytics

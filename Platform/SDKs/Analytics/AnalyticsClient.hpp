@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Foundation/Value.hpp"
+
 namespace sdksupport {
 class EventSink;
 }
@@ -19,6 +21,9 @@ public:
 
     /// Records {"event": name, "parameters": {...}}. Fire and forget: nothing comes back.
     void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters);
+    /// As logEvent with texts and numbers (Booleans included) as they are, in the
+    /// dictionary's order; a parameter of any other kind is left out.
+    void logEventWithValues(const std::string& name, const foundation::Value::Dictionary& parameters);
 
 private:
     AnalyticsClient();

@@ -22,6 +22,24 @@ TEST(AnalyticsClient, EventsReachTheSinkInCallOrderWithTheirParameters) {
     EXPECT_TRUE(records.value()[1]["time"].isNumber());
 }
 
+TEST(AnalyticsClient, ValueParametersKeepTextsAndNumbersAndLeaveOutOtherKinds) {
+    foundation::Value::Dictionary parameters{{"text", "a"},        {"count", 3},
+                                             {"ratio", 0.5},       {"flag", true},
+                                             {"nothing", nullptr}, {"list", foundation::Value::array()}};
+    analytics::AnalyticsClient::shared().logEventWithValues("detailpage", parameters);
+    auto records = sdksupport::EventSink::named("analytics")->records();
+    ASSERT_TRUE(records.ok());
+    ASSERT_EQ(records.value().size(), 1u);
+    const auto& sent = records.value()[0]["parameters"];
+    EXPECT_EQ(sent.count(), 4u);
+    EXPECT_EQ(sent["text"].stringOr(""), "a");
+    EXPECT_EQ(sent["count"].asInt64(), 3);
+    EXPECT_EQ(sent["ratio"].asDouble(), 0.5);
+    EXPECT_EQ(sent["flag"].asBool(), true);
+    EXPECT_FALSE(sent.asDictionary()->contains("nothing"));
+    EXPECT_FALSE(sent.asDictionary()->contains("list"));
+}
+
 TEST(AnalyticsClient, ConcurrentEventsEachBecomeOneWholeLine) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
