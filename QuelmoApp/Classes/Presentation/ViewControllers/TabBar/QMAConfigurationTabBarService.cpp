@@ -3,6 +3,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
+#include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
