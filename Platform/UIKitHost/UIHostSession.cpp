@@ -245,6 +245,7 @@ std::string_view UIHostSession::helpText() {
            "  screenshot [FILE]     write a PNG of the screen\n"
            "  push FILE.json        deliver a push payload\n"
            "  open URL              hand a deep link to the application\n"
+           "  link URL              continue a universal link (a web-browsing activity)\n"
            "  rotate                turn the device\n"
            "  background            send the application to the background\n"
            "  foreground            bring it back\n"
@@ -597,6 +598,15 @@ UIHostCommandStatus UIHostSession::run(std::string_view command, std::string_vie
         auto delegate = application_->delegate();
         bool opened = delegate && delegate->applicationOpenURL(*application_, *url, {});
         out_ << (opened ? "opened " : "the application declined ") << rest << "\n";
+        return done();
+    }
+    if (command == "link") {
+        auto url = foundation::URL::create(rest);
+        if (rest.empty() || !url) return fail("link needs a URL");
+        auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
+        activity->setWebpageURL(*url);
+        bool continued = driver.continueUserActivity(activity);
+        out_ << (continued ? "continued " : "the application declined ") << rest << "\n";
         return done();
     }
     if (command == "rotate") {
