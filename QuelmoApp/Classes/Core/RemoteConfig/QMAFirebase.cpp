@@ -10,8 +10,8 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
 #include "QuelmoDAL/Classes/QMDRemoteConfigOverrideSource.hpp"
 
 namespace quelmoapp {
@@ -33,14 +33,7 @@ std::optional<bool> firebaseNumericDefault(const Value& value) {
 }
 
 bool systemVersionAtLeast15() {
-    const auto version = uikit::UIDevice::currentDevice().systemVersion();
-    int major = 0;
-    for (char c : version) {
-        if (c < '0' || c > '9') break;
-        major = major * 10 + (c - '0');
-        if (major > 1000) break;
-    }
-    return major >= 15;
+    return foundation::ProcessInfo::processInfo().isOperatingSystemAtLeastVersion({15, 0, 0});
 }
 
 }  // namespace
