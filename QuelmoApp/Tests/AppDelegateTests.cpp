@@ -308,6 +308,23 @@ TEST_F(AppDelegateLaunchTest, OnlyANavigationControllerPathIsRestored) {
     }
 }
 
+TEST_F(AppDelegateLaunchTest, QuickActionsWaitOnAFirstStartWhileTheScenarioIsStillToShow) {
+    const struct {
+        const char* scenario;
+        bool firstStart;
+        bool canRun;
+    } cases[] = {
+        {"OnboardingScenario_MapSearch", true, false},
+        {"OnboardingScenario_MapSearch", false, true},
+        {"OnboardingScenario_SearchMaskOnlyRentBuyTabs", true, true},
+        {"OnboardingScenario_NoSuchScenario", true, true},
+    };
+    for (const auto& c : cases) {
+        quelmoapp::QMAStateApplicationService::setIsFirstStart(c.firstStart);
+        EXPECT_EQ(delegate->canRunShortcutItemsfor(c.scenario), c.canRun) << c.scenario << " " << c.firstStart;
+    }
+}
+
 TEST(AppDelegateServices, TheTwelveServicesComeInTheirFixedOrder) {
     quelmo::test::useManualClock();
     const auto services = quelmoapp::quelmoApplicationServices();
