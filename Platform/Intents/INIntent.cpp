@@ -46,8 +46,7 @@ void INShortcutDriver::setDonationsFail(bool fail) {
     fail_ = fail;
 }
 
-std::shared_ptr<NSUserActivity> INShortcutDriver::activityForShortcut(
-    const std::shared_ptr<INInteraction>& interaction) {
+std::shared_ptr<NSUserActivity> INShortcutDriver::activityForShortcut(const std::shared_ptr<INInteraction>& interaction) {
     auto activity = NSUserActivity::create(interaction->intent()->intentClassName());
     activity->setInteraction(interaction);
     if (auto phrase = interaction->intent()->suggestedInvocationPhrase()) activity->setTitle(*phrase);

@@ -32,9 +32,7 @@ public:
     virtual std::string intentClassName() const = 0;
 
     const std::optional<std::string>& suggestedInvocationPhrase() const { return suggestedInvocationPhrase_; }
-    void setSuggestedInvocationPhrase(std::optional<std::string> phrase) {
-        suggestedInvocationPhrase_ = std::move(phrase);
-    }
+    void setSuggestedInvocationPhrase(std::optional<std::string> phrase) { suggestedInvocationPhrase_ = std::move(phrase); }
 
     const std::optional<std::string>& identifier() const { return identifier_; }
     void setIdentifier(std::optional<std::string> identifier) { identifier_ = std::move(identifier); }

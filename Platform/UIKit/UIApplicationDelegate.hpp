@@ -93,8 +93,8 @@ public:
     virtual void applicationDidDecodeRestorableState(UIApplication& /*application*/,
                                                      foundation::NSKeyedUnarchiver& /*coder*/) {}
     /// The orientations the window may take; the default leaves it to its root controller.
-    virtual unsigned long applicationSupportedInterfaceOrientationsForWindow(
-        UIApplication& /*application*/, const std::shared_ptr<UIWindow>& /*window*/) {
+    virtual unsigned long applicationSupportedInterfaceOrientationsForWindow(UIApplication& /*application*/,
+                                                                             const std::shared_ptr<UIWindow>& /*window*/) {
         return ~0ul;
     }
 

@@ -10,6 +10,7 @@
 #include "Platform/CoreLocation/CLLocationSource.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/UIKit/UIButton.hpp"

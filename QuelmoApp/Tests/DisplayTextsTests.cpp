@@ -77,18 +77,10 @@ TEST(ChoosetypeInference, FirstMatchingRowWins) {
         const char* choosetype;
     };
     const Case cases[] = {
-        {1, "INDUS", 20, "purchofhbobj"},
-        {0, "INDUS", 38, ""},
-        {1, "INDUS", 38, "purchbobj"},
-        {1, "PARK", 12, "purchgarage"},
-        {0, "PARK", 1, "rentgarage"},
-        {0, "INDUS", 1, "rentoffice"},
-        {0, "INDUS", 5, "rentstorage"},
-        {0, "INDUS", 4, "rentbobj"},
-        {2, "HOUSE", 7, "purchbof"},
-        {1, "PROP", 0, ""},
-        {1, "park", 3, ""},
-        {0, "GASTRO", 17, "rentbobj"},
+        {1, "INDUS", 20, "purchofhbobj"}, {0, "INDUS", 38, ""},          {1, "INDUS", 38, "purchbobj"},
+        {1, "PARK", 12, "purchgarage"},   {0, "PARK", 1, "rentgarage"},   {0, "INDUS", 1, "rentoffice"},
+        {0, "INDUS", 5, "rentstorage"},   {0, "INDUS", 4, "rentbobj"},    {2, "HOUSE", 7, "purchbof"},
+        {1, "PROP", 0, ""},               {1, "park", 3, ""},             {0, "GASTRO", 17, "rentbobj"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QMAResultItemSupport::inferChoosetypeFromOfferType(c.offer, c.category, c.type), c.choosetype)
@@ -100,8 +92,8 @@ TEST(PriceFormatter, OnRequestWithoutAPositiveWholePriceAndSuffixOnlyForKnownUni
     quelmoapptest::useApplicationMainBundle();
     foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
     quelmoapp::PriceFormatter formatter;
-    for (auto price :
-         {std::optional<double>(), std::optional<double>(0), std::optional<double>(-5), std::optional<double>(0.7)}) {
+    for (auto price : {std::optional<double>(), std::optional<double>(0), std::optional<double>(-5),
+                       std::optional<double>(0.7)}) {
         EXPECT_EQ(formatter.string(price), "Price on request");
     }
     EXPECT_EQ(formatter.string(1250), "1'250.-");

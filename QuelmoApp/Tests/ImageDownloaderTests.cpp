@@ -203,8 +203,7 @@ TEST_F(SimpleImageDownloaderTest, ADownloadCancelledBeforeItStartsDeliversNoPict
     ASSERT_TRUE(service->release().ok());
     waitFor(queued);
     waitFor(running);
-    SimpleImageDownloader::queue()->setMaxConcurrentOperationCount(
-        foundation::OperationQueue::defaultMaxConcurrentOperationCount);
+    SimpleImageDownloader::queue()->setMaxConcurrentOperationCount(foundation::OperationQueue::defaultMaxConcurrentOperationCount);
     EXPECT_FALSE(queued->image);
     EXPECT_TRUE(running->image);
 }

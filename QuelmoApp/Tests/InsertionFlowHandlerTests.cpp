@@ -41,9 +41,8 @@ TEST(InsertionFlowHandler, OpensThePageOfEachEntryWithItsCampaign) {
     foundation::Locale::setCurrent(foundation::Locale("de_CH"));
     foundation::Locale::setPreferredLanguages(std::vector<std::string>{"de-CH"});
     auto remote = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
-    const std::string campaign =
-        "utm_source=qel&utm_medium=ios-qmref&utm_campaign=l-de!cy-ch!s-qel!m1-ios!m2-qmref"
-        "!md-app2wb!m-co!z1-";
+    const std::string campaign = "utm_source=qel&utm_medium=ios-qmref&utm_campaign=l-de!cy-ch!s-qel!m1-ios!m2-qmref"
+                                 "!md-app2wb!m-co!z1-";
     struct Case {
         InsertionSourceScreen source;
         bool createAdsURLEnabled;
@@ -55,10 +54,8 @@ TEST(InsertionFlowHandler, OpensThePageOfEachEntryWithItsCampaign) {
          "https://www.quelmo.test/de/inserieren?" + campaign + "submitad!z2-ppa-a"},
         {InsertionSourceScreen::insert, false, false,
          "https://www.quelmo.test/de/my-ads/?" + campaign + "submitad!z2-ppa-b"},
-        {InsertionSourceScreen::insert, true, true,
-         "https://www.quelmo.test/de/my-ads/?" + campaign + "viewads!z2-ppa-a"},
-        {InsertionSourceScreen::insert, false, true,
-         "https://www.quelmo.test/de/my-ads/?" + campaign + "viewads!z2-ppa-b"},
+        {InsertionSourceScreen::insert, true, true, "https://www.quelmo.test/de/my-ads/?" + campaign + "viewads!z2-ppa-a"},
+        {InsertionSourceScreen::insert, false, true, "https://www.quelmo.test/de/my-ads/?" + campaign + "viewads!z2-ppa-b"},
         // The main menu never reads the flag, and its page carries no query.
         {InsertionSourceScreen::more, false, false, "https://www.quelmo.test/de/inserieren/aus-app-menu"},
     };

@@ -29,7 +29,7 @@ protected:
     }
 
     static const foundation::NSAttributedStringAttributes& attributesOfRun(const QMAttributedString& text,
-                                                                           std::size_t run) {
+                                                                          std::size_t run) {
         return text.rawValue().runs().at(run).attributes;
     }
     template <class T>
@@ -82,8 +82,7 @@ TEST_F(QMAttributedStringTest, StylesOfAPieceMergeInOrderWithTheLaterOneOfAnAttr
     // A brand font after a font replaces it, and the other way round.
     auto brandLast = QMAttributedString::interpolated(
         styled("Headline", {Style::font(bold), Style::qmFont(UIFontTextStyle::headline)}));
-    EXPECT_EQ((*attribute<uikit::UIFontPtr>(brandLast, 0, uikit::NSFontAttributeName))->fontName(),
-              "OpenSans-Semibold");
+    EXPECT_EQ((*attribute<uikit::UIFontPtr>(brandLast, 0, uikit::NSFontAttributeName))->fontName(), "OpenSans-Semibold");
     auto fontLast = QMAttributedString::interpolated(
         styled("Headline", {Style::qmFont(UIFontTextStyle::headline), Style::font(bold)}));
     EXPECT_EQ(attribute<uikit::UIFontPtr>(fontLast, 0, uikit::NSFontAttributeName), bold);

@@ -37,7 +37,9 @@ protected:
         quelmoapptest::useApplicationMainBundle();
         uikit::UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory::large);
     }
-    void TearDown() override { uikit::UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory::large); }
+    void TearDown() override {
+        uikit::UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory::large);
+    }
 
     /// A bundle holding only "<family>.plist" with `contents`.
     std::shared_ptr<foundation::Bundle> bundleWithFontTable(const std::string& family, const std::string& contents) {
@@ -49,8 +51,7 @@ protected:
         return foundation::Bundle::create(directory);
     }
     static std::string fontTable(const std::string& entries) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
-               "</dict></plist>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>";
     }
     static std::string entry(UIFontTextStyle style, const std::string& name, const std::string& size) {
         std::string text = "<key>" + std::string(uikit::UIFontTextStyleRawValue(style)) + "</key><dict>";
@@ -87,10 +88,8 @@ TEST_F(ScaledFontTest, TheShippedTableGivesEveryStyleABrandFaceThatFollowsTheTex
     uikit::UITraitCollection::setSystemContentSizeCategory(UIContentSizeCategory::accessibilityLarge);
     auto body = fonts->font(UIFontTextStyle::body);
     EXPECT_EQ(body->familyName(), "Open Sans");
-    EXPECT_EQ(
-        body->pointSize(),
-        std::round(17 *
-                   uikit::UIFontMetrics(UIFontTextStyle::body).scaleFactor(UIContentSizeCategory::accessibilityLarge)));
+    EXPECT_EQ(body->pointSize(), std::round(17 * uikit::UIFontMetrics(UIFontTextStyle::body)
+                                                     .scaleFactor(UIContentSizeCategory::accessibilityLarge)));
     EXPECT_GT(body->pointSize(), 17);
 }
 
@@ -102,16 +101,11 @@ TEST_F(ScaledFontTest, WithoutAUsableTableEveryStyleGetsThePreferredSystemFont) 
     };
     const std::vector<Case> cases{
         {"no table", bundleWithFontTable("OtherFamily", fontTable(good))},
-        {"an entry without fontSize",
-         bundleWithFontTable("OpenSans", fontTable(good + entry(UIFontTextStyle::title1, "OpenSans-Bold", "")))},
-        {"an entry without fontName",
-         bundleWithFontTable("OpenSans", fontTable(good + entry(UIFontTextStyle::title1, "", "<real>28</real>")))},
-        {"a size that is text",
-         bundleWithFontTable("OpenSans",
-                             fontTable(good + entry(UIFontTextStyle::title1, "OpenSans-Bold", "<string>28</string>")))},
+        {"an entry without fontSize", bundleWithFontTable("OpenSans", fontTable(good + entry(UIFontTextStyle::title1, "OpenSans-Bold", "")))},
+        {"an entry without fontName", bundleWithFontTable("OpenSans", fontTable(good + entry(UIFontTextStyle::title1, "", "<real>28</real>")))},
+        {"a size that is text", bundleWithFontTable("OpenSans", fontTable(good + entry(UIFontTextStyle::title1, "OpenSans-Bold", "<string>28</string>")))},
         {"not a property list", bundleWithFontTable("OpenSans", "{ fontSize = 17 ")},
-        {"a root that is no dictionary",
-         bundleWithFontTable("OpenSans", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")},
+        {"a root that is no dictionary", bundleWithFontTable("OpenSans", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -124,9 +118,8 @@ TEST_F(ScaledFontTest, WithoutAUsableTableEveryStyleGetsThePreferredSystemFont) 
 
 TEST_F(ScaledFontTest, AFontThatIsNotInstalledFallsBackForItsStyleAlone) {
     ScaledFont fonts("OpenSans",
-                     bundleWithFontTable(
-                         "OpenSans", fontTable(entry(UIFontTextStyle::body, "OpenSans", "<integer>18</integer>") +
-                                               entry(UIFontTextStyle::title2, "NoSuchFace-Black", "<real>22</real>"))));
+                     bundleWithFontTable("OpenSans", fontTable(entry(UIFontTextStyle::body, "OpenSans", "<integer>18</integer>") +
+                                                               entry(UIFontTextStyle::title2, "NoSuchFace-Black", "<real>22</real>"))));
     ASSERT_TRUE(fonts.styleDictionary());
     EXPECT_EQ(fonts.font(UIFontTextStyle::body)->familyName(), "Open Sans");
     EXPECT_EQ(fonts.font(UIFontTextStyle::body)->pointSize(), 18);
@@ -191,8 +184,7 @@ TEST_F(SharedControlsTest, InterfaceFileFontsOfATextStyleBecomeTheBrandFontOther
     EXPECT_EQ(styled->font()->pointSize(), 12);
     EXPECT_TRUE(styled->adjustsFontForContentSizeCategory());
 
-    auto fixed =
-        fromInterfaceFile<quelmoapp::QMLabel>([](quelmoapp::QMLabel& l) { l.setFont(UIFont::systemFontOfSize(14)); });
+    auto fixed = fromInterfaceFile<quelmoapp::QMLabel>([](quelmoapp::QMLabel& l) { l.setFont(UIFont::systemFontOfSize(14)); });
     EXPECT_EQ(fixed->font()->fontName(), UIFont::systemFontOfSize(14)->fontName());
     EXPECT_EQ(fixed->font()->pointSize(), 14);
     EXPECT_FALSE(fixed->adjustsFontForContentSizeCategory());
