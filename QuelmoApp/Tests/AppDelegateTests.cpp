@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/LocalisationUpdateService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/MigrationService.hpp"
@@ -38,6 +39,8 @@
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace {
 
@@ -255,6 +258,36 @@ TEST_F(AppDelegateLaunchTest, AContinuedActivityReachesTheServicesAndIsAccepted)
     ASSERT_TRUE(driver.launch());
     auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
     EXPECT_TRUE(driver.continueUserActivity(activity));
+}
+
+TEST_F(AppDelegateLaunchTest, ResigningActiveClosesAnInAppBrowserButNoOtherPresentedStack) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    ASSERT_TRUE(driver.launch());
+    auto url = foundation::URL::create(service->baseURL() + "/web/en/listing/3000000001");
+    ASSERT_TRUE(url);
+    auto browserStack =
+        qmuiviewcontrollers::QMUIVCBrowserViewController::initWithRequest(foundation::URLRequest(*url), "Page");
+    ASSERT_NE(browserStack, nullptr);
+    auto plainStack = uikit::UINavigationController::create(std::make_shared<uikit::UIViewController>());
+
+    for (const auto& stack : {plainStack, browserStack}) {
+        environment->root->present(stack, false);
+        ASSERT_TRUE(uikit::settle());
+        environment->top = stack;
+        ASSERT_TRUE(driver.resignActive());
+        ASSERT_TRUE(uikit::settle());
+        const bool closed = environment->root->presentedViewController() == nullptr;
+        EXPECT_EQ(closed, stack == browserStack);
+        if (!closed) environment->root->dismiss(false);
+        ASSERT_TRUE(uikit::settle());
+        ASSERT_TRUE(driver.becomeActive());
+    }
+    auto browser =
+        std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCBrowserViewController>(browserStack->topViewController());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return !browser->webView() || !browser->webView()->isLoading(); }));
 }
 
 TEST_F(AppDelegateLaunchTest, APhoneTurnsOnlyForControllersThatMayAutoRotate) {
