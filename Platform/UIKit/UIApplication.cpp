@@ -277,6 +277,15 @@ void UIApplicationDriver::deliverRemoteNotificationsDeviceToken(const foundation
     if (auto d = delegate()) d->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*application_, deviceToken);
 }
 
+bool UIApplicationDriver::continueUserActivity(const std::shared_ptr<foundation::NSUserActivity>& userActivity,
+                                               UIUserActivityRestorationHandler restorationHandler) {
+    requireMainThread("continueUserActivity");
+    auto d = delegate();
+    if (!d || !userActivity) return false;
+    if (!restorationHandler) restorationHandler = [](const std::vector<std::shared_ptr<foundation::NSObject>>&) {};
+    return d->applicationContinueUserActivity(*application_, userActivity, std::move(restorationHandler));
+}
+
 void UIApplicationDriver::deliverRemoteNotificationsRegistrationError(const foundation::ErrorPtr& error) {
     requireMainThread("deliverRemoteNotificationsRegistrationError");
     if (auto d = delegate()) d->applicationDidFailToRegisterForRemoteNotificationsWithError(*application_, error);

@@ -65,10 +65,20 @@ bool cellHasConstrainedSubviews(const UIView& view) {
 }  // namespace
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
-    : UIView(CGRect{0, 0, 320, cellMinimumHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
+    : UIView(CGRect{0, 0, 320, cellMinimumHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    applyAppearance();
+}
 
 UITableViewCell::UITableViewCell(UICoder& coder)
-    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {}
+    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {
+    applyAppearance();
+}
+
+void UITableViewCell::applyAppearance() {
+    const auto& proxy = appearance();
+    if (proxy.tintColor) setTintColor(proxy.tintColor);
+    accessoryCheckmarkImage_ = proxy.accessoryCheckmarkImage;
+}
 
 UITableViewCell::~UITableViewCell() = default;
 
@@ -192,8 +202,10 @@ void UITableViewCell::updateTypeAccessory() {
                 break;
             case UITableViewCellAccessoryType::disclosureIndicator:
             case UITableViewCellAccessoryType::checkmark: {
-                auto image = UIImageView::create(UIImage::systemName(
-                    accessoryType_ == UITableViewCellAccessoryType::checkmark ? "checkmark" : "chevron.right"));
+                const bool checkmark = accessoryType_ == UITableViewCellAccessoryType::checkmark;
+                auto image = UIImageView::create(checkmark && accessoryCheckmarkImage_
+                                                     ? accessoryCheckmarkImage_
+                                                     : UIImage::systemName(checkmark ? "checkmark" : "chevron.right"));
                 image->setContentMode(UIViewContentMode::scaleAspectFit);
                 // The disclosure chevron is a quiet grey; the checkmark takes the tint.
                 if (accessoryType_ == UITableViewCellAccessoryType::disclosureIndicator)
