@@ -96,8 +96,6 @@ UICollectionViewCellRegistrationCore::UICollectionViewCellRegistrationCore(Facto
 
 // ---- the collection view ----
 
-struct UICollectionView::Update : detail::BatchUpdate {};
-
 UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout)
     : UIScrollView(frame), layout_(std::move(layout)) {
     if (!layout_) {
@@ -454,50 +452,37 @@ void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionView
 void UICollectionView::performBatchUpdates(foundation::UniqueFunction<void()> updates,
                                            foundation::UniqueFunction<void(bool)> completion) {
     requireCollectionMain("performBatchUpdates");
-    bool outermost = !update_;
-    if (outermost) {
-        ensureLayout();
-        update_ = std::make_unique<Update>();
-        update_->oldRowCounts = counts_;
-        update_->animated = UIView::areAnimationsEnabled();
-    }
-    ++update_->depth;
-    if (updates) {
-        try {
-            updates();
-        } catch (...) {
-            if (--update_->depth == 0) update_.reset();
-            throw;
+    struct CollectionBatch final : detail::BatchUpdateParticipant {
+        explicit CollectionBatch(UICollectionView& collection) : collection(collection) {}
+        void beginBatch(detail::BatchUpdate& update) override {
+            collection.ensureLayout();
+            update.oldRowCounts = collection.counts_;
+            update.animated = UIView::areAnimationsEnabled();
         }
-    }
-    if (--update_->depth > 0) {
-        // A nested batch joins the outer one, and so does its completion.
-        detail::finishBatchUpdate(std::move(completion), true, false);
-        return;
-    }
-    auto update = std::move(update_);
-    applyUpdate(*update);
-    detail::finishBatchUpdate(std::move(completion), false,
-                              update->animated && UIView::areAnimationsEnabled() && window());
+        long sectionsAfterBatch() override {
+            source = collection.dataSource_.lock();
+            return source ? source->numberOfSectionsInCollectionView(collection) : 0;
+        }
+        long rowsAfterBatch(long section) override {
+            return source->collectionViewNumberOfItemsInSection(collection, section);
+        }
+        detail::BatchUpdateWording batchWording() const override { return {"collection view", "items"}; }
+        void applyBatch(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) override {
+            collection.applyUpdate(update, mapping);
+        }
+        void discardShownAfterFailedBatch() override {
+            collection.countsValid_ = false;
+            collection.layout_->invalid_ = true;
+            collection.setNeedsLayout();
+        }
+        bool batchAnimationPlays() const override { return UIView::areAnimationsEnabled() && collection.window(); }
+        UICollectionView& collection;
+        std::shared_ptr<UICollectionViewDataSource> source;
+    } participant(*this);
+    detail::performBatchUpdate(update_, participant, std::move(updates), std::move(completion));
 }
 
-void UICollectionView::applyUpdate(Update& update) {
-    auto source = dataSource_.lock();
-    long newSections = source ? std::max(0L, source->numberOfSectionsInCollectionView(*this)) : 0;
-    auto mapping = [&] {
-        try {
-            return detail::checkBatchUpdateCounts(
-                update, newSections,
-                [&](long section) { return source->collectionViewNumberOfItemsInSection(*this, section); },
-                {"collection view", "items"});
-        } catch (...) {
-            // What is on screen no longer matches the data source: start over on the next pass.
-            countsValid_ = false;
-            layout_->invalid_ = true;
-            setNeedsLayout();
-            throw;
-        }
-    }();
+void UICollectionView::applyUpdate(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) {
     auto keptPath = [&](const IndexPath& path) -> std::optional<IndexPath> {
         if (update.reloadedRows.contains(path)) return std::nullopt;
         return mapping.newIndexPath(path);

@@ -62,8 +62,6 @@ const char* tableRowAnimationName(UITableViewRowAnimation animation) {
 }
 }  // namespace
 
-struct UITableView::Update : detail::BatchUpdate {};
-
 UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == UITableViewStyle::plain ? UIColor::systemBackgroundColor()
@@ -773,40 +771,31 @@ void UITableView::recordUpdate(std::string kind, const std::string& what, UITabl
 void UITableView::performBatchUpdates(foundation::UniqueFunction<void()> updates,
                                       foundation::UniqueFunction<void(bool)> completion) {
     requireTableMain("performBatchUpdates");
-    bool outermost = !update_;
-    if (outermost) {
-        ensureLayoutModel();
-        update_ = std::make_unique<Update>();
-        for (const auto& rows : rowTops_) update_->oldRowCounts.push_back(static_cast<long>(rows.size()));
-        recordedAnimations_.clear();
-    }
-    ++update_->depth;
-    if (updates) updates();
-    if (--update_->depth > 0) {
-        // A nested batch joins the outer one, and so does its completion.
-        detail::finishBatchUpdate(std::move(completion), true, false);
-        return;
-    }
-    auto update = std::move(update_);
-    applyUpdate(*update);
-    detail::finishBatchUpdate(std::move(completion), false,
-                              update->animated && UIView::areAnimationsEnabled() && window());
+    struct TableBatch final : detail::BatchUpdateParticipant {
+        explicit TableBatch(UITableView& table) : table(table), source(table.dataSource_.lock()) {}
+        void beginBatch(detail::BatchUpdate& update) override {
+            table.ensureLayoutModel();
+            for (const auto& rows : table.rowTops_) update.oldRowCounts.push_back(static_cast<long>(rows.size()));
+            table.recordedAnimations_.clear();
+        }
+        long sectionsAfterBatch() override {
+            source = table.dataSource_.lock();
+            return source ? source->numberOfSectionsInTableView(table) : 0;
+        }
+        long rowsAfterBatch(long section) override { return source->tableViewNumberOfRowsInSection(table, section); }
+        detail::BatchUpdateWording batchWording() const override { return {"table view", "rows"}; }
+        void applyBatch(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) override {
+            table.applyUpdate(update, mapping);
+        }
+        void discardShownAfterFailedBatch() override { table.modelValid_ = false; }
+        bool batchAnimationPlays() const override { return UIView::areAnimationsEnabled() && table.window(); }
+        UITableView& table;
+        std::shared_ptr<UITableViewDataSource> source;
+    } participant(*this);
+    detail::performBatchUpdate(update_, participant, std::move(updates), std::move(completion));
 }
 
-void UITableView::applyUpdate(Update& update) {
-    auto source = dataSource_.lock();
-    long newSections = source ? std::max(0L, source->numberOfSectionsInTableView(*this)) : 0;
-    auto mapping = [&] {
-        try {
-            return detail::checkBatchUpdateCounts(
-                update, newSections,
-                [&](long section) { return source->tableViewNumberOfRowsInSection(*this, section); },
-                {"table view", "rows"});
-        } catch (...) {
-            modelValid_ = false;
-            throw;
-        }
-    }();
+void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) {
     // Kept cells follow their rows; deleted and reloaded ones go back to the pools.
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> remapped;
     auto oldSelected = std::move(selected_);
