@@ -188,6 +188,31 @@ TEST_F(UITableViewTest, ATapRunsTheDelegatesSelectionRulesAndCodeSelectionCallsN
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isSelected());
 }
 
+TEST_F(UITableViewTest, ATapExactlyOnTheBoundaryBetweenTwoRowsSelectsTheLowerOne) {
+    UIEventDriver driver(window);
+    // Rows of 100 from the table's top at 100 in the window.
+    for (long boundary : {1, 2, 3}) {
+        driver.tapAtPoint({100, 100 + 100.0 * boundary});
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, boundary})) << "tap at the top of row " << boundary;
+    }
+}
+
+TEST_F(UITableViewTest, ASelectedRowScrolledAwayAndBackShowsSelectedAndItsReusedCellDoesNot) {
+    table->selectRow(IndexPath{0, 1}, false, UITableViewScrollPosition::none);
+    table->setContentOffset({0, 2000});
+    ASSERT_EQ(table->cellForRowAtIndexPath({0, 1}), nullptr);
+    for (const auto& cell : table->visibleCells()) {
+        EXPECT_FALSE(cell->isSelected()) << "row " << table->indexPathForCell(*cell)->row;
+    }
+    table->setContentOffset({0, 0});
+    ASSERT_NE(table->cellForRowAtIndexPath({0, 1}), nullptr);
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->isSelected());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isSelected());
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 1}));
+    EXPECT_TRUE(source->calls.empty());
+}
+
 TEST_F(UITableViewTest, ScrollToRowPlacesTheRowAtThePositionWithinTheContent) {
     table->scrollToRow({0, 10}, UITableViewScrollPosition::top, false);
     EXPECT_EQ(table->contentOffset().y, 1000);
