@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIStateRestorationInternal.hpp"
 
 namespace uikit {
@@ -280,6 +281,21 @@ void UIApplicationDriver::deliverRemoteNotificationsDeviceToken(const foundation
 void UIApplicationDriver::deliverRemoteNotificationsRegistrationError(const foundation::ErrorPtr& error) {
     requireMainThread("deliverRemoteNotificationsRegistrationError");
     if (auto d = delegate()) d->applicationDidFailToRegisterForRemoteNotificationsWithError(*application_, error);
+}
+
+// ---- actions ----
+
+bool UIApplication::sendAction(const Selector& action, const std::shared_ptr<foundation::NSObject>& target,
+                               const std::shared_ptr<foundation::NSObject>& sender, UIEvent* event) {
+    foundation::dispatchPreconditionOnMain("UIApplication.sendAction");
+    if (target) return action.invoke(*target, sender, event);
+    // No target: the first responder (else the sender) and up its chain, to the first that takes it.
+    std::shared_ptr<UIResponder> responder = UIResponder::currentFirstResponder();
+    if (!responder) responder = std::dynamic_pointer_cast<UIResponder>(sender);
+    for (; responder; responder = responder->nextResponder()) {
+        if (action.invoke(*responder, sender, event)) return true;
+    }
+    return false;
 }
 
 }  // namespace uikit

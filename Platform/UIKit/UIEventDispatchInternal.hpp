@@ -10,6 +10,19 @@
 
 namespace uikit {
 
+/// A recognizer between began and its end, and one that waits for its reset.
+inline bool gestureStateIsRunning(UIGestureRecognizerState s) {
+    return s == UIGestureRecognizerState::began || s == UIGestureRecognizerState::changed;
+}
+
+inline bool gestureStateIsFinished(UIGestureRecognizerState s) {
+    return s == UIGestureRecognizerState::ended || s == UIGestureRecognizerState::cancelled ||
+           s == UIGestureRecognizerState::failed;
+}
+
+/// The mean window location of `touches`; zero for none.
+CGPoint centroidOfTouches(const UITouchSet& touches);
+
 class UIEventDispatch {
 public:
     /// Delivers the changed touches (their phase set) of `event`, whose

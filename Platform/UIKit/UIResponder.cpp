@@ -1,9 +1,7 @@
 #include "Platform/UIKit/UIResponder.hpp"
 
 #include "Platform/Foundation/MainThread.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIKeyboard.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
 
@@ -11,13 +9,18 @@ namespace {
 
 struct FirstResponderState {
     std::weak_ptr<UIResponder> current;
-    int transferring = 0;  // an old responder resigns while a new one takes over
-    int forced = 0;        // endEditing(true) is resigning
+    int transferring = 0;           // an old responder resigns while a new one takes over
+    int forced = 0;                 // endEditing(true) is resigning
+    void (*didChange)() = nullptr;  // the keyboard's, once a window exists
 };
 
 FirstResponderState& firstResponderState() {
     static auto* state = new FirstResponderState();
     return *state;
+}
+
+void firstResponderDidChange() {
+    if (auto didChange = firstResponderState().didChange) didChange();
 }
 
 void requireMainForResponder(const char* what) {
@@ -47,7 +50,7 @@ bool UIResponder::becomeFirstResponder() {
     auto self = shared_from_this();
     state.current = self;
     didBecomeFirstResponder();
-    UIKeyboard::update();
+    firstResponderDidChange();
     return isFirstResponder();
 }
 
@@ -58,12 +61,12 @@ bool UIResponder::resignFirstResponder() {
     auto keep = shared_from_this();
     firstResponderState().current.reset();
     didResignFirstResponder();
-    if (firstResponderState().transferring == 0) UIKeyboard::update();
+    if (firstResponderState().transferring == 0) firstResponderDidChange();
     return true;
 }
 
 void UIResponder::reloadInputViews() {
-    if (isFirstResponder()) UIKeyboard::update();
+    if (isFirstResponder()) firstResponderDidChange();
 }
 
 void UIResponder::touchesBegan(const UITouchSet& touches, UIEvent* event) {
@@ -101,35 +104,16 @@ bool UIResponder::performStandardEditAction(std::string_view action,
     return true;
 }
 
-// ---- views ----
+// ---- what hosts responders ----
 
-std::shared_ptr<UIWindow> UIView::responderWindow() const { return window(); }
+void detail::setFirstResponderDidChangeHandler(void (*handler)()) { firstResponderState().didChange = handler; }
 
-bool UIView::endEditing(bool force) {
-    requireMain("endEditing");
-    auto first = currentFirstResponder();
-    auto* view = dynamic_cast<UIView*>(first.get());
-    if (!view || !view->isDescendantOfView(*this)) return true;
+bool detail::resignFirstResponderForcibly(UIResponder& responder) {
     auto& state = firstResponderState();
-    if (force) ++state.forced;
-    bool resigned = first->resignFirstResponder();
-    if (force) --state.forced;
-    return resigned && !first->isFirstResponder();
-}
-
-// ---- actions ----
-
-bool UIApplication::sendAction(const Selector& action, const std::shared_ptr<foundation::NSObject>& target,
-                               const std::shared_ptr<foundation::NSObject>& sender, UIEvent* event) {
-    foundation::dispatchPreconditionOnMain("UIApplication.sendAction");
-    if (target) return action.invoke(*target, sender, event);
-    // No target: the first responder (else the sender) and up its chain, to the first that takes it.
-    std::shared_ptr<UIResponder> responder = UIResponder::currentFirstResponder();
-    if (!responder) responder = std::dynamic_pointer_cast<UIResponder>(sender);
-    for (; responder; responder = responder->nextResponder()) {
-        if (action.invoke(*responder, sender, event)) return true;
-    }
-    return false;
+    ++state.forced;
+    bool resigned = responder.resignFirstResponder();
+    --state.forced;
+    return resigned;
 }
 
 }  // namespace uikit

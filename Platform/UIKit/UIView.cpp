@@ -8,9 +8,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
-#include "Platform/UIKit/UIStackView.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
 
@@ -32,8 +30,8 @@ UIPasses& passes() {
 
 void runPasses() {
     passes().scheduled = false;
-    for (const auto& window : UIWindow::visibleWindows()) layoutViewTree(*window);
-    for (const auto& window : UIWindow::visibleWindows()) displayViewTree(*window);
+    for (const auto& window : detail::visibleWindowViews()) layoutViewTree(*window);
+    for (const auto& window : detail::visibleWindowViews()) displayViewTree(*window);
 }
 
 void schedulePasses() {
@@ -237,15 +235,21 @@ CGRect UIView::convertRectFromView(CGRect rect, const UIViewPtr& view) const {
 
 // ---- the tree ----
 
-std::shared_ptr<UIWindow> UIView::window() const {
+const UIView* UIView::windowView() const {
     const UIView* view = this;
     while (auto parent = view->superview()) view = parent.get();
-    auto* window = dynamic_cast<const UIWindow*>(view);
-    return window ? std::static_pointer_cast<UIWindow>(window->sharedView()) : nullptr;
+    return view->windowHost_ ? view : nullptr;
 }
 
+std::shared_ptr<UIWindow> UIView::window() const {
+    auto* root = windowView();
+    return root ? root->windowHost_->hostWindow() : nullptr;
+}
+
+std::shared_ptr<UIWindow> UIView::responderWindow() const { return window(); }
+
 std::shared_ptr<UIResponder> UIView::nextResponder() const {
-    if (auto controller = viewController_.lock()) return controller;
+    if (auto controller = viewController_.lock()) return controller->hostResponder();
     return superview();
 }
 
@@ -362,7 +366,7 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std:
         willMoveToWindow(newWindow);
         for (const auto& child : std::vector<UIViewPtr>(subviews_)) child->moveToWindow(oldWindow, newWindow);
         didMoveToWindow();
-        if (auto controller = viewController_.lock()) controller->viewDidMoveToWindow(newWindow != nullptr);
+        if (auto controller = viewController_.lock()) controller->hostedViewDidMoveToWindow(newWindow != nullptr);
     }
     if (newWindow) {
         propagateTraitChange();
@@ -386,20 +390,29 @@ UIViewPtr UIView::viewWithTag(long tag) {
     return nullptr;
 }
 
+// ---- responders ----
+
+bool UIView::endEditing(bool force) {
+    requireMain("endEditing");
+    auto first = currentFirstResponder();
+    auto* view = dynamic_cast<UIView*>(first.get());
+    if (!view || !view->isDescendantOfView(*this)) return true;
+    bool resigned = force ? detail::resignFirstResponderForcibly(*first) : first->resignFirstResponder();
+    return resigned && !first->isFirstResponder();
+}
+
 // ---- appearance ----
 
 void UIView::setHidden(bool hidden) {
     requireMain("setHidden");
-    if (auto* window = dynamic_cast<UIWindow*>(this)) {
-        window->setWindowHidden(hidden);
+    if (windowHost_) {
+        windowHost_->setHostHidden(hidden);
         return;
     }
     const bool changed = hidden_ != hidden;
     hidden_ = hidden;
     layer_->setHidden(hidden);
-    if (auto stack = std::dynamic_pointer_cast<UIStackView>(superview()); stack && changed) {
-        stack->arrangedSubviewVisibilityDidChange(*this);
-    }
+    if (auto parent = superview(); parent && changed) parent->subviewHiddenDidChange(*this);
 }
 
 void UIView::setAlpha(CGFloat alpha) {
@@ -516,7 +529,7 @@ void UIView::propagateTraitChange() {
         if (!(*previous == now)) {
             traitCollectionDidChange(previous);
             // A controller hears of its root view's change, before the views below it.
-            if (auto controller = viewController_.lock()) controller->traitCollectionDidChange(previous);
+            if (auto controller = viewController_.lock()) controller->hostedViewTraitCollectionDidChange(previous);
             setNeedsDisplay();
         }
     }
@@ -544,12 +557,12 @@ void UIView::layoutIfNeeded() {
 void UIView::runLayout() {
     needsLayout_ = false;
     auto controller = viewController_.lock();
-    if (controller) controller->viewLayoutWillRun();
+    if (controller) controller->hostedViewLayoutWillRun();
     for (const auto& [child, frame] : computeConstraintFrames(bounds(), 0, nullptr, true)) {
         if (!(child->frame() == frame)) child->setFrame(frame);
     }
     layoutSubviews();
-    if (controller) controller->viewLayoutDidRun();
+    if (controller) controller->hostedViewLayoutDidRun();
 }
 
 CGSize UIView::sizeThatFits(CGSize) const { return bounds().size; }
@@ -682,29 +695,30 @@ const std::shared_ptr<UILayoutGuide>& UIView::layoutMarginsGuide() const {
     return marginsGuide_;
 }
 
-CGRect UIView::safeRectInWindow(const std::shared_ptr<UIWindow>& w) const {
-    auto rect = convertRectToView(bounds(), w);
+CGRect UIView::safeRectInWindow(const UIView& w) const {
+    auto rect = convertRectToView(bounds(), w.sharedView());
     auto parent = superview();
-    CGRect safe = parent && parent.get() != w.get() ? parent->safeRectInWindow(w)
-                                                    : UIEdgeInsetsInsetRect(w->bounds(), w->safeAreaInsets());
+    CGRect safe = parent && parent.get() != &w ? parent->safeRectInWindow(w)
+                                               : UIEdgeInsetsInsetRect(w.bounds(), w.safeAreaInsets());
     CGFloat minX = std::max(rect.minX(), safe.minX()), minY = std::max(rect.minY(), safe.minY());
     CGFloat maxX = std::min(rect.maxX(), safe.maxX()), maxY = std::min(rect.maxY(), safe.maxY());
     if (auto controller = viewController_.lock()) {
         // The bars cover the view from its own edges; the additional insets add to what is left.
-        auto bars = controller->containerSafeAreaInsets_;
-        minY = std::max(minY, rect.minY() + bars.top) + controller->additionalSafeAreaInsets_.top;
-        minX = std::max(minX, rect.minX() + bars.left) + controller->additionalSafeAreaInsets_.left;
-        maxY = std::min(maxY, rect.maxY() - bars.bottom) - controller->additionalSafeAreaInsets_.bottom;
-        maxX = std::min(maxX, rect.maxX() - bars.right) - controller->additionalSafeAreaInsets_.right;
+        auto bars = controller->hostBarInsets();
+        auto additional = controller->hostAdditionalSafeAreaInsets();
+        minY = std::max(minY, rect.minY() + bars.top) + additional.top;
+        minX = std::max(minX, rect.minX() + bars.left) + additional.left;
+        maxY = std::min(maxY, rect.maxY() - bars.bottom) - additional.bottom;
+        maxX = std::min(maxX, rect.maxX() - bars.right) - additional.right;
     }
     return {minX, minY, std::max<CGFloat>(0, maxX - minX), std::max<CGFloat>(0, maxY - minY)};
 }
 
 UIEdgeInsets UIView::safeAreaInsets() const {
-    auto w = window();
-    if (!w || w.get() == this) return {};
-    auto rect = convertRectToView(bounds(), w);
-    auto safe = safeRectInWindow(w);
+    auto* w = windowView();
+    if (!w || w == this) return {};
+    auto rect = convertRectToView(bounds(), w->sharedView());
+    auto safe = safeRectInWindow(*w);
     return {std::max<CGFloat>(0, safe.minY() - rect.minY()), std::max<CGFloat>(0, safe.minX() - rect.minX()),
             std::max<CGFloat>(0, rect.maxY() - safe.maxY()), std::max<CGFloat>(0, rect.maxX() - safe.maxX())};
 }
@@ -714,7 +728,7 @@ void UIView::noteSafeAreaChange() {
     if (insets == lastSafeAreaInsets_) return;
     lastSafeAreaInsets_ = insets;
     safeAreaInsetsDidChange();
-    if (auto controller = viewController_.lock()) controller->viewSafeAreaInsetsDidChange();
+    if (auto controller = viewController_.lock()) controller->hostedViewSafeAreaInsetsDidChange();
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets margins) {

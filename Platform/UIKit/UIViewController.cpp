@@ -103,8 +103,9 @@ void UIViewController::setView(UIViewPtr view) {
     if (view_) view_->viewController_.reset();
     view_ = std::move(view);
     if (view_) {
-        if (auto owner = view_->viewController_.lock(); owner && owner.get() != this) owner->view_.reset();
-        view_->viewController_ = sharedController();
+        detail::UIViewControllerHost* host = this;
+        if (auto owner = view_->viewController_.lock(); owner && owner.get() != host) owner->releaseHostedView();
+        view_->viewController_ = std::shared_ptr<detail::UIViewControllerHost>(sharedController(), host);
     }
 }
 
@@ -169,7 +170,7 @@ void UIViewController::endAppearanceTransition() {
     }
 }
 
-void UIViewController::viewDidMoveToWindow(bool inWindow) {
+void UIViewController::hostedViewDidMoveToWindow(bool inWindow) {
     auto parent = parent_.lock();
     if (!parent || parent->managesChildAppearance_ || !parent->shouldAutomaticallyForwardAppearanceMethods()) return;
     if (inWindow && parent->appearance_ == Appearance::appeared && appearance_ == Appearance::disappeared) {
@@ -180,9 +181,6 @@ void UIViewController::viewDidMoveToWindow(bool inWindow) {
         endAppearanceTransition();
     }
 }
-
-void UIViewController::viewLayoutWillRun() { viewWillLayoutSubviews(); }
-void UIViewController::viewLayoutDidRun() { viewDidLayoutSubviews(); }
 
 void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
     requireMain("setAdditionalSafeAreaInsets");
