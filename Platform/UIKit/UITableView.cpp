@@ -14,7 +14,6 @@
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
 
 namespace uikit {
 
@@ -169,41 +168,6 @@ void UITableView::setTableFooterView(UIViewPtr view) {
 
 void UITableView::registerCellFactory(CellFactory factory, const std::string& reuseIdentifier) {
     registrations_[reuseIdentifier] = std::move(factory);
-}
-
-void UITableView::registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier) {
-    if (!nib) {
-        registrations_.erase(reuseIdentifier);
-        return;
-    }
-    registerCellFactory(
-        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewCell> {
-            for (const auto& object : nib->instantiateWithOwner(nullptr))
-                if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(object)) return cell;
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "invalid nib registered for identifier (" + identifier +
-                                               ") - nib must contain exactly one top level object which must be a "
-                                               "UITableViewCell instance");
-        },
-        reuseIdentifier);
-}
-
-void UITableView::registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
-                                                                const std::string& reuseIdentifier) {
-    if (!nib) {
-        headerFooterRegistrations_.erase(reuseIdentifier);
-        return;
-    }
-    registerHeaderFooterFactory(
-        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewHeaderFooterView> {
-            for (const auto& object : nib->instantiateWithOwner(nullptr))
-                if (auto view = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(object)) return view;
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "invalid nib registered for identifier (" + identifier +
-                                               ") - nib must contain exactly one top level object which must be a "
-                                               "UITableViewHeaderFooterView instance");
-        },
-        reuseIdentifier);
 }
 
 void UITableView::registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier) {

@@ -11,7 +11,6 @@
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit {
@@ -66,9 +65,6 @@ bool cellHasConstrainedSubviews(const UIView& view) {
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
     : UIView(CGRect{0, 0, 320, cellMinimumHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
-
-UITableViewCell::UITableViewCell(UICoder& coder)
-    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {}
 
 UITableViewCell::~UITableViewCell() = default;
 

@@ -6,13 +6,8 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
-#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
-#include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
-#include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -34,12 +29,6 @@ unsigned long UIInterfaceOrientationMaskOf(UIInterfaceOrientation orientation) {
 }
 
 UIViewController::UIViewController() { requireMain("init"); }
-
-UIViewController::UIViewController(UICoder& coder) : UIViewController() {
-    storyboard_ = coder.storyboard();
-    storyboardIdentifier_ = coder.identifier();
-    if (coder.restorationIdentifier()) restorationIdentifier_ = coder.restorationIdentifier();
-}
 
 UIViewController::UIViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::Bundle> bundle)
     : UIViewController() {
@@ -73,28 +62,9 @@ void UIViewController::loadViewIfNeeded() {
     loadView();
     if (!view_) setView(UIView::create(UIScreen::mainScreen().bounds()));
     // Whichever way the view came, its tables know the scene's prototype cells by viewDidLoad.
-    if (auto storyboard = storyboard_; storyboard && storyboardIdentifier_) {
-        storyboard->registerPrototypeCells(*this, *storyboardIdentifier_);
-    }
+    registerScenePrototypeCells();
     loadingView_ = false;
     viewDidLoad();
-}
-
-void UIViewController::loadView() {
-    if (auto storyboard = storyboard_; storyboard && storyboardIdentifier_) {
-        if (storyboard->loadViewOfController(*this, *storyboardIdentifier_)) return;
-    }
-    if (nibName_) {
-        auto nib = UINib::nibWithName(*nibName_, nibBundle_);
-        nib->instantiateWithOwner(sharedController());
-        if (!view_) {
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "-[UIViewController _loadViewFromNibNamed:bundle:] loaded the \"" +
-                                               *nibName_ + "\" nib but the view outlet was not set.");
-        }
-        return;
-    }
-    setView(UIView::create(UIScreen::mainScreen().bounds()));
 }
 
 void UIViewController::setView(UIViewPtr view) {
@@ -107,13 +77,6 @@ void UIViewController::setView(UIViewPtr view) {
         if (auto owner = view_->viewController_.lock(); owner && owner.get() != host) owner->releaseHostedView();
         view_->viewController_ = std::shared_ptr<detail::UIViewControllerHost>(sharedController(), host);
     }
-}
-
-void UIViewController::setTitle(std::optional<std::string> title) {
-    title_ = title;
-    navigationItem()->setTitle(title);
-    if (auto& item = tabBarItem(); item && !item->title()) item->setTitle(title);
-    if (auto tab = tabBarController()) tab->tabBar()->setNeedsLayout();
 }
 
 // ---- appearance ----
@@ -220,20 +183,6 @@ void UIViewController::removeFromParent() {
     didMoveToParentViewController(nullptr);
 }
 
-std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
-    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(p)) return nav;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
-    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
-        if (auto tab = std::dynamic_pointer_cast<UITabBarController>(p)) return tab;
-    }
-    return nullptr;
-}
-
 std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
     if (view_) {
         if (auto superview = view_->superview()) return superview;
@@ -257,19 +206,6 @@ void UIViewController::viewWillTransitionToSize(CGSize size, UIViewControllerTra
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {
     requireMain("setNeedsStatusBarAppearanceUpdate");
     ++statusBarUpdates_;
-}
-
-UIViewControllerPtr UIViewController::statusBarStyleController() const {
-    auto current = sharedController();
-    // A presentation that covers the screen takes the status bar over.
-    while (auto presented = current->presentedViewController()) {
-        if (!presented->presentationController_ || !presented->presentationController_->shouldPresentInFullscreen())
-            break;
-        current = presented;
-    }
-    for (auto child = current->childForStatusBarStyle(); child; child = child->childForStatusBarStyle())
-        current = child;
-    return current;
 }
 
 void UIViewController::setEditing(bool editing, bool /*animated*/) {
@@ -299,29 +235,6 @@ const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() cons
     return navigationItem_;
 }
 
-const std::shared_ptr<UITabBarItem>& UIViewController::tabBarItem() const {
-    if (!tabBarItem_) {
-        tabBarItem_ = std::make_shared<UITabBarItem>();
-        tabBarItem_->setTitle(title_);
-    }
-    return tabBarItem_;
-}
-
-void UIViewController::setTabBarItem(std::shared_ptr<UITabBarItem> item) {
-    tabBarItem_ = std::move(item);
-    if (auto tab = tabBarController()) tab->tabBar()->setNeedsLayout();
-}
-
-void UIViewController::setPreferredContentSize(CGSize size) {
-    if (preferredContentSize_ == size) return;
-    preferredContentSize_ = size;
-    if (auto parent = parent_.lock()) parent->preferredContentSizeDidChangeForChildContentContainer(*this);
-    if (presentationController_ && presenting_.lock()) {
-        presentationController_->preferredContentSizeDidChangeForChildContentContainer(*this);
-        presentationController_->layoutContainer();
-    }
-}
-
 std::vector<UIViewControllerPtr> UIViewController::childrenForRestoration() const {
     auto list = children_;
     if (presented_) list.push_back(presented_);
@@ -332,31 +245,6 @@ std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::transit
     if (coordinator_) return coordinator_;
     if (auto parent = parent_.lock()) return parent->transitionCoordinator();
     return nullptr;
-}
-
-// ---- segues ----
-
-void UIViewController::performSegue(const std::string& identifier,
-                                    const std::shared_ptr<foundation::NSObject>& sender) {
-    requireMain("performSegue");
-    auto storyboard = storyboard_;
-    if (!storyboard || !storyboardIdentifier_ ||
-        !storyboard->performSegue(*this, *storyboardIdentifier_, identifier, sender)) {
-        foundation::NSException::raise(
-            std::string(foundation::NSInvalidArgumentException),
-            "Receiver (" + className() + ") has no segue with identifier '" + identifier + "'");
-    }
-}
-
-void UIViewController::show(const UIViewControllerPtr& controller,
-                            const std::shared_ptr<foundation::NSObject>& /*sender*/) {
-    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(sharedController())) {
-        nav->pushViewController(controller, true);
-    } else if (auto enclosing = navigationController()) {
-        enclosing->pushViewController(controller, true);
-    } else {
-        present(controller, true);
-    }
 }
 
 // ---- the window's root ----

@@ -302,6 +302,8 @@ private:
     enum class Appearance { disappeared, appearing, appeared, disappearing };
 
     void requireMain(const char* what) const;
+    /// Registers the storyboard scene's prototype cells with the tables of the loaded view.
+    void registerScenePrototypeCells();
     // What the root view reaches of its controller.
     std::shared_ptr<UIResponder> hostResponder() const override { return sharedController(); }
     UIEdgeInsets hostBarInsets() const override { return containerSafeAreaInsets_; }

@@ -270,12 +270,13 @@ struct PresentationEngine {
     // Sets up one presentation or dismissal before its will-begin hooks: the context (its views
     // follow in startTransition), the coordinator both controllers answer, and on completion
     // `finish`, the coordinator's end and the caller's completion.
-    static PreparedTransition prepareTransition(
-        const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving, const UIViewPtr& container,
-        bool animated, UIModalPresentationStyle style,
-        const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
-        std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction, std::function<void(bool)> finish,
-        foundation::UniqueFunction<void()> completion) {
+    static PreparedTransition prepareTransition(const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving,
+                                                const UIViewPtr& container, bool animated,
+                                                UIModalPresentationStyle style,
+                                                const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
+                                                std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction,
+                                                std::function<void(bool)> finish,
+                                                foundation::UniqueFunction<void()> completion) {
         // An interaction controller that does not want to start interactively leaves the plain animation.
         if (interaction && !interaction->wantsInteractiveStart()) interaction.reset();
         if (auto percent = std::dynamic_pointer_cast<UIPercentDrivenInteractiveTransition>(interaction)) {
@@ -316,7 +317,8 @@ struct PresentationEngine {
         if (transition.interaction) {
             std::weak_ptr<UIViewControllerTransitionCoordinator> weakCoordinator = transition.coordinator;
             context->setInteractionEndHandler([weakCoordinator](bool cancelled, CGFloat percentComplete) {
-                if (auto coordinator = weakCoordinator.lock()) coordinator->interactionEnded(cancelled, percentComplete);
+                if (auto coordinator = weakCoordinator.lock())
+                    coordinator->interactionEnded(cancelled, percentComplete);
             });
             transition.interaction->startInteractiveTransition(context);
         } else {
@@ -439,8 +441,7 @@ struct PresentationEngine {
         auto transition = prepareTransition(
             presenter, dismissed, pc->containerView(), animated, pc->presentationStyle(), animator, interaction,
             [presenter, dismissed, pc, removesPresenter, animated, fromView, fromFrame](bool didComplete) {
-                finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete, fromView,
-                                fromFrame);
+                finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete, fromView, fromFrame);
             },
             std::move(completion));
         pc->dismissalTransitionWillBegin();
@@ -534,6 +535,31 @@ std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresen
         presentationController_ = pc;
     }
     return pc;
+}
+
+// ---- what presentations change of the presenting side ----
+
+UIViewControllerPtr UIViewController::statusBarStyleController() const {
+    auto current = sharedController();
+    // A presentation that covers the screen takes the status bar over.
+    while (auto presented = current->presentedViewController()) {
+        if (!presented->presentationController_ || !presented->presentationController_->shouldPresentInFullscreen())
+            break;
+        current = presented;
+    }
+    for (auto child = current->childForStatusBarStyle(); child; child = child->childForStatusBarStyle())
+        current = child;
+    return current;
+}
+
+void UIViewController::setPreferredContentSize(CGSize size) {
+    if (preferredContentSize_ == size) return;
+    preferredContentSize_ = size;
+    if (auto parent = parent_.lock()) parent->preferredContentSizeDidChangeForChildContentContainer(*this);
+    if (presentationController_ && presenting_.lock()) {
+        presentationController_->preferredContentSizeDidChangeForChildContentContainer(*this);
+        presentationController_->layoutContainer();
+    }
 }
 
 }  // namespace uikit
