@@ -19,10 +19,6 @@ constexpr long collectionPrefetchDistance = 10;
 // a few passes settle any realistic content.
 constexpr int collectionSelfSizingPasses = 4;
 
-void requireCollectionMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UICollectionView.") + what);
-}
-
 std::string collectionIndexPathText(const IndexPath& path) {
     return "<NSIndexPath: {length = 2, path = " + std::to_string(path.section) + " - " + std::to_string(path.row) +
            "}>";
@@ -112,7 +108,7 @@ void UICollectionView::attachLayout() {
 }
 
 void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout, bool) {
-    requireCollectionMain("setCollectionViewLayout");
+    foundation::dispatchPreconditionOnMain("UICollectionView.setCollectionViewLayout");
     if (!layout) {
         foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
                                        "the collection view's layout cannot be nil");
@@ -177,7 +173,7 @@ void UICollectionView::registerNib(std::shared_ptr<UINib> cellNib, const std::st
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
                                                                             const IndexPath& indexPath) {
-    requireCollectionMain("dequeueReusableCell");
+    foundation::dispatchPreconditionOnMain("UICollectionView.dequeueReusableCell");
     if (reconfiguring_ && *reconfiguring_ == indexPath) {
         // Reconfiguring hands back the item's own cell, as it is.
         auto shown = visible_.find(indexPath);
@@ -223,7 +219,7 @@ void UICollectionView::enqueueCell(const std::shared_ptr<UICollectionViewCell>& 
 }
 
 void UICollectionView::reloadData() {
-    requireCollectionMain("reloadData");
+    foundation::dispatchPreconditionOnMain("UICollectionView.reloadData");
     auto leaving = std::move(visible_);
     visible_.clear();
     for (auto& [path, cell] : leaving) enqueueCell(cell, path);
@@ -415,7 +411,7 @@ std::optional<IndexPath> UICollectionView::indexPathForCell(const UICollectionVi
 
 void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionViewScrollPosition position,
                                     bool animated) {
-    requireCollectionMain("scrollToItem");
+    foundation::dispatchPreconditionOnMain("UICollectionView.scrollToItem");
     auto attributes = layoutAttributesForItemAtIndexPath(indexPath);
     if (!attributes) return;
     auto frame = attributes->frame;
@@ -451,7 +447,7 @@ void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionView
 
 void UICollectionView::performBatchUpdates(foundation::UniqueFunction<void()> updates,
                                            foundation::UniqueFunction<void(bool)> completion) {
-    requireCollectionMain("performBatchUpdates");
+    foundation::dispatchPreconditionOnMain("UICollectionView.performBatchUpdates");
     struct CollectionBatch final : detail::BatchUpdateParticipant {
         explicit CollectionBatch(UICollectionView& collection) : collection(collection) {}
         void beginBatch(detail::BatchUpdate& update) override {
@@ -539,7 +535,7 @@ void UICollectionView::reloadSections(const std::set<long>& sections) {
 }
 
 void UICollectionView::reconfigureItems(const std::vector<IndexPath>& indexPaths) {
-    requireCollectionMain("reconfigureItems");
+    foundation::dispatchPreconditionOnMain("UICollectionView.reconfigureItems");
     auto d = collectionDelegate_.lock();
     for (const auto& path : indexPaths) {
         auto shown = visible_.find(path);
@@ -578,7 +574,7 @@ void UICollectionView::setCellSelected(const IndexPath& indexPath, bool selected
 
 void UICollectionView::selectItem(const std::optional<IndexPath>& indexPath, bool animated,
                                   UICollectionViewScrollPosition position) {
-    requireCollectionMain("selectItem");
+    foundation::dispatchPreconditionOnMain("UICollectionView.selectItem");
     if (!allowsMultipleSelection_ || !indexPath) {
         for (auto path : std::set<IndexPath>(selected_))
             if (!indexPath || path != *indexPath) setCellSelected(path, false);
@@ -589,7 +585,7 @@ void UICollectionView::selectItem(const std::optional<IndexPath>& indexPath, boo
 }
 
 void UICollectionView::deselectItem(const IndexPath& indexPath, bool) {
-    requireCollectionMain("deselectItem");
+    foundation::dispatchPreconditionOnMain("UICollectionView.deselectItem");
     setCellSelected(indexPath, false);
 }
 

@@ -81,7 +81,7 @@ UITouchSet UIEvent::touchesForView(const std::shared_ptr<UIView>& view) const {
 // ---- views ----
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
-    requireMain("addGestureRecognizer");
+    foundation::dispatchPreconditionOnMain("UIView.addGestureRecognizer");
     if (!recognizer) return;
     if (auto old = recognizer->view()) {
         if (old.get() == this) return;
@@ -92,7 +92,7 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
 }
 
 void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
-    requireMain("removeGestureRecognizer");
+    foundation::dispatchPreconditionOnMain("UIView.removeGestureRecognizer");
     auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
     if (it == recognizers_.end()) return;
     auto keep = *it;

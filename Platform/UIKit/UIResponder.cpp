@@ -23,10 +23,6 @@ void firstResponderDidChange() {
     if (auto didChange = firstResponderState().didChange) didChange();
 }
 
-void requireMainForResponder(const char* what) {
-    foundation::dispatchPreconditionOnMain(std::string("UIResponder.") + what);
-}
-
 }  // namespace
 
 std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return firstResponderState().current.lock(); }
@@ -36,7 +32,7 @@ bool UIResponder::isFirstResponder() const { return firstResponderState().curren
 bool UIResponder::isForcedResignation() { return firstResponderState().forced > 0; }
 
 bool UIResponder::becomeFirstResponder() {
-    requireMainForResponder("becomeFirstResponder");
+    foundation::dispatchPreconditionOnMain("UIResponder.becomeFirstResponder");
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder() || !responderWindow()) return false;
     auto& state = firstResponderState();
@@ -55,7 +51,7 @@ bool UIResponder::becomeFirstResponder() {
 }
 
 bool UIResponder::resignFirstResponder() {
-    requireMainForResponder("resignFirstResponder");
+    foundation::dispatchPreconditionOnMain("UIResponder.resignFirstResponder");
     if (!isFirstResponder()) return true;
     if (!isForcedResignation() && !canResignFirstResponder()) return false;
     auto keep = shared_from_this();

@@ -27,10 +27,6 @@ constexpr CGFloat tableGroupedFirstHeaderSpacing = 35;
 constexpr CGFloat tableGroupedSectionSpacing = 18;
 constexpr CGFloat tableInsetGroupCornerRadius = 10;
 
-void requireTableMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UITableView.") + what);
-}
-
 // Vertical overlap with some height in common (touching edges do not count).
 bool tableSpansOverlap(const CGRect& a, const CGRect& b) { return a.minY() < b.maxY() && a.maxY() > b.minY(); }
 
@@ -149,7 +145,7 @@ void UITableView::setSeparatorInset(UIEdgeInsets inset) {
 }
 
 void UITableView::setTableHeaderView(UIViewPtr view) {
-    requireTableMain("setTableHeaderView");
+    foundation::dispatchPreconditionOnMain("UITableView.setTableHeaderView");
     if (tableHeaderView_ && tableHeaderView_ != view) tableHeaderView_->removeFromSuperview();
     tableHeaderView_ = std::move(view);
     if (tableHeaderView_) addSubview(tableHeaderView_);
@@ -158,7 +154,7 @@ void UITableView::setTableHeaderView(UIViewPtr view) {
 }
 
 void UITableView::setTableFooterView(UIViewPtr view) {
-    requireTableMain("setTableFooterView");
+    foundation::dispatchPreconditionOnMain("UITableView.setTableFooterView");
     if (tableFooterView_ && tableFooterView_ != view) tableFooterView_->removeFromSuperview();
     tableFooterView_ = std::move(view);
     if (tableFooterView_) addSubview(tableFooterView_);
@@ -176,7 +172,7 @@ void UITableView::registerHeaderFooterFactory(HeaderFooterFactory factory, const
 
 std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& reuseIdentifier) {
-    requireTableMain("dequeueReusableHeaderFooterViewWithIdentifier");
+    foundation::dispatchPreconditionOnMain("UITableView.dequeueReusableHeaderFooterViewWithIdentifier");
     auto pool = headerFooterPools_.find(reuseIdentifier);
     if (pool != headerFooterPools_.end() && !pool->second.empty()) {
         auto view = pool->second.back();
@@ -195,7 +191,7 @@ std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderF
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& reuseIdentifier) {
-    requireTableMain("dequeueReusableCell");
+    foundation::dispatchPreconditionOnMain("UITableView.dequeueReusableCell");
     auto pool = pools_.find(reuseIdentifier);
     if (pool != pools_.end() && !pool->second.empty()) {
         auto cell = pool->second.back();
@@ -241,7 +237,7 @@ void UITableView::enqueueCell(const std::shared_ptr<UITableViewCell>& cell, cons
 }
 
 void UITableView::reloadData() {
-    requireTableMain("reloadData");
+    foundation::dispatchPreconditionOnMain("UITableView.reloadData");
     // The visible cells go back to their pools; nothing is asked until the next layout.
     auto leaving = std::move(visible_);
     visible_.clear();
@@ -702,7 +698,7 @@ std::optional<IndexPath> UITableView::indexPathForCell(const UITableViewCell& ce
 }
 
 void UITableView::scrollToRow(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated) {
-    requireTableMain("scrollToRow");
+    foundation::dispatchPreconditionOnMain("UITableView.scrollToRow");
     auto rect = rectForRowAtIndexPath(indexPath);
     auto inset = adjustedContentInset();
     CGFloat visibleHeight = bounds().height() - inset.top - inset.bottom;
@@ -734,7 +730,7 @@ void UITableView::recordUpdate(std::string kind, const std::string& what, UITabl
 
 void UITableView::performBatchUpdates(foundation::UniqueFunction<void()> updates,
                                       foundation::UniqueFunction<void(bool)> completion) {
-    requireTableMain("performBatchUpdates");
+    foundation::dispatchPreconditionOnMain("UITableView.performBatchUpdates");
     struct TableBatch final : detail::BatchUpdateParticipant {
         explicit TableBatch(UITableView& table) : table(table), source(table.dataSource_.lock()) {}
         void beginBatch(detail::BatchUpdate& update) override {
@@ -855,7 +851,7 @@ void UITableView::reloadSections(const std::set<long>& sections, UITableViewRowA
 }
 
 void UITableView::reconfigureRows(const std::vector<IndexPath>& indexPaths) {
-    requireTableMain("reconfigureRows");
+    foundation::dispatchPreconditionOnMain("UITableView.reconfigureRows");
     auto source = dataSource_.lock();
     if (!source) return;
     ensureLayoutModel();
@@ -912,7 +908,7 @@ void UITableView::setCellSelected(const IndexPath& indexPath, bool selected, boo
 
 void UITableView::selectRow(const std::optional<IndexPath>& indexPath, bool animated,
                             UITableViewScrollPosition position) {
-    requireTableMain("selectRow");
+    foundation::dispatchPreconditionOnMain("UITableView.selectRow");
     if (!allowsMultipleSelection_ || !indexPath) {
         for (auto path : std::set<IndexPath>(selected_))
             if (!indexPath || path != *indexPath) setCellSelected(path, false, animated);
@@ -923,12 +919,12 @@ void UITableView::selectRow(const std::optional<IndexPath>& indexPath, bool anim
 }
 
 void UITableView::deselectRow(const IndexPath& indexPath, bool animated) {
-    requireTableMain("deselectRow");
+    foundation::dispatchPreconditionOnMain("UITableView.deselectRow");
     setCellSelected(indexPath, false, animated);
 }
 
 void UITableView::setEditing(bool editing, bool) {
-    requireTableMain("setEditing");
+    foundation::dispatchPreconditionOnMain("UITableView.setEditing");
     if (editing_ == editing) return;
     editing_ = editing;
     swipedRow_.reset();

@@ -98,17 +98,13 @@ UIView::UIView() : UIView(CGRect{}) {}
 
 UIView::UIView(CGRect frame)
     : layer_(quartzcore::CALayer::layer()), layerDelegate_(std::make_shared<LayerDelegate>(this)) {
-    requireMain("init");
+    foundation::dispatchPreconditionOnMain("UIView.init");
     layer_->setDelegate(layerDelegate_);
     layer_->setFrame(frame);
 }
 
 UIView::~UIView() {
     for (const auto& child : subviews_) child->superview_.reset();
-}
-
-void UIView::requireMain(const char* what) const {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIView.") + what);
 }
 
 UIViewPtr UIView::sharedView() const {
@@ -125,7 +121,7 @@ CGPoint UIView::center() const { return layer_->position(); }
 CGAffineTransform UIView::transform() const { return layer_->affineTransform(); }
 
 void UIView::setFrame(CGRect frame) {
-    requireMain("setFrame");
+    foundation::dispatchPreconditionOnMain("UIView.setFrame");
     auto oldBounds = layer_->bounds();
     auto oldPosition = layer_->presentationValueForKeyPath("position");
     auto oldBoundsValue = layer_->presentationValueForKeyPath("bounds");
@@ -148,7 +144,7 @@ void UIView::setFrame(CGRect frame) {
 }
 
 void UIView::setBounds(CGRect bounds) {
-    requireMain("setBounds");
+    foundation::dispatchPreconditionOnMain("UIView.setBounds");
     auto old = layer_->bounds();
     auto oldValue = layer_->presentationValueForKeyPath("bounds");
     layer_->setBounds(bounds);
@@ -163,14 +159,14 @@ void UIView::setBounds(CGRect bounds) {
 }
 
 void UIView::setCenter(CGPoint center) {
-    requireMain("setCenter");
+    foundation::dispatchPreconditionOnMain("UIView.setCenter");
     auto old = layer_->presentationValueForKeyPath("position");
     layer_->setPosition(center);
     if (!(std::get<CGPoint>(old) == center)) animateKeyPath("position", old);
 }
 
 void UIView::setTransform(CGAffineTransform transform) {
-    requireMain("setTransform");
+    foundation::dispatchPreconditionOnMain("UIView.setTransform");
     auto old = layer_->presentationValueForKeyPath("transform");
     layer_->setAffineTransform(transform);
     if (!(std::get<CGAffineTransform>(old) == transform)) animateKeyPath("transform", old);
@@ -270,7 +266,7 @@ void UIView::insertSubviewAboveSubview(const UIViewPtr& view, const UIViewPtr& s
 }
 
 void UIView::insertSubviewChecked(const UIViewPtr& view, std::size_t index) {
-    requireMain("addSubview");
+    foundation::dispatchPreconditionOnMain("UIView.addSubview");
     if (!view || view.get() == this || isDescendantOfView(*view)) return;
     auto keep = view;
     auto oldWindow = view->window();
@@ -337,7 +333,7 @@ bool constraintNames(const NSLayoutConstraint& c, const UIView& root) {
 }  // namespace
 
 void UIView::removeFromSuperview() {
-    requireMain("removeFromSuperview");
+    foundation::dispatchPreconditionOnMain("UIView.removeFromSuperview");
     auto parent = superview();
     if (!parent) return;
     auto keep = sharedView();
@@ -393,7 +389,7 @@ UIViewPtr UIView::viewWithTag(long tag) {
 // ---- responders ----
 
 bool UIView::endEditing(bool force) {
-    requireMain("endEditing");
+    foundation::dispatchPreconditionOnMain("UIView.endEditing");
     auto first = currentFirstResponder();
     auto* view = dynamic_cast<UIView*>(first.get());
     if (!view || !view->isDescendantOfView(*this)) return true;
@@ -404,7 +400,7 @@ bool UIView::endEditing(bool force) {
 // ---- appearance ----
 
 void UIView::setHidden(bool hidden) {
-    requireMain("setHidden");
+    foundation::dispatchPreconditionOnMain("UIView.setHidden");
     if (windowHost_) {
         windowHost_->setHostHidden(hidden);
         return;
@@ -416,7 +412,7 @@ void UIView::setHidden(bool hidden) {
 }
 
 void UIView::setAlpha(CGFloat alpha) {
-    requireMain("setAlpha");
+    foundation::dispatchPreconditionOnMain("UIView.setAlpha");
     auto old = layer_->presentationValueForKeyPath("opacity");
     alpha_ = std::clamp<CGFloat>(alpha, 0, 1);
     layer_->setOpacity(static_cast<float>(alpha_));
@@ -424,7 +420,7 @@ void UIView::setAlpha(CGFloat alpha) {
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
-    requireMain("setBackgroundColor");
+    foundation::dispatchPreconditionOnMain("UIView.setBackgroundColor");
     auto old = layer_->presentationValueForKeyPath("backgroundColor");
     backgroundColor_ = std::move(color);
     refreshLayerColors();
@@ -451,7 +447,7 @@ UIColor UIView::tintColor() const {
 }
 
 void UIView::setTintColor(std::optional<UIColor> color) {
-    requireMain("setTintColor");
+    foundation::dispatchPreconditionOnMain("UIView.setTintColor");
     tintColor_ = std::move(color);
     std::function<void(UIView&)> notify = [&](UIView& v) {
         v.lastTint_ = v.tintColor();
@@ -477,12 +473,12 @@ void UIView::propagateTintChange() {
 bool UIView::clipsToBounds() const { return layer_->masksToBounds(); }
 
 void UIView::setClipsToBounds(bool clips) {
-    requireMain("setClipsToBounds");
+    foundation::dispatchPreconditionOnMain("UIView.setClipsToBounds");
     layer_->setMasksToBounds(clips);
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
-    requireMain("setContentMode");
+    foundation::dispatchPreconditionOnMain("UIView.setContentMode");
     contentMode_ = mode;
     contentModeDidChange();
 }
@@ -508,7 +504,7 @@ UITraitCollection UIView::traitCollection() const {
 }
 
 void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle style) {
-    requireMain("setOverrideUserInterfaceStyle");
+    foundation::dispatchPreconditionOnMain("UIView.setOverrideUserInterfaceStyle");
     overrideStyle_ = style;
     propagateTraitChange();
 }
@@ -539,13 +535,13 @@ void UIView::propagateTraitChange() {
 // ---- layout ----
 
 void UIView::setNeedsLayout() {
-    requireMain("setNeedsLayout");
+    foundation::dispatchPreconditionOnMain("UIView.setNeedsLayout");
     needsLayout_ = true;
     if (window()) schedulePasses();
 }
 
 void UIView::layoutIfNeeded() {
-    requireMain("layoutIfNeeded");
+    foundation::dispatchPreconditionOnMain("UIView.layoutIfNeeded");
     UIView* top = this;
     while (auto parent = top->superview()) {
         if (!parent->needsLayout_) break;
@@ -656,7 +652,7 @@ void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, 
 }
 
 void UIView::addConstraint(const NSLayoutConstraintPtr& constraint) {
-    requireMain("addConstraint");
+    foundation::dispatchPreconditionOnMain("UIView.addConstraint");
     if (!constraint) return;
     if (auto old = constraint->holder(); old && old.get() != this) old->removeConstraint(constraint);
     if (std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end()) {
@@ -671,7 +667,7 @@ void UIView::addConstraints(const std::vector<NSLayoutConstraintPtr>& constraint
 }
 
 void UIView::removeConstraint(const NSLayoutConstraintPtr& constraint) {
-    requireMain("removeConstraint");
+    foundation::dispatchPreconditionOnMain("UIView.removeConstraint");
     auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
     if (it == constraints_.end()) return;
     constraints_.erase(it);
@@ -748,7 +744,7 @@ CGRect UILayoutGuide::layoutFrame() const {
 void UIView::draw(CGRect) {}
 
 void UIView::setNeedsDisplay() {
-    requireMain("setNeedsDisplay");
+    foundation::dispatchPreconditionOnMain("UIView.setNeedsDisplay");
     ++setNeedsDisplayCount_;
     needsDisplay_ = true;
     if (window()) schedulePasses();
@@ -767,12 +763,12 @@ void UIView::displayIfNeeded() {
 }
 
 void UIView::renderInContext(coregraphics::CGContext& context) {
-    requireMain("renderInContext");
+    foundation::dispatchPreconditionOnMain("UIView.renderInContext");
     layer_->renderInContext(context);
 }
 
 bool UIView::drawHierarchy(CGRect rect, bool) {
-    requireMain("drawHierarchy");
+    foundation::dispatchPreconditionOnMain("UIView.drawHierarchy");
     auto context = UIGraphicsGetCurrentContext();
     if (!context) return false;
     context->saveGState();

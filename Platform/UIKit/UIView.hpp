@@ -366,7 +366,6 @@ private:
     struct LayerDelegate;
 
     NSLayoutItem item() const;
-    void requireMain(const char* what) const;
     /// Marks for layout what a change to `constraint` can move (see constraints()).
     static void invalidateLayoutForConstraint(const NSLayoutConstraint& constraint);
     /// Marks the superview, and above it each superview whose size may follow this view's.

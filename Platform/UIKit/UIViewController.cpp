@@ -28,7 +28,7 @@ unsigned long UIInterfaceOrientationMaskOf(UIInterfaceOrientation orientation) {
     return 0;
 }
 
-UIViewController::UIViewController() { requireMain("init"); }
+UIViewController::UIViewController() { foundation::dispatchPreconditionOnMain("UIViewController.init"); }
 
 UIViewController::UIViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::Bundle> bundle)
     : UIViewController() {
@@ -40,10 +40,6 @@ UIViewController::~UIViewController() {
     for (const auto& child : children_) child->parent_.reset();
 }
 
-void UIViewController::requireMain(const char* what) const {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIViewController.") + what);
-}
-
 UIViewControllerPtr UIViewController::sharedController() const {
     return std::static_pointer_cast<UIViewController>(std::const_pointer_cast<UIResponder>(shared_from_this()));
 }
@@ -51,7 +47,7 @@ UIViewControllerPtr UIViewController::sharedController() const {
 // ---- the view ----
 
 UIViewPtr UIViewController::view() {
-    requireMain("view");
+    foundation::dispatchPreconditionOnMain("UIViewController.view");
     loadViewIfNeeded();
     return view_;
 }
@@ -68,7 +64,7 @@ void UIViewController::loadViewIfNeeded() {
 }
 
 void UIViewController::setView(UIViewPtr view) {
-    requireMain("setView");
+    foundation::dispatchPreconditionOnMain("UIViewController.setView");
     if (view_ == view) return;
     if (view_) view_->viewController_.reset();
     view_ = std::move(view);
@@ -93,7 +89,7 @@ std::vector<UIViewControllerPtr> UIViewController::childrenForAppearance() const
 }
 
 void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
-    requireMain("beginAppearanceTransition");
+    foundation::dispatchPreconditionOnMain("UIViewController.beginAppearanceTransition");
     if (isAppearing) {
         if (appearance_ == Appearance::appeared || appearance_ == Appearance::appearing) return;
         loadViewIfNeeded();
@@ -111,7 +107,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
 }
 
 void UIViewController::endAppearanceTransition() {
-    requireMain("endAppearanceTransition");
+    foundation::dispatchPreconditionOnMain("UIViewController.endAppearanceTransition");
     bool animated = appearanceAnimated_;
     bool appearing;
     if (appearance_ == Appearance::appearing) {
@@ -146,7 +142,7 @@ void UIViewController::hostedViewDidMoveToWindow(bool inWindow) {
 }
 
 void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
-    requireMain("setAdditionalSafeAreaInsets");
+    foundation::dispatchPreconditionOnMain("UIViewController.setAdditionalSafeAreaInsets");
     if (insets == additionalSafeAreaInsets_) return;
     additionalSafeAreaInsets_ = insets;
     if (view_) view_->setNeedsLayout();
@@ -161,7 +157,7 @@ void UIViewController::setContainerSafeAreaInsets(UIEdgeInsets insets) {
 // ---- containment ----
 
 void UIViewController::addChild(const UIViewControllerPtr& child) {
-    requireMain("addChild");
+    foundation::dispatchPreconditionOnMain("UIViewController.addChild");
     if (!child || child.get() == this)
         foundation::fatalError("UIViewController.addChild: a controller is not its own child");
     if (child->parent_.lock().get() == this) return;
@@ -172,7 +168,7 @@ void UIViewController::addChild(const UIViewControllerPtr& child) {
 }
 
 void UIViewController::removeFromParent() {
-    requireMain("removeFromParent");
+    foundation::dispatchPreconditionOnMain("UIViewController.removeFromParent");
     auto parent = parent_.lock();
     if (!parent) return;
     auto self = sharedController();  // the parent may hold the last reference
@@ -204,7 +200,7 @@ void UIViewController::viewWillTransitionToSize(CGSize size, UIViewControllerTra
 }
 
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {
-    requireMain("setNeedsStatusBarAppearanceUpdate");
+    foundation::dispatchPreconditionOnMain("UIViewController.setNeedsStatusBarAppearanceUpdate");
     ++statusBarUpdates_;
 }
 

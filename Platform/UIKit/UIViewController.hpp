@@ -301,7 +301,6 @@ private:
 
     enum class Appearance { disappeared, appearing, appeared, disappearing };
 
-    void requireMain(const char* what) const;
     /// Registers the storyboard scene's prototype cells with the tables of the loaded view.
     void registerScenePrototypeCells();
     // What the root view reaches of its controller.

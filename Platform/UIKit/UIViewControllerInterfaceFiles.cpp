@@ -2,6 +2,7 @@
 // storyboard scene or its nib, the scene's prototype cells and its segues.
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
@@ -33,7 +34,7 @@ void UIViewController::loadView() {
 
 void UIViewController::performSegue(const std::string& identifier,
                                     const std::shared_ptr<foundation::NSObject>& sender) {
-    requireMain("performSegue");
+    foundation::dispatchPreconditionOnMain("UIViewController.performSegue");
     auto storyboard = storyboard_;
     if (!storyboard || !storyboardIdentifier_ ||
         !storyboard->performSegue(*this, *storyboardIdentifier_, identifier, sender)) {

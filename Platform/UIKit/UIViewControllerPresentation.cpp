@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
@@ -493,12 +494,12 @@ struct PresentationEngine {
 
 void UIViewController::present(const UIViewControllerPtr& controller, bool animated,
                                foundation::UniqueFunction<void()> completion) {
-    requireMain("present");
+    foundation::dispatchPreconditionOnMain("UIViewController.present");
     PresentationEngine::present(*this, controller, animated, std::move(completion));
 }
 
 void UIViewController::dismiss(bool animated, foundation::UniqueFunction<void()> completion) {
-    requireMain("dismiss");
+    foundation::dispatchPreconditionOnMain("UIViewController.dismiss");
     PresentationEngine::dismiss(*this, animated, std::move(completion));
 }
 
