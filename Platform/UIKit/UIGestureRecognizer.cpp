@@ -118,18 +118,21 @@ UIGestureRecognizer::~UIGestureRecognizer() {
 }
 
 void UIGestureRecognizer::addTarget(const std::shared_ptr<foundation::NSObject>& target, const Selector& action) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.addTarget");
     if (!target) return;
     actions_.push_back({target, action});
 }
 
 void UIGestureRecognizer::removeTarget(const std::shared_ptr<foundation::NSObject>& target,
                                        const std::optional<std::string>& action) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.removeTarget");
     std::erase_if(actions_, [&](const TargetAction& entry) {
         return (!target || entry.target.lock() == target) && (!action || entry.action.name == *action);
     });
 }
 
 void UIGestureRecognizer::setEnabled(bool enabled) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.setEnabled");
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!enabled) UIEventDispatch::abandon(*this);
@@ -325,6 +328,7 @@ CGPoint UIPanGestureRecognizer::translationInView(const std::shared_ptr<UIView>&
 }
 
 void UIPanGestureRecognizer::setTranslation(CGPoint translation, const std::shared_ptr<UIView>& view) {
+    foundation::dispatchPreconditionOnMain("UIPanGestureRecognizer.setTranslation");
     auto t = windowVector(translation, view, true);
     origin_ = {current_.x - t.x, current_.y - t.y};
 }
@@ -418,6 +422,7 @@ CGFloat UIPinchGestureRecognizer::distance() const {
 }
 
 void UIPinchGestureRecognizer::setScale(CGFloat scale) {
+    foundation::dispatchPreconditionOnMain("UIPinchGestureRecognizer.setScale");
     scale_ = scale;
     scaleBase_ = scale;
     if (auto d = distance(); d > 0) startDistance_ = d;

@@ -159,17 +159,20 @@ void UIPickerView::ensureLoaded() {
 }
 
 long UIPickerView::numberOfComponents() {
+    foundation::dispatchPreconditionOnMain("UIPickerView.numberOfComponents");
     ensureLoaded();
     return static_cast<long>(wheels_.size());
 }
 
 long UIPickerView::numberOfRowsInComponent(long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.numberOfRowsInComponent");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return 0;
     return wheels_[component]->rows;
 }
 
 CGSize UIPickerView::rowSizeForComponent(long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.rowSizeForComponent");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return {};
     return {wheels_[component]->bounds().width(), wheels_[component]->rowHeight};
@@ -277,6 +280,7 @@ void UIPickerView::selectRow(long row, long component, bool animated) {
 }
 
 long UIPickerView::selectedRowInComponent(long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.selectedRowInComponent");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return -1;
     const auto& wheel = *wheels_[component];
@@ -284,6 +288,7 @@ long UIPickerView::selectedRowInComponent(long component) {
 }
 
 UIViewPtr UIPickerView::viewForRow(long row, long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.viewForRow");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return nullptr;
     auto it = wheels_[component]->visible.find(row);
