@@ -1,8 +1,9 @@
 // The main-thread check that every entry point of a main-thread class makes
 // (foundation::dispatchPreconditionOnMain with a literal name), beside the
-// cheapest checked entry point, a layer's z position. The ratio, printed last,
-// is one check's time over a goal of 2 ns: at most 1 means the check costs no
-// measurable time beside the work of any call that makes it.
+// cheapest checked entry point, a layer's z position, and the loop alone. The
+// ratio, printed last, is one check's time over a goal of 2 ns: at most 1
+// means the check costs no measurable time beside the work of any call that
+// makes it.
 
 #include <benchmark/benchmark.h>
 #include "bench/RatioReporter.hpp"
@@ -21,6 +22,11 @@ void BM_MainThreadCheck(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MainThreadCheck);
+
+void BM_EmptyLoop(benchmark::State& state) {
+    for (auto _ : state) benchmark::ClobberMemory();
+}
+BENCHMARK(BM_EmptyLoop);
 
 void BM_CheckedLayerSetter(benchmark::State& state) {
     auto layer = quartzcore::CALayer::layer();
