@@ -2,130 +2,14 @@
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIEventDispatchInternal.hpp"
+#include "Platform/UIKit/UIGestureRecognizerInternal.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
 
-namespace {
-
-struct GestureArena {
-    struct TouchEntry {
-        std::shared_ptr<UITouch> touch;
-        bool cancelledInView = false;
-    };
-    bool active = false;
-    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
-    std::vector<TouchEntry> touches;
-    UIEvent* event = nullptr;
-};
-
-GestureArena& gestureArena() {
-    static auto* arena = new GestureArena();
-    return *arena;
-}
-
-bool recognizeTogether(UIGestureRecognizer& a, UIGestureRecognizer& b) {
-    if (auto d = a.delegate(); d && d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(a, b)) {
-        return true;
-    }
-    if (auto d = b.delegate(); d && d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(b, a)) {
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-CGPoint centroidOfTouches(const UITouchSet& touches) {
-    if (touches.empty()) return {};
-    CGPoint sum{0, 0};
-    for (const auto& t : touches) {
-        sum.x += t->locationInWindow().x;
-        sum.y += t->locationInWindow().y;
-    }
-    auto n = static_cast<CGFloat>(touches.size());
-    return {sum.x / n, sum.y / n};
-}
-
-// ---- the rules ----
-
-void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerState state) {
-    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.state");
-    auto& arena = gestureArena();
-    auto old = r.state_;
-    if (gestureStateIsFinished(old)) return;  // finished until reset
-    if (old == state && state != UIGestureRecognizerState::changed) return;
-    auto keep = r.shared_from_this();
-    bool starting = old == UIGestureRecognizerState::possible &&
-                    (state == UIGestureRecognizerState::began || state == UIGestureRecognizerState::ended);
-    if (starting) {
-        bool allowed = true;
-        if (auto d = r.delegate()) allowed = d->gestureRecognizerShouldBegin(r);
-        auto view = r.view();
-        if (allowed && view) allowed = view->gestureRecognizerShouldBegin(r);
-        for (const auto& touch : r.touches_) {
-            if (!allowed) break;
-            auto touched = touch->view();
-            if (touched && touched != view) allowed = touched->gestureRecognizerShouldBegin(r);
-        }
-        for (const auto& other : arena.recognizers) {
-            if (!allowed) break;
-            if (other.get() != &r && gestureStateIsRunning(other->state_) && !recognizeTogether(r, *other))
-                allowed = false;
-        }
-        if (!allowed) {
-            r.state_ = UIGestureRecognizerState::failed;
-            r.cancelTimer();
-            if (!arena.active) r.resetToPossible();
-            return;
-        }
-        r.state_ = state;
-        auto others = arena.recognizers;
-        for (const auto& other : others) {
-            if (other.get() == &r || recognizeTogether(r, *other)) continue;
-            if (other->state_ == UIGestureRecognizerState::possible) {
-                other->state_ = UIGestureRecognizerState::failed;
-                other->cancelTimer();
-            } else if (gestureStateIsRunning(other->state_)) {
-                other->state_ = UIGestureRecognizerState::cancelled;
-                other->sendActions();
-            }
-        }
-        if (r.cancelsTouchesInView_ && arena.active) {
-            for (auto& entry : arena.touches) {
-                if (entry.cancelledInView) continue;
-                if (std::find(r.touches_.begin(), r.touches_.end(), entry.touch) == r.touches_.end()) continue;
-                entry.cancelledInView = true;
-                if (auto view = entry.touch->view()) view->touchesCancelled({entry.touch}, arena.event);
-            }
-        }
-        r.sendActions();
-    } else {
-        r.state_ = state;
-        if (state == UIGestureRecognizerState::failed) r.cancelTimer();
-        bool reports = state == UIGestureRecognizerState::changed || state == UIGestureRecognizerState::ended ||
-                       state == UIGestureRecognizerState::cancelled;
-        if (!r.isDiscrete() && reports && old != UIGestureRecognizerState::possible) r.sendActions();
-    }
-    bool inSequence =
-        arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) != arena.recognizers.end();
-    if (!inSequence && gestureStateIsFinished(r.state_)) r.resetToPossible();
-}
-
-void UIEventDispatch::abandon(UIGestureRecognizer& r) {
-    if (gestureStateIsRunning(r.state_)) {
-        r.state_ = UIGestureRecognizerState::cancelled;
-        auto keep = r.shared_from_this();
-        r.sendActions();
-    }
-    auto& arena = gestureArena();
-    std::erase_if(arena.recognizers, [&](const auto& other) { return other.get() == &r; });
-    r.resetToPossible();
-}
-
 void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UITouchSet& changed, UIEvent& event) {
     foundation::dispatchPreconditionOnMain("UIWindow.sendEvent");
-    auto& arena = gestureArena();
+    auto& arena = detail::gestureArena();
     arena.event = &event;
     // New touches: hit testing, and the recognizers of the hit view and its ancestors.
     UITouchSet began;
@@ -161,7 +45,7 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
         arena.touches.push_back({t, false});
         for (auto v = hit; v; v = v->superview()) {
             for (const auto& r : std::vector<std::shared_ptr<UIGestureRecognizer>>(v->gestureRecognizers())) {
-                if (!r->enabled_ || gestureStateIsFinished(r->state_)) continue;
+                if (!r->enabled_ || detail::gestureStateIsFinished(r->state_)) continue;
                 if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, *t)) continue;
                 t->recognizers_.push_back(r);
                 r->touches_.push_back(t);
@@ -189,7 +73,7 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
                 if (std::find(r->touches_.begin(), r->touches_.end(), t) != r->touches_.end()) mine.push_back(t);
             }
             if (mine.empty()) continue;
-            if (!gestureStateIsFinished(r->state_)) {
+            if (!detail::gestureStateIsFinished(r->state_)) {
                 switch (phase) {
                     case UITouchPhase::began:
                         r->touchesBegan(mine, &event);
@@ -205,7 +89,7 @@ void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UIT
                         break;
                 }
             }
-            if (!r->touches_.empty()) r->lastLocation_ = centroidOfTouches(r->touches_);
+            if (!r->touches_.empty()) r->lastLocation_ = detail::centroidOfTouches(r->touches_);
             if (phase == UITouchPhase::ended || phase == UITouchPhase::cancelled) {
                 std::erase_if(r->touches_,
                               [&](const auto& t) { return std::find(mine.begin(), mine.end(), t) != mine.end(); });

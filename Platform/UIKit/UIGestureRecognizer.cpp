@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/MainThread.hpp"
-#include "Platform/UIKit/UIEventDispatchInternal.hpp"
+#include "Platform/UIKit/UIGestureRecognizerInternal.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -31,7 +31,33 @@ foundation::TimeInterval gestureEventTime(UIEvent* event) {
     return event ? event->timestamp() : foundation::Clock::current().uptime();
 }
 
+bool recognizeTogether(UIGestureRecognizer& a, UIGestureRecognizer& b) {
+    if (auto d = a.delegate(); d && d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(a, b)) {
+        return true;
+    }
+    if (auto d = b.delegate(); d && d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(b, a)) {
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+detail::GestureArena& detail::gestureArena() {
+    static auto* arena = new GestureArena();
+    return *arena;
+}
+
+CGPoint detail::centroidOfTouches(const UITouchSet& touches) {
+    if (touches.empty()) return {};
+    CGPoint sum{0, 0};
+    for (const auto& t : touches) {
+        sum.x += t->locationInWindow().x;
+        sum.y += t->locationInWindow().y;
+    }
+    auto n = static_cast<CGFloat>(touches.size());
+    return {sum.x / n, sum.y / n};
+}
 
 // ---- touches and events ----
 
@@ -97,7 +123,7 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
     if (it == recognizers_.end()) return;
     auto keep = *it;
     recognizers_.erase(it);
-    UIEventDispatch::abandon(*keep);
+    UIGestureRecognizer::abandon(*keep);
     keep->view_.reset();
 }
 
@@ -135,11 +161,11 @@ void UIGestureRecognizer::setEnabled(bool enabled) {
     foundation::dispatchPreconditionOnMain("UIGestureRecognizer.setEnabled");
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!enabled) UIEventDispatch::abandon(*this);
+    if (!enabled) abandon(*this);
 }
 
 CGPoint UIGestureRecognizer::locationInView(const std::shared_ptr<UIView>& view) const {
-    CGPoint p = touches_.empty() ? lastLocation_ : centroidOfTouches(touches_);
+    CGPoint p = touches_.empty() ? lastLocation_ : detail::centroidOfTouches(touches_);
     return view ? view->convertPointFromView(p, nullptr) : p;
 }
 
@@ -153,7 +179,7 @@ void UIGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {}
 void UIGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {}
 void UIGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {}
 
-void UIGestureRecognizer::setState(UIGestureRecognizerState state) { UIEventDispatch::changeState(*this, state); }
+void UIGestureRecognizer::setState(UIGestureRecognizerState state) { changeState(*this, state); }
 
 void UIGestureRecognizer::startTimer(foundation::TimeInterval delay, foundation::UniqueFunction<void()> action) {
     cancelTimer();
@@ -196,10 +222,86 @@ void UIGestureRecognizer::sendActions() {
 
 void UIGestureRecognizer::resetToPossible() {
     cancelTimer();
-    if (!touches_.empty()) lastLocation_ = centroidOfTouches(touches_);
+    if (!touches_.empty()) lastLocation_ = detail::centroidOfTouches(touches_);
     touches_.clear();
     state_ = UIGestureRecognizerState::possible;
     reset();
+}
+
+// ---- the rules ----
+
+void UIGestureRecognizer::changeState(UIGestureRecognizer& r, UIGestureRecognizerState state) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.state");
+    auto& arena = detail::gestureArena();
+    auto old = r.state_;
+    if (detail::gestureStateIsFinished(old)) return;  // finished until reset
+    if (old == state && state != UIGestureRecognizerState::changed) return;
+    auto keep = r.shared_from_this();
+    bool starting = old == UIGestureRecognizerState::possible &&
+                    (state == UIGestureRecognizerState::began || state == UIGestureRecognizerState::ended);
+    if (starting) {
+        bool allowed = true;
+        if (auto d = r.delegate()) allowed = d->gestureRecognizerShouldBegin(r);
+        auto view = r.view();
+        if (allowed && view) allowed = view->gestureRecognizerShouldBegin(r);
+        for (const auto& touch : r.touches_) {
+            if (!allowed) break;
+            auto touched = touch->view();
+            if (touched && touched != view) allowed = touched->gestureRecognizerShouldBegin(r);
+        }
+        for (const auto& other : arena.recognizers) {
+            if (!allowed) break;
+            if (other.get() != &r && detail::gestureStateIsRunning(other->state_) && !recognizeTogether(r, *other))
+                allowed = false;
+        }
+        if (!allowed) {
+            r.state_ = UIGestureRecognizerState::failed;
+            r.cancelTimer();
+            if (!arena.active) r.resetToPossible();
+            return;
+        }
+        r.state_ = state;
+        auto others = arena.recognizers;
+        for (const auto& other : others) {
+            if (other.get() == &r || recognizeTogether(r, *other)) continue;
+            if (other->state_ == UIGestureRecognizerState::possible) {
+                other->state_ = UIGestureRecognizerState::failed;
+                other->cancelTimer();
+            } else if (detail::gestureStateIsRunning(other->state_)) {
+                other->state_ = UIGestureRecognizerState::cancelled;
+                other->sendActions();
+            }
+        }
+        if (r.cancelsTouchesInView_ && arena.active) {
+            for (auto& entry : arena.touches) {
+                if (entry.cancelledInView) continue;
+                if (std::find(r.touches_.begin(), r.touches_.end(), entry.touch) == r.touches_.end()) continue;
+                entry.cancelledInView = true;
+                if (auto view = entry.touch->view()) view->touchesCancelled({entry.touch}, arena.event);
+            }
+        }
+        r.sendActions();
+    } else {
+        r.state_ = state;
+        if (state == UIGestureRecognizerState::failed) r.cancelTimer();
+        bool reports = state == UIGestureRecognizerState::changed || state == UIGestureRecognizerState::ended ||
+                       state == UIGestureRecognizerState::cancelled;
+        if (!r.isDiscrete() && reports && old != UIGestureRecognizerState::possible) r.sendActions();
+    }
+    bool inSequence =
+        arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) != arena.recognizers.end();
+    if (!inSequence && detail::gestureStateIsFinished(r.state_)) r.resetToPossible();
+}
+
+void UIGestureRecognizer::abandon(UIGestureRecognizer& r) {
+    if (detail::gestureStateIsRunning(r.state_)) {
+        r.state_ = UIGestureRecognizerState::cancelled;
+        auto keep = r.shared_from_this();
+        r.sendActions();
+    }
+    auto& arena = detail::gestureArena();
+    std::erase_if(arena.recognizers, [&](const auto& other) { return other.get() == &r; });
+    r.resetToPossible();
 }
 
 // ---- tap ----
@@ -208,21 +310,21 @@ void UITapGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
     if (state() != UIGestureRecognizerState::possible) return;
     cancelTimer();
     auto down = static_cast<long>(touchesStillDown(activeTouches()));
-    if (touchesSeen_ == 0) start_ = centroidOfTouches(activeTouches());
+    if (touchesSeen_ == 0) start_ = detail::centroidOfTouches(activeTouches());
     touchesSeen_ = std::max(touchesSeen_, down);
     if (down > touchesRequired_) setState(UIGestureRecognizerState::failed);
 }
 
 void UITapGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {
     if (state() != UIGestureRecognizerState::possible) return;
-    if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
+    if (gesturePointDistance(detail::centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
         setState(UIGestureRecognizerState::failed);
     }
 }
 
 void UITapGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
     if (state() != UIGestureRecognizerState::possible) return;
-    if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
+    if (gesturePointDistance(detail::centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
         setState(UIGestureRecognizerState::failed);
         return;
     }
@@ -259,7 +361,7 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
         return;
     }
     if (down < touchesRequired_) return;
-    start_ = centroidOfTouches(activeTouches());
+    start_ = detail::centroidOfTouches(activeTouches());
     startTimer(minimumPressDuration_, [this] {
         if (state() == UIGestureRecognizerState::possible &&
             static_cast<long>(touchesStillDown(activeTouches())) == touchesRequired_) {
@@ -270,16 +372,16 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
 
 void UILongPressGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {
     if (state() == UIGestureRecognizerState::possible) {
-        if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > allowableMovement_) {
+        if (gesturePointDistance(detail::centroidOfTouches(activeTouches()), start_) > allowableMovement_) {
             setState(UIGestureRecognizerState::failed);
         }
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::changed);
     }
 }
 
 void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
-    if (gestureStateIsRunning(state())) {
+    if (detail::gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::ended);
     } else if (state() == UIGestureRecognizerState::possible) {
         setState(UIGestureRecognizerState::failed);
@@ -287,7 +389,8 @@ void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
 }
 
 void UILongPressGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(detail::gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled
+                                                    : UIGestureRecognizerState::failed);
 }
 
 void UILongPressGestureRecognizer::reset() {}
@@ -297,7 +400,7 @@ void UILongPressGestureRecognizer::reset() {}
 CGPoint UIPanGestureRecognizer::centroid() const {
     UITouchSet down;
     for (const auto& t : activeTouches()) down.push_back(t);
-    return centroidOfTouches(down);
+    return detail::centroidOfTouches(down);
 }
 
 void UIPanGestureRecognizer::recordSample(foundation::TimeInterval time, CGPoint point) {
@@ -347,7 +450,7 @@ void UIPanGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent* event) {
         }
         samples_.clear();
         recordSample(gestureEventTime(event), c);
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         // Another finger: the translation carries on from where it was.
         origin_ = {origin_.x + c.x - current_.x, origin_.y + c.y - current_.y};
         current_ = c;
@@ -370,7 +473,7 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         origin_ = start_;
         current_ = c;
         setState(UIGestureRecognizerState::began);
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         current_ = c;
         setState(UIGestureRecognizerState::changed);
     }
@@ -378,9 +481,9 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
 
 void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     auto remaining = touchesStillDown(activeTouches());
-    if (gestureStateIsRunning(state())) {
+    if (detail::gestureStateIsRunning(state())) {
         if (remaining == 0) {
-            auto c = centroidOfTouches(touches);
+            auto c = detail::centroidOfTouches(touches);
             if (!(c == current_)) {
                 recordSample(gestureEventTime(event), c);
                 current_ = c;
@@ -393,7 +496,8 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* ev
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(detail::gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled
+                                                    : UIGestureRecognizerState::failed);
 }
 
 void UIPanGestureRecognizer::reset() {
@@ -446,7 +550,7 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         scale_ = next;
         lastTime_ = now;
         setState(UIGestureRecognizerState::began);
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         if (now > lastTime_) velocity_ = (next - scale_) / (now - lastTime_);
         scale_ = next;
         lastTime_ = now;
@@ -455,7 +559,7 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
 }
 
 void UIPinchGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
-    if (gestureStateIsRunning(state())) {
+    if (detail::gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::ended);
     } else if (state() == UIGestureRecognizerState::possible && touchesStillDown(activeTouches()) == 0) {
         setState(UIGestureRecognizerState::failed);
@@ -463,7 +567,8 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
 }
 
 void UIPinchGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(detail::gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled
+                                                    : UIGestureRecognizerState::failed);
 }
 
 void UIPinchGestureRecognizer::reset() {
