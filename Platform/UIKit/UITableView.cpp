@@ -1017,6 +1017,16 @@ void UITableView::userSelectRow(const IndexPath& indexPath) {
     if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);
 }
 
+// A cell's accessory button reports to the table it shows in.
+void UITableViewCell::accessoryButtonTapped() {
+    for (auto view = superview(); view; view = view->superview()) {
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+            if (auto path = table->indexPathForCell(*this)) table->userTapAccessoryButton(*path);
+            return;
+        }
+    }
+}
+
 void UITableView::userTapAccessoryButton(const IndexPath& indexPath) {
     if (auto d = tableDelegate_.lock()) d->tableViewAccessoryButtonTappedForRowWithIndexPath(*this, indexPath);
 }
