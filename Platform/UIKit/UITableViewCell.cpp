@@ -11,8 +11,6 @@
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
-#include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit {
 
@@ -223,15 +221,6 @@ void UITableViewCell::updateTypeAccessory() {
     }
     attachCellViews();
     setNeedsLayout();
-}
-
-void UITableViewCell::accessoryButtonTapped() {
-    for (auto view = superview(); view; view = view->superview()) {
-        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
-            if (auto path = table->indexPathForCell(*this)) table->userTapAccessoryButton(*path);
-            return;
-        }
-    }
 }
 
 void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {
