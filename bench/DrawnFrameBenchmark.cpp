@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/CoreText/CTFontManager.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
