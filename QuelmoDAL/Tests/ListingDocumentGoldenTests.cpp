@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -213,6 +214,100 @@ TEST(ListingDocumentGolden, TheFirst99GeneratedListingsDecodeToTheRecordedRecord
         ASSERT_EQ(left, right) << "line " << number;
     }
     EXPECT_EQ(expected.str().size(), written.size());
+}
+
+// The JSON decoder reads listing documents directly under its default key strategy; an
+// identity key strategy takes the general decoder's way. Both ways give the same records,
+// or errors at the same path, for documents the direct reading takes and those it leaves.
+TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
+    foundation::JSONDecoder general;
+    general.keyDecodingStrategy = foundation::KeyDecodingStrategy::custom(
+        [](const foundation::CodingPath& path) { return path.back().stringValue; });
+    auto dump = [](const ListingsResponse& response) {
+        RecordWriter writer;
+        writer.write("$", response);
+        return writer.text();
+    };
+    using Change = std::function<void(json&)>;
+    const std::vector<std::pair<std::string, Change>> changes = {
+        {"as sent", [](json&) {}},
+        {"whole number of rooms", [](json& l) { l["characteristics"]["numberOfRooms"] = 4; }},
+        {"version as a real", [](json& l) { l["version"] = 7.0; }},
+        {"version with a fraction", [](json& l) { l["version"] = 7.5; }},
+        {"huge version", [](json& l) { l["version"] = 1e30; }},
+        {"unsigned version", [](json& l) { l["version"] = 18446744073709551615ull; }},
+        {"unknown keys",
+         [](json& l) {
+             l["unknown"] = {{"a", 1}};
+             l["address"]["unknown"] = true;
+             l["localization"]["de"]["unknown"] = json::array();
+         }},
+        {"nulls for optional values",
+         [](json& l) {
+             l["availableFrom"] = nullptr;
+             l["characteristics"]["hasBalcony"] = nullptr;
+             l["lister"]["logoUrl"] = nullptr;
+             l["localization"]["fr"] = nullptr;
+         }},
+        {"null for a required value", [](json& l) { l["address"]["locality"] = nullptr; }},
+        {"a contact form of a wrong kind",
+         [](json& l) {
+             l["contactForm"] = {{"size", 5}};
+         }},
+        {"deleted as text", [](json& l) { l["deleted"] = "no"; }},
+        {"a rent of text", [](json& l) { l["prices"]["rent"]["gross"] = "2450"; }},
+        {"a currency of four characters", [](json& l) { l["prices"]["currency"] = "CHFX"; }},
+        {"a currency with a line end", [](json& l) { l["prices"]["currency"] = "C\r\n"; }},
+        {"a currency of non-ASCII characters", [](json& l) { l["prices"]["currency"] = "\xE2\x82\xAC\xE2\x82\xAC$"; }},
+        {"no date", [](json& l) { l["availableFrom"] = "2024-02-30"; }},
+        {"a bad meta date", [](json& l) { l["meta"]["createdAt"] = "2024-11-01T08:15:30Z"; }},
+        {"an unknown category",
+         [](json& l) {
+             l["categories"] = {"APARTMENT", "CASTLE"};
+         }},
+        {"an attachment without a url", [](json& l) { l["localization"]["de"]["attachments"][0].erase("url"); }},
+        {"an attachment url that forms none",
+         [](json& l) { l["localization"]["de"]["attachments"][0]["url"] = "http://[x"; }},
+        {"links trimmed and escaped",
+         [](json& l) {
+             l["localization"]["de"]["urls"] = {{{"type", "LINK"}, {"value", " \thttp://localhost/a b "}},
+                                                {{"type", "YOUTUBE"}, {"value", "http://localhost/a b"}}};
+             l["localization"]["fr"]["urls"] = {{{"type", "LINK"}, {"value", " \thttp://localhost/a b "}}};
+         }},
+        {"a primary language without an entry", [](json& l) { l["localization"]["primary"] = "it"; }},
+        {"a property reference of another shape", [](json& l) { l["externalIds"]["propertyReferenceId"] = "AB#1"; }},
+    };
+    for (const auto& [name, change] : changes) {
+        auto listing = soundListing();
+        change(listing);
+        const auto text = documentOf({entryOf(listing), entryOf(soundListing("3000000002"), "PREMIUM")}).dump();
+        auto direct = foundation::JSONDecoder().decode<ListingsResponse>(text);
+        auto viaGeneral = general.decode<ListingsResponse>(text);
+        ASSERT_EQ(static_cast<bool>(direct), static_cast<bool>(viaGeneral)) << name;
+        if (direct) {
+            EXPECT_EQ(dump(direct.value()), dump(viaGeneral.value())) << name;
+        } else {
+            EXPECT_EQ(failurePath(direct.error()), failurePath(viaGeneral.error())) << name;
+            EXPECT_EQ(direct.error()->localizedDescription(), viaGeneral.error()->localizedDescription()) << name;
+        }
+    }
+    // The comparison above holds the direct reading to account only where it reads.
+    for (const char* name : {"as sent", "whole number of rooms", "unknown keys", "nulls for optional values"}) {
+        auto listing = soundListing();
+        for (const auto& [changeName, change] : changes) {
+            if (changeName == name) change(listing);
+        }
+        EXPECT_TRUE(ListingsResponse::decodeJSONDirectly(foundation::Data(documentOf({entryOf(listing)}).dump())))
+            << name;
+    }
+    // A key given twice: the general decoder takes the last one.
+    auto twice = documentOf({entryOf(soundListing())}).dump();
+    const auto at = twice.find("\"id\":\"3000000001\",\"address\"");
+    ASSERT_NE(at, std::string::npos);
+    twice.insert(at, "\"id\":\"first\",");
+    auto direct = foundation::JSONDecoder().decode<ListingsResponse>(twice);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->listings.at(0).listing.advId, "3000000001");
 }
 
 }  // namespace
