@@ -39,7 +39,9 @@ std::unique_ptr<std::string> gunzipFile(const std::string& path, std::string& er
     std::unique_ptr<gzFile_s, int (*)(gzFile)> closer(file, &gzclose);
     gzbuffer(file, 1 << 17);
     auto text = std::make_unique<std::string>();
-    text->resize(std::max<std::size_t>(expected, 1 << 16));
+    // One byte beyond the announced size, so the read that finds the end needs no more room:
+    // growing the buffer there would double it and keep the doubled size for good.
+    text->resize(std::max<std::size_t>(expected + 1, 1 << 16));
     std::size_t filled = 0;
     for (;;) {
         if (filled == text->size()) text->resize(text->size() * 2);
@@ -54,6 +56,8 @@ std::unique_ptr<std::string> gunzipFile(const std::string& path, std::string& er
         filled += static_cast<std::size_t>(read);
     }
     text->resize(filled);
+    // A trailer that understated the size left room to spare: give it back.
+    if (text->capacity() > filled + filled / 8 + (1 << 16)) text->shrink_to_fit();
     return text;
 }
 
