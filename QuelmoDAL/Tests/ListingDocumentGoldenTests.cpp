@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "Platform/Foundation/TimeZone.hpp"
+#include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
 #include "QuelmoDAL/Tests/ListingDocumentTestSupport.hpp"
 
 namespace {
@@ -290,6 +291,24 @@ TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
             EXPECT_EQ(failurePath(direct.error()), failurePath(viaGeneral.error())) << name;
             EXPECT_EQ(direct.error()->localizedDescription(), viaGeneral.error()->localizedDescription()) << name;
         }
+    }
+    // The search answer's envelope around the same entries: its numbers are required.
+    for (const char* envelope :
+         {R"({"from":0,"size":20,"total":2,"maxFrom":1,"results":)",
+          R"({"from":0,"size":20,"total":2.5,"maxFrom":1,"results":)", R"({"from":0,"size":20,"total":2,"results":)"}) {
+        const auto text =
+            std::string(envelope) +
+            documentOf({entryOf(soundListing()), entryOf(soundListing("3000000002"))})["listings"].dump() + "}";
+        auto direct = foundation::JSONDecoder().decode<SearchApiResponse>(text);
+        auto viaGeneral = general.decode<SearchApiResponse>(text);
+        ASSERT_EQ(static_cast<bool>(direct), static_cast<bool>(viaGeneral)) << envelope;
+        if (!direct) {
+            EXPECT_EQ(direct.error()->localizedDescription(), viaGeneral.error()->localizedDescription());
+            continue;
+        }
+        EXPECT_EQ(direct->total, viaGeneral->total);
+        EXPECT_EQ(direct->maxFrom, viaGeneral->maxFrom);
+        EXPECT_EQ(dump(ListingsResponse{direct->results}), dump(ListingsResponse{viaGeneral->results}));
     }
     // The comparison above holds the direct reading to account only where it reads.
     for (const char* name : {"as sent", "whole number of rooms", "unknown keys", "nulls for optional values"}) {

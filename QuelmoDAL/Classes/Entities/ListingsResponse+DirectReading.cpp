@@ -17,6 +17,7 @@
 #include "Platform/Foundation/ISO8601DateFormatter.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
+#include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
 #include "QuelmoDAL/Classes/Helpers/ListingDocumentURL.hpp"
 
 namespace quelmodal {
@@ -453,9 +454,9 @@ bool read(const element& e, QMDTListing& out) {
     });
 }
 
-}  // namespace
-
-std::optional<ListingsResponse> ListingsResponse::decodeJSONDirectly(const foundation::Data& data) {
+// A document of listings (`Document`, read by its field table) straight from JSON text.
+template <class Document>
+std::optional<Document> readDocument(const foundation::Data& data) {
     // One parser per thread, its buffers kept for the next page.
     thread_local simdjson::dom::parser parser;
     thread_local bool busy = false;
@@ -474,9 +475,19 @@ std::optional<ListingsResponse> ListingsResponse::decodeJSONDirectly(const found
     struct Forget {
         ~Forget() { documentDays = nullptr; }
     } forget;
-    ListingsResponse response;
-    if (!read(root, response)) return std::nullopt;
-    return response;
+    Document document;
+    if (!read(root, document)) return std::nullopt;
+    return document;
+}
+
+}  // namespace
+
+std::optional<ListingsResponse> ListingsResponse::decodeJSONDirectly(const foundation::Data& data) {
+    return readDocument<ListingsResponse>(data);
+}
+
+std::optional<SearchApiResponse> SearchApiResponse::decodeJSONDirectly(const foundation::Data& data) {
+    return readDocument<SearchApiResponse>(data);
 }
 
 }  // namespace quelmodal
