@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
-#include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics+DetailPage.hpp"
 #include "QuelmoApp/Classes/Core/StoreReviewHandler.hpp"
 #include "TestSupport/Harness.hpp"
 

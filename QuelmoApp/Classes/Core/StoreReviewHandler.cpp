@@ -1,7 +1,7 @@
 #include "QuelmoApp/Classes/Core/StoreReviewHandler.hpp"
 
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
-#include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics+DetailPage.hpp"
 
 namespace quelmoapp {
 
