@@ -19,7 +19,7 @@
 #include "TestSupport/Harness.hpp"
 
 using quelmoapp::AnalyticsEvent;
-using Status = apptrackingtransparency::ATTrackingManager::AuthorizationStatus;
+using TrackingStatus = apptrackingtransparency::ATTrackingManager::AuthorizationStatus;
 namespace analytics = quelmoapp::QMAnalytics;
 using Texts = std::map<std::string, std::string>;
 
@@ -80,11 +80,11 @@ TEST_F(QMAnalyticsCatalogueTest, EachBuilderFamilyWritesItsWholeDictionary) {
          "navigate",
          {{"interaction_container", "ads"}, {"interaction_goal", "createAd"}, {"interaction_element", "tapCTA"}}},
         {"consent denied while undetermined",
-         analytics::AppLifeCycle::userConsent(Status::notDetermined),
+         analytics::AppLifeCycle::userConsent(TrackingStatus::notDetermined),
          "ads",
          {{"interaction_goal", "getConsent"}, {"interaction_detail", "denied"}}},
         {"consent allowed",
-         analytics::AppLifeCycle::userConsent(Status::authorized),
+         analytics::AppLifeCycle::userConsent(TrackingStatus::authorized),
          "ads",
          {{"interaction_goal", "getConsent"}, {"interaction_detail", "allowed"}}},
         {"search form without a parameter, extended, legacy",
