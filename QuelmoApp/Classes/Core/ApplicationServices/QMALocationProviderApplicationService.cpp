@@ -47,9 +47,9 @@ void QMALocationProviderApplicationService::presentAlert(const TopViewController
                                                          bool offersSettings) {
     auto top = topViewController ? topViewController() : nullptr;
     if (!top) return;
-    auto alert = uikit::UIAlertController::alertControllerWithTitle(
-        foundation::NSLocalizedString(titleKey), foundation::NSLocalizedString(messageKey),
-        uikit::UIAlertControllerStyle::alert);
+    auto alert = uikit::UIAlertController::alertControllerWithTitle(foundation::NSLocalizedString(titleKey),
+                                                                    foundation::NSLocalizedString(messageKey),
+                                                                    uikit::UIAlertControllerStyle::alert);
     alert->addAction(uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("button.ok"),
                                                            uikit::UIAlertActionStyle::defaultStyle));
     if (offersSettings) {

@@ -30,8 +30,7 @@ const foundation::HTTPHeaderFields& QMAWebServiceDelegateApplicationService::def
         const auto shortVersion = bundle_ ? shortVersionString(*bundle_) : std::nullopt;
         const auto build = bundle_ ? buildNumber(*bundle_) : std::nullopt;
         defaultHeaderFields_["X-App-Version"] = "Quelmo/" + shortVersion.value_or("-") + "/" +
-                                                (qmcore::isPhone() ? "iPhone" : "iPad") + "/iOS/" +
-                                                build.value_or("-");
+                                                (qmcore::isPhone() ? "iPhone" : "iPad") + "/iOS/" + build.value_or("-");
     });
     return defaultHeaderFields_;
 }

@@ -13,8 +13,8 @@ namespace quelmoapp {
 class YelvoConfig {
 public:
     /// The SDK call `configure` makes: token, language code, opt-out method.
-    using Setup = std::function<void(const std::string& token, const std::string& langCode,
-                                     plxconnect::OptoutMethod optout)>;
+    using Setup =
+        std::function<void(const std::string& token, const std::string& langCode, plxconnect::OptoutMethod optout)>;
 
     YelvoConfig() = delete;
     /// Sets up the shared partner SDK for the current locale.
