@@ -1,8 +1,8 @@
 #include "QuelmoApp/Classes/Core/InsertionFlowHandler.hpp"
 
 #include "Modules/QMUtils/Sources/QMUtils/QMLocale.hpp"
-#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QuelmoApp/Classes/Core/QMAWebsite.hpp"
@@ -14,9 +14,9 @@ namespace quelmoapp {
 using foundation::URL;
 using foundation::URLComponents;
 
-InsertionFlowHandler::InsertionFlowHandler(
-    std::shared_ptr<URLOpener> urlOpener, const std::shared_ptr<quelmodal::QMDFirebaseServiceInterface>& firebaseConfig,
-    InsertionSourceScreen source)
+InsertionFlowHandler::InsertionFlowHandler(std::shared_ptr<URLOpener> urlOpener,
+                                           const std::shared_ptr<quelmodal::QMDFirebaseServiceInterface>& firebaseConfig,
+                                           InsertionSourceScreen source)
     : urlOpener_(std::move(urlOpener)),
       source_(source),
       languageCode_(qmutils::rawValue(qmutils::qmLocale(foundation::Locale::current()))) {

@@ -11,8 +11,8 @@ bool choosetypeHidesSurface(std::string_view choosetype) {
 }
 
 bool choosetypeHidesRooms(std::string_view choosetype) {
-    constexpr std::array hidden{kChoosetype_rentgarage,   kChoosetype_rentoffice,  kChoosetype_rentstorage,
-                                kChoosetype_rentbobj,     kChoosetype_purchgarage, kChoosetype_purchbobj,
+    constexpr std::array hidden{kChoosetype_rentgarage,  kChoosetype_rentoffice,   kChoosetype_rentstorage,
+                                kChoosetype_rentbobj,    kChoosetype_purchgarage,  kChoosetype_purchbobj,
                                 kChoosetype_purchofhbobj, kChoosetype_purchbof,    kChoosetype_purchland};
     return std::find(hidden.begin(), hidden.end(), choosetype) != hidden.end();
 }

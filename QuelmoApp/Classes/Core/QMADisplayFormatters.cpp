@@ -8,8 +8,8 @@
 #include "Platform/Foundation/DateFormatter.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/FormatString.hpp"
-#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NumberFormatter.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -79,8 +79,7 @@ std::string QMAUtilities::rangeDescriptionFrom(std::optional<double> from, std::
     };
     auto end = [&](std::optional<double> value, const char* openKey) {
         if (!value || static_cast<std::int64_t>(*value) == 0) return word(openKey);
-        if (decimal)
-            return foundation::stringWithFormatOrPlainText("%.1f", {static_cast<double>(static_cast<float>(*value))});
+        if (decimal) return foundation::stringWithFormatOrPlainText("%.1f", {static_cast<double>(static_cast<float>(*value))});
         return foundation::stringWithFormatOrPlainText("%li", {static_cast<std::uint64_t>(*value)});
     };
     return prefix + end(from, "rangeSlider.minimum") + " - " + end(to, "rangeSlider.maximum");

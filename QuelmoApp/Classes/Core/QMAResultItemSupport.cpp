@@ -19,13 +19,13 @@ struct ChoosetypeRule {
 
 // Tested top to bottom; the first match wins.
 constexpr ChoosetypeRule choosetypeRules[] = {
-    {true, "PARK", 1, 12, kChoosetype_purchgarage},    {true, "HOUSE", 7, 7, kChoosetype_purchbof},
-    {true, "INDUS", 20, 20, kChoosetype_purchofhbobj}, {true, "AGRI", 1, 3, kChoosetype_purchbobj},
-    {true, "GASTRO", 1, 17, kChoosetype_purchbobj},    {true, "INDUS", 1, 38, kChoosetype_purchbobj},
-    {true, "PROP", 1, 4, kChoosetype_purchland},       {false, "PARK", 1, 12, kChoosetype_rentgarage},
-    {false, "INDUS", 1, 1, kChoosetype_rentoffice},    {false, "INDUS", 5, 5, kChoosetype_rentstorage},
-    {false, "AGRI", 1, 3, kChoosetype_rentbobj},       {false, "GASTRO", 1, 17, kChoosetype_rentbobj},
-    {false, "INDUS", 2, 4, kChoosetype_rentbobj},      {false, "INDUS", 6, 37, kChoosetype_rentbobj},
+    {true, "PARK", 1, 12, kChoosetype_purchgarage},     {true, "HOUSE", 7, 7, kChoosetype_purchbof},
+    {true, "INDUS", 20, 20, kChoosetype_purchofhbobj},  {true, "AGRI", 1, 3, kChoosetype_purchbobj},
+    {true, "GASTRO", 1, 17, kChoosetype_purchbobj},     {true, "INDUS", 1, 38, kChoosetype_purchbobj},
+    {true, "PROP", 1, 4, kChoosetype_purchland},        {false, "PARK", 1, 12, kChoosetype_rentgarage},
+    {false, "INDUS", 1, 1, kChoosetype_rentoffice},     {false, "INDUS", 5, 5, kChoosetype_rentstorage},
+    {false, "AGRI", 1, 3, kChoosetype_rentbobj},        {false, "GASTRO", 1, 17, kChoosetype_rentbobj},
+    {false, "INDUS", 2, 4, kChoosetype_rentbobj},       {false, "INDUS", 6, 37, kChoosetype_rentbobj},
 };
 
 }  // namespace
