@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
@@ -416,4 +417,120 @@ TEST_F(WebServiceDelegate, OnlyAForbiddenFailureShowsTheAlertAndEveryFailureIsPo
                   url);
         EXPECT_TRUE(n.userInfo->count(std::string(quelmoapp::QMANotificationUserInfoKeyWebService)));
     }
+}
+
+TEST(ImageCachePurge, RunsOncePerVersionOffTheMainThreadAndStoresTheVersionAtOnce) {
+    auto defaults = foundation::UserDefaults::standardUserDefaults();
+    std::atomic<int> purges{0};
+    std::atomic<bool> purgedOnMain{false};
+    const auto mainThread = std::this_thread::get_id();
+    auto make = [&](const char* version) {
+        return quelmoapp::QMAImageCacheApplicationService(bundleWithVersions(version, "1"), defaults, [&] {
+            if (std::this_thread::get_id() == mainThread) purgedOnMain = true;
+            ++purges;
+        });
+    };
+    auto application = uikit::UIApplication::create();
+    // Fresh installation: nothing stored yet.
+    EXPECT_TRUE(make("10.1.0").applicationDidFinishLaunchingWithOptions(*application, {}));
+    EXPECT_EQ(defaults->stringForKey("CFOldBundleVersion"), "10.1.0");
+    ASSERT_TRUE(quelmo::test::waitUntil([&] { return purges == 1; }));
+    EXPECT_FALSE(purgedOnMain);
+
+    make("10.1.0").applicationDidFinishLaunchingWithOptions(*application, {});
+    make("10.2.0").applicationDidFinishLaunchingWithOptions(*application, {});
+    ASSERT_TRUE(quelmo::test::waitUntil([&] { return purges == 2; }));
+    EXPECT_EQ(defaults->stringForKey("CFOldBundleVersion"), "10.2.0");
+    make("10.2.0").applicationDidFinishLaunchingWithOptions(*application, {});
+    // A purge queued by a wrong third call would have run by the time this one has.
+    std::atomic<bool> marker{false};
+    foundation::DispatchQueue::global()->async([&] { marker = true; });
+    ASSERT_TRUE(quelmo::test::waitUntil([&] { return marker.load(); }));
+    EXPECT_EQ(purges, 2);
+}
+
+TEST(OverTheAirTexts, TheSwitchIsReadAtLaunchAndIsOffWhenAbsent) {
+    auto application = uikit::UIApplication::create();
+    quelmoapp::LocalisationUpdateService service;
+    EXPECT_FALSE(quelmoapp::LocalisationUpdateService::phraseOTAEnabled());
+    service.applicationDidFinishLaunchingWithOptions(*application, {});
+    EXPECT_FALSE(service.phraseOTAEnabledAtLaunch());
+    quelmoapp::LocalisationUpdateService::setPhraseOTAEnabled(true);
+    EXPECT_TRUE(foundation::UserDefaults::standardUserDefaults()->boolForKey("phraseOTAEnabled"));
+    service.applicationDidFinishLaunchingWithOptions(*application, {});
+    EXPECT_TRUE(service.phraseOTAEnabledAtLaunch());
+}
+
+namespace {
+
+class LocationPermission : public WebServiceDelegate {
+protected:
+    void SetUp() override {
+        WebServiceDelegate::SetUp();
+        quelmoapp::AnalyticsEvent::setSink(sink);
+    }
+    void TearDown() override { quelmoapp::AnalyticsEvent::setSink(nullptr); }
+    void install(quelmoapp::QMALocationProviderApplicationService::TopViewController top) {
+        quelmoapp::QMALocationProviderApplicationService service(provider, std::move(top));
+        EXPECT_TRUE(service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::create(), {}));
+    }
+    std::shared_ptr<qmcore::QMCLocationProvider> provider = qmcore::QMCLocationProvider::sharedInstance();
+    std::shared_ptr<quelmoapp::RecordingAnalyticsSink> sink = std::make_shared<quelmoapp::RecordingAnalyticsSink>();
+};
+
+}  // namespace
+
+TEST_F(LocationPermission, OnlyTheTwoDeclineCategoriesTrackNotAllowedAndEachSuppressesTheNextAppOpen) {
+    install([] { return qmuiviewcontrollers::QMUIAlerts::topViewController(); });
+    const auto tracking = provider->locationAuthorizationStatusTracking();
+    ASSERT_TRUE(tracking);
+    const struct {
+        const char* category;
+        bool allowed;
+    } cases[] = {{"DeclineInitial", false},     {"DeclineSettingChange", false}, {"AcceptInitial", true},
+                 {"AcceptSettingChange", true}, {"declineinitial", true},        {"", true}};
+    for (const auto& c : cases) {
+        quelmoapp::QMAnalytics::AppLifeCycle::enableTracking();
+        const auto before = sink->events().size();
+        tracking(c.category);
+        ASSERT_EQ(sink->events().size(), before + 1) << c.category;
+        const auto expected = quelmoapp::QMAnalytics::SearchMask::locationPermissionFeedback(c.allowed);
+        for (const auto& entry : expected.metadata()) {
+            EXPECT_EQ(sink->events().back().metadata()[entry.key], entry.value) << c.category << " " << entry.key;
+        }
+        EXPECT_FALSE(quelmoapp::QMAnalytics::AppLifeCycle::appOpen()) << c.category;
+    }
+}
+
+TEST_F(LocationPermission, TheSettingsAlertsShowOnTheTopControllerAndNotWithoutOne) {
+    install([] { return qmuiviewcontrollers::QMUIAlerts::topViewController(); });
+    provider->noLocationAuthorizationHandler()();
+    ASSERT_TRUE(uikit::settle());
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), foundation::NSLocalizedString("locationAuthorization.activate.title"));
+    EXPECT_EQ(alert->message(), foundation::NSLocalizedString("locationAuthorization.activate.message"));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), foundation::NSLocalizedString("button.ok"));
+    EXPECT_EQ(alert->actions()[1]->title(), foundation::NSLocalizedString("button.openSettings"));
+    ASSERT_TRUE(alert->tapActionWithTitle(foundation::NSLocalizedString("button.openSettings")));
+    ASSERT_TRUE(uikit::settle());
+    const auto requests = uikit::UIApplication::sharedApplication()->openRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().url.absoluteString(), "app-settings:");
+
+    provider->noLocationServiceHandler()();
+    ASSERT_TRUE(uikit::settle());
+    alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), foundation::NSLocalizedString("locationServices.activate.title"));
+    ASSERT_EQ(alert->actions().size(), 1u);
+    ASSERT_TRUE(alert->tapActionWithTitle(foundation::NSLocalizedString("button.ok")));
+    ASSERT_TRUE(uikit::settle());
+
+    install([] { return uikit::UIViewControllerPtr(); });
+    provider->noLocationServiceHandler()();
+    provider->noLocationAuthorizationHandler()();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(shownAlert(), nullptr);
 }
