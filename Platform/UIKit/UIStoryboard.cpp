@@ -35,7 +35,9 @@ std::string describeBundleForException(const std::string& path) { return "NSBund
 UIView::UIView(UICoder& coder) : UIView(coder.frame()) {}
 
 UITableViewCell::UITableViewCell(UICoder& coder)
-    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {}
+    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {
+    applyAppearance();
+}
 
 UITableViewHeaderFooterView::UITableViewHeaderFooterView(UICoder& coder)
     : UIView(coder), reuseIdentifier_(coder.identifier().value_or("")) {}

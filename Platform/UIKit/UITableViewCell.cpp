@@ -67,11 +67,6 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
     applyAppearance();
 }
 
-UITableViewCell::UITableViewCell(UICoder& coder)
-    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {
-    applyAppearance();
-}
-
 void UITableViewCell::applyAppearance() {
     const auto& proxy = appearance();
     if (proxy.tintColor) setTintColor(proxy.tintColor);
