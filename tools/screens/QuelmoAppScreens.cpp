@@ -526,6 +526,9 @@ void modalContainerPushedPage(ScreenBuild& build) {
     if (!container) return;
     navigation->pushViewController(calculator, true);
     build.settle();
+    // The container keeps the inner stack's bar hidden: its own header shows the title and back.
+    navigation->setNavigationBarHidden(true);
+    build.settle();
     if (!container->backButton.lock() || container->backButton.lock()->isHidden()) {
         build.fail("the back button does not show over a pushed page");
     }
