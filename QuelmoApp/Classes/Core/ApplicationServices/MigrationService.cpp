@@ -1,5 +1,6 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/MigrationService.hpp"
 
+#include "QuelmoApp/Classes/Core/Migration/Migrator_10_12_0.hpp"
 #include "QuelmoApp/Classes/Core/Migration/Migrator_10_14_0.hpp"
 #include "QuelmoApp/Classes/Core/Migration/Migrator_13_0_1.hpp"
 #include "QuelmoApp/Classes/Core/Migration/UserDefaultsMigrators.hpp"
@@ -13,6 +14,7 @@ MigrationService::MigrationService()
           {
               std::make_shared<Migrator_10_4_2>(std::make_shared<UserAccountStore>()),
               std::make_shared<Migrator_10_5_0>(std::make_shared<UserAccountStore>()),
+              std::make_shared<Migrator_10_12_0>(),
               std::make_shared<Migrator_10_14_0>(),
               std::make_shared<Migrator_13_0_1>(std::make_shared<quelmodal::SubscriptionStore>()),
           },
