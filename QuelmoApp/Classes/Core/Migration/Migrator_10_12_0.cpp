@@ -50,9 +50,16 @@ Migrator_10_12_0::Migrator_10_12_0(std::shared_ptr<UserAccountStore> userAccount
 
 std::shared_ptr<const coredata::NSManagedObjectModel> Migrator_10_12_0::loadWatchlistObjectModel() {
     auto url = foundation::Bundle::mainBundle()->URLForResource(std::string(watchlistModelName), "momd");
-    if (!url) return nullptr;
+    if (!url) {
+        qmcore::logWarning("The application has no retired watchlist model");
+        return nullptr;
+    }
     auto model = coredata::NSManagedObjectModel::modelWithContentsOfURL(*url);
-    return model ? model.value() : nullptr;
+    if (!model) {
+        qmcore::logWarning("The retired watchlist model cannot be read: " + model.error()->localizedDescription());
+        return nullptr;
+    }
+    return model.value();
 }
 
 void Migrator_10_12_0::migrate() {
