@@ -11,6 +11,7 @@
 #include "QuelmoApp/Classes/Core/Migration/Migrator_13_0_1.hpp"
 #include "QuelmoApp/Classes/Core/Migration/UserDefaultsMigrators.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/SubscriptionStore.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
@@ -228,4 +229,15 @@ TEST_F(Migrations, OldGeoAreaObjectsBecomeSearchLocationsAndAreDeleted) {
     ASSERT_TRUE(context->save());
     quelmoapp::Migrator_10_14_0(store, context).migrate();
     EXPECT_EQ(untouched->countForKey("geoAreas"), 1u);
+}
+
+TEST(MigrationList, TheApplicationsMigratorsRunInVersionOrder) {
+    quelmoapptest::useApplicationMainBundle();
+    quelmoapp::MigrationService service;
+    std::vector<std::string> versions;
+    for (const auto& migrator : service.migrators()) versions.push_back(migrator->version());
+    EXPECT_EQ(versions, (std::vector<std::string>{"10.4.2", "10.5.0", "10.12.0", "10.14.0", "13.0.1"}));
+    // A fresh installation: nothing to migrate, the last version is stored.
+    EXPECT_TRUE(service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::create(), {}));
+    EXPECT_EQ(quelmoapp::UserAccountStore().lastMigratedVersion(), "13.0.1");
 }
