@@ -16,13 +16,16 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
+#include "QMCore/Classes/QMCLocationProvider.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
@@ -532,6 +535,26 @@ void modalContainerPushedPage(ScreenBuild& build) {
     if (!container->backButton.lock() || container->backButton.lock()->isHidden()) {
         build.fail("the back button does not show over a pushed page");
     }
+// The location-permission alerts, as the search form shows them when location is needed.
+template <bool ServicesOff>
+void locationPermissionAlert(ScreenBuild& build) {
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    build.settle();
+    auto provider = qmcore::QMCLocationProvider::sharedInstance();
+    quelmoapp::QMALocationProviderApplicationService service(provider, [&build] { return build.topViewController(); });
+    service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::sharedApplication(), {});
+    if (ServicesOff) {
+        provider->noLocationServiceHandler()();
+    } else {
+        provider->noLocationAuthorizationHandler()();
+    }
+    build.settle();
+    if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
+        build.fail("the location alert does not show");
 }
 
 }  // namespace applicationscreens
@@ -574,6 +597,12 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   modalContainerPushedPage);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
+
+    catalogue.add("location-permission", "not-authorised",
+                  "Location is needed but not allowed: OK and the way to the settings.",
+                  locationPermissionAlert<false>);
+    catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
+                  locationPermissionAlert<true>);
 }
 
 }  // namespace quelmoscreens
