@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/UIKit/UIAccessibility.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 #include "Platform/UIKit/UIVisualEffectView.hpp"
@@ -39,6 +41,10 @@ void QMADetailPresentationController::setupDimmingView() {
     blur->setFrame(dimmingView_->bounds());
     blur->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
     dimmingView_->addSubview(blur);
+    // For assistive readers the backdrop is the way out of the card.
+    dimmingView_->setIsAccessibilityElement(true);
+    dimmingView_->setAccessibilityLabel(foundation::NSLocalizedString("button.close"));
+    dimmingView_->setAccessibilityTraits(uikit::UIAccessibilityTraitButton);
     auto self = std::static_pointer_cast<QMADetailPresentationController>(shared_from_this());
     dimmingView_->addGestureRecognizer(std::make_shared<uikit::UITapGestureRecognizer>(
         self, uikit::selector<&QMADetailPresentationController::dimmingViewTapped>("dimmingViewTapped:")));
@@ -50,6 +56,8 @@ void QMADetailPresentationController::dimmingViewTapped(const std::shared_ptr<fo
 
 void QMADetailPresentationController::presentationTransitionWillBegin() {
     if (!containerView()) return;
+    // What lies behind the card is out of reach until it closes.
+    containerView()->setAccessibilityViewIsModal(true);
     dimmingView_->setFrame(containerView()->bounds());
     dimmingView_->setAlpha(0);
     containerView()->insertSubviewAtIndex(dimmingView_, 0);
