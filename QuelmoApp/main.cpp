@@ -1,8 +1,13 @@
-// The application's program entry.
+// The application's program entry: the test delegate while unit tests run,
+// else the application's own, handed to the host's main loop by class name.
 
-#include <cstdio>
+#include <optional>
+#include <string>
 
-int main() {
-    std::fputs("QuelmoApp: the application's start-up is not part of this build yet\n", stderr);
-    return 1;
+#include "Platform/UIKitHost/UIApplicationMain.hpp"
+#include "QuelmoApp/Classes/Core/QMAAppDelegate.hpp"
+
+int main(int argc, char* argv[]) {
+    quelmoapp::registerApplicationDelegateClasses();
+    return uikithost::UIApplicationMain(argc, argv, std::nullopt, quelmoapp::applicationDelegateClassName());
 }

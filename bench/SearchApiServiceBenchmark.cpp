@@ -1,10 +1,12 @@
 // The search client loading one page of 100 hits from the local listing
 // service and mapping them into stored listing records, beside a raw libcurl
-// POST of the same body and the platform JSON parse of its answer. The ratio,
-// printed last, is the client's cost over moving and parsing the same bytes.
+// POST of the same body and the platform JSON parse of its answer, and beside the
+// raw limit: that POST with simdjson's DOM parse. The ratios, printed last, are
+// the client's cost over moving and parsing the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <simdjson.h>
 #include "bench/RatioReporter.hpp"
 
 #include <cstdio>
@@ -72,7 +74,9 @@ std::size_t appendSearchAnswer(char* data, std::size_t size, std::size_t count, 
     return size * count;
 }
 
-void BM_RawCurlSearchPage(benchmark::State& state) {
+// One reused libcurl handle POSTing the page's body, its answer parsed by `parse` (true when it parsed).
+template <class Parse>
+void measureRawCurlSearchPage(benchmark::State& state, Parse&& parse) {
     auto& bench = searchBench();
     const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
                                                    quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
@@ -96,17 +100,35 @@ void BM_RawCurlSearchPage(benchmark::State& state) {
             state.SkipWithError("the request failed");
             break;
         }
-        auto parsed = foundation::JSONSerialization::jsonObject(std::string_view(answer));
-        if (!parsed.ok()) {
+        if (!parse(answer)) {
             state.SkipWithError("the answer did not parse");
             break;
         }
-        benchmark::DoNotOptimize(parsed);
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
 }
+
+void BM_RawCurlSearchPage(benchmark::State& state) {
+    measureRawCurlSearchPage(state, [](const std::string& answer) {
+        auto parsed = foundation::JSONSerialization::jsonObject(std::string_view(answer));
+        benchmark::DoNotOptimize(parsed);
+        return parsed.ok();
+    });
+}
 BENCHMARK(BM_RawCurlSearchPage)->UseRealTime();
+
+// The raw limit: the same POST, its answer parsed by simdjson's DOM (one parser, reused).
+void BM_RawCurlSearchPageSimdjson(benchmark::State& state) {
+    simdjson::dom::parser parser;
+    measureRawCurlSearchPage(state, [&parser](const std::string& answer) {
+        simdjson::dom::element root;
+        const bool parsed = !parser.parse(answer).get(root);
+        benchmark::DoNotOptimize(root);
+        return parsed;
+    });
+}
+BENCHMARK(BM_RawCurlSearchPageSimdjson)->UseRealTime();
 
 }  // namespace
 
@@ -124,6 +146,9 @@ int main(int argc, char** argv) {
         {"Search client page of 100 into stored records / raw libcurl POST + JSON parse",
          {"BM_SearchClientLoadPage"},
          {"BM_RawCurlSearchPage"}},
+        {"Search client page of 100 into stored records / raw libcurl POST + simdjson DOM",
+         {"BM_SearchClientLoadPage"},
+         {"BM_RawCurlSearchPageSimdjson"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

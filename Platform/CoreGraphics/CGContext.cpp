@@ -5,8 +5,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -93,6 +100,71 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
         for (int x = 0; x < w; ++x) pass(data + x, h, stride);
     }
     cairo_surface_mark_dirty(surface);
+}
+
+// Straight colour of each premultiplied (colour, alpha) pair, rounded: one table
+// look-up in place of a division per channel.
+const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiplyTable() {
+    static const auto* table = [] {
+        auto* made = new std::array<std::array<std::uint8_t, 256>, 256>();
+        for (std::uint32_t a = 1; a < 256; ++a) {
+            for (std::uint32_t c = 0; c < 256; ++c) {
+                (*made)[a][c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+            }
+        }
+        return made;
+    }();
+    return *table;
+}
+
+// One row of cairo's native-endian premultiplied ARGB words into straight RGBA bytes.
+// A row of opaque pixels only swaps bytes; that loop vectorizes.
+void convertPremultipliedRow(const std::uint32_t* row, std::uint8_t* out, std::size_t width) {
+    static_assert(std::endian::native == std::endian::little, "the opaque path writes little-endian words");
+    std::uint32_t alphas = 0xFF000000u;
+    for (std::size_t x = 0; x < width; ++x) alphas &= row[x];
+    if (alphas == 0xFF000000u) {
+        // Red and blue trade places; as little-endian words, RGBA bytes read 0xAABBGGRR.
+        auto swapOne = [&](std::size_t x) {
+            const std::uint32_t v = row[x];
+            const std::uint32_t word = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+            std::memcpy(out + x * 4, &word, 4);
+        };
+        std::size_t x = 0;
+#if defined(__SSE2__)
+        // Streaming stores: a frame is far larger than the caches, and its image is read
+        // later if at all, so the stores skip reading each line in first.
+        for (; x < width && (reinterpret_cast<std::uintptr_t>(out + x * 4) & 15) != 0; ++x) swapOne(x);
+        const __m128i kept = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i swapped = _mm_or_si128(
+                _mm_and_si128(v, kept),
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x * 4), swapped);
+        }
+#endif
+        for (; x < width; ++x) swapOne(x);
+        return;
+    }
+    const auto& table = unpremultiplyTable();
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t v = row[x];
+        const std::uint32_t a = v >> 24;
+        std::uint8_t* p = out + x * 4;
+        if (a == 0xFF) {
+            p[0] = static_cast<std::uint8_t>(v >> 16);
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+            p[2] = static_cast<std::uint8_t>(v);
+        } else {
+            const auto& straight = table[a];
+            p[0] = straight[(v >> 16) & 0xFF];
+            p[1] = straight[(v >> 8) & 0xFF];
+            p[2] = straight[v & 0xFF];
+        }
+        p[3] = static_cast<std::uint8_t>(a);
+    }
 }
 
 }  // namespace
@@ -485,28 +557,41 @@ void CGContext::showGlyphs(const CGFontFile& font, CGFloat pointSize, std::span<
 
 const std::vector<std::string>& CGContext::operations() const { return impl_->operations; }
 
-CGImagePtr CGContext::makeImage() const {
+void CGContext::reset() {
+    impl_->stack.assign(1, CGGState{});
+    impl_->path = CGMutablePath();
+    impl_->operations.clear();
+    if (!impl_->cr) return;
+    cairo_destroy(impl_->cr);
+    impl_->cr = cairo_create(impl_->surface);
+    impl_->useDeviceMatrix();
+}
+
+CGImagePtr CGContext::makeImage() const { return makeImage(nullptr); }
+
+CGImagePtr CGContext::makeImage(CGImagePtr recycled) const {
     if (!impl_->cr) return nullptr;
     cairo_surface_flush(impl_->surface);
     const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
     int stride = cairo_image_surface_get_stride(impl_->surface);
     std::size_t w = impl_->pixelWidth, h = impl_->pixelHeight;
-    std::vector<std::uint8_t> rgba(w * h * 4);
-    for (std::size_t y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        for (std::size_t x = 0; x < w; ++x) {
-            std::uint32_t v = row[x];
-            std::uint32_t a = v >> 24;
-            std::uint8_t* out = rgba.data() + (y * w + x) * 4;
-            auto unpremultiply = [a](std::uint32_t c) {
-                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-            };
-            out[0] = unpremultiply((v >> 16) & 0xFF);
-            out[1] = unpremultiply((v >> 8) & 0xFF);
-            out[2] = unpremultiply(v & 0xFF);
-            out[3] = static_cast<std::uint8_t>(a);
+    auto convert = [&](std::uint8_t* out) {
+        for (std::size_t y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            convertPremultipliedRow(row, out + y * w * 4, w);
         }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    };
+    // The caller holds the only reference, so no one sees the pixels change; every image
+    // is made as a non-const object, so writing it is sound.
+    if (recycled && recycled.use_count() == 1 && recycled->width() == w && recycled->height() == h) {
+        convert(const_cast<CGImage&>(*recycled).rgba_.data());
+        return recycled;
     }
+    std::vector<std::uint8_t> rgba(w * h * 4);
+    convert(rgba.data());
     return CGImage::create(w, h, std::move(rgba));
 }
 

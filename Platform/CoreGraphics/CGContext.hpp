@@ -146,6 +146,14 @@ public:
     const std::vector<std::string>& operations() const;
     /// The pixels as an image (straight alpha); null for a recording context.
     CGImagePtr makeImage() const;
+    /// As makeImage(), but into `recycled` itself when it is an image of this size that
+    /// nothing else holds: a frame drawn after frame then needs no new memory. Otherwise
+    /// a new image, as makeImage() gives. (Whoever keeps a weak pointer to a recyclable
+    /// image must not read it through that pointer.)
+    CGImagePtr makeImage(CGImagePtr recycled) const;
+    /// Returns the state stack, the path and the operations to those of a new
+    /// context, keeping the pixels: one bitmap then serves drawing after drawing.
+    void reset();
 
 private:
     struct Impl;

@@ -27,6 +27,8 @@ public:
     std::span<const std::uint8_t, 4> pixel(std::size_t x, std::size_t y) const;
 
 private:
+    // A context writes a frame into an image of its own that no one else holds any more.
+    friend class CGContext;
     CGImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba)
         : width_(w), height_(h), rgba_(std::move(rgba)) {}
     std::size_t width_;

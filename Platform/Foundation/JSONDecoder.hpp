@@ -4,6 +4,8 @@
 // each with its coding path) and the date, data, float and key strategies.
 // Top-level fragments are accepted.
 
+#include <concepts>
+#include <optional>
 #include <string_view>
 
 #include "Platform/Foundation/CoderValueTree.hpp"
@@ -23,6 +25,15 @@ public:
     /// valid JSON.") with the parser's error as its underlying error.
     template <class T>
     Result<T> decode(const Data& data) const {
+        // A type may read its own JSON straight from the text; what it leaves (none) is
+        // read here, so its results and errors are the decoder's own.
+        if constexpr (requires {
+                          { T::decodeJSONDirectly(data) } -> std::same_as<std::optional<T>>;
+                      }) {
+            if (keyDecodingStrategy.kind == KeyDecodingStrategy::Kind::useDefaultKeys) {
+                if (auto direct = T::decodeJSONDirectly(data)) return std::move(*direct);
+            }
+        }
         std::optional<T> out;
         auto r = decode(DecodableSink(out), data);
         if (!r) return r.error();

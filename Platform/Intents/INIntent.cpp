@@ -21,10 +21,6 @@ void INInteraction::donate(DonationCompletion completion) {
         [completion = std::move(completion), error]() mutable { completion(error); });
 }
 
-std::shared_ptr<NSUserActivity> NSUserActivity::create(std::string activityType) {
-    return std::shared_ptr<NSUserActivity>(new NSUserActivity(std::move(activityType)));
-}
-
 INShortcutDriver& INShortcutDriver::shared() {
     static auto* driver = new INShortcutDriver();  // never destroyed
     return *driver;
@@ -52,7 +48,7 @@ void INShortcutDriver::setDonationsFail(bool fail) {
 
 std::shared_ptr<NSUserActivity> INShortcutDriver::activityForShortcut(const std::shared_ptr<INInteraction>& interaction) {
     auto activity = NSUserActivity::create(interaction->intent()->intentClassName());
-    activity->interaction_ = interaction;
+    activity->setInteraction(interaction);
     if (auto phrase = interaction->intent()->suggestedInvocationPhrase()) activity->setTitle(*phrase);
     return activity;
 }

@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Function.hpp"
+#include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
 
@@ -68,36 +69,9 @@ private:
     std::string identifier_;
 };
 
-/// The system's web-browsing activity type.
-inline constexpr std::string_view NSUserActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
-
-/// An activity the application continues: a web link it was opened with, or a shortcut.
-class NSUserActivity {
-public:
-    static std::shared_ptr<NSUserActivity> create(std::string activityType);
-
-    const std::string& activityType() const { return activityType_; }
-    const std::optional<std::string>& title() const { return title_; }
-    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
-    const std::optional<foundation::URL>& webpageURL() const { return webpageURL_; }
-    void setWebpageURL(std::optional<foundation::URL> url) { webpageURL_ = std::move(url); }
-    const foundation::Value::Dictionary& userInfo() const { return userInfo_; }
-    void setUserInfo(foundation::Value::Dictionary userInfo) { userInfo_ = std::move(userInfo); }
-    bool isEligibleForPrediction() const { return eligibleForPrediction_; }
-    void setEligibleForPrediction(bool eligible) { eligibleForPrediction_ = eligible; }
-    /// The interaction of a shortcut the user ran, else none.
-    const std::shared_ptr<INInteraction>& interaction() const { return interaction_; }
-
-private:
-    friend class INShortcutDriver;
-    explicit NSUserActivity(std::string activityType) : activityType_(std::move(activityType)) {}
-    std::string activityType_;
-    std::optional<std::string> title_;
-    std::optional<foundation::URL> webpageURL_;
-    foundation::Value::Dictionary userInfo_;
-    bool eligibleForPrediction_ = false;
-    std::shared_ptr<INInteraction> interaction_;
-};
+// The activity lives in Foundation, where the application delegate reaches it too.
+using foundation::NSUserActivity;
+using foundation::NSUserActivityTypeBrowsingWeb;
 
 /// The system side of shortcuts: the donations so far, and what running one gives.
 class INShortcutDriver {

@@ -65,28 +65,24 @@ CALayer::~CALayer() {
     }
 }
 
-void CALayer::willChange(const char* what) const {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("CALayer.") + what);
-}
-
 void CALayer::setBounds(CGRect bounds) {
-    willChange("setBounds");
+    foundation::dispatchPreconditionOnMain("CALayer.setBounds");
     bounds_ = bounds;
 }
 void CALayer::setPosition(CGPoint position) {
-    willChange("setPosition");
+    foundation::dispatchPreconditionOnMain("CALayer.setPosition");
     position_ = position;
 }
 void CALayer::setAnchorPoint(CGPoint anchor) {
-    willChange("setAnchorPoint");
+    foundation::dispatchPreconditionOnMain("CALayer.setAnchorPoint");
     anchorPoint_ = anchor;
 }
 void CALayer::setZPosition(CGFloat z) {
-    willChange("setZPosition");
+    foundation::dispatchPreconditionOnMain("CALayer.setZPosition");
     zPosition_ = z;
 }
 void CALayer::setAffineTransform(CGAffineTransform transform) {
-    willChange("setAffineTransform");
+    foundation::dispatchPreconditionOnMain("CALayer.setAffineTransform");
     transform_ = transform;
 }
 
@@ -98,105 +94,105 @@ CGRect CALayer::frame() const {
 }
 
 void CALayer::setFrame(CGRect frame) {
-    willChange("setFrame");
+    foundation::dispatchPreconditionOnMain("CALayer.setFrame");
     auto f = frame.standardized();
     bounds_.size = f.size;
     position_ = {f.minX() + anchorPoint_.x * f.width(), f.minY() + anchorPoint_.y * f.height()};
 }
 
 void CALayer::setHidden(bool hidden) {
-    willChange("setHidden");
+    foundation::dispatchPreconditionOnMain("CALayer.setHidden");
     hidden_ = hidden;
 }
 void CALayer::setOpacity(float opacity) {
-    willChange("setOpacity");
+    foundation::dispatchPreconditionOnMain("CALayer.setOpacity");
     opacity_ = std::clamp(opacity, 0.0f, 1.0f);
 }
 void CALayer::setBackgroundColor(std::optional<CGColor> color) {
-    willChange("setBackgroundColor");
+    foundation::dispatchPreconditionOnMain("CALayer.setBackgroundColor");
     backgroundColor_ = color;
 }
 void CALayer::setCornerRadius(CGFloat radius) {
-    willChange("setCornerRadius");
+    foundation::dispatchPreconditionOnMain("CALayer.setCornerRadius");
     cornerRadius_ = std::max<CGFloat>(0, radius);
 }
 void CALayer::setCornerCurve(CALayerCornerCurve curve) {
-    willChange("setCornerCurve");
+    foundation::dispatchPreconditionOnMain("CALayer.setCornerCurve");
     cornerCurve_ = curve;
 }
 void CALayer::setMaskedCorners(unsigned corners) {
-    willChange("setMaskedCorners");
+    foundation::dispatchPreconditionOnMain("CALayer.setMaskedCorners");
     maskedCorners_ = corners & kCALayerAllCorners;
 }
 void CALayer::setMasksToBounds(bool masks) {
-    willChange("setMasksToBounds");
+    foundation::dispatchPreconditionOnMain("CALayer.setMasksToBounds");
     masksToBounds_ = masks;
 }
 void CALayer::setMask(std::shared_ptr<CALayer> mask) {
-    willChange("setMask");
+    foundation::dispatchPreconditionOnMain("CALayer.setMask");
     mask_ = std::move(mask);
 }
 void CALayer::setBorderWidth(CGFloat width) {
-    willChange("setBorderWidth");
+    foundation::dispatchPreconditionOnMain("CALayer.setBorderWidth");
     borderWidth_ = std::max<CGFloat>(0, width);
 }
 void CALayer::setBorderColor(std::optional<CGColor> color) {
-    willChange("setBorderColor");
+    foundation::dispatchPreconditionOnMain("CALayer.setBorderColor");
     borderColor_ = color;
 }
 void CALayer::setShadowColor(std::optional<CGColor> color) {
-    willChange("setShadowColor");
+    foundation::dispatchPreconditionOnMain("CALayer.setShadowColor");
     shadowColor_ = color;
 }
 void CALayer::setShadowOpacity(float opacity) {
-    willChange("setShadowOpacity");
+    foundation::dispatchPreconditionOnMain("CALayer.setShadowOpacity");
     shadowOpacity_ = std::clamp(opacity, 0.0f, 1.0f);
 }
 void CALayer::setShadowOffset(CGSize offset) {
-    willChange("setShadowOffset");
+    foundation::dispatchPreconditionOnMain("CALayer.setShadowOffset");
     shadowOffset_ = offset;
 }
 void CALayer::setShadowRadius(CGFloat radius) {
-    willChange("setShadowRadius");
+    foundation::dispatchPreconditionOnMain("CALayer.setShadowRadius");
     shadowRadius_ = std::max<CGFloat>(0, radius);
 }
 void CALayer::setShadowPath(std::optional<CGPath> path) {
-    willChange("setShadowPath");
+    foundation::dispatchPreconditionOnMain("CALayer.setShadowPath");
     shadowPath_ = std::move(path);
 }
 void CALayer::setShouldRasterize(bool rasterize) {
-    willChange("setShouldRasterize");
+    foundation::dispatchPreconditionOnMain("CALayer.setShouldRasterize");
     shouldRasterize_ = rasterize;
 }
 void CALayer::setRasterizationScale(CGFloat scale) {
-    willChange("setRasterizationScale");
+    foundation::dispatchPreconditionOnMain("CALayer.setRasterizationScale");
     rasterizationScale_ = scale;
 }
 void CALayer::setDrawsAsynchronously(bool asynchronously) {
-    willChange("setDrawsAsynchronously");
+    foundation::dispatchPreconditionOnMain("CALayer.setDrawsAsynchronously");
     drawsAsynchronously_ = asynchronously;
 }
 void CALayer::setContents(CGImagePtr contents) {
-    willChange("setContents");
+    foundation::dispatchPreconditionOnMain("CALayer.setContents");
     contents_ = std::move(contents);
 }
 void CALayer::setContentsGravity(std::string gravity) {
-    willChange("setContentsGravity");
+    foundation::dispatchPreconditionOnMain("CALayer.setContentsGravity");
     contentsGravity_ = std::move(gravity);
 }
 void CALayer::setContentsScale(CGFloat scale) {
-    willChange("setContentsScale");
+    foundation::dispatchPreconditionOnMain("CALayer.setContentsScale");
     contentsScale_ = scale;
 }
 void CALayer::setName(std::string name) {
-    willChange("setName");
+    foundation::dispatchPreconditionOnMain("CALayer.setName");
     name_ = std::move(name);
 }
 
 void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) { insertSublayer(layer, sublayers_.size()); }
 
 void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index) {
-    willChange("insertSublayer");
+    foundation::dispatchPreconditionOnMain("CALayer.insertSublayer");
     if (!layer || layer.get() == this) return;
     auto keep = layer;
     if (auto old = layer->superlayer()) {
@@ -224,7 +220,7 @@ void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const s
 }
 
 void CALayer::removeFromSuperlayer() {
-    willChange("removeFromSuperlayer");
+    foundation::dispatchPreconditionOnMain("CALayer.removeFromSuperlayer");
     auto parent = superlayer();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -236,12 +232,12 @@ void CALayer::removeFromSuperlayer() {
 void CALayer::setDelegate(std::weak_ptr<CALayerDelegate> delegate) { delegate_ = std::move(delegate); }
 
 void CALayer::setNeedsDisplay() {
-    willChange("setNeedsDisplay");
+    foundation::dispatchPreconditionOnMain("CALayer.setNeedsDisplay");
     needsDisplay_ = true;
 }
 
 void CALayer::displayIfNeeded() {
-    willChange("displayIfNeeded");
+    foundation::dispatchPreconditionOnMain("CALayer.displayIfNeeded");
     if (!needsDisplay_) return;
     needsDisplay_ = false;
     auto context = CGContext::createRecording(bounds_.size);
@@ -255,7 +251,7 @@ void CALayer::drawInContext(CGContext&) {}
 // ---- animations ----
 
 void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, std::string key) {
-    willChange("addAnimation");
+    foundation::dispatchPreconditionOnMain("CALayer.addAnimation");
     if (!animation) return;
     if (key.empty()) key = "animation-" + std::to_string(nextAnimationKey());
     endAnimation(key, false);
@@ -312,12 +308,12 @@ void CALayer::endAnimation(const std::string& key, bool finished) {
 }
 
 void CALayer::removeAnimation(const std::string& key) {
-    willChange("removeAnimation");
+    foundation::dispatchPreconditionOnMain("CALayer.removeAnimation");
     endAnimation(key, false);
 }
 
 void CALayer::removeAllAnimations() {
-    willChange("removeAllAnimations");
+    foundation::dispatchPreconditionOnMain("CALayer.removeAllAnimations");
     for (const auto& key : animationKeys()) endAnimation(key, false);
 }
 
@@ -453,7 +449,7 @@ void CALayer::copyModelValuesTo(CALayer& o) const {
 }
 
 std::shared_ptr<CALayer> CALayer::presentation() const {
-    willChange("presentation");
+    foundation::dispatchPreconditionOnMain("CALayer.presentation");
     auto copy = makeCopy();
     std::vector<std::string> done;
     for (const auto& entry : animations_) {
@@ -479,7 +475,7 @@ CGPath CALayer::roundedBoundsPath() const {
 }
 
 void CALayer::renderInContext(CGContext& context) {
-    willChange("renderInContext");
+    foundation::dispatchPreconditionOnMain("CALayer.renderInContext");
     context.saveGState();
     context.translateBy(-bounds_.origin.x, -bounds_.origin.y);
     renderTree(context);
@@ -582,23 +578,23 @@ void CALayer::renderTree(CGContext& ctx) {
 // ---- gradient ----
 
 void CAGradientLayer::setColors(std::vector<CGColor> colors) {
-    willChange("setColors");
+    foundation::dispatchPreconditionOnMain("CALayer.setColors");
     colors_ = std::move(colors);
 }
 void CAGradientLayer::setLocations(std::optional<std::vector<CGFloat>> locations) {
-    willChange("setLocations");
+    foundation::dispatchPreconditionOnMain("CALayer.setLocations");
     locations_ = std::move(locations);
 }
 void CAGradientLayer::setStartPoint(CGPoint point) {
-    willChange("setStartPoint");
+    foundation::dispatchPreconditionOnMain("CALayer.setStartPoint");
     start_ = point;
 }
 void CAGradientLayer::setEndPoint(CGPoint point) {
-    willChange("setEndPoint");
+    foundation::dispatchPreconditionOnMain("CALayer.setEndPoint");
     end_ = point;
 }
 void CAGradientLayer::setType(CAGradientLayerType type) {
-    willChange("setType");
+    foundation::dispatchPreconditionOnMain("CALayer.setType");
     type_ = type;
 }
 
@@ -649,43 +645,43 @@ std::shared_ptr<CALayer> CAGradientLayer::makeCopy() const {
 // ---- shape ----
 
 void CAShapeLayer::setPath(std::optional<CGPath> path) {
-    willChange("setPath");
+    foundation::dispatchPreconditionOnMain("CALayer.setPath");
     path_ = std::move(path);
 }
 void CAShapeLayer::setFillColor(std::optional<CGColor> color) {
-    willChange("setFillColor");
+    foundation::dispatchPreconditionOnMain("CALayer.setFillColor");
     fillColor_ = color;
 }
 void CAShapeLayer::setStrokeColor(std::optional<CGColor> color) {
-    willChange("setStrokeColor");
+    foundation::dispatchPreconditionOnMain("CALayer.setStrokeColor");
     strokeColor_ = color;
 }
 void CAShapeLayer::setLineWidth(CGFloat width) {
-    willChange("setLineWidth");
+    foundation::dispatchPreconditionOnMain("CALayer.setLineWidth");
     lineWidth_ = width;
 }
 void CAShapeLayer::setLineCap(coregraphics::CGLineCap cap) {
-    willChange("setLineCap");
+    foundation::dispatchPreconditionOnMain("CALayer.setLineCap");
     lineCap_ = cap;
 }
 void CAShapeLayer::setLineJoin(coregraphics::CGLineJoin join) {
-    willChange("setLineJoin");
+    foundation::dispatchPreconditionOnMain("CALayer.setLineJoin");
     lineJoin_ = join;
 }
 void CAShapeLayer::setLineDashPattern(std::vector<CGFloat> pattern) {
-    willChange("setLineDashPattern");
+    foundation::dispatchPreconditionOnMain("CALayer.setLineDashPattern");
     dash_ = std::move(pattern);
 }
 void CAShapeLayer::setStrokeStart(CGFloat value) {
-    willChange("setStrokeStart");
+    foundation::dispatchPreconditionOnMain("CALayer.setStrokeStart");
     strokeStart_ = std::clamp<CGFloat>(value, 0, 1);
 }
 void CAShapeLayer::setStrokeEnd(CGFloat value) {
-    willChange("setStrokeEnd");
+    foundation::dispatchPreconditionOnMain("CALayer.setStrokeEnd");
     strokeEnd_ = std::clamp<CGFloat>(value, 0, 1);
 }
 void CAShapeLayer::setUsesEvenOddFillRule(bool evenOdd) {
-    willChange("setUsesEvenOddFillRule");
+    foundation::dispatchPreconditionOnMain("CALayer.setUsesEvenOddFillRule");
     evenOdd_ = evenOdd;
 }
 

@@ -174,7 +174,6 @@ protected:
     void copyModelValuesTo(CALayer& other) const;
     /// The shape of the bounds with the corner radius applied.
     CGPath roundedBoundsPath() const;
-    void willChange(const char* what) const;
 
 private:
     struct AttachedAnimation;

@@ -80,29 +80,35 @@ void CATransaction::setCompletionBlock(foundation::UniqueFunction<void()> block)
 }
 
 foundation::TimeInterval CATransaction::animationDuration() {
+    foundation::dispatchPreconditionOnMain("CATransaction.animationDuration");
     auto* group = innermost();
     return group ? group->duration : 0.25;
 }
 
 void CATransaction::setAnimationDuration(foundation::TimeInterval duration) {
+    foundation::dispatchPreconditionOnMain("CATransaction.setAnimationDuration");
     if (auto* group = innermost()) group->duration = duration;
 }
 
 std::optional<CAMediaTimingFunction> CATransaction::animationTimingFunction() {
+    foundation::dispatchPreconditionOnMain("CATransaction.animationTimingFunction");
     auto* group = innermost();
     return group ? group->timing : std::nullopt;
 }
 
 void CATransaction::setAnimationTimingFunction(std::optional<CAMediaTimingFunction> function) {
+    foundation::dispatchPreconditionOnMain("CATransaction.setAnimationTimingFunction");
     if (auto* group = innermost()) group->timing = function;
 }
 
 bool CATransaction::disableActions() {
+    foundation::dispatchPreconditionOnMain("CATransaction.disableActions");
     auto* group = innermost();
     return group && group->disableActions;
 }
 
 void CATransaction::setDisableActions(bool disable) {
+    foundation::dispatchPreconditionOnMain("CATransaction.setDisableActions");
     if (auto* group = innermost()) group->disableActions = disable;
 }
 

@@ -21,6 +21,7 @@ bool isBrowserScheme(const foundation::URL& url) {
 
 std::shared_ptr<SFSafariViewController> SFSafariViewController::create(const foundation::URL& url,
                                                                        SFSafariViewControllerConfiguration configuration) {
+    foundation::dispatchPreconditionOnMain("SFSafariViewController.create");
     return std::make_shared<SFSafariViewController>(url, configuration);
 }
 

@@ -21,7 +21,7 @@ UIColor defaultColor(UIActivityIndicatorViewStyle s) {
 }  // namespace
 
 UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle style)
-    : style_(style), color_(defaultColor(style)) {
+    : style_(style), color_(appearance().color.value_or(defaultColor(style))) {
     auto size = intrinsicContentSize();
     setFrame({0, 0, size.width, size.height});
     setHidden(true);

@@ -2,6 +2,7 @@
 // The spinning indicator: animating or not, hidden when stopped unless told
 // otherwise, 20 points (medium) or 37 points (large) square.
 
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {
@@ -10,6 +11,7 @@ enum class UIActivityIndicatorViewStyle : long { medium = 100, large = 101, whit
 
 class UIActivityIndicatorView : public UIView {
 public:
+    static UIActivityIndicatorViewAppearanceProxy& appearance();
     explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::medium);
     static std::shared_ptr<UIActivityIndicatorView> create(
         UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::medium) {

@@ -126,7 +126,7 @@ std::shared_ptr<UIAlertController> UIAlertController::alertControllerWithTitle(s
 }
 
 void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) {
-    requireMainForAlert();
+    foundation::dispatchPreconditionOnMain("UIAlertController.addAction");
     if (!action) return;
     if (action->style() == UIAlertActionStyle::cancel && cancelAction()) {
         foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
@@ -135,8 +135,6 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) 
     }
     actions_.push_back(action);
 }
-
-void UIAlertController::requireMainForAlert() const { foundation::dispatchPreconditionOnMain("UIAlertController"); }
 
 std::shared_ptr<UIAlertAction> UIAlertController::cancelAction() const {
     for (const auto& action : actions_) {
@@ -300,7 +298,7 @@ bool UIAlertController::tapActionWithTitle(const std::string& title) {
 }
 
 void UIAlertController::tapAction(const std::shared_ptr<UIAlertAction>& action) {
-    requireMainForAlert();
+    foundation::dispatchPreconditionOnMain("UIAlertController.tapAction");
     if (!action || !action->isEnabled() || dismissing_) return;
     if (std::find(actions_.begin(), actions_.end(), action) == actions_.end()) return;
     if (!presentingViewController() || isBeingPresented()) return;

@@ -100,7 +100,6 @@ public:
     void actionButtonTapped(UIButton* button);
 
 private:
-    void requireMainForAlert() const;
     std::optional<std::string> message_;
     UIAlertControllerStyle style_;
     std::vector<std::shared_ptr<UIAlertAction>> actions_;

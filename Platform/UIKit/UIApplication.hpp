@@ -207,6 +207,10 @@ public:
     bool rotateToInterfaceOrientation(long orientation);
 
     void deliverRemoteNotificationsDeviceToken(const foundation::Data& deviceToken);
+    /// Hands the delegate an activity to continue; its answer (false without a delegate).
+    /// The restoration handler, when given, receives what the delegate hands back.
+    bool continueUserActivity(const std::shared_ptr<foundation::NSUserActivity>& userActivity,
+                              UIUserActivityRestorationHandler restorationHandler = nullptr);
     void deliverRemoteNotificationsRegistrationError(const foundation::ErrorPtr& error);
 
 private:

@@ -38,6 +38,12 @@ bool UIApplicationDelegate::applicationOpenURL(UIApplication&, const foundation:
     return false;
 }
 
+bool UIApplicationDelegate::applicationContinueUserActivity(UIApplication&,
+                                                            const std::shared_ptr<foundation::NSUserActivity>&,
+                                                            UIUserActivityRestorationHandler) {
+    return false;
+}
+
 void UIApplicationDelegate::applicationPerformActionForShortcutItem(
     UIApplication&, const UIApplicationShortcutItem&, foundation::UniqueFunction<void(bool)> completionHandler) {
     if (completionHandler) completionHandler(false);

@@ -10,11 +10,13 @@
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Function.hpp"
+#include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
 
 namespace foundation {
 class NSKeyedArchiver;
+class NSObject;
 class NSKeyedUnarchiver;
 }  // namespace foundation
 
@@ -30,6 +32,10 @@ struct UIApplicationShortcutItem {
     std::string localizedTitle;
     foundation::Value userInfo;
 };
+
+/// Hands the objects that restore a continued activity's state back to the application.
+using UIUserActivityRestorationHandler =
+    foundation::UniqueFunction<void(const std::vector<std::shared_ptr<foundation::NSObject>>&)>;
 
 enum class UIBackgroundFetchResult : long { newData = 0, noData = 1, failed = 2 };
 
@@ -91,6 +97,12 @@ public:
                                                                              const std::shared_ptr<UIWindow>& /*window*/) {
         return ~0ul;
     }
+
+    /// An activity to continue (a universal link, a shortcut the user ran); the default
+    /// declines it and never calls the handler.
+    virtual bool applicationContinueUserActivity(UIApplication& application,
+                                                 const std::shared_ptr<foundation::NSUserActivity>& userActivity,
+                                                 UIUserActivityRestorationHandler restorationHandler);
 
     /// The default reports the action as not handled.
     virtual void applicationPerformActionForShortcutItem(UIApplication& application,

@@ -128,6 +128,42 @@ BatchUpdateMapping checkBatchUpdateCounts(const BatchUpdate& update, long newSec
     return BatchUpdateMapping(update, std::move(sectionMap));
 }
 
+void performBatchUpdate(std::unique_ptr<BatchUpdate>& current, BatchUpdateParticipant& participant,
+                        foundation::UniqueFunction<void()> updates, foundation::UniqueFunction<void(bool)> completion) {
+    if (!current) {
+        auto update = std::make_unique<BatchUpdate>();
+        participant.beginBatch(*update);
+        current = std::move(update);
+    }
+    ++current->depth;
+    if (updates) {
+        try {
+            updates();
+        } catch (...) {
+            if (--current->depth == 0) current.reset();
+            throw;
+        }
+    }
+    if (--current->depth > 0) {
+        // A nested batch joins the outer one, and so does its completion.
+        finishBatchUpdate(std::move(completion), true, false);
+        return;
+    }
+    auto update = std::move(current);
+    auto mapping = [&] {
+        try {
+            return checkBatchUpdateCounts(
+                *update, std::max(0L, participant.sectionsAfterBatch()),
+                [&](long section) { return participant.rowsAfterBatch(section); }, participant.batchWording());
+        } catch (...) {
+            participant.discardShownAfterFailedBatch();
+            throw;
+        }
+    }();
+    participant.applyBatch(*update, mapping);
+    finishBatchUpdate(std::move(completion), false, update->animated && participant.batchAnimationPlays());
+}
+
 std::set<IndexPath> prefetchRangeBeyondVisible(const std::set<IndexPath>& visible, bool backwards,
                                                const std::vector<long>& rowCounts, long distance) {
     std::set<IndexPath> range;

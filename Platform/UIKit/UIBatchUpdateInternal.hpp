@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -72,6 +73,33 @@ private:
 BatchUpdateMapping checkBatchUpdateCounts(const BatchUpdate& update, long newSections,
                                           const std::function<long(long)>& rowsInNewSection,
                                           BatchUpdateWording wording);
+
+/// What a table or a collection answers the batch spine they share.
+class BatchUpdateParticipant {
+public:
+    virtual ~BatchUpdateParticipant() = default;
+    /// The outermost batch begins: the counts shown now go into `update`.
+    virtual void beginBatch(BatchUpdate& update) = 0;
+    /// The data source's counts once the block has run.
+    virtual long sectionsAfterBatch() = 0;
+    virtual long rowsAfterBatch(long section) = 0;
+    virtual BatchUpdateWording batchWording() const = 0;
+    /// The counts added up: cells, selection and layout follow `mapping`.
+    virtual void applyBatch(const BatchUpdate& update, const BatchUpdateMapping& mapping) = 0;
+    /// The counts did not add up: what is shown no longer matches the data
+    /// source, so the next layout pass starts over from it.
+    virtual void discardShownAfterFailedBatch() = 0;
+    /// Whether the batch's animation plays (animations on, in a window).
+    virtual bool batchAnimationPlays() const = 0;
+};
+
+/// The spine of performBatchUpdates. `current` is the batch being recorded
+/// (null outside one); a nested call joins it, and the outermost one checks
+/// the counts, applies the batch and schedules `completion`. When the block
+/// throws, the batch is dropped at the outermost level, so the view is as
+/// before the call and the next batch starts afresh; its completion never runs.
+void performBatchUpdate(std::unique_ptr<BatchUpdate>& current, BatchUpdateParticipant& participant,
+                        foundation::UniqueFunction<void()> updates, foundation::UniqueFunction<void(bool)> completion);
 
 /// The paths the next `distance` places past the visible ones (before them,
 /// when `backwards`), over sections of `rowCounts` rows.

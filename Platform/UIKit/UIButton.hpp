@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/Foundation/NSAttributedString.hpp"
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
@@ -33,6 +34,8 @@ enum class UIButtonType : long {
 
 class UIButton : public UIControl {
 public:
+    /// What buttons set as a toolbar's items start with.
+    static UIButtonInToolbarAppearanceProxy& appearanceWhenContainedInToolbar();
     UIButton() : UIButton(CGRect{}) {}
     /// A custom button.
     explicit UIButton(CGRect frame);

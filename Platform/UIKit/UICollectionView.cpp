@@ -19,10 +19,6 @@ constexpr long collectionPrefetchDistance = 10;
 // a few passes settle any realistic content.
 constexpr int collectionSelfSizingPasses = 4;
 
-void requireCollectionMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UICollectionView.") + what);
-}
-
 std::string collectionIndexPathText(const IndexPath& path) {
     return "<NSIndexPath: {length = 2, path = " + std::to_string(path.section) + " - " + std::to_string(path.row) +
            "}>";
@@ -96,8 +92,6 @@ UICollectionViewCellRegistrationCore::UICollectionViewCellRegistrationCore(Facto
 
 // ---- the collection view ----
 
-struct UICollectionView::Update : detail::BatchUpdate {};
-
 UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout)
     : UIScrollView(frame), layout_(std::move(layout)) {
     if (!layout_) {
@@ -114,7 +108,7 @@ void UICollectionView::attachLayout() {
 }
 
 void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout, bool) {
-    requireCollectionMain("setCollectionViewLayout");
+    foundation::dispatchPreconditionOnMain("UICollectionView.setCollectionViewLayout");
     if (!layout) {
         foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
                                        "the collection view's layout cannot be nil");
@@ -179,7 +173,7 @@ void UICollectionView::registerNib(std::shared_ptr<UINib> cellNib, const std::st
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCell(const std::string& reuseIdentifier,
                                                                             const IndexPath& indexPath) {
-    requireCollectionMain("dequeueReusableCell");
+    foundation::dispatchPreconditionOnMain("UICollectionView.dequeueReusableCell");
     if (reconfiguring_ && *reconfiguring_ == indexPath) {
         // Reconfiguring hands back the item's own cell, as it is.
         auto shown = visible_.find(indexPath);
@@ -225,7 +219,7 @@ void UICollectionView::enqueueCell(const std::shared_ptr<UICollectionViewCell>& 
 }
 
 void UICollectionView::reloadData() {
-    requireCollectionMain("reloadData");
+    foundation::dispatchPreconditionOnMain("UICollectionView.reloadData");
     auto leaving = std::move(visible_);
     visible_.clear();
     for (auto& [path, cell] : leaving) enqueueCell(cell, path);
@@ -417,7 +411,7 @@ std::optional<IndexPath> UICollectionView::indexPathForCell(const UICollectionVi
 
 void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionViewScrollPosition position,
                                     bool animated) {
-    requireCollectionMain("scrollToItem");
+    foundation::dispatchPreconditionOnMain("UICollectionView.scrollToItem");
     auto attributes = layoutAttributesForItemAtIndexPath(indexPath);
     if (!attributes) return;
     auto frame = attributes->frame;
@@ -453,51 +447,38 @@ void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionView
 
 void UICollectionView::performBatchUpdates(foundation::UniqueFunction<void()> updates,
                                            foundation::UniqueFunction<void(bool)> completion) {
-    requireCollectionMain("performBatchUpdates");
-    bool outermost = !update_;
-    if (outermost) {
-        ensureLayout();
-        update_ = std::make_unique<Update>();
-        update_->oldRowCounts = counts_;
-        update_->animated = UIView::areAnimationsEnabled();
-    }
-    ++update_->depth;
-    if (updates) {
-        try {
-            updates();
-        } catch (...) {
-            if (--update_->depth == 0) update_.reset();
-            throw;
+    foundation::dispatchPreconditionOnMain("UICollectionView.performBatchUpdates");
+    struct CollectionBatch final : detail::BatchUpdateParticipant {
+        explicit CollectionBatch(UICollectionView& collection) : collection(collection) {}
+        void beginBatch(detail::BatchUpdate& update) override {
+            collection.ensureLayout();
+            update.oldRowCounts = collection.counts_;
+            update.animated = UIView::areAnimationsEnabled();
         }
-    }
-    if (--update_->depth > 0) {
-        // A nested batch joins the outer one, and so does its completion.
-        detail::finishBatchUpdate(std::move(completion), true, false);
-        return;
-    }
-    auto update = std::move(update_);
-    applyUpdate(*update);
-    detail::finishBatchUpdate(std::move(completion), false,
-                              update->animated && UIView::areAnimationsEnabled() && window());
+        long sectionsAfterBatch() override {
+            source = collection.dataSource_.lock();
+            return source ? source->numberOfSectionsInCollectionView(collection) : 0;
+        }
+        long rowsAfterBatch(long section) override {
+            return source->collectionViewNumberOfItemsInSection(collection, section);
+        }
+        detail::BatchUpdateWording batchWording() const override { return {"collection view", "items"}; }
+        void applyBatch(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) override {
+            collection.applyUpdate(update, mapping);
+        }
+        void discardShownAfterFailedBatch() override {
+            collection.countsValid_ = false;
+            collection.layout_->invalid_ = true;
+            collection.setNeedsLayout();
+        }
+        bool batchAnimationPlays() const override { return UIView::areAnimationsEnabled() && collection.window(); }
+        UICollectionView& collection;
+        std::shared_ptr<UICollectionViewDataSource> source;
+    } participant(*this);
+    detail::performBatchUpdate(update_, participant, std::move(updates), std::move(completion));
 }
 
-void UICollectionView::applyUpdate(Update& update) {
-    auto source = dataSource_.lock();
-    long newSections = source ? std::max(0L, source->numberOfSectionsInCollectionView(*this)) : 0;
-    auto mapping = [&] {
-        try {
-            return detail::checkBatchUpdateCounts(
-                update, newSections,
-                [&](long section) { return source->collectionViewNumberOfItemsInSection(*this, section); },
-                {"collection view", "items"});
-        } catch (...) {
-            // What is on screen no longer matches the data source: start over on the next pass.
-            countsValid_ = false;
-            layout_->invalid_ = true;
-            setNeedsLayout();
-            throw;
-        }
-    }();
+void UICollectionView::applyUpdate(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) {
     auto keptPath = [&](const IndexPath& path) -> std::optional<IndexPath> {
         if (update.reloadedRows.contains(path)) return std::nullopt;
         return mapping.newIndexPath(path);
@@ -554,7 +535,7 @@ void UICollectionView::reloadSections(const std::set<long>& sections) {
 }
 
 void UICollectionView::reconfigureItems(const std::vector<IndexPath>& indexPaths) {
-    requireCollectionMain("reconfigureItems");
+    foundation::dispatchPreconditionOnMain("UICollectionView.reconfigureItems");
     auto d = collectionDelegate_.lock();
     for (const auto& path : indexPaths) {
         auto shown = visible_.find(path);
@@ -593,7 +574,7 @@ void UICollectionView::setCellSelected(const IndexPath& indexPath, bool selected
 
 void UICollectionView::selectItem(const std::optional<IndexPath>& indexPath, bool animated,
                                   UICollectionViewScrollPosition position) {
-    requireCollectionMain("selectItem");
+    foundation::dispatchPreconditionOnMain("UICollectionView.selectItem");
     if (!allowsMultipleSelection_ || !indexPath) {
         for (auto path : std::set<IndexPath>(selected_))
             if (!indexPath || path != *indexPath) setCellSelected(path, false);
@@ -604,7 +585,7 @@ void UICollectionView::selectItem(const std::optional<IndexPath>& indexPath, boo
 }
 
 void UICollectionView::deselectItem(const IndexPath& indexPath, bool) {
-    requireCollectionMain("deselectItem");
+    foundation::dispatchPreconditionOnMain("UICollectionView.deselectItem");
     setCellSelected(indexPath, false);
 }
 

@@ -18,6 +18,11 @@
 
 namespace uikit {
 
+namespace detail {
+struct BatchUpdate;
+class BatchUpdateMapping;
+}  // namespace detail
+
 class UICollectionView;
 class UINib;
 
@@ -257,7 +262,6 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
-    struct Update;
     std::shared_ptr<UICollectionViewCell> dequeueConfiguredCell(const UICollectionViewCellRegistrationCore& core,
                                                                 const IndexPath& indexPath, const void* item);
     void handleTap(UITapGestureRecognizer* tap);
@@ -269,7 +273,7 @@ private:
     std::set<IndexPath> itemsInBounds();
     std::shared_ptr<UICollectionViewCell> cellFromDataSource(const IndexPath& path);
     void enqueueCell(const std::shared_ptr<UICollectionViewCell>& cell, const IndexPath& indexPath);
-    void applyUpdate(Update& update);
+    void applyUpdate(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping);
     void updatePrefetching(const std::set<IndexPath>& visible);
     void setCellSelected(const IndexPath& indexPath, bool selected);
 
@@ -289,7 +293,7 @@ private:
     bool countsValid_ = false;
     std::vector<long> counts_;
     CGSize laidOutSize_{};
-    std::unique_ptr<Update> update_;
+    std::unique_ptr<detail::BatchUpdate> update_;
     std::optional<IndexPath> reconfiguring_;
     std::set<IndexPath> prefetched_;
     CGPoint lastLayoutOffset_{};

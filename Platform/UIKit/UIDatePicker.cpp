@@ -15,10 +15,6 @@ constexpr long datePickerFirstYear = 1;
 constexpr long datePickerLastYear = 9999;
 constexpr foundation::TimeInterval datePickerDaySeconds = 24 * 60 * 60;
 
-void requireDatePickerMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIDatePicker.") + what);
-}
-
 std::string twoDigitText(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // Day, month and year in the order the locale writes a long date.
@@ -130,52 +126,52 @@ foundation::Date UIDatePicker::clamped(foundation::Date date) const {
 }
 
 void UIDatePicker::setDatePickerMode(UIDatePickerMode mode) {
-    requireDatePickerMain("setDatePickerMode");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setDatePickerMode");
     mode_ = mode;
     if (picker_) rebuild();
 }
 
 void UIDatePicker::setDate(foundation::Date date, bool animated) {
-    requireDatePickerMain("setDate");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setDate");
     date_ = clamped(date);
     if (picker_) showValue(animated);
 }
 
 void UIDatePicker::setMinimumDate(std::optional<foundation::Date> date) {
-    requireDatePickerMain("setMinimumDate");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setMinimumDate");
     minimumDate_ = date;
     date_ = clamped(date_);
     if (picker_) rebuild();
 }
 
 void UIDatePicker::setMaximumDate(std::optional<foundation::Date> date) {
-    requireDatePickerMain("setMaximumDate");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setMaximumDate");
     maximumDate_ = date;
     date_ = clamped(date_);
     if (picker_) rebuild();
 }
 
 void UIDatePicker::setLocale(std::optional<foundation::Locale> locale) {
-    requireDatePickerMain("setLocale");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setLocale");
     locale_ = std::move(locale);
     if (picker_) rebuild();
 }
 
 void UIDatePicker::setTimeZone(std::optional<foundation::TimeZone> zone) {
-    requireDatePickerMain("setTimeZone");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setTimeZone");
     timeZone_ = std::move(zone);
     if (picker_) showValue(false);
 }
 
 void UIDatePicker::setCountDownDuration(foundation::TimeInterval seconds) {
-    requireDatePickerMain("setCountDownDuration");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setCountDownDuration");
     const auto step = static_cast<foundation::TimeInterval>(minuteInterval_ * 60);
     countDown_ = std::clamp(std::floor(seconds / step) * step, 0.0, datePickerDaySeconds - step);
     if (picker_) showValue(false);
 }
 
 void UIDatePicker::setMinuteInterval(long interval) {
-    requireDatePickerMain("setMinuteInterval");
+    foundation::dispatchPreconditionOnMain("UIDatePicker.setMinuteInterval");
     minuteInterval_ = interval >= 1 && interval <= 30 && 60 % interval == 0 ? interval : 1;
     if (picker_) rebuild();
 }

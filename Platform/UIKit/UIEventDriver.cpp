@@ -54,19 +54,25 @@ void UIEventDriver::send(UITouchPhase phase, const std::vector<CGPoint>& points)
 }
 
 void UIEventDriver::touchDown(const std::vector<CGPoint>& points) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.touchDown");
     if (!touches_.empty()) foundation::fatalError("UIEventDriver: fingers are already down");
     tapCount_ = 1;
     send(UITouchPhase::began, points);
 }
 
-void UIEventDriver::touchMove(const std::vector<CGPoint>& points) { send(UITouchPhase::moved, points); }
+void UIEventDriver::touchMove(const std::vector<CGPoint>& points) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.touchMove");
+    send(UITouchPhase::moved, points);
+}
 
 void UIEventDriver::touchUp() {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.touchUp");
     send(UITouchPhase::ended, {});
     touches_.clear();
 }
 
 void UIEventDriver::touchCancel() {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.touchCancel");
     send(UITouchPhase::cancelled, {});
     touches_.clear();
 }
@@ -78,6 +84,7 @@ std::vector<UIViewPtr> UIEventDriver::touchedViews() const {
 }
 
 UIViewPtr UIEventDriver::tap(const UIViewPtr& view) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.tap");
     if (!view || !view->window()) return nullptr;
     auto b = view->bounds();
     auto w = view->window();
@@ -90,6 +97,7 @@ UIViewPtr UIEventDriver::tap(const UIViewPtr& view) {
 }
 
 UIViewPtr UIEventDriver::tapAtPoint(CGPoint point, long count) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.tapAtPoint");
     UIViewPtr hit;
     for (long i = 0; i < std::max(1L, count); ++i) {
         auto now = foundation::Clock::current().uptime();
@@ -108,12 +116,14 @@ UIViewPtr UIEventDriver::tapAtPoint(CGPoint point, long count) {
 }
 
 UIViewPtr UIEventDriver::longPress(const UIViewPtr& view, foundation::TimeInterval duration) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.longPress");
     if (!view || !view->window()) return nullptr;
     auto b = view->bounds();
     return longPressAtPoint(view->convertPointToView({b.midX(), b.midY()}, nullptr), duration);
 }
 
 UIViewPtr UIEventDriver::longPressAtPoint(CGPoint point, foundation::TimeInterval duration) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.longPressAtPoint");
     touchDown({point});
     auto hit = touches_.front()->view();
     wait(duration);
@@ -122,6 +132,7 @@ UIViewPtr UIEventDriver::longPressAtPoint(CGPoint point, foundation::TimeInterva
 }
 
 UIViewPtr UIEventDriver::pan(CGPoint from, CGPoint to, foundation::TimeInterval duration, int steps) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.pan");
     steps = std::max(1, steps);
     touchDown({from});
     auto hit = touches_.front()->view();
@@ -136,6 +147,7 @@ UIViewPtr UIEventDriver::pan(CGPoint from, CGPoint to, foundation::TimeInterval 
 
 UIViewPtr UIEventDriver::pinch(CGPoint center, CGFloat fromDistance, CGFloat toDistance,
                                foundation::TimeInterval duration, int steps) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.pinch");
     steps = std::max(1, steps);
     auto fingers = [&](CGFloat d) {
         return std::vector<CGPoint>{{center.x - d / 2, center.y}, {center.x + d / 2, center.y}};
@@ -152,6 +164,7 @@ UIViewPtr UIEventDriver::pinch(CGPoint center, CGFloat fromDistance, CGFloat toD
 }
 
 UIViewPtr UIEventDriver::edgeSwipe(UIRectEdge edge, CGFloat distance, foundation::TimeInterval duration, int steps) {
+    foundation::dispatchPreconditionOnMain("UIEventDriver.edgeSwipe");
     auto w = targetWindow();
     if (!w) return nullptr;
     auto b = w->bounds();

@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/MainThread.hpp"
-#include "Platform/UIKit/UIEventDispatchInternal.hpp"
+#include "Platform/UIKit/UIGestureRecognizerInternal.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -19,43 +19,7 @@ constexpr foundation::TimeInterval panVelocityWindow = 0.1;
 constexpr CGFloat pinchHysteresis = 5;
 constexpr CGFloat edgePanMargin = 20;
 
-struct GestureArena {
-    struct TouchEntry {
-        std::shared_ptr<UITouch> touch;
-        bool cancelledInView = false;
-    };
-    bool active = false;
-    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
-    std::vector<TouchEntry> touches;
-    UIEvent* event = nullptr;
-};
-
-GestureArena& gestureArena() {
-    static auto* arena = new GestureArena();
-    return *arena;
-}
-
-bool gestureStateIsRunning(UIGestureRecognizerState s) {
-    return s == UIGestureRecognizerState::began || s == UIGestureRecognizerState::changed;
-}
-
-bool gestureStateIsFinished(UIGestureRecognizerState s) {
-    return s == UIGestureRecognizerState::ended || s == UIGestureRecognizerState::cancelled ||
-           s == UIGestureRecognizerState::failed;
-}
-
 CGFloat gesturePointDistance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-CGPoint centroidOfTouches(const UITouchSet& touches) {
-    if (touches.empty()) return {};
-    CGPoint sum{0, 0};
-    for (const auto& t : touches) {
-        sum.x += t->locationInWindow().x;
-        sum.y += t->locationInWindow().y;
-    }
-    auto n = static_cast<CGFloat>(touches.size());
-    return {sum.x / n, sum.y / n};
-}
 
 std::size_t touchesStillDown(const UITouchSet& touches) {
     return static_cast<std::size_t>(std::count_if(touches.begin(), touches.end(), [](const auto& t) {
@@ -78,6 +42,22 @@ bool recognizeTogether(UIGestureRecognizer& a, UIGestureRecognizer& b) {
 }
 
 }  // namespace
+
+detail::GestureArena& detail::gestureArena() {
+    static auto* arena = new GestureArena();
+    return *arena;
+}
+
+CGPoint detail::centroidOfTouches(const UITouchSet& touches) {
+    if (touches.empty()) return {};
+    CGPoint sum{0, 0};
+    for (const auto& t : touches) {
+        sum.x += t->locationInWindow().x;
+        sum.y += t->locationInWindow().y;
+    }
+    auto n = static_cast<CGFloat>(touches.size());
+    return {sum.x / n, sum.y / n};
+}
 
 // ---- touches and events ----
 
@@ -127,7 +107,7 @@ UITouchSet UIEvent::touchesForView(const std::shared_ptr<UIView>& view) const {
 // ---- views ----
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
-    requireMain("addGestureRecognizer");
+    foundation::dispatchPreconditionOnMain("UIView.addGestureRecognizer");
     if (!recognizer) return;
     if (auto old = recognizer->view()) {
         if (old.get() == this) return;
@@ -138,12 +118,12 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
 }
 
 void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
-    requireMain("removeGestureRecognizer");
+    foundation::dispatchPreconditionOnMain("UIView.removeGestureRecognizer");
     auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
     if (it == recognizers_.end()) return;
     auto keep = *it;
     recognizers_.erase(it);
-    UIEventDispatch::abandon(*keep);
+    UIGestureRecognizer::abandon(*keep);
     keep->view_.reset();
 }
 
@@ -164,25 +144,28 @@ UIGestureRecognizer::~UIGestureRecognizer() {
 }
 
 void UIGestureRecognizer::addTarget(const std::shared_ptr<foundation::NSObject>& target, const Selector& action) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.addTarget");
     if (!target) return;
     actions_.push_back({target, action});
 }
 
 void UIGestureRecognizer::removeTarget(const std::shared_ptr<foundation::NSObject>& target,
                                        const std::optional<std::string>& action) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.removeTarget");
     std::erase_if(actions_, [&](const TargetAction& entry) {
         return (!target || entry.target.lock() == target) && (!action || entry.action.name == *action);
     });
 }
 
 void UIGestureRecognizer::setEnabled(bool enabled) {
+    foundation::dispatchPreconditionOnMain("UIGestureRecognizer.setEnabled");
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!enabled) UIEventDispatch::abandon(*this);
+    if (!enabled) abandon(*this);
 }
 
 CGPoint UIGestureRecognizer::locationInView(const std::shared_ptr<UIView>& view) const {
-    CGPoint p = touches_.empty() ? lastLocation_ : centroidOfTouches(touches_);
+    CGPoint p = touches_.empty() ? lastLocation_ : detail::centroidOfTouches(touches_);
     return view ? view->convertPointFromView(p, nullptr) : p;
 }
 
@@ -196,7 +179,7 @@ void UIGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {}
 void UIGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {}
 void UIGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {}
 
-void UIGestureRecognizer::setState(UIGestureRecognizerState state) { UIEventDispatch::changeState(*this, state); }
+void UIGestureRecognizer::setState(UIGestureRecognizerState state) { changeState(*this, state); }
 
 void UIGestureRecognizer::startTimer(foundation::TimeInterval delay, foundation::UniqueFunction<void()> action) {
     cancelTimer();
@@ -239,7 +222,7 @@ void UIGestureRecognizer::sendActions() {
 
 void UIGestureRecognizer::resetToPossible() {
     cancelTimer();
-    if (!touches_.empty()) lastLocation_ = centroidOfTouches(touches_);
+    if (!touches_.empty()) lastLocation_ = detail::centroidOfTouches(touches_);
     touches_.clear();
     state_ = UIGestureRecognizerState::possible;
     reset();
@@ -247,11 +230,11 @@ void UIGestureRecognizer::resetToPossible() {
 
 // ---- the rules ----
 
-void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerState state) {
+void UIGestureRecognizer::changeState(UIGestureRecognizer& r, UIGestureRecognizerState state) {
     foundation::dispatchPreconditionOnMain("UIGestureRecognizer.state");
-    auto& arena = gestureArena();
+    auto& arena = detail::gestureArena();
     auto old = r.state_;
-    if (gestureStateIsFinished(old)) return;  // finished until reset
+    if (detail::gestureStateIsFinished(old)) return;  // finished until reset
     if (old == state && state != UIGestureRecognizerState::changed) return;
     auto keep = r.shared_from_this();
     bool starting = old == UIGestureRecognizerState::possible &&
@@ -268,7 +251,7 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
         }
         for (const auto& other : arena.recognizers) {
             if (!allowed) break;
-            if (other.get() != &r && gestureStateIsRunning(other->state_) && !recognizeTogether(r, *other))
+            if (other.get() != &r && detail::gestureStateIsRunning(other->state_) && !recognizeTogether(r, *other))
                 allowed = false;
         }
         if (!allowed) {
@@ -284,7 +267,7 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
             if (other->state_ == UIGestureRecognizerState::possible) {
                 other->state_ = UIGestureRecognizerState::failed;
                 other->cancelTimer();
-            } else if (gestureStateIsRunning(other->state_)) {
+            } else if (detail::gestureStateIsRunning(other->state_)) {
                 other->state_ = UIGestureRecognizerState::cancelled;
                 other->sendActions();
             }
@@ -307,160 +290,18 @@ void UIEventDispatch::changeState(UIGestureRecognizer& r, UIGestureRecognizerSta
     }
     bool inSequence =
         arena.active && std::find(arena.recognizers.begin(), arena.recognizers.end(), keep) != arena.recognizers.end();
-    if (!inSequence && gestureStateIsFinished(r.state_)) r.resetToPossible();
+    if (!inSequence && detail::gestureStateIsFinished(r.state_)) r.resetToPossible();
 }
 
-void UIEventDispatch::abandon(UIGestureRecognizer& r) {
-    if (gestureStateIsRunning(r.state_)) {
+void UIGestureRecognizer::abandon(UIGestureRecognizer& r) {
+    if (detail::gestureStateIsRunning(r.state_)) {
         r.state_ = UIGestureRecognizerState::cancelled;
         auto keep = r.shared_from_this();
         r.sendActions();
     }
-    auto& arena = gestureArena();
+    auto& arena = detail::gestureArena();
     std::erase_if(arena.recognizers, [&](const auto& other) { return other.get() == &r; });
     r.resetToPossible();
-}
-
-void UIEventDispatch::deliver(const std::shared_ptr<UIWindow>& window, const UITouchSet& changed, UIEvent& event) {
-    foundation::dispatchPreconditionOnMain("UIWindow.sendEvent");
-    auto& arena = gestureArena();
-    arena.event = &event;
-    // New touches: hit testing, and the recognizers of the hit view and its ancestors.
-    UITouchSet began;
-    for (const auto& t : changed) {
-        if (t->phase() == UITouchPhase::began) began.push_back(t);
-    }
-    if (!began.empty() && !arena.active) {
-        auto waiting = arena.recognizers;  // recognizers left waiting by the last sequence (taps)
-        arena.recognizers.clear();
-        arena.touches.clear();
-        arena.active = true;
-        // Collected below; the ones waiting that this sequence does not reach fail.
-        std::vector<std::shared_ptr<UIGestureRecognizer>> reached;
-        for (const auto& t : began) {
-            auto hit = window ? window->hitTest(t->locationInWindow()) : nullptr;
-            for (auto v = hit; v; v = v->superview()) {
-                for (const auto& r : v->gestureRecognizers()) reached.push_back(r);
-            }
-        }
-        for (const auto& r : waiting) {
-            if (std::find(reached.begin(), reached.end(), r) == reached.end()) {
-                r->state_ = UIGestureRecognizerState::failed;
-                r->resetToPossible();
-            } else {
-                arena.recognizers.push_back(r);
-            }
-        }
-    }
-    for (const auto& t : began) {
-        auto hit = window ? window->hitTest(t->locationInWindow()) : nullptr;
-        t->view_ = hit;
-        t->window_ = window;
-        arena.touches.push_back({t, false});
-        for (auto v = hit; v; v = v->superview()) {
-            for (const auto& r : std::vector<std::shared_ptr<UIGestureRecognizer>>(v->gestureRecognizers())) {
-                if (!r->enabled_ || gestureStateIsFinished(r->state_)) continue;
-                if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, *t)) continue;
-                t->recognizers_.push_back(r);
-                r->touches_.push_back(t);
-                if (std::find(arena.recognizers.begin(), arena.recognizers.end(), r) == arena.recognizers.end()) {
-                    arena.recognizers.push_back(r);
-                }
-            }
-        }
-    }
-
-    auto phaseGroup = [&](UITouchPhase phase) {
-        UITouchSet group;
-        for (const auto& t : changed) {
-            if (t->phase() == phase) group.push_back(t);
-        }
-        return group;
-    };
-    for (auto phase : {UITouchPhase::began, UITouchPhase::moved, UITouchPhase::ended, UITouchPhase::cancelled}) {
-        auto group = phaseGroup(phase);
-        if (group.empty()) continue;
-        // Recognizers first.
-        for (const auto& r : std::vector<std::shared_ptr<UIGestureRecognizer>>(arena.recognizers)) {
-            UITouchSet mine;
-            for (const auto& t : group) {
-                if (std::find(r->touches_.begin(), r->touches_.end(), t) != r->touches_.end()) mine.push_back(t);
-            }
-            if (mine.empty()) continue;
-            if (!gestureStateIsFinished(r->state_)) {
-                switch (phase) {
-                    case UITouchPhase::began:
-                        r->touchesBegan(mine, &event);
-                        break;
-                    case UITouchPhase::moved:
-                        r->touchesMoved(mine, &event);
-                        break;
-                    case UITouchPhase::ended:
-                        r->touchesEnded(mine, &event);
-                        break;
-                    default:
-                        r->touchesCancelled(mine, &event);
-                        break;
-                }
-            }
-            if (!r->touches_.empty()) r->lastLocation_ = centroidOfTouches(r->touches_);
-            if (phase == UITouchPhase::ended || phase == UITouchPhase::cancelled) {
-                std::erase_if(r->touches_,
-                              [&](const auto& t) { return std::find(mine.begin(), mine.end(), t) != mine.end(); });
-            }
-        }
-        // Then the views, unless a recognizer took the touches.
-        std::vector<std::pair<std::shared_ptr<UIView>, UITouchSet>> byView;
-        for (const auto& t : group) {
-            auto entry =
-                std::find_if(arena.touches.begin(), arena.touches.end(), [&](const auto& e) { return e.touch == t; });
-            if (entry == arena.touches.end() || entry->cancelledInView) continue;
-            auto view = t->view();
-            if (!view) continue;
-            auto slot = std::find_if(byView.begin(), byView.end(), [&](const auto& p) { return p.first == view; });
-            if (slot == byView.end()) {
-                byView.push_back({view, {t}});
-            } else {
-                slot->second.push_back(t);
-            }
-        }
-        for (const auto& [view, touches] : byView) {
-            switch (phase) {
-                case UITouchPhase::began:
-                    view->touchesBegan(touches, &event);
-                    break;
-                case UITouchPhase::moved:
-                    view->touchesMoved(touches, &event);
-                    break;
-                case UITouchPhase::ended:
-                    view->touchesEnded(touches, &event);
-                    break;
-                default:
-                    view->touchesCancelled(touches, &event);
-                    break;
-            }
-        }
-    }
-
-    // The sequence ends with its last touch: finished recognizers reset; one
-    // still waiting for a further tap stays until its timer or the next touch.
-    bool anyDown = std::any_of(arena.touches.begin(), arena.touches.end(), [](const auto& e) {
-        return e.touch->phase() != UITouchPhase::ended && e.touch->phase() != UITouchPhase::cancelled;
-    });
-    if (!anyDown && arena.active) {
-        std::vector<std::shared_ptr<UIGestureRecognizer>> waiting;
-        for (const auto& r : std::vector<std::shared_ptr<UIGestureRecognizer>>(arena.recognizers)) {
-            if (r->state_ == UIGestureRecognizerState::possible && r->timer_) {
-                waiting.push_back(r);
-            } else {
-                r->resetToPossible();
-            }
-        }
-        arena.active = false;
-        arena.touches.clear();
-        arena.recognizers = std::move(waiting);
-        arena.event = nullptr;
-    }
 }
 
 // ---- tap ----
@@ -469,21 +310,21 @@ void UITapGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
     if (state() != UIGestureRecognizerState::possible) return;
     cancelTimer();
     auto down = static_cast<long>(touchesStillDown(activeTouches()));
-    if (touchesSeen_ == 0) start_ = centroidOfTouches(activeTouches());
+    if (touchesSeen_ == 0) start_ = detail::centroidOfTouches(activeTouches());
     touchesSeen_ = std::max(touchesSeen_, down);
     if (down > touchesRequired_) setState(UIGestureRecognizerState::failed);
 }
 
 void UITapGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {
     if (state() != UIGestureRecognizerState::possible) return;
-    if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
+    if (gesturePointDistance(detail::centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
         setState(UIGestureRecognizerState::failed);
     }
 }
 
 void UITapGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
     if (state() != UIGestureRecognizerState::possible) return;
-    if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
+    if (gesturePointDistance(detail::centroidOfTouches(activeTouches()), start_) > tapMovementLimit) {
         setState(UIGestureRecognizerState::failed);
         return;
     }
@@ -520,7 +361,7 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
         return;
     }
     if (down < touchesRequired_) return;
-    start_ = centroidOfTouches(activeTouches());
+    start_ = detail::centroidOfTouches(activeTouches());
     startTimer(minimumPressDuration_, [this] {
         if (state() == UIGestureRecognizerState::possible &&
             static_cast<long>(touchesStillDown(activeTouches())) == touchesRequired_) {
@@ -531,16 +372,16 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {
 
 void UILongPressGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {
     if (state() == UIGestureRecognizerState::possible) {
-        if (gesturePointDistance(centroidOfTouches(activeTouches()), start_) > allowableMovement_) {
+        if (gesturePointDistance(detail::centroidOfTouches(activeTouches()), start_) > allowableMovement_) {
             setState(UIGestureRecognizerState::failed);
         }
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::changed);
     }
 }
 
 void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
-    if (gestureStateIsRunning(state())) {
+    if (detail::gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::ended);
     } else if (state() == UIGestureRecognizerState::possible) {
         setState(UIGestureRecognizerState::failed);
@@ -548,7 +389,8 @@ void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
 }
 
 void UILongPressGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(detail::gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled
+                                                    : UIGestureRecognizerState::failed);
 }
 
 void UILongPressGestureRecognizer::reset() {}
@@ -558,7 +400,7 @@ void UILongPressGestureRecognizer::reset() {}
 CGPoint UIPanGestureRecognizer::centroid() const {
     UITouchSet down;
     for (const auto& t : activeTouches()) down.push_back(t);
-    return centroidOfTouches(down);
+    return detail::centroidOfTouches(down);
 }
 
 void UIPanGestureRecognizer::recordSample(foundation::TimeInterval time, CGPoint point) {
@@ -589,6 +431,7 @@ CGPoint UIPanGestureRecognizer::translationInView(const std::shared_ptr<UIView>&
 }
 
 void UIPanGestureRecognizer::setTranslation(CGPoint translation, const std::shared_ptr<UIView>& view) {
+    foundation::dispatchPreconditionOnMain("UIPanGestureRecognizer.setTranslation");
     auto t = windowVector(translation, view, true);
     origin_ = {current_.x - t.x, current_.y - t.y};
 }
@@ -607,7 +450,7 @@ void UIPanGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent* event) {
         }
         samples_.clear();
         recordSample(gestureEventTime(event), c);
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         // Another finger: the translation carries on from where it was.
         origin_ = {origin_.x + c.x - current_.x, origin_.y + c.y - current_.y};
         current_ = c;
@@ -630,7 +473,7 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         origin_ = start_;
         current_ = c;
         setState(UIGestureRecognizerState::began);
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         current_ = c;
         setState(UIGestureRecognizerState::changed);
     }
@@ -638,9 +481,9 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
 
 void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     auto remaining = touchesStillDown(activeTouches());
-    if (gestureStateIsRunning(state())) {
+    if (detail::gestureStateIsRunning(state())) {
         if (remaining == 0) {
-            auto c = centroidOfTouches(touches);
+            auto c = detail::centroidOfTouches(touches);
             if (!(c == current_)) {
                 recordSample(gestureEventTime(event), c);
                 current_ = c;
@@ -653,7 +496,8 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* ev
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(detail::gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled
+                                                    : UIGestureRecognizerState::failed);
 }
 
 void UIPanGestureRecognizer::reset() {
@@ -682,6 +526,7 @@ CGFloat UIPinchGestureRecognizer::distance() const {
 }
 
 void UIPinchGestureRecognizer::setScale(CGFloat scale) {
+    foundation::dispatchPreconditionOnMain("UIPinchGestureRecognizer.setScale");
     scale_ = scale;
     scaleBase_ = scale;
     if (auto d = distance(); d > 0) startDistance_ = d;
@@ -705,7 +550,7 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         scale_ = next;
         lastTime_ = now;
         setState(UIGestureRecognizerState::began);
-    } else if (gestureStateIsRunning(state())) {
+    } else if (detail::gestureStateIsRunning(state())) {
         if (now > lastTime_) velocity_ = (next - scale_) / (now - lastTime_);
         scale_ = next;
         lastTime_ = now;
@@ -714,7 +559,7 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
 }
 
 void UIPinchGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
-    if (gestureStateIsRunning(state())) {
+    if (detail::gestureStateIsRunning(state())) {
         setState(UIGestureRecognizerState::ended);
     } else if (state() == UIGestureRecognizerState::possible && touchesStillDown(activeTouches()) == 0) {
         setState(UIGestureRecognizerState::failed);
@@ -722,7 +567,8 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {
 }
 
 void UIPinchGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {
-    setState(gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled : UIGestureRecognizerState::failed);
+    setState(detail::gestureStateIsRunning(state()) ? UIGestureRecognizerState::cancelled
+                                                    : UIGestureRecognizerState::failed);
 }
 
 void UIPinchGestureRecognizer::reset() {

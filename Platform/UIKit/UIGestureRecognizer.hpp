@@ -100,6 +100,11 @@ protected:
 private:
     friend class UIView;
     friend class UIEventDispatch;
+    /// The rules between the recognizers of a touch sequence: a move of `recognizer`
+    /// from its current state, and its leaving the sequence (its view left, or it was
+    /// disabled), which cancels or fails it.
+    static void changeState(UIGestureRecognizer& recognizer, UIGestureRecognizerState state);
+    static void abandon(UIGestureRecognizer& recognizer);
     struct TargetAction {
         std::weak_ptr<foundation::NSObject> target;
         Selector action;

@@ -17,8 +17,6 @@
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UITextField.hpp"
-#include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {
@@ -85,14 +83,10 @@ KeyboardLook keyboardLookOf(const std::shared_ptr<UIResponder>& responder) {
         return type == UITextAutocapitalizationType::allCharacters ||
                (!hasText && type != UITextAutocapitalizationType::none);
     };
-    if (auto* field = dynamic_cast<UITextField*>(responder.get())) {
-        look = {field->keyboardType(), field->returnKeyType(),
-                capitalises(field->autocapitalizationType(), field->hasText())};
-    } else if (auto* text = dynamic_cast<UITextView*>(responder.get())) {
-        look = {text->keyboardType(), text->returnKeyType(),
-                capitalises(text->autocapitalizationType(), text->hasText())};
-    } else if (auto* input = dynamic_cast<UIKeyInput*>(responder.get())) {
-        look.shifted = !input->hasText();
+    if (auto* input = dynamic_cast<UIKeyInput*>(responder.get())) {
+        auto traits = input->textInputTraits();
+        look = {traits.keyboardType, traits.returnKeyType,
+                capitalises(traits.autocapitalizationType, input->hasText())};
     }
     return look;
 }

@@ -11,6 +11,7 @@ UIKeyInput* UIKeyboardDriver::textInput() {
 }
 
 bool UIKeyboardDriver::type(std::string_view text) {
+    foundation::dispatchPreconditionOnMain("UIKeyboardDriver.type");
     for (const auto& character : foundation::characters(text)) {
         // Each key may move first responder (a return, a delegate): ask again every time.
         auto keep = UIResponder::currentFirstResponder();
@@ -22,6 +23,7 @@ bool UIKeyboardDriver::type(std::string_view text) {
 }
 
 bool UIKeyboardDriver::paste(std::string_view text) {
+    foundation::dispatchPreconditionOnMain("UIKeyboardDriver.paste");
     auto keep = UIResponder::currentFirstResponder();
     auto* input = textInput();
     if (!input) return false;
@@ -30,6 +32,7 @@ bool UIKeyboardDriver::paste(std::string_view text) {
 }
 
 bool UIKeyboardDriver::deleteBackward(int times) {
+    foundation::dispatchPreconditionOnMain("UIKeyboardDriver.deleteBackward");
     for (int i = 0; i < times; ++i) {
         auto keep = UIResponder::currentFirstResponder();
         auto* input = textInput();
@@ -40,6 +43,7 @@ bool UIKeyboardDriver::deleteBackward(int times) {
 }
 
 bool UIKeyboardDriver::pressReturn() {
+    foundation::dispatchPreconditionOnMain("UIKeyboardDriver.pressReturn");
     auto keep = UIResponder::currentFirstResponder();
     auto* input = textInput();
     if (!input) return false;

@@ -51,14 +51,19 @@ void UIMenuController::showMenuFromView(const UIViewPtr& targetView, CGRect targ
     visible_ = targetView && targetView->window() && UIResponder::currentFirstResponder() && !offers().empty();
 }
 
-void UIMenuController::hideMenu() { visible_ = false; }
+void UIMenuController::hideMenu() {
+    foundation::dispatchPreconditionOnMain("UIMenuController.hideMenu");
+    visible_ = false;
+}
 
 void UIMenuController::setTargetRect(CGRect targetRect, const UIViewPtr& targetView) {
+    foundation::dispatchPreconditionOnMain("UIMenuController.setTargetRect");
     targetView_ = targetView;
     targetRect_ = targetRect;
 }
 
 void UIMenuController::setMenuVisible(bool visible, bool) {
+    foundation::dispatchPreconditionOnMain("UIMenuController.setMenuVisible");
     if (!visible) {
         hideMenu();
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
@@ -185,7 +186,7 @@ void UINavigationController::runPending() {
 }
 
 void UINavigationController::pushViewController(const UIViewControllerPtr& controller, bool animated) {
-    requireMain("pushViewController");
+    foundation::dispatchPreconditionOnMain("UINavigationController.pushViewController");
     if (!controller) foundation::fatalError("UINavigationController.push: no controller");
     if (std::dynamic_pointer_cast<UINavigationController>(controller)) {
         foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
@@ -208,7 +209,7 @@ void UINavigationController::pushViewController(const UIViewControllerPtr& contr
 }
 
 UIViewControllerPtr UINavigationController::popViewController(bool animated) {
-    requireMain("popViewController");
+    foundation::dispatchPreconditionOnMain("UINavigationController.popViewController");
     if (transitioning_) {
         // The stack changes when the waiting call runs; the answer is the top then.
         auto self = std::static_pointer_cast<UINavigationController>(sharedController());
@@ -226,7 +227,7 @@ UIViewControllerPtr UINavigationController::popViewController(bool animated) {
 
 std::vector<UIViewControllerPtr> UINavigationController::popToViewController(const UIViewControllerPtr& controller,
                                                                              bool animated) {
-    requireMain("popToViewController");
+    foundation::dispatchPreconditionOnMain("UINavigationController.popToViewController");
     if (transitioning_) {
         auto self = std::static_pointer_cast<UINavigationController>(sharedController());
         pending_.push_back([self, controller, animated] { self->popToViewController(controller, animated); });
@@ -253,7 +254,7 @@ std::vector<UIViewControllerPtr> UINavigationController::popToRootViewController
 }
 
 void UINavigationController::setViewControllers(std::vector<UIViewControllerPtr> controllers, bool animated) {
-    requireMain("setViewControllers");
+    foundation::dispatchPreconditionOnMain("UINavigationController.setViewControllers");
     auto self = std::static_pointer_cast<UINavigationController>(sharedController());
     enqueueOrRun([self, controllers = std::move(controllers), animated]() mutable {
         auto from = self->topViewController();
@@ -432,7 +433,7 @@ void UINavigationController::finishTransition(const std::shared_ptr<Transition>&
 // ---- the interactive pop ----
 
 bool UINavigationController::beginInteractivePop() {
-    requireMain("beginInteractivePop");
+    foundation::dispatchPreconditionOnMain("UINavigationController.beginInteractivePop");
     if (transitioning_ || stack_.size() < 2 || !isAppeared()) return false;
     if (topViewController()->navigationItem()->hidesBackButton()) return false;
     interactivePop_ = std::make_shared<UIPercentDrivenInteractiveTransition>();

@@ -178,7 +178,7 @@ void UIPageViewController::makeCurrent(const UIViewControllerPtr& page) {
 void UIPageViewController::setViewControllers(const std::vector<UIViewControllerPtr>& viewControllers,
                                               UIPageViewControllerNavigationDirection direction, bool animated,
                                               foundation::UniqueFunction<void(bool)> completion) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain("UIPageViewController.setViewControllers");
+    foundation::dispatchPreconditionOnMain("UIPageViewController.setViewControllers");
     if (viewControllers.size() != 1 || !viewControllers.front()) {
         foundation::NSException::raise(std::string(foundation::NSInvalidArgumentException),
                                        "The number of view controllers provided (" +

@@ -11,12 +11,6 @@
 
 namespace uikit {
 
-namespace {
-void requirePickerMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIPickerView.") + what);
-}
-}  // namespace
-
 // One component's wheel: rows stacked in the content, the selection band in
 // the middle of the bounds, insets so the first and last rows can reach it.
 class UIPickerViewWheel final : public UIScrollView, public UIScrollViewDelegate {
@@ -147,14 +141,14 @@ std::shared_ptr<UIPickerView> UIPickerView::create(CGRect frame) {
 }
 
 void UIPickerView::setDataSource(std::weak_ptr<UIPickerViewDataSource> dataSource) {
-    requirePickerMain("setDataSource");
+    foundation::dispatchPreconditionOnMain("UIPickerView.setDataSource");
     dataSource_ = std::move(dataSource);
     loaded_ = false;
     setNeedsLayout();
 }
 
 void UIPickerView::setDelegate(std::weak_ptr<UIPickerViewDelegate> delegate) {
-    requirePickerMain("setDelegate");
+    foundation::dispatchPreconditionOnMain("UIPickerView.setDelegate");
     delegate_ = std::move(delegate);
     loaded_ = false;
     setNeedsLayout();
@@ -165,24 +159,27 @@ void UIPickerView::ensureLoaded() {
 }
 
 long UIPickerView::numberOfComponents() {
+    foundation::dispatchPreconditionOnMain("UIPickerView.numberOfComponents");
     ensureLoaded();
     return static_cast<long>(wheels_.size());
 }
 
 long UIPickerView::numberOfRowsInComponent(long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.numberOfRowsInComponent");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return 0;
     return wheels_[component]->rows;
 }
 
 CGSize UIPickerView::rowSizeForComponent(long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.rowSizeForComponent");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return {};
     return {wheels_[component]->bounds().width(), wheels_[component]->rowHeight};
 }
 
 void UIPickerView::reloadAllComponents() {
-    requirePickerMain("reloadAllComponents");
+    foundation::dispatchPreconditionOnMain("UIPickerView.reloadAllComponents");
     loaded_ = true;
     auto source = dataSource_.lock();
     long count = source ? std::max(0L, source->numberOfComponentsInPickerView(*this)) : 0;
@@ -202,7 +199,7 @@ void UIPickerView::reloadAllComponents() {
 }
 
 void UIPickerView::reloadComponent(long component) {
-    requirePickerMain("reloadComponent");
+    foundation::dispatchPreconditionOnMain("UIPickerView.reloadComponent");
     if (!loaded_) {
         reloadAllComponents();
         return;
@@ -273,7 +270,7 @@ void UIPickerView::layoutSubviews() {
 }
 
 void UIPickerView::selectRow(long row, long component, bool animated) {
-    requirePickerMain("selectRow");
+    foundation::dispatchPreconditionOnMain("UIPickerView.selectRow");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return;
     auto& wheel = *wheels_[component];
@@ -283,6 +280,7 @@ void UIPickerView::selectRow(long row, long component, bool animated) {
 }
 
 long UIPickerView::selectedRowInComponent(long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.selectedRowInComponent");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return -1;
     const auto& wheel = *wheels_[component];
@@ -290,6 +288,7 @@ long UIPickerView::selectedRowInComponent(long component) {
 }
 
 UIViewPtr UIPickerView::viewForRow(long row, long component) {
+    foundation::dispatchPreconditionOnMain("UIPickerView.viewForRow");
     ensureLoaded();
     if (component < 0 || component >= static_cast<long>(wheels_.size())) return nullptr;
     auto it = wheels_[component]->visible.find(row);

@@ -1,9 +1,7 @@
 #include "Platform/UIKit/UIResponder.hpp"
 
 #include "Platform/Foundation/MainThread.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIKeyboard.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
 
@@ -11,8 +9,9 @@ namespace {
 
 struct FirstResponderState {
     std::weak_ptr<UIResponder> current;
-    int transferring = 0;  // an old responder resigns while a new one takes over
-    int forced = 0;        // endEditing(true) is resigning
+    int transferring = 0;           // an old responder resigns while a new one takes over
+    int forced = 0;                 // endEditing(true) is resigning
+    void (*didChange)() = nullptr;  // the keyboard's, once a window exists
 };
 
 FirstResponderState& firstResponderState() {
@@ -20,8 +19,8 @@ FirstResponderState& firstResponderState() {
     return *state;
 }
 
-void requireMainForResponder(const char* what) {
-    foundation::dispatchPreconditionOnMain(std::string("UIResponder.") + what);
+void firstResponderDidChange() {
+    if (auto didChange = firstResponderState().didChange) didChange();
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ bool UIResponder::isFirstResponder() const { return firstResponderState().curren
 bool UIResponder::isForcedResignation() { return firstResponderState().forced > 0; }
 
 bool UIResponder::becomeFirstResponder() {
-    requireMainForResponder("becomeFirstResponder");
+    foundation::dispatchPreconditionOnMain("UIResponder.becomeFirstResponder");
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder() || !responderWindow()) return false;
     auto& state = firstResponderState();
@@ -47,23 +46,23 @@ bool UIResponder::becomeFirstResponder() {
     auto self = shared_from_this();
     state.current = self;
     didBecomeFirstResponder();
-    UIKeyboard::update();
+    firstResponderDidChange();
     return isFirstResponder();
 }
 
 bool UIResponder::resignFirstResponder() {
-    requireMainForResponder("resignFirstResponder");
+    foundation::dispatchPreconditionOnMain("UIResponder.resignFirstResponder");
     if (!isFirstResponder()) return true;
     if (!isForcedResignation() && !canResignFirstResponder()) return false;
     auto keep = shared_from_this();
     firstResponderState().current.reset();
     didResignFirstResponder();
-    if (firstResponderState().transferring == 0) UIKeyboard::update();
+    if (firstResponderState().transferring == 0) firstResponderDidChange();
     return true;
 }
 
 void UIResponder::reloadInputViews() {
-    if (isFirstResponder()) UIKeyboard::update();
+    if (isFirstResponder()) firstResponderDidChange();
 }
 
 void UIResponder::touchesBegan(const UITouchSet& touches, UIEvent* event) {
@@ -101,35 +100,16 @@ bool UIResponder::performStandardEditAction(std::string_view action,
     return true;
 }
 
-// ---- views ----
+// ---- what hosts responders ----
 
-std::shared_ptr<UIWindow> UIView::responderWindow() const { return window(); }
+void detail::setFirstResponderDidChangeHandler(void (*handler)()) { firstResponderState().didChange = handler; }
 
-bool UIView::endEditing(bool force) {
-    requireMain("endEditing");
-    auto first = currentFirstResponder();
-    auto* view = dynamic_cast<UIView*>(first.get());
-    if (!view || !view->isDescendantOfView(*this)) return true;
+bool detail::resignFirstResponderForcibly(UIResponder& responder) {
     auto& state = firstResponderState();
-    if (force) ++state.forced;
-    bool resigned = first->resignFirstResponder();
-    if (force) --state.forced;
-    return resigned && !first->isFirstResponder();
-}
-
-// ---- actions ----
-
-bool UIApplication::sendAction(const Selector& action, const std::shared_ptr<foundation::NSObject>& target,
-                               const std::shared_ptr<foundation::NSObject>& sender, UIEvent* event) {
-    foundation::dispatchPreconditionOnMain("UIApplication.sendAction");
-    if (target) return action.invoke(*target, sender, event);
-    // No target: the first responder (else the sender) and up its chain, to the first that takes it.
-    std::shared_ptr<UIResponder> responder = UIResponder::currentFirstResponder();
-    if (!responder) responder = std::dynamic_pointer_cast<UIResponder>(sender);
-    for (; responder; responder = responder->nextResponder()) {
-        if (action.invoke(*responder, sender, event)) return true;
-    }
-    return false;
+    ++state.forced;
+    bool resigned = responder.resignFirstResponder();
+    --state.forced;
+    return resigned;
 }
 
 }  // namespace uikit

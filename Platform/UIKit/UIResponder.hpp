@@ -19,6 +19,7 @@
 
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UITextInputTraits.hpp"
 
 namespace uikit {
 
@@ -100,6 +101,8 @@ public:
     /// Typed or pasted text, as one change; "\n" is the return key.
     virtual void insertText(const std::string& text) = 0;
     virtual void deleteBackward() = 0;
+    /// The traits the keyboard takes its keys from; a plain key input has the defaults.
+    virtual UITextInputTraits textInputTraits() const { return {}; }
 };
 
 }  // namespace uikit

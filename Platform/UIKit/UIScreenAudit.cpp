@@ -65,19 +65,82 @@ std::string UIScreenAuditFinding::description() const {
            " " + number(frame.width()) + " " + number(frame.height()) + "): " + message;
 }
 
+namespace {
+
+// The bitmaps the last few windows drew into, kept for their next frame: a fresh
+// bitmap of a phone screen costs more to allocate and clear than the drawing itself.
+struct WindowBitmap {
+    std::weak_ptr<UIWindow> window;
+    std::shared_ptr<coregraphics::CGContext> context;
+    // The last frame's image: its pixels take the next frame once its callers let it go.
+    coregraphics::CGImagePtr image;
+    bool drawing = false;
+};
+constexpr std::size_t kKeptWindowBitmaps = 2;
+
+std::vector<WindowBitmap>& windowBitmaps() {
+    static auto* bitmaps = new std::vector<WindowBitmap>();
+    return *bitmaps;
+}
+
+// The window's kept bitmap when its size and scale still fit and no drawing of it
+// is under way (a drawing that draws its own window again gets a fresh one).
+WindowBitmap* windowBitmapFor(const std::shared_ptr<UIWindow>& window, std::size_t pixelWidth, std::size_t pixelHeight,
+                              CGFloat scale) {
+    auto& bitmaps = windowBitmaps();
+    std::erase_if(bitmaps, [](const WindowBitmap& b) { return b.window.expired(); });
+    auto it =
+        std::find_if(bitmaps.begin(), bitmaps.end(), [&](const WindowBitmap& b) { return b.window.lock() == window; });
+    if (it != bitmaps.end() && it->drawing) return nullptr;
+    if (it != bitmaps.end() && it->context->pixelWidth() == pixelWidth && it->context->pixelHeight() == pixelHeight &&
+        it->context->scale() == scale) {
+        it->context->reset();
+        std::rotate(bitmaps.begin(), it, it + 1);
+        return &bitmaps.front();
+    }
+    if (it != bitmaps.end()) bitmaps.erase(it);
+    auto context = coregraphics::CGContext::createBitmap(pixelWidth, pixelHeight, scale);
+    if (!context) return nullptr;
+    if (bitmaps.size() >= kKeptWindowBitmaps) bitmaps.pop_back();
+    bitmaps.insert(bitmaps.begin(), WindowBitmap{window, std::move(context), nullptr, false});
+    return &bitmaps.front();
+}
+
+}  // namespace
+
 coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& window, CGFloat scale) {
     foundation::dispatchPreconditionOnMain("renderWindowImage");
     if (!window) return nullptr;
     auto bounds = window->bounds();
     auto pixelWidth = static_cast<std::size_t>(std::lround(bounds.width() * scale));
     auto pixelHeight = static_cast<std::size_t>(std::lround(bounds.height() * scale));
-    auto context = coregraphics::CGContext::createBitmap(pixelWidth, pixelHeight, scale);
+    std::shared_ptr<coregraphics::CGContext> context;
+    bool kept = false;
+    if (auto* bitmap = windowBitmapFor(window, pixelWidth, pixelHeight, scale)) {
+        context = bitmap->context;
+        kept = true;
+    } else {
+        context = coregraphics::CGContext::createBitmap(pixelWidth, pixelHeight, scale);
+    }
     if (!context) return nullptr;
+    // The kept bitmap is busy for this drawing. Drawing may change the list (another
+    // window drawn meanwhile), so the entry is found again afterwards, by its context.
+    if (kept) windowBitmaps().front().drawing = true;
     window->layoutIfNeeded();
     {
         UIGraphicsContextScope scope(*context);
         context->setFillColor(UIColor::systemBackgroundColor().resolvedColor(window->traitCollection()).cgColor());
+        // A kept bitmap holds the last frame: the background replaces every pixel. Where the
+        // bounds end inside a pixel, the bitmap is cleared first, as a new one would be.
+        if (kept) {
+            if (bounds.width() * scale != static_cast<CGFloat>(pixelWidth) ||
+                bounds.height() * scale != static_cast<CGFloat>(pixelHeight)) {
+                context->clear({0, 0, pixelWidth / scale, pixelHeight / scale});
+            }
+            context->setBlendMode(coregraphics::CGBlendMode::copy);
+        }
         context->fill({0, 0, bounds.width(), bounds.height()});
+        context->setBlendMode(coregraphics::CGBlendMode::normal);
         window->drawHierarchy(bounds, true);
         // The keyboard is no view of the window: it lies over the key window, at its own frame on the screen.
         if (UIKeyboard::isVisible() && window == UIWindow::keyWindow()) {
@@ -85,7 +148,15 @@ coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& wind
             UIKeyboard::draw(keyboard, window->traitCollection());
         }
     }
-    return context->makeImage();
+    if (!kept) return context->makeImage();
+    coregraphics::CGImagePtr image;
+    for (auto& b : windowBitmaps()) {
+        if (b.context != context) continue;
+        b.drawing = false;
+        b.image = context->makeImage(std::move(b.image));
+        image = b.image;
+    }
+    return image ? image : context->makeImage();
 }
 
 std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& givenWindow,

@@ -130,7 +130,8 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
 std::string describeScreenAuditFindings(const std::vector<UIScreenAuditFinding>& findings);
 
 /// Lays out `window` and draws its hierarchy over the system background (and
-/// the keyboard while it shows) into a new bitmap at `scale`; null for a
+/// the keyboard while it shows) into a bitmap at `scale` (each window keeps
+/// its own for the next frame); null for a
 /// window without a size.
 coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& window, CGFloat scale);
 

@@ -122,6 +122,7 @@ std::vector<UIScreenElement> UIScreenDriver::elementsWithTrait(unsigned long lon
 }
 
 bool UIScreenDriver::tap(const UIScreenElement& element) {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.tap");
     if (!element.isEnabled()) return false;
     UIEventDriver touches(targetWindow());
     touches.tapAtPoint(screenElementCentre(element));
@@ -129,16 +130,19 @@ bool UIScreenDriver::tap(const UIScreenElement& element) {
 }
 
 bool UIScreenDriver::tapLabel(std::string_view label) {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.tapLabel");
     auto element = elementWithLabel(label);
     return element && tap(*element);
 }
 
 bool UIScreenDriver::tapIdentifier(std::string_view identifier) {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.tapIdentifier");
     auto element = elementWithIdentifier(identifier);
     return element && tap(*element);
 }
 
 bool UIScreenDriver::type(const UIScreenElement& element, std::string_view text) {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.type");
     if (!tap(element)) return false;
     UIKeyboardDriver keyboard;
     return keyboard.type(text);
@@ -179,11 +183,13 @@ bool screenDriverDrag(const std::shared_ptr<UIWindow>& window, const UIScreenEle
 }  // namespace
 
 bool UIScreenDriver::scroll(const UIScreenElement& element, UIScreenDirection direction) {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.scroll");
     auto window = targetWindow();
     return window && screenDriverDrag(window, element, direction, 0.75, 0.5, 10);
 }
 
 bool UIScreenDriver::swipe(const UIScreenElement& element, UIScreenDirection direction) {
+    foundation::dispatchPreconditionOnMain("UIScreenDriver.swipe");
     auto window = targetWindow();
     if (!window) return false;
     // A swipe towards a direction moves the finger that way.

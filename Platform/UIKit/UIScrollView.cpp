@@ -21,9 +21,6 @@ constexpr CGFloat pagingFlickSpeed = 300;
 
 CGFloat scrollEaseOut(CGFloat t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
 
-void requireScrollMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIScrollView.") + what);
-}
 }  // namespace
 
 UIScrollView::UIScrollView(CGRect frame) : UIView(frame) { setClipsToBounds(true); }
@@ -33,19 +30,19 @@ UIScrollView::UIScrollView(UICoder& coder) : UIView(coder) { setClipsToBounds(tr
 UIScrollView::~UIScrollView() { stopFrames(); }
 
 void UIScrollView::setContentSize(CGSize size) {
-    requireScrollMain("setContentSize");
+    foundation::dispatchPreconditionOnMain("UIScrollView.setContentSize");
     contentSize_ = size;
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
-    requireScrollMain("setContentInset");
+    foundation::dispatchPreconditionOnMain("UIScrollView.setContentInset");
     if (inset == contentInset_) return;
     contentInset_ = inset;
     noteAdjustedContentInset();
 }
 
 void UIScrollView::setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior behavior) {
-    requireScrollMain("setContentInsetAdjustmentBehavior");
+    foundation::dispatchPreconditionOnMain("UIScrollView.setContentInsetAdjustmentBehavior");
     adjustment_ = behavior;
     noteAdjustedContentInset();
 }
@@ -150,7 +147,7 @@ void UIScrollView::applyOffset(CGPoint offset) {
 }
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
-    requireScrollMain("setContentOffset");
+    foundation::dispatchPreconditionOnMain("UIScrollView.setContentOffset");
     stopScrolling();
     if (!animated || !UIView::areAnimationsEnabled()) {
         applyOffset(offset);
@@ -160,7 +157,7 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 }
 
 void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
-    requireScrollMain("scrollRectToVisible");
+    foundation::dispatchPreconditionOnMain("UIScrollView.scrollRectToVisible");
     auto inset = adjustedContentInset();
     auto visible = UIEdgeInsetsInsetRect(bounds(), inset);
     CGPoint offset = contentOffset();
@@ -420,7 +417,7 @@ void UIScrollView::stopScrolling() {
 }
 
 void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
-    requireScrollMain("setZoomScale");
+    foundation::dispatchPreconditionOnMain("UIScrollView.setZoomScale");
     scale = std::clamp(scale, minimumZoom_, std::max(minimumZoom_, maximumZoom_));
     auto d = delegate_.lock();
     auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;

@@ -13,7 +13,10 @@ constexpr CGFloat sliderThumbSide = 28;
 constexpr CGFloat sliderThumbTouchMargin = 10;  // a finger a little off the thumb still takes it
 }  // namespace
 
-UISlider::UISlider(CGRect frame) : UIControl(frame) { setOpaque(false); }
+UISlider::UISlider(CGRect frame) : UIControl(frame) {
+    setOpaque(false);
+    if (const auto& tint = appearance().minimumTrackTintColor) minimumTrackTint_ = tint;
+}
 
 float UISlider::clamp(float value) const { return std::clamp(value, minimum_, std::max(minimum_, maximum_)); }
 

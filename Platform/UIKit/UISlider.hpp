@@ -3,12 +3,14 @@
 // thumb. Dragging sends value-changed as the value moves (continuous) or
 // once when the finger lifts; setting the value in code sends nothing.
 
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 
 namespace uikit {
 
 class UISlider : public UIControl {
 public:
+    static UISliderAppearanceProxy& appearance();
     UISlider() : UISlider(CGRect{}) {}
     explicit UISlider(CGRect frame);
     static std::shared_ptr<UISlider> create(CGRect frame = {}) { return std::make_shared<UISlider>(frame); }

@@ -62,6 +62,7 @@ private:
     friend class UIView;
     /// Showing or hiding an arranged view changes what the stack holds: it sizes and arranges anew.
     void arrangedSubviewVisibilityDidChange(const UIView& view);
+    void subviewHiddenDidChange(const UIView& view) override { arrangedSubviewVisibilityDidChange(view); }
     /// The view's size along and across, its height measured at `width` when given.
     CGSize naturalSize(const UIView& view, std::optional<CGFloat> width = std::nullopt) const;
     std::optional<CGFloat> arrangedWidth(CGFloat stackWidth) const;

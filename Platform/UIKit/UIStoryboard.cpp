@@ -30,7 +30,52 @@ std::string describeBundleForException(const std::string& path) { return "NSBund
 
 }  // namespace
 
+// ---- views from interface files, and the nibs tables make their cells from ----
+
 UIView::UIView(UICoder& coder) : UIView(coder.frame()) {}
+
+UITableViewCell::UITableViewCell(UICoder& coder)
+    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {
+    applyAppearance();
+}
+
+UITableViewHeaderFooterView::UITableViewHeaderFooterView(UICoder& coder)
+    : UIView(coder), reuseIdentifier_(coder.identifier().value_or("")) {}
+
+void UITableView::registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier) {
+    if (!nib) {
+        registrations_.erase(reuseIdentifier);
+        return;
+    }
+    registerCellFactory(
+        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewCell> {
+            for (const auto& object : nib->instantiateWithOwner(nullptr))
+                if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(object)) return cell;
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "invalid nib registered for identifier (" + identifier +
+                                               ") - nib must contain exactly one top level object which must be a "
+                                               "UITableViewCell instance");
+        },
+        reuseIdentifier);
+}
+
+void UITableView::registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
+                                                                const std::string& reuseIdentifier) {
+    if (!nib) {
+        headerFooterRegistrations_.erase(reuseIdentifier);
+        return;
+    }
+    registerHeaderFooterFactory(
+        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewHeaderFooterView> {
+            for (const auto& object : nib->instantiateWithOwner(nullptr))
+                if (auto view = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(object)) return view;
+            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
+                                           "invalid nib registered for identifier (" + identifier +
+                                               ") - nib must contain exactly one top level object which must be a "
+                                               "UITableViewHeaderFooterView instance");
+        },
+        reuseIdentifier);
+}
 
 void UIViewAwakeFromNibTree(const UIViewPtr& view) {
     if (!view) return;
@@ -185,8 +230,8 @@ void UIStoryboard::registerPrototypeCells(UIViewController& controller, const st
         for (const auto& [reuseIdentifier, builder] : found->prototypeCells) {
             table->registerCellFactory(
                 // An init-capture: clang 14 cannot capture a structured binding by name.
-                [self, sceneIdentifier, reuseIdentifier = reuseIdentifier](
-                    const std::string&) -> std::shared_ptr<UITableViewCell> {
+                [self, sceneIdentifier,
+                 reuseIdentifier = reuseIdentifier](const std::string&) -> std::shared_ptr<UITableViewCell> {
                     auto cell = std::dynamic_pointer_cast<UITableViewCell>(
                         self->instantiatePrototypeCell(sceneIdentifier, reuseIdentifier));
                     if (!cell) {

@@ -5,7 +5,10 @@
 
 namespace uikit {
 
-UISwitch::UISwitch(CGRect frame) : UIControl(CGRect{frame.origin, {51, 31}}) { setOpaque(false); }
+UISwitch::UISwitch(CGRect frame) : UIControl(CGRect{frame.origin, {51, 31}}) {
+    setOpaque(false);
+    if (const auto& tint = appearance().onTintColor) onTintColor_ = tint;
+}
 
 void UISwitch::setOn(bool on, bool) {
     if (on_ == on) return;

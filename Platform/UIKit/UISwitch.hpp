@@ -2,12 +2,14 @@
 // An on/off switch. A tap toggles it and sends value-changed once; setting
 // isOn in code sends nothing.
 
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 
 namespace uikit {
 
 class UISwitch : public UIControl {
 public:
+    static UISwitchAppearanceProxy& appearance();
     UISwitch() : UISwitch(CGRect{}) {}
     explicit UISwitch(CGRect frame);
     static std::shared_ptr<UISwitch> create(CGRect frame = {}) { return std::make_shared<UISwitch>(frame); }

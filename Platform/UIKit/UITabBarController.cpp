@@ -472,7 +472,7 @@ void UITabBarController::syncItems() {
 }
 
 void UITabBarController::setViewControllers(std::vector<UIViewControllerPtr> controllers, bool /*animated*/) {
-    requireMain("setViewControllers");
+    foundation::dispatchPreconditionOnMain("UITabBarController.setViewControllers");
     auto old = selectedViewController();
     for (const auto& controller : controllers_) {
         if (std::find(controllers.begin(), controllers.end(), controller) == controllers.end()) {
@@ -512,7 +512,7 @@ UIViewControllerPtr UITabBarController::selectedViewController() const {
 }
 
 void UITabBarController::setSelectedIndex(std::size_t index) {
-    requireMain("setSelectedIndex");
+    foundation::dispatchPreconditionOnMain("UITabBarController.setSelectedIndex");
     if (index >= controllers_.size()) return;
     select(index);
 }
@@ -549,7 +549,7 @@ void UITabBarController::select(std::size_t index) {
 }
 
 void UITabBarController::userDidSelectTab(std::size_t index) {
-    requireMain("userDidSelectTab");
+    foundation::dispatchPreconditionOnMain("UITabBarController.userDidSelectTab");
     if (index >= controllers_.size()) return;
     auto target = controllers_[index];
     auto d = delegate();

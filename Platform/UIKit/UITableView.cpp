@@ -14,7 +14,6 @@
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
 
 namespace uikit {
 
@@ -27,10 +26,6 @@ constexpr std::string_view tableTitleHeaderFooterIdentifier = "UITableViewTitleH
 constexpr CGFloat tableGroupedFirstHeaderSpacing = 35;
 constexpr CGFloat tableGroupedSectionSpacing = 18;
 constexpr CGFloat tableInsetGroupCornerRadius = 10;
-
-void requireTableMain(const char* what) {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UITableView.") + what);
-}
 
 // Vertical overlap with some height in common (touching edges do not count).
 bool tableSpansOverlap(const CGRect& a, const CGRect& b) { return a.minY() < b.maxY() && a.maxY() > b.minY(); }
@@ -61,8 +56,6 @@ const char* tableRowAnimationName(UITableViewRowAnimation animation) {
     return "automatic";
 }
 }  // namespace
-
-struct UITableView::Update : detail::BatchUpdate {};
 
 UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
     setAlwaysBounceVertical(true);
@@ -152,7 +145,7 @@ void UITableView::setSeparatorInset(UIEdgeInsets inset) {
 }
 
 void UITableView::setTableHeaderView(UIViewPtr view) {
-    requireTableMain("setTableHeaderView");
+    foundation::dispatchPreconditionOnMain("UITableView.setTableHeaderView");
     if (tableHeaderView_ && tableHeaderView_ != view) tableHeaderView_->removeFromSuperview();
     tableHeaderView_ = std::move(view);
     if (tableHeaderView_) addSubview(tableHeaderView_);
@@ -161,7 +154,7 @@ void UITableView::setTableHeaderView(UIViewPtr view) {
 }
 
 void UITableView::setTableFooterView(UIViewPtr view) {
-    requireTableMain("setTableFooterView");
+    foundation::dispatchPreconditionOnMain("UITableView.setTableFooterView");
     if (tableFooterView_ && tableFooterView_ != view) tableFooterView_->removeFromSuperview();
     tableFooterView_ = std::move(view);
     if (tableFooterView_) addSubview(tableFooterView_);
@@ -173,48 +166,13 @@ void UITableView::registerCellFactory(CellFactory factory, const std::string& re
     registrations_[reuseIdentifier] = std::move(factory);
 }
 
-void UITableView::registerNib(const std::shared_ptr<UINib>& nib, const std::string& reuseIdentifier) {
-    if (!nib) {
-        registrations_.erase(reuseIdentifier);
-        return;
-    }
-    registerCellFactory(
-        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewCell> {
-            for (const auto& object : nib->instantiateWithOwner(nullptr))
-                if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(object)) return cell;
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "invalid nib registered for identifier (" + identifier +
-                                               ") - nib must contain exactly one top level object which must be a "
-                                               "UITableViewCell instance");
-        },
-        reuseIdentifier);
-}
-
-void UITableView::registerNibForHeaderFooterViewReuseIdentifier(const std::shared_ptr<UINib>& nib,
-                                                                const std::string& reuseIdentifier) {
-    if (!nib) {
-        headerFooterRegistrations_.erase(reuseIdentifier);
-        return;
-    }
-    registerHeaderFooterFactory(
-        [nib](const std::string& identifier) -> std::shared_ptr<UITableViewHeaderFooterView> {
-            for (const auto& object : nib->instantiateWithOwner(nullptr))
-                if (auto view = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(object)) return view;
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "invalid nib registered for identifier (" + identifier +
-                                               ") - nib must contain exactly one top level object which must be a "
-                                               "UITableViewHeaderFooterView instance");
-        },
-        reuseIdentifier);
-}
-
 void UITableView::registerHeaderFooterFactory(HeaderFooterFactory factory, const std::string& reuseIdentifier) {
     headerFooterRegistrations_[reuseIdentifier] = std::move(factory);
 }
 
 std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& reuseIdentifier) {
-    requireTableMain("dequeueReusableHeaderFooterViewWithIdentifier");
+    foundation::dispatchPreconditionOnMain("UITableView.dequeueReusableHeaderFooterViewWithIdentifier");
     auto pool = headerFooterPools_.find(reuseIdentifier);
     if (pool != headerFooterPools_.end() && !pool->second.empty()) {
         auto view = pool->second.back();
@@ -233,7 +191,7 @@ std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderF
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& reuseIdentifier) {
-    requireTableMain("dequeueReusableCell");
+    foundation::dispatchPreconditionOnMain("UITableView.dequeueReusableCell");
     auto pool = pools_.find(reuseIdentifier);
     if (pool != pools_.end() && !pool->second.empty()) {
         auto cell = pool->second.back();
@@ -279,7 +237,7 @@ void UITableView::enqueueCell(const std::shared_ptr<UITableViewCell>& cell, cons
 }
 
 void UITableView::reloadData() {
-    requireTableMain("reloadData");
+    foundation::dispatchPreconditionOnMain("UITableView.reloadData");
     // The visible cells go back to their pools; nothing is asked until the next layout.
     auto leaving = std::move(visible_);
     visible_.clear();
@@ -740,7 +698,7 @@ std::optional<IndexPath> UITableView::indexPathForCell(const UITableViewCell& ce
 }
 
 void UITableView::scrollToRow(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated) {
-    requireTableMain("scrollToRow");
+    foundation::dispatchPreconditionOnMain("UITableView.scrollToRow");
     auto rect = rectForRowAtIndexPath(indexPath);
     auto inset = adjustedContentInset();
     CGFloat visibleHeight = bounds().height() - inset.top - inset.bottom;
@@ -772,41 +730,32 @@ void UITableView::recordUpdate(std::string kind, const std::string& what, UITabl
 
 void UITableView::performBatchUpdates(foundation::UniqueFunction<void()> updates,
                                       foundation::UniqueFunction<void(bool)> completion) {
-    requireTableMain("performBatchUpdates");
-    bool outermost = !update_;
-    if (outermost) {
-        ensureLayoutModel();
-        update_ = std::make_unique<Update>();
-        for (const auto& rows : rowTops_) update_->oldRowCounts.push_back(static_cast<long>(rows.size()));
-        recordedAnimations_.clear();
-    }
-    ++update_->depth;
-    if (updates) updates();
-    if (--update_->depth > 0) {
-        // A nested batch joins the outer one, and so does its completion.
-        detail::finishBatchUpdate(std::move(completion), true, false);
-        return;
-    }
-    auto update = std::move(update_);
-    applyUpdate(*update);
-    detail::finishBatchUpdate(std::move(completion), false,
-                              update->animated && UIView::areAnimationsEnabled() && window());
+    foundation::dispatchPreconditionOnMain("UITableView.performBatchUpdates");
+    struct TableBatch final : detail::BatchUpdateParticipant {
+        explicit TableBatch(UITableView& table) : table(table), source(table.dataSource_.lock()) {}
+        void beginBatch(detail::BatchUpdate& update) override {
+            table.ensureLayoutModel();
+            for (const auto& rows : table.rowTops_) update.oldRowCounts.push_back(static_cast<long>(rows.size()));
+            table.recordedAnimations_.clear();
+        }
+        long sectionsAfterBatch() override {
+            source = table.dataSource_.lock();
+            return source ? source->numberOfSectionsInTableView(table) : 0;
+        }
+        long rowsAfterBatch(long section) override { return source->tableViewNumberOfRowsInSection(table, section); }
+        detail::BatchUpdateWording batchWording() const override { return {"table view", "rows"}; }
+        void applyBatch(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) override {
+            table.applyUpdate(update, mapping);
+        }
+        void discardShownAfterFailedBatch() override { table.modelValid_ = false; }
+        bool batchAnimationPlays() const override { return UIView::areAnimationsEnabled() && table.window(); }
+        UITableView& table;
+        std::shared_ptr<UITableViewDataSource> source;
+    } participant(*this);
+    detail::performBatchUpdate(update_, participant, std::move(updates), std::move(completion));
 }
 
-void UITableView::applyUpdate(Update& update) {
-    auto source = dataSource_.lock();
-    long newSections = source ? std::max(0L, source->numberOfSectionsInTableView(*this)) : 0;
-    auto mapping = [&] {
-        try {
-            return detail::checkBatchUpdateCounts(
-                update, newSections,
-                [&](long section) { return source->tableViewNumberOfRowsInSection(*this, section); },
-                {"table view", "rows"});
-        } catch (...) {
-            modelValid_ = false;
-            throw;
-        }
-    }();
+void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping) {
     // Kept cells follow their rows; deleted and reloaded ones go back to the pools.
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> remapped;
     auto oldSelected = std::move(selected_);
@@ -902,7 +851,7 @@ void UITableView::reloadSections(const std::set<long>& sections, UITableViewRowA
 }
 
 void UITableView::reconfigureRows(const std::vector<IndexPath>& indexPaths) {
-    requireTableMain("reconfigureRows");
+    foundation::dispatchPreconditionOnMain("UITableView.reconfigureRows");
     auto source = dataSource_.lock();
     if (!source) return;
     ensureLayoutModel();
@@ -959,7 +908,7 @@ void UITableView::setCellSelected(const IndexPath& indexPath, bool selected, boo
 
 void UITableView::selectRow(const std::optional<IndexPath>& indexPath, bool animated,
                             UITableViewScrollPosition position) {
-    requireTableMain("selectRow");
+    foundation::dispatchPreconditionOnMain("UITableView.selectRow");
     if (!allowsMultipleSelection_ || !indexPath) {
         for (auto path : std::set<IndexPath>(selected_))
             if (!indexPath || path != *indexPath) setCellSelected(path, false, animated);
@@ -970,12 +919,12 @@ void UITableView::selectRow(const std::optional<IndexPath>& indexPath, bool anim
 }
 
 void UITableView::deselectRow(const IndexPath& indexPath, bool animated) {
-    requireTableMain("deselectRow");
+    foundation::dispatchPreconditionOnMain("UITableView.deselectRow");
     setCellSelected(indexPath, false, animated);
 }
 
 void UITableView::setEditing(bool editing, bool) {
-    requireTableMain("setEditing");
+    foundation::dispatchPreconditionOnMain("UITableView.setEditing");
     if (editing_ == editing) return;
     editing_ = editing;
     swipedRow_.reset();
@@ -1066,6 +1015,16 @@ void UITableView::userSelectRow(const IndexPath& indexPath) {
     }
     setCellSelected(*target, true, true);
     if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);
+}
+
+// A cell's accessory button reports to the table it shows in.
+void UITableViewCell::accessoryButtonTapped() {
+    for (auto view = superview(); view; view = view->superview()) {
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+            if (auto path = table->indexPathForCell(*this)) table->userTapAccessoryButton(*path);
+            return;
+        }
+    }
 }
 
 void UITableView::userTapAccessoryButton(const IndexPath& indexPath) {

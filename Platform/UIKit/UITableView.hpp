@@ -23,6 +23,11 @@
 
 namespace uikit {
 
+namespace detail {
+struct BatchUpdate;
+class BatchUpdateMapping;
+}  // namespace detail
+
 class UITableView;
 class UINib;
 
@@ -305,13 +310,12 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
-    struct Update;
     void handleTap(UITapGestureRecognizer* tap);
     void ensureLayoutModel();
     void layoutVisibleRows();
     void enqueueCell(const std::shared_ptr<UITableViewCell>& cell, const IndexPath& indexPath, bool tellDelegate);
     void recordUpdate(std::string kind, const std::string& what, UITableViewRowAnimation animation);
-    void applyUpdate(Update& update);
+    void applyUpdate(const detail::BatchUpdate& update, const detail::BatchUpdateMapping& mapping);
     void updatePrefetching(const std::set<IndexPath>& visible);
     void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
     /// A height and whether it is an estimate still to be measured.
@@ -365,7 +369,7 @@ private:
     std::vector<CGFloat> headerTops_, headerHeights_, footerTops_, footerHeights_;
     std::vector<bool> headerEstimated_, footerEstimated_;
     std::map<long, CGFloat> measuredHeaderHeights_, measuredFooterHeights_;
-    std::unique_ptr<Update> update_;
+    std::unique_ptr<detail::BatchUpdate> update_;
     std::vector<std::string> recordedAnimations_;
     std::shared_ptr<UITapGestureRecognizer> tap_;
     std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource_;

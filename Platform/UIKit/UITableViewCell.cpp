@@ -11,8 +11,6 @@
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
-#include "Platform/UIKit/UITableView.hpp"
 
 namespace uikit {
 
@@ -65,10 +63,15 @@ bool cellHasConstrainedSubviews(const UIView& view) {
 }  // namespace
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
-    : UIView(CGRect{0, 0, 320, cellMinimumHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
+    : UIView(CGRect{0, 0, 320, cellMinimumHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    applyAppearance();
+}
 
-UITableViewCell::UITableViewCell(UICoder& coder)
-    : UIView(coder), style_(UITableViewCellStyle::defaultStyle), reuseIdentifier_(coder.identifier().value_or("")) {}
+void UITableViewCell::applyAppearance() {
+    const auto& proxy = appearance();
+    if (proxy.tintColor) setTintColor(proxy.tintColor);
+    accessoryCheckmarkImage_ = proxy.accessoryCheckmarkImage;
+}
 
 UITableViewCell::~UITableViewCell() = default;
 
@@ -192,8 +195,10 @@ void UITableViewCell::updateTypeAccessory() {
                 break;
             case UITableViewCellAccessoryType::disclosureIndicator:
             case UITableViewCellAccessoryType::checkmark: {
-                auto image = UIImageView::create(UIImage::systemName(
-                    accessoryType_ == UITableViewCellAccessoryType::checkmark ? "checkmark" : "chevron.right"));
+                const bool checkmark = accessoryType_ == UITableViewCellAccessoryType::checkmark;
+                auto image = UIImageView::create(checkmark && accessoryCheckmarkImage_
+                                                     ? accessoryCheckmarkImage_
+                                                     : UIImage::systemName(checkmark ? "checkmark" : "chevron.right"));
                 image->setContentMode(UIViewContentMode::scaleAspectFit);
                 // The disclosure chevron is a quiet grey; the checkmark takes the tint.
                 if (accessoryType_ == UITableViewCellAccessoryType::disclosureIndicator)
@@ -211,15 +216,6 @@ void UITableViewCell::updateTypeAccessory() {
     }
     attachCellViews();
     setNeedsLayout();
-}
-
-void UITableViewCell::accessoryButtonTapped() {
-    for (auto view = superview(); view; view = view->superview()) {
-        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
-            if (auto path = table->indexPathForCell(*this)) table->userTapAccessoryButton(*path);
-            return;
-        }
-    }
 }
 
 void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -31,6 +32,7 @@ enum class UITableViewCellSelectionStyle : long { none = 0, blue, gray, defaultS
 
 class UITableViewCell : public UIView {
 public:
+    static UITableViewCellAppearanceProxy& appearance();
     /// A cell of the default style, as class registrations make them.
     explicit UITableViewCell(std::string reuseIdentifier = {})
         : UITableViewCell(UITableViewCellStyle::defaultStyle, std::move(reuseIdentifier)) {}
@@ -102,6 +104,7 @@ public:
     CGFloat fittingHeightForWidth(CGFloat width);
 
 private:
+    void applyAppearance();
     friend class UITableView;
     void accessoryButtonTapped();
     /// The table's separator for this row: shown or not, its colour and the table's inset.
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<UILabel> detailTextLabel_;
     std::shared_ptr<UIImageView> imageView_;
     UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryType::none;
+    std::shared_ptr<const UIImage> accessoryCheckmarkImage_;
     UIViewPtr accessoryView_;
     UIViewPtr typeAccessoryView_;
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::defaultStyle;

@@ -6,7 +6,6 @@
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
 
 namespace uikit {
 
@@ -34,9 +33,6 @@ bool headerFooterHasConstrainedSubviews(const UIView& view) {
 
 UITableViewHeaderFooterView::UITableViewHeaderFooterView(std::string reuseIdentifier)
     : UIView(CGRect{0, 0, 320, headerFooterMinimumTitleHeight}), reuseIdentifier_(std::move(reuseIdentifier)) {}
-
-UITableViewHeaderFooterView::UITableViewHeaderFooterView(UICoder& coder)
-    : UIView(coder), reuseIdentifier_(coder.identifier().value_or("")) {}
 
 UITableViewHeaderFooterView::~UITableViewHeaderFooterView() = default;
 

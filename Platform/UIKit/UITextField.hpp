@@ -115,6 +115,7 @@ public:
     void setInputAccessoryView(std::shared_ptr<UIView> view);
 
     // Input traits.
+    UITextInputTraits textInputTraits() const override { return traits_; }
     UIKeyboardType keyboardType() const { return traits_.keyboardType; }
     void setKeyboardType(UIKeyboardType type) { traits_.keyboardType = type; }
     UITextAutocapitalizationType autocapitalizationType() const { return traits_.autocapitalizationType; }

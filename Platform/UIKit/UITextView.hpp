@@ -97,6 +97,7 @@ public:
     std::shared_ptr<UITextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UITextViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
+    UITextInputTraits textInputTraits() const override { return traits_; }
     UIKeyboardType keyboardType() const { return traits_.keyboardType; }
     void setKeyboardType(UIKeyboardType type) { traits_.keyboardType = type; }
     UITextAutocapitalizationType autocapitalizationType() const { return traits_.autocapitalizationType; }

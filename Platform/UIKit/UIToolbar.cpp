@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UIToolbar.hpp"
 
+#include "Platform/UIKit/UIButton.hpp"
+
 namespace uikit {
 
 namespace {
@@ -7,7 +9,10 @@ constexpr CGFloat toolbarMargin = 16;
 constexpr CGFloat toolbarItemSpacing = 8;
 }  // namespace
 
-UIToolbar::UIToolbar(CGRect frame) : UIView(frame) { setBackgroundColor(UIColor::systemBackgroundColor()); }
+UIToolbar::UIToolbar(CGRect frame) : UIView(frame) {
+    setBackgroundColor(UIColor::systemBackgroundColor());
+    if (const auto& tint = appearance().tintColor) setTintColor(tint);
+}
 
 void UIToolbar::setBarTintColor(std::optional<UIColor> color) {
     barTintColor_ = color;
@@ -20,6 +25,9 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
     items_ = std::move(items);
     for (const auto& item : items_) {
         if (auto view = item->view()) {
+            const auto& buttonTint = UIButton::appearanceWhenContainedInToolbar().tintColor;
+            if (auto button = std::dynamic_pointer_cast<UIButton>(view); button && buttonTint)
+                button->setTintColor(buttonTint);
             addSubview(view);
             itemViews_.push_back(view);
         }

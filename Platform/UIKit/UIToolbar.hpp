@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -15,6 +16,7 @@ enum class UIBarStyle : long { defaultStyle = 0, black = 1 };
 
 class UIToolbar : public UIView {
 public:
+    static UIToolbarAppearanceProxy& appearance();
     UIToolbar() : UIToolbar(CGRect{}) {}
     explicit UIToolbar(CGRect frame);
     static std::shared_ptr<UIToolbar> create(CGRect frame = {}) { return std::make_shared<UIToolbar>(frame); }

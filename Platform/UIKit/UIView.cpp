@@ -8,9 +8,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
-#include "Platform/UIKit/UIStackView.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
 
@@ -32,8 +30,8 @@ UIPasses& passes() {
 
 void runPasses() {
     passes().scheduled = false;
-    for (const auto& window : UIWindow::visibleWindows()) layoutViewTree(*window);
-    for (const auto& window : UIWindow::visibleWindows()) displayViewTree(*window);
+    for (const auto& window : detail::visibleWindowViews()) layoutViewTree(*window);
+    for (const auto& window : detail::visibleWindowViews()) displayViewTree(*window);
 }
 
 void schedulePasses() {
@@ -100,17 +98,13 @@ UIView::UIView() : UIView(CGRect{}) {}
 
 UIView::UIView(CGRect frame)
     : layer_(quartzcore::CALayer::layer()), layerDelegate_(std::make_shared<LayerDelegate>(this)) {
-    requireMain("init");
+    foundation::dispatchPreconditionOnMain("UIView.init");
     layer_->setDelegate(layerDelegate_);
     layer_->setFrame(frame);
 }
 
 UIView::~UIView() {
     for (const auto& child : subviews_) child->superview_.reset();
-}
-
-void UIView::requireMain(const char* what) const {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIView.") + what);
 }
 
 UIViewPtr UIView::sharedView() const {
@@ -127,7 +121,7 @@ CGPoint UIView::center() const { return layer_->position(); }
 CGAffineTransform UIView::transform() const { return layer_->affineTransform(); }
 
 void UIView::setFrame(CGRect frame) {
-    requireMain("setFrame");
+    foundation::dispatchPreconditionOnMain("UIView.setFrame");
     auto oldBounds = layer_->bounds();
     auto oldPosition = layer_->presentationValueForKeyPath("position");
     auto oldBoundsValue = layer_->presentationValueForKeyPath("bounds");
@@ -150,7 +144,7 @@ void UIView::setFrame(CGRect frame) {
 }
 
 void UIView::setBounds(CGRect bounds) {
-    requireMain("setBounds");
+    foundation::dispatchPreconditionOnMain("UIView.setBounds");
     auto old = layer_->bounds();
     auto oldValue = layer_->presentationValueForKeyPath("bounds");
     layer_->setBounds(bounds);
@@ -165,14 +159,14 @@ void UIView::setBounds(CGRect bounds) {
 }
 
 void UIView::setCenter(CGPoint center) {
-    requireMain("setCenter");
+    foundation::dispatchPreconditionOnMain("UIView.setCenter");
     auto old = layer_->presentationValueForKeyPath("position");
     layer_->setPosition(center);
     if (!(std::get<CGPoint>(old) == center)) animateKeyPath("position", old);
 }
 
 void UIView::setTransform(CGAffineTransform transform) {
-    requireMain("setTransform");
+    foundation::dispatchPreconditionOnMain("UIView.setTransform");
     auto old = layer_->presentationValueForKeyPath("transform");
     layer_->setAffineTransform(transform);
     if (!(std::get<CGAffineTransform>(old) == transform)) animateKeyPath("transform", old);
@@ -237,15 +231,21 @@ CGRect UIView::convertRectFromView(CGRect rect, const UIViewPtr& view) const {
 
 // ---- the tree ----
 
-std::shared_ptr<UIWindow> UIView::window() const {
+const UIView* UIView::windowView() const {
     const UIView* view = this;
     while (auto parent = view->superview()) view = parent.get();
-    auto* window = dynamic_cast<const UIWindow*>(view);
-    return window ? std::static_pointer_cast<UIWindow>(window->sharedView()) : nullptr;
+    return view->windowHost_ ? view : nullptr;
 }
 
+std::shared_ptr<UIWindow> UIView::window() const {
+    auto* root = windowView();
+    return root ? root->windowHost_->hostWindow() : nullptr;
+}
+
+std::shared_ptr<UIWindow> UIView::responderWindow() const { return window(); }
+
 std::shared_ptr<UIResponder> UIView::nextResponder() const {
-    if (auto controller = viewController_.lock()) return controller;
+    if (auto controller = viewController_.lock()) return controller->hostResponder();
     return superview();
 }
 
@@ -266,7 +266,7 @@ void UIView::insertSubviewAboveSubview(const UIViewPtr& view, const UIViewPtr& s
 }
 
 void UIView::insertSubviewChecked(const UIViewPtr& view, std::size_t index) {
-    requireMain("addSubview");
+    foundation::dispatchPreconditionOnMain("UIView.addSubview");
     if (!view || view.get() == this || isDescendantOfView(*view)) return;
     auto keep = view;
     auto oldWindow = view->window();
@@ -333,7 +333,7 @@ bool constraintNames(const NSLayoutConstraint& c, const UIView& root) {
 }  // namespace
 
 void UIView::removeFromSuperview() {
-    requireMain("removeFromSuperview");
+    foundation::dispatchPreconditionOnMain("UIView.removeFromSuperview");
     auto parent = superview();
     if (!parent) return;
     auto keep = sharedView();
@@ -362,7 +362,7 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& oldWindow, const std:
         willMoveToWindow(newWindow);
         for (const auto& child : std::vector<UIViewPtr>(subviews_)) child->moveToWindow(oldWindow, newWindow);
         didMoveToWindow();
-        if (auto controller = viewController_.lock()) controller->viewDidMoveToWindow(newWindow != nullptr);
+        if (auto controller = viewController_.lock()) controller->hostedViewDidMoveToWindow(newWindow != nullptr);
     }
     if (newWindow) {
         propagateTraitChange();
@@ -386,24 +386,33 @@ UIViewPtr UIView::viewWithTag(long tag) {
     return nullptr;
 }
 
+// ---- responders ----
+
+bool UIView::endEditing(bool force) {
+    foundation::dispatchPreconditionOnMain("UIView.endEditing");
+    auto first = currentFirstResponder();
+    auto* view = dynamic_cast<UIView*>(first.get());
+    if (!view || !view->isDescendantOfView(*this)) return true;
+    bool resigned = force ? detail::resignFirstResponderForcibly(*first) : first->resignFirstResponder();
+    return resigned && !first->isFirstResponder();
+}
+
 // ---- appearance ----
 
 void UIView::setHidden(bool hidden) {
-    requireMain("setHidden");
-    if (auto* window = dynamic_cast<UIWindow*>(this)) {
-        window->setWindowHidden(hidden);
+    foundation::dispatchPreconditionOnMain("UIView.setHidden");
+    if (windowHost_) {
+        windowHost_->setHostHidden(hidden);
         return;
     }
     const bool changed = hidden_ != hidden;
     hidden_ = hidden;
     layer_->setHidden(hidden);
-    if (auto stack = std::dynamic_pointer_cast<UIStackView>(superview()); stack && changed) {
-        stack->arrangedSubviewVisibilityDidChange(*this);
-    }
+    if (auto parent = superview(); parent && changed) parent->subviewHiddenDidChange(*this);
 }
 
 void UIView::setAlpha(CGFloat alpha) {
-    requireMain("setAlpha");
+    foundation::dispatchPreconditionOnMain("UIView.setAlpha");
     auto old = layer_->presentationValueForKeyPath("opacity");
     alpha_ = std::clamp<CGFloat>(alpha, 0, 1);
     layer_->setOpacity(static_cast<float>(alpha_));
@@ -411,7 +420,7 @@ void UIView::setAlpha(CGFloat alpha) {
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
-    requireMain("setBackgroundColor");
+    foundation::dispatchPreconditionOnMain("UIView.setBackgroundColor");
     auto old = layer_->presentationValueForKeyPath("backgroundColor");
     backgroundColor_ = std::move(color);
     refreshLayerColors();
@@ -439,7 +448,7 @@ UIColor UIView::tintColor() const {
 }
 
 void UIView::setTintColor(std::optional<UIColor> color) {
-    requireMain("setTintColor");
+    foundation::dispatchPreconditionOnMain("UIView.setTintColor");
     tintColor_ = std::move(color);
     std::function<void(UIView&)> notify = [&](UIView& v) {
         v.lastTint_ = v.tintColor();
@@ -465,12 +474,12 @@ void UIView::propagateTintChange() {
 bool UIView::clipsToBounds() const { return layer_->masksToBounds(); }
 
 void UIView::setClipsToBounds(bool clips) {
-    requireMain("setClipsToBounds");
+    foundation::dispatchPreconditionOnMain("UIView.setClipsToBounds");
     layer_->setMasksToBounds(clips);
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
-    requireMain("setContentMode");
+    foundation::dispatchPreconditionOnMain("UIView.setContentMode");
     contentMode_ = mode;
     contentModeDidChange();
 }
@@ -496,7 +505,7 @@ UITraitCollection UIView::traitCollection() const {
 }
 
 void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle style) {
-    requireMain("setOverrideUserInterfaceStyle");
+    foundation::dispatchPreconditionOnMain("UIView.setOverrideUserInterfaceStyle");
     overrideStyle_ = style;
     propagateTraitChange();
 }
@@ -517,7 +526,7 @@ void UIView::propagateTraitChange() {
         if (!(*previous == now)) {
             traitCollectionDidChange(previous);
             // A controller hears of its root view's change, before the views below it.
-            if (auto controller = viewController_.lock()) controller->traitCollectionDidChange(previous);
+            if (auto controller = viewController_.lock()) controller->hostedViewTraitCollectionDidChange(previous);
             setNeedsDisplay();
         }
     }
@@ -527,13 +536,13 @@ void UIView::propagateTraitChange() {
 // ---- layout ----
 
 void UIView::setNeedsLayout() {
-    requireMain("setNeedsLayout");
+    foundation::dispatchPreconditionOnMain("UIView.setNeedsLayout");
     needsLayout_ = true;
     if (window()) schedulePasses();
 }
 
 void UIView::layoutIfNeeded() {
-    requireMain("layoutIfNeeded");
+    foundation::dispatchPreconditionOnMain("UIView.layoutIfNeeded");
     UIView* top = this;
     while (auto parent = top->superview()) {
         if (!parent->needsLayout_) break;
@@ -545,12 +554,12 @@ void UIView::layoutIfNeeded() {
 void UIView::runLayout() {
     needsLayout_ = false;
     auto controller = viewController_.lock();
-    if (controller) controller->viewLayoutWillRun();
+    if (controller) controller->hostedViewLayoutWillRun();
     for (const auto& [child, frame] : computeConstraintFrames(bounds(), 0, nullptr, true)) {
         if (!(child->frame() == frame)) child->setFrame(frame);
     }
     layoutSubviews();
-    if (controller) controller->viewLayoutDidRun();
+    if (controller) controller->hostedViewLayoutDidRun();
 }
 
 CGSize UIView::sizeThatFits(CGSize) const { return bounds().size; }
@@ -644,7 +653,7 @@ void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, 
 }
 
 void UIView::addConstraint(const NSLayoutConstraintPtr& constraint) {
-    requireMain("addConstraint");
+    foundation::dispatchPreconditionOnMain("UIView.addConstraint");
     if (!constraint) return;
     if (auto old = constraint->holder(); old && old.get() != this) old->removeConstraint(constraint);
     if (std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end()) {
@@ -659,7 +668,7 @@ void UIView::addConstraints(const std::vector<NSLayoutConstraintPtr>& constraint
 }
 
 void UIView::removeConstraint(const NSLayoutConstraintPtr& constraint) {
-    requireMain("removeConstraint");
+    foundation::dispatchPreconditionOnMain("UIView.removeConstraint");
     auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
     if (it == constraints_.end()) return;
     constraints_.erase(it);
@@ -683,29 +692,30 @@ const std::shared_ptr<UILayoutGuide>& UIView::layoutMarginsGuide() const {
     return marginsGuide_;
 }
 
-CGRect UIView::safeRectInWindow(const std::shared_ptr<UIWindow>& w) const {
-    auto rect = convertRectToView(bounds(), w);
+CGRect UIView::safeRectInWindow(const UIView& w) const {
+    auto rect = convertRectToView(bounds(), w.sharedView());
     auto parent = superview();
-    CGRect safe = parent && parent.get() != w.get() ? parent->safeRectInWindow(w)
-                                                    : UIEdgeInsetsInsetRect(w->bounds(), w->safeAreaInsets());
+    CGRect safe = parent && parent.get() != &w ? parent->safeRectInWindow(w)
+                                               : UIEdgeInsetsInsetRect(w.bounds(), w.safeAreaInsets());
     CGFloat minX = std::max(rect.minX(), safe.minX()), minY = std::max(rect.minY(), safe.minY());
     CGFloat maxX = std::min(rect.maxX(), safe.maxX()), maxY = std::min(rect.maxY(), safe.maxY());
     if (auto controller = viewController_.lock()) {
         // The bars cover the view from its own edges; the additional insets add to what is left.
-        auto bars = controller->containerSafeAreaInsets_;
-        minY = std::max(minY, rect.minY() + bars.top) + controller->additionalSafeAreaInsets_.top;
-        minX = std::max(minX, rect.minX() + bars.left) + controller->additionalSafeAreaInsets_.left;
-        maxY = std::min(maxY, rect.maxY() - bars.bottom) - controller->additionalSafeAreaInsets_.bottom;
-        maxX = std::min(maxX, rect.maxX() - bars.right) - controller->additionalSafeAreaInsets_.right;
+        auto bars = controller->hostBarInsets();
+        auto additional = controller->hostAdditionalSafeAreaInsets();
+        minY = std::max(minY, rect.minY() + bars.top) + additional.top;
+        minX = std::max(minX, rect.minX() + bars.left) + additional.left;
+        maxY = std::min(maxY, rect.maxY() - bars.bottom) - additional.bottom;
+        maxX = std::min(maxX, rect.maxX() - bars.right) - additional.right;
     }
     return {minX, minY, std::max<CGFloat>(0, maxX - minX), std::max<CGFloat>(0, maxY - minY)};
 }
 
 UIEdgeInsets UIView::safeAreaInsets() const {
-    auto w = window();
-    if (!w || w.get() == this) return {};
-    auto rect = convertRectToView(bounds(), w);
-    auto safe = safeRectInWindow(w);
+    auto* w = windowView();
+    if (!w || w == this) return {};
+    auto rect = convertRectToView(bounds(), w->sharedView());
+    auto safe = safeRectInWindow(*w);
     return {std::max<CGFloat>(0, safe.minY() - rect.minY()), std::max<CGFloat>(0, safe.minX() - rect.minX()),
             std::max<CGFloat>(0, rect.maxY() - safe.maxY()), std::max<CGFloat>(0, rect.maxX() - safe.maxX())};
 }
@@ -715,7 +725,7 @@ void UIView::noteSafeAreaChange() {
     if (insets == lastSafeAreaInsets_) return;
     lastSafeAreaInsets_ = insets;
     safeAreaInsetsDidChange();
-    if (auto controller = viewController_.lock()) controller->viewSafeAreaInsetsDidChange();
+    if (auto controller = viewController_.lock()) controller->hostedViewSafeAreaInsetsDidChange();
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets margins) {
@@ -735,7 +745,7 @@ CGRect UILayoutGuide::layoutFrame() const {
 void UIView::draw(CGRect) {}
 
 void UIView::setNeedsDisplay() {
-    requireMain("setNeedsDisplay");
+    foundation::dispatchPreconditionOnMain("UIView.setNeedsDisplay");
     ++setNeedsDisplayCount_;
     needsDisplay_ = true;
     if (window()) schedulePasses();
@@ -754,12 +764,12 @@ void UIView::displayIfNeeded() {
 }
 
 void UIView::renderInContext(coregraphics::CGContext& context) {
-    requireMain("renderInContext");
+    foundation::dispatchPreconditionOnMain("UIView.renderInContext");
     layer_->renderInContext(context);
 }
 
 bool UIView::drawHierarchy(CGRect rect, bool) {
-    requireMain("drawHierarchy");
+    foundation::dispatchPreconditionOnMain("UIView.drawHierarchy");
     auto context = UIGraphicsGetCurrentContext();
     if (!context) return false;
     context->saveGState();

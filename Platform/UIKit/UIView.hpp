@@ -55,6 +55,10 @@ class UIViewController;
 class UICoder;
 class UIGestureRecognizer;
 using UIViewPtr = std::shared_ptr<UIView>;
+namespace detail {
+class UIViewControllerHost;
+class UIWindowHost;
+}  // namespace detail
 
 enum class UIViewContentMode : long {
     scaleToFill,
@@ -359,6 +363,8 @@ protected:
     virtual void layerColorsDidRefresh() {}
 
 private:
+    /// A subview was hidden or shown (a stack view arranges again).
+    virtual void subviewHiddenDidChange(const UIView&) {}
     friend class UIWindow;
     friend class UIViewController;
     friend class NSLayoutConstraint;
@@ -367,7 +373,6 @@ private:
     struct LayerDelegate;
 
     NSLayoutItem item() const;
-    void requireMain(const char* what) const;
     /// Marks for layout what a change to `constraint` can move (see constraints()).
     static void invalidateLayoutForConstraint(const NSLayoutConstraint& constraint);
     /// Marks the superview, and above it each superview whose size may follow this view's.
@@ -377,7 +382,9 @@ private:
     void autoresizeSubviews(CGSize oldSize);
     void animateKeyPath(const char* keyPath, const quartzcore::CAValue& from);
     /// The safe part of this view, in window coordinates (its superview's, cut by its controller's insets).
-    CGRect safeRectInWindow(const std::shared_ptr<UIWindow>& window) const;
+    CGRect safeRectInWindow(const UIView& window) const;
+    /// The root of this view's tree when that root is a window.
+    const UIView* windowView() const;
     /// Tells the view and its controller when the safe area changed since the last pass.
     void noteSafeAreaChange();
     UIEdgeInsets lastSafeAreaInsets_{};
@@ -392,7 +399,9 @@ private:
     std::shared_ptr<quartzcore::CALayer> layer_;
     std::shared_ptr<LayerDelegate> layerDelegate_;
     // The controller whose root view this is: the next responder, told of window moves and layout.
-    std::weak_ptr<UIViewController> viewController_;
+    std::weak_ptr<detail::UIViewControllerHost> viewController_;
+    // Set in a window: this view is the root of a window's tree.
+    detail::UIWindowHost* windowHost_ = nullptr;
     std::weak_ptr<UIView> superview_;
     std::vector<UIViewPtr> subviews_;
     bool hidden_ = false;

@@ -6,13 +6,8 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
-#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
-#include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
-#include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -33,13 +28,7 @@ unsigned long UIInterfaceOrientationMaskOf(UIInterfaceOrientation orientation) {
     return 0;
 }
 
-UIViewController::UIViewController() { requireMain("init"); }
-
-UIViewController::UIViewController(UICoder& coder) : UIViewController() {
-    storyboard_ = coder.storyboard();
-    storyboardIdentifier_ = coder.identifier();
-    if (coder.restorationIdentifier()) restorationIdentifier_ = coder.restorationIdentifier();
-}
+UIViewController::UIViewController() { foundation::dispatchPreconditionOnMain("UIViewController.init"); }
 
 UIViewController::UIViewController(std::optional<std::string> nibName, std::shared_ptr<foundation::Bundle> bundle)
     : UIViewController() {
@@ -51,10 +40,6 @@ UIViewController::~UIViewController() {
     for (const auto& child : children_) child->parent_.reset();
 }
 
-void UIViewController::requireMain(const char* what) const {
-    if (!foundation::isMainThread()) foundation::dispatchPreconditionOnMain(std::string("UIViewController.") + what);
-}
-
 UIViewControllerPtr UIViewController::sharedController() const {
     return std::static_pointer_cast<UIViewController>(std::const_pointer_cast<UIResponder>(shared_from_this()));
 }
@@ -62,7 +47,7 @@ UIViewControllerPtr UIViewController::sharedController() const {
 // ---- the view ----
 
 UIViewPtr UIViewController::view() {
-    requireMain("view");
+    foundation::dispatchPreconditionOnMain("UIViewController.view");
     loadViewIfNeeded();
     return view_;
 }
@@ -73,46 +58,21 @@ void UIViewController::loadViewIfNeeded() {
     loadView();
     if (!view_) setView(UIView::create(UIScreen::mainScreen().bounds()));
     // Whichever way the view came, its tables know the scene's prototype cells by viewDidLoad.
-    if (auto storyboard = storyboard_; storyboard && storyboardIdentifier_) {
-        storyboard->registerPrototypeCells(*this, *storyboardIdentifier_);
-    }
+    registerScenePrototypeCells();
     loadingView_ = false;
     viewDidLoad();
 }
 
-void UIViewController::loadView() {
-    if (auto storyboard = storyboard_; storyboard && storyboardIdentifier_) {
-        if (storyboard->loadViewOfController(*this, *storyboardIdentifier_)) return;
-    }
-    if (nibName_) {
-        auto nib = UINib::nibWithName(*nibName_, nibBundle_);
-        nib->instantiateWithOwner(sharedController());
-        if (!view_) {
-            foundation::NSException::raise(std::string(foundation::NSInternalInconsistencyException),
-                                           "-[UIViewController _loadViewFromNibNamed:bundle:] loaded the \"" +
-                                               *nibName_ + "\" nib but the view outlet was not set.");
-        }
-        return;
-    }
-    setView(UIView::create(UIScreen::mainScreen().bounds()));
-}
-
 void UIViewController::setView(UIViewPtr view) {
-    requireMain("setView");
+    foundation::dispatchPreconditionOnMain("UIViewController.setView");
     if (view_ == view) return;
     if (view_) view_->viewController_.reset();
     view_ = std::move(view);
     if (view_) {
-        if (auto owner = view_->viewController_.lock(); owner && owner.get() != this) owner->view_.reset();
-        view_->viewController_ = sharedController();
+        detail::UIViewControllerHost* host = this;
+        if (auto owner = view_->viewController_.lock(); owner && owner.get() != host) owner->releaseHostedView();
+        view_->viewController_ = std::shared_ptr<detail::UIViewControllerHost>(sharedController(), host);
     }
-}
-
-void UIViewController::setTitle(std::optional<std::string> title) {
-    title_ = title;
-    navigationItem()->setTitle(title);
-    if (auto& item = tabBarItem(); item && !item->title()) item->setTitle(title);
-    if (auto tab = tabBarController()) tab->tabBar()->setNeedsLayout();
 }
 
 // ---- appearance ----
@@ -129,7 +89,7 @@ std::vector<UIViewControllerPtr> UIViewController::childrenForAppearance() const
 }
 
 void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
-    requireMain("beginAppearanceTransition");
+    foundation::dispatchPreconditionOnMain("UIViewController.beginAppearanceTransition");
     if (isAppearing) {
         if (appearance_ == Appearance::appeared || appearance_ == Appearance::appearing) return;
         loadViewIfNeeded();
@@ -147,7 +107,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
 }
 
 void UIViewController::endAppearanceTransition() {
-    requireMain("endAppearanceTransition");
+    foundation::dispatchPreconditionOnMain("UIViewController.endAppearanceTransition");
     bool animated = appearanceAnimated_;
     bool appearing;
     if (appearance_ == Appearance::appearing) {
@@ -169,7 +129,7 @@ void UIViewController::endAppearanceTransition() {
     }
 }
 
-void UIViewController::viewDidMoveToWindow(bool inWindow) {
+void UIViewController::hostedViewDidMoveToWindow(bool inWindow) {
     auto parent = parent_.lock();
     if (!parent || parent->managesChildAppearance_ || !parent->shouldAutomaticallyForwardAppearanceMethods()) return;
     if (inWindow && parent->appearance_ == Appearance::appeared && appearance_ == Appearance::disappeared) {
@@ -181,11 +141,8 @@ void UIViewController::viewDidMoveToWindow(bool inWindow) {
     }
 }
 
-void UIViewController::viewLayoutWillRun() { viewWillLayoutSubviews(); }
-void UIViewController::viewLayoutDidRun() { viewDidLayoutSubviews(); }
-
 void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
-    requireMain("setAdditionalSafeAreaInsets");
+    foundation::dispatchPreconditionOnMain("UIViewController.setAdditionalSafeAreaInsets");
     if (insets == additionalSafeAreaInsets_) return;
     additionalSafeAreaInsets_ = insets;
     if (view_) view_->setNeedsLayout();
@@ -200,7 +157,7 @@ void UIViewController::setContainerSafeAreaInsets(UIEdgeInsets insets) {
 // ---- containment ----
 
 void UIViewController::addChild(const UIViewControllerPtr& child) {
-    requireMain("addChild");
+    foundation::dispatchPreconditionOnMain("UIViewController.addChild");
     if (!child || child.get() == this)
         foundation::fatalError("UIViewController.addChild: a controller is not its own child");
     if (child->parent_.lock().get() == this) return;
@@ -211,7 +168,7 @@ void UIViewController::addChild(const UIViewControllerPtr& child) {
 }
 
 void UIViewController::removeFromParent() {
-    requireMain("removeFromParent");
+    foundation::dispatchPreconditionOnMain("UIViewController.removeFromParent");
     auto parent = parent_.lock();
     if (!parent) return;
     auto self = sharedController();  // the parent may hold the last reference
@@ -220,20 +177,6 @@ void UIViewController::removeFromParent() {
     parent_.reset();
     containerSafeAreaInsets_ = {};
     didMoveToParentViewController(nullptr);
-}
-
-std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
-    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(p)) return nav;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
-    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
-        if (auto tab = std::dynamic_pointer_cast<UITabBarController>(p)) return tab;
-    }
-    return nullptr;
 }
 
 std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
@@ -257,21 +200,8 @@ void UIViewController::viewWillTransitionToSize(CGSize size, UIViewControllerTra
 }
 
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {
-    requireMain("setNeedsStatusBarAppearanceUpdate");
+    foundation::dispatchPreconditionOnMain("UIViewController.setNeedsStatusBarAppearanceUpdate");
     ++statusBarUpdates_;
-}
-
-UIViewControllerPtr UIViewController::statusBarStyleController() const {
-    auto current = sharedController();
-    // A presentation that covers the screen takes the status bar over.
-    while (auto presented = current->presentedViewController()) {
-        if (!presented->presentationController_ || !presented->presentationController_->shouldPresentInFullscreen())
-            break;
-        current = presented;
-    }
-    for (auto child = current->childForStatusBarStyle(); child; child = child->childForStatusBarStyle())
-        current = child;
-    return current;
 }
 
 void UIViewController::setEditing(bool editing, bool /*animated*/) {
@@ -301,29 +231,6 @@ const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() cons
     return navigationItem_;
 }
 
-const std::shared_ptr<UITabBarItem>& UIViewController::tabBarItem() const {
-    if (!tabBarItem_) {
-        tabBarItem_ = std::make_shared<UITabBarItem>();
-        tabBarItem_->setTitle(title_);
-    }
-    return tabBarItem_;
-}
-
-void UIViewController::setTabBarItem(std::shared_ptr<UITabBarItem> item) {
-    tabBarItem_ = std::move(item);
-    if (auto tab = tabBarController()) tab->tabBar()->setNeedsLayout();
-}
-
-void UIViewController::setPreferredContentSize(CGSize size) {
-    if (preferredContentSize_ == size) return;
-    preferredContentSize_ = size;
-    if (auto parent = parent_.lock()) parent->preferredContentSizeDidChangeForChildContentContainer(*this);
-    if (presentationController_ && presenting_.lock()) {
-        presentationController_->preferredContentSizeDidChangeForChildContentContainer(*this);
-        presentationController_->layoutContainer();
-    }
-}
-
 std::vector<UIViewControllerPtr> UIViewController::childrenForRestoration() const {
     auto list = children_;
     if (presented_) list.push_back(presented_);
@@ -334,31 +241,6 @@ std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::transit
     if (coordinator_) return coordinator_;
     if (auto parent = parent_.lock()) return parent->transitionCoordinator();
     return nullptr;
-}
-
-// ---- segues ----
-
-void UIViewController::performSegue(const std::string& identifier,
-                                    const std::shared_ptr<foundation::NSObject>& sender) {
-    requireMain("performSegue");
-    auto storyboard = storyboard_;
-    if (!storyboard || !storyboardIdentifier_ ||
-        !storyboard->performSegue(*this, *storyboardIdentifier_, identifier, sender)) {
-        foundation::NSException::raise(
-            std::string(foundation::NSInvalidArgumentException),
-            "Receiver (" + className() + ") has no segue with identifier '" + identifier + "'");
-    }
-}
-
-void UIViewController::show(const UIViewControllerPtr& controller,
-                            const std::shared_ptr<foundation::NSObject>& /*sender*/) {
-    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(sharedController())) {
-        nav->pushViewController(controller, true);
-    } else if (auto enclosing = navigationController()) {
-        enclosing->pushViewController(controller, true);
-    } else {
-        present(controller, true);
-    }
 }
 
 // ---- the window's root ----

@@ -39,6 +39,7 @@
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
 
@@ -95,7 +96,7 @@ enum class UIInterfaceOrientation : long {
 /// The mask bit of one orientation.
 unsigned long UIInterfaceOrientationMaskOf(UIInterfaceOrientation orientation);
 
-class UIViewController : public UIResponder {
+class UIViewController : public UIResponder, private detail::UIViewControllerHost {
 public:
     UIViewController();
     /// The archive constructor storyboard builders use.
@@ -300,12 +301,22 @@ private:
 
     enum class Appearance { disappeared, appearing, appeared, disappearing };
 
-    void requireMain(const char* what) const;
+    /// Registers the storyboard scene's prototype cells with the tables of the loaded view.
+    void registerScenePrototypeCells();
+    // What the root view reaches of its controller.
+    std::shared_ptr<UIResponder> hostResponder() const override { return sharedController(); }
+    UIEdgeInsets hostBarInsets() const override { return containerSafeAreaInsets_; }
+    UIEdgeInsets hostAdditionalSafeAreaInsets() const override { return additionalSafeAreaInsets_; }
+    void releaseHostedView() override { view_.reset(); }
     /// The root view joined or left a window: a child of an appeared parent appears or disappears.
-    void viewDidMoveToWindow(bool inWindow);
+    void hostedViewDidMoveToWindow(bool inWindow) override;
+    void hostedViewTraitCollectionDidChange(const std::optional<UITraitCollection>& previous) override {
+        traitCollectionDidChange(previous);
+    }
     /// The view's layout pass: will-layout and did-layout around it.
-    void viewLayoutWillRun();
-    void viewLayoutDidRun();
+    void hostedViewLayoutWillRun() override { viewWillLayoutSubviews(); }
+    void hostedViewLayoutDidRun() override { viewDidLayoutSubviews(); }
+    void hostedViewSafeAreaInsetsDidChange() override { viewSafeAreaInsetsDidChange(); }
     /// Containers record here how far their bars reach into the child's view (its own edges).
     void setContainerSafeAreaInsets(UIEdgeInsets insets);
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
@@ -270,12 +271,13 @@ struct PresentationEngine {
     // Sets up one presentation or dismissal before its will-begin hooks: the context (its views
     // follow in startTransition), the coordinator both controllers answer, and on completion
     // `finish`, the coordinator's end and the caller's completion.
-    static PreparedTransition prepareTransition(
-        const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving, const UIViewPtr& container,
-        bool animated, UIModalPresentationStyle style,
-        const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
-        std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction, std::function<void(bool)> finish,
-        foundation::UniqueFunction<void()> completion) {
+    static PreparedTransition prepareTransition(const UIViewControllerPtr& presenter, const UIViewControllerPtr& moving,
+                                                const UIViewPtr& container, bool animated,
+                                                UIModalPresentationStyle style,
+                                                const std::shared_ptr<UIViewControllerAnimatedTransitioning>& animator,
+                                                std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction,
+                                                std::function<void(bool)> finish,
+                                                foundation::UniqueFunction<void()> completion) {
         // An interaction controller that does not want to start interactively leaves the plain animation.
         if (interaction && !interaction->wantsInteractiveStart()) interaction.reset();
         if (auto percent = std::dynamic_pointer_cast<UIPercentDrivenInteractiveTransition>(interaction)) {
@@ -316,7 +318,8 @@ struct PresentationEngine {
         if (transition.interaction) {
             std::weak_ptr<UIViewControllerTransitionCoordinator> weakCoordinator = transition.coordinator;
             context->setInteractionEndHandler([weakCoordinator](bool cancelled, CGFloat percentComplete) {
-                if (auto coordinator = weakCoordinator.lock()) coordinator->interactionEnded(cancelled, percentComplete);
+                if (auto coordinator = weakCoordinator.lock())
+                    coordinator->interactionEnded(cancelled, percentComplete);
             });
             transition.interaction->startInteractiveTransition(context);
         } else {
@@ -439,8 +442,7 @@ struct PresentationEngine {
         auto transition = prepareTransition(
             presenter, dismissed, pc->containerView(), animated, pc->presentationStyle(), animator, interaction,
             [presenter, dismissed, pc, removesPresenter, animated, fromView, fromFrame](bool didComplete) {
-                finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete, fromView,
-                                fromFrame);
+                finishDismissal(presenter, dismissed, pc, removesPresenter, animated, didComplete, fromView, fromFrame);
             },
             std::move(completion));
         pc->dismissalTransitionWillBegin();
@@ -492,12 +494,12 @@ struct PresentationEngine {
 
 void UIViewController::present(const UIViewControllerPtr& controller, bool animated,
                                foundation::UniqueFunction<void()> completion) {
-    requireMain("present");
+    foundation::dispatchPreconditionOnMain("UIViewController.present");
     PresentationEngine::present(*this, controller, animated, std::move(completion));
 }
 
 void UIViewController::dismiss(bool animated, foundation::UniqueFunction<void()> completion) {
-    requireMain("dismiss");
+    foundation::dispatchPreconditionOnMain("UIViewController.dismiss");
     PresentationEngine::dismiss(*this, animated, std::move(completion));
 }
 
@@ -534,6 +536,31 @@ std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresen
         presentationController_ = pc;
     }
     return pc;
+}
+
+// ---- what presentations change of the presenting side ----
+
+UIViewControllerPtr UIViewController::statusBarStyleController() const {
+    auto current = sharedController();
+    // A presentation that covers the screen takes the status bar over.
+    while (auto presented = current->presentedViewController()) {
+        if (!presented->presentationController_ || !presented->presentationController_->shouldPresentInFullscreen())
+            break;
+        current = presented;
+    }
+    for (auto child = current->childForStatusBarStyle(); child; child = child->childForStatusBarStyle())
+        current = child;
+    return current;
+}
+
+void UIViewController::setPreferredContentSize(CGSize size) {
+    if (preferredContentSize_ == size) return;
+    preferredContentSize_ = size;
+    if (auto parent = parent_.lock()) parent->preferredContentSizeDidChangeForChildContentContainer(*this);
+    if (presentationController_ && presenting_.lock()) {
+        presentationController_->preferredContentSizeDidChangeForChildContentContainer(*this);
+        presentationController_->layoutContainer();
+    }
 }
 
 }  // namespace uikit

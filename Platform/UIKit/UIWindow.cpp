@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
 
 namespace uikit {
 
@@ -29,7 +29,11 @@ UIWindow::UIWindow(CGRect frame) : UIView(frame) {
     // Windows start hidden, as the platform's do.
     hidden_ = true;
     layer()->setHidden(true);
+    windowHost_ = this;
+    detail::setFirstResponderDidChangeHandler(&UIKeyboard::update);
 }
+
+std::shared_ptr<UIWindow> UIWindow::hostWindow() const { return std::static_pointer_cast<UIWindow>(sharedView()); }
 
 UIWindow::~UIWindow() = default;
 
@@ -116,6 +120,10 @@ std::shared_ptr<UIWindow> UIWindow::keyWindow() {
 }
 
 std::vector<std::shared_ptr<UIWindow>> UIWindow::visibleWindows() { return registry().visible; }
+
+std::vector<UIViewPtr> detail::visibleWindowViews() {
+    return std::vector<UIViewPtr>(registry().visible.begin(), registry().visible.end());
+}
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const { return UIWindow::visibleWindows(); }
 

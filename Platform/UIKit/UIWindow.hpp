@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
 
 class UIViewController;
 
-class UIWindow : public UIView {
+class UIWindow : public UIView, private detail::UIWindowHost {
 public:
     UIWindow();
     explicit UIWindow(CGRect frame);
@@ -54,6 +55,8 @@ public:
 
 private:
     friend class UIView;
+    std::shared_ptr<UIWindow> hostWindow() const override;
+    void setHostHidden(bool hidden) override { setWindowHidden(hidden); }
     CGFloat windowLevel_ = 0;
     std::shared_ptr<UIViewController> rootViewController_;
     std::optional<UIEdgeInsets> safeAreaInsets_;

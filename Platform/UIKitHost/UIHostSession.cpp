@@ -12,6 +12,7 @@
 #include "Platform/CoreLocation/CLLocationSource.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/UIKit/UIButton.hpp"
@@ -639,6 +640,17 @@ UIHostCommandStatus hostOpenCommand(UIHostCommandCall& call) {
     return call.done();
 }
 
+UIHostCommandStatus hostLinkCommand(UIHostCommandCall& call) {
+    auto url = foundation::URL::create(call.rest);
+    if (call.rest.empty() || !url) return call.fail("link needs a URL");
+    auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
+    activity->setWebpageURL(*url);
+    auto driver = call.applicationDriver();
+    const bool continued = driver.continueUserActivity(activity);
+    call.out() << (continued ? "continued " : "the application declined ") << call.rest << "\n";
+    return call.done();
+}
+
 UIHostCommandStatus hostRotateCommand(UIHostCommandCall& call) {
     auto& landscape = call.landscape();
     auto to = landscape ? uikit::UIInterfaceOrientation::portrait : uikit::UIInterfaceOrientation::landscapeRight;
@@ -691,6 +703,7 @@ constexpr UIHostCommand kHostCommands[] = {
     {"screenshot", "[FILE]", "write a PNG of the screen", hostScreenshotCommand},
     {"push", "FILE.json", "deliver a push payload", hostPushCommand},
     {"open", "URL", "hand a deep link to the application", hostOpenCommand},
+    {"link", "URL", "continue a universal link (a web-browsing activity)", hostLinkCommand},
     {"rotate", "", "turn the device", hostRotateCommand},
     {"background", "", "send the application to the background", hostBackgroundCommand},
     {"foreground", "", "bring it back", hostForegroundCommand},

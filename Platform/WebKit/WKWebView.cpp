@@ -660,12 +660,11 @@ std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() co
     std::vector<uikit::UIAccessibilityElement> elements;
     const auto& page = *page_;
     const auto shown = bounds();
-    std::optional<std::size_t> openBlock;
-    std::optional<std::size_t> openLink;
-    auto flush = [&] {
-        openBlock.reset();
-        openLink.reset();
-    };
+    // The run being read: its block and link (kNoLink for none); no run while `open` is false.
+    constexpr std::size_t kNoLink = static_cast<std::size_t>(-1);
+    bool open = false;
+    std::size_t openBlock = 0, openLink = kNoLink;
+    auto flush = [&] { open = false; };
     for (const auto& pageFragment : page.fragments) {
         auto fragment = pageFragment;
         fragment.frame = pageRectInView(fragment.frame);
@@ -673,7 +672,8 @@ std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() co
             flush();
             continue;
         }
-        const bool sameRun = openBlock == fragment.block && openLink == fragment.link && !elements.empty();
+        const bool sameRun =
+            open && openBlock == fragment.block && openLink == fragment.link.value_or(kNoLink) && !elements.empty();
         if (sameRun) {
             // A run that wraps stays one element; a link keeps its first line's frame, where a tap reaches it.
             auto& element = elements.back();
@@ -692,8 +692,9 @@ std::vector<uikit::UIAccessibilityElement> WKWebView::accessibilityElements() co
             if (page.blocks[fragment.block].level > 0) element.traits |= uikit::UIAccessibilityTraitHeader;
         }
         elements.push_back(std::move(element));
+        open = true;
         openBlock = fragment.block;
-        openLink = fragment.link;
+        openLink = fragment.link.value_or(kNoLink);
     }
     return elements;
 }

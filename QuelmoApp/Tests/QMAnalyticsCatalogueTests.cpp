@@ -20,7 +20,7 @@
 #include "TestSupport/Harness.hpp"
 
 using quelmoapp::AnalyticsEvent;
-using Status = apptrackingtransparency::ATTrackingManager::AuthorizationStatus;
+using ConsentStatus = apptrackingtransparency::ATTrackingManager::AuthorizationStatus;
 namespace analytics = quelmoapp::QMAnalytics;
 using Texts = quelmoapp::test::EventTexts;
 using quelmoapp::test::ExpectedEvent;
@@ -70,11 +70,11 @@ TEST_F(QMAnalyticsCatalogueTest, EachBuilderFamilyWritesItsWholeDictionary) {
          "navigate",
          {{"interaction_container", "ads"}, {"interaction_goal", "createAd"}, {"interaction_element", "tapCTA"}}},
         {"consent denied while undetermined",
-         analytics::AppLifeCycle::userConsent(Status::notDetermined),
+         analytics::AppLifeCycle::userConsent(ConsentStatus::notDetermined),
          "ads",
          {{"interaction_goal", "getConsent"}, {"interaction_detail", "denied"}}},
         {"consent allowed",
-         analytics::AppLifeCycle::userConsent(Status::authorized),
+         analytics::AppLifeCycle::userConsent(ConsentStatus::authorized),
          "ads",
          {{"interaction_goal", "getConsent"}, {"interaction_detail", "allowed"}}},
         {"search form without a parameter, extended, legacy",

@@ -529,6 +529,17 @@ TEST(ListingExternalIDs, OnlyReferencesOfTheShapeAreKept) {
         {"abc#1\n#2#3", false},
         {"abc#1#2#3\n", true},
         {"", false},
+        {"abc#" + part80 + "#" + part80 + "#" + part80, true},
+        {"abc#" + part80 + "#" + part80 + "#" + part80 + "x", false},
+        {"abc#1#2#" + part80 + "#3", true},
+        {"abc#a#" + part80 + "x#b#c", false},
+        {"abc#1##2", true},
+        {"abc#1#2#3 ", true},
+        {"abc#a###  ", false},
+        {"abc#a### x", true},
+        {"abc-#\xC3\xA4#2#3", true},
+        {"abc#1\t#2#3", true},
+        {"abc#1#2#3### \t", false},
     };
     for (const auto& [reference, kept] : table) {
         auto decoded = decodeJSON<QMDTExternalIDs>(json{{"propertyReferenceId", reference}});

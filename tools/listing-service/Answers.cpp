@@ -14,9 +14,13 @@ namespace {
 constexpr auto replaceInvalid = nlohmann::json::error_handler_t::replace;
 }  // namespace
 
-void sendJson(httplib::Response& response, int status, const std::string& body) {
+void sendJson(httplib::Response& response, int status, std::string body) {
     response.status = status;
-    response.set_content(body, std::string(jsonContentType));
+    // As set_content does, but the body moves in: a page of hits is not copied once more.
+    response.body = std::move(body);
+    auto types = response.headers.equal_range("Content-Type");
+    response.headers.erase(types.first, types.second);
+    response.set_header("Content-Type", std::string(jsonContentType));
 }
 
 void sendError(httplib::Response& response, int status, std::string_view message) {

@@ -20,7 +20,7 @@ namespace listingservice {
 inline constexpr std::string_view jsonContentType = "application/json; charset=utf-8";
 
 /// Answers `status` with the serialised JSON `body`.
-void sendJson(httplib::Response& response, int status, const std::string& body);
+void sendJson(httplib::Response& response, int status, std::string body);
 /// Answers `status` with {"error": message}.
 void sendError(httplib::Response& response, int status, std::string_view message);
 

@@ -58,7 +58,7 @@ void locationsById(const GeoIndex& geo, const httplib::Request& request, httplib
         body += jsonString(entry->id) + ":" + entry->document;
     }
     body += "}";
-    sendJson(response, 200, body);
+    sendJson(response, 200, std::move(body));
 }
 
 }  // namespace

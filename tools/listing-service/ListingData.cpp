@@ -5,11 +5,20 @@
 #include <simdjson.h>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 namespace listingservice {
 
 namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 
 // The whole file decompressed in one buffer, sized from the gzip trailer so it
 // is filled once rather than grown and copied.
@@ -30,7 +39,9 @@ std::unique_ptr<std::string> gunzipFile(const std::string& path, std::string& er
     std::unique_ptr<gzFile_s, int (*)(gzFile)> closer(file, &gzclose);
     gzbuffer(file, 1 << 17);
     auto text = std::make_unique<std::string>();
-    text->resize(std::max<std::size_t>(expected, 1 << 16));
+    // One byte beyond the announced size, so the read that finds the end needs no more room:
+    // growing the buffer there would double it and keep the doubled size for good.
+    text->resize(std::max<std::size_t>(expected + 1, 1 << 16));
     std::size_t filled = 0;
     for (;;) {
         if (filled == text->size()) text->resize(text->size() * 2);
@@ -45,6 +56,8 @@ std::unique_ptr<std::string> gunzipFile(const std::string& path, std::string& er
         filled += static_cast<std::size_t>(read);
     }
     text->resize(filled);
+    // A trailer that understated the size left room to spare: give it back.
+    if (text->capacity() > filled + filled / 8 + (1 << 16)) text->shrink_to_fit();
     return text;
 }
 
@@ -72,6 +85,16 @@ std::vector<std::string> texts(simdjson::dom::object object, const char* key) {
         if (!element.get_string().get(text)) out.emplace_back(text);
     }
     return out;
+}
+
+struct CategoryTable {
+    std::shared_mutex mutex;
+    std::unordered_map<std::string, CategoryCode, TextHash, std::equal_to<>> codes;
+};
+
+CategoryTable& categoryTable() {
+    static auto* table = new CategoryTable();
+    return *table;
 }
 
 // The index of one line, or an error message naming what is missing. simdjson
@@ -117,7 +140,53 @@ std::string readIndex(simdjson::dom::parser& parser, std::string_view text, List
     return {};
 }
 
+ListingSearchRow searchRowOf(const ListingIndex& index) {
+    ListingSearchRow row;
+    row.hasPosition = index.latitude && index.longitude;
+    if (row.hasPosition) {
+        row.latitude = *index.latitude;
+        row.longitude = *index.longitude;
+    }
+    row.hasMonthlyRent = index.monthlyRent.has_value();
+    row.monthlyRent = index.monthlyRent.value_or(0);
+    row.hasPurchasePrice = index.purchasePrice.has_value();
+    row.purchasePrice = index.purchasePrice.value_or(0);
+    row.deleted = index.deleted;
+    row.offer = ListingSearchRow::offerOf(index.offerType);
+    row.categoriesComplete = index.categories.size() <= ListingSearchRow::categoryCapacity;
+    for (const auto& category : index.categories) {
+        auto code = row.categoriesComplete ? internCategory(category) : std::nullopt;
+        if (!code) {
+            row.categoriesComplete = false;
+            break;
+        }
+        row.categoryCodes[row.categoryCount++] = *code;
+    }
+    return row;
+}
+
 }  // namespace
+
+std::optional<CategoryCode> internCategory(std::string_view text) {
+    auto& table = categoryTable();
+    {
+        std::shared_lock lock(table.mutex);
+        if (auto found = table.codes.find(text); found != table.codes.end()) return found->second;
+    }
+    std::unique_lock lock(table.mutex);
+    if (auto found = table.codes.find(text); found != table.codes.end()) return found->second;
+    if (table.codes.size() >= std::numeric_limits<CategoryCode>::max()) return std::nullopt;
+    const auto code = static_cast<CategoryCode>(table.codes.size());
+    table.codes.emplace(std::string(text), code);
+    return code;
+}
+
+std::optional<CategoryCode> categoryCode(std::string_view text) {
+    auto& table = categoryTable();
+    std::shared_lock lock(table.mutex);
+    if (auto found = table.codes.find(text); found != table.codes.end()) return found->second;
+    return std::nullopt;
+}
 
 std::optional<ListingData> ListingData::load(const std::string& dataDirectory, ListingDataSet dataSet,
                                              std::string& error) {
@@ -130,6 +199,7 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
     data.text_ = std::move(text);
     std::string_view rest = *data.text_;
     data.records_.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
+    data.searchRows_.reserve(data.records_.capacity());
     std::size_t lineNumber = 0;
     simdjson::dom::parser parser;
     while (!rest.empty()) {
@@ -162,6 +232,7 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
             return std::nullopt;
         }
         if (record.index.lister) data.logos_.insert(*record.index.lister);
+        data.searchRows_.push_back(searchRowOf(record.index));
         data.records_.push_back(std::move(record));
     }
     if (data.records_.empty()) {

@@ -5,6 +5,7 @@
 // the entry stay pre-serialised JSON, so answers only join texts. Absolute addresses in the texts start with
 // `rootPlaceholder`, which answers replace with the address of the host the client asked.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,15 @@ inline constexpr std::string_view rootPlaceholder = "{root}";
 
 /// Which listings to load: all, or every tenth (tests that do not need them all start faster).
 enum class ListingDataSet { full, small };
+
+/// A category text as a small number: the same text has the same code in every data set
+/// the process loads, so filters compare numbers where the texts would be compared.
+using CategoryCode = std::uint16_t;
+/// The code of `text`, handed out on its first sight (safe from any thread); none once
+/// every code is taken (such texts are then compared as texts).
+std::optional<CategoryCode> internCategory(std::string_view text);
+/// The code `text` was given, without giving one; none for a text no listing names.
+std::optional<CategoryCode> categoryCode(std::string_view text);
 
 /// What filters and sorts read of a listing.
 struct ListingIndex {
@@ -47,6 +57,29 @@ struct ListingIndex {
     std::map<std::string, double, std::less<>> numbers;
 };
 
+/// What a search reads of every listing first, packed so that a scan of all listings
+/// touches a few cache lines each: enough to pass over most listings; a listing it
+/// leaves open is judged by its whole index.
+struct ListingSearchRow {
+    /// The offer type's text as a number.
+    enum class Offer : std::uint8_t { other, rent, buy };
+    static constexpr std::size_t categoryCapacity = 6;
+
+    double latitude = 0, longitude = 0;
+    double monthlyRent = 0, purchasePrice = 0;
+    bool hasPosition = false, hasMonthlyRent = false, hasPurchasePrice = false;
+    bool deleted = false;
+    Offer offer = Offer::other;
+    /// True when every category has its code here (at most `categoryCapacity`).
+    bool categoriesComplete = false;
+    std::uint8_t categoryCount = 0;
+    std::array<CategoryCode, categoryCapacity> categoryCodes{};
+
+    static Offer offerOf(std::string_view text) {
+        return text == "RENT" ? Offer::rent : text == "BUY" ? Offer::buy : Offer::other;
+    }
+};
+
 /// The texts are views into the data set's one decompressed buffer.
 struct ListingRecord {
     std::string_view id;
@@ -66,6 +99,8 @@ public:
 
     const ListingRecord* find(std::string_view id) const;
     const std::vector<ListingRecord>& records() const { return records_; }
+    /// One row per record, in the same order, built once at load and read-only after.
+    const std::vector<ListingSearchRow>& searchRows() const { return searchRows_; }
     std::size_t size() const { return records_.size(); }
     /// Whether a listing names the logo of this agency.
     bool hasLogo(std::string_view agency) const { return logos_.find(agency) != logos_.end(); }
@@ -76,6 +111,7 @@ private:
     /// Owns every text of the records; moving the data keeps its storage in place.
     std::unique_ptr<std::string> text_;
     std::vector<ListingRecord> records_;
+    std::vector<ListingSearchRow> searchRows_;
     std::map<std::string_view, std::size_t, std::less<>> byId_;
     std::set<std::string, std::less<>> logos_;
 };

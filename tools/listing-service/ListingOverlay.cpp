@@ -11,13 +11,16 @@ ListingOverlay& ListingOverlay::shared() {
 
 void ListingOverlay::setDeleted(std::string_view id, bool deleted) {
     std::unique_lock lock(mutex_);
-    deleted_.insert_or_assign(std::string(id), deleted);
+    auto changes = std::make_shared<Changes>(*changes_);
+    changes->insert_or_assign(std::string(id), deleted);
+    changes_ = std::move(changes);
 }
 
-bool ListingOverlay::isDeleted(const ListingRecord& record) const {
+ListingOverlay::Snapshot ListingOverlay::snapshot() const {
     std::shared_lock lock(mutex_);
-    auto changed = deleted_.find(record.id);
-    return changed != deleted_.end() ? changed->second : record.index.deleted;
+    return Snapshot(changes_);
 }
+
+bool ListingOverlay::isDeleted(const ListingRecord& record) const { return snapshot().isDeleted(record); }
 
 }  // namespace listingservice

@@ -76,7 +76,7 @@ void listings(const ListingData& data, const httplib::Request& request, httplib:
         body += withRoot(record->entry, root);
     }
     body += "]}";
-    sendJson(response, 200, body);
+    sendJson(response, 200, std::move(body));
 }
 
 }  // namespace

@@ -38,7 +38,16 @@ public:
     PreparedSearch(const SearchFilter& filter, const Places& places)
         : filter_(filter),
           categories_(filter.categories.begin(), filter.categories.end()),
-          excludeCategories_(filter.excludeCategories.begin(), filter.excludeCategories.end()) {
+          excludeCategories_(filter.excludeCategories.begin(), filter.excludeCategories.end()),
+          categoryCodes_(codesOf(filter.categories)),
+          excludeCategoryCodes_(codesOf(filter.excludeCategories)),
+          offer_(filter.offerType ? ListingSearchRow::offerOf(*filter.offerType) : ListingSearchRow::Offer::other) {
+        for (const auto& [key, range] : filter.ranges) {
+            ranges_.push_back({key == "purchasePrice" ? RangeValue::purchasePrice
+                               : key == "monthlyRent" ? RangeValue::monthlyRent
+                                                      : RangeValue::number,
+                               key, range});
+        }
         for (const auto& tag : filter.geoTags) {
             if (!tags_.insert(tag).second) continue;
             if (const auto* members = places.membersOf(tag))
@@ -70,9 +79,51 @@ public:
         return false;
     }
 
+    // False only where the whole index would fail too: the row's deleted mark, offer type,
+    // category codes, position and prices. The listing that passes is judged in full.
+    bool rowMayMatch(const ListingSearchRow& row) const {
+        if (row.deleted) return false;
+        if (filter_.offerType && row.offer != ListingSearchRow::Offer::other && row.offer != offer_) return false;
+        if (row.categoriesComplete) {
+            if (!filter_.categories.empty() && !hasAnyCode(row, categoryCodes_)) return false;
+            if (!filter_.excludeCategories.empty() && hasAnyCode(row, excludeCategoryCodes_)) return false;
+        }
+        if (!filter_.polygons.empty() && (!row.hasPosition || !inPolygons({row.latitude, row.longitude}))) return false;
+        for (const auto& range : ranges_) {
+            if (range.value == RangeValue::number) continue;
+            const bool rent = range.value == RangeValue::monthlyRent;
+            if (!(rent ? row.hasMonthlyRent : row.hasPurchasePrice)) return false;
+            const double value = rent ? row.monthlyRent : row.purchasePrice;
+            if (range.bounds.from && value < *range.bounds.from) return false;
+            if (range.bounds.to && value > *range.bounds.to) return false;
+        }
+        return true;
+    }
+
     bool inCategories(const ListingIndex& index) const {
         if (!categories_.empty() && !listingHasAnyCategory(index, categories_)) return false;
         return excludeCategories_.empty() || !listingHasAnyCategory(index, excludeCategories_);
+    }
+
+    bool inRanges(const ListingIndex& index) const {
+        for (const auto& range : ranges_) {
+            std::optional<double> value;
+            switch (range.value) {
+                case RangeValue::purchasePrice:
+                    value = index.purchasePrice;
+                    break;
+                case RangeValue::monthlyRent:
+                    value = index.monthlyRent;
+                    break;
+                case RangeValue::number:
+                    if (auto found = index.numbers.find(range.key); found != index.numbers.end()) value = found->second;
+                    break;
+            }
+            if (!value) return false;
+            if (range.bounds.from && *value < *range.bounds.from) return false;
+            if (range.bounds.to && *value > *range.bounds.to) return false;
+        }
+        return true;
     }
 
     bool inPolygons(const GeoPoint& position) const {
@@ -87,6 +138,30 @@ public:
     }
 
 private:
+    // Which codes a list of category texts names, by code; a text no listing names has none.
+    static std::vector<bool> codesOf(const std::vector<std::string>& texts) {
+        std::vector<bool> codes;
+        for (const auto& text : texts) {
+            auto code = categoryCode(text);
+            if (!code) continue;
+            if (*code >= codes.size()) codes.resize(*code + 1u);
+            codes[*code] = true;
+        }
+        return codes;
+    }
+    static bool hasAnyCode(const ListingSearchRow& row, const std::vector<bool>& codes) {
+        for (std::size_t i = 0; i < row.categoryCount; ++i)
+            if (row.categoryCodes[i] < codes.size() && codes[row.categoryCodes[i]]) return true;
+        return false;
+    }
+
+    enum class RangeValue { purchasePrice, monthlyRent, number };
+    struct PreparedRange {
+        RangeValue value;
+        std::string_view key;
+        SearchRange bounds;
+    };
+
     struct Box {
         double south = std::numeric_limits<double>::infinity(), north = -std::numeric_limits<double>::infinity();
         double west = std::numeric_limits<double>::infinity(), east = -std::numeric_limits<double>::infinity();
@@ -95,6 +170,9 @@ private:
     SearchTextSet categories_, excludeCategories_;
     SearchTextSet tags_;
     SearchTextSet memberPlaces_;
+    std::vector<bool> categoryCodes_, excludeCategoryCodes_;
+    ListingSearchRow::Offer offer_;
+    std::vector<PreparedRange> ranges_;
     std::vector<GeoPoint> radiusCentres_;
     std::vector<Box> outlineBoxes_;
 };
@@ -116,12 +194,7 @@ bool listingMatchesPrepared(const SearchFilter& filter, const PreparedSearch& pr
             position->second < southWest.second || position->second > northEast.second)
             return false;
     }
-    for (const auto& [key, range] : filter.ranges) {
-        auto value = searchValueOf(index, key);
-        if (!value) return false;
-        if (range.from && *value < *range.from) return false;
-        if (range.to && *value > *range.to) return false;
-    }
+    if (!prepared.inRanges(index)) return false;
     for (const auto& flag : filter.flags)
         if (std::find(index.flags.begin(), index.flags.end(), flag) == index.flags.end()) return false;
     if ((filter.availableFrom || filter.availableTo) && index.availableFrom) {
@@ -179,9 +252,14 @@ std::vector<const ListingRecord*> searchListings(const ListingData& data, const 
         std::optional<double> value;
     };
     std::vector<Keyed> matches;
-    const auto& overlay = ListingOverlay::shared();
+    // The controls' changes as they stand when the search starts: one look, not a lock per listing.
+    const auto overlay = ListingOverlay::shared().snapshot();
     const PreparedSearch prepared(filter, places);
-    for (const auto& record : data.records()) {
+    const auto& rows = data.searchRows();
+    const auto& records = data.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
+        if (i < rows.size() && !prepared.rowMayMatch(rows[i])) continue;
         // A listing withdrawn through the control route matches no search and no alert.
         if (overlay.isDeleted(record)) continue;
         if (listingMatchesPrepared(filter, prepared, record))

@@ -416,7 +416,7 @@ void searchListingsRoute(const ListingData& data, const Places& places, const ht
         }
     }
     answer += "],\"maxFrom\":" + std::to_string(maxFrom) + "}";
-    sendJson(response, 200, answer);
+    sendJson(response, 200, std::move(answer));
 }
 
 // Listings like the named ones: the same offer and object category, ranked by
@@ -465,7 +465,7 @@ void recommendationsRoute(const ListingData& data, const httplib::Request& reque
         answer += std::string(ranked[i].second->id);
     }
     answer += "]}";
-    sendJson(response, 200, answer);
+    sendJson(response, 200, std::move(answer));
 }
 
 }  // namespace

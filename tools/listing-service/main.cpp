@@ -1,6 +1,7 @@
 // The local listing service: serves the listing API on 127.0.0.1 until SIGTERM
 // or SIGINT, which a dedicated thread takes with sigwait.
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,6 +15,11 @@
 #include "tools/listing-service/Service.hpp"
 
 int main(int argc, char** argv) {
+    // Fifty clients at once would give each request thread a heap arena of its own, each
+    // keeping the pages of the answers it built; a few arenas, and large answers mapped and
+    // unmapped whole, hold the service near its data's size however many clients come.
+    mallopt(M_ARENA_MAX, 4);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Blocked before any thread starts, so only the signal thread takes them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

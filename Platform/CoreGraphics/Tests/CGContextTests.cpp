@@ -92,6 +92,70 @@ TEST(CGContext, ScaleMapsPointsToPixelsAndShadowFallsBesideTheShape) {
     EXPECT_EQ(at(*image, 50, 50)[3], 0);
 }
 
+// Rows of opaque pixels only, of opaque and translucent ones, and of translucent ones only:
+// each pixel drawn from straight RGBA comes back straight, rounded as cairo's 8-bit
+// premultiplied storage allows.
+TEST(CGContext, ImagePixelsComeBackStraightWhateverTheirAlpha) {
+    using Pixel = std::array<int, 4>;
+    struct Case {
+        Pixel drawn, read;
+    };
+    const std::vector<std::vector<Case>> rows = {
+        {{{90, 60, 30, 255}, {90, 60, 30, 255}},
+         {{0, 0, 0, 255}, {0, 0, 0, 255}},
+         {{255, 255, 255, 255}, {255, 255, 255, 255}},
+         {{1, 2, 3, 255}, {1, 2, 3, 255}}},
+        {{{90, 60, 30, 255}, {90, 60, 30, 255}},
+         {{200, 100, 50, 128}, {199, 100, 50, 128}},
+         {{255, 255, 255, 0}, {0, 0, 0, 0}},
+         {{10, 250, 128, 254}, {10, 250, 128, 254}}},
+        {{{255, 255, 255, 1}, {255, 255, 255, 1}},
+         {{255, 0, 17, 77}, {255, 0, 17, 77}},
+         {{3, 2, 1, 2}, {0, 0, 0, 2}},
+         {{200, 100, 50, 128}, {199, 100, 50, 128}}},
+    };
+    std::vector<std::uint8_t> rgba;
+    for (const auto& row : rows) {
+        for (const auto& c : row) {
+            for (int v : c.drawn) rgba.push_back(static_cast<std::uint8_t>(v));
+        }
+    }
+    auto source = CGImage::create(4, 3, rgba);
+    ASSERT_TRUE(source);
+    auto ctx = CGContext::createBitmap(4, 3, 1);
+    ctx->draw(*source, {0, 0, 4, 3});
+    auto image = ctx->makeImage();
+    ASSERT_TRUE(image);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            EXPECT_EQ(at(*image, x, y), rows[y][x].read) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST(CGContext, ResetKeepsThePixelsAndStartsAFreshState) {
+    auto ctx = CGContext::createBitmap(20, 10, 2);
+    ctx->setFillColor({1, 0, 0, 1});
+    ctx->saveGState();
+    ctx->translateBy(5, 0);
+    ctx->clip(CGRect{0, 0, 2, 5});
+    ctx->fill({0, 0, 10, 5});
+    ctx->move({1, 1});
+    ctx->reset();
+    EXPECT_EQ(ctx->gStateDepth(), 0u);
+    EXPECT_TRUE(ctx->ctm().isIdentity());
+    EXPECT_TRUE(ctx->isPathEmpty());
+    EXPECT_TRUE(ctx->operations().empty());
+    EXPECT_EQ(ctx->gState().fillColor, CGColor::black());
+    auto kept = ctx->makeImage();
+    EXPECT_EQ(at(*kept, 12, 2), (std::array<int, 4>{255, 0, 0, 255}));
+    // No clip is left: a fill reaches every pixel, at the bitmap's scale.
+    ctx->fill({0, 0, 10, 5});
+    auto image = ctx->makeImage();
+    EXPECT_EQ(at(*image, 1, 1), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(at(*image, 19, 9), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
 TEST(CGContext, RecordingContextRecordsWithoutPixels) {
     auto ctx = CGContext::createRecording({100, 100});
     ctx->addEllipse({0, 0, 10, 10});

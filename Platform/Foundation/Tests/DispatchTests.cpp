@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Thread.hpp"
 #include "TestSupport/Harness.hpp"
@@ -233,4 +237,32 @@ TEST(Quiescence, ReportsWorkStillWaiting) {
     EXPECT_NE(drainPlatformQueues(1).find("asyncAfter on main-thread"), std::string::npos);
     clock.advance(5);
     EXPECT_EQ(drainPlatformQueues(1), "");
+}
+
+TEST(MainThreadCheck, TheFirstThreadIsMainAnotherIsNotAndAForkedChildsOnlyThreadIs) {
+    EXPECT_TRUE(isMainThread());
+    bool workerIsMain = true;
+    int childStatus = -1;
+    std::thread worker([&] {
+        workerIsMain = isMainThread();
+        // The child's one thread is the worker, which the parent answered "no" for.
+        pid_t child = ::fork();
+        if (child == 0) ::_exit(isMainThread() ? 0 : 3);
+        ::waitpid(child, &childStatus, 0);
+    });
+    worker.join();
+    EXPECT_FALSE(workerIsMain);
+    ASSERT_TRUE(WIFEXITED(childStatus));
+    EXPECT_EQ(WEXITSTATUS(childStatus), 0) << "a forked child's only thread kept its parent's answer";
+    EXPECT_TRUE(isMainThread());
+}
+
+TEST(MainThreadCheckDeathTest, ACallOffTheMainThreadIsFatalAndNamesTheCaller) {
+    dispatchPreconditionOnMain("Probe.onMain");
+    EXPECT_DEATH(
+        {
+            std::thread worker([] { dispatchPreconditionOnMain("Probe.offMain"); });
+            worker.join();
+        },
+        "Probe.offMain must run on the main thread");
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/CoreGraphics/CGContext.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UILabel.hpp"
@@ -125,11 +126,13 @@ bool DefaultClusterRenderer::shouldRenderAsCluster(const Cluster& cluster, float
 }
 
 void DefaultClusterRenderer::clear() {
+    foundation::dispatchPreconditionOnMain("DefaultClusterRenderer.clear");
     for (auto& marker : markers_) marker->setMap(nullptr);
     markers_.clear();
 }
 
 void DefaultClusterRenderer::renderClusters(const std::vector<std::shared_ptr<Cluster>>& clusters) {
+    foundation::dispatchPreconditionOnMain("DefaultClusterRenderer.renderClusters");
     auto map = map_.lock();
     clear();
     if (!map) return;
@@ -170,18 +173,31 @@ std::shared_ptr<ClusterManager> ClusterManager::create(const std::shared_ptr<Map
 
 ClusterManager::ClusterManager(std::shared_ptr<MapView> map, std::shared_ptr<ClusterAlgorithm> algorithm,
                                std::shared_ptr<ClusterRenderer> renderer)
-    : map_(map), algorithm_(std::move(algorithm)), renderer_(std::move(renderer)) {}
+    : map_(map), algorithm_(std::move(algorithm)), renderer_(std::move(renderer)) {
+    foundation::dispatchPreconditionOnMain("ClusterManager.init");
+}
 
-void ClusterManager::addItem(std::shared_ptr<ClusterItem> item) { algorithm_->addItems({std::move(item)}); }
-void ClusterManager::addItems(const std::vector<std::shared_ptr<ClusterItem>>& items) { algorithm_->addItems(items); }
-void ClusterManager::removeItem(const std::shared_ptr<ClusterItem>& item) { algorithm_->removeItem(item); }
+void ClusterManager::addItem(std::shared_ptr<ClusterItem> item) {
+    foundation::dispatchPreconditionOnMain("ClusterManager.addItem");
+    algorithm_->addItems({std::move(item)});
+}
+void ClusterManager::addItems(const std::vector<std::shared_ptr<ClusterItem>>& items) {
+    foundation::dispatchPreconditionOnMain("ClusterManager.addItems");
+    algorithm_->addItems(items);
+}
+void ClusterManager::removeItem(const std::shared_ptr<ClusterItem>& item) {
+    foundation::dispatchPreconditionOnMain("ClusterManager.removeItem");
+    algorithm_->removeItem(item);
+}
 
 void ClusterManager::clearItems() {
+    foundation::dispatchPreconditionOnMain("ClusterManager.clearItems");
     algorithm_->clearItems();
     cluster();
 }
 
 void ClusterManager::cluster() {
+    foundation::dispatchPreconditionOnMain("ClusterManager.cluster");
     auto map = map_.lock();
     if (!map) return;
     clusteredZoom_ = std::floor(map->camera().zoom);

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 
 namespace maps {
@@ -182,6 +183,7 @@ foundation::Result<std::shared_ptr<MapStyle>> MapStyle::styleWithContentsOfFileU
 // Overlays.
 
 void Overlay::setMap(const std::shared_ptr<MapView>& map) {
+    foundation::dispatchPreconditionOnMain("Overlay.setMap");
     auto old = map_.lock();
     if (old == map) return;
     if (old) old->overlayRemoved(this);
@@ -267,6 +269,7 @@ void MapView::scheduleIdle() {
 }
 
 void MapView::moveTo(CameraPosition camera, bool gesture) {
+    foundation::dispatchPreconditionOnMain("MapView.moveTo");
     ++movement_;
     if (auto delegate = currentDelegate()) delegate->mapViewWillMove(*this, gesture);
     applyCamera(camera);
@@ -280,6 +283,7 @@ void MapView::moveCamera(const CameraUpdate& update) {
 }
 
 void MapView::animateWithCameraUpdate(const CameraUpdate& update) {
+    foundation::dispatchPreconditionOnMain("MapView.animateWithCameraUpdate");
     auto target = update.applied(*this);
     if (!target) return;
     const CameraPosition to = clamped(*target);
@@ -319,29 +323,37 @@ std::optional<CameraPosition> MapView::cameraForBounds(const CoordinateBounds& b
 Projection MapView::projection() const { return Projection(camera_, bounds().size); }
 
 void MapView::setMinZoom(float minimum, float maximum) {
+    foundation::dispatchPreconditionOnMain("MapView.setMinZoom");
     minZoom_ = std::min(minimum, maximum);
     maxZoom_ = std::max(minimum, maximum);
     if (clamped(camera_) != camera_) moveTo(camera_, false);
 }
 
 void MapView::setCameraTargetBounds(std::optional<CoordinateBounds> bounds) {
+    foundation::dispatchPreconditionOnMain("MapView.setCameraTargetBounds");
     targetBounds_ = bounds;
     if (clamped(camera_) != camera_) moveTo(camera_, false);
 }
 
-void MapView::setPadding(EdgeInsets padding) { padding_ = padding; }
+void MapView::setPadding(EdgeInsets padding) {
+    foundation::dispatchPreconditionOnMain("MapView.setPadding");
+    padding_ = padding;
+}
 
 void MapView::setMapType(MapViewType type) {
+    foundation::dispatchPreconditionOnMain("MapView.setMapType");
     mapType_ = type;
     setNeedsDisplay();
 }
 
 void MapView::setMapStyle(std::shared_ptr<MapStyle> style) {
+    foundation::dispatchPreconditionOnMain("MapView.setMapStyle");
     mapStyle_ = std::move(style);
     setNeedsDisplay();
 }
 
 void MapView::setMyLocationEnabled(bool enabled) {
+    foundation::dispatchPreconditionOnMain("MapView.setMyLocationEnabled");
     myLocationEnabled_ = enabled;
     setNeedsDisplay();
 }
@@ -352,11 +364,13 @@ std::optional<Coordinate> MapView::myLocation() const {
 }
 
 void MapView::updateMyLocation(std::optional<Coordinate> location) {
+    foundation::dispatchPreconditionOnMain("MapView.updateMyLocation");
     myLocation_ = location;
     setNeedsDisplay();
 }
 
 void MapView::setSelectedMarker(std::shared_ptr<Marker> marker) {
+    foundation::dispatchPreconditionOnMain("MapView.setSelectedMarker");
     if (marker && marker->map().get() != this) marker = nullptr;
     selectedMarker_ = std::move(marker);
     if (selectedMarker_) {
@@ -373,6 +387,7 @@ std::vector<std::shared_ptr<Marker>> MapView::markers() const {
 }
 
 void MapView::clear() {
+    foundation::dispatchPreconditionOnMain("MapView.clear");
     auto overlays = overlays_;
     for (auto& overlay : overlays) overlay->setMap(nullptr);
 }
@@ -389,6 +404,7 @@ void MapView::overlayRemoved(const Overlay* overlay) {
 }
 
 void MapView::tapAtPoint(CGPoint point) {
+    foundation::dispatchPreconditionOnMain("MapView.tapAtPoint");
     auto markers = this->markers();
     std::stable_sort(markers.begin(), markers.end(),
                      [](const auto& a, const auto& b) { return a->zIndex() < b->zIndex(); });
@@ -412,6 +428,7 @@ void MapView::tapAtPoint(CGPoint point) {
 }
 
 void MapView::panBy(CGFloat dx, CGFloat dy) {
+    foundation::dispatchPreconditionOnMain("MapView.panBy");
     const auto size = bounds().size;
     CameraPosition camera = camera_;
     camera.target = projection().coordinateForPoint({size.width / 2 - dx, size.height / 2 - dy});
@@ -419,6 +436,7 @@ void MapView::panBy(CGFloat dx, CGFloat dy) {
 }
 
 void MapView::zoomBy(float delta) {
+    foundation::dispatchPreconditionOnMain("MapView.zoomBy");
     CameraPosition camera = camera_;
     camera.zoom += delta;
     moveTo(camera, true);

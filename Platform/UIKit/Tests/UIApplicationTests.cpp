@@ -260,3 +260,45 @@ TEST(UIApplicationRemoteNotifications, RegistrationAnswersComeThroughTheDriver) 
 }
 
 }  // namespace
+
+namespace {
+
+/// Accepts a continued activity and hands one restoring object back.
+class ContinuingDelegate : public uikit::UIApplicationDelegate {
+public:
+    std::vector<std::string> continued;
+    bool applicationContinueUserActivity(UIApplication&, const std::shared_ptr<foundation::NSUserActivity>& activity,
+                                         uikit::UIUserActivityRestorationHandler restorationHandler) override {
+        continued.push_back(activity->webpageURL() ? activity->webpageURL()->absoluteString()
+                                                   : activity->activityType());
+        restorationHandler({std::make_shared<foundation::NSObject>()});
+        return true;
+    }
+};
+
+TEST(UIApplicationContinueUserActivity, TheDriverHandsTheActivityToTheDelegateAndReturnsItsAnswer) {
+    auto application = UIApplication::create();
+    UIApplicationDriver driver(application);
+    auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
+    activity->setWebpageURL(foundation::URL::create("https://www.quelmo.test/en/rent/3000000001"));
+    EXPECT_FALSE(driver.continueUserActivity(activity)) << "no delegate declines";
+
+    auto plain = std::make_shared<uikit::UIApplicationDelegate>();
+    application->setDelegate(plain);
+    EXPECT_FALSE(driver.continueUserActivity(activity)) << "the default declines";
+
+    auto delegate = std::make_shared<ContinuingDelegate>();
+    application->setDelegate(delegate);
+    std::size_t restored = 0;
+    EXPECT_TRUE(driver.continueUserActivity(
+        activity,
+        [&restored](const std::vector<std::shared_ptr<foundation::NSObject>>& objects) { restored = objects.size(); }));
+    EXPECT_TRUE(driver.continueUserActivity(foundation::NSUserActivity::create("QMARepeatLastSearchIntent")))
+        << "without a handler of the caller's";
+    EXPECT_EQ(delegate->continued,
+              (std::vector<std::string>{"https://www.quelmo.test/en/rent/3000000001", "QMARepeatLastSearchIntent"}));
+    EXPECT_EQ(restored, 1u);
+    EXPECT_FALSE(driver.continueUserActivity(nullptr));
+}
+
+}  // namespace

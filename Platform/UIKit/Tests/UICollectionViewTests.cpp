@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,26 @@ TEST_F(UICollectionViewTest, AConsistentBatchKeepsVisibleCellsAndCompletesAfterT
     EXPECT_FALSE(finished);
     clock->advance(0.02);
     EXPECT_TRUE(finished);
+}
+
+TEST_F(UICollectionViewTest, ABlockThatThrowsDropsItsBatchAndTheNextBatchAppliesOnItsOwn) {
+    bool droppedCompletionRan = false;
+    EXPECT_THROW(collection->performBatchUpdates(
+                     [&] {
+                         collection->performBatchUpdates([&] {
+                             collection->insertItems({{0, 0}});
+                             throw std::runtime_error("the model refused the change");
+                         });
+                     },
+                     [&](bool) { droppedCompletionRan = true; }),
+                 std::runtime_error);
+    source->asked.clear();
+    source->items[0] += 1;
+    collection->insertItems({{0, 1}});
+    EXPECT_EQ(collection->numberOfItemsInSection(0), source->items[0]);
+    EXPECT_EQ(askedItems(*source), (std::vector<long>{1}));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(droppedCompletionRan);
 }
 
 TEST_F(UICollectionViewTest, ScrollToItemPutsTheItemAtTheEdgeItNames) {

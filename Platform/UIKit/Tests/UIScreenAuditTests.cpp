@@ -431,3 +431,45 @@ TEST_F(UIScreenAuditing, ADeliberatelyCollapsedContainerIsNoEmptyFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's next frame draws into the bitmap its last one did: each frame is its own,
+// and nothing of the one before shows through, even where the bounds end inside a pixel.
+TEST_F(UIScreenAuditing, EachDrawingOfAWindowShowsOnlyItsOwnFrame) {
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    ASSERT_TRUE(settle());
+    auto patch = UIView::create(CGRect{10, 100, 50, 50});
+    patch->setBackgroundColor(UIColor::redColor());
+    root->view()->addSubview(patch);
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    auto first = renderWindowImage(window, 3);
+    ASSERT_TRUE(first);
+    patch->removeFromSuperview();
+    auto second = renderWindowImage(window, 3);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    auto at = [](const coregraphics::CGImage& image, std::size_t x, std::size_t y) {
+        auto p = image.pixel(x, y);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(at(*first, 90, 375), (std::array<int, 4>{255, 0, 0, 255})) << "an earlier image stays as drawn";
+    EXPECT_EQ(at(*second, 90, 375), (std::array<int, 4>{255, 255, 255, 255}));
+
+    // A window whose bounds end inside a pixel: its last column is as a fresh bitmap would draw it.
+    auto odd = UIWindow::create(CGRect{0, 0, 100.5, 60});
+    auto oddRoot = std::make_shared<UIViewController>();
+    odd->setRootViewController(oddRoot);
+    oddRoot->view()->setBackgroundColor(UIColor::blackColor());
+    auto oddFirst = renderWindowImage(odd, 1);
+    oddRoot->view()->setBackgroundColor(UIColor::whiteColor());
+    auto oddSecond = renderWindowImage(odd, 1);
+    ASSERT_TRUE(oddFirst && oddSecond);
+    ASSERT_EQ(oddSecond->width(), oddFirst->width());
+    const auto edge = oddSecond->width() - 1;
+    EXPECT_EQ(at(*oddSecond, edge, 30)[0], at(*oddSecond, edge, 30)[1]);
+    EXPECT_GT(at(*oddSecond, edge, 30)[0], 200) << "no black of the frame before";
+}
+
+}  // namespace

@@ -228,6 +228,62 @@ TEST_F(UITableViewSectionsTest, HeaderHeightsComeFromTheDelegateTheTableOrTheVie
     EXPECT_EQ(table->contentSize().height, 12 + titled.height() + 300);
 }
 
+TEST_F(UITableViewSectionsTest, AHeaderReachingTheBottomEdgeIsShownAndOneJustBelowItIsNot) {
+    struct FirstRowSource : SectionsSource {
+        CGFloat firstRowHeight = 0;
+        bool implementsHeightForRowAtIndexPath() const override { return true; }
+        CGFloat tableViewHeightForRowAtIndexPath(UITableView&, const IndexPath& path) override {
+            return path.section == 0 ? firstRowHeight : 50;
+        }
+    };
+    struct Case {
+        CGFloat firstRowHeight;  // puts the second section's 40-point header at 40 + this
+        bool shown;
+    };
+    // The table is 400 high: the header ends on its bottom edge, has one point in view, or none.
+    for (auto [firstRowHeight, shown] : {Case{320, true}, Case{359, true}, Case{360, false}}) {
+        auto sized = std::make_shared<FirstRowSource>();
+        sized->rows = {1, 3};
+        sized->headerViews = true;
+        sized->headerHeights = {{0, 40}, {1, 40}};
+        sized->firstRowHeight = firstRowHeight;
+        source = sized;
+        show();
+        ASSERT_EQ(table->rectForHeaderInSection(1).minY(), 40 + firstRowHeight);
+        auto header = table->headerViewForSection(1);
+        EXPECT_EQ(header != nullptr, shown) << "header at " << 40 + firstRowHeight;
+        if (header) {
+            EXPECT_EQ(header->superview(), table);
+        }
+    }
+}
+
+TEST_F(UITableViewSectionsTest, ARowHeightOfZeroIsAZeroHighRowNotASelfSizingOne) {
+    source->rows = {3};
+    source->boxHeight = [](const IndexPath&) { return 60.0; };
+    table->setEstimatedRowHeight(50);
+    table->setRowHeight(0);
+    show();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (CGRect{0, 0, 390, 0}));
+    EXPECT_EQ(table->contentSize().height, 0);
+
+    // The same from the delegate, between rows that size themselves (60 + 2 × 10).
+    struct ZeroMiddleRow : SectionsSource {
+        bool implementsHeightForRowAtIndexPath() const override { return true; }
+        CGFloat tableViewHeightForRowAtIndexPath(UITableView&, const IndexPath& path) override {
+            return path.row == 1 ? 0 : UITableViewAutomaticDimension;
+        }
+    };
+    auto zero = std::make_shared<ZeroMiddleRow>();
+    zero->rows = {3};
+    zero->boxHeight = source->boxHeight;
+    source = zero;
+    show();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (CGRect{0, 80, 390, 0}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}), (CGRect{0, 80, 390, 80}));
+    EXPECT_EQ(table->contentSize().height, 160);
+}
+
 TEST_F(UITableViewSectionsTest, HeaderViewsAreAskedForSectionsInViewOnlyAndReused) {
     source->rows = std::vector<long>(20, 4);
     source->headerViews = true;

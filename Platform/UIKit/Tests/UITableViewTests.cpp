@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
-#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
@@ -88,8 +89,7 @@ TEST_F(UITableViewTest, AsksForVisibleRowsOnlyAndReusesCellsThatLeaveTheScreen) 
     source->asked.clear();
     table->setContentOffset({0, 250});
     EXPECT_EQ(askedRows(*source), (std::vector<long>{4, 5, 6}));
-    EXPECT_EQ(table->indexPathsForVisibleRows(),
-              (std::vector<IndexPath>{{0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}}));
+    EXPECT_EQ(table->indexPathsForVisibleRows(), (std::vector<IndexPath>{{0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}}));
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
     ASSERT_NE(table->cellForRowAtIndexPath({0, 6}), nullptr);
     EXPECT_EQ(table->indexPathForCell(*table->cellForRowAtIndexPath({0, 6})), (IndexPath{0, 6}));
@@ -152,6 +152,27 @@ TEST_F(UITableViewTest, AConsistentBatchKeepsVisibleCellsAndCompletesAfterTheAni
     EXPECT_TRUE(finished);
 }
 
+TEST_F(UITableViewTest, ABlockThatThrowsDropsItsBatchAndTheNextBatchAppliesOnItsOwn) {
+    bool droppedCompletionRan = false;
+    EXPECT_THROW(table->performBatchUpdates(
+                     [&] {
+                         table->performBatchUpdates([&] {
+                             table->insertRows({{0, 0}}, UITableViewRowAnimation::none);
+                             throw std::runtime_error("the model refused the change");
+                         });
+                     },
+                     [&](bool) { droppedCompletionRan = true; }),
+                 std::runtime_error);
+    source->asked.clear();
+    source->rows[0] = 51;
+    table->insertRows({{0, 1}}, UITableViewRowAnimation::none);
+    // Applied at once and counted against the rows of before the failed block alone.
+    EXPECT_EQ(table->numberOfRowsInSection(0), 51);
+    EXPECT_EQ(askedRows(*source), (std::vector<long>{1}));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(droppedCompletionRan);
+}
+
 TEST_F(UITableViewTest, ATapRunsTheDelegatesSelectionRulesAndCodeSelectionCallsNone) {
     table->selectRow(IndexPath{0, 0}, false, UITableViewScrollPosition::none);
     EXPECT_TRUE(source->calls.empty());
@@ -161,10 +182,35 @@ TEST_F(UITableViewTest, ATapRunsTheDelegatesSelectionRulesAndCodeSelectionCallsN
     UIEventDriver driver(window);
     driver.tapAtPoint({100, 100 + 150});
     ASSERT_TRUE(settle());
-    EXPECT_EQ(source->calls, (std::vector<std::string>{"shouldHighlight 1", "willSelect 1", "didDeselect 0",
-                                                       "didSelect 2"}));
+    EXPECT_EQ(source->calls,
+              (std::vector<std::string>{"shouldHighlight 1", "willSelect 1", "didDeselect 0", "didSelect 2"}));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 2}));
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isSelected());
+}
+
+TEST_F(UITableViewTest, ATapExactlyOnTheBoundaryBetweenTwoRowsSelectsTheLowerOne) {
+    UIEventDriver driver(window);
+    // Rows of 100 from the table's top at 100 in the window.
+    for (long boundary : {1, 2, 3}) {
+        driver.tapAtPoint({100, 100 + 100.0 * boundary});
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, boundary})) << "tap at the top of row " << boundary;
+    }
+}
+
+TEST_F(UITableViewTest, ASelectedRowScrolledAwayAndBackShowsSelectedAndItsReusedCellDoesNot) {
+    table->selectRow(IndexPath{0, 1}, false, UITableViewScrollPosition::none);
+    table->setContentOffset({0, 2000});
+    ASSERT_EQ(table->cellForRowAtIndexPath({0, 1}), nullptr);
+    for (const auto& cell : table->visibleCells()) {
+        EXPECT_FALSE(cell->isSelected()) << "row " << table->indexPathForCell(*cell)->row;
+    }
+    table->setContentOffset({0, 0});
+    ASSERT_NE(table->cellForRowAtIndexPath({0, 1}), nullptr);
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->isSelected());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isSelected());
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 1}));
+    EXPECT_TRUE(source->calls.empty());
 }
 
 TEST_F(UITableViewTest, ScrollToRowPlacesTheRowAtThePositionWithinTheContent) {
@@ -405,7 +451,8 @@ protected:
     std::vector<std::string> labelsOnScreen() {
         std::vector<std::string> labels;
         for (long r = 0; r < table->numberOfRowsInSection(0); ++r)
-            if (auto cell = table->cellForRowAtIndexPath({0, r})) labels.push_back(cell->accessibilityLabel().value_or(""));
+            if (auto cell = table->cellForRowAtIndexPath({0, r}))
+                labels.push_back(cell->accessibilityLabel().value_or(""));
         return labels;
     }
     std::shared_ptr<UITableView> table;

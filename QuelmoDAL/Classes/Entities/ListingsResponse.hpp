@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Coder.hpp"
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDTCharacteristics.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDTContactForm.hpp"
@@ -138,6 +139,10 @@ struct ListingsResponse {
     std::vector<ListingsResponseItem> listings;
 
     static foundation::Result<ListingsResponse> decode(foundation::Decoder& decoder);
+    /// The records of JSON text read without the general decoder's machinery; none for any
+    /// text it does not read exactly as decode() would, which is then left to decode()
+    /// (the JSON decoder does so under its default key strategy).
+    static std::optional<ListingsResponse> decodeJSONDirectly(const foundation::Data& data);
     static constexpr auto codingFields() {
         return std::tuple{foundation::field("listings", &ListingsResponse::listings)};
     }

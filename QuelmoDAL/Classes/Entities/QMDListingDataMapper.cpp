@@ -126,11 +126,22 @@ const ItemURL* firstLinkOfType(const QMDTLocalizationItem& localized, ItemURL::U
     return nullptr;
 }
 
+// The site's path segment of an offer type, in the language of the texts.
+std::string offerSegment(bool rent) { return foundation::lowercased(localizedString(rent ? "rent" : "buy")); }
+
+// The segments of both offer types, looked up once while a page of listings is written:
+// each lookup asks the bundles, and a page asks for the same two texts a hundred times.
+struct OfferSegments {
+    std::string rent = offerSegment(true);
+    std::string buy = offerSegment(false);
+};
+thread_local const OfferSegments* pageOfferSegments = nullptr;
+
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
-    const std::string key = rent ? "rent" : "buy";
-    const std::string text = QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
-                             foundation::lowercased(localizedString(key)) + "/" + entry.advId;
+    const std::string segment =
+        pageOfferSegments ? (rent ? pageOfferSegments->rent : pageOfferSegments->buy) : offerSegment(rent);
+    const std::string text = QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + segment + "/" + entry.advId;
     return foundation::URL::create(text);
 }
 
@@ -432,6 +443,11 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
     }
     Items items;
     items.reserve(response.listings.size());
+    const OfferSegments segments;
+    pageOfferSegments = &segments;
+    struct Forget {
+        ~Forget() { pageOfferSegments = nullptr; }
+    } forget;
     for (const auto& entry : response.listings) {
         auto& item = byId[entry.advId];
         if (!item) item = insertNewObject<QMDEItem>(*managedObjectContext_);

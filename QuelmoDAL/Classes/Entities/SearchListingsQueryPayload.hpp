@@ -236,6 +236,8 @@ struct SearchApiResponse {
     std::int64_t maxFrom = 0;
 
     static foundation::Result<SearchApiResponse> decode(foundation::Decoder& decoder);
+    /// As ListingsResponse::decodeJSONDirectly: none leaves the text to decode().
+    static std::optional<SearchApiResponse> decodeJSONDirectly(const foundation::Data& data);
     static constexpr auto codingFields() {
         using foundation::field;
         using R = SearchApiResponse;

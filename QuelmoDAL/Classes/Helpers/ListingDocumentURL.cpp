@@ -13,9 +13,19 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 std::string percentEncodedForListingURL(std::string_view text) {
     constexpr auto allowed = foundation::URLCharacterSet::urlQueryAllowed();
     constexpr char hex[] = "0123456789ABCDEF";
+    // Most texts need no escape at all: the run up to the first byte that may is copied whole.
+    std::size_t plain = 0;
+    while (plain < text.size() && text[plain] != '%' && allowed.contains(static_cast<unsigned char>(text[plain]))) {
+        ++plain;
+    }
     std::string encoded;
-    encoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    if (plain == text.size()) {
+        encoded.assign(text);
+        return encoded;
+    }
+    encoded.reserve(text.size() + 16);
+    encoded.append(text.substr(0, plain));
+    for (std::size_t i = plain; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
             encoded.append(text.substr(i, 3));

@@ -207,6 +207,22 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
              };
              return i.offerType == "RENT" && (has("APARTMENT") || has("ATTIC")) && !has("FURNISHED_FLAT");
          }},
+        {"categories, rent and a polygon together",
+         {{"offerType", "RENT"},
+          {"categories", {"APARTMENT", "ATTIC", "FLAT", "STUDIO", "DUPLEX"}},
+          {"monthlyRent", {{"from", 1000}, {"to", 3000}}},
+          {"location", {{"polygon", {boxPoints}}}}},
+         [&](const ListingIndex& i) {
+             auto has = [&](const char* c) {
+                 return std::find(i.categories.begin(), i.categories.end(), c) != i.categories.end();
+             };
+             return i.offerType == "RENT" && inBox(i) && i.monthlyRent && *i.monthlyRent >= 1000 &&
+                    *i.monthlyRent <= 3000 &&
+                    (has("APARTMENT") || has("ATTIC") || has("FLAT") || has("STUDIO") || has("DUPLEX"));
+         }},
+        {"a category no listing names",
+         {{"offerType", "RENT"}, {"location", SearchJson::object()}, {"categories", {"NO_SUCH_CATEGORY"}}},
+         [](const ListingIndex&) { return false; }},
         {"an unknown area",
          {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-city-nowhere"}}}}},
          [](const ListingIndex&) { return false; }},
@@ -214,10 +230,84 @@ TEST_F(SearchRoutes, EachFilterSelectsWhatABruteForceScanSelects) {
     for (const auto& c : cases) {
         const auto expected = searchBruteForce(c.keep);
         EXPECT_EQ(sortedIds(c.query), expected) << c.name;
-        if (c.name != "an unknown area") {
+        if (c.name != "an unknown area" && c.name != "a category no listing names") {
             EXPECT_FALSE(expected.empty()) << c.name << " selects something";
         }
     }
+}
+
+// The index is built once and read by every request thread without a lock: fifty clients
+// asking at once get, byte for byte, the answers one client gets alone.
+TEST_F(SearchRoutes, FiftyClientsAtOnceGetTheAnswersOneClientGetsAlone) {
+    const auto& sample = searchSmallListings().records().front().index;
+    ASSERT_TRUE(sample.latitude && sample.longitude);
+    const double lat = *sample.latitude, lon = *sample.longitude;
+    const std::vector<SearchJson> bodies = {
+        {{"query",
+          {{"offerType", "RENT"},
+           {"categories", {"APARTMENT", "ATTIC", "FLAT", "STUDIO"}},
+           {"monthlyRent", {{"from", 800}, {"to", 4000}}},
+           {"location",
+            {{"polygon",
+              {{std::to_string(lat - 0.5) + "," + std::to_string(lon - 0.8),
+                std::to_string(lat + 0.5) + "," + std::to_string(lon - 0.8),
+                std::to_string(lat + 0.5) + "," + std::to_string(lon + 0.8),
+                std::to_string(lat - 0.5) + "," + std::to_string(lon + 0.8)}}}}}}},
+         {"size", 50}},
+        {{"query", {{"offerType", "BUY"}, {"purchasePrice", {{"from", 300000}}}}},
+         {"size", 50},
+         {"sortBy", "purchasePrice"}},
+        {{"query",
+          {{"offerType", "RENT"}, {"excludeCategories", {"FURNISHED_FLAT"}}, {"numberOfRooms", {{"from", 3}}}}},
+         {"size", 50},
+         {"sortBy", "dateCreated"}},
+        {{"query", {{"offerType", "RENT"}, {"location", {{"geoTags", {"geo-canton-hohenbrunn"}}}}}}, {"size", 50}},
+    };
+    std::vector<std::string> alone;
+    for (const auto& body : bodies) {
+        auto answer = search(body);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        ASSERT_GT(answer.json()["total"].get<int>(), 0) << body.dump();
+        alone.push_back(answer.body);
+    }
+    constexpr int kClients = 50, kRounds = 3;
+    std::mutex mutex;
+    std::vector<std::string> differences;
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kClients; ++client) {
+        clients.emplace_back([&, client] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (std::size_t i = 0; i < bodies.size(); ++i) {
+                    const auto which = (i + static_cast<std::size_t>(client)) % bodies.size();
+                    auto answer = search(bodies[which]);
+                    if (answer.status == 200 && answer.body == alone[which]) continue;
+                    std::lock_guard lock(mutex);
+                    differences.push_back("client " + std::to_string(client) + " query " + std::to_string(which) +
+                                          ": " + std::to_string(answer.status) + " " + answer.error.value_or("") +
+                                          answer.body.substr(0, 200));
+                }
+            }
+        });
+    }
+    for (auto& thread : clients) thread.join();
+    EXPECT_TRUE(differences.empty()) << differences.size() << " differing answers, first: "
+                                     << (differences.empty() ? std::string() : differences.front());
+}
+
+// A search started after a control withdrew a listing leaves it out; served again, it is back.
+TEST_F(SearchRoutes, AWithdrawnListingLeavesTheSearchesThatFollow) {
+    const auto& record = searchSmallListings().records().front();
+    const SearchJson query = {{"offerType", record.index.offerType}, {"location", {{"geoTags", {record.index.zip}}}}};
+    auto ids = [&] { return sortedIds(query); };
+    const std::string id(record.id);
+    auto before = ids();
+    ASSERT_NE(std::find(before.begin(), before.end(), id), before.end());
+    ASSERT_TRUE(service->controlAnswer("PATCH", "listings", R"({"id":")" + id + R"(","deleted":true})"));
+    auto withdrawn = ids();
+    EXPECT_EQ(std::find(withdrawn.begin(), withdrawn.end(), id), withdrawn.end());
+    EXPECT_EQ(withdrawn.size() + 1, before.size());
+    ASSERT_TRUE(service->controlAnswer("PATCH", "listings", R"({"id":")" + id + R"(","deleted":false})"));
+    EXPECT_EQ(ids(), before);
 }
 
 TEST_F(SearchRoutes, SortsEveryWayWithMissingValuesLastAndTiesByNewestThenId) {

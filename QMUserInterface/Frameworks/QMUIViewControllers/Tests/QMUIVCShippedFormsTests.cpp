@@ -162,7 +162,10 @@ TEST_F(ShippedForms, EveryTextKeyHasATextInAllFourLanguages) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(quelmo::test::sourcePath("QuelmoApp/Resources"))) {
         const auto stem = entry.path().stem();
-        if (entry.path().extension() == ".plist" && stem != "FormStyling" && stem != "OpenSans") {
+        // Every property list of the application's resources is a form, but the styling, the font
+        // and the remote-configuration defaults.
+        if (entry.path().extension() == ".plist" && stem != "FormStyling" && stem != "OpenSans" &&
+            stem != "QuelmoApp-FirebaseRemoteConfig") {
             files.push_back(entry.path());
         }
     }

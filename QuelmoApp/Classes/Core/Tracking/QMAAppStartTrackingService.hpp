@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Value.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIApplicationDelegate.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/QMAApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/MediaPulseHandler.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 
@@ -24,35 +25,34 @@ class NSUserActivity;
 
 namespace quelmoapp {
 
-class QMAAppStartTrackingService {
+class QMAAppStartTrackingService : public QMAApplicationService {
 public:
-    using RestorationHandler =
-        foundation::UniqueFunction<void(const std::vector<std::shared_ptr<foundation::NSObject>>&)>;
-    using ShortcutCompletionHandler = foundation::UniqueFunction<void(bool)>;
+    using RestorationHandler = QMARestorationHandler;
+    using ShortcutCompletionHandler = QMAShortcutCompletionHandler;
 
     QMAAppStartTrackingService();
 
     /// Error reporter, remote-configuration slot, tracking slot. Answers true.
     bool applicationWillFinishLaunchingWithOptions(uikit::UIApplication& application,
-                                                   const foundation::Value& launchOptions);
+                                                   const foundation::Value& launchOptions) override;
     /// The view event when tracking is authorised. Answers true.
     bool applicationDidFinishLaunchingWithOptions(uikit::UIApplication& application,
-                                                  const foundation::Value& launchOptions);
+                                                  const foundation::Value& launchOptions) override;
     /// Tracking on again, then the view event.
-    void applicationWillEnterForeground(uikit::UIApplication& application);
+    void applicationWillEnterForeground(uikit::UIApplication& application) override;
     /// Both trackers set up; consent updated, or asked for while undetermined (never in a
     /// UI-test run); the app-open event; tracking on again.
-    void applicationDidBecomeActive(uikit::UIApplication& application);
+    void applicationDidBecomeActive(uikit::UIApplication& application) override;
     /// Stores the local time the app-open event measures the inactive time from.
-    void applicationWillResignActive(uikit::UIApplication& application);
+    void applicationWillResignActive(uikit::UIApplication& application) override;
     /// The activation a link brings sends no app-open event. Answers false.
     bool applicationContinueUserActivity(uikit::UIApplication& application,
                                          const std::shared_ptr<foundation::NSUserActivity>& userActivity,
-                                         RestorationHandler& restorationHandler);
+                                         RestorationHandler& restorationHandler) override;
     /// The activation a quick action brings sends no app-open event; the handler is left alone.
     void applicationPerformActionForShortcutItem(uikit::UIApplication& application,
                                                  const uikit::UIApplicationShortcutItem& shortcutItem,
-                                                 ShortcutCompletionHandler& completionHandler);
+                                                 ShortcutCompletionHandler& completionHandler) override;
 
     const std::shared_ptr<MediaPulseHandler>& mediaPulseHandler() const { return mediaPulseHandler_; }
 

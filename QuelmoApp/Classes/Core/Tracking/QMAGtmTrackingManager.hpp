@@ -120,7 +120,4 @@ private:
     foundation::UniqueFunction<void()> resetDeepLinkUrlForGtmTracking_;
 };
 
-/// The tag-manager tracking's place in the application services: it acts on no lifecycle call.
-class QMAGtmTrackingManagerService {};
-
 }  // namespace quelmoapp

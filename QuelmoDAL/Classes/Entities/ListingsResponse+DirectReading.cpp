@@ -1,0 +1,493 @@
+// The listing document read straight from the parsed JSON into its records,
+// without the general decoder's containers: the format is fixed, and a page of
+// listings is read on every search. The reader takes only what it knows the
+// general decoder reads alike (values of their exact JSON kinds, each key once);
+// on anything else it gives up and the general decoder reads the text, so
+// results and errors stay as they are.
+
+#include <simdjson.h>
+
+#include <array>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "Platform/Foundation/CharacterSet.hpp"
+#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/ISO8601DateFormatter.hpp"
+#include "Platform/Foundation/Text.hpp"
+#include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
+#include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
+#include "QuelmoDAL/Classes/Helpers/ListingDocumentURL.hpp"
+
+namespace quelmodal {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+// Integers the general decoder turns into doubles without rounding, as here.
+constexpr std::int64_t kExactDoubleLimit = std::int64_t{1} << 53;
+
+// The raw-value parser of an enum with raw-value coding traits.
+template <class E, auto ToRaw, auto FromRaw>
+std::optional<E> enumFromText(const foundation::RawValueCodingTraits<E, ToRaw, FromRaw>*, std::string_view text) {
+    return FromRaw(text);
+}
+
+// The URLs of one listing by their text: its languages list the same attachments and
+// links again, and a URL read once is copied rather than escaped and parsed anew. The
+// texts point into the parsed document, which outlives the listing's reading.
+struct ListingURLs {
+    struct Entry {
+        std::string_view text;
+        bool trimmed;
+        std::optional<foundation::URL> url;
+    };
+    std::vector<Entry> entries;
+
+    const std::optional<foundation::URL>& of(std::string_view text, bool trimmed) {
+        for (const auto& entry : entries) {
+            if (entry.trimmed == trimmed && entry.text == text) return entry.url;
+        }
+        auto url =
+            trimmed ? listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()))
+                    : listingDocumentURL(text);
+        return entries.emplace_back(Entry{text, trimmed, std::move(url)}).url;
+    }
+};
+thread_local ListingURLs* listingURLs = nullptr;
+
+const std::optional<foundation::URL>& listingURL(std::string_view text, bool trimmed) {
+    return listingURLs->of(text, trimmed);
+}
+
+// The days of "availableFrom" by their text, for one document: listings share days, and
+// the date reader is the costly general one. Texts point into the parsed document.
+struct DocumentDays {
+    std::vector<std::pair<std::string_view, std::optional<foundation::Date>>> entries;
+
+    std::optional<foundation::Date> of(std::string_view text) {
+        for (const auto& [known, day] : entries) {
+            if (known == text) return day;
+        }
+        auto day = QMDTListing::dateFormatter().date(std::string(text));
+        entries.emplace_back(text, day);
+        return day;
+    }
+};
+thread_local DocumentDays* documentDays = nullptr;
+
+// Characters as the general count gives them: in ASCII text each byte is one, but for
+// a carriage return before a line feed.
+std::size_t characterCountOf(std::string_view text) {
+    std::size_t count = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) return foundation::characterCount(text);
+        if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') --count;
+    }
+    return count;
+}
+
+bool read(const element& e, std::string& out) {
+    std::string_view text;
+    if (e.get_string().get(text)) return false;
+    out.assign(text);
+    return true;
+}
+bool read(const element& e, bool& out) { return e.type() == element_type::BOOL && !e.get_bool().get(out); }
+bool read(const element& e, std::int64_t& out) { return e.type() == element_type::INT64 && !e.get_int64().get(out); }
+bool read(const element& e, double& out) {
+    if (e.type() == element_type::DOUBLE) return !e.get_double().get(out);
+    std::int64_t integer = 0;
+    if (e.type() != element_type::INT64 || e.get_int64().get(integer)) return false;
+    if (integer > kExactDoubleLimit || integer < -kExactDoubleLimit) return false;
+    out = static_cast<double>(integer);
+    return true;
+}
+template <class E>
+requires std::is_enum_v<E>
+bool read(const element& e, E& out) {
+    std::string_view text;
+    if (e.get_string().get(text)) return false;
+    auto value = enumFromText(static_cast<const foundation::CodingTraits<E>*>(nullptr), text);
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+template <class T>
+bool read(const element& e, std::vector<T>& out);
+template <class T>
+requires requires { T::codingFields(); }
+bool read(const element& e, T& out);
+bool read(const element& e, QMDTListing& out);
+bool read(const element& e, QMDTContactForm& out);
+bool read(const element& e, QMDTExternalIDs& out);
+bool read(const element& e, QMDTMeta& out);
+bool read(const element& e, QMDTLister& out);
+bool read(const element& e, QMDTPrices& out);
+bool read(const element& e, QMDTLocalization& out);
+bool read(const element& e, QMDTLocalizationItem& out);
+bool read(const element& e, ItemURL& out);
+bool read(const element& e, std::vector<QMDTItemAttachment>& out);
+
+// A present member: null is none for an optional one and gives up for a required one.
+template <class T>
+bool readMember(const element& e, std::optional<T>& out) {
+    if (e.is_null()) {
+        out.reset();
+        return true;
+    }
+    T value{};
+    if (!read(e, value)) return false;
+    out = std::move(value);
+    return true;
+}
+template <class T>
+bool readMember(const element& e, T& out) {
+    return !e.is_null() && read(e, out);
+}
+
+template <class T>
+bool read(const element& e, std::vector<T>& out) {
+    simdjson::dom::array array;
+    if (e.get_array().get(array)) return false;
+    out.clear();
+    out.reserve(array.size());
+    for (element item : array) {
+        out.emplace_back();
+        if (!readMember(item, out.back())) return false;
+    }
+    return true;
+}
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The keys of an object matched against `keys` (at most 16), each read by `member(index, value)`.
+// False on a repeated key (the general decoder takes the last one), on a failed read, or when a
+// key that `required` marks is missing. Unknown keys are skipped, as the general decoder skips them.
+template <std::size_t N, class Member>
+bool readObject(const element& e, const std::array<std::string_view, N>& keys, std::uint32_t required,
+                Member&& member) {
+    static_assert(N <= 32);
+    object fields;
+    if (e.get_object().get(fields)) return false;
+    std::uint32_t seen = 0;
+    for (auto field : fields) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (keys[i] != field.key) continue;
+            if (seen & (1u << i)) return false;
+            seen |= 1u << i;
+            if (!member(i, field.value)) return false;
+            break;
+        }
+    }
+    return (seen & required) == required;
+}
+
+// A type read by its field table: absent optional members stay none, absent required ones give up.
+template <class T, std::size_t... I>
+bool readFieldTable(const element& e, T& out, std::index_sequence<I...>) {
+    constexpr std::size_t count = sizeof...(I);
+    const auto& index = foundation::coding_detail::fieldKeyIndex<T>();
+    if (!index.usable()) return false;
+    object fields;
+    if (e.get_object().get(fields)) return false;
+    std::array<bool, count> seen{};
+    using Reader = bool (*)(const element&, T&);
+    static constexpr std::array<Reader, count> readers{[](const element& v, T& into) {
+        return readMember(v, into.*(std::get<I>(foundation::coding_detail::fieldTableOf<T>).member));
+    }...};
+    for (auto field : fields) {
+        const std::size_t at = index.find(field.key);
+        if (at == count) continue;
+        if (seen[at]) return false;
+        seen[at] = true;
+        if (!readers[at](field.value, out)) return false;
+    }
+    bool complete = true;
+    ((complete =
+          complete &&
+          (seen[I] || IsOptional<std::remove_cvref_t<
+                          decltype(out.*(std::get<I>(foundation::coding_detail::fieldTableOf<T>).member))>>::value)),
+     ...);
+    return complete;
+}
+
+template <class T>
+requires requires { T::codingFields(); }
+bool read(const element& e, T& out) {
+    return readFieldTable(e, out, std::make_index_sequence<std::tuple_size_v<decltype(T::codingFields())>>());
+}
+
+bool read(const element& e, QMDTContactForm& out) {
+    static constexpr std::array<std::string_view, 2> keys{"deliveryFormat", "size"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        if (v.is_null()) return true;
+        return i == 0 ? read(v, out.deliveryFormat) : read(v, out.size);
+    });
+}
+
+bool read(const element& e, QMDTExternalIDs& out) {
+    static constexpr std::array<std::string_view, 2> keys{"propertyReferenceId", "displayPropertyReferenceId"};
+    if (!readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+            return i == 0 ? readMember(v, out.propertyReferenceId) : readMember(v, out.displayPropertyReferenceID);
+        })) {
+        return false;
+    }
+    if (out.propertyReferenceId && !hasPropertyReferenceShape(*out.propertyReferenceId))
+        out.propertyReferenceId.reset();
+    return true;
+}
+
+bool readMetaDate(const element& v, foundation::Date& out) {
+    std::string text;
+    if (v.is_null() || !read(v, text)) return false;
+    auto date = QMDTMeta::iso8601withFractionalSeconds().date(text);
+    if (!date) return false;
+    out = *date;
+    return true;
+}
+
+bool read(const element& e, QMDTMeta& out) {
+    static constexpr std::array<std::string_view, 2> keys{"createdAt", "updatedAt"};
+    return readObject(e, keys, 0b11, [&](std::size_t i, const element& v) {
+        return readMetaDate(v, i == 0 ? out.createdAt : out.updatedAt);
+    });
+}
+
+bool read(const element& e, QMDTLister& out) {
+    static constexpr std::array<std::string_view, 7> keys{"address", "contacts", "legalName", "name",
+                                                          "phone",   "mobile",   "logoUrl"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.address);
+            case 1:
+                return readMember(v, out.contacts);
+            case 2:
+                return readMember(v, out.legalName);
+            case 3:
+                return readMember(v, out.name);
+            case 4:
+                return readMember(v, out.phone);
+            case 5:
+                return readMember(v, out.mobile);
+            default: {
+                std::optional<std::string> logo;
+                if (!readMember(v, logo)) return false;
+                out.logoUrl = logo ? listingDocumentURL(*logo) : std::nullopt;
+                return true;
+            }
+        }
+    });
+}
+
+// Each part is tolerant in the general decoder; here a part it would drop gives up instead.
+bool read(const element& e, QMDTPrices& out) {
+    static constexpr std::array<std::string_view, 3> keys{"currency", "rent", "buy"};
+    std::optional<std::string> currency;
+    if (!readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+            switch (i) {
+                case 0:
+                    return readMember(v, currency);
+                case 1:
+                    return readMember(v, out.rent);
+                default:
+                    return readMember(v, out.buy);
+            }
+        })) {
+        return false;
+    }
+    if (currency && characterCountOf(*currency) == 3)
+        out.currency = std::move(*currency);
+    else
+        out.currency = "CHF";
+    return true;
+}
+
+bool read(const element& e, ItemURL& out) {
+    static constexpr std::array<std::string_view, 3> keys{"value", "type", "title"};
+    return readObject(e, keys, 0b010, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0: {
+                if (v.is_null()) return true;
+                std::string_view value;
+                if (v.get_string().get(value)) return false;
+                out.value = listingURL(value, true);
+                return true;
+            }
+            case 1:
+                return readMember(v, out.type);
+            default:
+                return readMember(v, out.title);
+        }
+    });
+}
+
+// An attachment has no empty state (its URL is required), so it is built once read.
+std::optional<QMDTItemAttachment> readAttachment(const element& e) {
+    static constexpr std::array<std::string_view, 4> keys{"title", "url", "description", "type"};
+    std::optional<std::string> title, description;
+    std::optional<foundation::URL> url;
+    auto type = QMDTItemAttachment::AttachmentType::image;
+    if (!readObject(e, keys, 0b1010, [&](std::size_t i, const element& v) {
+            switch (i) {
+                case 0:
+                    return readMember(v, title);
+                case 1: {
+                    std::string_view text;
+                    if (v.get_string().get(text)) return false;
+                    url = listingURL(text, false);
+                    return url.has_value();
+                }
+                case 2:
+                    return readMember(v, description);
+                default:
+                    return readMember(v, type);
+            }
+        })) {
+        return std::nullopt;
+    }
+    return QMDTItemAttachment{std::move(title), std::move(*url), std::move(description), type};
+}
+
+bool read(const element& e, std::vector<QMDTItemAttachment>& out) {
+    simdjson::dom::array array;
+    if (e.get_array().get(array)) return false;
+    out.clear();
+    out.reserve(array.size());
+    for (element item : array) {
+        auto attachment = readAttachment(item);
+        if (!attachment) return false;
+        out.push_back(std::move(*attachment));
+    }
+    return true;
+}
+
+bool read(const element& e, QMDTLocalizationItem& out) {
+    static constexpr std::array<std::string_view, 3> keys{"urls", "text", "attachments"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.urls);
+            case 1:
+                return readMember(v, out.text);
+            default:
+                return readMember(v, out.attachments);
+        }
+    });
+}
+
+bool read(const element& e, QMDTLocalization& out) {
+    static constexpr std::array<std::string_view, 5> keys{"primary", "de", "en", "fr", "it"};
+    std::array<std::optional<QMDTLocalizationItem>*, 4> items{&out.de, &out.en, &out.fr, &out.it};
+    if (!readObject(e, keys, 0b1, [&](std::size_t i, const element& v) {
+            return i == 0 ? readMember(v, out.primary) : readMember(v, *items[i - 1]);
+        })) {
+        return false;
+    }
+    const auto& current = *items[static_cast<std::size_t>(out.primary)];
+    if (!current) return false;
+    out.currentLocalizationItem = *current;
+    return true;
+}
+
+bool read(const element& e, QMDTListing& out) {
+    ListingURLs urls;
+    listingURLs = &urls;
+    struct Release {
+        ~Release() { listingURLs = nullptr; }
+    } release;
+    static constexpr std::array<std::string_view, 16> keys{
+        "address",     "id",      "availableFrom", "categories", "characteristics",
+        "contactForm", "deleted", "externalIds",   "meta",       "lister",
+        "offerType",   "prices",  "updatedAt",     "version",    "localization"};
+    // Required: address, id, categories, offerType, prices, localization.
+    constexpr std::uint32_t required = (1u << 0) | (1u << 1) | (1u << 3) | (1u << 10) | (1u << 11) | (1u << 14);
+    return readObject(e, keys, required, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.address);
+            case 1:
+                return readMember(v, out.advId);
+            case 2: {
+                if (v.is_null()) return true;
+                std::string_view text;
+                if (v.get_string().get(text)) return false;
+                if (!text.empty()) out.availableFrom = documentDays->of(text);
+                return true;
+            }
+            case 3:
+                return readMember(v, out.categories);
+            case 4:
+                return readMember(v, out.characteristics);
+            case 5:
+                // Tolerant in the general decoder: a form it drops gives up here.
+                return readMember(v, out.contactForm);
+            case 6:
+                return readMember(v, out.deleted);
+            case 7:
+                return readMember(v, out.externalIDs);
+            case 8:
+                return readMember(v, out.meta);
+            case 9:
+                return readMember(v, out.lister);
+            case 10:
+                return readMember(v, out.offerType);
+            case 11:
+                return readMember(v, out.prices);
+            case 12:
+                return readMember(v, out.updatedAt);
+            case 13:
+                return readMember(v, out.version);
+            default:
+                return readMember(v, out.localization);
+        }
+    });
+}
+
+// A document of listings (`Document`, read by its field table) straight from JSON text.
+template <class Document>
+std::optional<Document> readDocument(const foundation::Data& data) {
+    // One parser per thread, its buffers kept for the next page.
+    thread_local simdjson::dom::parser parser;
+    thread_local bool busy = false;
+    if (busy) return std::nullopt;
+    busy = true;
+    struct Release {
+        ~Release() { busy = false; }
+    } release;
+    element root;
+    const bool padded = data.readablePadding() >= simdjson::SIMDJSON_PADDING;
+    if (parser.parse(reinterpret_cast<const std::uint8_t*>(data.chars()), data.count(), !padded).get(root)) {
+        return std::nullopt;
+    }
+    DocumentDays days;
+    documentDays = &days;
+    struct Forget {
+        ~Forget() { documentDays = nullptr; }
+    } forget;
+    Document document;
+    if (!read(root, document)) return std::nullopt;
+    return document;
+}
+
+}  // namespace
+
+std::optional<ListingsResponse> ListingsResponse::decodeJSONDirectly(const foundation::Data& data) {
+    return readDocument<ListingsResponse>(data);
+}
+
+std::optional<SearchApiResponse> SearchApiResponse::decodeJSONDirectly(const foundation::Data& data) {
+    return readDocument<SearchApiResponse>(data);
+}
+
+}  // namespace quelmodal

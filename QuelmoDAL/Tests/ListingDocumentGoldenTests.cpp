@@ -1,0 +1,332 @@
+// The records of the first 99 generated listings, every field written out and
+// compared with a recorded copy, so a change in how the listing document
+// decodes cannot alter a single value unnoticed. Recording anew:
+//   QUELMO_RECORD_LISTING_RECORDS=1 build/asan/bin/QuelmoDALTests --gtest_filter='ListingDocumentGolden.*'
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+#include "Platform/Foundation/TimeZone.hpp"
+#include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
+#include "QuelmoDAL/Tests/ListingDocumentTestSupport.hpp"
+
+namespace {
+
+using namespace listingdocumenttest;
+using namespace quelmodal;
+
+std::string goldenSourceDir() {
+    const char* source = std::getenv("QUELMO_SOURCE_DIR");
+    return source ? source : ".";
+}
+
+std::string gunzippedFile(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) return {};
+    std::string text;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(read));
+    gzclose(file);
+    return text;
+}
+
+// {"listings":[…]} of the first 99 lines of the service's data, as the benchmark decodes it.
+std::string firstGeneratedPage() {
+    const auto text = gunzippedFile(goldenSourceDir() + "/tools/listing-service/data/listings.tsv.gz");
+    if (text.empty()) return {};
+    std::string body = "{\"listings\":[";
+    std::size_t start = 0;
+    for (int count = 0; count < 99 && start < text.size(); ++count) {
+        auto end = text.find('\n', start);
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        std::string entry(line.substr(line.rfind('\t') + 1));
+        for (std::size_t at; (at = entry.find("{root}")) != std::string::npos;) {
+            entry.replace(at, 6, "http://127.0.0.1:8080");
+        }
+        body += (count ? "," : "") + entry;
+    }
+    return body + "]}";
+}
+
+// One line per value: its path, then the value; absent optionals read "-".
+class RecordWriter {
+public:
+    std::string text() const { return out_.str(); }
+
+    template <class T>
+    void write(const std::string& path, const T& value) {
+        if constexpr (requires { T::codingFields(); }) {
+            std::apply([&](const auto&... f) { (write(path + "." + std::string(f.key), value.*(f.member)), ...); },
+                       T::codingFields());
+        } else if constexpr (std::is_enum_v<T>) {
+            line(path, std::string(rawValue(value)));
+        } else {
+            writeLeaf(path, value);
+        }
+    }
+    template <class T>
+    void write(const std::string& path, const std::optional<T>& value) {
+        if (value) return write(path, *value);
+        line(path, "-");
+    }
+    template <class T>
+    void write(const std::string& path, const std::vector<T>& values) {
+        line(path + ".count", std::to_string(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i) write(path + "[" + std::to_string(i) + "]", values[i]);
+    }
+
+private:
+    void line(const std::string& path, const std::string& value) { out_ << path << " = " << value << "\n"; }
+
+    void writeLeaf(const std::string& path, const std::string& value) { line(path, "\"" + value + "\""); }
+    void writeLeaf(const std::string& path, bool value) { line(path, value ? "true" : "false"); }
+    void writeLeaf(const std::string& path, std::int64_t value) { line(path, std::to_string(value)); }
+    void writeLeaf(const std::string& path, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        line(path, text);
+    }
+    void writeLeaf(const std::string& path, const foundation::Date& date) {
+        writeLeaf(path, date.timeIntervalSince1970());
+    }
+    void writeLeaf(const std::string& path, const foundation::URL& url) {
+        line(path, "<" + url.relativeString() + ">");
+        line(path + ".absolute", "<" + url.absoluteString() + ">");
+        line(path + ".parts", url.scheme().value_or("-") + " " + url.host().value_or("-") + " " +
+                                  (url.port() ? std::to_string(*url.port()) : "-") + " " + url.percentEncodedPath() +
+                                  " " + url.query().value_or("-") + " " + url.fragment().value_or("-"));
+    }
+    void writeLeaf(const std::string& path, const QMDTContactForm& form) {
+        write(path + ".deliveryFormat", form.deliveryFormat);
+        write(path + ".size", form.size);
+    }
+    void writeLeaf(const std::string& path, const QMDTExternalIDs& ids) {
+        write(path + ".propertyReferenceId", ids.propertyReferenceId);
+        write(path + ".displayPropertyReferenceId", ids.displayPropertyReferenceID);
+    }
+    void writeLeaf(const std::string& path, const QMDTLister& lister) {
+        write(path + ".address", lister.address);
+        write(path + ".contacts", lister.contacts);
+        write(path + ".legalName", lister.legalName);
+        write(path + ".name", lister.name);
+        write(path + ".phone", lister.phone);
+        write(path + ".mobile", lister.mobile);
+        write(path + ".logoUrl", lister.logoUrl);
+    }
+    void writeLeaf(const std::string& path, const QMDTMeta& meta) {
+        write(path + ".createdAt", meta.createdAt);
+        write(path + ".updatedAt", meta.updatedAt);
+    }
+    void writeLeaf(const std::string& path, const QMDTPrices& prices) {
+        write(path + ".currency", prices.currency);
+        write(path + ".rent", prices.rent);
+        write(path + ".buy", prices.buy);
+    }
+    void writeLeaf(const std::string& path, const ItemURL& url) {
+        write(path + ".type", url.type);
+        write(path + ".value", url.value);
+        write(path + ".title", url.title);
+    }
+    void writeLeaf(const std::string& path, const QMDTItemAttachment& attachment) {
+        write(path + ".title", attachment.title);
+        write(path + ".url", attachment.url);
+        write(path + ".description", attachment.description);
+        write(path + ".type", attachment.type);
+    }
+    void writeLeaf(const std::string& path, const QMDTLocalizationItem& item) {
+        write(path + ".urls", item.urls);
+        write(path + ".text", item.text);
+        write(path + ".attachments", item.attachments);
+    }
+    void writeLeaf(const std::string& path, const QMDTLocalization& localization) {
+        write(path + ".primary", localization.primary);
+        write(path + ".de", localization.de);
+        write(path + ".en", localization.en);
+        write(path + ".fr", localization.fr);
+        write(path + ".it", localization.it);
+        write(path + ".current", localization.currentLocalizationItem);
+    }
+    void writeLeaf(const std::string& path, const QMDTListing& listing) {
+        write(path + ".id", listing.advId);
+        write(path + ".address", listing.address);
+        // The local day's midnight, written as if it were UTC, so the device's time zone does not show.
+        if (listing.availableFrom) {
+            auto offset = foundation::TimeZone::current().secondsFromGMT(*listing.availableFrom);
+            writeLeaf(path + ".availableFrom", listing.availableFrom->timeIntervalSince1970() + offset);
+        } else {
+            line(path + ".availableFrom", "-");
+        }
+        write(path + ".categories", listing.categories);
+        write(path + ".characteristics", listing.characteristics);
+        write(path + ".contactForm", listing.contactForm);
+        write(path + ".deleted", listing.deleted);
+        write(path + ".externalIds", listing.externalIDs);
+        write(path + ".meta", listing.meta);
+        write(path + ".lister", listing.lister);
+        write(path + ".localization", listing.localization);
+        write(path + ".offerType", listing.offerType);
+        write(path + ".prices", listing.prices);
+        write(path + ".updatedAt", listing.updatedAt);
+        write(path + ".version", listing.version);
+    }
+
+    std::ostringstream out_;
+};
+
+TEST(ListingDocumentGolden, TheFirst99GeneratedListingsDecodeToTheRecordedRecords) {
+    auto page = firstGeneratedPage();
+    ASSERT_FALSE(page.empty()) << "no listing data under " << goldenSourceDir();
+    auto decoded = decodeJSON<ListingsResponse>(page);
+    ASSERT_TRUE(decoded) << describeCodingError(*decoded.error());
+    ASSERT_EQ(decoded->listings.size(), 99u);
+    RecordWriter writer;
+    writer.write("$", decoded.value());
+    const auto written = writer.text();
+
+    const auto recorded = goldenSourceDir() + "/QuelmoDAL/Tests/Fixtures/first-99-listing-records.txt.gz";
+    if (std::getenv("QUELMO_RECORD_LISTING_RECORDS")) {
+        gzFile out = gzopen(recorded.c_str(), "wb9");
+        ASSERT_TRUE(out) << "cannot write " << recorded;
+        gzwrite(out, written.data(), static_cast<unsigned>(written.size()));
+        gzclose(out);
+        GTEST_SKIP() << "recorded " << recorded;
+    }
+    std::stringstream expected;
+    expected << gunzippedFile(recorded);
+    ASSERT_FALSE(expected.str().empty()) << "no recorded records at " << recorded;
+    // The first differing line names the field, so a drift reads at once.
+    std::istringstream a(expected.str()), b(written);
+    std::string left, right;
+    for (std::size_t number = 1;; ++number) {
+        left.clear();
+        right.clear();
+        const bool more = static_cast<bool>(std::getline(a, left));
+        if (!std::getline(b, right) && !more) break;
+        ASSERT_EQ(left, right) << "line " << number;
+    }
+    EXPECT_EQ(expected.str().size(), written.size());
+}
+
+// The JSON decoder reads listing documents directly under its default key strategy; an
+// identity key strategy takes the general decoder's way. Both ways give the same records,
+// or errors at the same path, for documents the direct reading takes and those it leaves.
+TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
+    foundation::JSONDecoder general;
+    general.keyDecodingStrategy = foundation::KeyDecodingStrategy::custom(
+        [](const foundation::CodingPath& path) { return path.back().stringValue; });
+    auto dump = [](const ListingsResponse& response) {
+        RecordWriter writer;
+        writer.write("$", response);
+        return writer.text();
+    };
+    using Change = std::function<void(json&)>;
+    const std::vector<std::pair<std::string, Change>> changes = {
+        {"as sent", [](json&) {}},
+        {"whole number of rooms", [](json& l) { l["characteristics"]["numberOfRooms"] = 4; }},
+        {"version as a real", [](json& l) { l["version"] = 7.0; }},
+        {"version with a fraction", [](json& l) { l["version"] = 7.5; }},
+        {"huge version", [](json& l) { l["version"] = 1e30; }},
+        {"unsigned version", [](json& l) { l["version"] = 18446744073709551615ull; }},
+        {"unknown keys",
+         [](json& l) {
+             l["unknown"] = {{"a", 1}};
+             l["address"]["unknown"] = true;
+             l["localization"]["de"]["unknown"] = json::array();
+         }},
+        {"nulls for optional values",
+         [](json& l) {
+             l["availableFrom"] = nullptr;
+             l["characteristics"]["hasBalcony"] = nullptr;
+             l["lister"]["logoUrl"] = nullptr;
+             l["localization"]["fr"] = nullptr;
+         }},
+        {"null for a required value", [](json& l) { l["address"]["locality"] = nullptr; }},
+        {"a contact form of a wrong kind",
+         [](json& l) {
+             l["contactForm"] = {{"size", 5}};
+         }},
+        {"deleted as text", [](json& l) { l["deleted"] = "no"; }},
+        {"a rent of text", [](json& l) { l["prices"]["rent"]["gross"] = "2450"; }},
+        {"a currency of four characters", [](json& l) { l["prices"]["currency"] = "CHFX"; }},
+        {"a currency with a line end", [](json& l) { l["prices"]["currency"] = "C\r\n"; }},
+        {"a currency of non-ASCII characters", [](json& l) { l["prices"]["currency"] = "\xE2\x82\xAC\xE2\x82\xAC$"; }},
+        {"no date", [](json& l) { l["availableFrom"] = "2024-02-30"; }},
+        {"a bad meta date", [](json& l) { l["meta"]["createdAt"] = "2024-11-01T08:15:30Z"; }},
+        {"an unknown category",
+         [](json& l) {
+             l["categories"] = {"APARTMENT", "CASTLE"};
+         }},
+        {"an attachment without a url", [](json& l) { l["localization"]["de"]["attachments"][0].erase("url"); }},
+        {"an attachment url that forms none",
+         [](json& l) { l["localization"]["de"]["attachments"][0]["url"] = "http://[x"; }},
+        {"links trimmed and escaped",
+         [](json& l) {
+             l["localization"]["de"]["urls"] = {{{"type", "LINK"}, {"value", " \thttp://localhost/a b "}},
+                                                {{"type", "YOUTUBE"}, {"value", "http://localhost/a b"}}};
+             l["localization"]["fr"]["urls"] = {{{"type", "LINK"}, {"value", " \thttp://localhost/a b "}}};
+         }},
+        {"a primary language without an entry", [](json& l) { l["localization"]["primary"] = "it"; }},
+        {"a property reference of another shape", [](json& l) { l["externalIds"]["propertyReferenceId"] = "AB#1"; }},
+    };
+    for (const auto& [name, change] : changes) {
+        auto listing = soundListing();
+        change(listing);
+        const auto text = documentOf({entryOf(listing), entryOf(soundListing("3000000002"), "PREMIUM")}).dump();
+        auto direct = foundation::JSONDecoder().decode<ListingsResponse>(text);
+        auto viaGeneral = general.decode<ListingsResponse>(text);
+        ASSERT_EQ(static_cast<bool>(direct), static_cast<bool>(viaGeneral)) << name;
+        if (direct) {
+            EXPECT_EQ(dump(direct.value()), dump(viaGeneral.value())) << name;
+        } else {
+            EXPECT_EQ(failurePath(direct.error()), failurePath(viaGeneral.error())) << name;
+            EXPECT_EQ(direct.error()->localizedDescription(), viaGeneral.error()->localizedDescription()) << name;
+        }
+    }
+    // The search answer's envelope around the same entries: its numbers are required.
+    for (const char* envelope :
+         {R"({"from":0,"size":20,"total":2,"maxFrom":1,"results":)",
+          R"({"from":0,"size":20,"total":2.5,"maxFrom":1,"results":)", R"({"from":0,"size":20,"total":2,"results":)"}) {
+        const auto text =
+            std::string(envelope) +
+            documentOf({entryOf(soundListing()), entryOf(soundListing("3000000002"))})["listings"].dump() + "}";
+        auto direct = foundation::JSONDecoder().decode<SearchApiResponse>(text);
+        auto viaGeneral = general.decode<SearchApiResponse>(text);
+        ASSERT_EQ(static_cast<bool>(direct), static_cast<bool>(viaGeneral)) << envelope;
+        if (!direct) {
+            EXPECT_EQ(direct.error()->localizedDescription(), viaGeneral.error()->localizedDescription());
+            continue;
+        }
+        EXPECT_EQ(direct->total, viaGeneral->total);
+        EXPECT_EQ(direct->maxFrom, viaGeneral->maxFrom);
+        EXPECT_EQ(dump(ListingsResponse{direct->results}), dump(ListingsResponse{viaGeneral->results}));
+    }
+    // The comparison above holds the direct reading to account only where it reads.
+    for (const char* name : {"as sent", "whole number of rooms", "unknown keys", "nulls for optional values"}) {
+        auto listing = soundListing();
+        for (const auto& [changeName, change] : changes) {
+            if (changeName == name) change(listing);
+        }
+        EXPECT_TRUE(ListingsResponse::decodeJSONDirectly(foundation::Data(documentOf({entryOf(listing)}).dump())))
+            << name;
+    }
+    // A key given twice: the general decoder takes the last one.
+    auto twice = documentOf({entryOf(soundListing())}).dump();
+    const auto at = twice.find("\"id\":\"3000000001\",\"address\"");
+    ASSERT_NE(at, std::string::npos);
+    twice.insert(at, "\"id\":\"first\",");
+    auto direct = foundation::JSONDecoder().decode<ListingsResponse>(twice);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->listings.at(0).listing.advId, "3000000001");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The listing service's peak memory with its 3,000 listings (the release
+// program, as a child process): after start, and after 50 clients at once ran
+// a mix of searches, listing documents and place look-ups. The raw limit is
+// the data set decompressed into one buffer, which the service must hold.
+// Peak memory is the kernel's high-water mark of the child's resident set
+// (VmHWM); the ratios print last. Run from the release build:
+//   build/release/bin/ListingServiceMemoryBenchmark
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
+
+namespace {
+
+// The child's resident high-water mark in bytes, from /proc; 0 when unreadable.
+std::size_t peakResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+std::size_t decompressedBytes(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) return 0;
+    std::size_t total = 0;
+    std::vector<char> buffer(1 << 17);
+    for (int read; (read = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0;) {
+        total += static_cast<std::size_t>(read);
+    }
+    gzclose(file);
+    return total;
+}
+
+}  // namespace
+
+int main() {
+    auto& info = foundation::ProcessInfo::processInfo();
+    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
+    quelmo::test::prepareProcess();
+    const auto limit = decompressedBytes(QUELMO_LISTING_DATA "/listings.tsv.gz");
+    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
+    if (!started.ok() || limit == 0) {
+        std::fprintf(stderr, "the listing service did not start or its data is unreadable\n");
+        return 1;
+    }
+    auto service = started.value();
+    const int port = service->port();
+    auto ask = [port](const quelmo::test::HttpCall& call) {
+        auto answer = quelmo::test::httpCall(port, call);
+        return answer && answer->status == 200;
+    };
+    if (!ask({.path = "/listings/listings", .params = {{"ids", "3000000001"}}})) {
+        std::fprintf(stderr, "the listing service does not answer\n");
+        return 1;
+    }
+    const auto afterStart = peakResidentBytes(service->processIdentifier());
+
+    const std::vector<quelmo::test::HttpCall> mix = {
+        {.method = "POST",
+         .path = "/search/listings",
+         .body = R"({"query":{"offerType":"RENT","categories":["FLAT","APARTMENT","ATTIC"],)"
+                 R"("monthlyRent":{"from":1000,"to":4000}},"size":100})",
+         .contentType = "application/json"},
+        {.method = "POST",
+         .path = "/search/listings",
+         .body = R"({"query":{"offerType":"BUY"},"size":100,"sortBy":"purchasePrice"})",
+         .contentType = "application/json"},
+        {.path = "/listings/listings",
+         .params = {{"ids", "3000000001,3000000011,3000000021,3000000031,3000000041,3000000051"}}},
+        {.path = "/geo/locations", .params = {{"lang", "de"}, {"name", "Lind"}}},
+    };
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 50; ++client) {
+        clients.emplace_back([&, client] {
+            for (int round = 0; round < 8; ++round) {
+                for (std::size_t i = 0; i < mix.size(); ++i) {
+                    if (!ask(mix[(i + static_cast<std::size_t>(client)) % mix.size()])) ++failed;
+                }
+            }
+        });
+    }
+    for (auto& thread : clients) thread.join();
+    const auto afterClients = peakResidentBytes(service->processIdentifier());
+    const bool stopped = service->stop().ok();
+    std::error_code ignored;
+    std::filesystem::remove_all(quelmo::test::testHome(), ignored);
+
+    const double mib = 1024.0 * 1024.0;
+    std::printf("decompressed data %.1f MiB, peak after start %.1f MiB, after 50 clients %.1f MiB (%d failed)\n",
+                static_cast<double>(limit) / mib, static_cast<double>(afterStart) / mib,
+                static_cast<double>(afterClients) / mib, failed.load());
+    std::printf("Peak memory after start / data: %.2f\n", static_cast<double>(afterStart) / static_cast<double>(limit));
+    std::printf("Peak memory after 50 clients / data: %.2f\n",
+                static_cast<double>(afterClients) / static_cast<double>(limit));
+    return stopped && failed == 0 ? 0 : 1;
+}
