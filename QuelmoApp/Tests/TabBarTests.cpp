@@ -161,7 +161,7 @@ TEST_F(TabBar, TheNewStartScreenIsOffUnderTheInterfaceTestsWhateverTheRemoteFlag
     EXPECT_FALSE(quelmoapp::newStartScreenEnabled(process, quelmoapptest::RemoteConfigurationStub()));
 }
 
-TEST_F(TabBar, TheStoryboardsTabBarControllerBuildsFiveTitledTabsOfPlaceholderPages) {
+TEST_F(TabBar, TheStoryboardsTabBarControllerBuildsFiveTitledTabs) {
     auto tabs = loadTabs();
     ASSERT_TRUE(tabs);
     const auto& controllers = tabs->viewControllers();
@@ -173,6 +173,8 @@ TEST_F(TabBar, TheStoryboardsTabBarControllerBuildsFiveTitledTabsOfPlaceholderPa
         const auto index = *quelmoapp::tabBarItemIndexFromRawValue(static_cast<long>(i));
         EXPECT_TRUE(quelmoapp::controllerType(index).isKindOfClass(*navigation->topViewController()));
         EXPECT_EQ(navigation->title(), items[i].title);
+        // A built page titles itself when its view loads.
+        navigation->topViewController()->loadViewIfNeeded();
         EXPECT_EQ(navigation->topViewController()->title(), items[i].title);
         EXPECT_EQ(navigation->tabBarItem()->title(), items[i].title);
         EXPECT_EQ(navigation->tabBarItem()->image(), items[i].image);
