@@ -82,6 +82,8 @@ void setupInsertButton(QMButton& button, const std::string& title, const uikit::
     button.setImage(image, uikit::UIControlStateNormal);
     button.setSemanticContentAttribute(uikit::UISemanticContentAttribute::forceRightToLeft);
     button.setTitleEdgeInsets({0, 16, 0, 0});
+    // Eight points between the title and its icon.
+    button.setImageEdgeInsets({0, 8, 0, -8});
 }
 
 }  // namespace
