@@ -32,6 +32,7 @@
 #include "QuelmoApp/Classes/Core/CrashlyticsLogger.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
 #include "QuelmoApp/Generated/MapsAPIKey.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/ListingStoreObjc.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -130,6 +131,8 @@ void QMAAppDelegateEnvironment::handleShortcutItem(const std::string&,
                                                    foundation::UniqueFunction<void(bool)> completion) {
     completion(false);
 }
+
+void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() { QMAAppDelegateOperationQueueManager::shared()->reset(); }
 
 void QMAAppDelegateEnvironment::stopLocationMonitoring() {
     qmcore::QMCLocationProvider::sharedInstance()->stopLocationMonitoring();

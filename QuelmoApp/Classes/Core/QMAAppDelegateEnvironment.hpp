@@ -59,7 +59,8 @@ public:
     /// Runs the quick action; the handler's answer reaches `completion`. Without a shortcut
     /// handler the action is reported as not handled.
     virtual void handleShortcutItem(const std::string& type, foundation::UniqueFunction<void(bool)> completion);
-    virtual void didEnterBackgroundCleanups() {}
+    /// Leaving the application: the launch-operation queue forgets what is pending.
+    virtual void didEnterBackgroundCleanups();
     virtual void stopLocationMonitoring();
     virtual void cleanupImageCache();
     virtual void handleDidRegisterForRemoteNotificationsWithDeviceToken(const foundation::Data& /*token*/) {}

@@ -127,9 +127,10 @@ void QMAAppDelegateOperationQueueManager::addDeeplinkingOperationWithBlock(found
     auto switchToSearch = makeSwitchToSearchOperation();
     switchToSearch->setName(std::string(rawValue(QMAOperations::switchToSearchViewController)));
     operationsCompleted_.insert(QMAOperations::switchToSearchViewController);
-    page->setCompletionBlock([weak = weak_from_this()] {
+    page->setCompletionBlock([weak = weak_from_this(), generation = resetCount_] {
         if (auto self = weak.lock())
-            self->removePendingOnMainQueue({QMAOperations::switchToSearchViewController, QMAOperations::deeplinking});
+            self->removePendingOnMainQueue({QMAOperations::switchToSearchViewController, QMAOperations::deeplinking},
+                                           generation);
     });
     page->addDependency(switchToSearch);
     addOperation(switchToSearch);
@@ -141,8 +142,8 @@ void QMAAppDelegateOperationQueueManager::addShowSubscriptionsOperationWithBlock
     foundation::UniqueFunction<void()> block) {
     foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager.addShowSubscriptionsOperation");
     auto operation = namedBlockOperation(std::move(block), QMAOperations::showSubscriptions);
-    operation->setCompletionBlock([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->removePendingOnMainQueue({QMAOperations::showSubscriptions});
+    operation->setCompletionBlock([weak = weak_from_this(), generation = resetCount_] {
+        if (auto self = weak.lock()) self->removePendingOnMainQueue({QMAOperations::showSubscriptions}, generation);
     });
     addOperation(operation);
     operationsCompleted_.insert(QMAOperations::showSubscriptions);
@@ -161,6 +162,7 @@ void QMAAppDelegateOperationQueueManager::reset() {
     if (operationsCompleted_.count(QMAOperations::deeplinking) != 0)
         queue()->addOperation(makeSwitchToSearchOperation());
     operationsCompleted_.clear();
+    ++resetCount_;
 }
 
 std::shared_ptr<foundation::Operation> QMAAppDelegateOperationQueueManager::makeSwitchToSearchOperation() {
@@ -170,11 +172,14 @@ std::shared_ptr<foundation::Operation> QMAAppDelegateOperationQueueManager::make
     return foundation::BlockOperation::create([block = switchToSearchViewControllerBlock_] { (*block)(); });
 }
 
-void QMAAppDelegateOperationQueueManager::removePendingOnMainQueue(std::vector<QMAOperations> operations) {
+void QMAAppDelegateOperationQueueManager::removePendingOnMainQueue(std::vector<QMAOperations> operations,
+                                                                   std::uint64_t generation) {
     // The queue may finish an operation on any thread; the set belongs to the main thread.
-    auto remove = [weak = weak_from_this(), operations = std::move(operations)] {
+    // A completion of an operation handed over before the last reset leaves alone what
+    // later requests made pending.
+    auto remove = [weak = weak_from_this(), generation, operations = std::move(operations)] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || self->resetCount_ != generation) return;
         for (auto operation : operations) self->operationsCompleted_.erase(operation);
     };
     if (foundation::isMainThread()) {

@@ -12,6 +12,7 @@
 // main queue, so every read and change of the set happens on the main thread.
 // Main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,11 +68,13 @@ public:
 
 private:
     std::shared_ptr<foundation::Operation> makeSwitchToSearchOperation();
-    void removePendingOnMainQueue(std::vector<QMAOperations> operations);
+    /// `generation`: the count of resets when the operation was handed over.
+    void removePendingOnMainQueue(std::vector<QMAOperations> operations, std::uint64_t generation);
 
     std::shared_ptr<foundation::OperationQueue> queue_;
     std::set<QMAOperations> operationsCompleted_;
     std::shared_ptr<foundation::UniqueFunction<void()>> switchToSearchViewControllerBlock_;
+    std::uint64_t resetCount_ = 0;
 };
 
 }  // namespace quelmoapp
