@@ -30,6 +30,7 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAWebServiceDelegateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/CrashlyticsLogger.hpp"
+#include "QuelmoApp/Classes/Core/QMAShortcutItemHandler.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
@@ -127,12 +128,22 @@ void QMAAppDelegateEnvironment::unwindViewControllerHierarchy() {
     qmuiviewcontrollers::QMUIAlerts::unwindViewControllerHierarchy();
 }
 
-void QMAAppDelegateEnvironment::handleShortcutItem(const std::string&,
-                                                   foundation::UniqueFunction<void(bool)> completion) {
-    completion(false);
+void QMAAppDelegateEnvironment::createNotificationAndShortcutHelpers() {
+    (void)QMAShortcutItemHandler::sharedInstance();
 }
 
-void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() { QMAAppDelegateOperationQueueManager::shared()->reset(); }
+void QMAAppDelegateEnvironment::handleShortcutItem(const std::string& type,
+                                                   foundation::UniqueFunction<void(bool)> completion) {
+    const auto& handler = QMAShortcutItemHandler::sharedInstance();
+    handler->setAppStartedBy3dForceTouch(true);
+    handler->setExecuteCompletionHander(std::move(completion));
+    handler->handleShortcutItem(type);
+}
+
+void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() {
+    QMAShortcutItemHandler::sharedInstance()->setAppStartedBy3dForceTouch(false);
+    QMAAppDelegateOperationQueueManager::shared()->reset();
+}
 
 void QMAAppDelegateEnvironment::stopLocationMonitoring() {
     qmcore::QMCLocationProvider::sharedInstance()->stopLocationMonitoring();
