@@ -33,7 +33,9 @@
 #include "QuelmoApp/Classes/Core/QMAShortcutItemHandler.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
+#include "QuelmoApp/Classes/Core/Tracking/QMATrackingLaunch.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Generated/MapsAPIKey.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/ListingStoreObjc.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -98,8 +100,20 @@ bool QMAAppDelegateEnvironment::datadogTrackingEnabled() {
     return QMAFirebase::sharedInstance()->datadogTrackingEnabled();
 }
 
+void QMAAppDelegateEnvironment::configureDatadog() {
+    configureRemoteMonitoringIfEnabled(*defaultTrackingRemoteConfig());
+}
+
 void QMAAppDelegateEnvironment::installCustomLoggers() {
-    qmcore::QMCLog::sharedInstance().setCustomLoggers({std::make_shared<CrashlyticsLogger>()});
+    qmcore::QMCLog::sharedInstance().setCustomLoggers({std::make_shared<CrashlyticsLogger>(), makeDatadogLogger()});
+}
+
+void QMAAppDelegateEnvironment::trackStartupEvent(const std::string& startupEvent) {
+    if (startupEvent == "cold") {
+        trackColdStartMediaGroupEvent();
+    } else if (startupEvent == "warm") {
+        trackWarmStartMediaGroupEvent();
+    }
 }
 
 void QMAAppDelegateEnvironment::setClientIdentifier(const std::string& clientIdentifier) {
@@ -118,7 +132,11 @@ void QMAAppDelegateEnvironment::deleteNonUserRelatedListings() {
 
 void QMAAppDelegateEnvironment::startAdClient() { ads::MobileAds::sharedInstance().start(); }
 
-uikit::UIViewControllerPtr QMAAppDelegateEnvironment::makeRootViewController() { return quelmoRootViewController(); }
+uikit::UIViewControllerPtr QMAAppDelegateEnvironment::makeRootViewController() {
+    // The tab bar's first selection depends on whether this start restored saved state.
+    QMANavigationTabBarController::setStateRestorationStartCheck(&QMAStateApplicationService::isSrStart);
+    return quelmoRootViewController();
+}
 
 uikit::UIViewControllerPtr QMAAppDelegateEnvironment::topViewController() {
     return qmuiviewcontrollers::QMUIAlerts::topViewController();

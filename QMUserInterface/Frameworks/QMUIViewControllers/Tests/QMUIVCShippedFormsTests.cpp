@@ -162,10 +162,10 @@ TEST_F(ShippedForms, EveryTextKeyHasATextInAllFourLanguages) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(quelmo::test::sourcePath("QuelmoApp/Resources"))) {
         const auto stem = entry.path().stem();
-        // Every property list of the application's resources is a form, but the styling, the font
-        // and the remote-configuration defaults.
+        // Every property list of the application's resources is a form, but the styling, the font,
+        // the remote-configuration defaults and the bundle's own information.
         if (entry.path().extension() == ".plist" && stem != "FormStyling" && stem != "OpenSans" &&
-            stem != "QuelmoApp-FirebaseRemoteConfig") {
+            stem != "QuelmoApp-FirebaseRemoteConfig" && stem != "Info") {
             files.push_back(entry.path());
         }
     }
