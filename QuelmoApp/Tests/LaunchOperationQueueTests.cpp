@@ -1,299 +1,213 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/OperationQueue.hpp"
-#include "Platform/UIKit/UIStoryboard.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
-#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
-#include "QuelmoApp/Classes/Presentation/ViewControllers/StartScreen/SearchHostingController.hpp"
-#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
 
 using quelmoapp::QMAAppDelegateOperationQueueManager;
 using Operations = QMAAppDelegateOperationQueueManager::QMAOperations;
-using Log = std::vector<std::string>;
 
 class LaunchOperationQueue : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = &quelmo::test::useManualClock();
-        log = std::make_shared<Log>();
-        manager = std::make_shared<QMAAppDelegateOperationQueueManager>([log = log] { log->push_back("switch"); });
+        quelmo::test::useManualClock();
+        manager = std::make_shared<QMAAppDelegateOperationQueueManager>();
+        manager->setSwitchToSearchViewControllerBlock([this] { ran.push_back("switch"); });
     }
-    void TearDown() override {
-        runQueue();
-        EXPECT_EQ(queue()->operationCount(), 0u) << "the main operation queue still holds work";
-    }
+    void TearDown() override { drain(); }
 
-    static const std::shared_ptr<foundation::OperationQueue>& queue() {
-        return foundation::OperationQueue::mainQueue();
-    }
-    /// Runs what the main operation queue holds.
-    void runQueue() { clock->advance(0); }
-    foundation::UniqueFunction<void()> logging(std::string entry) {
-        return [log = log, entry = std::move(entry)] { log->push_back(entry); };
-    }
-    std::shared_ptr<foundation::Operation> named(std::optional<std::string> name) {
-        auto operation = foundation::BlockOperation::create(logging(name.value_or("unnamed")));
-        operation->setName(std::move(name));
+    std::shared_ptr<foundation::Operation> named(std::string name) {
+        auto operation = foundation::BlockOperation::create([this, name] { ran.push_back(name); });
+        operation->setName(name);
         return operation;
     }
-    bool isQueued(const std::shared_ptr<foundation::Operation>& operation) const {
-        const auto all = queue()->operations();
-        return std::find(all.begin(), all.end(), operation) != all.end();
-    }
-    std::set<Operations> pending() const { return manager->operationsCompleted(); }
-
-    foundation::ManualClock* clock = nullptr;
-    std::shared_ptr<Log> log;
-    std::shared_ptr<QMAAppDelegateOperationQueueManager> manager;
-};
-
-struct HandOverCase {
-    const char* rule;
-    std::optional<std::string> newcomer;
-    /// Operations that other code put straight on the main operation queue, in order.
-    std::vector<std::string> queued;
-    bool linkPending = false;
-    bool showSubscriptionsPending = false;
-    bool taken = false;
-    /// For each of `queued`: whether the newcomer cancelled it.
-    std::vector<bool> cancelled;
-};
-
-TEST_F(LaunchOperationQueue, EachNewcomerIsTakenOrDroppedAndCancelsTheLastWaitingOperationsByTheRulesOfNames) {
-    const std::vector<std::string> three{"rating", "showSubscriptions", "onboarding"};
-    const std::vector<HandOverCase> cases{
-        {"a switch cancels rating, show-alerts and onboarding",
-         "switchToSearchViewController",
-         three,
-         false,
-         false,
-         true,
-         {true, true, true}},
-        {"a link operation leaves onboarding waiting", "deeplinking", three, false, false, true, {true, true, false}},
-        {"show-alerts is taken and cancels the waiting one",
-         "showSubscriptions",
-         three,
-         false,
-         false,
-         true,
-         {true, true, false}},
-        {"onboarding leaves onboarding waiting", "onboarding", three, false, false, true, {true, true, false}},
-        {"rating cancels the waiting rating", "rating", three, false, false, true, {true, true, false}},
-        {"only the last waiting rating is cancelled",
-         "rating",
-         {"rating", "rating"},
-         false,
-         false,
-         true,
-         {false, true}},
-        {"a queued switch keeps onboarding out, after it cancelled the rating",
-         "onboarding",
-         {"rating", "switchToSearchViewController"},
-         false,
-         false,
-         false,
-         {true, false}},
-        {"a queued switch keeps show-alerts out",
-         "showSubscriptions",
-         {"switchToSearchViewController"},
-         false,
-         false,
-         false,
-         {false}},
-        {"a queued switch keeps rating out", "rating", {"switchToSearchViewController"}, false, false, false, {false}},
-        {"a pending link keeps rating out, after it cancelled the rating",
-         "rating",
-         {"rating"},
-         true,
-         false,
-         false,
-         {true}},
-        {"a pending link drops a second link operation", "deeplinking", {"rating"}, true, false, false, {true}},
-        {"a pending link drops a switch, after it cancelled onboarding",
-         "switchToSearchViewController",
-         {"onboarding", "rating"},
-         true,
-         false,
-         false,
-         {true, true}},
-        {"a pending show-alerts drops the next before anything is cancelled",
-         "showSubscriptions",
-         {"rating"},
-         false,
-         true,
-         false,
-         {false}},
-        {"a pending show-alerts does not hold back a switch",
-         "switchToSearchViewController",
-         {"onboarding"},
-         false,
-         true,
-         true,
-         {true}},
-        {"an unknown name changes nothing", "somethingElse", three, false, false, false, {false, false, false}},
-        {"no name changes nothing", std::nullopt, three, false, false, false, {false, false, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rule);
-        manager = std::make_shared<QMAAppDelegateOperationQueueManager>(logging("switch"));
-        if (c.linkPending) manager->addDeeplinkingOperationWithBlock(logging("page"));
-        if (c.showSubscriptionsPending) manager->addShowSubscriptionsOperationWithBlock(logging("alerts"));
-        std::vector<std::shared_ptr<foundation::Operation>> queued;
-        for (const auto& name : c.queued) {
-            queued.push_back(named(name));
-            queue()->addOperation(queued.back());
+    /// The waiting operations of that name.
+    std::vector<std::shared_ptr<foundation::Operation>> queued(std::string_view name) const {
+        std::vector<std::shared_ptr<foundation::Operation>> found;
+        for (const auto& operation : manager->queue()->operations()) {
+            if (operation->name() == std::optional<std::string>(name)) found.push_back(operation);
         }
-        const auto newcomer = named(c.newcomer);
-        manager->addOperation(newcomer);
-
-        EXPECT_EQ(isQueued(newcomer), c.taken);
-        for (std::size_t i = 0; i < queued.size(); ++i)
-            EXPECT_EQ(queued[i]->isCancelled(), c.cancelled[i]) << "queued operation " << i << " " << c.queued[i];
-        EXPECT_FALSE(newcomer->isCancelled());
-        queue()->cancelAllOperations();
-        runQueue();
-        ASSERT_EQ(queue()->operationCount(), 0u);
+        return found;
     }
+    /// Runs the main loop until the queue is empty and the completions' hand-overs have run.
+    void drain() {
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return manager->queue()->operationCount() == 0; }));
+        bool handedOver = false;
+        foundation::DispatchQueue::main()->async([&] { handedOver = true; });
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return handedOver; }));
+    }
+    bool pending(Operations name) const { return manager->operationsCompleted().contains(name); }
+
+    std::shared_ptr<QMAAppDelegateOperationQueueManager> manager;
+    std::vector<std::string> ran;
+};
+
+TEST_F(LaunchOperationQueue, TheFiveNamesAndTheirPriorities) {
+    const std::pair<Operations, std::string_view> names[] = {
+        {Operations::switchToSearchViewController, "switchToSearchViewController"},
+        {Operations::deeplinking, "deeplinking"},
+        {Operations::showSubscriptions, "showSubscriptions"},
+        {Operations::onboarding, "onboarding"},
+        {Operations::rating, "rating"},
+    };
+    for (const auto& [operation, raw] : names) {
+        EXPECT_EQ(QMAAppDelegateOperationQueueManager::rawValue(operation), raw);
+        EXPECT_EQ(QMAAppDelegateOperationQueueManager::operationFromRawValue(raw), operation);
+    }
+    EXPECT_FALSE(QMAAppDelegateOperationQueueManager::isLowPriority(Operations::switchToSearchViewController));
+    EXPECT_FALSE(QMAAppDelegateOperationQueueManager::isLowPriority(Operations::deeplinking));
+    EXPECT_TRUE(QMAAppDelegateOperationQueueManager::isLowPriority(Operations::showSubscriptions));
+    EXPECT_TRUE(QMAAppDelegateOperationQueueManager::isLowPriority(Operations::onboarding));
+    EXPECT_TRUE(QMAAppDelegateOperationQueueManager::isLowPriority(Operations::rating));
+    EXPECT_FALSE(QMAAppDelegateOperationQueueManager::operationFromRawValue("Rating"));
+}
+
+TEST_F(LaunchOperationQueue, AnUnknownOrMissingNameChangesNothing) {
+    manager->addRatingOperationWithBlock([] {});
+    auto unnamed = foundation::BlockOperation::create([] {});
+    manager->addOperation(unnamed);
+    manager->addOperation(named("switchToSearch"));
+    ASSERT_EQ(manager->queue()->operationCount(), 1u);
+    EXPECT_FALSE(queued("rating").front()->isCancelled());
+}
+
+// Each newcomer against a queue holding a waiting rating, show-alerts and onboarding operation.
+TEST_F(LaunchOperationQueue, EachNewcomerCancelsTheWaitingLowPriorityWorkByTheRules) {
+    struct Case {
+        const char* newcomer;
+        bool cancelsOnboarding;
+    };
+    const Case cases[] = {{"switchToSearchViewController", true},
+                          {"deeplinking", false},
+                          {"showSubscriptions", false},
+                          {"onboarding", false},
+                          {"rating", false}};
+    for (const auto& c : cases) {
+        manager = std::make_shared<QMAAppDelegateOperationQueueManager>();
+        for (const char* waiting : {"rating", "showSubscriptions", "onboarding"}) manager->addOperation(named(waiting));
+        auto rating = queued("rating").front();
+        auto alerts = queued("showSubscriptions").front();
+        auto onboarding = queued("onboarding").front();
+        auto newcomer = named(c.newcomer);
+        manager->addOperation(newcomer);
+        EXPECT_TRUE(rating->isCancelled()) << c.newcomer;
+        EXPECT_TRUE(alerts->isCancelled()) << c.newcomer;
+        EXPECT_EQ(onboarding->isCancelled(), c.cancelsOnboarding) << c.newcomer;
+        EXPECT_EQ(manager->queue()->operations().back(), newcomer) << c.newcomer << " is queued";
+        ran.clear();
+        drain();
+        EXPECT_EQ(ran.back(), c.newcomer) << "cancelled operations finish without running";
+        EXPECT_EQ(ran.size(), c.cancelsOnboarding ? 1u : 2u) << c.newcomer;
+    }
+}
+
+TEST_F(LaunchOperationQueue, ALinkRunsItsSwitchThenItsPageAndKeepsLowPriorityWorkOutUntilThePageCompletes) {
+    manager->addOnboardingOperationWithBlock([this] { ran.push_back("onboarding"); });
+    auto waitingOnboarding = queued("onboarding").front();
+    manager->addDeeplinkingOperationWithBlock([this] { ran.push_back("page"); });
+    EXPECT_TRUE(waitingOnboarding->isCancelled()) << "the link's switch cancels a waiting onboarding";
+    EXPECT_TRUE(pending(Operations::switchToSearchViewController));
+    EXPECT_TRUE(pending(Operations::deeplinking));
+
+    manager->addOnboardingOperationWithBlock([this] { ran.push_back("late onboarding"); });
+    manager->addRatingOperationWithBlock([this] { ran.push_back("rating"); });
+    manager->addDeeplinkingOperationWithBlock([this] { ran.push_back("second page"); });
+    EXPECT_EQ(queued("onboarding").size(), 1u) << "a newcomer while the link is pending is dropped";
+    EXPECT_TRUE(queued("rating").empty());
+    EXPECT_EQ(queued("deeplinking").size(), 1u) << "a second link is dropped whole";
+    EXPECT_EQ(queued("switchToSearchViewController").size(), 1u);
+
+    drain();
+    EXPECT_EQ(ran, (std::vector<std::string>{"switch", "page"}));
+    EXPECT_TRUE(manager->operationsCompleted().empty());
+    manager->addOnboardingOperationWithBlock([this] { ran.push_back("onboarding after"); });
+    EXPECT_EQ(queued("onboarding").size(), 1u) << "once the page completed, onboarding is taken again";
 }
 
 TEST_F(LaunchOperationQueue, ACancelledSwitchStillInTheQueueKeepsLowPriorityWorkOut) {
-    auto waitingSwitch = named("switchToSearchViewController");
-    queue()->addOperation(waitingSwitch);
-    waitingSwitch->cancel();
-    for (auto* name : {"showSubscriptions", "onboarding", "rating"}) {
-        auto newcomer = named(name);
-        manager->addOperation(newcomer);
-        EXPECT_FALSE(isQueued(newcomer)) << name;
-    }
-    runQueue();
-    EXPECT_TRUE(log->empty());
+    auto switchOperation = named("switchToSearchViewController");
+    manager->addOperation(switchOperation);
+    switchOperation->cancel();
+    manager->addRatingOperationWithBlock([] {});
+    manager->addShowSubscriptionsOperationWithBlock([] {});
+    EXPECT_EQ(manager->queue()->operationCount(), 1u);
 }
 
-TEST_F(LaunchOperationQueue, ALinkSwitchesToSearchThenOpensItsPageAndStaysPendingUntilThePageCompletes) {
-    auto waitingOnboarding = named("onboarding");
-    manager->addOperation(waitingOnboarding);
-    manager->addDeeplinkingOperationWithBlock(logging("page"));
-    EXPECT_TRUE(waitingOnboarding->isCancelled()) << "the link's switch cancels waiting coach marks";
-    EXPECT_EQ(pending(), (std::set<Operations>{Operations::switchToSearchViewController, Operations::deeplinking}));
+TEST_F(LaunchOperationQueue, AShowAlertsRequestDroppedByAPendingSwitchStaysPendingUntilReset) {
+    manager->addDeeplinkingOperationWithBlock([] {});
+    manager->addShowSubscriptionsOperationWithBlock([this] { ran.push_back("alerts"); });
+    EXPECT_TRUE(queued("showSubscriptions").empty());
+    EXPECT_TRUE(pending(Operations::showSubscriptions));
+    drain();
+    EXPECT_TRUE(pending(Operations::showSubscriptions)) << "a dropped operation never completes";
 
-    manager->addOnboardingOperationWithBlock(logging("onboarding while the link is pending"));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "page"}));
-    EXPECT_TRUE(pending().empty());
-
-    manager->addOnboardingOperationWithBlock(logging("onboarding afterwards"));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "page", "onboarding afterwards"}));
-}
-
-TEST_F(LaunchOperationQueue, ASecondLinkWhileTheFirstIsPendingIsDroppedWhole) {
-    manager->addDeeplinkingOperationWithBlock(logging("first page"));
-    manager->addDeeplinkingOperationWithBlock(logging("second page"));
-    EXPECT_EQ(queue()->operationCount(), 2u);
-    EXPECT_EQ(pending(), (std::set<Operations>{Operations::switchToSearchViewController, Operations::deeplinking}));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "first page"}));
-    EXPECT_TRUE(pending().empty());
-
-    manager->addDeeplinkingOperationWithBlock(logging("third page"));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "first page", "switch", "third page"}));
-}
-
-TEST_F(LaunchOperationQueue, AShowAlertsRequestLeavesPendingWhenItsOperationCompletesEvenCancelled) {
-    manager->addShowSubscriptionsOperationWithBlock(logging("alerts"));
-    EXPECT_EQ(pending(), std::set<Operations>{Operations::showSubscriptions});
-    manager->addShowSubscriptionsOperationWithBlock(logging("second alerts"));
-    EXPECT_EQ(queue()->operationCount(), 1u);
-    runQueue();
-    EXPECT_EQ(*log, Log{"alerts"});
-    EXPECT_TRUE(pending().empty());
-
-    manager->addShowSubscriptionsOperationWithBlock(logging("cancelled alerts"));
-    manager->addRatingOperationWithBlock(logging("rating"));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"alerts", "rating"})) << "the rating cancels the waiting alerts list";
-    EXPECT_TRUE(pending().empty());
-}
-
-TEST_F(LaunchOperationQueue, AShowAlertsRequestDroppedBehindALinkBlocksLaterOnesUntilReset) {
-    manager->addDeeplinkingOperationWithBlock(logging("page"));
-    manager->addShowSubscriptionsOperationWithBlock(logging("dropped alerts"));
-    runQueue();
-    EXPECT_EQ(pending(), std::set<Operations>{Operations::showSubscriptions});
-    manager->addShowSubscriptionsOperationWithBlock(logging("still dropped"));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "page"}));
+    manager->addRatingOperationWithBlock([] {});
+    auto rating = queued("rating").front();
+    manager->addShowSubscriptionsOperationWithBlock([] {});
+    EXPECT_TRUE(queued("showSubscriptions").empty());
+    EXPECT_FALSE(rating->isCancelled()) << "a second show-alerts request is dropped before anything is cancelled";
 
     manager->reset();
-    EXPECT_TRUE(pending().empty());
-    manager->addShowSubscriptionsOperationWithBlock(logging("alerts"));
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "page", "alerts"}));
+    manager->addShowSubscriptionsOperationWithBlock([this] { ran.push_back("alerts"); });
+    EXPECT_EQ(queued("showSubscriptions").size(), 1u);
+    EXPECT_TRUE(rating->isCancelled());
+    drain();
+    EXPECT_EQ(ran.back(), "alerts");
+    EXPECT_FALSE(pending(Operations::showSubscriptions)) << "its completion ends the pending state";
 }
 
 TEST_F(LaunchOperationQueue, ResetWithALinkPendingQueuesOneUnnamedSwitchAndAcceptsTheNextLink) {
-    manager->addDeeplinkingOperationWithBlock(logging("page"));
+    manager->addDeeplinkingOperationWithBlock([this] { ran.push_back("page"); });
     manager->reset();
-    EXPECT_TRUE(pending().empty());
-    const auto all = queue()->operations();
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_FALSE(all.back()->name()) << "no rule sees the reset's switch";
+    EXPECT_TRUE(manager->operationsCompleted().empty());
+    const auto operations = manager->queue()->operations();
+    ASSERT_EQ(operations.size(), 3u);
+    EXPECT_FALSE(operations.back()->name()) << "the extra switch carries no name";
 
-    std::set<Operations> pendingUnderTheNextPage;
-    manager->addDeeplinkingOperationWithBlock([&] {
-        log->push_back("next page");
-        pendingUnderTheNextPage = pending();
-    });
-    EXPECT_EQ(queue()->operationCount(), 5u);
-    runQueue();
-    EXPECT_EQ(*log, (Log{"switch", "page", "switch", "switch", "next page"}));
-    EXPECT_EQ(pendingUnderTheNextPage,
-              (std::set<Operations>{Operations::switchToSearchViewController, Operations::deeplinking}))
-        << "the page from before the reset leaves the next link pending";
-    EXPECT_TRUE(pending().empty());
+    manager->addDeeplinkingOperationWithBlock([this] { ran.push_back("next page"); });
+    EXPECT_EQ(queued("deeplinking").size(), 2u);
+    drain();
+    EXPECT_EQ(ran, (std::vector<std::string>{"switch", "page", "switch", "switch", "next page"}));
 
     manager->reset();
-    EXPECT_EQ(queue()->operationCount(), 0u) << "without a pending link reset queues nothing";
+    EXPECT_EQ(manager->queue()->operationCount(), 0u) << "without a pending link reset queues nothing";
 }
 
-TEST_F(LaunchOperationQueue, ALinkOfTheSharedManagerOpensItsPageOverTheSearchTab) {
-    quelmoapptest::useApplicationMainBundle();
-    auto window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
-    window->makeKeyAndVisible();
-    quelmoapp::registerQMANavigationTabBarStoryboard();
-    auto tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
-        uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr)
-            ->instantiateInitialViewController());
-    ASSERT_TRUE(tabs);
-    window->setRootViewController(tabs);
-    ASSERT_TRUE(uikit::settle());
-    // The start page takes the search tab, as with the new start screen on.
-    auto pages = tabs->viewControllers();
-    ASSERT_EQ(pages.size(), 5u);
-    pages[0] = quelmoapp::SearchHostingController::instance();
-    tabs->setViewControllers(pages);
-    ASSERT_TRUE(uikit::settle());
-    quelmoapp::setSelectedTabBarIndex(*tabs, quelmoapp::TabBarItemIndex::subscriptions);
+// Each newcomer against a switch that is only queued, and against a link whose two names are pending.
+TEST_F(LaunchOperationQueue, EachNewcomerIsTakenOrDroppedByTheQueuedAndPendingSwitches) {
+    struct Case {
+        const char* newcomer;
+        bool takenBesideAQueuedSwitch;
+        bool takenWhileALinkIsPending;
+    };
+    const Case cases[] = {{"switchToSearchViewController", true, false},
+                          {"deeplinking", true, false},
+                          {"showSubscriptions", false, false},
+                          {"onboarding", false, false},
+                          {"rating", false, false}};
+    for (const auto& c : cases) {
+        manager = std::make_shared<QMAAppDelegateOperationQueueManager>();
+        manager->setSwitchToSearchViewControllerBlock([] {});
+        manager->addOperation(named("switchToSearchViewController"));
+        auto newcomer = named(c.newcomer);
+        manager->addOperation(newcomer);
+        EXPECT_EQ(manager->queue()->operations().back() == newcomer, c.takenBesideAQueuedSwitch) << c.newcomer;
+        drain();
 
-    std::optional<quelmoapp::TabBarItemIndex> tabUnderThePage;
-    QMAAppDelegateOperationQueueManager::shared()->addDeeplinkingOperationWithBlock(
-        [&] { tabUnderThePage = quelmoapp::selectedTabBarIndex(*tabs); });
-    ASSERT_TRUE(uikit::settle());
-    runQueue();
-    EXPECT_EQ(tabUnderThePage, quelmoapp::TabBarItemIndex::search);
-    EXPECT_TRUE(QMAAppDelegateOperationQueueManager::shared()->operationsCompleted().empty());
+        manager->addDeeplinkingOperationWithBlock([] {});
+        const auto before = manager->queue()->operationCount();
+        manager->addOperation(named(c.newcomer));
+        EXPECT_EQ(manager->queue()->operationCount() > before, c.takenWhileALinkIsPending) << c.newcomer;
+        drain();
+        EXPECT_TRUE(manager->operationsCompleted().empty()) << c.newcomer;
+    }
 }
 
 }  // namespace

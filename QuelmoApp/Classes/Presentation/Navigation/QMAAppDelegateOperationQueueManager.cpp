@@ -1,13 +1,10 @@
 #include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
-#include "QuelmoApp/Classes/Presentation/ViewControllers/StartScreen/SearchHostingController.hpp"
 
 namespace quelmoapp {
 
@@ -23,54 +20,51 @@ constexpr std::array<std::pair<Operations, std::string_view>, 5> kOperationNames
     {Operations::rating, "rating"},
 }};
 
-std::shared_ptr<foundation::Operation> namedBlockOperation(foundation::UniqueFunction<void()> block,
-                                                           Operations operation) {
-    auto made = foundation::BlockOperation::create(std::move(block));
-    made->setName(std::string(QMAAppDelegateOperationQueueManager::rawValue(operation)));
-    return made;
+std::shared_ptr<foundation::Operation> namedBlockOperation(Operations name, foundation::UniqueFunction<void()> block) {
+    auto operation = foundation::BlockOperation::create(std::move(block));
+    operation->setName(std::string(QMAAppDelegateOperationQueueManager::rawValue(name)));
+    return operation;
 }
 
-/// Cancels the waiting operation of that name nearest the end of the queue, if any.
-void cancelLastWaiting(const std::vector<std::shared_ptr<foundation::Operation>>& queued, Operations operation) {
-    const auto name = QMAAppDelegateOperationQueueManager::rawValue(operation);
-    for (auto it = queued.rbegin(); it != queued.rend(); ++it) {
-        if ((*it)->name() == name && !(*it)->isCancelled()) {
+// Cancels the operation nearest the end of the list with that name that is not cancelled yet.
+void cancelLastWaiting(const std::vector<std::shared_ptr<foundation::Operation>>& operations, Operations name) {
+    const auto raw = QMAAppDelegateOperationQueueManager::rawValue(name);
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
+        if ((*it)->name() == raw && !(*it)->isCancelled()) {
             (*it)->cancel();
             return;
         }
     }
 }
 
-bool holdsOperationNamed(const std::vector<std::shared_ptr<foundation::Operation>>& queued, Operations operation) {
-    const auto name = QMAAppDelegateOperationQueueManager::rawValue(operation);
-    return std::any_of(queued.begin(), queued.end(), [&](const auto& each) { return each->name() == name; });
+bool holdsOperationNamed(const std::vector<std::shared_ptr<foundation::Operation>>& operations, Operations name) {
+    const auto raw = QMAAppDelegateOperationQueueManager::rawValue(name);
+    for (const auto& operation : operations) {
+        if (operation->name() == raw) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 std::string_view QMAAppDelegateOperationQueueManager::rawValue(QMAOperations operation) {
-    for (const auto& [each, name] : kOperationNames)
-        if (each == operation) return name;
+    for (const auto& [name, raw] : kOperationNames) {
+        if (name == operation) return raw;
+    }
     return {};
 }
 
-std::optional<QMAAppDelegateOperationQueueManager::QMAOperations> QMAAppDelegateOperationQueueManager::fromRawValue(
-    std::string_view name) {
-    for (const auto& [each, eachName] : kOperationNames)
-        if (eachName == name) return each;
+std::optional<QMAAppDelegateOperationQueueManager::QMAOperations>
+QMAAppDelegateOperationQueueManager::operationFromRawValue(std::string_view raw) {
+    for (const auto& [name, text] : kOperationNames) {
+        if (text == raw) return name;
+    }
     return std::nullopt;
 }
 
-const std::vector<QMAAppDelegateOperationQueueManager::QMAOperations>&
-QMAAppDelegateOperationQueueManager::lowPriority() {
-    static const auto* const operations = new std::vector<QMAOperations>{
-        QMAOperations::showSubscriptions, QMAOperations::onboarding, QMAOperations::rating};
-    return *operations;
-}
-
 bool QMAAppDelegateOperationQueueManager::isLowPriority(QMAOperations operation) {
-    const auto& low = lowPriority();
-    return std::find(low.begin(), low.end(), operation) != low.end();
+    return operation == QMAOperations::showSubscriptions || operation == QMAOperations::onboarding ||
+           operation == QMAOperations::rating;
 }
 
 const std::shared_ptr<QMAAppDelegateOperationQueueManager>& QMAAppDelegateOperationQueueManager::shared() {
@@ -80,113 +74,104 @@ const std::shared_ptr<QMAAppDelegateOperationQueueManager>& QMAAppDelegateOperat
 }
 
 QMAAppDelegateOperationQueueManager::QMAAppDelegateOperationQueueManager(
-    foundation::UniqueFunction<void()> switchToSearchViewControllerBlock) {
-    if (switchToSearchViewControllerBlock)
-        switchToSearchViewControllerBlock_ =
-            std::make_shared<foundation::UniqueFunction<void()>>(std::move(switchToSearchViewControllerBlock));
+    std::shared_ptr<foundation::OperationQueue> queue)
+    : queue_(queue ? std::move(queue) : foundation::OperationQueue::mainQueue()) {}
+
+const std::function<void()>& QMAAppDelegateOperationQueueManager::switchToSearchViewControllerBlock() {
+    if (!switchToSearchViewControllerBlock_) {
+        switchToSearchViewControllerBlock_ = [] {
+            QMANavigationManager::shared()->switchTo<SearchHostingController>();
+        };
+    }
+    return switchToSearchViewControllerBlock_;
 }
 
-const std::shared_ptr<foundation::OperationQueue>& QMAAppDelegateOperationQueueManager::queue() {
-    if (!queue_) queue_ = foundation::OperationQueue::mainQueue();
-    return queue_;
-}
-
-const std::set<QMAAppDelegateOperationQueueManager::QMAOperations>&
-QMAAppDelegateOperationQueueManager::operationsCompleted() const {
-    return operationsCompleted_;
+void QMAAppDelegateOperationQueueManager::removePendingOnMain(std::initializer_list<QMAOperations> names,
+                                                              std::uint64_t generation) {
+    std::weak_ptr<QMAAppDelegateOperationQueueManager> weak = weak_from_this();
+    std::vector<QMAOperations> removed(names);
+    foundation::DispatchQueue::main()->async([weak, generation, removed = std::move(removed)] {
+        auto self = weak.lock();
+        // What requests made pending after a reset is theirs, not an older operation's to end.
+        if (!self || self->resetCount_ != generation) return;
+        for (auto name : removed) self->operationsCompleted_.erase(name);
+    });
 }
 
 void QMAAppDelegateOperationQueueManager::addOperation(const std::shared_ptr<foundation::Operation>& operation) {
-    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager.addOperation");
+    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager::addOperation");
     if (!operation) return;
-    const auto name = operation->name();
-    const auto newcomer = name ? fromRawValue(*name) : std::nullopt;
-    if (!newcomer) return;
-    const auto isPending = [this](QMAOperations each) { return operationsCompleted_.count(each) != 0; };
-    if (*newcomer == QMAOperations::showSubscriptions && isPending(QMAOperations::showSubscriptions)) return;
-
-    // Waiting work gives way even to a newcomer that is dropped below.
-    cancelLastWaiting(queue()->operations(), QMAOperations::rating);
-    cancelLastWaiting(queue()->operations(), QMAOperations::showSubscriptions);
-    if (*newcomer == QMAOperations::switchToSearchViewController)
-        cancelLastWaiting(queue()->operations(), QMAOperations::onboarding);
-
-    if (isPending(QMAOperations::deeplinking) &&
-        (*newcomer == QMAOperations::deeplinking || *newcomer == QMAOperations::switchToSearchViewController))
+    const auto rawName = operation->name();
+    const auto name = rawName ? operationFromRawValue(*rawName) : std::nullopt;
+    if (!name) return;
+    if (*name == QMAOperations::showSubscriptions && operationsCompleted_.contains(QMAOperations::showSubscriptions)) {
         return;
-    if (isLowPriority(*newcomer) &&
-        (holdsOperationNamed(queue()->operations(), QMAOperations::switchToSearchViewController) ||
-         isPending(QMAOperations::switchToSearchViewController)))
+    }
+    cancelLastWaiting(queue_->operations(), QMAOperations::rating);
+    cancelLastWaiting(queue_->operations(), QMAOperations::showSubscriptions);
+    if (*name == QMAOperations::switchToSearchViewController) {
+        cancelLastWaiting(queue_->operations(), QMAOperations::onboarding);
+    }
+    if (operationsCompleted_.contains(QMAOperations::deeplinking) &&
+        (*name == QMAOperations::deeplinking || *name == QMAOperations::switchToSearchViewController)) {
         return;
-    queue()->addOperation(operation);
+    }
+    if (isLowPriority(*name) &&
+        (holdsOperationNamed(queue_->operations(), QMAOperations::switchToSearchViewController) ||
+         operationsCompleted_.contains(QMAOperations::switchToSearchViewController))) {
+        return;
+    }
+    queue_->addOperation(operation);
 }
 
 void QMAAppDelegateOperationQueueManager::addDeeplinkingOperationWithBlock(foundation::UniqueFunction<void()> block) {
-    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager.addDeeplinkingOperation");
-    auto page = namedBlockOperation(std::move(block), QMAOperations::deeplinking);
-    auto switchToSearch = makeSwitchToSearchOperation();
-    switchToSearch->setName(std::string(rawValue(QMAOperations::switchToSearchViewController)));
+    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager::addDeeplinkingOperationWithBlock");
+    auto page = namedBlockOperation(QMAOperations::deeplinking, std::move(block));
+    auto switchOperation = namedBlockOperation(QMAOperations::switchToSearchViewController,
+                                               [run = switchToSearchViewControllerBlock()] { run(); });
     operationsCompleted_.insert(QMAOperations::switchToSearchViewController);
-    page->setCompletionBlock([weak = weak_from_this(), generation = resetCount_] {
-        if (auto self = weak.lock())
-            self->removePendingOnMainQueue({QMAOperations::switchToSearchViewController, QMAOperations::deeplinking},
-                                           generation);
-    });
-    page->addDependency(switchToSearch);
-    addOperation(switchToSearch);
+    page->addDependency(switchOperation);
+    addOperation(switchOperation);
     addOperation(page);
     operationsCompleted_.insert(QMAOperations::deeplinking);
+    std::weak_ptr<QMAAppDelegateOperationQueueManager> weak = weak_from_this();
+    page->setCompletionBlock([weak, generation = resetCount_] {
+        if (auto self = weak.lock()) {
+            self->removePendingOnMain({QMAOperations::switchToSearchViewController, QMAOperations::deeplinking},
+                                      generation);
+        }
+    });
 }
 
 void QMAAppDelegateOperationQueueManager::addShowSubscriptionsOperationWithBlock(
     foundation::UniqueFunction<void()> block) {
-    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager.addShowSubscriptionsOperation");
-    auto operation = namedBlockOperation(std::move(block), QMAOperations::showSubscriptions);
-    operation->setCompletionBlock([weak = weak_from_this(), generation = resetCount_] {
-        if (auto self = weak.lock()) self->removePendingOnMainQueue({QMAOperations::showSubscriptions}, generation);
+    foundation::dispatchPreconditionOnMain(
+        "QMAAppDelegateOperationQueueManager::addShowSubscriptionsOperationWithBlock");
+    auto operation = namedBlockOperation(QMAOperations::showSubscriptions, std::move(block));
+    std::weak_ptr<QMAAppDelegateOperationQueueManager> weak = weak_from_this();
+    operation->setCompletionBlock([weak, generation = resetCount_] {
+        if (auto self = weak.lock()) self->removePendingOnMain({QMAOperations::showSubscriptions}, generation);
     });
     addOperation(operation);
     operationsCompleted_.insert(QMAOperations::showSubscriptions);
 }
 
 void QMAAppDelegateOperationQueueManager::addOnboardingOperationWithBlock(foundation::UniqueFunction<void()> block) {
-    addOperation(namedBlockOperation(std::move(block), QMAOperations::onboarding));
+    addOperation(namedBlockOperation(QMAOperations::onboarding, std::move(block)));
 }
 
 void QMAAppDelegateOperationQueueManager::addRatingOperationWithBlock(foundation::UniqueFunction<void()> block) {
-    addOperation(namedBlockOperation(std::move(block), QMAOperations::rating));
+    addOperation(namedBlockOperation(QMAOperations::rating, std::move(block)));
 }
 
 void QMAAppDelegateOperationQueueManager::reset() {
-    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager.reset");
-    if (operationsCompleted_.count(QMAOperations::deeplinking) != 0)
-        queue()->addOperation(makeSwitchToSearchOperation());
+    foundation::dispatchPreconditionOnMain("QMAAppDelegateOperationQueueManager::reset");
+    if (operationsCompleted_.contains(QMAOperations::deeplinking)) {
+        queue_->addOperation(
+            foundation::BlockOperation::create([run = switchToSearchViewControllerBlock()] { run(); }));
+    }
     operationsCompleted_.clear();
     ++resetCount_;
-}
-
-std::shared_ptr<foundation::Operation> QMAAppDelegateOperationQueueManager::makeSwitchToSearchOperation() {
-    if (!switchToSearchViewControllerBlock_)
-        switchToSearchViewControllerBlock_ = std::make_shared<foundation::UniqueFunction<void()>>(
-            [] { QMANavigationManager::shared()->switchTo<SearchHostingController>(); });
-    return foundation::BlockOperation::create([block = switchToSearchViewControllerBlock_] { (*block)(); });
-}
-
-void QMAAppDelegateOperationQueueManager::removePendingOnMainQueue(std::vector<QMAOperations> operations,
-                                                                   std::uint64_t generation) {
-    // The queue may finish an operation on any thread; the set belongs to the main thread.
-    // A completion of an operation handed over before the last reset leaves alone what
-    // later requests made pending.
-    auto remove = [weak = weak_from_this(), generation, operations = std::move(operations)] {
-        auto self = weak.lock();
-        if (!self || self->resetCount_ != generation) return;
-        for (auto operation : operations) self->operationsCompleted_.erase(operation);
-    };
-    if (foundation::isMainThread()) {
-        remove();
-    } else {
-        foundation::DispatchQueue::main()->async(std::move(remove));
-    }
 }
 
 }  // namespace quelmoapp
