@@ -538,6 +538,8 @@ void modalContainerPushedPage(ScreenBuild& build) {
     if (!container->backButton.lock() || container->backButton.lock()->isHidden()) {
         build.fail("the back button does not show over a pushed page");
     }
+}
+
 // The location-permission alerts, as the search form shows them when location is needed.
 template <bool ServicesOff>
 void locationPermissionAlert(ScreenBuild& build) {
@@ -558,6 +560,8 @@ void locationPermissionAlert(ScreenBuild& build) {
     build.settle();
     if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
         build.fail("the location alert does not show");
+}
+
 // MARK: The card presentation
 
 /// A page of the menu in a navigation controller, presented as a card over the search tab.

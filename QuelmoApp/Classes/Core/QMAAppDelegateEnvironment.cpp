@@ -30,6 +30,7 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAWebServiceDelegateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/CrashlyticsLogger.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
 #include "QuelmoApp/Classes/Core/QMAShortcutItemHandler.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
@@ -108,6 +109,16 @@ void QMAAppDelegateEnvironment::installCustomLoggers() {
     qmcore::QMCLog::sharedInstance().setCustomLoggers({std::make_shared<CrashlyticsLogger>(), makeDatadogLogger()});
 }
 
+void QMAAppDelegateEnvironment::setDeepLinkColdstartFlag(bool coldStart) {
+    QMADeepLinkManager::sharedInstance().setDeepLinkColdstartFlag(coldStart);
+}
+
+void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() {
+    QMAShortcutItemHandler::sharedInstance()->setAppStartedBy3dForceTouch(false);
+    QMADeepLinkManager::sharedInstance().cleanUpDeepLinkPropertiesWhenAppGoesToBackground();
+    QMAAppDelegateOperationQueueManager::shared()->reset();
+}
+
 void QMAAppDelegateEnvironment::trackStartupEvent(const std::string& startupEvent) {
     if (startupEvent == "cold") {
         trackColdStartMediaGroupEvent();
@@ -156,11 +167,6 @@ void QMAAppDelegateEnvironment::handleShortcutItem(const std::string& type,
     handler->setAppStartedBy3dForceTouch(true);
     handler->setExecuteCompletionHander(std::move(completion));
     handler->handleShortcutItem(type);
-}
-
-void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() {
-    QMAShortcutItemHandler::sharedInstance()->setAppStartedBy3dForceTouch(false);
-    QMAAppDelegateOperationQueueManager::shared()->reset();
 }
 
 void QMAAppDelegateEnvironment::stopLocationMonitoring() {

@@ -3,8 +3,8 @@
 // step, so the delegate keeps only the order and its own duties. The defaults
 // call the shared instances of the system; tests record the calls instead.
 // Collaborators that arrive with their own features (the user-pool client,
-// the deep-link manager, the push helpers, the shortcut handler) are steps
-// whose default does nothing yet.
+// the push helpers, the shortcut handler) are steps whose default does
+// nothing yet.
 // Main thread.
 
 #include <memory>
@@ -46,7 +46,7 @@ public:
     virtual void configureUserPool() {}
 
     // Did finish launching.
-    virtual void setDeepLinkColdstartFlag(bool /*coldStart*/) {}
+    virtual void setDeepLinkColdstartFlag(bool coldStart);
     /// "cold" at launch, "warm" on each return to the foreground.
     virtual void trackStartupEvent(const std::string& startupEvent);
     virtual void deleteNonUserRelatedListings();
@@ -61,8 +61,8 @@ public:
     /// Runs the quick action through the shared quick-action handler, marking the activation
     /// as one from a quick action; the handler's answer reaches `completion`.
     virtual void handleShortcutItem(const std::string& type, foundation::UniqueFunction<void(bool)> completion);
-    /// Leaving the application: the activation no longer counts as one from a quick action,
-    /// and the launch-operation queue forgets what is pending.
+    /// Leaving the application: the activation no longer counts as one from a quick action, and
+    /// the deep-link state and the launch-operation queue start afresh.
     virtual void didEnterBackgroundCleanups();
     virtual void stopLocationMonitoring();
     virtual void cleanupImageCache();
