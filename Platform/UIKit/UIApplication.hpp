@@ -212,6 +212,13 @@ public:
     bool continueUserActivity(const std::shared_ptr<foundation::NSUserActivity>& userActivity,
                               UIUserActivityRestorationHandler restorationHandler = nullptr);
     void deliverRemoteNotificationsRegistrationError(const foundation::ErrorPtr& error);
+    /// The user chose a quick action on the icon. From the background the application
+    /// first comes to the foreground (will enter foreground, state inactive), hears the
+    /// action, then becomes active; in the foreground it hears the action alone. The
+    /// completion, when given, receives the delegate's answer. Answers false, calling the
+    /// completion with false, before launch, after termination and without a delegate.
+    bool performActionForShortcutItem(const UIApplicationShortcutItem& shortcutItem,
+                                      foundation::UniqueFunction<void(bool)> completion = nullptr);
 
 private:
     std::shared_ptr<UIApplicationDelegate> delegate() const { return application_->delegate(); }

@@ -152,4 +152,32 @@ void UIApplicationDriver::deliverRemoteNotificationsRegistrationError(const foun
     if (auto d = delegate()) d->applicationDidFailToRegisterForRemoteNotificationsWithError(*application_, error);
 }
 
+bool UIApplicationDriver::performActionForShortcutItem(const UIApplicationShortcutItem& shortcutItem,
+                                                       foundation::UniqueFunction<void(bool)> completion) {
+    foundation::dispatchPreconditionOnMain("UIApplicationDriver.performActionForShortcutItem");
+    auto d = delegate();
+    bool fromBackground = false;
+    {
+        std::lock_guard lock(application_->mutex_);
+        if (application_->launched_ && !application_->terminated_)
+            fromBackground = application_->state_ == UIApplicationState::background;
+        else
+            d = nullptr;
+    }
+    if (!d) {
+        if (completion) completion(false);
+        return false;
+    }
+    if (fromBackground) {
+        d->applicationWillEnterForeground(*application_);
+        application_->post(UIApplicationWillEnterForegroundNotification);
+        application_->setState(UIApplicationState::inactive);
+    }
+    // The delegate may answer later; the caller's completion is optional, the delegate's is not.
+    if (!completion) completion = [](bool) {};
+    d->applicationPerformActionForShortcutItem(*application_, shortcutItem, std::move(completion));
+    if (fromBackground) becomeActive();
+    return true;
+}
+
 }  // namespace uikit

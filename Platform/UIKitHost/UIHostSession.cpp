@@ -651,6 +651,31 @@ UIHostCommandStatus hostLinkCommand(UIHostCommandCall& call) {
     return call.done();
 }
 
+/// The quick action's answer may come after some delay of the application's; a person waits this long for it.
+constexpr double kHostShortcutAnswerSeconds = 2;
+
+UIHostCommandStatus hostShortcutCommand(UIHostCommandCall& call) {
+    if (call.first.empty() || !call.remainder.empty()) return call.fail("shortcut needs a quick-action type");
+    uikit::UIApplicationShortcutItem item;
+    item.type = std::string(call.first);
+    auto answer = std::make_shared<std::optional<bool>>();
+    auto driver = call.applicationDriver();
+    if (!driver.performActionForShortcutItem(item, [answer](bool handled) { *answer = handled; }))
+        return call.fail("the application is not running");
+    call.settle();
+    for (double waited = 0; !*answer && waited < kHostShortcutAnswerSeconds; waited += kHostWaitForStep) {
+        call.passTime(kHostWaitForStep);
+        call.settle();
+    }
+    if (!*answer) {
+        call.out() << "the application has not answered quick action " << item.type << "\n";
+    } else {
+        call.out() << (**answer ? "performed quick action " : "the application did not handle quick action ")
+                   << item.type << "\n";
+    }
+    return call.done();
+}
+
 UIHostCommandStatus hostRotateCommand(UIHostCommandCall& call) {
     auto& landscape = call.landscape();
     auto to = landscape ? uikit::UIInterfaceOrientation::portrait : uikit::UIInterfaceOrientation::landscapeRight;
@@ -704,6 +729,7 @@ constexpr UIHostCommand kHostCommands[] = {
     {"push", "FILE.json", "deliver a push payload", hostPushCommand},
     {"open", "URL", "hand a deep link to the application", hostOpenCommand},
     {"link", "URL", "continue a universal link (a web-browsing activity)", hostLinkCommand},
+    {"shortcut", "TYPE", "choose the quick action TYPE on the icon", hostShortcutCommand},
     {"rotate", "", "turn the device", hostRotateCommand},
     {"background", "", "send the application to the background", hostBackgroundCommand},
     {"foreground", "", "bring it back", hostForegroundCommand},

@@ -115,4 +115,28 @@ TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
     EXPECT_TRUE(service->stop().ok());
 }
 
+TEST(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    const auto script = (home / "shortcut.txt").string();
+    const auto screenshot = home / "alerts-quick-action.png";
+    std::ofstream(script) << "tab 5\nshortcut ShortcutItemTypeSearchSubscription\nscreenshot " << screenshot.string()
+                          << "\nquit\n";
+
+    auto run = runQuelmoApp({"--script", script}, service->baseURL());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_FALSE(run.timedOut);
+    // What the host printed for the quick action: its answer, then the screen.
+    const auto start = run.output.find("> shortcut ShortcutItemTypeSearchSubscription\n");
+    ASSERT_NE(start, std::string::npos) << run.output;
+    const auto answer = run.output.substr(start, run.output.find("\n> ", start + 1) - start);
+    EXPECT_NE(answer.find("performed quick action ShortcutItemTypeSearchSubscription\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("[3 *Alerts*]"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("*More*"), std::string::npos) << answer;
+    EXPECT_EQ(fileText(screenshot).substr(0, 4), "\x89PNG");
+    EXPECT_TRUE(service->stop().ok());
+}
+
 }  // namespace

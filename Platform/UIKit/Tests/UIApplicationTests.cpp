@@ -302,3 +302,61 @@ TEST(UIApplicationContinueUserActivity, TheDriverHandsTheActivityToTheDelegateAn
 }
 
 }  // namespace
+
+namespace {
+
+uikit::UIApplicationShortcutItem item(const std::string& type) {
+    uikit::UIApplicationShortcutItem made;
+    made.type = type;
+    return made;
+}
+
+/// Records the lifecycle and answers each quick action with whether its type is known.
+class QuickActionDelegate : public RecordingDelegate {
+public:
+    using RecordingDelegate::RecordingDelegate;
+    void applicationPerformActionForShortcutItem(UIApplication& app, const uikit::UIApplicationShortcutItem& item,
+                                                 foundation::UniqueFunction<void(bool)> completion) override {
+        log.push_back("shortcut " + item.type + " (" + stateName(app.applicationState()) + ")");
+        completion(item.type == "known");
+    }
+    std::vector<std::string> log;
+};
+
+TEST(UIApplicationQuickAction, TheDelegateHearsTheActionInTheForegroundAndAnswersThroughTheCompletion) {
+    std::vector<std::string> log;
+    auto application = UIApplication::create();
+    auto delegate = std::make_shared<QuickActionDelegate>(log);
+    UIApplicationDriver driver(application);
+    std::vector<bool> answers;
+    auto answer = [&answers](bool handled) { answers.push_back(handled); };
+
+    EXPECT_FALSE(driver.performActionForShortcutItem(item("known"), answer)) << "no delegate";
+    application->setDelegate(delegate);
+    EXPECT_FALSE(driver.performActionForShortcutItem(item("known"), answer)) << "not launched";
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(delegate->log.empty());
+
+    ASSERT_TRUE(driver.launch());
+    log.clear();
+    answers.clear();
+    EXPECT_TRUE(driver.performActionForShortcutItem(item("known"), answer));
+    EXPECT_TRUE(driver.performActionForShortcutItem(item("unknown")));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"shortcut known (active)", "shortcut unknown (active)"}));
+    EXPECT_TRUE(log.empty()) << "an active application only hears the action";
+
+    ASSERT_TRUE(driver.enterBackground());
+    log.clear();
+    delegate->log.clear();
+    EXPECT_TRUE(driver.performActionForShortcutItem(item("known"), answer));
+    EXPECT_EQ(log, (std::vector<std::string>{"willEnterForeground (background)", "didBecomeActive (active)"}));
+    EXPECT_EQ(delegate->log, std::vector<std::string>{"shortcut known (inactive)"});
+    EXPECT_EQ(application->applicationState(), UIApplicationState::active);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+
+    ASSERT_TRUE(driver.terminate());
+    EXPECT_FALSE(driver.performActionForShortcutItem(item("known"), answer));
+    EXPECT_EQ(answers.back(), false);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKitHost/Tests/UIHostTestWindow.hpp"
@@ -43,6 +44,45 @@ TEST_F(UIHostUserActivityTest, LinkContinuesAWebBrowsingActivityWithTheAddress) 
     EXPECT_NE(text.find("link needs a URL"), std::string::npos) << text;
     EXPECT_EQ(delegate->links,
               (std::vector<std::string>{"https://www.quelmo.test/en/rent/3000000001", "https://elsewhere.test/page"}));
+}
+
+/// Answers a known quick action after a delay of its own, an unknown one at once, and a blocked one never.
+class QuickActionDelegate : public uikit::UIApplicationDelegate {
+public:
+    std::vector<std::string> types;
+    void applicationPerformActionForShortcutItem(uikit::UIApplication&, const uikit::UIApplicationShortcutItem& item,
+                                                 foundation::UniqueFunction<void(bool)> completion) override {
+        types.push_back(item.type);
+        if (item.type == "known") {
+            auto shared = std::make_shared<foundation::UniqueFunction<void(bool)>>(std::move(completion));
+            foundation::DispatchQueue::main()->asyncAfter(0.5, [shared] { (*shared)(true); });
+        } else if (item.type != "blocked") {
+            completion(false);
+        }
+    }
+};
+
+TEST_F(UIHostUserActivityTest, ShortcutPerformsAQuickActionAndPrintsTheApplicationsAnswer) {
+    auto application = uikit::UIApplication::create();
+    auto delegate = std::make_shared<QuickActionDelegate>();
+    application->setDelegate(delegate);
+    std::ostringstream out;
+    uikithost::UIHostSession session({}, application, out);
+    session.execute("shortcut known");
+    EXPECT_NE(out.str().find("error: the application is not running"), std::string::npos) << out.str();
+
+    ASSERT_TRUE(uikit::UIApplicationDriver(application).launch());
+    session.execute("shortcut known");
+    session.execute("shortcut other");
+    session.execute("shortcut blocked");
+    session.execute("shortcut");
+    session.execute("shortcut two words");
+    const auto text = out.str();
+    EXPECT_NE(text.find("performed quick action known\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("the application did not handle quick action other\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("the application has not answered quick action blocked\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("error: shortcut needs a quick-action type"), std::string::npos) << text;
+    EXPECT_EQ(delegate->types, (std::vector<std::string>{"known", "other", "blocked"}));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAWebServiceDelegateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/CrashlyticsLogger.hpp"
 #include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
+#include "QuelmoApp/Classes/Core/QMAShortcutItemHandler.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMATrackingLaunch.hpp"
@@ -113,6 +114,7 @@ void QMAAppDelegateEnvironment::setDeepLinkColdstartFlag(bool coldStart) {
 }
 
 void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() {
+    QMAShortcutItemHandler::sharedInstance()->setAppStartedBy3dForceTouch(false);
     QMADeepLinkManager::sharedInstance().cleanUpDeepLinkPropertiesWhenAppGoesToBackground();
     QMAAppDelegateOperationQueueManager::shared()->reset();
 }
@@ -155,9 +157,16 @@ void QMAAppDelegateEnvironment::unwindViewControllerHierarchy() {
     qmuiviewcontrollers::QMUIAlerts::unwindViewControllerHierarchy();
 }
 
-void QMAAppDelegateEnvironment::handleShortcutItem(const std::string&,
+void QMAAppDelegateEnvironment::createNotificationAndShortcutHelpers() {
+    (void)QMAShortcutItemHandler::sharedInstance();
+}
+
+void QMAAppDelegateEnvironment::handleShortcutItem(const std::string& type,
                                                    foundation::UniqueFunction<void(bool)> completion) {
-    completion(false);
+    const auto& handler = QMAShortcutItemHandler::sharedInstance();
+    handler->setAppStartedBy3dForceTouch(true);
+    handler->setExecuteCompletionHander(std::move(completion));
+    handler->handleShortcutItem(type);
 }
 
 void QMAAppDelegateEnvironment::stopLocationMonitoring() {

@@ -37,7 +37,8 @@ public:
     virtual void configureDatadog();
     virtual void installCustomLoggers();
     virtual std::vector<QMAApplicationServicePtr> makeServices() { return quelmoApplicationServices(); }
-    virtual void createNotificationAndShortcutHelpers() {}
+    /// Makes the shared quick-action handler.
+    virtual void createNotificationAndShortcutHelpers();
     virtual void setClientIdentifier(const std::string& clientIdentifier);
     virtual void createImageService();
     virtual void setupAppearance() { setupQuelmoAppearance(); }
@@ -57,10 +58,11 @@ public:
     /// The topmost controller shown (null when an alert is on top).
     virtual uikit::UIViewControllerPtr topViewController();
     virtual void unwindViewControllerHierarchy();
-    /// Runs the quick action; the handler's answer reaches `completion`. Without a shortcut
-    /// handler the action is reported as not handled.
+    /// Runs the quick action through the shared quick-action handler, marking the activation
+    /// as one from a quick action; the handler's answer reaches `completion`.
     virtual void handleShortcutItem(const std::string& type, foundation::UniqueFunction<void(bool)> completion);
-    /// The deep-link state and the launch-operation queue start afresh.
+    /// Leaving the application: the activation no longer counts as one from a quick action, and
+    /// the deep-link state and the launch-operation queue start afresh.
     virtual void didEnterBackgroundCleanups();
     virtual void stopLocationMonitoring();
     virtual void cleanupImageCache();

@@ -86,12 +86,14 @@ const std::function<void()>& QMAAppDelegateOperationQueueManager::switchToSearch
     return switchToSearchViewControllerBlock_;
 }
 
-void QMAAppDelegateOperationQueueManager::removePendingOnMain(std::initializer_list<QMAOperations> names) {
+void QMAAppDelegateOperationQueueManager::removePendingOnMain(std::initializer_list<QMAOperations> names,
+                                                              std::uint64_t generation) {
     std::weak_ptr<QMAAppDelegateOperationQueueManager> weak = weak_from_this();
     std::vector<QMAOperations> removed(names);
-    foundation::DispatchQueue::main()->async([weak, removed = std::move(removed)] {
+    foundation::DispatchQueue::main()->async([weak, generation, removed = std::move(removed)] {
         auto self = weak.lock();
-        if (!self) return;
+        // What requests made pending after a reset is theirs, not an older operation's to end.
+        if (!self || self->resetCount_ != generation) return;
         for (auto name : removed) self->operationsCompleted_.erase(name);
     });
 }
@@ -133,9 +135,10 @@ void QMAAppDelegateOperationQueueManager::addDeeplinkingOperationWithBlock(found
     addOperation(page);
     operationsCompleted_.insert(QMAOperations::deeplinking);
     std::weak_ptr<QMAAppDelegateOperationQueueManager> weak = weak_from_this();
-    page->setCompletionBlock([weak] {
+    page->setCompletionBlock([weak, generation = resetCount_] {
         if (auto self = weak.lock()) {
-            self->removePendingOnMain({QMAOperations::switchToSearchViewController, QMAOperations::deeplinking});
+            self->removePendingOnMain({QMAOperations::switchToSearchViewController, QMAOperations::deeplinking},
+                                      generation);
         }
     });
 }
@@ -146,8 +149,8 @@ void QMAAppDelegateOperationQueueManager::addShowSubscriptionsOperationWithBlock
         "QMAAppDelegateOperationQueueManager::addShowSubscriptionsOperationWithBlock");
     auto operation = namedBlockOperation(QMAOperations::showSubscriptions, std::move(block));
     std::weak_ptr<QMAAppDelegateOperationQueueManager> weak = weak_from_this();
-    operation->setCompletionBlock([weak] {
-        if (auto self = weak.lock()) self->removePendingOnMain({QMAOperations::showSubscriptions});
+    operation->setCompletionBlock([weak, generation = resetCount_] {
+        if (auto self = weak.lock()) self->removePendingOnMain({QMAOperations::showSubscriptions}, generation);
     });
     addOperation(operation);
     operationsCompleted_.insert(QMAOperations::showSubscriptions);
@@ -168,6 +171,7 @@ void QMAAppDelegateOperationQueueManager::reset() {
             foundation::BlockOperation::create([run = switchToSearchViewControllerBlock()] { run(); }));
     }
     operationsCompleted_.clear();
+    ++resetCount_;
 }
 
 }  // namespace quelmoapp

@@ -6,6 +6,7 @@
 // waiting operations are cancelled and which newcomers are dropped. One shared
 // instance; called on the main thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,12 +59,14 @@ public:
     }
 
 private:
-    // Removes the name on the main queue, where every other use of the set runs.
-    void removePendingOnMain(std::initializer_list<QMAOperations> names);
+    // Removes the names on the main queue, where every other use of the set runs, unless the set
+    // was reset since `generation` (the count of resets when the operation was handed over).
+    void removePendingOnMain(std::initializer_list<QMAOperations> names, std::uint64_t generation);
 
     std::shared_ptr<foundation::OperationQueue> queue_;
     std::set<QMAOperations> operationsCompleted_;
     std::function<void()> switchToSearchViewControllerBlock_;
+    std::uint64_t resetCount_ = 0;
 };
 
 }  // namespace quelmoapp
