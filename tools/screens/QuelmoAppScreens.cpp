@@ -3,7 +3,8 @@
 // view of a list, the main menu's account rows and banner, the saved-search
 // rows, the search history's rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
-// loading box, and the tab bar with its five tabs. The lists
+// loading box, the tab bar with its five tabs, and an application-wide page
+// shown as a card over the blurred tab bar. The lists
 // themselves are not built yet, so a small table controller stands in for
 // them and shows the rows as they would.
 
@@ -26,6 +27,8 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
+#include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
@@ -534,6 +537,32 @@ void modalContainerPushedPage(ScreenBuild& build) {
     }
 }
 
+// MARK: The card presentation
+
+/// A page of the menu in a navigation controller, presented as a card over the search tab.
+void cardOverBlurredBackdrop(ScreenBuild& build) {
+    if (!showTabBar(build)) return;
+    auto page = titledList("Imprint");
+    for (const char* text : {"Quelmo Immobilien GmbH", "Hofstatt 6, 80331 Munich",
+                             "Managing directors: A. Berg, C. Dorn", "Register court: Munich, HRB 123456"}) {
+        auto cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, "");
+        cell->textLabel()->setText(std::string(text));
+        page->sections.resize(1);
+        page->sections.front().cells.push_back(cell);
+    }
+    auto navigation = uikit::UINavigationController::create(page);
+    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
+    // The presented controller holds its transitioning delegate weakly; the page keeps it.
+    static constexpr int transitionsKey = 0;
+    auto transitions = std::make_shared<quelmoapp::QMAPresentationManager>();
+    navigation->setAssociatedValue(&transitionsKey, std::static_pointer_cast<foundation::NSObject>(transitions));
+    navigation->setTransitioningDelegate(transitions);
+    build.present(navigation);
+    if (!std::dynamic_pointer_cast<quelmoapp::QMADetailPresentationController>(navigation->presentationController())) {
+        build.fail("the page is not presented as a card");
+    }
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -572,6 +601,9 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("modal-container", "pushed-page",
                   "A page pushed inside the container's page: the back button shows beside the title.",
                   modalContainerPushedPage);
+    catalogue.add("card", "over-blurred-tab-bar",
+                  "A menu page in its navigation controller shown as a card over the blurred search tab.",
+                  cardOverBlurredBackdrop);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }
