@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
@@ -24,9 +25,11 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Core/QMAAppDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/DetailPageViewController+DeepLinkPresenter.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
@@ -563,6 +566,26 @@ void cardOverBlurredBackdrop(ScreenBuild& build) {
     }
 }
 
+// MARK: The detail page opened from a link
+
+/// The tab bar as the application delegate's root, and a link's page opened over it by the presenter.
+void detailPageFromLink(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    // The application holds its delegate weakly; the drawing's process keeps this one to its end.
+    static const auto* const delegate =
+        new std::shared_ptr<quelmoapp::QMAAppDelegate>(std::make_shared<quelmoapp::QMAAppDelegate>());
+    (*delegate)->setWindow(build.window());
+    uikit::UIApplication::sharedApplication()->setDelegate(*delegate);
+    quelmoapp::DetailPageViewController::presentDeepLinkPage("3000000001");
+    build.waitUntil(
+        [tabs] {
+            auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
+            return stack && stack->topViewController() && stack->topViewController()->isAppeared();
+        },
+        "the link's detail page");
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -604,6 +627,11 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("card", "over-blurred-tab-bar",
                   "A menu page in its navigation controller shown as a card over the blurred search tab.",
                   cardOverBlurredBackdrop);
+
+    catalogue.add(
+        "detail-page", "from-link",
+        "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
+        detailPageFromLink);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }
