@@ -13,22 +13,6 @@
 
 namespace {
 
-class SwitchableConfiguration final : public quelmodal::QMDFirebaseServiceInterface {
-public:
-    bool syncAlerts = true;
-    std::uint64_t remoteConfigIntegerValue(const std::string&) override { return 0; }
-    bool remoteConfigBoolValue(const std::string&) override { return false; }
-    bool newStartScreenEnabled() const override { return false; }
-    std::optional<std::string> HomefeedSpotlightItems() const override { return std::nullopt; }
-    bool createAdsURLEnabled() const override { return false; }
-    bool syncAlertsEnabled() const override { return syncAlerts; }
-    bool sneakyAlertsEnabled() const override { return false; }
-    std::optional<std::string> companyName() const override { return std::nullopt; }
-    std::optional<std::string> privacyPolicyUpdateNotice() const override { return std::nullopt; }
-    bool sellerLeadEnabled() const override { return false; }
-    bool financialAdvisoryEnabled() const override { return false; }
-};
-
 /// Imports one saved search named after the token, then answers as told.
 class ImporterStub final : public quelmoapp::AlertsImporting {
 public:
@@ -71,7 +55,11 @@ protected:
     }
 
     std::shared_ptr<foundation::UserDefaults> defaults = foundation::UserDefaults::standardUserDefaults();
-    std::shared_ptr<SwitchableConfiguration> configuration = std::make_shared<SwitchableConfiguration>();
+    std::shared_ptr<quelmoapptest::RemoteConfigurationStub> configuration = [] {
+        auto stub = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+        stub->syncAlerts = true;
+        return stub;
+    }();
     std::shared_ptr<quelmodal::QMDObjectDataContextHandler> handler;
     std::vector<std::shared_ptr<ImporterStub>> importers;
     bool importSucceeds = true;

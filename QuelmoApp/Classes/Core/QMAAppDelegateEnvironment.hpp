@@ -2,9 +2,9 @@
 // What the application delegate's launch reaches beyond itself, one call per
 // step, so the delegate keeps only the order and its own duties. The defaults
 // call the shared instances of the system; tests record the calls instead.
-// Collaborators that arrive with their own features (the monitoring set-up,
-// the user-pool client, the deep-link manager, the tracking facade, the push
-// helpers, the shortcut handler) are steps whose default does nothing yet.
+// Collaborators that arrive with their own features (the user-pool client,
+// the deep-link manager, the push helpers, the shortcut handler) are steps
+// whose default does nothing yet.
 // Main thread.
 
 #include <memory>
@@ -34,7 +34,7 @@ public:
     // Will finish launching.
     virtual void setupFirebase();
     virtual bool datadogTrackingEnabled();
-    virtual void configureDatadog() {}
+    virtual void configureDatadog();
     virtual void installCustomLoggers();
     virtual std::vector<QMAApplicationServicePtr> makeServices() { return quelmoApplicationServices(); }
     virtual void createNotificationAndShortcutHelpers() {}
@@ -46,7 +46,8 @@ public:
 
     // Did finish launching.
     virtual void setDeepLinkColdstartFlag(bool /*coldStart*/) {}
-    virtual void trackStartupEvent(const std::string& /*startupEvent*/) {}
+    /// "cold" at launch, "warm" on each return to the foreground.
+    virtual void trackStartupEvent(const std::string& startupEvent);
     virtual void deleteNonUserRelatedListings();
     virtual void startAdClient();
     virtual uikit::UIViewControllerPtr makeRootViewController();

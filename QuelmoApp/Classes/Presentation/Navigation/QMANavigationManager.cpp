@@ -114,6 +114,14 @@ uikit::UIViewControllerPtr QMANavigationManager::viewControler(const QMAViewCont
     return page;
 }
 
+uikit::UIViewControllerPtr QMANavigationManager::viewControllerForClass(const std::string& className) {
+    const auto* type = viewControllerClassNamed(className);
+    if (type) {
+        if (auto tabs = tabBarViewController()) return tabs->controllerInstance(*type, false);
+    }
+    return (*controllersCache_)[className];
+}
+
 void QMANavigationManager::switchTo(const QMAViewControllerClass& type, QMANavigationPageGroup group,
                                     const std::shared_ptr<foundation::NSObject>& parameterValue) {
     foundation::dispatchPreconditionOnMain("QMANavigationManager::switchTo");
@@ -161,7 +169,7 @@ void QMANavigationManager::presentModally(const QMAViewControllerClass& type,
                                           const QMAViewControlerInstantiableParametersPtr& parameters,
                                           bool inContainer) {
     // A page found in a tab stays there: taking it would leave the tab without its page.
-    auto page = foundPage->parent() ? makePage(type) : foundPage;
+    auto page = foundPage->tabBarController() ? makePage(type) : foundPage;
     uikit::UIViewControllerPtr root = page;
     if (inContainer) {
         if (auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(page)) {
@@ -190,16 +198,16 @@ void QMANavigationManager::presentModally(const QMAViewControllerClass& type,
     auto selected = tabs ? tabs->selectedViewController() : nullptr;
     if (!selected) return;
     std::weak_ptr<uikit::UINavigationController> weakNavigation = navigation;
-    std::weak_ptr<uikit::UIViewController> weakPage = page;
+    // The page waits in the completion until the container embeds it; nothing else may hold it.
     const auto* presentedType = &type;
-    selected->present(navigation, true, [this, weakNavigation, weakPage, presentedType] {
+    selected->present(navigation, true, [this, weakNavigation, page, presentedType] {
         auto presented = weakNavigation.lock();
         auto container =
             presented && !presented->viewControllers().empty()
                 ? std::dynamic_pointer_cast<QMAModalContainerViewController>(presented->viewControllers().front())
                 : nullptr;
         if (container) {
-            container->embedViewController(weakPage.lock());
+            container->embedViewController(page);
             container->setTitle(presentedType->pageBarTitle());
         }
         if (auto completion = std::exchange(completion_, nullptr)) completion();

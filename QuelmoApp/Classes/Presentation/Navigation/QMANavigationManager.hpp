@@ -89,6 +89,9 @@ public:
         return viewControler(viewControllerClass<T>());
     }
 
+    /// The page of a class named as the runtime names it (module-qualified), if one exists; never makes one.
+    uikit::UIViewControllerPtr viewControllerForClass(const std::string& className);
+
     /// The key window's root view controller.
     uikit::UIViewControllerPtr rootViewController() const;
     /// The root when it is the application's tab bar controller.
