@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,12 @@ protected:
     std::shared_ptr<QMANavigationTabBarController> tabs;
 };
 
-TEST_F(DeepLinkPagePresenter, ClosesWhatIsPresentedThenShowsThePageFullScreenWithDoneOverTheSearchTab) {
+TEST_F(DeepLinkPagePresenter, ClosesWhatIsPresentedThenShowsThePageFullScreenWithDoneOverTheStartTab) {
+    // The search tab shows the start screen, one page deep.
+    auto startTab = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers().front());
+    ASSERT_TRUE(startTab);
+    startTab->setViewControllers(
+        {std::make_shared<quelmoapp::SearchHostingController>(), std::make_shared<uikit::UIViewController>()}, false);
     tabs->setSelectedIndex(quelmoapp::rawValue(TabBarItemIndex::watchlist));
     tabs->selectedViewController()->present(UINavigationController::create(std::make_shared<uikit::UIViewController>()),
                                             false);
@@ -113,13 +119,9 @@ TEST_F(DeepLinkPagePresenter, ClosesWhatIsPresentedThenShowsThePageFullScreenWit
     ASSERT_TRUE(done->action());
     EXPECT_EQ(done->action()->name, "doneAction:");
 
-    // The link's switch runs first: the search tab when it holds the start screen.
-    auto searchTab = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers().front());
-    ASSERT_TRUE(searchTab);
-    const bool holdsStartScreen =
-        std::dynamic_pointer_cast<quelmoapp::SearchHostingController>(searchTab->viewControllers().front()) != nullptr;
-    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs),
-              holdsStartScreen ? TabBarItemIndex::search : TabBarItemIndex::watchlist);
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search)
+        << "the link's switch opens the start-screen tab under the page";
+    EXPECT_EQ(startTab->viewControllers().size(), 1u) << "the start-screen tab is back at its first page";
     EXPECT_FALSE(pending(Operations::deeplinking)) << "the page operation completed";
     EXPECT_FALSE(pending(Operations::switchToSearchViewController));
 }
@@ -130,6 +132,7 @@ struct IdiomCase {
     bool nonRotating;
     unsigned long orientations;
 };
+void PrintTo(const IdiomCase& c, std::ostream* out) { *out << c.name; }
 
 class DeepLinkPageOrientation : public DeepLinkPagePresenter, public ::testing::WithParamInterface<IdiomCase> {};
 
@@ -157,6 +160,7 @@ struct TrackingCase {
     std::optional<std::string> link;
     QMAGtmParameters stored;
 };
+void PrintTo(const TrackingCase& c, std::ostream* out) { *out << c.name; }
 
 class DeepLinkPageTracking : public DeepLinkPagePresenter, public ::testing::WithParamInterface<TrackingCase> {};
 
