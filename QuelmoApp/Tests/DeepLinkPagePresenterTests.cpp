@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/NSUserActivity.hpp"
+
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -16,15 +18,20 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCNonRotatingNavigationController/QMUIVCNonRotatingNavigationController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkDetailPageAdvID.hpp"
 #include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkSweepstake.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeeplinkingManagerServiceBehaviour.hpp"
 #include "QuelmoApp/Classes/Core/QMAAppDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/DetailPageViewController+DeepLinkPresenter.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMADeepLinkPageNavigation.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/StartScreen/SearchHostingController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
 
 namespace {
 
@@ -249,6 +256,99 @@ TEST_F(DeepLinkPagePresenter, BeforeTheTabBarIsTheRootNothingOpens) {
     drain();
     EXPECT_FALSE(splash->presentedViewController());
     EXPECT_FALSE(pending(Operations::deeplinking)) << "no link operation is queued";
+}
+
+/// Links continued and activated through the deep-linking service's behaviour, with the application's
+/// navigation installed, as the application handles them.
+class DeepLinkPageNavigation : public DeepLinkPagePresenter {
+protected:
+    using AppStartTypes = quelmoapp::QMAStateApplicationService::AppStartTypes;
+
+    void SetUp() override {
+        DeepLinkPagePresenter::SetUp();
+        links().setNavigation(std::make_shared<quelmoapp::QMADeepLinkPageNavigation>());
+        quelmoapp::QMAStateApplicationService::setAppStartTypes(AppStartTypes::warm);
+    }
+    static QMADeepLinkManager& links() { return QMADeepLinkManager::sharedInstance(); }
+    bool continueLink(const std::string& link) {
+        auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
+        activity->setWebpageURL(foundation::URL::create(link));
+        quelmoapp::QMARestorationHandler handler = [](const std::vector<std::shared_ptr<foundation::NSObject>>&) {};
+        return service.applicationContinueUserActivity(*uikit::UIApplication::sharedApplication(), activity, handler);
+    }
+    void becomeActive() { service.applicationDidBecomeActiveNotificationHandler(foundation::Notification{}); }
+
+    quelmoapp::QMADeeplinkingManagerServiceBehaviour service;
+};
+
+TEST_F(DeepLinkPageNavigation, AWarmStartLinkOpensItsPageAtTheNextActivationWithItsCampaign) {
+    ASSERT_TRUE(continueLink("https://www.quelmo.example/web/en/rent/3000000001?utm_source=mail"));
+    drain();
+    EXPECT_FALSE(tabs->presentedViewController()) << "the page waits for the activation";
+
+    becomeActive();
+    drain();
+
+    auto page = presentedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->advId(), kListing);
+    EXPECT_EQ(quelmoapp::QMAGtmTrackingManager::sharedInstance()->storedPdpGtmParameters().at("screen_string"),
+              "utm_source=mail");
+    EXPECT_EQ(links().deepLinkCurrentType(), quelmoapp::QMADeepLinkType::none) << "the link is done with";
+    EXPECT_EQ(links().deepLinkProcessingState(), quelmoapp::QMADeepLinkProcessingState::idle);
+    EXPECT_TRUE(continueLink("https://www.quelmo.example/web/en/rent/3000000002")) << "a later link is accepted";
+}
+
+TEST_F(DeepLinkPageNavigation, APhonesColdStartLinkOpensItsPageAtOnceAndOnlyOnce) {
+    quelmoapp::QMAStateApplicationService::setAppStartTypes(AppStartTypes::coldNoSr);
+    links().setDeepLinkColdstartFlag(true);
+    ASSERT_TRUE(continueLink("https://www.quelmo.example/web/en/buy/3000000001"));
+    drain();
+    auto page = presentedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->advId(), kListing);
+
+    becomeActive();
+    drain();
+    EXPECT_EQ(presentedPage(), page) << "the activation opens nothing more";
+}
+
+TEST_F(DeepLinkPageNavigation, ASweepstakeLinkSwitchesToTheSearchPageAndIsCleanedUp) {
+    ASSERT_TRUE(continueLink("https://www.quelmo.example/sweepstake/summer"));
+    becomeActive();
+    drain();
+    EXPECT_FALSE(presentedPage()) << "no detail page for a sweepstake";
+    EXPECT_EQ(links().deepLinkCurrentType(), quelmoapp::QMADeepLinkType::none);
+    EXPECT_EQ(links().deepLinkProcessingState(), quelmoapp::QMADeepLinkProcessingState::idle);
+    EXPECT_FALSE(quelmoapp::QMADeepLinkSweepstake::sharedInstance().sweepstake());
+}
+
+TEST_F(DeepLinkPageNavigation, AClickTrackingLinkOpensItsPageOnceResolvedOverTheListingService) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << (started.ok() ? "" : started.error()->localizedDescription());
+    auto listingService = started.value();
+    const auto base = foundation::URL::create(listingService->baseURL());
+    ASSERT_TRUE(base && base->host());
+    auto& detailPage = quelmoapp::QMADeepLinkDetailPageAdvID::sharedInstance();
+    detailPage.setClickTrackingHost(*base->host());
+    auto answer =
+        listingService->controlAnswer("POST", "click-links", std::string("{\"target\": \"") + kListing + "\"}");
+    ASSERT_TRUE(answer.ok());
+    const auto& body = answer.value();  // {"token": "<hex>"}
+    const auto open = body.find('"', body.find(':'));
+    const auto close = body.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << body;
+
+    ASSERT_TRUE(continueLink(listingService->baseURL() + "/ct/" + body.substr(open + 1, close - open - 1)));
+    becomeActive();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return detailPage.pendingResolutions() == 0; }));
+    drain();
+
+    auto page = presentedPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->advId(), kListing);
+    EXPECT_EQ(quelmoapp::QMAGtmTrackingManager::sharedInstance()->storedPdpGtmParameters().at("listingID"), kListing);
+    EXPECT_TRUE(listingService->stop().ok());
 }
 
 }  // namespace
