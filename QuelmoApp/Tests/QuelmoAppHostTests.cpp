@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,15 @@ TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
         };
         EXPECT_EQ(pixel(10, 1680), (std::array<int, 3>{255, 255, 255}));
         EXPECT_EQ(pixel(770, 1560), (std::array<int, 3>{255, 255, 255}));
+        // A grey hairline tops the bar.
+        int hairlines = 0;
+        for (int y = 1400; y < 1600; ++y) {
+            const auto p = pixel(200, y);
+            const auto [low, high] = std::minmax({p[0], p[1], p[2]});
+            if (high <= 240 && low >= 160 && high - low <= 16) ++hairlines;
+        }
+        EXPECT_GE(hairlines, 1);
+        EXPECT_LE(hairlines, 3) << "a hairline, not a band";
         // The chosen tab alone is drawn in the brand's magenta.
         auto magentaIn = [&](int left, int right) {
             int count = 0;

@@ -3,8 +3,9 @@
 // view of a list, the main menu's account rows and banner, the saved-search
 // rows, the search history's rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
-// loading box, the tab bar with its five tabs, and an application-wide page
-// shown as a card over the blurred tab bar. The lists
+// loading box, the tab bar with its five tabs and the alerts badge, the
+// insertion tab, and an application-wide page shown as a card over the
+// blurred tab bar. The lists
 // themselves are not built yet, so a small table controller stands in for
 // them and shows the rows as they would.
 
@@ -17,14 +18,17 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
+#include "QMCore/Classes/QMCLocationProvider.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/QMAAppDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
@@ -32,6 +36,7 @@
 #include "QuelmoApp/Classes/Presentation/Navigation/DetailPageViewController+DeepLinkPresenter.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
@@ -540,6 +545,28 @@ void modalContainerPushedPage(ScreenBuild& build) {
     }
 }
 
+// The location-permission alerts, as the search form shows them when location is needed.
+template <bool ServicesOff>
+void locationPermissionAlert(ScreenBuild& build) {
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    build.settle();
+    auto provider = qmcore::QMCLocationProvider::sharedInstance();
+    quelmoapp::QMALocationProviderApplicationService service(provider, [&build] { return build.topViewController(); });
+    service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::sharedApplication(), {});
+    if (ServicesOff) {
+        provider->noLocationServiceHandler()();
+    } else {
+        provider->noLocationAuthorizationHandler()();
+    }
+    build.settle();
+    if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
+        build.fail("the location alert does not show");
+}
+
 // MARK: The card presentation
 
 /// A page of the menu in a navigation controller, presented as a card over the search tab.
@@ -584,6 +611,55 @@ void detailPageFromLink(ScreenBuild& build) {
             return stack && stack->topViewController() && stack->topViewController()->isAppeared();
         },
         "the link's detail page");
+}
+
+void tabBarAlertsBadge(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    // Two saved searches have received 3 and 4 listings the user has not seen; the save recounts.
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    if (!context) {
+        build.fail("the object store does not open in the sandbox");
+        return;
+    }
+    int number = 0;
+    for (int unseen : {3, 4}) {
+        auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
+        for (int i = 0; i < unseen + 1; ++i) {
+            auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+            item->setAdvID(std::to_string(4000000001 + number++));
+            item->setHasSeen(i == unseen);
+            item->setSubscriptions({alert});
+        }
+    }
+    if (!context->save().ok()) build.fail("the saved searches do not save");
+    build.settle();
+    const auto item = tabs->tabBarItemAt(quelmoapp::TabBarItemIndex::subscriptions);
+    if (!item || item->badgeValue() != std::optional<std::string>("7")) build.fail("the alerts tab shows no badge 7");
+}
+
+// MARK: The insertion tab
+
+std::shared_ptr<quelmoapp::InsertViewController> showInsertTab(ScreenBuild& build) {
+    auto navigation =
+        std::dynamic_pointer_cast<uikit::UINavigationController>(quelmoapp::InsertViewController::instance());
+    auto page = navigation ? std::dynamic_pointer_cast<quelmoapp::InsertViewController>(navigation->topViewController())
+                           : nullptr;
+    if (!page) {
+        build.fail("the insertion storyboard holds no insertion page in a navigation controller");
+        return nullptr;
+    }
+    build.show(navigation);
+    return page;
+}
+
+void insertOffer(ScreenBuild& build) { showInsertTab(build); }
+
+void insertInTabBar(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    const auto index = static_cast<std::size_t>(quelmoapp::rawValue(quelmoapp::TabBarItemIndex::insert));
+    build.tap(tabs->tabBar()->itemButtons().at(index), "the insertion tab");
 }
 
 }  // namespace applicationscreens
@@ -633,7 +709,19 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
         "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
         detailPageFromLink);
 
+    catalogue.add("tab-bar", "alerts-badge", "Saved searches with 3 and 4 unseen listings: the alerts tab's badge.",
+                  tabBarAlertsBadge);
+
+    catalogue.add("insert-tab", "offer", "The insertion tab: the offer over its two buttons.", insertOffer);
+    catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar);
+
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
+
+    catalogue.add("location-permission", "not-authorised",
+                  "Location is needed but not allowed: OK and the way to the settings.",
+                  locationPermissionAlert<false>);
+    catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
+                  locationPermissionAlert<true>);
 }
 
 }  // namespace quelmoscreens

@@ -30,9 +30,11 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAWebServiceDelegateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/CrashlyticsLogger.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMATrackingLaunch.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Generated/MapsAPIKey.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/ListingStoreObjc.hpp"
@@ -104,6 +106,15 @@ void QMAAppDelegateEnvironment::configureDatadog() {
 
 void QMAAppDelegateEnvironment::installCustomLoggers() {
     qmcore::QMCLog::sharedInstance().setCustomLoggers({std::make_shared<CrashlyticsLogger>(), makeDatadogLogger()});
+}
+
+void QMAAppDelegateEnvironment::setDeepLinkColdstartFlag(bool coldStart) {
+    QMADeepLinkManager::sharedInstance().setDeepLinkColdstartFlag(coldStart);
+}
+
+void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() {
+    QMADeepLinkManager::sharedInstance().cleanUpDeepLinkPropertiesWhenAppGoesToBackground();
+    QMAAppDelegateOperationQueueManager::shared()->reset();
 }
 
 void QMAAppDelegateEnvironment::trackStartupEvent(const std::string& startupEvent) {

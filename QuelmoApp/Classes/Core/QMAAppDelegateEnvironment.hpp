@@ -3,8 +3,8 @@
 // step, so the delegate keeps only the order and its own duties. The defaults
 // call the shared instances of the system; tests record the calls instead.
 // Collaborators that arrive with their own features (the user-pool client,
-// the deep-link manager, the push helpers, the shortcut handler) are steps
-// whose default does nothing yet.
+// the push helpers, the shortcut handler) are steps whose default does
+// nothing yet.
 // Main thread.
 
 #include <memory>
@@ -45,7 +45,7 @@ public:
     virtual void configureUserPool() {}
 
     // Did finish launching.
-    virtual void setDeepLinkColdstartFlag(bool /*coldStart*/) {}
+    virtual void setDeepLinkColdstartFlag(bool coldStart);
     /// "cold" at launch, "warm" on each return to the foreground.
     virtual void trackStartupEvent(const std::string& startupEvent);
     virtual void deleteNonUserRelatedListings();
@@ -60,7 +60,8 @@ public:
     /// Runs the quick action; the handler's answer reaches `completion`. Without a shortcut
     /// handler the action is reported as not handled.
     virtual void handleShortcutItem(const std::string& type, foundation::UniqueFunction<void(bool)> completion);
-    virtual void didEnterBackgroundCleanups() {}
+    /// The deep-link state and the launch-operation queue start afresh.
+    virtual void didEnterBackgroundCleanups();
     virtual void stopLocationMonitoring();
     virtual void cleanupImageCache();
     virtual void handleDidRegisterForRemoteNotificationsWithDeviceToken(const foundation::Data& /*token*/) {}

@@ -7,6 +7,7 @@
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 
 namespace quelmoapp {
@@ -189,9 +190,11 @@ void QMANavigationManager::presentModally(const QMAViewControllerClass& type,
     // A page that comes in its own navigation controller is presented in that one, not nested in another.
     auto ownNavigation = inContainer ? nullptr : std::dynamic_pointer_cast<uikit::UINavigationController>(page);
     auto navigation = ownNavigation ? ownNavigation : uikit::UINavigationController::create(root);
-    // LEAD: the card transition goes here: `presentationManager` (QMAPresentationManager, made on first
-    // use and kept) as the transitioning delegate, with the custom presentation style. Until that
-    // manager lands the page is presented with the platform's own transition.
+    // A card over the current screen; the platform holds the transitioning delegate weakly, so the
+    // manager keeps it.
+    if (!presentationManager_) presentationManager_ = std::make_shared<QMAPresentationManager>();
+    navigation->setTransitioningDelegate(presentationManager_);
+    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
     navigation->setNavigationBarHidden(true);
 
     auto tabs = std::dynamic_pointer_cast<uikit::UITabBarController>(rootViewController());

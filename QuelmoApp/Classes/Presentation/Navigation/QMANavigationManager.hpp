@@ -32,6 +32,8 @@ class QMUIVCAffordabilityCalculatorFormContainerViewController;
 
 namespace quelmoapp {
 
+class QMAPresentationManager;
+
 /// The notification of a push action that leads to the alerts list.
 inline constexpr std::string_view kPushNotificationActionSwitchToAlerts = "pushNotificationActionSwitchToAlerts";
 
@@ -121,6 +123,7 @@ private:
     std::shared_ptr<foundation::NotificationCenter> notificationCenter_;
     std::shared_ptr<qmcore::QMCTSCache<uikit::UIViewController>> controllersCache_;
     std::weak_ptr<QMAModalContainerViewController> modalContainer_;
+    std::shared_ptr<QMAPresentationManager> presentationManager_;
     std::function<void()> completion_;
 };
 
