@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
@@ -410,7 +411,11 @@ struct PresentationEngine {
         } else {
             for (auto c = self; c && !presenter; c = c->parent()) presenter = c->presenting_.lock();
         }
-        if (!presenter || !presenter->presented_) return;
+        if (!presenter || !presenter->presented_) {
+            // Nothing to dismiss: the completion still comes, on the next turn.
+            if (completion) foundation::DispatchQueue::main()->async(std::move(completion));
+            return;
+        }
         if (presenter->presentationInFlight_) {
             presenter->pendingPresentationCalls_.push_back(
                 [presenter, animated, completion = std::move(completion)]() mutable {

@@ -139,4 +139,48 @@ TEST(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
     EXPECT_TRUE(service->stop().ok());
 }
 
+TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesIt) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    const auto shot = (home / "link.png").string();
+    const auto script = (home / "link.txt").string();
+    // The link is tapped in another application while this one waits in the background.
+    std::ofstream(script) << "background\nlink " << service->baseURL() << "/web/en/rent/3000000001\nforeground\n"
+                          << "expect [1 Done]  3000000001\nscreenshot " << shot << "\ntap 1\n"
+                          << "expect tabs:  [1 *Search*]  [2 Watchlist]\nquit\n";
+    auto run = runQuelmoApp({"--audit", "--script", script}, service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("continued " + service->baseURL() + "/web/en/rent/3000000001"), std::string::npos)
+        << run.output;
+
+    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->pixelWidth(), 780u);
+    ASSERT_EQ(image->pixelHeight(), 1688u);
+    const auto& rgba = image->rgba();
+    auto pixel = [&](int x, int y) {
+        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
+        return std::array<int, 3>{rgba[at], rgba[at + 1], rgba[at + 2]};
+    };
+    auto countIn = [&](int left, int top, int right, int bottom, auto&& matches) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
+        }
+        return count;
+    };
+    auto blue = [](const std::array<int, 3>& p) { return p[2] > p[0] + 80 && p[2] > p[1] + 20; };
+    auto dark = [](const std::array<int, 3>& p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
+    auto magenta = [](const std::array<int, 3>& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; };
+    // Done in the bar's leading corner, the listing id as the bar's title, below the status bar.
+    EXPECT_GT(countIn(0, 100, 200, 180, blue), 100) << "the Done button";
+    EXPECT_GT(countIn(290, 100, 490, 180, dark), 100) << "the title";
+    // The page covers the screen: a white page and no tab bar underneath.
+    EXPECT_EQ(pixel(390, 900), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(countIn(0, 1500, 780, 1688, magenta), 0) << "the tab bar shows through";
+    EXPECT_TRUE(service->stop().ok());
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
@@ -28,9 +29,11 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
+#include "QuelmoApp/Classes/Core/QMAAppDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/DetailPageViewController+DeepLinkPresenter.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
@@ -590,6 +593,26 @@ void cardOverBlurredBackdrop(ScreenBuild& build) {
     }
 }
 
+// MARK: The detail page opened from a link
+
+/// The tab bar as the application delegate's root, and a link's page opened over it by the presenter.
+void detailPageFromLink(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    // The application holds its delegate weakly; the drawing's process keeps this one to its end.
+    static const auto* const delegate =
+        new std::shared_ptr<quelmoapp::QMAAppDelegate>(std::make_shared<quelmoapp::QMAAppDelegate>());
+    (*delegate)->setWindow(build.window());
+    uikit::UIApplication::sharedApplication()->setDelegate(*delegate);
+    quelmoapp::DetailPageViewController::presentDeepLinkPage("3000000001");
+    build.waitUntil(
+        [tabs] {
+            auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
+            return stack && stack->topViewController() && stack->topViewController()->isAppeared();
+        },
+        "the link's detail page");
+}
+
 void tabBarAlertsBadge(ScreenBuild& build) {
     auto tabs = showTabBar(build);
     if (!tabs) return;
@@ -680,6 +703,11 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("card", "over-blurred-tab-bar",
                   "A menu page in its navigation controller shown as a card over the blurred search tab.",
                   cardOverBlurredBackdrop);
+
+    catalogue.add(
+        "detail-page", "from-link",
+        "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
+        detailPageFromLink);
 
     catalogue.add("tab-bar", "alerts-badge", "Saved searches with 3 and 4 unseen listings: the alerts tab's badge.",
                   tabBarAlertsBadge);

@@ -673,6 +673,16 @@ TEST_F(Presentation, DismissingBelowAChainTakesDownEveryControllerAbove) {
     EXPECT_EQ(root->view()->window(), window);
 }
 
+TEST_F(Presentation, DismissingWithNothingPresentedStillCompletesOnTheNextTurn) {
+    int completions = 0;
+    root->dismiss(true, [&] { ++completions; });
+    EXPECT_EQ(completions, 0) << "the completion never runs inside the call";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(log->empty()) << "nothing appears or disappears";
+    EXPECT_TRUE(root->isAppeared());
+}
+
 TEST_F(Presentation, PresentingFromAControllerOutsideTheWindowIsRefused) {
     auto offscreen = recording("Offscreen", log);
     bool done = false;
