@@ -414,9 +414,17 @@ void AnalyticsEvent::setSink(std::shared_ptr<AnalyticsEventSink> sink) {
 
 void AnalyticsEvent::resetClassStateForTesting() {
     auto& state = classState("AnalyticsEvent::resetClassStateForTesting");
-    auto sink = std::move(state.sink);
-    state = AnalyticsClassState();
-    state.sink = std::move(sink);
+    // Field by field: GCC 12's release build takes a whole-struct assignment for a read of an
+    // uninitialised text.
+    state.pageType.reset();
+    state.suppressTillSrpShown = false;
+    state.suppressTillPdpShown = false;
+    state.suppressTillShortcutFavsShown = false;
+    state.suppressTillShortcutAlertsShown = false;
+    state.suppressTillPresentedPdpClosed = false;
+    state.isExternalLaunch = false;
+    state.suppressedInARow = 0;
+    state.visitorId.reset();
 }
 
 #define QMA_AD_HOC_EVENT(function, label) \

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 
 #include "Platform/Foundation/ClassRegistry.hpp"
@@ -105,7 +106,13 @@ const QMAViewControllerClass& viewControllerClass() {
     static const QMAViewControllerClass* const type = [] {
         auto* made = new QMAViewControllerClass{typeid(T), foundation::demangledTypeName(typeid(T))};
         made->isKindOfClass = [](const uikit::UIViewController& controller) {
-            return dynamic_cast<const T*>(&controller) != nullptr;
+            // Every controller is of a class its own class derives from.
+            if constexpr (std::is_base_of_v<T, uikit::UIViewController>) {
+                (void)controller;
+                return true;
+            } else {
+                return dynamic_cast<const T*>(&controller) != nullptr;
+            }
         };
         if constexpr (detail::InstantiablePage<T>) {
             made->instance = []() -> uikit::UIViewControllerPtr { return T::instance(); };
