@@ -55,13 +55,8 @@ protected:
         delegate = std::make_shared<quelmoapp::QMAAppDelegate>();
         delegate->setWindow(window);
         uikit::UIApplication::sharedApplication()->setDelegate(delegate);
-        quelmoapp::registerQMANavigationTabBarStoryboard();
-        auto storyboard =
-            uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr);
-        tabs = std::dynamic_pointer_cast<QMANavigationTabBarController>(storyboard->instantiateInitialViewController());
+        tabs = quelmoapptest::showApplicationTabBar(window);
         ASSERT_TRUE(tabs);
-        window->setRootViewController(tabs);
-        ASSERT_TRUE(uikit::settle());
     }
     void TearDown() override { drain(); }
 

@@ -107,13 +107,8 @@ protected:
         quelmoapptest::useApplicationMainBundle();
         window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
         window->makeKeyAndVisible();
-        quelmoapp::registerQMANavigationTabBarStoryboard();
-        tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
-            uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr)
-                ->instantiateInitialViewController());
+        tabs = quelmoapptest::showApplicationTabBar(window);
         ASSERT_TRUE(tabs);
-        window->setRootViewController(tabs);
-        ASSERT_TRUE(uikit::settle());
         // The start page takes the search tab, as with the new start screen on.
         auto pages = tabs->viewControllers();
         ASSERT_EQ(pages.size(), 5u);

@@ -32,13 +32,8 @@ protected:
         quelmoapptest::useApplicationMainBundle();
         window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
         window->makeKeyAndVisible();
-        quelmoapp::registerQMANavigationTabBarStoryboard();
-        auto storyboard =
-            uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr);
-        tabs = std::dynamic_pointer_cast<QMANavigationTabBarController>(storyboard->instantiateInitialViewController());
+        tabs = quelmoapptest::showApplicationTabBar(window);
         ASSERT_TRUE(tabs);
-        window->setRootViewController(tabs);
-        ASSERT_TRUE(uikit::settle());
         ASSERT_EQ(tabs->viewControllers().size(), 5u);
     }
 

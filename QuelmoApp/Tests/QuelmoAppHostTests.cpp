@@ -31,6 +31,36 @@ std::string fileText(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+/// A phone screenshot's pixels (780 by 1688, scale 2) as a test reads them.
+class PhoneShot {
+public:
+    using Pixel = std::array<int, 3>;
+
+    explicit PhoneShot(const std::string& path) : image_(uikit::UIImage::imageWithContentsOfFile(path)) {}
+    /// Read and of the phone's size.
+    bool ok() const { return image_ && image_->pixelWidth() == 780 && image_->pixelHeight() == 1688; }
+    Pixel pixel(int x, int y) const {
+        const auto& rgba = image_->rgba();
+        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+    /// How many pixels of the rectangle `matches` accepts.
+    template <class Matches>
+    int countIn(int left, int top, int right, int bottom, Matches&& matches) const {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
+        }
+        return count;
+    }
+
+    static bool magenta(const Pixel& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; }
+    static constexpr Pixel white{255, 255, 255};
+
+private:
+    uikit::UIImagePtr image_;
+};
+
 TEST(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
     auto started = quelmo::test::ListingService::start();
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
@@ -77,37 +107,21 @@ TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
         // The screen alone: no console or log line among the printed screens.
         EXPECT_TRUE(run.output.starts_with(c.tabs.substr(4, c.tabs.find('*', 4) - 4) + "\ntabs:  " + c.tabs))
             << run.output;
-        const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
-        ASSERT_NE(image, nullptr);
-        ASSERT_EQ(image->pixelWidth(), 780u);
-        ASSERT_EQ(image->pixelHeight(), 1688u);
+        const PhoneShot image(shot);
+        ASSERT_TRUE(image.ok());
         // The tab bar is white, from its hairline to the bottom edge.
-        const auto& rgba = image->rgba();
-        auto pixel = [&](int x, int y) {
-            const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
-            return std::array<int, 3>{rgba[at], rgba[at + 1], rgba[at + 2]};
-        };
-        EXPECT_EQ(pixel(10, 1680), (std::array<int, 3>{255, 255, 255}));
-        EXPECT_EQ(pixel(770, 1560), (std::array<int, 3>{255, 255, 255}));
+        EXPECT_EQ(image.pixel(10, 1680), PhoneShot::white);
+        EXPECT_EQ(image.pixel(770, 1560), PhoneShot::white);
         // A grey hairline tops the bar.
-        int hairlines = 0;
-        for (int y = 1400; y < 1600; ++y) {
-            const auto p = pixel(200, y);
+        const int hairlines = image.countIn(200, 1400, 201, 1600, [](const PhoneShot::Pixel& p) {
             const auto [low, high] = std::minmax({p[0], p[1], p[2]});
-            if (high <= 240 && low >= 160 && high - low <= 16) ++hairlines;
-        }
+            return high <= 240 && low >= 160 && high - low <= 16;
+        });
         EXPECT_GE(hairlines, 1);
         EXPECT_LE(hairlines, 3) << "a hairline, not a band";
         // The chosen tab alone is drawn in the brand's magenta.
         auto magentaIn = [&](int left, int right) {
-            int count = 0;
-            for (int y = 1530; y < 1630; ++y) {
-                for (int x = left; x < right; ++x) {
-                    const auto p = pixel(x, y);
-                    if (p[0] > p[1] + 80 && p[2] > p[1] + 20) ++count;
-                }
-            }
-            return count;
+            return image.countIn(left, 1530, right, 1630, PhoneShot::magenta);
         };
         EXPECT_GT(magentaIn(312, 468), 100);
         EXPECT_EQ(magentaIn(0, 156), 0);
@@ -155,31 +169,16 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     EXPECT_NE(run.output.find("continued " + service->baseURL() + "/web/en/rent/3000000001"), std::string::npos)
         << run.output;
 
-    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->pixelWidth(), 780u);
-    ASSERT_EQ(image->pixelHeight(), 1688u);
-    const auto& rgba = image->rgba();
-    auto pixel = [&](int x, int y) {
-        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
-        return std::array<int, 3>{rgba[at], rgba[at + 1], rgba[at + 2]};
-    };
-    auto countIn = [&](int left, int top, int right, int bottom, auto&& matches) {
-        int count = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
-        }
-        return count;
-    };
-    auto blue = [](const std::array<int, 3>& p) { return p[2] > p[0] + 80 && p[2] > p[1] + 20; };
-    auto dark = [](const std::array<int, 3>& p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
-    auto magenta = [](const std::array<int, 3>& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; };
+    const PhoneShot image(shot);
+    ASSERT_TRUE(image.ok());
+    auto blue = [](const PhoneShot::Pixel& p) { return p[2] > p[0] + 80 && p[2] > p[1] + 20; };
+    auto dark = [](const PhoneShot::Pixel& p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
     // Done in the bar's leading corner, the listing id as the bar's title, below the status bar.
-    EXPECT_GT(countIn(0, 100, 200, 180, blue), 100) << "the Done button";
-    EXPECT_GT(countIn(290, 100, 490, 180, dark), 100) << "the title";
+    EXPECT_GT(image.countIn(0, 100, 200, 180, blue), 100) << "the Done button";
+    EXPECT_GT(image.countIn(290, 100, 490, 180, dark), 100) << "the title";
     // The page covers the screen: a white page and no tab bar underneath.
-    EXPECT_EQ(pixel(390, 900), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(countIn(0, 1500, 780, 1688, magenta), 0) << "the tab bar shows through";
+    EXPECT_EQ(image.pixel(390, 900), PhoneShot::white);
+    EXPECT_EQ(image.countIn(0, 1500, 780, 1688, PhoneShot::magenta), 0) << "the tab bar shows through";
     EXPECT_TRUE(service->stop().ok());
 }
 

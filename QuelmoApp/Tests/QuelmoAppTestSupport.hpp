@@ -1,6 +1,6 @@
 #pragma once
-// What the application's tests share: the main bundle of the build, and a
-// remote configuration whose flags a test sets.
+// What the application's tests share: the main bundle of the build, a
+// remote configuration whose flags a test sets, and the tab bar on screen.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@
 
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -45,6 +48,21 @@ public:
 inline void useApplicationMainBundle() {
     foundation::ProcessInfo::processInfo().setEnvironmentOverride(
         "QUELMO_MAIN_BUNDLE", quelmo::test::binaryDirectory() + "/QuelmoApp.resources");
+}
+
+/// The application's tab bar from its storyboard as the root of `window`, laid out and settled;
+/// none (with a failure) when the storyboard gives another controller.
+inline std::shared_ptr<quelmoapp::QMANavigationTabBarController> showApplicationTabBar(
+    const std::shared_ptr<uikit::UIWindow>& window) {
+    quelmoapp::registerQMANavigationTabBarStoryboard();
+    auto tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
+        uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr)
+            ->instantiateInitialViewController());
+    EXPECT_TRUE(tabs) << "the tab bar storyboard's initial controller is not the tab bar controller";
+    if (!tabs) return nullptr;
+    window->setRootViewController(tabs);
+    EXPECT_TRUE(uikit::settle());
+    return tabs;
 }
 
 /// The contrast ratio a reader sees between two opaque colours drawn in

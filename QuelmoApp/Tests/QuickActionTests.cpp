@@ -33,13 +33,8 @@ protected:
         AnalyticsEvent::setSink(sink);
         window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
         window->makeKeyAndVisible();
-        quelmoapp::registerQMANavigationTabBarStoryboard();
-        tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
-            uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr)
-                ->instantiateInitialViewController());
+        tabs = quelmoapptest::showApplicationTabBar(window);
         ASSERT_TRUE(tabs);
-        window->setRootViewController(tabs);
-        ASSERT_TRUE(uikit::settle());
         quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::more);
     }
     void TearDown() override {
