@@ -1,5 +1,6 @@
 #include "Platform/CoreText/CTFont.hpp"
 
+#include "Platform/CoreGraphics/CGContext.hpp"
 #include "Platform/CoreText/FreeTypeInternal.hpp"
 #include "Platform/Foundation/Exception.hpp"
 
@@ -72,6 +73,30 @@ CGFloat CTFont::width(std::string_view utf8) const {
     CGFloat total = 0;
     for (const auto& g : glyphs(utf8)) total += g.advance;
     return total;
+}
+
+CGFloat CTFontDrawText(const CTFont& font, coregraphics::CGContext& context, std::string_view utf8, CGFloat pen,
+                       CGFloat baseline) {
+    std::vector<std::uint32_t> glyphs;
+    std::vector<coregraphics::CGPoint> positions;
+    coregraphics::CGFontFile file;
+    auto flush = [&] {
+        if (glyphs.empty()) return;
+        context.showGlyphs(file, font.pointSize(), glyphs, positions);
+        glyphs.clear();
+        positions.clear();
+    };
+    for (const auto& g : font.glyphs(utf8)) {
+        if (!(g.face->file == file)) {
+            flush();
+            file = g.face->file;
+        }
+        glyphs.push_back(g.glyph);
+        positions.push_back({pen, baseline});
+        pen += g.advance;
+    }
+    flush();
+    return pen;
 }
 
 }  // namespace coretext

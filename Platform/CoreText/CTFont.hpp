@@ -8,6 +8,10 @@
 
 #include "Platform/CoreText/CTFontManager.hpp"
 
+namespace coregraphics {
+class CGContext;
+}
+
 namespace coretext {
 
 /// One positioned glyph of a run.
@@ -47,6 +51,11 @@ private:
     FontFacePtr face_;
     CGFloat size_;
 };
+
+/// Draws `utf8` in the context's fill colour with its baseline at `baseline`, from `pen` on, one
+/// glyph run per face that holds the glyphs; answers the pen after the last glyph.
+CGFloat CTFontDrawText(const CTFont& font, coregraphics::CGContext& context, std::string_view utf8, CGFloat pen,
+                       CGFloat baseline);
 
 /// Decodes one code point of UTF-8 at `offset`, moving it on; U+FFFD for bad bytes.
 char32_t decodeUTF8(std::string_view text, std::size_t& offset);

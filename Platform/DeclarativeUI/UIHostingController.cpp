@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "Platform/CoreGraphics/CGImage.hpp"
+#include "Platform/CoreText/CTFont.hpp"
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
@@ -193,26 +194,7 @@ void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node,
     context.setFillColor(color.cgColor());
     CGFloat y = rect.origin.y;
     for (const auto& line : layout.lines) {
-        std::vector<std::uint32_t> glyphs;
-        std::vector<CGPoint> positions;
-        coregraphics::CGFontFile file;
-        CGFloat pen = rect.origin.x;
-        auto flush = [&] {
-            if (glyphs.empty()) return;
-            context.showGlyphs(file, font->pointSize(), glyphs, positions);
-            glyphs.clear();
-            positions.clear();
-        };
-        for (const auto& g : font->ctFont()->glyphs(line.text)) {
-            if (!(g.face->file == file)) {
-                flush();
-                file = g.face->file;
-            }
-            glyphs.push_back(g.glyph);
-            positions.push_back({pen, y + line.ascender});
-            pen += g.advance;
-        }
-        flush();
+        coretext::CTFontDrawText(*font->ctFont(), context, line.text, rect.origin.x, y + line.ascender);
         if (node.isUnderlined()) context.fill(CGRect(rect.origin.x, y + line.ascender + 1, line.width, 1));
         y += line.height + node.lineSpacing();
     }

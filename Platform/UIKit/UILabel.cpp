@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/CoreText/CTFont.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 
 namespace uikit {
@@ -175,27 +176,8 @@ CGFloat UILabel::drawLabelRun(coregraphics::CGContext& context, std::string_view
         if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
     }
     if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
-    std::vector<std::uint32_t> glyphs;
-    std::vector<CGPoint> positions;
-    coregraphics::CGFontFile file;
-    auto flush = [&] {
-        if (glyphs.empty()) return;
-        context.showGlyphs(file, font->pointSize(), glyphs, positions);
-        glyphs.clear();
-        positions.clear();
-    };
     context.setFillColor(color.cgColor());
-    for (const auto& g : font->ctFont()->glyphs(std::string(text))) {
-        if (!(g.face->file == file)) {
-            flush();
-            file = g.face->file;
-        }
-        glyphs.push_back(g.glyph);
-        positions.push_back({pen, baseline});
-        pen += g.advance;
-    }
-    flush();
-    return pen;
+    return coretext::CTFontDrawText(*font->ctFont(), context, text, pen, baseline);
 }
 
 void UILabel::draw(CGRect) {

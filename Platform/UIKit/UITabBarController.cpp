@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/CoreText/CTFont.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIBarDrawingInternal.hpp"
@@ -68,26 +69,8 @@ private:
         CGFloat pen = frame.minX() + (frame.width() - ctFont->width(text)) / 2;
         const CGFloat baseline =
             frame.minY() + (frame.height() - font->ascender() - font->descender()) / 2 + font->ascender();
-        std::vector<std::uint32_t> glyphs;
-        std::vector<CGPoint> positions;
-        coregraphics::CGFontFile file;
-        auto flush = [&] {
-            if (glyphs.empty()) return;
-            context.showGlyphs(file, font->pointSize(), glyphs, positions);
-            glyphs.clear();
-            positions.clear();
-        };
         context.setFillColor(UIColor::whiteColor().cgColor());
-        for (const auto& g : ctFont->glyphs(text)) {
-            if (!(g.face->file == file)) {
-                flush();
-                file = g.face->file;
-            }
-            glyphs.push_back(g.glyph);
-            positions.push_back({pen, baseline});
-            pen += g.advance;
-        }
-        flush();
+        coretext::CTFontDrawText(*ctFont, context, text, pen, baseline);
     }
     UITabBar* bar_;  // the overlay lives and dies with its bar
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/CoreGraphics/CGContext.hpp"
 #include "Platform/CoreText/CTFont.hpp"
 #include "Platform/CoreText/CTLineBreak.hpp"
 #include "Platform/CoreText/TextMeasurer.hpp"
@@ -72,6 +73,25 @@ TEST(FontMetrics, MissingGlyphsAdvanceWithTheFallbackFace) {
     EXPECT_EQ(glyphs[1].face, fallbackFace());
     EXPECT_NE(glyphs[1].glyph, 0u);
     EXPECT_GT(glyphs[1].advance, 0);
+}
+
+TEST(FontDrawing, TextDrawsInTheFillColourAcrossFacesAndAnswersThePenAfterIt) {
+    auto font = openSans(16);
+    auto context = coregraphics::CGContext::createBitmap(120, 30);
+    context->setFillColor(coregraphics::CGColor{1, 0, 0, 1});
+    const std::string text = "Wa\u2192";  // the arrow from the fallback face
+    EXPECT_DOUBLE_EQ(CTFontDrawText(*font, *context, text, 10, 20), 10 + font->width(text));
+    EXPECT_EQ(context->operations(), (std::vector<std::string>{"showGlyphs", "showGlyphs"})) << "one run per face";
+    auto image = context->makeImage();
+    int red = 0;
+    for (std::size_t y = 0; y < 30; ++y) {
+        for (std::size_t x = 0; x < 120; ++x) {
+            const auto p = image->pixel(x, y);
+            if (p[0] > 200 && p[1] < 60 && p[3] > 200) ++red;
+            EXPECT_FALSE(x < 10 && p[3] > 0) << "nothing before the pen";
+        }
+    }
+    EXPECT_GT(red, 40);
 }
 
 TEST(LineBreaking, WiderTextBreaksWhereICUAllows) {

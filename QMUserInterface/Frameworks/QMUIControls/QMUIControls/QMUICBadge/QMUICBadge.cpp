@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "Platform/CoreGraphics/CGPath.hpp"
+#include "Platform/CoreText/CTFont.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
@@ -23,26 +24,7 @@ void drawBadgeText(coregraphics::CGContext& context, const std::string& text,
     }
     context.setFillColor(color.cgColor());
     const auto baseline = origin.y + coretext::TextMeasurer::current()->ascender(*font->ctFont());
-    std::vector<std::uint32_t> glyphs;
-    std::vector<uikit::CGPoint> positions;
-    coregraphics::CGFontFile file;
-    auto flush = [&] {
-        if (glyphs.empty()) return;
-        context.showGlyphs(file, font->pointSize(), glyphs, positions);
-        glyphs.clear();
-        positions.clear();
-    };
-    uikit::CGFloat pen = origin.x;
-    for (const auto& glyph : font->ctFont()->glyphs(text)) {
-        if (!(glyph.face->file == file)) {
-            flush();
-            file = glyph.face->file;
-        }
-        glyphs.push_back(glyph.glyph);
-        positions.push_back({pen, baseline});
-        pen += glyph.advance;
-    }
-    flush();
+    coretext::CTFontDrawText(*font->ctFont(), context, text, origin.x, baseline);
 }
 
 }  // namespace
