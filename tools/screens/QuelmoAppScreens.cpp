@@ -21,10 +21,12 @@
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
@@ -474,6 +476,64 @@ void tabBarAlertsSelected(ScreenBuild& build) {
     build.tap(tabs->tabBar()->itemButtons().at(index), "the alerts tab");
 }
 
+// MARK: The modal container
+
+/// The tab bar with the container presented over it, the page embedded once the presentation has
+/// finished and the container titled, as the navigation manager opens its pages.
+std::shared_ptr<quelmoapp::QMAModalContainerViewController> showInModalContainer(ScreenBuild& build,
+                                                                                 const uikit::UIViewControllerPtr& page,
+                                                                                 const std::string& title) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return nullptr;
+    auto container = std::dynamic_pointer_cast<quelmoapp::QMAModalContainerViewController>(
+        quelmoapp::QMAModalContainerViewController::instance());
+    if (!container) {
+        build.fail("the modal container storyboard gives no container");
+        return nullptr;
+    }
+    auto navigation = uikit::UINavigationController::create(container);
+    navigation->setNavigationBarHidden(true);
+    build.present(navigation);
+    container->embedViewController(page);
+    container->setTitle(title);
+    build.settle();
+    return container;
+}
+
+void modalContainerCalculator(ScreenBuild& build) {
+    const auto& type =
+        quelmoapp::viewControllerClass<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>();
+    auto page = type.instance ? type.instance() : nullptr;
+    if (!page) {
+        build.fail("the calculator cannot be made");
+        return;
+    }
+    showInModalContainer(build, page, type.pageBarTitle());
+}
+
+void modalContainerPushedPage(ScreenBuild& build) {
+    const auto& type =
+        quelmoapp::viewControllerClass<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>();
+    auto calculator = type.instance ? type.instance() : nullptr;
+    if (!calculator) {
+        build.fail("the calculator cannot be made");
+        return;
+    }
+    auto first = std::make_shared<CatalogueListController>(uikit::UITableViewStyle::insetGrouped);
+    auto navigation = uikit::UINavigationController::create(first);
+    navigation->setNavigationBarHidden(true);
+    auto container = showInModalContainer(build, navigation, "");
+    if (!container) return;
+    navigation->pushViewController(calculator, true);
+    build.settle();
+    // The container keeps the inner stack's bar hidden: its own header shows the title and back.
+    navigation->setNavigationBarHidden(true);
+    build.settle();
+    if (!container->backButton.lock() || container->backButton.lock()->isHidden()) {
+        build.fail("the back button does not show over a pushed page");
+    }
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -505,6 +565,13 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   tabBarFirstAppearance);
     catalogue.add("tab-bar", "alerts-selected", "The alerts tab tapped: its titled bar over an empty page.",
                   tabBarAlertsSelected);
+
+    catalogue.add("modal-container", "calculator",
+                  "The affordability calculator in the modal container over the tabs, titled, with its close button.",
+                  modalContainerCalculator);
+    catalogue.add("modal-container", "pushed-page",
+                  "A page pushed inside the container's page: the back button shows beside the title.",
+                  modalContainerPushedPage);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }

@@ -1,6 +1,7 @@
 #include "QuelmoApp/Classes/Presentation/Services/QMAViewControlerInstantiable.hpp"
 
 #include <array>
+#include <unordered_map>
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
@@ -79,6 +80,34 @@ const QMAViewControllerClass& viewControllerClass<QMUIVCAffordabilityCalculatorF
         },
         calculatorInstance, calculatorBarTitle};
     return *type;
+}
+
+namespace {
+// Class objects by their type, for finding a controller's class at run time. Main thread, like
+// every page type lookup.
+std::unordered_map<std::type_index, const QMAViewControllerClass*>& knownViewControllerClasses() {
+    static auto* const known = new std::unordered_map<std::type_index, const QMAViewControllerClass*>();
+    return *known;
+}
+}  // namespace
+
+void registerViewControllerClass(const QMAViewControllerClass& type) {
+    knownViewControllerClasses().emplace(type.type, &type);
+}
+
+const QMAViewControllerClass* viewControllerClassOf(const uikit::UIViewController& controller) {
+    // The two library classes adopt the protocol through their explicit class objects.
+    registerViewControllerClass(viewControllerClass<QMUIVCBrowserViewController>());
+    registerViewControllerClass(viewControllerClass<QMUIVCAffordabilityCalculatorFormContainerViewController>());
+    const auto& known = knownViewControllerClasses();
+    auto found = known.find(std::type_index(typeid(controller)));
+    return found == known.end() ? nullptr : found->second;
+}
+
+std::string pageBarTitle(const uikit::UIViewController& controller) {
+    if (!adoptsViewControlerInstantiable(controller)) return {};
+    const auto* type = viewControllerClassOf(controller);
+    return type ? type->pageBarTitle() : std::string();
 }
 
 bool adoptsViewControlerInstantiable(const uikit::UIViewController& controller) {

@@ -89,6 +89,14 @@ concept TitledPage = requires {
 };
 }  // namespace detail
 
+/// Makes a class object known to viewControllerClassOf; its first call for a class keeps it.
+void registerViewControllerClass(const QMAViewControllerClass& type);
+/// The class object of the controller's own class (not of a base), once that class object has been
+/// made; none for classes the application never named as page types.
+const QMAViewControllerClass* viewControllerClassOf(const uikit::UIViewController& controller);
+/// The container title of a page: its class's bar title when the class adopts the protocol, else empty.
+std::string pageBarTitle(const uikit::UIViewController& controller);
+
 /// The class object of `T`.
 template <class T>
 const QMAViewControllerClass& viewControllerClass() {
@@ -103,6 +111,7 @@ const QMAViewControllerClass& viewControllerClass() {
         if constexpr (detail::TitledPage<T>) {
             made->barTitle = []() -> std::string { return T::barTitle(); };
         }
+        registerViewControllerClass(*made);
         return made;
     }();
     return *type;

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Alerts/AlertsViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
@@ -62,8 +63,9 @@ const std::shared_ptr<QMAPluggableViewController>& QMANavigationTabBarController
 
 void QMANavigationTabBarController::viewDidLoad() {
     uikit::UITabBarController::viewDidLoad();
-    // The navigation manager becomes the delegate and the alerts tab gets its badge counter
-    // once those land; the tabs themselves are the configuration service's.
+    // The alerts tab gets its badge counter once it lands; the tabs themselves are the
+    // configuration service's.
+    setDelegate(QMANavigationManager::shared());
     pluggableControllers()->viewDidLoad();
 }
 

@@ -47,6 +47,11 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
+    /// The page of the tab that holds a page of `type` (on a phone the first tab page of that class,
+    /// else the tab whose first page's class is `type`); with `shouldSwitchToIt` that tab is selected and
+    /// its stack popped to its first page, without animation. None when no tab gives one.
+    uikit::UIViewControllerPtr controllerInstance(const QMAViewControllerClass& type, bool shouldSwitchToIt);
+
     /// The tab bar's item at the index; none when the bar has fewer items.
     std::shared_ptr<uikit::UITabBarItem> tabBarItemAt(TabBarItemIndex index) const;
 

@@ -1,0 +1,71 @@
+// How the navigation manager finds the page of a tab.
+
+#include <vector>
+
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "QMCore/Categories/UIDevice+Additions.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
+
+namespace quelmoapp {
+
+namespace {
+
+// The first page of each tab that is a navigation controller with pages, in tab order.
+std::vector<uikit::UIViewControllerPtr> tabFirstPages(const uikit::UITabBarController& tabs) {
+    std::vector<uikit::UIViewControllerPtr> pages;
+    for (const auto& controller : tabs.viewControllers()) {
+        auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(controller);
+        if (navigation && !navigation->viewControllers().empty())
+            pages.push_back(navigation->viewControllers().front());
+    }
+    return pages;
+}
+
+void popPageStackToFirstPage(const uikit::UIViewControllerPtr& page) {
+    if (!page) return;
+    if (auto navigation = page->navigationController()) navigation->popToRootViewController(false);
+}
+
+bool tabHoldsType(std::size_t index, const QMAViewControllerClass& type) {
+    auto tab = tabBarItemIndexFromRawValue(static_cast<long>(index));
+    return tab && controllerType(*tab) == type;
+}
+
+}  // namespace
+
+uikit::UIViewControllerPtr QMANavigationTabBarController::controllerInstance(const QMAViewControllerClass& type,
+                                                                             bool shouldSwitchToIt) {
+    foundation::dispatchPreconditionOnMain("QMANavigationTabBarController::controllerInstance");
+    const auto pages = tabFirstPages(*this);
+    if (qmcore::isPhone()) {
+        for (std::size_t index = 0; index < pages.size(); ++index) {
+            if (!type.isKindOfClass || !type.isKindOfClass(*pages[index])) continue;
+            if (shouldSwitchToIt) {
+                setSelectedIndex(index);
+                popPageStackToFirstPage(pages[index]);
+            }
+            return pages[index];
+        }
+        for (auto tab : allTabBarItemIndexes) {
+            const auto index = static_cast<std::size_t>(rawValue(tab));
+            if (!tabHoldsType(index, type)) continue;
+            if (shouldSwitchToIt) {
+                setSelectedIndex(index);
+                if (index < pages.size()) popPageStackToFirstPage(pages[index]);
+            }
+            return index < pages.size() ? pages[index] : nullptr;
+        }
+        return nullptr;
+    }
+    if (qmcore::isPad()) {
+        // On a tablet a tab's page lives in the flap area of the map-search container; until that
+        // container exists no tab gives a page, though the tab is still selected when asked.
+        for (std::size_t index = 0; index < pages.size() && index <= 4; ++index) {
+            if (tabHoldsType(index, type) && shouldSwitchToIt) setSelectedIndex(index);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace quelmoapp

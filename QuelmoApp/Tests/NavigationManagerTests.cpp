@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "TestSupport/Harness.hpp"
+
+namespace {
+
+using quelmoapp::QMANavigationManager;
+using quelmoapp::QMANavigationTabBarController;
+using quelmoapp::TabBarItemIndex;
+using uikit::UINavigationController;
+
+class NoTabsPage : public uikit::UIViewController {};
+
+class NavigationManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmo::test::useManualClock();
+        quelmoapptest::useApplicationMainBundle();
+        window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
+        window->makeKeyAndVisible();
+        quelmoapp::registerQMANavigationTabBarStoryboard();
+        auto storyboard =
+            uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr);
+        tabs = std::dynamic_pointer_cast<QMANavigationTabBarController>(storyboard->instantiateInitialViewController());
+        ASSERT_TRUE(tabs);
+        window->setRootViewController(tabs);
+        ASSERT_TRUE(uikit::settle());
+        ASSERT_EQ(tabs->viewControllers().size(), 5u);
+    }
+
+    std::shared_ptr<UINavigationController> tab(TabBarItemIndex index) const {
+        return std::dynamic_pointer_cast<UINavigationController>(
+            tabs->viewControllers().at(static_cast<std::size_t>(quelmoapp::rawValue(index))));
+    }
+    /// Pushes a second page onto the tab's stack.
+    void deepen(TabBarItemIndex index) {
+        tab(index)->pushViewController(std::make_shared<uikit::UIViewController>(), false);
+        ASSERT_TRUE(uikit::settle());
+        ASSERT_EQ(tab(index)->viewControllers().size(), 2u);
+    }
+    /// Presents a page over the selected tab, as another screen would.
+    void presentPage() {
+        tabs->selectedViewController()->present(
+            UINavigationController::create(std::make_shared<uikit::UIViewController>()), false);
+        ASSERT_TRUE(uikit::settle());
+        ASSERT_TRUE(tabs->presentedViewController());
+    }
+
+    std::shared_ptr<uikit::UIWindow> window;
+    std::shared_ptr<QMANavigationTabBarController> tabs;
+};
+
+TEST_F(NavigationManager, TheTabBarLoadsWithTheManagerAsItsDelegate) {
+    EXPECT_EQ(tabs->delegate(), QMANavigationManager::shared());
+    EXPECT_EQ(QMANavigationManager::shared()->controllersCache()->countLimit(), 17);
+    EXPECT_EQ(QMANavigationManager::shared()->tabBarViewController(), tabs);
+}
+
+TEST_F(NavigationManager, APushActionUnwindsEveryPresentedPageAndOpensTheAlertsTabAtItsFirstPage) {
+    (void)QMANavigationManager::shared();
+    deepen(TabBarItemIndex::subscriptions);
+    presentPage();
+    foundation::NotificationCenter::defaultCenter()->post(
+        std::string(quelmoapp::kPushNotificationActionSwitchToAlerts));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::subscriptions);
+    EXPECT_EQ(tab(TabBarItemIndex::subscriptions)->viewControllers().size(), 1u);
+    EXPECT_FALSE(tabs->presentedViewController());
+}
+
+TEST_F(NavigationManager, TheWatchlistWithAnActionIsSelectedAtItsFirstPageThenTheActionRunsOnce) {
+    deepen(TabBarItemIndex::watchlist);
+    auto parameters = std::make_shared<quelmoapp::QMAViewControlerInstantiableParameters>();
+    int runs = 0;
+    parameters->setAction([&] {
+        EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::watchlist) << "the tab comes first";
+        EXPECT_EQ(tab(TabBarItemIndex::watchlist)->viewControllers().size(), 1u);
+        ++runs;
+    });
+    QMANavigationManager::shared()->switchToSearchWatchlistViewControllerWith(parameters);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(NavigationManager, ParametersOfAnotherClassAreNoneAndTheirActionNeverRuns) {
+    QMANavigationManager::shared()->switchTo<quelmoapp::QMAWatchlistViewController>(
+        std::make_shared<foundation::NSObject>());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::watchlist);
+}
+
+TEST_F(NavigationManager, ASwitchWhileAPageIsPresentedHappensAtOnceAndDismissesWithoutAnimation) {
+    presentPage();
+    QMANavigationManager::shared()->switchToSearchSubscriptionsViewControllerWith(nullptr);
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::subscriptions) << "the switch does not wait";
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(tabs->presentedViewController());
+}
+
+TEST_F(NavigationManager, TheCalculatorOpensInTheContainerTitledAndTheCompletionRunsOnceAfterIt) {
+    auto& manager = *QMANavigationManager::shared();
+    int completions = 0;
+    manager.setCompletion([&] { ++completions; });
+    manager.switchToSearchWatchlistViewControllerWith(nullptr);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(completions, 0) << "a tab switch leaves the completion for the next presentation";
+    ASSERT_TRUE(manager.completion());
+
+    manager.switchTo<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>();
+    ASSERT_TRUE(uikit::settle());
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_TRUE(presented->isNavigationBarHidden());
+    auto container = manager.modalContainer();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(presented->viewControllers().front(), container);
+    EXPECT_EQ(container->title(), foundation::NSLocalizedString("affordabilityCalculator.form.container.title"));
+    ASSERT_TRUE(container->embeddedViewController());
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>(
+            container->embeddedViewController()));
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(manager.completion());
+
+    manager.switchToSearchSubscriptionsViewControllerWith(nullptr);
+    EXPECT_FALSE(manager.modalContainer()) << "every switch forgets the last container";
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(NavigationManager, TheLegacySearchPageIsPresentedOnItsOwnWithoutSelectingATab) {
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::insert);
+    auto& manager = *QMANavigationManager::shared();
+    manager.switchToSearchController();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::insert);
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_TRUE(std::dynamic_pointer_cast<quelmoapp::QMASearchViewController>(presented->viewControllers().front()));
+    EXPECT_NE(presented->viewControllers().front(), tab(TabBarItemIndex::search)->viewControllers().front())
+        << "the search tab keeps its own page";
+    EXPECT_EQ(tab(TabBarItemIndex::search)->viewControllers().size(), 1u);
+    EXPECT_FALSE(manager.modalContainer());
+}
+
+TEST_F(NavigationManager, SelectingTheAlertsTabPopsItsStackAndOtherTabsKeepTheirs) {
+    deepen(TabBarItemIndex::subscriptions);
+    deepen(TabBarItemIndex::watchlist);
+    auto& manager = *QMANavigationManager::shared();
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::watchlist);
+    manager.tabBarControllerDidSelect(*tabs, tabs->selectedViewController());
+    EXPECT_EQ(tab(TabBarItemIndex::watchlist)->viewControllers().size(), 2u);
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::subscriptions);
+    manager.tabBarControllerDidSelect(*tabs, tabs->selectedViewController());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(tab(TabBarItemIndex::subscriptions)->viewControllers().size(), 1u);
+    EXPECT_TRUE(manager.tabBarControllerShouldSelect(*tabs, tabs->selectedViewController()));
+}
+
+TEST_F(NavigationManager, TheSelectedTabBarIndexReadsAndSetsTheSelectedIndex) {
+    for (auto index : QMANavigationTabBarController::allTabBarItemIndexes) {
+        quelmoapp::setSelectedTabBarIndex(*tabs, index);
+        EXPECT_EQ(tabs->selectedIndex(), static_cast<std::size_t>(quelmoapp::rawValue(index)));
+        EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), index);
+    }
+    uikit::UITabBarController empty;
+    EXPECT_FALSE(quelmoapp::selectedTabBarIndex(empty)) << "no tabs, no selection";
+}
+
+TEST_F(NavigationManager, OnAPhoneATabIsFoundByItsPageClassAndSelectedOnlyWhenAsked) {
+    deepen(TabBarItemIndex::watchlist);
+    const auto& watchlist = quelmoapp::viewControllerClass<quelmoapp::QMAWatchlistViewController>();
+    auto page = tabs->controllerInstance(watchlist, false);
+    EXPECT_EQ(page, tab(TabBarItemIndex::watchlist)->viewControllers().front());
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search);
+    EXPECT_EQ(tab(TabBarItemIndex::watchlist)->viewControllers().size(), 2u);
+
+    EXPECT_EQ(tabs->controllerInstance(watchlist, true), page);
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::watchlist);
+    EXPECT_EQ(tab(TabBarItemIndex::watchlist)->viewControllers().size(), 1u);
+
+    EXPECT_FALSE(tabs->controllerInstance(quelmoapp::viewControllerClass<NoTabsPage>(), true))
+        << "a class no tab holds gives no page";
+}
+
+TEST_F(NavigationManager, OnATabletATabWithoutTheMapSearchContainerGivesNoPageButIsSelected) {
+    uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    const auto& alerts = quelmoapp::viewControllerClass<quelmoapp::AlertsViewController>();
+    EXPECT_FALSE(tabs->controllerInstance(alerts, false));
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search);
+    EXPECT_FALSE(tabs->controllerInstance(alerts, true));
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::subscriptions);
+    uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
+}
+
+}  // namespace
