@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
@@ -23,10 +24,12 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/LocalisationUpdateService.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
@@ -39,6 +42,8 @@
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/QMDRemoteConfigOverrideEntry.hpp"
+#include "QuelmoDAL/Classes/QMDRemoteConfigOverrideSource.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
@@ -534,6 +539,36 @@ void modalContainerPushedPage(ScreenBuild& build) {
     }
 }
 
+// MARK: The configuration override screens
+
+void remoteConfigOverride(ScreenBuild& build) {
+    auto& source = quelmodal::QMDRemoteConfigOverrideSource::sharedInstance();
+    for (const auto& [name, value, active] :
+         {std::tuple{"sellerLeadEnabled", true, true}, std::tuple{"financialAdvisoryEnabled", false, false},
+          std::tuple{"createAdsURLEnabled", true, false}}) {
+        auto entry = quelmodal::QMDRemoteConfigOverrideEntry::initWithName(name);
+        entry->setBoolValue(value);
+        entry->setIsActive(active);
+        source.addOverrideEntry(entry);
+    }
+    auto page = quelmoapp::QMARemoteConfigOverrideViewController::instance();
+    if (!page) {
+        build.fail("the remote override screen cannot be made");
+        return;
+    }
+    showInModalContainer(build, page, "");
+}
+
+void localConfigOverride(ScreenBuild& build) {
+    quelmoapp::LocalisationUpdateService::setPhraseOTAEnabled(true);
+    auto page = quelmoapp::LocalConfigOverrideViewController::instance();
+    if (!page) {
+        build.fail("the local override screen cannot be made");
+        return;
+    }
+    showInModalContainer(build, page, "");
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -573,6 +608,9 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   "A page pushed inside the container's page: the back button shows beside the title.",
                   modalContainerPushedPage);
 
+    catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
+                  remoteConfigOverride);
+    catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride);
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }
 
