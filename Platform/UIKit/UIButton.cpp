@@ -280,9 +280,40 @@ void UIButton::layoutSubviews() {
     CGFloat titleHeight = contentVerticalAlignment() == UIControlContentVerticalAlignment::fill
                               ? content.height()
                               : std::min(title.height, std::max<CGFloat>(content.height(), title.height));
+    if (semanticContentAttribute() == UISemanticContentAttribute::forceRightToLeft) {
+        layoutRightToLeft(content, image, title, {yFor(titleHeight), titleHeight}, yFor(image.height));
+        return;
+    }
     imageView_->setFrame(UIEdgeInsetsInsetRect({x, yFor(image.height), image.width, image.height}, imageInsets_));
     titleLabel_->setFrame(
         UIEdgeInsetsInsetRect({x + image.width, yFor(titleHeight), titleWidth, titleHeight}, titleInsets_));
+}
+
+void UIButton::layoutRightToLeft(const CGRect& content, CGSize image, CGSize title, TitleRow titleRow, CGFloat imageY) {
+    // The image runs after the title. The title's room includes its horizontal insets, so
+    // insets move the text instead of clipping it while the button has room.
+    const CGFloat insetsWidth = std::max<CGFloat>(0, titleInsets_.left + titleInsets_.right);
+    CGFloat titleWidth = std::max<CGFloat>(0, std::min(title.width + insetsWidth, content.width() - image.width));
+    if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::fill) {
+        titleWidth = std::max<CGFloat>(0, content.width() - image.width);
+    }
+    const CGFloat total = image.width + titleWidth;
+    CGFloat x = content.minX() + (content.width() - total) / 2;
+    switch (contentHorizontalAlignment()) {
+        case UIControlContentHorizontalAlignment::right:
+        case UIControlContentHorizontalAlignment::leading:
+        case UIControlContentHorizontalAlignment::fill:
+            x = content.maxX() - total;
+            break;
+        case UIControlContentHorizontalAlignment::left:
+        case UIControlContentHorizontalAlignment::trailing:
+            x = content.minX();
+            break;
+        default:
+            break;
+    }
+    titleLabel_->setFrame(UIEdgeInsetsInsetRect({x, titleRow.y, titleWidth, titleRow.height}, titleInsets_));
+    imageView_->setFrame(UIEdgeInsetsInsetRect({x + titleWidth, imageY, image.width, image.height}, imageInsets_));
 }
 
 std::optional<std::string> UIButton::accessibilityLabel() const {

@@ -88,6 +88,12 @@ protected:
     void stateDidChange() override;
 
 private:
+    struct TitleRow {
+        CGFloat y = 0;
+        CGFloat height = 0;
+    };
+    void layoutRightToLeft(const CGRect& content, CGSize image, CGSize title, TitleRow titleRow, CGFloat imageY);
+
     template <class T>
     static const T* valueForState(const std::map<unsigned, T>& values, unsigned state);
     void ensureSubviews() const;

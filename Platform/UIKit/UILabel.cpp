@@ -166,6 +166,38 @@ CGFloat UILabel::actualScaleFactor() const {
 
 coretext::CTLayout UILabel::currentLayout() const { return layoutFor(bounds().width(), actualScaleFactor()); }
 
+CGFloat UILabel::drawLabelRun(coregraphics::CGContext& context, std::string_view text,
+                              const foundation::NSAttributedStringAttributes& attributes, CGFloat pen,
+                              CGFloat baseline) const {
+    auto font = fontOfAttributes(attributes, font_);
+    UIColor color = textColor_;
+    if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
+        if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
+    }
+    if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
+    std::vector<std::uint32_t> glyphs;
+    std::vector<CGPoint> positions;
+    coregraphics::CGFontFile file;
+    auto flush = [&] {
+        if (glyphs.empty()) return;
+        context.showGlyphs(file, font->pointSize(), glyphs, positions);
+        glyphs.clear();
+        positions.clear();
+    };
+    context.setFillColor(color.cgColor());
+    for (const auto& g : font->ctFont()->glyphs(std::string(text))) {
+        if (!(g.face->file == file)) {
+            flush();
+            file = g.face->file;
+        }
+        glyphs.push_back(g.glyph);
+        positions.push_back({pen, baseline});
+        pen += g.advance;
+    }
+    flush();
+    return pen;
+}
+
 void UILabel::draw(CGRect) {
     auto context = UIGraphicsGetCurrentContext();
     if (!context || !text()) return;
@@ -174,38 +206,32 @@ void UILabel::draw(CGRect) {
     auto source = content(scale);
     // Centred vertically, as labels draw.
     CGFloat y = bounds().minY() + (bounds().height() - layout.size.height) / 2;
+    const auto& whole = source.string();
     for (const auto& line : layout.lines) {
-        const auto& attributes = source.attributesAtIndex(foundation::utf16Offset(source.string(), line.begin));
-        auto font = fontOfAttributes(attributes, font_);
-        UIColor color = textColor_;
-        if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
-            if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
-        }
-        if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
         CGFloat x = bounds().minX();
         if (alignment_ == NSTextAlignment::center) x += (bounds().width() - line.width) / 2;
         if (alignment_ == NSTextAlignment::right) x += bounds().width() - line.width;
-        std::vector<std::uint32_t> glyphs;
-        std::vector<CGPoint> positions;
-        coregraphics::CGFontFile file;
         CGFloat pen = x;
-        auto flush = [&] {
-            if (glyphs.empty()) return;
-            context->showGlyphs(file, font->pointSize(), glyphs, positions);
-            glyphs.clear();
-            positions.clear();
-        };
-        context->setFillColor(color.cgColor());
-        for (const auto& g : font->ctFont()->glyphs(line.text)) {
-            if (!(g.face->file == file)) {
-                flush();
-                file = g.face->file;
-            }
-            glyphs.push_back(g.glyph);
-            positions.push_back({pen, y + line.ascender});
-            pen += g.advance;
+        // Each attribute run of the line draws in its own font and colour; text past the source
+        // (a truncation's ellipsis) takes the attributes of the line's last run.
+        if (source.length() == 0) {
+            drawLabelRun(*context, line.text, {}, pen, y + line.ascender);
+            y += line.height;
+            continue;
         }
-        flush();
+        std::size_t shown = 0;
+        while (shown < line.text.size()) {
+            const auto sourceByte = std::min(line.begin + shown, whole.empty() ? 0 : whole.size() - 1);
+            foundation::NSRange run;
+            const auto& attributes = source.attributesAtIndex(foundation::utf16Offset(whole, sourceByte), &run);
+            const auto runEnd = foundation::byteOffset(whole, run.upperBound());
+            std::size_t length = line.text.size() - shown;
+            if (line.begin + shown < whole.size() && runEnd > line.begin + shown)
+                length = std::min(length, runEnd - (line.begin + shown));
+            pen = drawLabelRun(*context, std::string_view(line.text).substr(shown, length), attributes, pen,
+                               y + line.ascender);
+            shown += length;
+        }
         y += line.height;
     }
 }

@@ -72,6 +72,12 @@ public:
     CGFloat actualScaleFactor() const;
 
 private:
+    /// Draws `text` from `pen` on `baseline` in the font and colour of `attributes` (the label's own
+    /// where they name none); answers the pen after it.
+    CGFloat drawLabelRun(coregraphics::CGContext& context, std::string_view text,
+                         const foundation::NSAttributedStringAttributes& attributes, CGFloat pen,
+                         CGFloat baseline) const;
+
     foundation::NSAttributedString content(CGFloat scale = 1) const;
     coretext::CTLayout layoutFor(CGFloat width, CGFloat scale = 1) const;
     void textDidChange();

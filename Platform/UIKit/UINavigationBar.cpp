@@ -151,6 +151,7 @@ CGSize UINavigationBar::sizeThatFits(CGSize size) const { return {size.width, pr
 namespace {
 // The platform's bar title and bar button text.
 constexpr CGFloat navigationTitlePointSize = 17;
+constexpr CGFloat navigationLargeTitlePointSize = 34;
 constexpr CGFloat navigationBackChevronGap = 6;
 constexpr CGFloat navigationBarEdgeSpacing = 8;
 
@@ -181,6 +182,40 @@ UIColor UINavigationBar::titleColor() const {
     return UIColor::labelColor();
 }
 
+UIFontPtr UINavigationBar::largeTitleFont() const {
+    const auto appearance = effectiveAppearance();
+    if (const auto* attributes = attributesWith(appearance.largeTitleTextAttributes,
+                                                foundation::NSAttributedStringAttributes{}, NSFontAttributeName))
+        return fontOfAttributes(*attributes);
+    return UIFont::systemFontOfSize(navigationLargeTitlePointSize, UIFontWeight::bold);
+}
+
+void UINavigationBar::layoutLargeTitle() {
+    // A large title stands under the standard row, at the leading margin, in place of the centred one.
+    const bool shows = showsLargeTitle() && !displayedTitleView();
+    if (!shows) {
+        if (largeTitleLabel_) {
+            largeTitleLabel_->removeFromSuperview();
+            largeTitleLabel_.reset();
+        }
+        if (shownTitleView_ && shownTitleView_->isHidden()) shownTitleView_->setHidden(false);
+        return;
+    }
+    if (!largeTitleLabel_) {
+        largeTitleLabel_ = UILabel::create();
+        addSubview(largeTitleLabel_);
+    }
+    if (largeTitleLabel_->text() != displayedTitle()) largeTitleLabel_->setText(displayedTitle());
+    if (auto font = largeTitleFont(); !largeTitleLabel_->font() || !(*largeTitleLabel_->font() == *font))
+        largeTitleLabel_->setFont(font);
+    if (auto color = titleColor(); !(largeTitleLabel_->textColor() == color)) largeTitleLabel_->setTextColor(color);
+    const CGFloat margin = std::max<CGFloat>(16, safeAreaInsets().left + 16);
+    const CGRect frame{margin, standardHeight, std::max<CGFloat>(0, bounds().width() - 2 * margin),
+                       largeTitleHeight - standardHeight - 8};
+    if (!(largeTitleLabel_->frame() == frame)) largeTitleLabel_->setFrame(frame);
+    if (shownTitleView_ && !shownTitleView_->isHidden()) shownTitleView_->setHidden(true);
+}
+
 void UINavigationBar::layoutSubviews() {
     // The title view (or a label with the title) sits in the middle of the bar.
     auto wanted = displayedTitleView();
@@ -203,6 +238,7 @@ void UINavigationBar::layoutSubviews() {
     if (std::dynamic_pointer_cast<UILabel>(wanted)) size = {bounds().width() - 2 * 88, standardHeight};
     CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width, size.height};
     if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
+    layoutLargeTitle();
     layoutItems();
     layoutBackground();
 }
@@ -296,8 +332,8 @@ void UINavigationBar::layoutItems() {
         // gives way to "Back", and that to the chevron alone.
         CGFloat widest = bounds().width() / 3;
         if (auto centred = displayedTitle(); centred && !centred->empty() && !displayedTitleView()) {
-            const CGFloat titleWidth = std::ceil(
-                sizeWithAttributes(*centred, {{std::string(NSFontAttributeName), titleFont()}}).width);
+            const CGFloat titleWidth =
+                std::ceil(sizeWithAttributes(*centred, {{std::string(NSFontAttributeName), titleFont()}}).width);
             widest = std::min(widest, (bounds().width() - titleWidth) / 2 - spacing - left);
         }
         widest = std::max<CGFloat>(44, widest);

@@ -19,6 +19,7 @@ namespace uikit {
 
 class UINavigationBar;
 class UIButton;
+class UILabel;
 
 /// What every new navigation bar starts with (UINavigationBar.appearance()). Main thread.
 struct UINavigationBarAppearanceProxy {
@@ -89,6 +90,10 @@ public:
     /// bar's own, else the platform's 17-point semibold label colour.
     UIFontPtr titleFont() const;
     UIColor titleColor() const;
+    /// The appearance's large-title font, else the bold system font of 34 points.
+    UIFontPtr largeTitleFont() const;
+    /// The label of the large title while the bar shows one; null otherwise.
+    const std::shared_ptr<UILabel>& largeTitleLabel() const { return largeTitleLabel_; }
 
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
@@ -126,6 +131,8 @@ private:
     std::optional<UIColor> barTintColor_;
     foundation::NSAttributedStringAttributes titleTextAttributes_;
     std::shared_ptr<UIView> shownTitleView_;
+    std::shared_ptr<UILabel> largeTitleLabel_;
+    void layoutLargeTitle();
 };
 
 }  // namespace uikit

@@ -76,6 +76,16 @@ enum class UIViewContentMode : long {
     bottomRight,
 };
 
+/// Which way a view's content runs; only buttons read it (forcing right to left puts the image
+/// after the title).
+enum class UISemanticContentAttribute : long {
+    unspecified,
+    playback,
+    spatial,
+    forceLeftToRight,
+    forceRightToLeft,
+};
+
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
     UIViewAutoresizingFlexibleLeftMargin = 1u << 0,
@@ -200,6 +210,11 @@ public:
     void setClipsToBounds(bool clips);
     UIViewContentMode contentMode() const { return contentMode_; }
     void setContentMode(UIViewContentMode mode);
+    UISemanticContentAttribute semanticContentAttribute() const { return semanticContentAttribute_; }
+    void setSemanticContentAttribute(UISemanticContentAttribute attribute) {
+        semanticContentAttribute_ = attribute;
+        setNeedsLayout();
+    }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
     long tag() const { return tag_; }
@@ -407,6 +422,7 @@ private:
     std::optional<UIColor> backgroundColor_;
     std::optional<UIColor> tintColor_;
     UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
+    UISemanticContentAttribute semanticContentAttribute_ = UISemanticContentAttribute::unspecified;
     bool userInteractionEnabled_ = true;
     long tag_ = 0;
     bool floatsOverContent_ = false;

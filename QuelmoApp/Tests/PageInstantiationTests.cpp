@@ -122,7 +122,6 @@ TEST_F(PageInstantiation, TabPlaceholdersAreTitledEmptyPagesInANavigationControl
         {viewControllerClass<quelmoapp::SearchHostingController>(), "search.tab.explore.short"},
         {viewControllerClass<quelmoapp::QMAWatchlistViewController>(), "search.tab.watchlist.short"},
         {viewControllerClass<quelmoapp::AlertsViewController>(), "search.tab.subscription.short"},
-        {viewControllerClass<quelmoapp::InsertViewController>(), "search.tab.ads.short"},
         {viewControllerClass<quelmoapp::QMAMainMenuViewController>(), "search.tab.moresection.short"},
     };
     for (const auto& c : cases) {

@@ -22,16 +22,19 @@ public:
     bool createAdsURL = true;
     bool sellerLead = true;
     bool remoteBool = false;
+    std::optional<std::string> spotlightItems{};
+    std::optional<std::string> company{};
+    std::optional<std::string> privacyNotice{};
 
     std::uint64_t remoteConfigIntegerValue(const std::string&) override { return 0; }
     bool remoteConfigBoolValue(const std::string&) override { return remoteBool; }
     bool newStartScreenEnabled() const override { return false; }
-    std::optional<std::string> HomefeedSpotlightItems() const override { return std::nullopt; }
+    std::optional<std::string> HomefeedSpotlightItems() const override { return spotlightItems; }
     bool createAdsURLEnabled() const override { return createAdsURL; }
     bool syncAlertsEnabled() const override { return false; }
     bool sneakyAlertsEnabled() const override { return false; }
-    std::optional<std::string> companyName() const override { return std::nullopt; }
-    std::optional<std::string> privacyPolicyUpdateNotice() const override { return std::nullopt; }
+    std::optional<std::string> companyName() const override { return company; }
+    std::optional<std::string> privacyPolicyUpdateNotice() const override { return privacyNotice; }
     bool sellerLeadEnabled() const override { return sellerLead; }
     bool financialAdvisoryEnabled() const override { return false; }
 };

@@ -27,6 +27,11 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/QMAWatchlistViewController.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
@@ -156,7 +161,7 @@ TEST_F(TabBar, TheNewStartScreenIsOffUnderTheInterfaceTestsWhateverTheRemoteFlag
     EXPECT_FALSE(quelmoapp::newStartScreenEnabled(process, quelmoapptest::RemoteConfigurationStub()));
 }
 
-TEST_F(TabBar, TheStoryboardsTabBarControllerBuildsFiveTitledTabsOfPlaceholderPages) {
+TEST_F(TabBar, TheStoryboardsTabBarControllerBuildsFiveTitledTabs) {
     auto tabs = loadTabs();
     ASSERT_TRUE(tabs);
     const auto& controllers = tabs->viewControllers();
@@ -168,6 +173,8 @@ TEST_F(TabBar, TheStoryboardsTabBarControllerBuildsFiveTitledTabsOfPlaceholderPa
         const auto index = *quelmoapp::tabBarItemIndexFromRawValue(static_cast<long>(i));
         EXPECT_TRUE(quelmoapp::controllerType(index).isKindOfClass(*navigation->topViewController()));
         EXPECT_EQ(navigation->title(), items[i].title);
+        // A built page titles itself when its view loads.
+        navigation->topViewController()->loadViewIfNeeded();
         EXPECT_EQ(navigation->topViewController()->title(), items[i].title);
         EXPECT_EQ(navigation->tabBarItem()->title(), items[i].title);
         EXPECT_EQ(navigation->tabBarItem()->image(), items[i].image);
@@ -253,3 +260,26 @@ TEST_F(TabBar, TheScrollEdgeColourStylesTheNavigationBarAndReadsAsWhite) {
 }
 
 }  // namespace
+
+TEST_F(TabBar, TheAlertsTabBadgeCountsUnseenListingsAfterASave) {
+    auto tabs = loadTabs();
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(tabs->appBadgeCounter());
+    auto alertsItem = tabs->tabBarItemAt(TabBarItemIndex::subscriptions);
+    ASSERT_TRUE(alertsItem);
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    ASSERT_TRUE(context);
+    auto subscription = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
+    for (const char* id : {"a", "b"}) {
+        auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+        item->setAdvID(id);
+        subscription->mutableSetValueForKey("items")->addObject(item);
+    }
+    EXPECT_EQ(alertsItem->badgeValue(), std::nullopt) << "no count before the first save";
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(alertsItem->badgeValue(), "2");
+    for (std::size_t i = 0; i < tabs->tabBar()->items().size(); ++i) {
+        if (i == 2) continue;
+        EXPECT_EQ(tabs->tabBar()->items()[i]->badgeValue(), std::nullopt) << "tab " << i;
+    }
+}

@@ -3,7 +3,8 @@
 // view of a list, the main menu's account rows and banner, the saved-search
 // rows, the search history's rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
-// loading box, and the tab bar with its five tabs. The lists
+// loading box, the tab bar with its five tabs and the alerts badge, and the
+// insertion tab. The lists
 // themselves are not built yet, so a small table controller stands in for
 // them and shows the rows as they would.
 
@@ -28,6 +29,7 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
@@ -569,6 +571,55 @@ void localConfigOverride(ScreenBuild& build) {
     showInModalContainer(build, page, "");
 }
 
+void tabBarAlertsBadge(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    // Two saved searches have received 3 and 4 listings the user has not seen; the save recounts.
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    if (!context) {
+        build.fail("the object store does not open in the sandbox");
+        return;
+    }
+    int number = 0;
+    for (int unseen : {3, 4}) {
+        auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
+        for (int i = 0; i < unseen + 1; ++i) {
+            auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+            item->setAdvID(std::to_string(4000000001 + number++));
+            item->setHasSeen(i == unseen);
+            item->setSubscriptions({alert});
+        }
+    }
+    if (!context->save().ok()) build.fail("the saved searches do not save");
+    build.settle();
+    const auto item = tabs->tabBarItemAt(quelmoapp::TabBarItemIndex::subscriptions);
+    if (!item || item->badgeValue() != std::optional<std::string>("7")) build.fail("the alerts tab shows no badge 7");
+}
+
+// MARK: The insertion tab
+
+std::shared_ptr<quelmoapp::InsertViewController> showInsertTab(ScreenBuild& build) {
+    auto navigation =
+        std::dynamic_pointer_cast<uikit::UINavigationController>(quelmoapp::InsertViewController::instance());
+    auto page = navigation ? std::dynamic_pointer_cast<quelmoapp::InsertViewController>(navigation->topViewController())
+                           : nullptr;
+    if (!page) {
+        build.fail("the insertion storyboard holds no insertion page in a navigation controller");
+        return nullptr;
+    }
+    build.show(navigation);
+    return page;
+}
+
+void insertOffer(ScreenBuild& build) { showInsertTab(build); }
+
+void insertInTabBar(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    const auto index = static_cast<std::size_t>(quelmoapp::rawValue(quelmoapp::TabBarItemIndex::insert));
+    build.tap(tabs->tabBar()->itemButtons().at(index), "the insertion tab");
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -611,6 +662,12 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
                   remoteConfigOverride);
     catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride);
+    catalogue.add("tab-bar", "alerts-badge", "Saved searches with 3 and 4 unseen listings: the alerts tab's badge.",
+                  tabBarAlertsBadge);
+
+    catalogue.add("insert-tab", "offer", "The insertion tab: the offer over its two buttons.", insertOffer);
+    catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar);
+
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 }
 

@@ -188,6 +188,27 @@ TEST_F(UIButtonLook, TitleShrinksWithinTheRoomTheImageLeaves) {
     EXPECT_EQ(button->intrinsicContentSize().width, fitting.width + 20);
 }
 
+TEST_F(UIButtonLook, RightToLeftContentPutsTheImageAfterTheTitleAndInsetsMoveTheTitle) {
+    auto button = UIButton::create({0, 0, 300, 44});
+    window->addSubview(button);
+    button->setImage(UIImage::systemName("heart"), UIControlStateNormal);
+    button->setTitle(std::string("Open"), UIControlStateNormal);
+    button->layoutIfNeeded();
+    const auto titleWidth = button->titleLabel()->frame().width();
+    const auto imageWidth = button->imageView()->frame().width();
+    ASSERT_GT(titleWidth, 0);
+    ASSERT_GT(imageWidth, 0);
+
+    button->setSemanticContentAttribute(UISemanticContentAttribute::forceRightToLeft);
+    button->setTitleEdgeInsets({0, 16, 0, 0});
+    button->layoutIfNeeded();
+    auto titleFrame = button->titleLabel()->frame();
+    auto imageFrame = button->imageView()->frame();
+    EXPECT_EQ(titleFrame.width(), titleWidth) << "the inset moves the title without clipping it";
+    EXPECT_EQ(imageFrame.minX(), titleFrame.maxX()) << "the image follows the title";
+    EXPECT_DOUBLE_EQ((titleFrame.minX() - 16 + imageFrame.maxX()) / 2, 150) << "title, inset and image centred";
+}
+
 // Subclasses that style themselves in their constructors, before a shared_ptr owns them.
 class StyledButton : public UIButton {
 public:

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
@@ -313,6 +315,39 @@ TEST_F(Navigation, TheEditButtonItemTogglesEditingFromTheBar) {
     ASSERT_TRUE(settle());
     EXPECT_TRUE(screen.tapLabel("Done"));
     EXPECT_EQ(*log, (CallLog{"E.editing", "E.done"}));
+}
+
+TEST_F(Navigation, ALargeTitleStandsBoldAtTheLeadingMarginUnderTheStandardRow) {
+    auto bar = nav->navigationBar();
+    bar->setPrefersLargeTitles(true);
+    auto page = push("Angebot", false);
+    page->setTitle(std::string("Angebot"));
+    ASSERT_TRUE(settle());
+    bar->layoutIfNeeded();
+    auto large = bar->largeTitleLabel();
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->text(), "Angebot");
+    EXPECT_EQ(large->frame().minX(), 16);
+    EXPECT_EQ(large->frame().minY(), UINavigationBar::standardHeight);
+    EXPECT_EQ(large->font()->pointSize(), 34);
+    for (const auto& sub : bar->subviews()) {
+        auto label = std::dynamic_pointer_cast<UILabel>(sub);
+        if (!label || label == large || label->text() != "Angebot") continue;
+        EXPECT_TRUE(label->isHidden()) << "no second title";
+    }
+
+    UINavigationBarAppearance styled;
+    styled.largeTitleTextAttributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(30);
+    bar->setStandardAppearance(styled);
+    bar->setScrollEdgeAppearance(styled);
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->largeTitleLabel()->font()->pointSize(), 30) << "the appearance's large-title font";
+
+    page->navigationItem()->setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode::never);
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    EXPECT_FALSE(bar->largeTitleLabel());
 }
 
 TEST_F(Navigation, LargeTitlesAndBarAppearances) {

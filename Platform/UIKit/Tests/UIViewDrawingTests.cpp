@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Platform/CoreText/CTFontManager.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
@@ -166,6 +167,46 @@ TEST_F(UIViewDrawing, LabelsThatAdjustFollowALaterTextSizeChange) {
     window->traitEnvironmentDidChange();
     EXPECT_EQ(preferred->font()->pointSize(), 17);
     EXPECT_EQ(metricsScaled->font()->pointSize(), 20);
+}
+
+TEST_F(UIViewDrawing, EachAttributeRunOfALineDrawsInItsOwnColour) {
+    auto label = UILabel::create();
+    label->setFrame({0, 0, 120, 40});
+    foundation::NSMutableAttributedString text(std::string("MMMMMM"));
+    text.addAttribute(std::string(NSFontAttributeName), UIFont::systemFontOfSize(24), {0, 6});
+    text.addAttribute(std::string(NSForegroundColorAttributeName), UIColor::redColor(), {0, 3});
+    text.addAttribute(std::string(NSForegroundColorAttributeName), UIColor::blueColor(), {3, 3});
+    label->setAttributedText(foundation::NSAttributedString(text));
+    window->addSubview(label);
+    ASSERT_TRUE(settle());
+    const auto width = label->currentLayout().lines.at(0).width;
+    ASSERT_GT(width, 20);
+    UIGraphicsImageRendererFormat format;
+    format.scale = 1;
+    auto image = UIGraphicsImageRenderer({120, 40}, format).image([&](const UIGraphicsImageRendererContext&) {
+        label->drawHierarchy(label->bounds(), false);
+    });
+    ASSERT_TRUE(image);
+    // Counts the strongly red and strongly blue pixels between two x positions.
+    auto inks = [&](std::size_t from, std::size_t to) {
+        std::pair<int, int> found{0, 0};
+        for (std::size_t y = 0; y < image->pixelHeight(); ++y) {
+            for (std::size_t x = from; x < to; ++x) {
+                const auto px = image->pixel(x, y);
+                if (px[3] < 128) continue;
+                if (px[0] > 180 && px[2] < 90) ++found.first;
+                if (px[2] > 180 && px[0] < 90) ++found.second;
+            }
+        }
+        return found;
+    };
+    const auto half = static_cast<std::size_t>(width / 2);
+    const auto left = inks(0, half - 6);
+    const auto right = inks(half + 6, static_cast<std::size_t>(width));
+    EXPECT_GT(left.first, 0);
+    EXPECT_EQ(left.second, 0) << "the first run is red only";
+    EXPECT_GT(right.second, 0) << "the second run of the same line is blue";
+    EXPECT_EQ(right.first, 0) << "width " << width << " image " << image->pixelWidth();
 }
 
 TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {

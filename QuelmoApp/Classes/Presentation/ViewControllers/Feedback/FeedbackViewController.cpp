@@ -1,6 +1,9 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Feedback/FeedbackViewController.hpp"
 
+#include <utility>
+
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -12,23 +15,31 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QuelmoApp/Classes/Core/Push/DeviceTokenStore.hpp"
 #include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
-#include "QuelmoApp/Generated/MenuSettings.hpp"
+#include "QuelmoApp/Generated/FeedbackSettings.hpp"
 
 namespace quelmoapp {
 
-std::string_view feedbackSupportAddress() { return generated::supportMailAddress; }
-
 uikit::UIViewControllerPtr FeedbackViewController::instance() {
-    foundation::dispatchPreconditionOnMain("FeedbackViewController::instance");
+    foundation::dispatchPreconditionOnMain("FeedbackViewController.instance");
     return std::make_shared<FeedbackViewController>();
 }
 
 std::string FeedbackViewController::defaultFeedbackMessage() {
     const auto token = DeviceTokenStore(foundation::UserDefaults::standardUserDefaults()).deviceToken();
-    return "\n\n\nDevicetype: " + qmcore::machineName() +                                                //
-           ",\nApp Version: " + shortVersionString(*foundation::Bundle::mainBundle()).value_or("") +     //
-           ",\niOS Version: " + foundation::ProcessInfo::processInfo().operatingSystemVersionString() +  //
+    return "\n\n\nDevicetype: " + qmcore::machineName() +
+           ",\nApp Version: " + shortVersionString(*foundation::Bundle::mainBundle()).value_or("") +
+           ",\niOS Version: " + foundation::ProcessInfo::processInfo().operatingSystemVersionString() +
            ",\nDevice Token (APNS): " + token.value_or("-");
+}
+
+std::string FeedbackViewController::installationIdentifierLine(const std::string& identifier) {
+    return "\nInstallation ID: " + identifier;
+}
+
+std::string FeedbackViewController::subjectForSource(long openFeedbackFormSource) {
+    return foundation::NSLocalizedString(openFeedbackFormSource == kOpenFeedbackFormSourceAppRating
+                                             ? "feedback.mail.appRating.subject"
+                                             : "feedback.mail.menu.subject");
 }
 
 void FeedbackViewController::prepareForUse(const QMAViewControlerInstantiableParametersPtr& parameters) {
@@ -36,47 +47,42 @@ void FeedbackViewController::prepareForUse(const QMAViewControlerInstantiablePar
     if (!presenter) {
         if (auto window = uikit::UIWindow::keyWindow()) presenter = window->rootViewController();
     }
-    configureWith(presenter, parameters ? parameters->integerData() : 0,
+    configureWith(presenter, parameters ? parameters->integerData() : kOpenFeedbackFormSourceMenu,
                   parameters ? parameters->stringData() : std::nullopt);
 }
 
 void FeedbackViewController::configureWith(const std::shared_ptr<uikit::UIViewController>& presenter,
                                            long openFeedbackFormSource,
                                            const std::optional<std::string>& feedbackBodyMessage) {
-    foundation::dispatchPreconditionOnMain("FeedbackViewController::configureWith");
+    foundation::dispatchPreconditionOnMain("FeedbackViewController.configureWith");
     presenter_ = presenter;
-    setMailComposeDelegate(std::static_pointer_cast<FeedbackViewController>(sharedController()));
-    setToRecipients({std::string(feedbackSupportAddress())});
+    setMailComposeDelegate(uikit::weakAs<messageui::MFMailComposeViewControllerDelegate>(*this));
+    setToRecipients({std::string(generated::supportMailAddress)});
     auto body = feedbackBodyMessage.value_or("") + defaultFeedbackMessage();
-
-    // The answer keeps the composer: nothing else holds it until it presents itself.
+    // The answer keeps the composer: until it presents itself nothing else may hold it.
     auto self = std::static_pointer_cast<FeedbackViewController>(sharedController());
     installationidentity::Installations::installations().installationID(
-        [self, body = std::move(body), openFeedbackFormSource](foundation::Result<std::string> answer) mutable {
-            std::optional<std::string> identifier;
-            if (answer && !answer.value().empty()) identifier = answer.value();
-            dispatchAsyncOnMainThread([self = std::move(self), body = std::move(body), openFeedbackFormSource,
-                                       identifier = std::move(identifier)]() mutable {
-                self->finishConfiguration(std::move(body), openFeedbackFormSource, identifier);
+        [self, openFeedbackFormSource, body = std::move(body)](foundation::Result<std::string> identifier) mutable {
+            // The answer comes on a background queue; the mail is finished on the main thread.
+            foundation::DispatchQueue::main()->async([self = std::move(self), openFeedbackFormSource,
+                                                      body = std::move(body),
+                                                      identifier = std::move(identifier)]() mutable {
+                self->didReceiveInstallationIdentifier(openFeedbackFormSource, std::move(body), identifier);
             });
         });
 }
 
-void FeedbackViewController::finishConfiguration(std::string body, long openFeedbackFormSource,
-                                                 const std::optional<std::string>& installationIdentifier) {
-    if (installationIdentifier) {
-        body += "\n" + std::string(kInstallationIdentifierLabel) + ": " + *installationIdentifier;
-    }
+void FeedbackViewController::didReceiveInstallationIdentifier(long source, std::string body,
+                                                              const foundation::Result<std::string>& identifier) {
+    // Without an identifier the mail still goes, without its line.
+    if (identifier.ok() && !identifier.value().empty()) body += installationIdentifierLine(identifier.value());
     setMessageBody(std::move(body), false);
-    setSubject(foundation::NSLocalizedString(openFeedbackFormSource == kOpenFeedbackFormSourceAppRating
-                                                 ? "feedback.mail.appRating.subject"
-                                                 : "feedback.mail.menu.subject"));
+    setSubject(subjectForSource(source));
     if (auto delegate = viewControllerDelegate()) delegate->didConfigureViewController(*this);
 }
 
 void FeedbackViewController::present() {
-    foundation::dispatchPreconditionOnMain("FeedbackViewController::present");
-    if (auto presenting = presenter()) presenting->present(sharedController(), true);
+    if (auto presenter = presenter_.lock()) presenter->present(sharedController(), true);
 }
 
 void FeedbackViewController::mailComposeControllerDidFinish(messageui::MFMailComposeViewController&,
@@ -89,19 +95,16 @@ void FeedbackViewController::mailComposeControllerDidFinish(messageui::MFMailCom
             foundation::NSLocalizedString(sent ? "feedback.alert.sent.success" : "feedback.alert.sent.failed"),
             uikit::UIAlertControllerStyle::alert);
         alert->addAction(uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("button.ok"),
-                                                               uikit::UIAlertActionStyle::defaultStyle, nullptr));
+                                                               uikit::UIAlertActionStyle::defaultStyle));
         if (auto top = qmuiviewcontrollers::QMUIAlerts::topViewController()) top->present(alert, true);
     };
-    if (auto presenting = presenter()) {
-        presenting->dismiss(true, std::move(showOutcome));
-    } else {
-        // Without its presenter the composer is dismissed from where it is shown.
-        if (auto presenting = presentingViewController()) {
-            presenting->dismiss(true, std::move(showOutcome));
-        } else {
-            showOutcome();
-        }
+    auto presenter = presenter_.lock();
+    if (!presenter) {
+        // Whoever showed the composer is gone: the composer dismisses itself so the outcome still shows.
+        dismiss(true, std::move(showOutcome));
+        return;
     }
+    presenter->dismiss(true, std::move(showOutcome));
 }
 
 namespace {
@@ -117,7 +120,7 @@ public:
 void openFeedbackMail(const QMAViewControlerInstantiableParametersPtr& parameters) {
     foundation::dispatchPreconditionOnMain("openFeedbackMail");
     static const auto* const presenter =
-        new std::shared_ptr<FeedbackMailPresenter>(std::make_shared<FeedbackMailPresenter>());
+        new std::shared_ptr<FeedbackMailPresenter>(std::make_shared<FeedbackMailPresenter>());  // never destroyed
     auto composer = std::static_pointer_cast<FeedbackViewController>(FeedbackViewController::instance());
     composer->setViewControllerDelegate(*presenter);
     composer->prepareForUse(parameters);

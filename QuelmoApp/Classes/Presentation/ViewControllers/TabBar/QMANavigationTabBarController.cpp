@@ -4,15 +4,18 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Alerts/AlertsViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/AppBadgeCounter.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMAConfigurationTabBarService.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMADataDisplaySetupTabBarService.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMASearchSubscriptionsTabBarService.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/QMAWatchlistViewController.hpp"
+#include "QuelmoDAL/Classes/DataContextHandlers/SubscriptionStore.hpp"
 
 namespace quelmoapp {
 
@@ -63,10 +66,14 @@ const std::shared_ptr<QMAPluggableViewController>& QMANavigationTabBarController
 
 void QMANavigationTabBarController::viewDidLoad() {
     uikit::UITabBarController::viewDidLoad();
-    // The alerts tab gets its badge counter once it lands; the tabs themselves are the
-    // configuration service's.
+    // The tabs themselves are the configuration service's.
     setDelegate(QMANavigationManager::shared());
     pluggableControllers()->viewDidLoad();
+    if (auto alertsItem = tabBarItemAt(TabBarItemIndex::subscriptions)) {
+        appBadgeCounter_ = AppBadgeCounter::create(
+            std::make_shared<quelmodal::SubscriptionStore>(), std::make_shared<UITabBarItemBadge>(alertsItem),
+            std::make_shared<UIApplicationIconBadge>(uikit::UIApplication::sharedApplication()));
+    }
 }
 
 void QMANavigationTabBarController::viewWillAppear(bool animated) {

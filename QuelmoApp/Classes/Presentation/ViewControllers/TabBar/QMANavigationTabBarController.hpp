@@ -15,6 +15,8 @@
 
 namespace quelmoapp {
 
+class AppBadgeCounter;
+
 inline constexpr std::string_view QMANavigationTabBarStoryboardName = "QMANavigationTabBarStoryboard";
 
 /// Registers the storyboard in the main bundle, its initial controller a QMANavigationTabBarController.
@@ -55,8 +57,12 @@ public:
     /// The tab bar's item at the index; none when the bar has fewer items.
     std::shared_ptr<uikit::UITabBarItem> tabBarItemAt(TabBarItemIndex index) const;
 
+    /// The alerts tab's badge counter, made when the view loads with an alerts item; else null.
+    const std::shared_ptr<AppBadgeCounter>& appBadgeCounter() const { return appBadgeCounter_; }
+
 private:
     std::shared_ptr<QMAPluggableViewController> pluggableControllers_;
+    std::shared_ptr<AppBadgeCounter> appBadgeCounter_;
 };
 
 using TabBarItemIndex = QMANavigationTabBarController::TabBarItemIndex;

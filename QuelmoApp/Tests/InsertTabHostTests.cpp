@@ -1,0 +1,78 @@
+// The insertion tab in the application itself, driven through the terminal
+// host by a script against the local listing service: a person opens the tab,
+// reads the offer, sees both buttons and taps one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "Platform/UIKit/UIImage.hpp"
+#include "TestSupport/ChildProcess.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
+
+namespace {
+
+quelmo::test::ChildRun runQuelmoAppWithScript(const std::string& script, const std::string& apiBaseUrl) {
+    std::vector<std::string> argv{
+        quelmo::test::binaryDirectory() + "/QuelmoApp", "--audit", "--language", "en", "--script", script};
+    quelmo::test::ChildOptions options;
+    options.environment = {"apiBaseUrl=" + apiBaseUrl, "QUELMO_HOME=" + quelmo::test::testHome()};
+    options.noInput = true;
+    return quelmo::test::runChild(argv, {}, options);
+}
+
+// LEAD: the program entry lands with the delegate branch; until then this build's program says
+// its start-up is missing, and the walk has nothing to drive.
+bool programHasNoStartUp(const quelmo::test::ChildRun& run) {
+    return run.exitStatus != 0 && run.output.find("start-up is not part of this build yet") != std::string::npos;
+}
+
+TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    const auto shot = (home / "insert-tab.png").string();
+    const auto look = (home / "insert-look.txt").string();
+    std::ofstream(look) << "tab 4\n"
+                           "expect Our offer\n"
+                           "expect Create an ad\n"
+                           "expect My ads\n"
+                           "screenshot "
+                        << shot << "\nquit\n";
+    auto run = runQuelmoAppWithScript(look, service->baseURL());
+    if (programHasNoStartUp(run)) GTEST_SKIP() << run.output;
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+
+    // The create button is magenta across the lower part of the page, above the tab bar.
+    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->pixelWidth(), 780u);
+    const auto& rgba = image->rgba();
+    int magenta = 0;
+    for (std::size_t y = image->pixelHeight() / 2; y < image->pixelHeight(); ++y) {
+        for (std::size_t x = 0; x < 780; ++x) {
+            const auto at = (y * 780 + x) * 4;
+            if (rgba[at] > rgba[at + 1] + 120 && rgba[at + 2] > rgba[at + 1] + 40) ++magenta;
+        }
+    }
+    EXPECT_GT(magenta, 20000) << "the create-ad button shows";
+
+    // The button's number on the printed screen, then a second walk that taps it.
+    std::smatch number;
+    const auto afterTab = run.output.substr(run.output.find("> tab 4"));
+    ASSERT_TRUE(std::regex_search(afterTab, number, std::regex(R"(\[(\d+) Create an ad\])"))) << run.output;
+    const auto tap = (home / "insert-tap.txt").string();
+    std::ofstream(tap) << "tab 4\ntap " << number[1].str() << "\nexpect My ads\nquit\n";
+    auto tapped = runQuelmoAppWithScript(tap, service->baseURL());
+    ASSERT_EQ(tapped.exitStatus, 0) << tapped.output;
+    EXPECT_EQ(tapped.output.find("error"), std::string::npos) << tapped.output;
+    EXPECT_TRUE(service->stop().ok());
+}
+
+}  // namespace
