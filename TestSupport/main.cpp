@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -29,6 +30,8 @@ bool listingOnly(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No test reaches a host but this machine, nor the programs it starts (they inherit it).
+    ::setenv("QUELMO_NETWORK", "loopback", 1);
     quelmo::test::serveForksIfAsked(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -17,14 +17,36 @@ bool eachBoundary(std::string_view utf8, bool lines, Visit&& visit) {
     UErrorCode status = U_ZERO_ERROR;
     UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
     if (U_FAILURE(status)) return false;
-    std::unique_ptr<icu::BreakIterator> it(
-        lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
-              : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
+    // One iterator of each kind per thread: building one loads and compiles its rules, which
+    // costs more than breaking a label's text. A nested use (a visit breaking text again)
+    // gets an iterator of its own.
+    thread_local std::unique_ptr<icu::BreakIterator> kept[2];
+    thread_local bool busy[2] = {false, false};
+    auto& slot = kept[lines ? 1 : 0];
+    std::unique_ptr<icu::BreakIterator> own;
+    const bool reuse = !busy[lines ? 1 : 0];
+    if (!reuse || !slot) {
+        own.reset(lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+                        : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !own) {
+            utext_close(text);
+            return false;
+        }
+        if (reuse) slot = std::move(own);
+    }
+    icu::BreakIterator* it = reuse ? slot.get() : own.get();
+    struct Busy {
+        bool* flag;
+        ~Busy() {
+            if (flag) *flag = false;
+        }
+    } mark{reuse ? &busy[lines ? 1 : 0] : nullptr};
+    if (reuse) busy[lines ? 1 : 0] = true;
+    it->setText(text, status);
+    if (U_FAILURE(status)) {
         utext_close(text);
         return false;
     }
-    it->setText(text, status);
     for (int32_t pos = it->first(); pos != icu::BreakIterator::DONE; pos = it->next()) {
         visit(static_cast<std::size_t>(pos),
               lines && it->getRuleStatus() >= UBRK_LINE_HARD && it->getRuleStatus() < UBRK_LINE_HARD_LIMIT);

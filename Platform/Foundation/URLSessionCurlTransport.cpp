@@ -220,6 +220,19 @@ struct URLSessionCurlTransport::Engine {
         if (fromEnvironment && !fromEnvironment->empty()) noProxy += "," + *fromEnvironment;
     }
 
+    // A run against the local services only (tests, the local host session) reaches no other
+    // host, not even through a name look-up.
+    static bool loopbackOnly() {
+        return ProcessInfo::processInfo().environmentValue("QUELMO_NETWORK") == std::optional<std::string>("loopback");
+    }
+
+    static bool isLoopbackHost(const std::optional<URL>& url) {
+        if (!url) return false;
+        std::string host = url->host().value_or("");
+        for (auto& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+    }
+
     void ensureWorker() {
         std::call_once(started, [this] {
             // The engine lives for the process, so the worker is never joined.
@@ -312,6 +325,15 @@ struct URLSessionCurlTransport::Engine {
         for (auto& command : batch) {
             if (command.isStart) {
                 auto& t = *command.transfer;
+                if (!isLoopbackHost(t.url) && loopbackOnly()) {
+                    auto client = t.client;
+                    auto error = URLError::make(URLError::Code::notConnectedToInternet, t.url,
+                                                "only the local services are reachable in this run");
+                    command.transfer.reset();
+                    --active;
+                    client->transportDidComplete(error);
+                    continue;
+                }
                 t.easy = takeHandle();
                 configure(t);
                 if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {

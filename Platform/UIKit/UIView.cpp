@@ -437,6 +437,7 @@ void UIView::refreshLayerColors() {
     } else {
         layer_->setBackgroundColor(std::nullopt);
     }
+    layerColorsDidRefresh();
 }
 
 UIColor UIView::tintColor() const {

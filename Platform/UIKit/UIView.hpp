@@ -373,6 +373,9 @@ protected:
     /// Redraws when the bounds change size and the content mode asks for it.
     virtual void boundsDidChangeSize() {}
     virtual void contentModeDidChange() {}
+    /// After the layer took the background colour again: views that paint their layer
+    /// themselves (an effect view's wash) paint it anew.
+    virtual void layerColorsDidRefresh() {}
 
 private:
     /// A subview was hidden or shown (a stack view arranges again).

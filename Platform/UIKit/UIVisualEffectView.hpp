@@ -41,6 +41,9 @@ public:
 
     void traitCollectionDidChange(const std::optional<UITraitCollection>& previous) override;
 
+protected:
+    void layerColorsDidRefresh() override { updateWash(); }
+
 private:
     void updateWash();
     std::optional<UIBlurEffect> effect_;

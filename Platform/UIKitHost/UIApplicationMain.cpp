@@ -1,9 +1,13 @@
 #include "Platform/UIKitHost/UIApplicationMain.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
 
 #include <cerrno>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -74,11 +78,11 @@ int runHostScript(UIHostSession& session, const std::string& path) {
     return 0;
 }
 
-void runHostTerminal(UIHostSession& session, bool prompts) {
+void runHostTerminal(UIHostSession& session, std::ostream& screen, bool prompts) {
     auto inbox = std::make_shared<HostStdinInbox>();
     startHostStdinReader(inbox);
     for (;;) {
-        if (prompts) std::cout << "> " << std::flush;
+        if (prompts) screen << "> " << std::flush;
         while (!foundation::RunLoop::main().runUntil([&] { return !inbox->lines.empty() || inbox->ended; }, 3600)) {
         }
         if (inbox->lines.empty()) return;  // end of input
@@ -86,6 +90,28 @@ void runHostTerminal(UIHostSession& session, bool prompts) {
         inbox->lines.pop_front();
         if (session.execute(line) == UIHostCommandStatus::quit) return;
     }
+}
+
+/// What the program prints to its console (its libraries' and SDKs' own lines) belongs to the
+/// log, as on the device; the screen keeps the original standard output. When the log cannot be
+/// opened, both stay on standard output.
+std::ostream& consoleToLog(const std::string& logPath) {
+    std::cout << std::flush;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ec);
+    const int screen = ::dup(STDOUT_FILENO);
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (screen < 0 || log < 0 || ::dup2(log, STDOUT_FILENO) < 0) {
+        if (screen >= 0) ::close(screen);
+        if (log >= 0) ::close(log);
+        return std::cout;
+    }
+    ::close(log);
+    ::fcntl(screen, F_SETFD, FD_CLOEXEC);
+    // Lives for the process, as standard output does.
+    static auto* buffer = new __gnu_cxx::stdio_filebuf<char>(screen, std::ios::out);
+    static auto* stream = new std::ostream(buffer);
+    return *stream;
 }
 
 }  // namespace
@@ -105,9 +131,10 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     }
     // Standard output is the screen's: the system's log lines go to the application's log file,
     // and to standard error only when asked.
-    foundation::setLogDestination({foundation::Sandbox::libraryDirectory() + "/Logs/" +
-                                       foundation::ProcessInfo::processInfo().processName() + ".log",
-                                   options.value().verbose});
+    const std::string logPath = foundation::Sandbox::libraryDirectory() + "/Logs/" +
+                                foundation::ProcessInfo::processInfo().processName() + ".log";
+    foundation::setLogDestination({logPath, options.value().verbose});
+    std::ostream& screenOut = consoleToLog(logPath);
     // The clock is chosen before anything reads it.
     if (options.value().manualClock) foundation::Clock::install(std::make_shared<foundation::ManualClock>());
     prepareHostDevice(options.value());
@@ -125,7 +152,7 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     application->setDelegate(delegate);
     uikit::UIApplicationDriver(application).launch();
 
-    UIHostSession session(options.value(), application, std::cout);
+    UIHostSession session(options.value(), application, screenOut);
     // A person at a terminal sees what they type; a script's or a pipe's commands are echoed into the output.
     const bool atTerminal = !options.value().script && ::isatty(STDIN_FILENO) == 1;
     session.setEchoesCommands(!atTerminal);
@@ -134,10 +161,10 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     if (options.value().script) {
         status = runHostScript(session, *options.value().script);
     } else {
-        runHostTerminal(session, atTerminal);
+        runHostTerminal(session, screenOut, atTerminal);
     }
     session.finish();
-    std::cout << std::flush;
+    screenOut << std::flush;
     // A failed expectation fails a script; an audit finding fails any session.
     if (status == 0 && ((session.hasFailures() && options.value().script) || session.hasAuditFindings())) status = 1;
     return status;

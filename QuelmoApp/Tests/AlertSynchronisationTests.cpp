@@ -4,30 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include "Modules/QMNetwork/Sources/QMNetwork/QMSession.hpp"
+#include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/PushNotificationsApplicationService.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/SubscriptionStore.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDListingDataMapper.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Services/AlertsService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
+#include "TestSupport/ListingService.hpp"
+#include "TestSupport/Wait.hpp"
 
 namespace {
-
-class SwitchableConfiguration final : public quelmodal::QMDFirebaseServiceInterface {
-public:
-    bool syncAlerts = true;
-    std::uint64_t remoteConfigIntegerValue(const std::string&) override { return 0; }
-    bool remoteConfigBoolValue(const std::string&) override { return false; }
-    bool newStartScreenEnabled() const override { return false; }
-    std::optional<std::string> HomefeedSpotlightItems() const override { return std::nullopt; }
-    bool createAdsURLEnabled() const override { return false; }
-    bool syncAlertsEnabled() const override { return syncAlerts; }
-    bool sneakyAlertsEnabled() const override { return false; }
-    std::optional<std::string> companyName() const override { return std::nullopt; }
-    std::optional<std::string> privacyPolicyUpdateNotice() const override { return std::nullopt; }
-    bool sellerLeadEnabled() const override { return false; }
-    bool financialAdvisoryEnabled() const override { return false; }
-};
 
 /// Imports one saved search named after the token, then answers as told.
 class ImporterStub final : public quelmoapp::AlertsImporting {
@@ -71,7 +64,11 @@ protected:
     }
 
     std::shared_ptr<foundation::UserDefaults> defaults = foundation::UserDefaults::standardUserDefaults();
-    std::shared_ptr<SwitchableConfiguration> configuration = std::make_shared<SwitchableConfiguration>();
+    std::shared_ptr<quelmoapptest::RemoteConfigurationStub> configuration = [] {
+        auto stub = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+        stub->syncAlerts = true;
+        return stub;
+    }();
     std::shared_ptr<quelmodal::QMDObjectDataContextHandler> handler;
     std::vector<std::shared_ptr<ImporterStub>> importers;
     bool importSucceeds = true;
@@ -117,4 +114,167 @@ TEST_F(AlertSynchronisation, AFailedImportLeavesTheStoreUnsaved) {
     ASSERT_EQ(importers.size(), 1u);
     EXPECT_TRUE(handler->managedObjectContext()->hasChanges());
     EXPECT_EQ(savedAlerts(), 0u);
+}
+
+namespace {
+
+class SilentTracking final : public quelmodal::QMDTrackingServiceInterface {
+public:
+    void trackToGtmForEvent(const std::string&, const foundation::ValueDictionary&) override {}
+    bool silenceTracking() const override { return true; }
+    void setSilenceTracking(bool) override {}
+    void logToCrashlytics(const std::string&) override {}
+    void logNonFatalToCrashlytics(const foundation::ErrorPtr&) override {}
+    void logToCrashlyticsQmError(const foundation::ErrorPtr&) override {}
+    void logNonFatalToCrashlyticsQmError(const foundation::ErrorPtr&) override {}
+};
+
+/// Lists the token's alerts through the real alerts client and keeps one saved search per alert.
+class ListingImporter final : public quelmoapp::AlertsImporting {
+public:
+    ListingImporter(std::shared_ptr<quelmodal::AlertsService> service,
+                    std::shared_ptr<quelmodal::SubscriptionStore> store)
+        : service_(std::move(service)), store_(std::move(store)) {}
+    void syncAlerts(const std::string& deviceToken, foundation::Completion<void> completion) override {
+        service_->fetchAlerts(deviceToken, [this, completion = std::move(completion)](auto result) mutable {
+            if (!result) {
+                completion(foundation::Result<void>(result.error()));
+            } else {
+                for (const auto& alert : result.value()) {
+                    auto saved = store_->subscriptionWithID(alert.identifier);
+                    if (!saved) saved = store_->newObject();
+                    saved->setSubscriptionID(alert.identifier);
+                    saved->setName(alert.name);
+                }
+                completion(foundation::Result<void>());
+            }
+            finished = true;
+        });
+    }
+    bool finished = false;
+
+private:
+    std::shared_ptr<quelmodal::AlertsService> service_;
+    std::shared_ptr<quelmodal::SubscriptionStore> store_;
+};
+
+class AlertSynchronisationOverLoopback : public AlertSynchronisation {
+protected:
+    void SetUp() override {
+        AlertSynchronisation::SetUp();
+        quelmodal::QMDTracking::setShared(std::make_shared<SilentTracking>());
+        auto started = quelmo::test::ListingService::start();
+        ASSERT_TRUE(started) << started.error()->localizedDescription();
+        listing = started.value();
+        alerts = std::make_shared<quelmodal::AlertsService>(
+            quelmodal::ListingsService::create(
+                std::make_shared<quelmodal::QMDListingDataMapper>(handler->managedObjectContext()),
+                qmnetwork::URLSessionQMSession::shared()),
+            qmnetwork::URLSessionQMSession::shared(), quelmodal::AlertsDataMapper(),
+            quelmodal::QMDServiceFactory::cognitoAuthenticationService());
+        defaults->setObject(foundation::Value("aa01"), "deviceToken");
+    }
+    void TearDown() override {
+        if (listing) {
+            EXPECT_TRUE(listing->stop());
+        }
+    }
+    quelmoapp::PushNotificationsApplicationService loopbackService() {
+        return quelmoapp::PushNotificationsApplicationService(
+            quelmoapp::DeviceTokenStore(defaults), configuration,
+            [this](const std::shared_ptr<quelmodal::SubscriptionStore>& store) {
+                last = std::make_shared<ListingImporter>(alerts, store);
+                return last;
+            },
+            [this] { return std::make_shared<quelmodal::SubscriptionStore>(handler->managedObjectContext()); });
+    }
+    /// An alert of the token on the server, not kept locally.
+    std::string serverAlert() {
+        auto context = handler->managedObjectContext();
+        auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*context);
+        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
+            std::make_shared<quelmodal::QMDEGeoArea>("geo-a", "geo-a", "geo-a", quelmodal::GeoAreaType::place)});
+        parameter->setOffertype("rent");
+        auto subscription = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*context);
+        subscription->setName("Flats");
+        subscription->setParameter(parameter);
+        bool done = false;
+        alerts->createAlert(subscription, "aa01", [&](auto result) {
+            EXPECT_TRUE(result);
+            done = true;
+        });
+        EXPECT_TRUE(quelmo::test::runMainUntil([&] { return done; }));
+        const auto id = subscription->subscriptionID().value_or("");
+        context->deleteObject(subscription);
+        context->deleteObject(parameter);
+        EXPECT_TRUE(context->save());
+        return id;
+    }
+    /// The alert-list requests the service has seen.
+    std::size_t alertListRequests() {
+        auto log = listing->controlAnswer("GET", "requests");
+        EXPECT_TRUE(log);
+        std::size_t count = 0;
+        for (std::size_t at = 0; log && (at = log.value().find("sns/inquiries?recipient=", at)) != std::string::npos;
+             ++at)
+            ++count;
+        return count;
+    }
+    void syncAndWait(quelmoapp::PushNotificationsApplicationService& sync) {
+        sync.applicationWillEnterForeground(*application);
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(quelmo::test::runMainUntil([&] { return last->finished; }));
+    }
+
+    std::shared_ptr<quelmo::test::ListingService> listing;
+    std::shared_ptr<quelmodal::AlertsService> alerts;
+    std::shared_ptr<ListingImporter> last;
+};
+
+}  // namespace
+
+TEST_F(AlertSynchronisationOverLoopback, NoRequestWithoutATokenOrWithTheSwitchOff) {
+    auto sync = loopbackService();
+    configuration->syncAlerts = false;
+    sync.applicationDidFinishLaunchingWithOptions(*application, {});
+    configuration->syncAlerts = true;
+    defaults->removeObject("deviceToken");
+    sync.applicationWillEnterForeground(*application);
+    EXPECT_EQ(last, nullptr);
+    EXPECT_EQ(alertListRequests(), 0u);
+}
+
+TEST_F(AlertSynchronisationOverLoopback, TheServersAlertsAreImportedAndSaved) {
+    const auto id = serverAlert();
+    ASSERT_FALSE(id.empty());
+    auto sync = loopbackService();
+    syncAndWait(sync);
+    EXPECT_EQ(alertListRequests(), 1u);
+    EXPECT_FALSE(handler->managedObjectContext()->hasChanges());
+    auto reopened = quelmodal::QMDObjectDataContextHandler::create();
+    auto stored = quelmodal::SubscriptionStore(reopened->managedObjectContext()).subscriptionWithID(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), "Flats");
+}
+
+TEST_F(AlertSynchronisationOverLoopback, AFailedListingLeavesTheStoreUnsaved) {
+    const auto id = serverAlert();
+    // A change waiting in the store: only a successful import saves it.
+    quelmodal::SubscriptionStore(handler->managedObjectContext()).newObject()->setSubscriptionID("pending");
+    const struct {
+        const char* label;
+        std::function<void()> fault;
+    } cases[] = {
+        {"401", [&] { ASSERT_TRUE(listing->setFault({.route = "sns/inquiries", .status = 401, .times = 1})); }},
+        {"500", [&] { ASSERT_TRUE(listing->setFault({.route = "sns/inquiries", .status = 500, .times = 1})); }},
+        {"an alert of an unknown status",
+         [&] { ASSERT_TRUE(listing->controlAnswer("POST", "alerts/" + id + "/status", R"({"status":"PAUSED"})")); }},
+    };
+    for (const auto& c : cases) {
+        c.fault();
+        auto sync = loopbackService();
+        syncAndWait(sync);
+        EXPECT_TRUE(handler->managedObjectContext()->hasChanges()) << c.label << ": nothing is saved";
+    }
+    EXPECT_EQ(alertListRequests(), 3u);
 }

@@ -388,8 +388,9 @@ TEST(AppDelegateServices, TheLoggersAreInstalledWhateverTheMonitoringFlag) {
     EXPECT_EQ(quelmodal::QMDFirebaseService::shared(), quelmoapp::QMAFirebase::sharedInstance());
     environment.installCustomLoggers();
     const auto loggers = qmcore::QMCLog::sharedInstance().customLoggers();
-    ASSERT_EQ(loggers.size(), 1u);
+    ASSERT_EQ(loggers.size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<quelmoapp::CrashlyticsLogger>(loggers.front()), nullptr);
+    EXPECT_NE(loggers.back(), nullptr);
 }
 
 /// Keeps the lines the crash reporter would log.

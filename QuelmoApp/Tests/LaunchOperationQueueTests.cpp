@@ -180,4 +180,34 @@ TEST_F(LaunchOperationQueue, ResetWithALinkPendingQueuesOneUnnamedSwitchAndAccep
     EXPECT_EQ(manager->queue()->operationCount(), 0u) << "without a pending link reset queues nothing";
 }
 
+// Each newcomer against a switch that is only queued, and against a link whose two names are pending.
+TEST_F(LaunchOperationQueue, EachNewcomerIsTakenOrDroppedByTheQueuedAndPendingSwitches) {
+    struct Case {
+        const char* newcomer;
+        bool takenBesideAQueuedSwitch;
+        bool takenWhileALinkIsPending;
+    };
+    const Case cases[] = {{"switchToSearchViewController", true, false},
+                          {"deeplinking", true, false},
+                          {"showSubscriptions", false, false},
+                          {"onboarding", false, false},
+                          {"rating", false, false}};
+    for (const auto& c : cases) {
+        manager = std::make_shared<QMAAppDelegateOperationQueueManager>();
+        manager->setSwitchToSearchViewControllerBlock([] {});
+        manager->addOperation(named("switchToSearchViewController"));
+        auto newcomer = named(c.newcomer);
+        manager->addOperation(newcomer);
+        EXPECT_EQ(manager->queue()->operations().back() == newcomer, c.takenBesideAQueuedSwitch) << c.newcomer;
+        drain();
+
+        manager->addDeeplinkingOperationWithBlock([] {});
+        const auto before = manager->queue()->operationCount();
+        manager->addOperation(named(c.newcomer));
+        EXPECT_EQ(manager->queue()->operationCount() > before, c.takenWhileALinkIsPending) << c.newcomer;
+        drain();
+        EXPECT_TRUE(manager->operationsCompleted().empty()) << c.newcomer;
+    }
+}
+
 }  // namespace

@@ -534,3 +534,39 @@ TEST_F(LocationPermission, TheSettingsAlertsShowOnTheTopControllerAndNotWithoutO
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(shownAlert(), nullptr);
 }
+
+TEST_F(WebServiceDelegate, RequestStagesArePostedFromTheApplicationDelegateAndAnUntrustedHostIsShown) {
+    auto logs = std::make_shared<LogRecorder>();
+    qmcore::QMCLog::sharedInstance().setCustomLoggers({logs});
+    auto delegate = std::make_shared<quelmoapp::QMAWebServiceDelegateApplicationService>(bundleWithVersions("1", "2"));
+    std::vector<std::string> names;
+    std::vector<foundation::Notification> posted;
+    std::vector<std::shared_ptr<foundation::NotificationObserverToken>> tokens;
+    for (auto name : {quelmoapp::QMANotificationDataLoading, quelmoapp::QMANotificationDataReceived,
+                      quelmoapp::QMANotificationDataReceptionCanceled}) {
+        tokens.push_back(foundation::NotificationCenter::defaultCenter()->addObserver(
+            std::string(name), nullptr, nullptr, [&](const foundation::Notification& n) {
+                names.push_back(n.name);
+                posted.push_back(n);
+            }));
+    }
+    const auto url = quelmo::test::url("http://127.0.0.1/images/1.jpg");
+    delegate->serviceLoadingDataFromURL(nullptr, url);
+    delegate->serviceDataReceivedFromURL(nullptr, url, true, "QMUIImageService");
+    delegate->serviceDataReceptionCanceledFromURL(nullptr, url);
+    EXPECT_EQ(names, (std::vector<std::string>{"QMANotificationDataLoading", "QMANotificationDataReceived",
+                                               "QMANotificationDataReceptionCanceled"}));
+    const auto applicationDelegate = uikit::UIApplication::sharedApplication()->delegate();
+    for (const auto& n : posted) {
+        EXPECT_EQ(n.object.get(), static_cast<void*>(applicationDelegate.get()));
+        EXPECT_EQ(std::any_cast<foundation::URL>(n.userInfo->at("QMANotificationUserInfoKeyURL")), url);
+    }
+
+    delegate->serviceUntrustedCertificateEncounteredAtHost(nullptr, "listings.example");
+    ASSERT_TRUE(uikit::settle());
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), foundation::NSLocalizedString("alertUntrustedCertificateTitle"));
+    EXPECT_TRUE(logs->saw("An untrusted certificate was encountered at Host: listings.example"));
+    qmcore::QMCLog::sharedInstance().setCustomLoggers({});
+}

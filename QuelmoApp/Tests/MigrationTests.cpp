@@ -7,9 +7,11 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/MigrationService.hpp"
+#include "QuelmoApp/Classes/Core/Migration/Migrator_10_14_0.hpp"
 #include "QuelmoApp/Classes/Core/Migration/Migrator_13_0_1.hpp"
 #include "QuelmoApp/Classes/Core/Migration/UserDefaultsMigrators.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/SubscriptionStore.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
@@ -174,4 +176,68 @@ TEST_F(Migrations, OnlySavedSearchesThatCanStillRunRemain) {
     std::sort(remaining.begin(), remaining.end());
     EXPECT_EQ(storedIDs(), remaining);
     EXPECT_EQ(store->lastMigratedVersion(), "13.0.1");
+}
+
+TEST_F(Migrations, OldGeoAreaObjectsBecomeSearchLocationsAndAreDeleted) {
+    auto context = handler->managedObjectContext();
+    auto oldArea = [&](const std::shared_ptr<QMDESearchParameter>& parameter, std::optional<std::string> name,
+                       std::int64_t type, std::optional<std::string> tag) {
+        auto area = context->insertNewObjectForEntityForName("GeoArea");
+        if (name) area->setValueForKey(foundation::Value(*name), "name");
+        area->setValueForKey(foundation::Value("legacy-" + name.value_or("none")), "legacyName");
+        area->setValueForKey(foundation::Value(type), "typeValue");
+        if (tag) area->setValueForKey(foundation::Value(*tag), "tag");
+        parameter->mutableOrderedSetValueForKey("geoAreas")->addObject(area);
+    };
+    auto mixed = quelmodal::insertNewObject<QMDESearchParameter>(*context);
+    oldArea(mixed, "Bern", 0, "geo-ch-be");
+    oldArea(mixed, "Mars", 7, std::nullopt);
+    oldArea(mixed, std::nullopt, 1, std::nullopt);
+    oldArea(mixed, "8001", 1, std::nullopt);
+    auto unusable = quelmodal::insertNewObject<QMDESearchParameter>(*context);
+    oldArea(unusable, "Mars", 7, std::nullopt);
+    auto untouched = quelmodal::insertNewObject<QMDESearchParameter>(*context);
+    untouched->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
+        std::make_shared<quelmodal::QMDEGeoArea>("Thun", "Thun", std::nullopt, quelmodal::GeoAreaType::place)});
+    ASSERT_TRUE(context->save());
+    store->setLastMigratedVersion("10.12.0");
+
+    quelmoapp::Migrator_10_14_0(store, context).migrate();
+
+    EXPECT_EQ(store->lastMigratedVersion(), "10.14.0");
+    auto reopened = quelmodal::QMDObjectDataContextHandler::create()->managedObjectContext();
+    EXPECT_TRUE(reopened->executeFetchRequest(coredata::NSFetchRequest("GeoArea")).value().empty());
+    auto moved =
+        std::dynamic_pointer_cast<QMDESearchParameter>(reopened->existingObjectWithID(mixed->objectID()).value());
+    ASSERT_TRUE(moved);
+    const auto areas = moved->geoLocationAreas().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{});
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0]->name(), "Bern");
+    EXPECT_EQ(areas[0]->tag(), "geo-ch-be");
+    EXPECT_EQ(areas[1]->name(), "8001");
+    EXPECT_EQ(areas[1]->geoAreaType(), quelmodal::GeoAreaType::zip);
+    auto emptied =
+        std::dynamic_pointer_cast<QMDESearchParameter>(reopened->existingObjectWithID(unusable->objectID()).value());
+    ASSERT_TRUE(emptied->geoLocationAreas());
+    EXPECT_TRUE(emptied->geoLocationAreas()->empty());
+    auto kept =
+        std::dynamic_pointer_cast<QMDESearchParameter>(reopened->existingObjectWithID(untouched->objectID()).value());
+    EXPECT_EQ(kept->geoLocationAreas()->size(), 1u);
+
+    // Already at 10.14.0: nothing runs again.
+    oldArea(untouched, "Biel", 0, std::nullopt);
+    ASSERT_TRUE(context->save());
+    quelmoapp::Migrator_10_14_0(store, context).migrate();
+    EXPECT_EQ(untouched->countForKey("geoAreas"), 1u);
+}
+
+TEST(MigrationList, TheApplicationsMigratorsRunInVersionOrder) {
+    quelmoapptest::useApplicationMainBundle();
+    quelmoapp::MigrationService service;
+    std::vector<std::string> versions;
+    for (const auto& migrator : service.migrators()) versions.push_back(migrator->version());
+    EXPECT_EQ(versions, (std::vector<std::string>{"10.4.2", "10.5.0", "10.12.0", "10.14.0", "13.0.1"}));
+    // A fresh installation: nothing to migrate, the last version is stored.
+    EXPECT_TRUE(service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::create(), {}));
+    EXPECT_EQ(quelmoapp::UserAccountStore().lastMigratedVersion(), "13.0.1");
 }

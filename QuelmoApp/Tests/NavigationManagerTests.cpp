@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
@@ -204,6 +205,82 @@ TEST_F(NavigationManager, OnATabletATabWithoutTheMapSearchContainerGivesNoPageBu
     EXPECT_FALSE(tabs->controllerInstance(alerts, true));
     EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::subscriptions);
     uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
+}
+
+TEST_F(NavigationManager, TheBrowserIsANewOneAtEverySwitchInAContainerWithAnEmptyTitle) {
+    auto& manager = *QMANavigationManager::shared();
+    std::shared_ptr<uikit::UIViewController> first;
+    for (int round = 0; round < 2; ++round) {
+        manager.switchTo<qmuiviewcontrollers::QMUIVCBrowserViewController>();
+        ASSERT_TRUE(uikit::settle());
+        auto container = manager.modalContainer();
+        ASSERT_TRUE(container) << round;
+        EXPECT_EQ(container->title().value_or(""), "");
+        auto browser = container->embeddedViewController();
+        ASSERT_TRUE(std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCBrowserViewController>(browser));
+        if (round == 0) {
+            first = browser;
+        } else {
+            EXPECT_NE(browser, first) << "every switch makes a new browser";
+        }
+        container->closeButton.lock()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+        ASSERT_TRUE(uikit::settle());
+        EXPECT_FALSE(tabs->presentedViewController());
+    }
+}
+
+TEST_F(NavigationManager, TheShareSheetIsPresentedOnTheSelectedTabWithoutContainerOrCompletion) {
+    auto& manager = *QMANavigationManager::shared();
+    int completions = 0;
+    manager.setCompletion([&] { ++completions; });
+    manager.switchTo<quelmoapp::QMAShareAppUIActivityViewController>();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(std::dynamic_pointer_cast<uikit::UIActivityViewController>(tabs->presentedViewController()));
+    EXPECT_FALSE(manager.modalContainer());
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(manager.completion());
+}
+
+TEST_F(NavigationManager, OnAPhoneTheLegacySearchLookupGivesTheStartScreenOfTheSearchTab) {
+    auto controllers = tabs->viewControllers();
+    controllers[0] = quelmoapp::SearchHostingController::instance();
+    tabs->setViewControllers(controllers);
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::more);
+    ASSERT_TRUE(uikit::settle());
+    const auto& legacy = quelmoapp::viewControllerClass<quelmoapp::QMASearchViewController>();
+    auto page = tabs->controllerInstance(legacy, false);
+    EXPECT_TRUE(std::dynamic_pointer_cast<quelmoapp::SearchHostingController>(page));
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::more);
+    EXPECT_EQ(tabs->controllerInstance(legacy, true), page);
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search);
+
+    // The start screen is a tab page: the switch selects the search tab.
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::insert);
+    QMANavigationManager::shared()->switchToSearchViewControllerWith(
+        std::make_shared<quelmoapp::QMAViewControlerInstantiableParameters>());
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search);
+    EXPECT_TRUE(page->isViewLoaded());
+}
+
+TEST_F(NavigationManager, APageIsFoundByClassNameInTheTabsElseInTheCacheButNeverMade) {
+    auto& manager = *QMANavigationManager::shared();
+    const auto& calculator =
+        quelmoapp::viewControllerClass<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>();
+    auto made = manager.viewControler(calculator);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(manager.viewControler(calculator), made) << "the cache keeps the page";
+    EXPECT_FALSE(manager.viewControllerForClass(calculator.name)) << "with the tabs as root only the tabs answer";
+
+    const auto& alerts = quelmoapp::viewControllerClass<quelmoapp::AlertsViewController>();
+    EXPECT_EQ(manager.viewControllerForClass(alerts.name),
+              tab(TabBarItemIndex::subscriptions)->viewControllers().front());
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search) << "looking up never switches";
+    EXPECT_FALSE(manager.viewControllerForClass("NoSuchPage"));
+
+    window->setRootViewController(std::make_shared<uikit::UIViewController>());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(manager.viewControllerForClass(calculator.name), made) << "without the tabs the cache answers";
+    EXPECT_FALSE(manager.viewControllerForClass("NoSuchPage"));
 }
 
 }  // namespace

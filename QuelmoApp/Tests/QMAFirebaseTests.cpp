@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -454,7 +455,9 @@ TEST_F(QMAFirebaseTest, TheProviderReadsTheRawKeyAndFetchFailsOnlyOnAnError) {
     for (int i = 0; i < 2; ++i)
         service.fetch([&answers](foundation::Result<void> result) { answers.push_back(result.ok()); });
     clock->advance(1);
-    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+    // The two fetches answer from another queue, in either order.
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
     EXPECT_EQ(client->plainFetches, 2);
     EXPECT_EQ(client->activations, 0) << "a plain fetch activates nothing";
 }

@@ -22,16 +22,18 @@ public:
     bool createAdsURL = true;
     bool sellerLead = true;
     bool remoteBool = false;
+    bool syncAlerts = false;
+    bool newStartScreen = false;
     std::optional<std::string> spotlightItems{};
     std::optional<std::string> company{};
     std::optional<std::string> privacyNotice{};
 
     std::uint64_t remoteConfigIntegerValue(const std::string&) override { return 0; }
     bool remoteConfigBoolValue(const std::string&) override { return remoteBool; }
-    bool newStartScreenEnabled() const override { return false; }
+    bool newStartScreenEnabled() const override { return newStartScreen; }
     std::optional<std::string> HomefeedSpotlightItems() const override { return spotlightItems; }
     bool createAdsURLEnabled() const override { return createAdsURL; }
-    bool syncAlertsEnabled() const override { return false; }
+    bool syncAlertsEnabled() const override { return syncAlerts; }
     bool sneakyAlertsEnabled() const override { return false; }
     std::optional<std::string> companyName() const override { return company; }
     std::optional<std::string> privacyPolicyUpdateNotice() const override { return privacyNotice; }

@@ -50,22 +50,6 @@ void registerBrandFontsForTabBarTests() {
     }
 }
 
-// Remote configuration with only the new start screen switched on.
-class StartScreenFlag final : public quelmodal::QMDFirebaseServiceInterface {
-public:
-    std::uint64_t remoteConfigIntegerValue(const std::string&) override { return 0; }
-    bool remoteConfigBoolValue(const std::string&) override { return false; }
-    bool newStartScreenEnabled() const override { return true; }
-    std::optional<std::string> HomefeedSpotlightItems() const override { return std::nullopt; }
-    bool createAdsURLEnabled() const override { return false; }
-    bool syncAlertsEnabled() const override { return false; }
-    bool sneakyAlertsEnabled() const override { return false; }
-    std::optional<std::string> companyName() const override { return std::nullopt; }
-    std::optional<std::string> privacyPolicyUpdateNotice() const override { return std::nullopt; }
-    bool sellerLeadEnabled() const override { return false; }
-    bool financialAdvisoryEnabled() const override { return false; }
-};
-
 class TabBar : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +133,8 @@ TEST_F(TabBar, TheItemsCarryCapitalisedTitlesLightSymbolsAndHeavierOrFilledSelec
 }
 
 TEST_F(TabBar, TheNewStartScreenIsOffUnderTheInterfaceTestsWhateverTheRemoteFlag) {
-    StartScreenFlag remote;
+    quelmoapptest::RemoteConfigurationStub remote;
+    remote.newStartScreen = true;
     auto& process = foundation::ProcessInfo::processInfo();
     const auto arguments = process.arguments();
     EXPECT_TRUE(quelmoapp::newStartScreenEnabled(process, remote));

@@ -271,7 +271,7 @@ TEST_F(TervoNativeEventTrackerTest, RetryableFailuresReturnToTheFrontAndOtherRef
         for (int i = 0; i < 3; ++i) t->trackEvent(event("srp", i));
         const std::size_t before = server.postCount();
         t->dispatchEvents();
-        EXPECT_EQ(t->eventQueue()->count(), 0u);
+        // No look at the queue here: a refused connection can hand the events back before it.
         ASSERT_NO_FATAL_FAILURE(waitForPosts(c.status == 0 ? before : before + 1));
         EXPECT_EQ(numbers(t->eventQueue()->events()), c.kept ? range(3, 0) : std::vector<int>{});
         t->trackEvent(event("srp", 3));

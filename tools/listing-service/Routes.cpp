@@ -17,6 +17,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerInquiryRoutes(router, data.listings);
     registerWebRoutes(router, data.listings);
     registerBrowserRoutes(router);
+    registerClickTrackingRoutes(router, data.listings);
     registerRemoteConfigRoutes(router, data.listings);
     registerUserPoolRoutes(router);
     registerAdRoutes(router);

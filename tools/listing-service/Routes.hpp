@@ -28,6 +28,7 @@ void registerAlertRoutes(Router& router, const ServiceData& data);
 void registerInquiryRoutes(Router& router, const ListingData& listings);
 void registerWebRoutes(Router& router, const ListingData& listings);
 void registerBrowserRoutes(Router& router);
+void registerClickTrackingRoutes(Router& router, const ListingData& listings);
 void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
 void registerUserPoolRoutes(Router& router);
 void registerAdRoutes(Router& router);

@@ -4,6 +4,8 @@
 // in-app browser and web views; "files/listing/<id>/<n>.pdf" is a one-page
 // PDF; "web/privacy/opt-out" is the media group's opt-out page, whose second
 // link is the one that calls the tracking script's do-not-track function.
+// "web/<lang>" is the site's home page, where a click-tracking link without a
+// listing leads.
 // Unknown or deleted listings and unknown languages get an empty 404.
 
 #include <httplib.h>
@@ -98,6 +100,13 @@ void registerWebRoutes(Router& router, const ListingData& listings) {
         if (!isWebLanguage(language) || !isKnownListing(listings, id)) return sendEmptyNotFound(response);
         response.set_content(listingWebPage(language, id), htmlContentType);
     };
+    router.get("web/([a-z]{2})/?", [](const httplib::Request& request, httplib::Response& response) {
+        auto language = request.matches[1].str();
+        if (!isWebLanguage(language)) return sendEmptyNotFound(response);
+        response.set_content(
+            webPage("Quelmo", "<h1>Quelmo</h1>\n<p lang=\"" + language + "\">Homes to rent and to buy.</p>\n"),
+            htmlContentType);
+    });
     router.get("web/([a-z]{2})/listing/([^/]+)", listingPage);
     router.get("web/([a-z]{2})/(?:rent|buy)/([^/]+)", listingPage);
     router.get("web/(tour|movie)/([^/]+)", [&listings](const httplib::Request& request, httplib::Response& response) {

@@ -3,8 +3,9 @@
 // view of a list, the main menu's account rows and banner, the saved-search
 // rows, the search history's rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
-// loading box, the tab bar with its five tabs and the alerts badge, and the
-// insertion tab. The lists
+// loading box, the tab bar with its five tabs and the alerts badge, the
+// insertion tab, the configuration override screens, and an application-wide
+// page shown as a card over the blurred tab bar. The lists
 // themselves are not built yet, so a small table controller stands in for
 // them and shows the rows as they would.
 
@@ -18,17 +19,22 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
+#include "QMCore/Classes/QMCLocationProvider.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/LocalisationUpdateService.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
+#include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
@@ -620,6 +626,54 @@ void insertInTabBar(ScreenBuild& build) {
     build.tap(tabs->tabBar()->itemButtons().at(index), "the insertion tab");
 }
 
+// The location-permission alerts, as the search form shows them when location is needed.
+template <bool ServicesOff>
+void locationPermissionAlert(ScreenBuild& build) {
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    build.settle();
+    auto provider = qmcore::QMCLocationProvider::sharedInstance();
+    quelmoapp::QMALocationProviderApplicationService service(provider, [&build] { return build.topViewController(); });
+    service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::sharedApplication(), {});
+    if (ServicesOff) {
+        provider->noLocationServiceHandler()();
+    } else {
+        provider->noLocationAuthorizationHandler()();
+    }
+    build.settle();
+    if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
+        build.fail("the location alert does not show");
+}
+
+// MARK: The card presentation
+
+/// A page of the menu in a navigation controller, presented as a card over the search tab.
+void cardOverBlurredBackdrop(ScreenBuild& build) {
+    if (!showTabBar(build)) return;
+    auto page = titledList("Imprint");
+    for (const char* text : {"Quelmo Immobilien GmbH", "Hofstatt 6, 80331 Munich",
+                             "Managing directors: A. Berg, C. Dorn", "Register court: Munich, HRB 123456"}) {
+        auto cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, "");
+        cell->textLabel()->setText(std::string(text));
+        page->sections.resize(1);
+        page->sections.front().cells.push_back(cell);
+    }
+    auto navigation = uikit::UINavigationController::create(page);
+    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
+    // The presented controller holds its transitioning delegate weakly; the page keeps it.
+    static constexpr int transitionsKey = 0;
+    auto transitions = std::make_shared<quelmoapp::QMAPresentationManager>();
+    navigation->setAssociatedValue(&transitionsKey, std::static_pointer_cast<foundation::NSObject>(transitions));
+    navigation->setTransitioningDelegate(transitions);
+    build.present(navigation);
+    if (!std::dynamic_pointer_cast<quelmoapp::QMADetailPresentationController>(navigation->presentationController())) {
+        build.fail("the page is not presented as a card");
+    }
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -658,6 +712,9 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("modal-container", "pushed-page",
                   "A page pushed inside the container's page: the back button shows beside the title.",
                   modalContainerPushedPage);
+    catalogue.add("card", "over-blurred-tab-bar",
+                  "A menu page in its navigation controller shown as a card over the blurred search tab.",
+                  cardOverBlurredBackdrop);
 
     catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
                   remoteConfigOverride);
@@ -669,6 +726,12 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
+
+    catalogue.add("location-permission", "not-authorised",
+                  "Location is needed but not allowed: OK and the way to the settings.",
+                  locationPermissionAlert<false>);
+    catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
+                  locationPermissionAlert<true>);
 }
 
 }  // namespace quelmoscreens

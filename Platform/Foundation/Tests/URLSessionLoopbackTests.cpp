@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Tests/URLSessionTestServers.hpp"
 #include "Platform/Foundation/Thread.hpp"
 #include "Platform/Foundation/URLSession.hpp"
@@ -439,5 +440,26 @@ TEST_F(URLSessionLoopback, LoopbackIsNeverProxied) {
         auto outcome = load(session, requestFor(url));
         ASSERT_EQ(outcome->error, nullptr) << url << ": " << outcome->error->localizedDescription();
         EXPECT_EQ(outcome->data->toString(), "direct");
+    }
+}
+
+TEST_F(URLSessionLoopback, ALoopbackOnlyRunFailsOtherHostsAtOnceAndStillReachesTheLocalOnes) {
+    LoopbackServer server;
+    server.on("/", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("local", "text/plain");
+    });
+    server.start();
+    ProcessInfo::processInfo().setEnvironmentOverride("QUELMO_NETWORK", "loopback");
+    auto session = URLSession::create(URLSessionConfiguration::ephemeralConfiguration());
+    for (const std::string url : {"https://sdk.elsewhere.example/v2/config", "http://192.0.2.1/"}) {
+        auto outcome = load(session, requestFor(url));
+        ASSERT_NE(outcome->error, nullptr) << url;
+        EXPECT_EQ(outcome->error->code(), rawValue(URLError::Code::notConnectedToInternet)) << url;
+        EXPECT_EQ(outcome->error->userInfo().at(NSURLErrorFailingURLStringErrorKey), url);
+    }
+    for (const auto& url : {server.url("/"), server.url("/", "localhost")}) {
+        auto outcome = load(session, requestFor(url));
+        ASSERT_EQ(outcome->error, nullptr) << url << ": " << outcome->error->localizedDescription();
+        EXPECT_EQ(outcome->data->toString(), "local");
     }
 }

@@ -365,4 +365,17 @@ TEST_F(UIViewDrawing, IndicatorEffectViewAndFeedback) {
     EXPECT_EQ(recordedFeedback(), (std::vector<std::string>{"impact light", "notification success", "sound 1157"}));
 }
 
+TEST_F(UIViewDrawing, AnEffectViewKeepsItsWashWhenItJoinsAWindowOfTheSameTraits) {
+    auto holder = UIView::create(window->bounds());
+    auto blur = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyle::dark));
+    blur->setFrame(holder->bounds());
+    holder->addSubview(blur);
+    window->addSubview(holder);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(blur->layer()->backgroundColor().has_value()) << "joining the window cleared the wash";
+    EXPECT_LT(blur->layer()->backgroundColor()->red, 0.2);
+    blur->setEffect(std::nullopt);
+    EXPECT_FALSE(blur->layer()->backgroundColor().has_value());
+}
+
 }  // namespace

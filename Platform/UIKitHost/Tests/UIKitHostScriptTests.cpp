@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -89,6 +90,16 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 780u);
     EXPECT_EQ(image->pixelHeight(), 1688u);
+}
+
+TEST(UIKitHostScript, WhatTheProgramPrintsToItsConsoleGoesToTheLogAndTheScreenStaysClean) {
+    auto run = runDemoHost({"--script", writeHostScript("console.txt", "quit\n")});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("demo: launched"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.starts_with("Listings")) << run.output;
+    std::ifstream log(std::filesystem::path(quelmo::test::testHome()) / "Library/Logs/UIKitHostDemo.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("demo: launched\n"), std::string::npos) << text;
 }
 
 TEST(UIKitHostScript, UnderTheManualClockTimeMovesOnlyThroughWaitingAndPushesReachTheApplication) {

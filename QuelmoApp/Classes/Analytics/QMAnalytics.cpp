@@ -4,6 +4,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "QMCore/Categories/Date+Additions.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalyticsInternal.hpp"
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
@@ -215,16 +216,9 @@ AnalyticsEvent AlertResult::listingsDisplayed(const SearchParameterPtr& searchPa
                                               std::int64_t numberOfResultsOnList, std::int64_t numberOfPremiumItems,
                                               const std::vector<ListingPtr>& listings, std::size_t first,
                                               std::size_t last) {
-    return AnalyticsEvent(
-        Name::listingsDisplayed,
-        {.offerType = values::offerTypeIgnoringCase(searchParameter.get()),
-         .numberOfResultsOnList = numberOfResultsOnList,
-         .numberOfPremiumItems = numberOfPremiumItems,
-         .numberOfPremiumItemsDisplayed = values::numberOfPromoted(listings),
-         .searchTermGeo = values::geoTermList(searchParameter.get()),
-         .searchFilter = QMDESearchParameterTrackingModel(searchParameter).trackingFormat(std::nullopt, false),
-         .listingsDisplayed = values::listingIdList(listings),
-         .listingsDisplayedIndex = values::indexRangeText(first, last)});
+    // A saved search's result list is the results list's event without a sort.
+    return ResultsList::listingsDisplayed(searchParameter, std::nullopt, false, numberOfResultsOnList,
+                                          numberOfPremiumItems, listings, first, last);
 }
 
 AnalyticsEvent Favourites::screen(std::int64_t numberOfResultsOnList, std::int64_t numberOfContactedItems,

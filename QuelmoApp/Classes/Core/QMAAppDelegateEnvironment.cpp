@@ -30,8 +30,12 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAWebServiceDelegateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/CrashlyticsLogger.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebaseRemoteConfigApplicationService.hpp"
+#include "QuelmoApp/Classes/Core/Tracking/QMATrackingLaunch.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMAAppDelegateOperationQueueManager.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Generated/MapsAPIKey.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/ListingStoreObjc.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -96,8 +100,29 @@ bool QMAAppDelegateEnvironment::datadogTrackingEnabled() {
     return QMAFirebase::sharedInstance()->datadogTrackingEnabled();
 }
 
+void QMAAppDelegateEnvironment::configureDatadog() {
+    configureRemoteMonitoringIfEnabled(*defaultTrackingRemoteConfig());
+}
+
 void QMAAppDelegateEnvironment::installCustomLoggers() {
-    qmcore::QMCLog::sharedInstance().setCustomLoggers({std::make_shared<CrashlyticsLogger>()});
+    qmcore::QMCLog::sharedInstance().setCustomLoggers({std::make_shared<CrashlyticsLogger>(), makeDatadogLogger()});
+}
+
+void QMAAppDelegateEnvironment::setDeepLinkColdstartFlag(bool coldStart) {
+    QMADeepLinkManager::sharedInstance().setDeepLinkColdstartFlag(coldStart);
+}
+
+void QMAAppDelegateEnvironment::didEnterBackgroundCleanups() {
+    QMADeepLinkManager::sharedInstance().cleanUpDeepLinkPropertiesWhenAppGoesToBackground();
+    QMAAppDelegateOperationQueueManager::shared()->reset();
+}
+
+void QMAAppDelegateEnvironment::trackStartupEvent(const std::string& startupEvent) {
+    if (startupEvent == "cold") {
+        trackColdStartMediaGroupEvent();
+    } else if (startupEvent == "warm") {
+        trackWarmStartMediaGroupEvent();
+    }
 }
 
 void QMAAppDelegateEnvironment::setClientIdentifier(const std::string& clientIdentifier) {
@@ -116,7 +141,11 @@ void QMAAppDelegateEnvironment::deleteNonUserRelatedListings() {
 
 void QMAAppDelegateEnvironment::startAdClient() { ads::MobileAds::sharedInstance().start(); }
 
-uikit::UIViewControllerPtr QMAAppDelegateEnvironment::makeRootViewController() { return quelmoRootViewController(); }
+uikit::UIViewControllerPtr QMAAppDelegateEnvironment::makeRootViewController() {
+    // The tab bar's first selection depends on whether this start restored saved state.
+    QMANavigationTabBarController::setStateRestorationStartCheck(&QMAStateApplicationService::isSrStart);
+    return quelmoRootViewController();
+}
 
 uikit::UIViewControllerPtr QMAAppDelegateEnvironment::topViewController() {
     return qmuiviewcontrollers::QMUIAlerts::topViewController();

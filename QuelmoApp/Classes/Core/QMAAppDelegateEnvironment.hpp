@@ -2,9 +2,9 @@
 // What the application delegate's launch reaches beyond itself, one call per
 // step, so the delegate keeps only the order and its own duties. The defaults
 // call the shared instances of the system; tests record the calls instead.
-// Collaborators that arrive with their own features (the monitoring set-up,
-// the user-pool client, the deep-link manager, the tracking facade, the push
-// helpers, the shortcut handler) are steps whose default does nothing yet.
+// Collaborators that arrive with their own features (the user-pool client,
+// the push helpers, the shortcut handler) are steps whose default does
+// nothing yet.
 // Main thread.
 
 #include <memory>
@@ -34,7 +34,7 @@ public:
     // Will finish launching.
     virtual void setupFirebase();
     virtual bool datadogTrackingEnabled();
-    virtual void configureDatadog() {}
+    virtual void configureDatadog();
     virtual void installCustomLoggers();
     virtual std::vector<QMAApplicationServicePtr> makeServices() { return quelmoApplicationServices(); }
     virtual void createNotificationAndShortcutHelpers() {}
@@ -45,8 +45,9 @@ public:
     virtual void configureUserPool() {}
 
     // Did finish launching.
-    virtual void setDeepLinkColdstartFlag(bool /*coldStart*/) {}
-    virtual void trackStartupEvent(const std::string& /*startupEvent*/) {}
+    virtual void setDeepLinkColdstartFlag(bool coldStart);
+    /// "cold" at launch, "warm" on each return to the foreground.
+    virtual void trackStartupEvent(const std::string& startupEvent);
     virtual void deleteNonUserRelatedListings();
     virtual void startAdClient();
     virtual uikit::UIViewControllerPtr makeRootViewController();
@@ -59,7 +60,8 @@ public:
     /// Runs the quick action; the handler's answer reaches `completion`. Without a shortcut
     /// handler the action is reported as not handled.
     virtual void handleShortcutItem(const std::string& type, foundation::UniqueFunction<void(bool)> completion);
-    virtual void didEnterBackgroundCleanups() {}
+    /// The deep-link state and the launch-operation queue start afresh.
+    virtual void didEnterBackgroundCleanups();
     virtual void stopLocationMonitoring();
     virtual void cleanupImageCache();
     virtual void handleDidRegisterForRemoteNotificationsWithDeviceToken(const foundation::Data& /*token*/) {}

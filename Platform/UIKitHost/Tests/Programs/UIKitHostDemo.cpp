@@ -8,6 +8,7 @@
 // the preferred language.
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -197,6 +198,8 @@ private:
 class DemoAppDelegate : public foundation::NSObject, public UIApplicationDelegate {
 public:
     bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
+        // A console line of the program's own, as libraries print them: the log's, not the screen's.
+        std::puts("demo: launched");
         listings_ = std::make_shared<DemoListingsController>();
         auto navigation = UINavigationController::create(listings_);
         navigation->tabBarItem()->setTitle(std::string("Search"));

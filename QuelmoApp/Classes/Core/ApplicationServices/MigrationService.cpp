@@ -1,5 +1,7 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/MigrationService.hpp"
 
+#include "QuelmoApp/Classes/Core/Migration/Migrator_10_12_0.hpp"
+#include "QuelmoApp/Classes/Core/Migration/Migrator_10_14_0.hpp"
 #include "QuelmoApp/Classes/Core/Migration/Migrator_13_0_1.hpp"
 #include "QuelmoApp/Classes/Core/Migration/UserDefaultsMigrators.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
@@ -12,6 +14,8 @@ MigrationService::MigrationService()
           {
               std::make_shared<Migrator_10_4_2>(std::make_shared<UserAccountStore>()),
               std::make_shared<Migrator_10_5_0>(std::make_shared<UserAccountStore>()),
+              std::make_shared<Migrator_10_12_0>(),
+              std::make_shared<Migrator_10_14_0>(),
               std::make_shared<Migrator_13_0_1>(std::make_shared<quelmodal::SubscriptionStore>()),
           },
           std::make_shared<UserAccountStore>()) {}

@@ -16,13 +16,6 @@ bool holdsValue(const foundation::UserDefaults& defaults, std::string_view key) 
 
 }  // namespace
 
-bool migrationIsPending(const UserAccountStore& store, const std::string& version) {
-    const auto stored = store.lastMigratedVersion();
-    // Without bookkeeping only the user-defaults migrators run; they ask for this themselves.
-    if (!stored) return false;
-    return compareVersionsNumerically(*stored, version) < 0;
-}
-
 Migrator_10_4_2::Migrator_10_4_2(std::shared_ptr<UserAccountStore> userAccountStore)
     : userAccountStore_(std::move(userAccountStore)) {}
 

@@ -11,12 +11,8 @@ public:
     bool remoteConfigBoolValue(const std::string& key) override {
         return QMAFirebase::sharedInstance()->remoteConfigBoolValue(key);
     }
-    bool isVelmarTrackingDisabled() override {
-        return QMAFirebase::sharedInstance()->remoteConfigBoolValue("QMAVelmarTrackingSdkDisabledFlag");
-    }
-    bool datadogTrackingEnabled() override {
-        return QMAFirebase::sharedInstance()->remoteConfigBoolValue("datadogTrackingEnabled");
-    }
+    bool isVelmarTrackingDisabled() override { return QMAFirebase::sharedInstance()->isVelmarTrackingDisabled(); }
+    bool datadogTrackingEnabled() override { return QMAFirebase::sharedInstance()->datadogTrackingEnabled(); }
 };
 
 }  // namespace

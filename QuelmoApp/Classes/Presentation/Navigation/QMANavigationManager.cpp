@@ -7,6 +7,7 @@
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 
 namespace quelmoapp {
@@ -114,6 +115,14 @@ uikit::UIViewControllerPtr QMANavigationManager::viewControler(const QMAViewCont
     return page;
 }
 
+uikit::UIViewControllerPtr QMANavigationManager::viewControllerForClass(const std::string& className) {
+    const auto* type = viewControllerClassNamed(className);
+    if (type) {
+        if (auto tabs = tabBarViewController()) return tabs->controllerInstance(*type, false);
+    }
+    return (*controllersCache_)[className];
+}
+
 void QMANavigationManager::switchTo(const QMAViewControllerClass& type, QMANavigationPageGroup group,
                                     const std::shared_ptr<foundation::NSObject>& parameterValue) {
     foundation::dispatchPreconditionOnMain("QMANavigationManager::switchTo");
@@ -161,7 +170,7 @@ void QMANavigationManager::presentModally(const QMAViewControllerClass& type,
                                           const QMAViewControlerInstantiableParametersPtr& parameters,
                                           bool inContainer) {
     // A page found in a tab stays there: taking it would leave the tab without its page.
-    auto page = foundPage->parent() ? makePage(type) : foundPage;
+    auto page = foundPage->tabBarController() ? makePage(type) : foundPage;
     uikit::UIViewControllerPtr root = page;
     if (inContainer) {
         if (auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(page)) {
@@ -181,25 +190,27 @@ void QMANavigationManager::presentModally(const QMAViewControllerClass& type,
     // A page that comes in its own navigation controller is presented in that one, not nested in another.
     auto ownNavigation = inContainer ? nullptr : std::dynamic_pointer_cast<uikit::UINavigationController>(page);
     auto navigation = ownNavigation ? ownNavigation : uikit::UINavigationController::create(root);
-    // LEAD: the card transition goes here: `presentationManager` (QMAPresentationManager, made on first
-    // use and kept) as the transitioning delegate, with the custom presentation style. Until that
-    // manager lands the page is presented with the platform's own transition.
+    // A card over the current screen; the platform holds the transitioning delegate weakly, so the
+    // manager keeps it.
+    if (!presentationManager_) presentationManager_ = std::make_shared<QMAPresentationManager>();
+    navigation->setTransitioningDelegate(presentationManager_);
+    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
     navigation->setNavigationBarHidden(true);
 
     auto tabs = std::dynamic_pointer_cast<uikit::UITabBarController>(rootViewController());
     auto selected = tabs ? tabs->selectedViewController() : nullptr;
     if (!selected) return;
     std::weak_ptr<uikit::UINavigationController> weakNavigation = navigation;
-    std::weak_ptr<uikit::UIViewController> weakPage = page;
+    // The page waits in the completion until the container embeds it; nothing else may hold it.
     const auto* presentedType = &type;
-    selected->present(navigation, true, [this, weakNavigation, weakPage, presentedType] {
+    selected->present(navigation, true, [this, weakNavigation, page, presentedType] {
         auto presented = weakNavigation.lock();
         auto container =
             presented && !presented->viewControllers().empty()
                 ? std::dynamic_pointer_cast<QMAModalContainerViewController>(presented->viewControllers().front())
                 : nullptr;
         if (container) {
-            container->embedViewController(weakPage.lock());
+            container->embedViewController(page);
             container->setTitle(presentedType->pageBarTitle());
         }
         if (auto completion = std::exchange(completion_, nullptr)) completion();

@@ -32,6 +32,8 @@ class QMUIVCAffordabilityCalculatorFormContainerViewController;
 
 namespace quelmoapp {
 
+class QMAPresentationManager;
+
 /// The notification of a push action that leads to the alerts list.
 inline constexpr std::string_view kPushNotificationActionSwitchToAlerts = "pushNotificationActionSwitchToAlerts";
 
@@ -89,6 +91,9 @@ public:
         return viewControler(viewControllerClass<T>());
     }
 
+    /// The page of a class named as the runtime names it (module-qualified), if one exists; never makes one.
+    uikit::UIViewControllerPtr viewControllerForClass(const std::string& className);
+
     /// The key window's root view controller.
     uikit::UIViewControllerPtr rootViewController() const;
     /// The root when it is the application's tab bar controller.
@@ -118,6 +123,7 @@ private:
     std::shared_ptr<foundation::NotificationCenter> notificationCenter_;
     std::shared_ptr<qmcore::QMCTSCache<uikit::UIViewController>> controllersCache_;
     std::weak_ptr<QMAModalContainerViewController> modalContainer_;
+    std::shared_ptr<QMAPresentationManager> presentationManager_;
     std::function<void()> completion_;
 };
 

@@ -104,6 +104,15 @@ const QMAViewControllerClass* viewControllerClassOf(const uikit::UIViewControlle
     return found == known.end() ? nullptr : found->second;
 }
 
+const QMAViewControllerClass* viewControllerClassNamed(std::string_view name) {
+    registerViewControllerClass(viewControllerClass<QMUIVCBrowserViewController>());
+    registerViewControllerClass(viewControllerClass<QMUIVCAffordabilityCalculatorFormContainerViewController>());
+    for (const auto& [type, known] : knownViewControllerClasses()) {
+        if (known->name == name) return known;
+    }
+    return nullptr;
+}
+
 std::string pageBarTitle(const uikit::UIViewController& controller) {
     if (!adoptsViewControlerInstantiable(controller)) return {};
     const auto* type = viewControllerClassOf(controller);

@@ -94,6 +94,8 @@ void registerViewControllerClass(const QMAViewControllerClass& type);
 /// The class object of the controller's own class (not of a base), once that class object has been
 /// made; none for classes the application never named as page types.
 const QMAViewControllerClass* viewControllerClassOf(const uikit::UIViewController& controller);
+/// The class object of that name (as `name` spells it), once that class object has been made; none otherwise.
+const QMAViewControllerClass* viewControllerClassNamed(std::string_view name);
 /// The container title of a page: its class's bar title when the class adopts the protocol, else empty.
 std::string pageBarTitle(const uikit::UIViewController& controller);
 
