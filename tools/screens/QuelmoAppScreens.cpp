@@ -36,6 +36,7 @@
 #include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
@@ -674,6 +675,39 @@ void cardOverBlurredBackdrop(ScreenBuild& build) {
     }
 }
 
+// MARK: The main menu
+
+void mainMenu(ScreenBuild& build) {
+    auto navigation = quelmoapp::QMAMainMenuViewController::instance();
+    if (!navigation) {
+        build.fail("the main storyboard gives no menu");
+        return;
+    }
+    build.show(navigation);
+}
+
+void mainMenuInTabBar(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    const auto index = static_cast<std::size_t>(quelmoapp::rawValue(quelmoapp::TabBarItemIndex::more));
+    build.tap(tabs->tabBar()->itemButtons().at(index), "the more tab");
+}
+
+void mainMenuSuccessBanner(ScreenBuild& build) {
+    auto navigation =
+        std::dynamic_pointer_cast<uikit::UINavigationController>(quelmoapp::QMAMainMenuViewController::instance());
+    auto menu = navigation
+                    ? std::dynamic_pointer_cast<quelmoapp::QMAMainMenuViewController>(navigation->topViewController())
+                    : nullptr;
+    if (!menu) {
+        build.fail("the main storyboard gives no menu");
+        return;
+    }
+    build.show(navigation);
+    menu->accountMessagePresentingShouldShowSuccessMessage(nullptr, "Your profile has been saved.");
+    build.settle();
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -716,6 +750,10 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   "A menu page in its navigation controller shown as a card over the blurred search tab.",
                   cardOverBlurredBackdrop);
 
+    catalogue.add("main-menu", "default", "The more tab's menu: the rows by section under their titles.", mainMenu);
+    catalogue.add("main-menu", "in-tab-bar", "The more tab tapped in the tab bar.", mainMenuInTabBar);
+    catalogue.add("main-menu", "success-banner", "The banner of a successful account action above the menu.",
+                  mainMenuSuccessBanner);
     catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
                   remoteConfigOverride);
     catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride);

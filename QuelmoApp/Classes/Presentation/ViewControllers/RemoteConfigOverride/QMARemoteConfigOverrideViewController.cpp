@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view kRemoteOverrideScene = "QMARemoteConfigOverrideViewController";
 constexpr std::string_view kLocalOverrideScene = "LocalConfigOverrideViewController";
-constexpr uikit::CGFloat kSceneWidth = 375;
+constexpr uikit::CGFloat kOverrideSceneWidth = 375;
 constexpr uikit::CGFloat kSwitchRowHeight = 56;
 
 // The navigation bar stays hidden: the screens sit in the modal container, which has its own bar.
@@ -38,14 +38,14 @@ uikit::UIViewControllerPtr hidingNavigationBar(uikit::UIViewControllerPtr contro
 // One static row: a title on the leading side, its switch on the trailing side.
 std::shared_ptr<uikit::UITableViewCell> switchRow(std::string title, const std::shared_ptr<uikit::UISwitch>& control) {
     auto cell = std::make_shared<uikit::UITableViewCell>(uikit::UITableViewCellStyle::defaultStyle, std::string());
-    cell->setFrame({0, 0, kSceneWidth, kSwitchRowHeight});
+    cell->setFrame({0, 0, kOverrideSceneWidth, kSwitchRowHeight});
     cell->setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
-    auto label = uikit::UILabel::create(uikit::CGRect{16, 0, kSceneWidth - 16 - 51 - 24, kSwitchRowHeight});
+    auto label = uikit::UILabel::create(uikit::CGRect{16, 0, kOverrideSceneWidth - 16 - 51 - 24, kSwitchRowHeight});
     label->setText(std::move(title));
     label->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::body));
     label->setTextColor(uikit::UIColor::labelColor());
     label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
-    control->setFrame({kSceneWidth - 16 - 51, (kSwitchRowHeight - 31) / 2, 51, 31});
+    control->setFrame({kOverrideSceneWidth - 16 - 51, (kSwitchRowHeight - 31) / 2, 51, 31});
     control->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     control->setAccessibilityLabel(label->text());
     cell->contentView()->addSubview(label);
@@ -54,7 +54,8 @@ std::shared_ptr<uikit::UITableViewCell> switchRow(std::string title, const std::
 }
 
 void buildLocalOverrideScene(LocalConfigOverrideViewController& controller, uikit::UIStoryboardSceneBuilder&) {
-    auto table = uikit::UITableView::create(uikit::CGRect{0, 0, kSceneWidth, 600}, uikit::UITableViewStyle::grouped);
+    auto table =
+        uikit::UITableView::create(uikit::CGRect{0, 0, kOverrideSceneWidth, 600}, uikit::UITableViewStyle::grouped);
     table->setDataSource(uikit::weakAs<uikit::UITableViewDataSource>(controller));
     table->setDelegate(uikit::weakAs<uikit::UITableViewDelegate>(controller));
     controller.setView(table);
@@ -114,12 +115,12 @@ void QMARemoteConfigOverrideViewController::viewDidLoad() {
     auto table = tableView();
     if (!table) return;
     // The done button heads the list: the bar above belongs to the container.
-    auto header = uikit::UIView::create(uikit::CGRect{0, 0, kSceneWidth, 52});
+    auto header = uikit::UIView::create(uikit::CGRect{0, 0, kOverrideSceneWidth, 52});
     header->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     auto done = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
     done->setTitle(foundation::NSLocalizedString("button.done"), uikit::UIControlStateNormal);
     done->setTitleColor(quelmoMagenta50CTA(), uikit::UIControlStateNormal);
-    done->setFrame({kSceneWidth - 16 - 88, 8, 88, 44});
+    done->setFrame({kOverrideSceneWidth - 16 - 88, 8, 88, 44});
     done->setContentHorizontalAlignment(uikit::UIControlContentHorizontalAlignment::right);
     done->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     done->addTarget(sharedController(),
