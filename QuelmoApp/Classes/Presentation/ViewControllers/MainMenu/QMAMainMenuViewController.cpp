@@ -176,6 +176,9 @@ void QMAMainMenuViewController::viewDidAppear(bool animated) {
 void QMAMainMenuViewController::viewWillDisappear(bool animated) {
     uikit::UITableViewController::viewWillDisappear(animated);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+    // Only a success banner is removed; without one nothing waits.
+    auto table = std::dynamic_pointer_cast<uikit::UITableView>(viewIfLoaded());
+    if (!table || !table->tableHeaderView()) return;
     std::weak_ptr<QMAMainMenuViewController> weakSelf =
         std::static_pointer_cast<QMAMainMenuViewController>(sharedController());
     foundation::DispatchQueue::main()->asyncAfter(kHeaderRemovalDelay, [weakSelf] {
