@@ -6,16 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
+#include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
@@ -253,6 +257,36 @@ TEST_F(MainMenu, TheSuccessBannerFadesInAndLeavesAfterTheMenuDisappears) {
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(table->tableHeaderView(), nullptr) << "and 0.4 s later it is removed";
     EXPECT_FALSE(menu->navigationController()->isNavigationBarHidden()) << "other pages get the bar back";
+}
+
+TEST_F(MainMenu, AppearingTracksTheMoreScreenAndOnATabletShareIsAnArrowlessPopoverOnTheMenusCentre) {
+    auto sink = std::make_shared<quelmoapp::RecordingAnalyticsSink>();
+    quelmoapp::AnalyticsEvent::resetClassStateForTesting();
+    quelmoapp::AnalyticsEvent::setSink(sink);
+    uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    auto menu = showMenu();
+    clock->advance(0.5);
+    ASSERT_TRUE(uikit::settle());
+    std::vector<std::string> names;
+    for (const auto& event : sink->events()) names.push_back(event.name());
+    EXPECT_EQ(names, std::vector<std::string>{"screen_more"});
+
+    auto table = menu->tableView();
+    menu->tableViewDidSelectRowAtIndexPath(*table, uikit::IndexPath::forRow(0, 1));
+    ASSERT_TRUE(uikit::settle());
+    auto sheet = std::dynamic_pointer_cast<uikit::UIActivityViewController>(
+        menu->navigationController()->presentedViewController());
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->activityItems().size(), 2u);
+    EXPECT_EQ(sheet->activityItems()[0], foundation::Value(foundation::NSLocalizedString("share.app.message")));
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->permittedArrowDirections(), 0u);
+    EXPECT_EQ(popover->sourceView(), menu->view());
+    const auto bounds = menu->view()->bounds();
+    EXPECT_EQ(popover->sourceRect(), (uikit::CGRect{bounds.midX(), bounds.midY(), 0, 0}));
+    EXPECT_FALSE(menu->activityIndicator()->isAnimating());
+    quelmoapp::AnalyticsEvent::setSink(nullptr);
 }
 
 }  // namespace

@@ -375,6 +375,8 @@ void QMAMainMenuViewController::presentShareSheet(const uikit::IndexPath& indexP
                                          foundation::Value(std::string(kAppStoreURL))};
     auto sheet = std::make_shared<uikit::UIActivityViewController>(std::move(items), std::vector<uikit::UIActivity>{});
     if (qmcore::isPad()) {
+        // A tablet shows the sheet as a popover, as the platform does for activity sheets there.
+        sheet->setModalPresentationStyle(uikit::UIModalPresentationStyle::popover);
         if (auto popover = sheet->popoverPresentationController()) {
             const auto bounds = view()->bounds();
             popover->setPermittedArrowDirections(0);
