@@ -2,6 +2,10 @@
 
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 
 namespace messageui {
 
@@ -47,6 +51,96 @@ void MFMailComposeViewController::addAttachmentData(foundation::Data data, std::
     message_.attachments.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
 }
 
+namespace {
+
+std::string joinedRecipients(const std::vector<std::string>& recipients) {
+    std::string text;
+    for (const auto& recipient : recipients) text += (text.empty() ? "" : ", ") + recipient;
+    return text;
+}
+
+std::shared_ptr<uikit::UILabel> composerLabel(uikit::UIFontTextStyle style, uikit::UIColor color) {
+    auto label = uikit::UILabel::create();
+    label->setFont(uikit::UIFont::preferredFontForTextStyle(style));
+    label->setTextColor(color);
+    label->setNumberOfLines(0);
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    return label;
+}
+
+}  // namespace
+
+// The bar under the safe area's top, then the recipients, the subject and the body, one under the other.
+void MFMailComposeViewController::loadView() {
+    auto root = uikit::UIView::create(uikit::UIScreen::mainScreen().bounds());
+    root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    auto self = std::static_pointer_cast<MFMailComposeViewController>(sharedController());
+    auto cancel = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
+    cancel->setTitle(std::string("Cancel"), uikit::UIControlStateNormal);
+    cancel->addTarget(self, uikit::selector<&MFMailComposeViewController::cancelTapped>("cancelTapped:"),
+                      uikit::UIControlEventTouchUpInside);
+    auto send = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
+    send->setTitle(std::string("Send"), uikit::UIControlStateNormal);
+    send->addTarget(self, uikit::selector<&MFMailComposeViewController::sendTapped>("sendTapped:"),
+                    uikit::UIControlEventTouchUpInside);
+    auto recipients = composerLabel(uikit::UIFontTextStyle::subheadline, uikit::UIColor::secondaryLabelColor());
+    auto subject = composerLabel(uikit::UIFontTextStyle::headline, uikit::UIColor::labelColor());
+    auto body = composerLabel(uikit::UIFontTextStyle::body, uikit::UIColor::labelColor());
+    for (const uikit::UIViewPtr& view :
+         std::initializer_list<uikit::UIViewPtr>{cancel, send, recipients, subject, body}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(view);
+    }
+    const auto& safe = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        cancel->topAnchor().constraintEqualTo(safe->topAnchor(), 8),
+        cancel->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
+        cancel->heightAnchor().constraintEqualToConstant(44),
+        cancel->widthAnchor().constraintEqualToConstant(72),
+        send->topAnchor().constraintEqualTo(cancel->topAnchor()),
+        send->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),
+        send->heightAnchor().constraintEqualToConstant(44),
+        send->widthAnchor().constraintEqualToConstant(72),
+        recipients->topAnchor().constraintEqualTo(cancel->bottomAnchor(), 12),
+        recipients->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
+        recipients->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),
+        subject->topAnchor().constraintEqualTo(recipients->bottomAnchor(), 8),
+        subject->leadingAnchor().constraintEqualTo(recipients->leadingAnchor()),
+        subject->trailingAnchor().constraintEqualTo(recipients->trailingAnchor()),
+        body->topAnchor().constraintEqualTo(subject->bottomAnchor(), 16),
+        body->leadingAnchor().constraintEqualTo(recipients->leadingAnchor()),
+        body->trailingAnchor().constraintEqualTo(recipients->trailingAnchor()),
+    });
+    setView(root);
+    sendButton_ = send;
+    recipientsLabel_ = recipients;
+    subjectLabel_ = subject;
+    bodyLabel_ = body;
+}
+
+void MFMailComposeViewController::viewWillAppear(bool animated) {
+    uikit::UIViewController::viewWillAppear(animated);
+    showMessage();
+}
+
+void MFMailComposeViewController::showMessage() {
+    if (auto label = recipientsLabel_.lock()) label->setText("To: " + joinedRecipients(message_.toRecipients));
+    if (auto label = subjectLabel_.lock()) label->setText(message_.subject);
+    if (auto label = bodyLabel_.lock()) label->setText(message_.body);
+    if (auto send = sendButton_.lock()) {
+        send->setEnabled(!message_.toRecipients.empty() || !message_.ccRecipients.empty() ||
+                         !message_.bccRecipients.empty());
+    }
+}
+
+void MFMailComposeViewController::cancelTapped(uikit::UIButton*) {
+    if (!finished_) userDidCancel();
+}
+
+void MFMailComposeViewController::sendTapped(uikit::UIButton*) {
+    if (!finished_) userDidSend();
+}
+
 void MFMailComposeViewController::userDidSend() {
     foundation::dispatchPreconditionOnMain("MFMailComposeViewController.userDidSend");
     if (message_.toRecipients.empty() && message_.ccRecipients.empty() && message_.bccRecipients.empty()) {
@@ -68,7 +162,9 @@ void MFMailComposeViewController::userDidCancel() {
 
 void MFMailComposeViewController::userDidFailToSend(foundation::ErrorPtr error) {
     foundation::dispatchPreconditionOnMain("MFMailComposeViewController.userDidFailToSend");
-    if (!error) error = foundation::NSError::withDescription(std::string(MFMailComposeErrorDomain), 1, "The mail could not be sent.");
+    if (!error)
+        error = foundation::NSError::withDescription(std::string(MFMailComposeErrorDomain), 1,
+                                                     "The mail could not be sent.");
     finish(MFMailComposeResult::failed, error);
 }
 

@@ -3,8 +3,10 @@
 // (MFMailSystem) says whether mail can be sent, and what the user does in the
 // composer (send, save a draft, cancel, or a failed send) comes from the
 // driver calls at the end, which report the result to the mail-compose
-// delegate; a sent mail goes into the record of sent mails. The composer does
-// not dismiss itself: its delegate does. Main thread only.
+// delegate; a sent mail goes into the record of sent mails. Its view shows the
+// message as the user would check it (recipients, subject, body) under a bar
+// with the Cancel and Send buttons, which end the composer as the driver calls
+// do. The composer does not dismiss itself: its delegate does. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -13,6 +15,8 @@
 
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
 namespace messageui {
@@ -69,6 +73,9 @@ public:
     /// What the composer holds now.
     const MFMailMessage& message() const { return message_; }
 
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+
     // What the user does.
     /// Sends the mail (into the record of sent mails) and reports "sent".
     void userDidSend();
@@ -77,8 +84,15 @@ public:
     /// Sending fails: "failed" with `error`.
     void userDidFailToSend(foundation::ErrorPtr error);
 
+    /// The bar's buttons: cancel, and send (disabled without a recipient).
+    void cancelTapped(uikit::UIButton* sender);
+    void sendTapped(uikit::UIButton* sender);
+
 private:
     void finish(MFMailComposeResult result, const foundation::ErrorPtr& error);
+    void showMessage();
+    std::weak_ptr<uikit::UIButton> sendButton_;
+    std::weak_ptr<uikit::UILabel> recipientsLabel_, subjectLabel_, bodyLabel_;
     std::weak_ptr<MFMailComposeViewControllerDelegate> delegate_;
     MFMailMessage message_;
     bool finished_ = false;

@@ -244,6 +244,8 @@ public:
     /// The storyboard the controller came from; the controller keeps it, so its
     /// view and later scenes still load after the caller lets the storyboard go.
     std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_; }
+    /// The identifier of the storyboard scene the controller came from, else none.
+    const std::optional<std::string>& storyboardIdentifier() const { return storyboardIdentifier_; }
     /// Runs the segue the storyboard's builder registered under `identifier`; an unknown one raises
     /// NSInvalidArgumentException ("Receiver (…) has no segue with identifier '…'").
     void performSegue(const std::string& identifier, const std::shared_ptr<foundation::NSObject>& sender);

@@ -409,6 +409,10 @@ struct PresentationEngine {
         if (self->presented_) {
             presenter = self;
         } else {
+            // A child asks the ancestor that presents on its behalf, as when it presented through it.
+            for (auto c = self->parent(); c && !presenter; c = c->parent()) {
+                if (c->presented_) presenter = c;
+            }
             for (auto c = self; c && !presenter; c = c->parent()) presenter = c->presenting_.lock();
         }
         if (!presenter || !presenter->presented_) {

@@ -14,7 +14,6 @@
 #include "QuelmoApp/Classes/Presentation/Services/QMAViewControlerInstantiable.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Alerts/AlertsViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
-#include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/QMAShareAppUIActivityViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/StartScreen/SearchHostingController.hpp"
@@ -122,7 +121,6 @@ TEST_F(PageInstantiation, TabPlaceholdersAreTitledEmptyPagesInANavigationControl
         {viewControllerClass<quelmoapp::SearchHostingController>(), "search.tab.explore.short"},
         {viewControllerClass<quelmoapp::QMAWatchlistViewController>(), "search.tab.watchlist.short"},
         {viewControllerClass<quelmoapp::AlertsViewController>(), "search.tab.subscription.short"},
-        {viewControllerClass<quelmoapp::QMAMainMenuViewController>(), "search.tab.moresection.short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type.name);

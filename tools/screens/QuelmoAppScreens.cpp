@@ -4,8 +4,8 @@
 // rows, the search history's rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
 // loading box, the tab bar with its five tabs and the alerts badge, the
-// insertion tab, and an application-wide page shown as a card over the
-// blurred tab bar. The lists
+// insertion tab, the configuration override screens, and an application-wide
+// page shown as a card over the blurred tab bar. The lists
 // themselves are not built yet, so a small table controller stands in for
 // them and shows the rows as they would.
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
@@ -28,6 +29,7 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Core/ApplicationServices/LocalisationUpdateService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/QMAAppDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
@@ -37,7 +39,9 @@
 #include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
@@ -50,6 +54,8 @@
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/QMDRemoteConfigOverrideEntry.hpp"
+#include "QuelmoDAL/Classes/QMDRemoteConfigOverrideSource.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
@@ -545,72 +551,34 @@ void modalContainerPushedPage(ScreenBuild& build) {
     }
 }
 
-// The location-permission alerts, as the search form shows them when location is needed.
-template <bool ServicesOff>
-void locationPermissionAlert(ScreenBuild& build) {
-    auto configuration =
-        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
-    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
-    form->setupWithConfiguration(configuration);
-    build.showInNavigation(form);
-    build.settle();
-    auto provider = qmcore::QMCLocationProvider::sharedInstance();
-    quelmoapp::QMALocationProviderApplicationService service(provider, [&build] { return build.topViewController(); });
-    service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::sharedApplication(), {});
-    if (ServicesOff) {
-        provider->noLocationServiceHandler()();
-    } else {
-        provider->noLocationAuthorizationHandler()();
+// MARK: The configuration override screens
+
+void remoteConfigOverride(ScreenBuild& build) {
+    auto& source = quelmodal::QMDRemoteConfigOverrideSource::sharedInstance();
+    for (const auto& [name, value, active] :
+         {std::tuple{"sellerLeadEnabled", true, true}, std::tuple{"financialAdvisoryEnabled", false, false},
+          std::tuple{"createAdsURLEnabled", true, false}}) {
+        auto entry = quelmodal::QMDRemoteConfigOverrideEntry::initWithName(name);
+        entry->setBoolValue(value);
+        entry->setIsActive(active);
+        source.addOverrideEntry(entry);
     }
-    build.settle();
-    if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
-        build.fail("the location alert does not show");
+    auto page = quelmoapp::QMARemoteConfigOverrideViewController::instance();
+    if (!page) {
+        build.fail("the remote override screen cannot be made");
+        return;
+    }
+    showInModalContainer(build, page, "");
 }
 
-// MARK: The card presentation
-
-/// A page of the menu in a navigation controller, presented as a card over the search tab.
-void cardOverBlurredBackdrop(ScreenBuild& build) {
-    if (!showTabBar(build)) return;
-    auto page = titledList("Imprint");
-    for (const char* text : {"Quelmo Immobilien GmbH", "Hofstatt 6, 80331 Munich",
-                             "Managing directors: A. Berg, C. Dorn", "Register court: Munich, HRB 123456"}) {
-        auto cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, "");
-        cell->textLabel()->setText(std::string(text));
-        page->sections.resize(1);
-        page->sections.front().cells.push_back(cell);
+void localConfigOverride(ScreenBuild& build) {
+    quelmoapp::LocalisationUpdateService::setPhraseOTAEnabled(true);
+    auto page = quelmoapp::LocalConfigOverrideViewController::instance();
+    if (!page) {
+        build.fail("the local override screen cannot be made");
+        return;
     }
-    auto navigation = uikit::UINavigationController::create(page);
-    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
-    // The presented controller holds its transitioning delegate weakly; the page keeps it.
-    static constexpr int transitionsKey = 0;
-    auto transitions = std::make_shared<quelmoapp::QMAPresentationManager>();
-    navigation->setAssociatedValue(&transitionsKey, std::static_pointer_cast<foundation::NSObject>(transitions));
-    navigation->setTransitioningDelegate(transitions);
-    build.present(navigation);
-    if (!std::dynamic_pointer_cast<quelmoapp::QMADetailPresentationController>(navigation->presentationController())) {
-        build.fail("the page is not presented as a card");
-    }
-}
-
-// MARK: The detail page opened from a link
-
-/// The tab bar as the application delegate's root, and a link's page opened over it by the presenter.
-void detailPageFromLink(ScreenBuild& build) {
-    auto tabs = showTabBar(build);
-    if (!tabs) return;
-    // The application holds its delegate weakly; the drawing's process keeps this one to its end.
-    static const auto* const delegate =
-        new std::shared_ptr<quelmoapp::QMAAppDelegate>(std::make_shared<quelmoapp::QMAAppDelegate>());
-    (*delegate)->setWindow(build.window());
-    uikit::UIApplication::sharedApplication()->setDelegate(*delegate);
-    quelmoapp::DetailPageViewController::presentDeepLinkPage("3000000001");
-    build.waitUntil(
-        [tabs] {
-            auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
-            return stack && stack->topViewController() && stack->topViewController()->isAppeared();
-        },
-        "the link's detail page");
+    showInModalContainer(build, page, "");
 }
 
 void tabBarAlertsBadge(ScreenBuild& build) {
@@ -662,6 +630,107 @@ void insertInTabBar(ScreenBuild& build) {
     build.tap(tabs->tabBar()->itemButtons().at(index), "the insertion tab");
 }
 
+// The location-permission alerts, as the search form shows them when location is needed.
+template <bool ServicesOff>
+void locationPermissionAlert(ScreenBuild& build) {
+    auto configuration =
+        qmuiviewcontrollers::loadFormConfigurationFromPlist(foundation::Bundle::mainBundle(), "ContactFormNormal");
+    auto form = std::make_shared<qmuiviewcontrollers::QMUIVCFormViewController>();
+    form->setupWithConfiguration(configuration);
+    build.showInNavigation(form);
+    build.settle();
+    auto provider = qmcore::QMCLocationProvider::sharedInstance();
+    quelmoapp::QMALocationProviderApplicationService service(provider, [&build] { return build.topViewController(); });
+    service.applicationWillFinishLaunchingWithOptions(*uikit::UIApplication::sharedApplication(), {});
+    if (ServicesOff) {
+        provider->noLocationServiceHandler()();
+    } else {
+        provider->noLocationAuthorizationHandler()();
+    }
+    build.settle();
+    if (!std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()))
+        build.fail("the location alert does not show");
+}
+
+// MARK: The card presentation
+
+/// A page of the menu in a navigation controller, presented as a card over the search tab.
+void cardOverBlurredBackdrop(ScreenBuild& build) {
+    if (!showTabBar(build)) return;
+    auto page = titledList("Imprint");
+    for (const char* text : {"Quelmo Immobilien GmbH", "Hofstatt 6, 80331 Munich",
+                             "Managing directors: A. Berg, C. Dorn", "Register court: Munich, HRB 123456"}) {
+        auto cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, "");
+        cell->textLabel()->setText(std::string(text));
+        page->sections.resize(1);
+        page->sections.front().cells.push_back(cell);
+    }
+    auto navigation = uikit::UINavigationController::create(page);
+    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::custom);
+    // The presented controller holds its transitioning delegate weakly; the page keeps it.
+    static constexpr int transitionsKey = 0;
+    auto transitions = std::make_shared<quelmoapp::QMAPresentationManager>();
+    navigation->setAssociatedValue(&transitionsKey, std::static_pointer_cast<foundation::NSObject>(transitions));
+    navigation->setTransitioningDelegate(transitions);
+    build.present(navigation);
+    if (!std::dynamic_pointer_cast<quelmoapp::QMADetailPresentationController>(navigation->presentationController())) {
+        build.fail("the page is not presented as a card");
+    }
+}
+
+// MARK: The main menu
+
+void mainMenu(ScreenBuild& build) {
+    auto navigation = quelmoapp::QMAMainMenuViewController::instance();
+    if (!navigation) {
+        build.fail("the main storyboard gives no menu");
+        return;
+    }
+    build.show(navigation);
+}
+
+void mainMenuInTabBar(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    const auto index = static_cast<std::size_t>(quelmoapp::rawValue(quelmoapp::TabBarItemIndex::more));
+    build.tap(tabs->tabBar()->itemButtons().at(index), "the more tab");
+}
+
+void mainMenuSuccessBanner(ScreenBuild& build) {
+    auto navigation =
+        std::dynamic_pointer_cast<uikit::UINavigationController>(quelmoapp::QMAMainMenuViewController::instance());
+    auto menu = navigation
+                    ? std::dynamic_pointer_cast<quelmoapp::QMAMainMenuViewController>(navigation->topViewController())
+                    : nullptr;
+    if (!menu) {
+        build.fail("the main storyboard gives no menu");
+        return;
+    }
+    build.show(navigation);
+    menu->accountMessagePresentingShouldShowSuccessMessage(nullptr, "Your profile has been saved.");
+    build.settle();
+}
+
+// MARK: The detail page opened from a link
+
+/// The tab bar as the application delegate's root, and a link's page opened over it by the presenter.
+void detailPageFromLink(ScreenBuild& build) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return;
+    // The application holds its delegate weakly; the drawing's process keeps this one to its end.
+    static const auto* const delegate =
+        new std::shared_ptr<quelmoapp::QMAAppDelegate>(std::make_shared<quelmoapp::QMAAppDelegate>());
+    (*delegate)->setWindow(build.window());
+    uikit::UIApplication::sharedApplication()->setDelegate(*delegate);
+    quelmoapp::DetailPageViewController::presentDeepLinkPage("3000000001");
+    build.waitUntil(
+        [tabs] {
+            auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
+            return stack && stack->topViewController() && stack->topViewController()->isAppeared();
+        },
+        "the link's detail page");
+}
+
 }  // namespace applicationscreens
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
@@ -704,16 +773,23 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   "A menu page in its navigation controller shown as a card over the blurred search tab.",
                   cardOverBlurredBackdrop);
 
-    catalogue.add(
-        "detail-page", "from-link",
-        "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
-        detailPageFromLink);
-
+    catalogue.add("main-menu", "default", "The more tab's menu: the rows by section under their titles.", mainMenu);
+    catalogue.add("main-menu", "in-tab-bar", "The more tab tapped in the tab bar.", mainMenuInTabBar);
+    catalogue.add("main-menu", "success-banner", "The banner of a successful account action above the menu.",
+                  mainMenuSuccessBanner);
+    catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
+                  remoteConfigOverride);
+    catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride);
     catalogue.add("tab-bar", "alerts-badge", "Saved searches with 3 and 4 unseen listings: the alerts tab's badge.",
                   tabBarAlertsBadge);
 
     catalogue.add("insert-tab", "offer", "The insertion tab: the offer over its two buttons.", insertOffer);
     catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar);
+
+    catalogue.add(
+        "detail-page", "from-link",
+        "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
+        detailPageFromLink);
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
@@ -71,6 +73,38 @@ TEST(MailComposerDeathTest, AComposerFinishesOnce) {
     auto composer = feedbackComposer(delegate);
     composer->userDidCancel();
     EXPECT_DEATH(composer->userDidSend(), "finished already");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MailComposer, ItsViewShowsTheMessageAndItsBarButtonsEndItAsTheUserDoes) {
+    quelmo::test::useManualClock();
+    auto window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
+    auto root = std::make_shared<uikit::UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<RecordingMailDelegate>();
+    auto composer = feedbackComposer(delegate);
+    root->present(composer, false);
+    ASSERT_TRUE(uikit::settle());
+
+    std::vector<std::string> texts;
+    std::shared_ptr<uikit::UIButton> cancel;
+    for (const auto& view : composer->view()->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<uikit::UILabel>(view)) texts.push_back(label->text().value_or(""));
+        auto button = std::dynamic_pointer_cast<uikit::UIButton>(view);
+        if (button && button->titleForState(uikit::UIControlStateNormal) == "Cancel") cancel = button;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"To: support@localhost", "Feedback", "\n\n\nDevicetype: x86_64"}));
+    ASSERT_TRUE(cancel);
+    EXPECT_GT(cancel->frame().origin.y, 0) << "the bar sits below the status bar";
+
+    uikit::UIEventDriver(window).tap(cancel);
+    EXPECT_EQ(delegate->results, std::vector<long>{rawValue(MFMailComposeResult::cancelled)});
+    uikit::UIEventDriver(window).tap(cancel);
+    EXPECT_EQ(delegate->results.size(), 1u) << "a finished composer ignores its buttons";
 }
 
 }  // namespace

@@ -86,6 +86,18 @@ public:
     int made = 0;
 };
 
+// A storyboard table controller whose scene builds the table with its static cells.
+class SettingsScreen : public UITableViewController {
+public:
+    explicit SettingsScreen(UICoder& coder) : UITableViewController(coder) {}
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return static_cast<long>(cells.size()); }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) override {
+        return cells.at(static_cast<std::size_t>(indexPath.row));
+    }
+    std::vector<std::shared_ptr<UITableViewCell>> cells;
+    std::weak_ptr<UILabel> firstLabel;
+};
+
 // A bundle folder of the test's own: the registries are keyed by its path.
 const std::string& listingBundlePath() {
     static auto* path = new std::string([] {
@@ -131,6 +143,19 @@ void registerListingStoryboard(const std::string& bundlePath) {
         return cell;
     };
     definition.scenes["menu"] = std::move(menu);
+    definition.scenes["settings"] =
+        UIStoryboardScene::of<SettingsScreen>([](SettingsScreen& screen, UIStoryboardSceneBuilder&) {
+            auto table = UITableView::create({0, 0, 390, 844}, UITableViewStyle::grouped);
+            for (int i = 0; i < 2; ++i) {
+                auto cell = std::make_shared<UITableViewCell>();
+                auto label = std::make_shared<AwakeLabel>(CGRect{16, 0, 300, 44});
+                label->setText("Setting " + std::to_string(i));
+                cell->contentView()->addSubview(label);
+                if (i == 0) screen.firstLabel = label;
+                screen.cells.push_back(cell);
+            }
+            screen.setView(table);
+        });
     UIStoryboard::registerStoryboard(bundlePath, "Listing", std::move(definition));
 }
 
@@ -201,10 +226,9 @@ TEST_F(InterfaceFiles, AStoryboardTableDequeuesItsPrototypeCellsByReuseIdentifie
         EXPECT_EQ(menuCell->reuseIdentifier(), "MenuCell");
         EXPECT_TRUE(menuCell->awoke);
     }
-    EXPECT_EQ(std::dynamic_pointer_cast<MenuCell>(table->cellForRowAtIndexPath(IndexPath{0, 0}))
-                  ->titleLabel.lock()
-                  ->text(),
-              "Row 0");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<MenuCell>(table->cellForRowAtIndexPath(IndexPath{0, 0}))->titleLabel.lock()->text(),
+        "Row 0");
 
     // Scrolling a page on reuses the cells that left instead of building new ones.
     const int madeBefore = menu->made;
@@ -217,6 +241,21 @@ TEST_F(InterfaceFiles, AStoryboardTableDequeuesItsPrototypeCellsByReuseIdentifie
 
     // Another scene's table knows none of them.
     EXPECT_THROW(table->dequeueReusableCell("PictureCell", IndexPath{0, 0}), foundation::NSException);
+}
+
+TEST_F(InterfaceFiles, ATableSceneWithItsOwnBuilderKeepsItsTableAndAnswersToTheController) {
+    auto settings =
+        std::dynamic_pointer_cast<SettingsScreen>(storyboard->instantiateViewControllerWithIdentifier("settings"));
+    ASSERT_NE(settings, nullptr);
+    window->setRootViewController(settings);
+    ASSERT_TRUE(settle());
+    auto table = settings->tableView();
+    ASSERT_NE(table, nullptr) << "the scene's table is the view";
+    EXPECT_EQ(table->style(), UITableViewStyle::grouped);
+    EXPECT_EQ(table->dataSource().lock().get(), static_cast<UITableViewDataSource*>(settings.get()));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 1}), settings->cells[1]);
+    EXPECT_EQ(settings->firstLabel.lock()->text(), "Setting 0");
 }
 
 TEST_F(InterfaceFiles, ShowSeguePushesAfterPrepareAndMissingNamesRaiseTheNamedExceptions) {

@@ -95,6 +95,27 @@ TEST_F(Presentation, BuiltInTransitionsTakeTheirDurationsOnTheClock) {
     }
 }
 
+TEST_F(Presentation, AChildThatPresentedThroughItsAncestorDismissesWhatItPresented) {
+    auto navigation = UINavigationController::create(recording("Menu", log));
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(settle());
+    auto menu = navigation->topViewController();
+    auto mail = recording("Mail", log);
+    menu->present(mail, true);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(navigation->presentedViewController(), mail) << "the child presents through its navigation controller";
+    bool dismissed = false;
+    menu->dismiss(true, [&] { dismissed = true; });
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    // With nothing presented above it, a child's dismiss does nothing.
+    bool again = false;
+    menu->dismiss(false, [&] { again = true; });
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(again);
+}
+
 TEST_F(Presentation, ASecondPresentWhilePresentingIsRefusedAndLogged) {
     auto first = recording("First", log);
     auto second = recording("Second", log);

@@ -2,8 +2,11 @@
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "QuelmoApp/Generated/MenuSettings.hpp"
 
 namespace quelmoapp {
+
+const std::string_view kAppStoreURL = generated::storePageURL;
 
 uikit::UIViewControllerPtr QMAShareAppUIActivityViewController::instance() {
     foundation::dispatchPreconditionOnMain("QMAShareAppUIActivityViewController.instance");

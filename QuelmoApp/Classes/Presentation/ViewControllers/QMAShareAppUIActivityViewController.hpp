@@ -12,7 +12,7 @@
 namespace quelmoapp {
 
 /// The application's page in the app store: a setting of the build.
-inline constexpr std::string_view kAppStoreURL = "https://apps.quelmo.example/app/quelmo/id1000000001";
+extern const std::string_view kAppStoreURL;
 
 class QMAShareAppUIActivityViewController : public uikit::UIActivityViewController,
                                             public QMAViewControlerInstantiable {

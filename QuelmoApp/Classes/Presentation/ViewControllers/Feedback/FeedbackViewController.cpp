@@ -59,15 +59,16 @@ void FeedbackViewController::configureWith(const std::shared_ptr<uikit::UIViewCo
     setMailComposeDelegate(uikit::weakAs<messageui::MFMailComposeViewControllerDelegate>(*this));
     setToRecipients({std::string(generated::supportMailAddress)});
     auto body = feedbackBodyMessage.value_or("") + defaultFeedbackMessage();
-    std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(sharedController());
+    // The answer keeps the composer: until it presents itself nothing else may hold it.
+    auto self = std::static_pointer_cast<FeedbackViewController>(sharedController());
     installationidentity::Installations::installations().installationID(
-        [weak, openFeedbackFormSource, body = std::move(body)](foundation::Result<std::string> identifier) mutable {
+        [self, openFeedbackFormSource, body = std::move(body)](foundation::Result<std::string> identifier) mutable {
             // The answer comes on a background queue; the mail is finished on the main thread.
-            foundation::DispatchQueue::main()->async(
-                [weak, openFeedbackFormSource, body = std::move(body), identifier = std::move(identifier)]() mutable {
-                    if (auto self = weak.lock())
-                        self->didReceiveInstallationIdentifier(openFeedbackFormSource, std::move(body), identifier);
-                });
+            foundation::DispatchQueue::main()->async([self = std::move(self), openFeedbackFormSource,
+                                                      body = std::move(body),
+                                                      identifier = std::move(identifier)]() mutable {
+                self->didReceiveInstallationIdentifier(openFeedbackFormSource, std::move(body), identifier);
+            });
         });
 }
 
@@ -104,6 +105,25 @@ void FeedbackViewController::mailComposeControllerDidFinish(messageui::MFMailCom
         return;
     }
     presenter->dismiss(true, std::move(showOutcome));
+}
+
+namespace {
+
+// Presents each composer once it has configured itself.
+class FeedbackMailPresenter final : public FeedbackViewControllerDelegate {
+public:
+    void didConfigureViewController(FeedbackViewController& controller) override { controller.present(); }
+};
+
+}  // namespace
+
+void openFeedbackMail(const QMAViewControlerInstantiableParametersPtr& parameters) {
+    foundation::dispatchPreconditionOnMain("openFeedbackMail");
+    static const auto* const presenter =
+        new std::shared_ptr<FeedbackMailPresenter>(std::make_shared<FeedbackMailPresenter>());  // never destroyed
+    auto composer = std::static_pointer_cast<FeedbackViewController>(FeedbackViewController::instance());
+    composer->setViewControllerDelegate(*presenter);
+    composer->prepareForUse(parameters);
 }
 
 }  // namespace quelmoapp

@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/MainThread.hpp"
-#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Alerts/AlertsViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"

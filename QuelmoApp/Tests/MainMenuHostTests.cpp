@@ -1,0 +1,85 @@
+// The more tab in the application itself, driven through the terminal host by
+// scripts against the local listing service: a person opens the menu, opens a
+// legal page in the card and closes it, then asks for the feedback mail and
+// cancels it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "Platform/UIKit/UIImage.hpp"
+#include "TestSupport/ChildProcess.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
+
+namespace {
+
+quelmo::test::ChildRun runQuelmoApp(const std::string& script, const std::string& apiBaseUrl) {
+    std::vector<std::string> argv{
+        quelmo::test::binaryDirectory() + "/QuelmoApp", "--audit", "--language", "en", "--script", script};
+    quelmo::test::ChildOptions options;
+    options.environment = {"apiBaseUrl=" + apiBaseUrl, "QUELMO_HOME=" + quelmo::test::testHome()};
+    options.noInput = true;
+    return quelmo::test::runChild(argv, {}, options);
+}
+
+/// The number the host gave the element labelled `label` on the screen printed after `command`.
+std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
+    const auto from = output.find("> " + command);
+    if (from == std::string::npos) return {};
+    std::smatch number;
+    const auto after = output.substr(from);
+    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + label + "\\]"))) return {};
+    return number[1].str();
+}
+
+TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsIt) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+
+    // The menu, its screenshot, and the numbers of the rows to tap.
+    const auto shot = (home / "menu.png").string();
+    const auto look = (home / "menu-look.txt").string();
+    std::ofstream(look) << "tab 5\nexpect Place an ad\nexpect Send feedback\nexpect Legal notice\nscreenshot " << shot
+                        << "\nquit\n";
+    auto run = runQuelmoApp(look, service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    const auto legal = elementNumber(run.output, "tab 5", "Legal notice");
+    const auto feedback = elementNumber(run.output, "tab 5", "Send feedback");
+    ASSERT_FALSE(legal.empty()) << run.output;
+    ASSERT_FALSE(feedback.empty()) << run.output;
+
+    // The rows' dark text shows on light rows from top to bottom of the list.
+    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->pixelWidth(), 780u);
+    const auto& rgba = image->rgba();
+    int dark = 0;
+    for (std::size_t y = 0; y < image->pixelHeight() * 3 / 4; ++y) {
+        for (std::size_t x = 0; x < 780; ++x) {
+            const auto at = (y * 780 + x) * 4;
+            if (rgba[at] < 80 && rgba[at + 1] < 80 && rgba[at + 2] < 80) ++dark;
+        }
+    }
+    EXPECT_GT(dark, 5000) << "the menu's rows show";
+
+    // A legal row opens the browser page in the card, whose close button brings the menu back; the
+    // feedback row opens the composer, whose cancel shows the failure alert.
+    const auto walk = (home / "menu-walk.txt").string();
+    std::ofstream(walk) << "tab 5\ntap " << legal << "\nexpect Refresh\ntap 1\nexpect Legal notice\ntap " << feedback
+                        << "\nwait-for Cancel\nexpect To: \nexpect Devicetype: \ntap 1\n"
+                           "wait-for Your feedback was not sent.\nexpect Feedback\ntap 1\nexpect Send feedback\nquit\n";
+    auto walked = runQuelmoApp(walk, service->baseURL());
+    ASSERT_EQ(walked.exitStatus, 0) << walked.output;
+    EXPECT_EQ(walked.output.find("audit: "), std::string::npos) << walked.output;
+    EXPECT_EQ(walked.output.find("error"), std::string::npos) << walked.output;
+    EXPECT_TRUE(service->stop().ok());
+}
+
+}  // namespace
