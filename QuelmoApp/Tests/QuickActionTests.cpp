@@ -30,12 +30,14 @@ protected:
         clock = &quelmo::test::useManualClock();
         quelmoapptest::useApplicationMainBundle();
         AnalyticsEvent::resetClassStateForTesting();
-        AnalyticsEvent::setSink(sink);
         window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
         window->makeKeyAndVisible();
         tabs = quelmoapptest::showApplicationTabBar(window);
         ASSERT_TRUE(tabs);
         quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::more);
+        ASSERT_TRUE(uikit::settle());
+        // Only what the quick action sends: the menu's own screen event came before.
+        AnalyticsEvent::setSink(sink);
     }
     void TearDown() override {
         ASSERT_TRUE(uikit::settle());
@@ -53,7 +55,9 @@ protected:
     }
     std::vector<std::string> sentShortcuts() const {
         std::vector<std::string> shortcuts;
+        // The more tab's menu sends its own screen event each time the test selects it.
         for (const auto& event : sink->events()) {
+            if (event.name() == "screen_more") continue;
             EXPECT_EQ(event.name(), "open_shortcut");
             shortcuts.push_back(event.metadata()["shortcut"].stringOr("<none>"));
         }

@@ -109,11 +109,12 @@ TEST_F(Presentation, AChildThatPresentedThroughItsAncestorDismissesWhatItPresent
     ASSERT_TRUE(settle());
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
-    // With nothing presented above it, a child's dismiss does nothing.
+    // With nothing presented above it, a child's dismiss dismisses nothing and still completes.
     bool again = false;
     menu->dismiss(false, [&] { again = true; });
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(again);
+    EXPECT_TRUE(again);
+    EXPECT_EQ(window->rootViewController(), navigation);
 }
 
 TEST_F(Presentation, ASecondPresentWhilePresentingIsRefusedAndLogged) {
