@@ -5,13 +5,15 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Feedback/FeedbackViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
 
 namespace {
 
-// Nothing but the identity service's answer holds the composer until it presents itself.
+// The navigation manager makes a new composer; nothing but the identity service's answer holds it
+// until it has configured itself and the manager has it present itself.
 TEST(FeedbackMailOpening, ANewComposerLivesUntilConfiguredAndPresentsOnTheKeyWindowsRoot) {
     quelmo::test::useManualClock();
     quelmoapptest::useApplicationMainBundle();
@@ -21,7 +23,7 @@ TEST(FeedbackMailOpening, ANewComposerLivesUntilConfiguredAndPresentsOnTheKeyWin
     window->makeKeyAndVisible();
     ASSERT_TRUE(uikit::settle());
 
-    quelmoapp::openFeedbackMail(nullptr);
+    quelmoapp::QMANavigationManager::shared()->switchTo<quelmoapp::FeedbackViewController>();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return root->presentedViewController() != nullptr; }));
     ASSERT_TRUE(uikit::settle());
     auto composer = std::dynamic_pointer_cast<quelmoapp::FeedbackViewController>(root->presentedViewController());

@@ -24,12 +24,6 @@ quelmo::test::ChildRun runQuelmoAppWithScript(const std::string& script, const s
     return quelmo::test::runChild(argv, {}, options);
 }
 
-// LEAD: the program entry lands with the delegate branch; until then this build's program says
-// its start-up is missing, and the walk has nothing to drive.
-bool programHasNoStartUp(const quelmo::test::ChildRun& run) {
-    return run.exitStatus != 0 && run.output.find("start-up is not part of this build yet") != std::string::npos;
-}
-
 TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
     auto started = quelmo::test::ListingService::start();
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
@@ -44,7 +38,6 @@ TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton)
                            "screenshot "
                         << shot << "\nquit\n";
     auto run = runQuelmoAppWithScript(look, service->baseURL());
-    if (programHasNoStartUp(run)) GTEST_SKIP() << run.output;
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
@@ -12,6 +13,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
@@ -104,6 +106,27 @@ TEST_F(NavigationManager, ASwitchWhileAPageIsPresentedHappensAtOnceAndDismissesW
     EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::subscriptions) << "the switch does not wait";
     ASSERT_TRUE(uikit::settle());
     EXPECT_FALSE(tabs->presentedViewController());
+}
+
+TEST_F(NavigationManager, TheOverrideScreensOpenAsCardsInTheContainerWithAnEmptyTitle) {
+    auto& manager = *QMANavigationManager::shared();
+    auto check = [&](auto* screen, const char* name) {
+        using Screen = std::remove_pointer_t<decltype(screen)>;
+        SCOPED_TRACE(name);
+        manager.switchTo<Screen>();
+        ASSERT_TRUE(uikit::settle());
+        auto presented = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+        ASSERT_TRUE(presented);
+        EXPECT_EQ(presented->modalPresentationStyle(), uikit::UIModalPresentationStyle::custom);
+        auto container = manager.modalContainer();
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->title().value_or(""), "");
+        EXPECT_TRUE(std::dynamic_pointer_cast<Screen>(container->embeddedViewController()));
+        tabs->dismiss(false);
+        ASSERT_TRUE(uikit::settle());
+    };
+    check(static_cast<quelmoapp::QMARemoteConfigOverrideViewController*>(nullptr), "remote overrides");
+    check(static_cast<quelmoapp::LocalConfigOverrideViewController*>(nullptr), "local overrides");
 }
 
 TEST_F(NavigationManager, TheCalculatorOpensInTheContainerTitledAndTheCompletionRunsOnceAfterIt) {

@@ -159,11 +159,21 @@ void QMANavigationManager::switchTo(const QMAViewControllerClass& type, QMANavig
             if (selected) selected->present(page, true);
             return;
         }
+        case QMANavigationPageGroup::feedbackMail: {
+            // A new composer each time; it configures itself and then asks the manager to show it.
+            auto composer = std::dynamic_pointer_cast<FeedbackViewController>(makePage(type));
+            if (!composer) return;
+            composer->setViewControllerDelegate(self());
+            composer->prepareForUse(parameters);
+            return;
+        }
         case QMANavigationPageGroup::other:
             presentModally(type, page, nullptr, false);
             return;
     }
 }
+
+void QMANavigationManager::didConfigureViewController(FeedbackViewController& controller) { controller.present(); }
 
 void QMANavigationManager::presentModally(const QMAViewControllerClass& type,
                                           const uikit::UIViewControllerPtr& foundPage,

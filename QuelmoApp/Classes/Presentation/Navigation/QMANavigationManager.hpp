@@ -18,6 +18,7 @@
 #include "QMCore/Classes/Collections/QMCTSCache.hpp"
 #include "QuelmoApp/Classes/Presentation/Services/QMAViewControlerInstantiable.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Alerts/AlertsViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Feedback/FeedbackViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/QMAShareAppUIActivityViewController.hpp"
@@ -33,12 +34,14 @@ class QMUIVCAffordabilityCalculatorFormContainerViewController;
 namespace quelmoapp {
 
 class QMAPresentationManager;
+class QMARemoteConfigOverrideViewController;
+class LocalConfigOverrideViewController;
 
 /// The notification of a push action that leads to the alerts list.
 inline constexpr std::string_view kPushNotificationActionSwitchToAlerts = "pushNotificationActionSwitchToAlerts";
 
 /// How the manager opens a page type, tested in this order.
-enum class QMANavigationPageGroup { tabPage, inAppBrowser, containerPage, shareSheet, other };
+enum class QMANavigationPageGroup { tabPage, inAppBrowser, containerPage, shareSheet, feedbackMail, other };
 
 /// The group of `T` ("is" also matches subclasses).
 template <class T>
@@ -49,16 +52,22 @@ constexpr QMANavigationPageGroup navigationPageGroup() {
     } else if constexpr (std::is_base_of_v<qmuiviewcontrollers::QMUIVCBrowserViewController, T>) {
         return QMANavigationPageGroup::inAppBrowser;
     } else if constexpr (std::is_base_of_v<
-                             qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController, T>) {
+                             qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController, T> ||
+                         std::is_base_of_v<QMARemoteConfigOverrideViewController, T> ||
+                         std::is_base_of_v<LocalConfigOverrideViewController, T>) {
         return QMANavigationPageGroup::containerPage;
     } else if constexpr (std::is_base_of_v<QMAShareAppUIActivityViewController, T>) {
         return QMANavigationPageGroup::shareSheet;
+    } else if constexpr (std::is_base_of_v<FeedbackViewController, T>) {
+        return QMANavigationPageGroup::feedbackMail;
     } else {
         return QMANavigationPageGroup::other;
     }
 }
 
-class QMANavigationManager : public foundation::NSObject, public uikit::UITabBarControllerDelegate {
+class QMANavigationManager : public foundation::NSObject,
+                             public uikit::UITabBarControllerDelegate,
+                             public FeedbackViewControllerDelegate {
 public:
     /// The manager, made on first use (observing the push action from then on) and kept.
     static const std::shared_ptr<QMANavigationManager>& shared();
@@ -111,6 +120,8 @@ public:
 
     bool tabBarControllerShouldSelect(uikit::UITabBarController& tabBarController,
                                       const uikit::UIViewControllerPtr& viewController) override;
+    /// A configured feedback mail presents itself.
+    void didConfigureViewController(FeedbackViewController& controller) override;
     void tabBarControllerDidSelect(uikit::UITabBarController& tabBarController,
                                    const uikit::UIViewControllerPtr& viewController) override;
 

@@ -107,23 +107,4 @@ void FeedbackViewController::mailComposeControllerDidFinish(messageui::MFMailCom
     presenter->dismiss(true, std::move(showOutcome));
 }
 
-namespace {
-
-// Presents each composer once it has configured itself.
-class FeedbackMailPresenter final : public FeedbackViewControllerDelegate {
-public:
-    void didConfigureViewController(FeedbackViewController& controller) override { controller.present(); }
-};
-
-}  // namespace
-
-void openFeedbackMail(const QMAViewControlerInstantiableParametersPtr& parameters) {
-    foundation::dispatchPreconditionOnMain("openFeedbackMail");
-    static const auto* const presenter =
-        new std::shared_ptr<FeedbackMailPresenter>(std::make_shared<FeedbackMailPresenter>());  // never destroyed
-    auto composer = std::static_pointer_cast<FeedbackViewController>(FeedbackViewController::instance());
-    composer->setViewControllerDelegate(*presenter);
-    composer->prepareForUse(parameters);
-}
-
 }  // namespace quelmoapp

@@ -78,8 +78,4 @@ private:
     std::weak_ptr<uikit::UIViewController> presenter_;
 };
 
-/// Opens the feedback mail as the navigation manager does: a new composer, configured with the
-/// parameters, that presents itself once it is configured.
-void openFeedbackMail(const QMAViewControlerInstantiableParametersPtr& parameters);
-
 }  // namespace quelmoapp

@@ -120,8 +120,8 @@ uikit::UIViewControllerPtr InsertViewController::instance() {
     foundation::dispatchPreconditionOnMain("InsertViewController.instance");
     registerInsertStoryboard();
     auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(InsertStoryboardName), nullptr);
-    // LEAD: on a pad the tab layout puts this navigation controller into the map-search container's flap;
-    // until that container lands, every device shows the navigation controller itself.
+    // On a pad the tab layout puts this navigation controller into the map-search container's flap;
+    // without that container every device shows the navigation controller itself.
     auto initial =
         std::dynamic_pointer_cast<uikit::UINavigationController>(storyboard->instantiateInitialViewController());
     return initial;
@@ -180,8 +180,8 @@ void InsertViewController::viewWillAppear(bool animated) {
     auto navigation = navigationController();
     if (!navigation) return;
     navigation->navigationBar()->setPrefersLargeTitles(true);
-    // LEAD: on a pad the bar moves 20 points down inside the map-search container's flap; shown on
-    // its own, as now, the bar stays where its navigation controller lays it out.
+    // On a pad the bar moves 20 points down inside the map-search container's flap; shown on its
+    // own the bar stays where its navigation controller lays it out.
 }
 
 void InsertViewController::viewDidAppear(bool animated) {

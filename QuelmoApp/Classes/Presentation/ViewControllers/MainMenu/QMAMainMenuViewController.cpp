@@ -294,10 +294,7 @@ void QMAMainMenuViewController::tableViewDidSelectRowAtIndexPath(uikit::UITableV
     activityIndicator_->stopAnimating();
 }
 
-// Pages open through the navigation manager; the feedback mail through its own path.
-// LEAD: the manager has no feedback path yet (a new composer it becomes the delegate of) and opens the
-// two override screens on the plain modal path rather than in the container; once it does, both
-// branches below become plain switchTo calls.
+// Pages and the feedback mail open through the navigation manager.
 void QMAMainMenuViewController::performRowAction(QMAMainMenuRowIndex row, uikit::UITableView&,
                                                  const uikit::IndexPath& indexPath) {
     auto& navigation = *QMANavigationManager::shared();
@@ -324,7 +321,7 @@ void QMAMainMenuViewController::performRowAction(QMAMainMenuRowIndex row, uikit:
             auto parameters = std::make_shared<QMAViewControlerInstantiableParameters>();
             parameters->setPresenter(sharedController());
             parameters->setIntegerData(0);
-            openFeedbackMail(parameters);
+            navigation.switchTo<FeedbackViewController>(parameters);
             return;
         }
         case Row::about:
@@ -405,8 +402,8 @@ void QMAMainMenuViewController::copyInstallationToken() {
 }
 
 void QMAMainMenuViewController::accountPresenterShouldSignIn() {
-    // LEAD: the sign-in flow ("AccountSignInNavigationController" of "AccountStoryboard_iPhone") lands with
-    // the account subsystem; until then the sign-in button opens nothing.
+    // The sign-in flow ("AccountSignInNavigationController" of "AccountStoryboard_iPhone") is the
+    // account screens'; without them the button opens nothing.
     qmcore::logInfo("The sign-in flow is not part of this build yet");
 }
 
