@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -72,11 +74,25 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
     // A legal row opens the browser page in the card, whose close button brings the menu back; the
     // feedback row opens the composer, whose cancel shows the failure alert.
     const auto walk = (home / "menu-walk.txt").string();
-    std::ofstream(walk) << "tab 5\ntap " << legal << "\nexpect Refresh\ntap 1\nexpect Legal notice\ntap " << feedback
+    const auto card = (home / "legal-card.png").string();
+    std::ofstream(walk) << "tab 5\ntap " << legal << "\nexpect Refresh\nscreenshot " << card
+                        << "\ntap 1\nexpect Legal notice\ntap " << feedback
                         << "\nwait-for Cancel\nexpect To: \nexpect Devicetype: \ntap 1\n"
                            "wait-for Your feedback was not sent.\nexpect Feedback\ntap 1\nexpect Send feedback\nquit\n";
     auto walked = runQuelmoApp(walk, service->baseURL());
     ASSERT_EQ(walked.exitStatus, 0) << walked.output;
+    // The card stands over the tabs, dimmed and blurred behind it: the bar's corner is no longer white,
+    // while the card's own page is.
+    const auto cardImage = uikit::UIImage::imageWithContentsOfFile(card);
+    ASSERT_NE(cardImage, nullptr);
+    ASSERT_EQ(cardImage->pixelWidth(), 780u);
+    auto pixelAt = [&](std::size_t x, std::size_t y) {
+        const auto at = (y * 780 + x) * 4;
+        return std::array<int, 3>{cardImage->rgba()[at], cardImage->rgba()[at + 1], cardImage->rgba()[at + 2]};
+    };
+    const auto corner = pixelAt(4, cardImage->pixelHeight() - 4);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 200) << "the backdrop dims what is behind the card";
+    EXPECT_EQ(pixelAt(390, cardImage->pixelHeight() / 2), (std::array<int, 3>{255, 255, 255})) << "the card's page";
     EXPECT_EQ(walked.output.find("audit: "), std::string::npos) << walked.output;
     EXPECT_EQ(walked.output.find("error"), std::string::npos) << walked.output;
     EXPECT_TRUE(service->stop().ok());
