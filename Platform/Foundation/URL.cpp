@@ -185,17 +185,13 @@ std::optional<URL> URL::create(std::string_view string) {
     if (string.empty()) return std::nullopt;
     auto parts = parse(string);
     if (!parts) return std::nullopt;
-    URL url;
-    url.relative_ = std::string(string);
-    url.absolute_ = url.relative_;
-    url.parts_ = std::move(*parts);
-    return url;
+    return URL(std::make_shared<const Storage>(Storage{std::string(string), {}, nullptr, std::move(*parts)}));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
     auto r = parse(string);
     if (!r) return std::nullopt;
-    const Pieces& b = base.parts_;
+    const Pieces& b = base.parts();
     Pieces t;
     // RFC 3986, section 5.2.2.
     if (r->scheme) {
@@ -238,12 +234,11 @@ std::optional<URL> URL::create(std::string_view string, const URL& base) {
     if (!t.hasAuthority && t.path.starts_with("//")) t.path.insert(0, "/.");
     if (!t.scheme && !t.hasAuthority && t.path.substr(0, t.path.find('/')).find(':') != std::string::npos)
         t.path.insert(0, "./");
-    URL url;
-    url.relative_ = std::string(string);
-    url.absolute_ = compose(t);
-    url.parts_ = std::move(t);
-    if (!r->scheme) url.base_ = std::make_shared<const URL>(base);
-    return url;
+    std::string absolute = compose(t);
+    if (absolute == string) absolute.clear();
+    return URL(std::make_shared<const Storage>(Storage{std::string(string), std::move(absolute),
+                                                       r->scheme ? nullptr : std::make_shared<const URL>(base),
+                                                       std::move(t)}));
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
@@ -271,48 +266,48 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     p.scheme = "file";
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
-    URL url;
-    url.absolute_ = compose(p);
-    url.relative_ = url.absolute_;
-    url.parts_ = std::move(p);
-    return url;
+    std::string text = compose(p);
+    return URL(std::make_shared<const Storage>(Storage{std::move(text), {}, nullptr, std::move(p)}));
+}
+
+const URL::Storage& URL::emptyStorage() {
+    static const Storage empty;
+    return empty;
 }
 
 URL URL::absoluteURL() const {
-    if (!base_) return *this;
-    URL url = *this;
-    url.relative_ = absolute_;
-    url.base_.reset();
-    return url;
+    const Storage& s = storage();
+    if (!s.base) return *this;
+    return URL(std::make_shared<const Storage>(Storage{absoluteString(), {}, nullptr, s.parts}));
 }
 
 std::optional<std::string> URL::host() const {
-    if (!parts_.hasAuthority) return std::nullopt;
-    std::string_view h = parts_.host;
+    if (!parts().hasAuthority) return std::nullopt;
+    std::string_view h = parts().host;
     if (h.starts_with("[") && h.ends_with("]")) h = h.substr(1, h.size() - 2);
     return decodedOrRaw(h);
 }
 
 std::optional<std::string> URL::user() const {
-    if (!parts_.user) return std::nullopt;
-    return decodedOrRaw(*parts_.user);
+    if (!parts().user) return std::nullopt;
+    return decodedOrRaw(*parts().user);
 }
 
 std::optional<std::string> URL::password() const {
-    if (!parts_.password) return std::nullopt;
-    return decodedOrRaw(*parts_.password);
+    if (!parts().password) return std::nullopt;
+    return decodedOrRaw(*parts().password);
 }
 
 std::string URL::path() const {
-    std::string_view p = parts_.path;
+    std::string_view p = parts().path;
     if (p.size() > 1 && p.ends_with("/")) p.remove_suffix(1);
     return decodedOrRaw(p);
 }
 
 std::vector<std::string> URL::pathComponents() const {
     std::vector<std::string> out;
-    if (parts_.path.starts_with("/")) out.push_back("/");
-    for (auto& s : splitSegments(parts_.path)) out.push_back(std::move(s));
+    if (parts().path.starts_with("/")) out.push_back("/");
+    for (auto& s : splitSegments(parts().path)) out.push_back(std::move(s));
     return out;
 }
 
@@ -329,13 +324,10 @@ std::string URL::pathExtension() const {
 }
 
 URL URL::withPath(std::string path) const {
-    Pieces p = parts_;
+    Pieces p = parts();
     p.path = std::move(path);
-    URL url;
-    url.absolute_ = compose(p);
-    url.relative_ = url.absolute_;
-    url.parts_ = std::move(p);
-    return url;
+    std::string text = compose(p);
+    return URL(std::make_shared<const Storage>(Storage{std::move(text), {}, nullptr, std::move(p)}));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {
@@ -343,9 +335,9 @@ URL URL::appendingPathComponent(std::string_view component) const {
 }
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     std::string encoded = addingPercentEncoding(component, kPathChars);
-    if (!path.ends_with("/") && (!path.empty() || parts_.hasAuthority)) path += "/";
+    if (!path.ends_with("/") && (!path.empty() || parts().hasAuthority)) path += "/";
     if (path.ends_with("/") && encoded.starts_with("/")) encoded.erase(0, 1);
     path += encoded;
     if (isDirectory && !path.ends_with("/")) path += "/";
@@ -353,7 +345,7 @@ URL URL::appendingPathComponent(std::string_view component, bool isDirectory) co
 }
 
 URL URL::appendingPathExtension(std::string_view extension) const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     bool directory = path.size() > 1 && path.ends_with("/");
     if (directory) path.pop_back();
     if (path.empty() || path.ends_with("/")) return absoluteURL();
@@ -363,7 +355,7 @@ URL URL::appendingPathExtension(std::string_view extension) const {
 }
 
 URL URL::deletingLastPathComponent() const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     if (path.empty() || path == "/") return absoluteURL();
     if (path.ends_with("/")) path.pop_back();
     auto slash = path.rfind('/');
@@ -372,7 +364,7 @@ URL URL::deletingLastPathComponent() const {
 }
 
 URL URL::deletingPathExtension() const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     bool directory = path.size() > 1 && path.ends_with("/");
     if (directory) path.pop_back();
     auto slash = path.rfind('/');
@@ -385,14 +377,18 @@ URL URL::deletingPathExtension() const {
 }
 
 std::string URL::description() const {
-    if (!base_) return relative_;
-    return relative_ + " -- " + base_->absoluteString();
+    const Storage& s = storage();
+    if (!s.base) return s.relative;
+    return s.relative + " -- " + s.base->absoluteString();
 }
 
 bool operator==(const URL& a, const URL& b) {
-    if (a.relative_ != b.relative_) return false;
-    if (!a.base_ || !b.base_) return !a.base_ && !b.base_;
-    return *a.base_ == *b.base_;
+    const URL::Storage& x = a.storage();
+    const URL::Storage& y = b.storage();
+    if (&x == &y) return true;
+    if (x.relative != y.relative) return false;
+    if (!x.base || !y.base) return !x.base && !y.base;
+    return *x.base == *y.base;
 }
 
 }  // namespace foundation

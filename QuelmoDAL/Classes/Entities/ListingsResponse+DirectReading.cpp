@@ -64,8 +64,8 @@ const std::optional<foundation::URL>& listingURL(std::string_view text, bool tri
     return listingURLs->of(text, trimmed);
 }
 
-// The days of "availableFrom" by their text, for one document: listings share days, and
-// the date reader is the costly general one. Texts point into the parsed document.
+// The days of "availableFrom" by their text, for one document: listings share days.
+// Texts point into the parsed document.
 struct DocumentDays {
     std::vector<std::pair<std::string_view, std::optional<foundation::Date>>> entries;
 
@@ -73,7 +73,7 @@ struct DocumentDays {
         for (const auto& [known, day] : entries) {
             if (known == text) return day;
         }
-        auto day = QMDTListing::dateFormatter().date(std::string(text));
+        auto day = QMDTListing::availableDay(text);
         entries.emplace_back(text, day);
         return day;
     }
