@@ -21,9 +21,13 @@ std::optional<std::string> UILabel::text() const {
 }
 
 void UILabel::setText(std::optional<std::string> text) {
+    // The same text again (a reused cell given its row anew) keeps the glyphs drawn for it.
+    const bool same = !attributed_ && text_ == text;
+    auto drawn = same ? std::move(drawn_) : std::nullopt;
     text_ = std::move(text);
     attributed_.reset();
     textDidChange();
+    drawn_ = std::move(drawn);
 }
 
 std::optional<foundation::NSAttributedString> UILabel::attributedText() const {
@@ -45,6 +49,7 @@ void UILabel::setFont(UIFontPtr font) {
 
 void UILabel::setTextColor(std::optional<UIColor> color) {
     textColor_ = color.value_or(UIColor::labelColor());
+    drawn_.reset();
     setNeedsDisplay();
 }
 
@@ -85,6 +90,7 @@ void UILabel::setEnabled(bool enabled) {
 
 void UILabel::traitCollectionDidChange(const std::optional<UITraitCollection>& previous) {
     UIView::traitCollectionDidChange(previous);
+    drawn_.reset();
     const auto category = traitCollection().preferredContentSizeCategory;
     if (!adjustsFontForContentSizeCategory_ || (previous && previous->preferredContentSizeCategory == category)) return;
     bool changed = false;
@@ -110,6 +116,7 @@ void UILabel::traitCollectionDidChange(const std::optional<UITraitCollection>& p
 }
 
 void UILabel::textDidChange() {
+    drawn_.reset();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -166,47 +173,47 @@ CGFloat UILabel::actualScaleFactor() const {
 
 coretext::CTLayout UILabel::currentLayout() const { return layoutFor(bounds().width(), actualScaleFactor()); }
 
-void UILabel::draw(CGRect) {
-    auto context = UIGraphicsGetCurrentContext();
-    if (!context || !text()) return;
-    auto scale = actualScaleFactor();
-    auto layout = layoutFor(bounds().width(), scale);
+const UILabel::DrawnText& UILabel::drawnText(CGFloat scale) const {
+    const CGRect frame = bounds();
+    if (drawn_ && drawn_->bounds == frame && drawn_->scale == scale && drawn_->alignment == alignment_) return *drawn_;
+    DrawnText drawn{frame, scale, alignment_, {}};
+    auto layout = layoutFor(frame.width(), scale);
     auto source = content(scale);
     // Centred vertically, as labels draw.
-    CGFloat y = bounds().minY() + (bounds().height() - layout.size.height) / 2;
+    CGFloat y = frame.minY() + (frame.height() - layout.size.height) / 2;
     for (const auto& line : layout.lines) {
         const auto& attributes = source.attributesAtIndex(foundation::utf16Offset(source.string(), line.begin));
         auto font = fontOfAttributes(attributes, font_);
-        UIColor color = textColor_;
+        DrawnLine drawnLine{textColor_, {}};
         if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
-            if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
+            if (const auto* c = std::any_cast<UIColor>(&it->second)) drawnLine.color = *c;
         }
-        if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
-        CGFloat x = bounds().minX();
-        if (alignment_ == NSTextAlignment::center) x += (bounds().width() - line.width) / 2;
-        if (alignment_ == NSTextAlignment::right) x += bounds().width() - line.width;
-        std::vector<std::uint32_t> glyphs;
-        std::vector<CGPoint> positions;
-        coregraphics::CGFontFile file;
-        CGFloat pen = x;
-        auto flush = [&] {
-            if (glyphs.empty()) return;
-            context->showGlyphs(file, font->pointSize(), glyphs, positions);
-            glyphs.clear();
-            positions.clear();
-        };
-        context->setFillColor(color.cgColor());
+        CGFloat pen = frame.minX();
+        if (alignment_ == NSTextAlignment::center) pen += (frame.width() - line.width) / 2;
+        if (alignment_ == NSTextAlignment::right) pen += frame.width() - line.width;
         for (const auto& g : font->ctFont()->glyphs(line.text)) {
-            if (!(g.face->file == file)) {
-                flush();
-                file = g.face->file;
+            if (drawnLine.runs.empty() || !(g.face->file == drawnLine.runs.back().file)) {
+                drawnLine.runs.push_back({g.face->file, font->pointSize(), {}, {}});
             }
-            glyphs.push_back(g.glyph);
-            positions.push_back({pen, y + line.ascender});
+            drawnLine.runs.back().glyphs.push_back(g.glyph);
+            drawnLine.runs.back().positions.push_back({pen, y + line.ascender});
             pen += g.advance;
         }
-        flush();
+        drawn.lines.push_back(std::move(drawnLine));
         y += line.height;
+    }
+    drawn_ = std::move(drawn);
+    return *drawn_;
+}
+
+void UILabel::draw(CGRect) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context || !text()) return;
+    for (const auto& line : drawnText(actualScaleFactor()).lines) {
+        UIColor color = line.color;
+        if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
+        context->setFillColor(color.cgColor());
+        for (const auto& run : line.runs) context->showGlyphs(run.file, run.pointSize, run.glyphs, run.positions);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
@@ -75,6 +76,27 @@ private:
     foundation::NSAttributedString content(CGFloat scale = 1) const;
     coretext::CTLayout layoutFor(CGFloat width, CGFloat scale = 1) const;
     void textDidChange();
+
+    // The glyphs of the last drawing, kept while the text, its font and colour, the bounds,
+    // the scale factor, the alignment and the traits stay: laying text out is most of a draw.
+    struct DrawnRun {
+        coregraphics::CGFontFile file;
+        CGFloat pointSize = 0;
+        std::vector<std::uint32_t> glyphs;
+        std::vector<CGPoint> positions;
+    };
+    struct DrawnLine {
+        UIColor color;
+        std::vector<DrawnRun> runs;
+    };
+    struct DrawnText {
+        CGRect bounds;
+        CGFloat scale = 1;
+        NSTextAlignment alignment = NSTextAlignment::natural;
+        std::vector<DrawnLine> lines;
+    };
+    const DrawnText& drawnText(CGFloat scale) const;
+    mutable std::optional<DrawnText> drawn_;
 
     std::optional<std::string> text_;
     std::optional<foundation::NSAttributedString> attributed_;
