@@ -23,6 +23,16 @@ constexpr URLCharacterSet kSegmentChars = URLCharacterSet::urlPathAllowed().remo
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The first of `from` onwards that is "/", "?" or "#" (or "?" or "#" only), else the end: one
+// pass, where a search for any of a set looks each character up in the set's text.
+std::size_t componentEnd(std::string_view s, std::size_t from, bool atSlash) {
+    for (; from < s.size(); ++from) {
+        const char c = s[from];
+        if (c == '?' || c == '#' || (atSlash && c == '/')) return from;
+    }
+    return s.size();
+}
+
 std::string decodedOrRaw(std::string_view s) {
     if (auto d = removingPercentEncoding(s)) return *d;
     return std::string(s);
@@ -75,6 +85,11 @@ std::vector<std::string> splitSegments(std::string_view path) {
 
 std::optional<URL::Pieces> URL::parse(std::string_view s) {
     Pieces p;
+    if (!parseInto(s, p)) return std::nullopt;
+    return p;
+}
+
+bool URL::parseInto(std::string_view s, Pieces& p) {
     std::size_t i = 0;
     // Scheme: letters first, up to a ":" that comes before any "/", "?" or "#".
     if (!s.empty() && isAlpha(s[0])) {
@@ -88,14 +103,13 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
     if (s.substr(i).starts_with("//")) {
         p.hasAuthority = true;
         i += 2;
-        std::size_t end = s.find_first_of("/?#", i);
-        if (end == std::string_view::npos) end = s.size();
+        std::size_t end = componentEnd(s, i, true);
         std::string_view authority = s.substr(i, end - i);
         i = end;
         if (auto at = authority.rfind('@'); at != std::string_view::npos) {
             std::string_view info = authority.substr(0, at);
             authority.remove_prefix(at + 1);
-            if (!isValidPercentEncoded(info, kUserInfoChars)) return std::nullopt;
+            if (!isValidPercentEncoded(info, kUserInfoChars)) return false;
             if (auto colon = info.find(':'); colon != std::string_view::npos) {
                 p.user = std::string(info.substr(0, colon));
                 p.password = std::string(info.substr(colon + 1));
@@ -107,12 +121,12 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
         bool hasPort = false;
         if (authority.starts_with("[")) {
             auto close = authority.find(']');
-            if (close == std::string_view::npos) return std::nullopt;
+            if (close == std::string_view::npos) return false;
             host = authority.substr(0, close + 1);
-            if (!isValidPercentEncoded(host.substr(1, host.size() - 2), kIPLiteralChars)) return std::nullopt;
+            if (!isValidPercentEncoded(host.substr(1, host.size() - 2), kIPLiteralChars)) return false;
             std::string_view rest = authority.substr(close + 1);
             if (!rest.empty()) {
-                if (rest[0] != ':') return std::nullopt;
+                if (rest[0] != ':') return false;
                 hasPort = true;
                 port = rest.substr(1);
             }
@@ -122,27 +136,26 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
                 port = authority.substr(colon + 1);
                 hasPort = true;
             }
-            if (!isValidPercentEncoded(host, kRegNameChars)) return std::nullopt;
+            if (!isValidPercentEncoded(host, kRegNameChars)) return false;
         }
         p.host = std::string(host);
         if (hasPort && !port.empty()) {
             long value = 0;
             for (char c : port) {
-                if (c < '0' || c > '9') return std::nullopt;
+                if (c < '0' || c > '9') return false;
                 value = value * 10 + (c - '0');
-                if (value > 65535) return std::nullopt;
+                if (value > 65535) return false;
             }
             p.port = static_cast<int>(value);
         }
     }
-    std::size_t pathEnd = s.find_first_of("?#", i);
-    if (pathEnd == std::string_view::npos) pathEnd = s.size();
+    std::size_t pathEnd = componentEnd(s, i, false);
     std::string_view path = s.substr(i, pathEnd - i);
-    if (!isValidPercentEncoded(path, kPathChars)) return std::nullopt;
+    if (!isValidPercentEncoded(path, kPathChars)) return false;
     // Without a scheme, a ":" in the first segment would read as one.
     if (!p.scheme && !p.hasAuthority) {
         std::string_view first = path.substr(0, path.find('/'));
-        if (first.find(':') != std::string_view::npos) return std::nullopt;
+        if (first.find(':') != std::string_view::npos) return false;
     }
     p.path = std::string(path);
     i = pathEnd;
@@ -150,16 +163,16 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
         std::size_t end = s.find('#', i);
         if (end == std::string_view::npos) end = s.size();
         std::string_view query = s.substr(i + 1, end - i - 1);
-        if (!isValidPercentEncoded(query, kQueryChars)) return std::nullopt;
+        if (!isValidPercentEncoded(query, kQueryChars)) return false;
         p.query = std::string(query);
         i = end;
     }
     if (i < s.size() && s[i] == '#') {
         std::string_view fragment = s.substr(i + 1);
-        if (!isValidPercentEncoded(fragment, kFragmentChars)) return std::nullopt;
+        if (!isValidPercentEncoded(fragment, kFragmentChars)) return false;
         p.fragment = std::string(fragment);
     }
-    return p;
+    return true;
 }
 
 std::string URL::compose(const Pieces& p) {
@@ -183,9 +196,11 @@ std::string URL::compose(const Pieces& p) {
 
 std::optional<URL> URL::create(std::string_view string) {
     if (string.empty()) return std::nullopt;
-    auto parts = parse(string);
-    if (!parts) return std::nullopt;
-    return URL(std::make_shared<const Storage>(Storage{std::string(string), {}, nullptr, std::move(*parts)}));
+    // Parsed straight into the storage the URL keeps.
+    auto storage = std::make_shared<Storage>();
+    if (!parseInto(string, storage->parts)) return std::nullopt;
+    storage->relative = string;
+    return URL(std::move(storage));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {

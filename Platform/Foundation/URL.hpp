@@ -105,6 +105,7 @@ private:
 
     explicit URL(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
     URL withPath(std::string path) const;
+    static bool parseInto(std::string_view string, Pieces& parts);
     // A moved-from URL reads as the empty one.
     const Storage& storage() const { return storage_ ? *storage_ : emptyStorage(); }
     static const Storage& emptyStorage();
