@@ -252,7 +252,16 @@ bool NSPredicate::evaluateWithObject(const NSManagedObject& object) const {
     const Value scalar = detail::comparableScalar(attribute->attributeType, object.valueForKey(n.key));
     if (n.kind == Kind::in) {
         if (scalar.isNull()) return false;
+        // Texts against texts compare as they are, without a comparable copy of each operand.
+        const std::string* text =
+            attribute->attributeType == NSAttributeType::string || attribute->attributeType == NSAttributeType::URI
+                ? scalar.asString()
+                : nullptr;
         for (const Value& value : n.values) {
+            if (text && value.isString()) {
+                if (*value.asString() == *text) return true;
+                continue;
+            }
             auto operand = detail::comparisonOperand(attribute->attributeType, value);
             if (operand && detail::compareScalars(scalar, *operand) == 0) return true;
         }

@@ -463,6 +463,23 @@ void CGContext::clip(const CGRect& rect) {
     clip(false);
 }
 
+bool CGContext::clipIsWholePixels() const {
+    if (!impl_->cr) return false;
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(impl_->cr);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    // cairo keeps coordinates in 1/256 of a pixel: what lies closer to a whole pixel is one.
+    auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1.0 / 1024; };
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        cairo_user_to_device(impl_->cr, &x0, &y0);
+        cairo_user_to_device(impl_->cr, &x1, &y1);
+        whole = isWhole(x0) && isWhole(y0) && isWhole(x1) && isWhole(y1);
+    }
+    cairo_rectangle_list_destroy(list);
+    return whole;
+}
+
 void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end, unsigned options) {
     impl_->operations.push_back("drawLinearGradient");
     if (!impl_->cr) return;

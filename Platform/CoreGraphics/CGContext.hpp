@@ -133,6 +133,10 @@ public:
     /// Intersects the clip with the current path and consumes it.
     void clip(bool evenOdd = false);
     void clip(const CGRect& rect);
+    /// Whether the clip takes each pixel wholly or not at all (whole-pixel rectangles, or none
+    /// set), so a fill of whole pixels under it writes every pixel it touches completely.
+    /// False for a recording context.
+    bool clipIsWholePixels() const;
     void drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end, unsigned options);
     void drawRadialGradient(const CGGradient& gradient, CGPoint startCenter, CGFloat startRadius, CGPoint endCenter,
                             CGFloat endRadius, unsigned options);

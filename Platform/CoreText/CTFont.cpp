@@ -75,27 +75,25 @@ CGFloat CTFont::width(std::string_view utf8) const {
     return total;
 }
 
-CGFloat CTFontDrawText(const CTFont& font, coregraphics::CGContext& context, std::string_view utf8, CGFloat pen,
-                       CGFloat baseline) {
-    std::vector<std::uint32_t> glyphs;
-    std::vector<coregraphics::CGPoint> positions;
-    coregraphics::CGFontFile file;
-    auto flush = [&] {
-        if (glyphs.empty()) return;
-        context.showGlyphs(file, font.pointSize(), glyphs, positions);
-        glyphs.clear();
-        positions.clear();
-    };
+CGFloat CTFontPlaceText(const CTFont& font, std::string_view utf8, CGFloat pen, CGFloat baseline,
+                        std::vector<CTGlyphRun>& runs) {
+    const auto first = runs.size();
     for (const auto& g : font.glyphs(utf8)) {
-        if (!(g.face->file == file)) {
-            flush();
-            file = g.face->file;
+        if (runs.size() == first || !(g.face->file == runs.back().file)) {
+            runs.push_back({g.face->file, font.pointSize(), {}, {}});
         }
-        glyphs.push_back(g.glyph);
-        positions.push_back({pen, baseline});
+        runs.back().glyphs.push_back(g.glyph);
+        runs.back().positions.push_back({pen, baseline});
         pen += g.advance;
     }
-    flush();
+    return pen;
+}
+
+CGFloat CTFontDrawText(const CTFont& font, coregraphics::CGContext& context, std::string_view utf8, CGFloat pen,
+                       CGFloat baseline) {
+    std::vector<CTGlyphRun> runs;
+    pen = CTFontPlaceText(font, utf8, pen, baseline, runs);
+    for (const auto& run : runs) context.showGlyphs(run.file, run.pointSize, run.glyphs, run.positions);
     return pen;
 }
 

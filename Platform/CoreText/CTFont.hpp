@@ -52,8 +52,21 @@ private:
     CGFloat size_;
 };
 
-/// Draws `utf8` in the context's fill colour with its baseline at `baseline`, from `pen` on, one
-/// glyph run per face that holds the glyphs; answers the pen after the last glyph.
+/// Glyphs of one face placed on a line, ready to draw.
+struct CTGlyphRun {
+    coregraphics::CGFontFile file;
+    CGFloat pointSize = 0;
+    std::vector<std::uint32_t> glyphs;
+    std::vector<coregraphics::CGPoint> positions;
+};
+
+/// Places `utf8` with its baseline at `baseline`, from `pen` on, appending one run per face that
+/// holds the glyphs; answers the pen after the last glyph.
+CGFloat CTFontPlaceText(const CTFont& font, std::string_view utf8, CGFloat pen, CGFloat baseline,
+                        std::vector<CTGlyphRun>& runs);
+
+/// Draws `utf8` in the context's fill colour as `CTFontPlaceText` places it; answers the pen
+/// after the last glyph.
 CGFloat CTFontDrawText(const CTFont& font, coregraphics::CGContext& context, std::string_view utf8, CGFloat pen,
                        CGFloat baseline);
 

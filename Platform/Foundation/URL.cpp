@@ -23,6 +23,16 @@ constexpr URLCharacterSet kSegmentChars = URLCharacterSet::urlPathAllowed().remo
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The first of `from` onwards that is "/", "?" or "#" (or "?" or "#" only), else the end: one
+// pass, where a search for any of a set looks each character up in the set's text.
+std::size_t componentEnd(std::string_view s, std::size_t from, bool atSlash) {
+    for (; from < s.size(); ++from) {
+        const char c = s[from];
+        if (c == '?' || c == '#' || (atSlash && c == '/')) return from;
+    }
+    return s.size();
+}
+
 std::string decodedOrRaw(std::string_view s) {
     if (auto d = removingPercentEncoding(s)) return *d;
     return std::string(s);
@@ -75,6 +85,11 @@ std::vector<std::string> splitSegments(std::string_view path) {
 
 std::optional<URL::Pieces> URL::parse(std::string_view s) {
     Pieces p;
+    if (!parseInto(s, p)) return std::nullopt;
+    return p;
+}
+
+bool URL::parseInto(std::string_view s, Pieces& p) {
     std::size_t i = 0;
     // Scheme: letters first, up to a ":" that comes before any "/", "?" or "#".
     if (!s.empty() && isAlpha(s[0])) {
@@ -88,14 +103,13 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
     if (s.substr(i).starts_with("//")) {
         p.hasAuthority = true;
         i += 2;
-        std::size_t end = s.find_first_of("/?#", i);
-        if (end == std::string_view::npos) end = s.size();
+        std::size_t end = componentEnd(s, i, true);
         std::string_view authority = s.substr(i, end - i);
         i = end;
         if (auto at = authority.rfind('@'); at != std::string_view::npos) {
             std::string_view info = authority.substr(0, at);
             authority.remove_prefix(at + 1);
-            if (!isValidPercentEncoded(info, kUserInfoChars)) return std::nullopt;
+            if (!isValidPercentEncoded(info, kUserInfoChars)) return false;
             if (auto colon = info.find(':'); colon != std::string_view::npos) {
                 p.user = std::string(info.substr(0, colon));
                 p.password = std::string(info.substr(colon + 1));
@@ -107,12 +121,12 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
         bool hasPort = false;
         if (authority.starts_with("[")) {
             auto close = authority.find(']');
-            if (close == std::string_view::npos) return std::nullopt;
+            if (close == std::string_view::npos) return false;
             host = authority.substr(0, close + 1);
-            if (!isValidPercentEncoded(host.substr(1, host.size() - 2), kIPLiteralChars)) return std::nullopt;
+            if (!isValidPercentEncoded(host.substr(1, host.size() - 2), kIPLiteralChars)) return false;
             std::string_view rest = authority.substr(close + 1);
             if (!rest.empty()) {
-                if (rest[0] != ':') return std::nullopt;
+                if (rest[0] != ':') return false;
                 hasPort = true;
                 port = rest.substr(1);
             }
@@ -122,27 +136,26 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
                 port = authority.substr(colon + 1);
                 hasPort = true;
             }
-            if (!isValidPercentEncoded(host, kRegNameChars)) return std::nullopt;
+            if (!isValidPercentEncoded(host, kRegNameChars)) return false;
         }
         p.host = std::string(host);
         if (hasPort && !port.empty()) {
             long value = 0;
             for (char c : port) {
-                if (c < '0' || c > '9') return std::nullopt;
+                if (c < '0' || c > '9') return false;
                 value = value * 10 + (c - '0');
-                if (value > 65535) return std::nullopt;
+                if (value > 65535) return false;
             }
             p.port = static_cast<int>(value);
         }
     }
-    std::size_t pathEnd = s.find_first_of("?#", i);
-    if (pathEnd == std::string_view::npos) pathEnd = s.size();
+    std::size_t pathEnd = componentEnd(s, i, false);
     std::string_view path = s.substr(i, pathEnd - i);
-    if (!isValidPercentEncoded(path, kPathChars)) return std::nullopt;
+    if (!isValidPercentEncoded(path, kPathChars)) return false;
     // Without a scheme, a ":" in the first segment would read as one.
     if (!p.scheme && !p.hasAuthority) {
         std::string_view first = path.substr(0, path.find('/'));
-        if (first.find(':') != std::string_view::npos) return std::nullopt;
+        if (first.find(':') != std::string_view::npos) return false;
     }
     p.path = std::string(path);
     i = pathEnd;
@@ -150,16 +163,16 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
         std::size_t end = s.find('#', i);
         if (end == std::string_view::npos) end = s.size();
         std::string_view query = s.substr(i + 1, end - i - 1);
-        if (!isValidPercentEncoded(query, kQueryChars)) return std::nullopt;
+        if (!isValidPercentEncoded(query, kQueryChars)) return false;
         p.query = std::string(query);
         i = end;
     }
     if (i < s.size() && s[i] == '#') {
         std::string_view fragment = s.substr(i + 1);
-        if (!isValidPercentEncoded(fragment, kFragmentChars)) return std::nullopt;
+        if (!isValidPercentEncoded(fragment, kFragmentChars)) return false;
         p.fragment = std::string(fragment);
     }
-    return p;
+    return true;
 }
 
 std::string URL::compose(const Pieces& p) {
@@ -183,19 +196,17 @@ std::string URL::compose(const Pieces& p) {
 
 std::optional<URL> URL::create(std::string_view string) {
     if (string.empty()) return std::nullopt;
-    auto parts = parse(string);
-    if (!parts) return std::nullopt;
-    URL url;
-    url.relative_ = std::string(string);
-    url.absolute_ = url.relative_;
-    url.parts_ = std::move(*parts);
-    return url;
+    // Parsed straight into the storage the URL keeps.
+    auto storage = std::make_shared<Storage>();
+    if (!parseInto(string, storage->parts)) return std::nullopt;
+    storage->relative = string;
+    return URL(std::move(storage));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
     auto r = parse(string);
     if (!r) return std::nullopt;
-    const Pieces& b = base.parts_;
+    const Pieces& b = base.parts();
     Pieces t;
     // RFC 3986, section 5.2.2.
     if (r->scheme) {
@@ -238,12 +249,11 @@ std::optional<URL> URL::create(std::string_view string, const URL& base) {
     if (!t.hasAuthority && t.path.starts_with("//")) t.path.insert(0, "/.");
     if (!t.scheme && !t.hasAuthority && t.path.substr(0, t.path.find('/')).find(':') != std::string::npos)
         t.path.insert(0, "./");
-    URL url;
-    url.relative_ = std::string(string);
-    url.absolute_ = compose(t);
-    url.parts_ = std::move(t);
-    if (!r->scheme) url.base_ = std::make_shared<const URL>(base);
-    return url;
+    std::string absolute = compose(t);
+    if (absolute == string) absolute.clear();
+    return URL(std::make_shared<const Storage>(Storage{std::string(string), std::move(absolute),
+                                                       r->scheme ? nullptr : std::make_shared<const URL>(base),
+                                                       std::move(t)}));
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
@@ -271,48 +281,48 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     p.scheme = "file";
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
-    URL url;
-    url.absolute_ = compose(p);
-    url.relative_ = url.absolute_;
-    url.parts_ = std::move(p);
-    return url;
+    std::string text = compose(p);
+    return URL(std::make_shared<const Storage>(Storage{std::move(text), {}, nullptr, std::move(p)}));
+}
+
+const URL::Storage& URL::emptyStorage() {
+    static const Storage empty;
+    return empty;
 }
 
 URL URL::absoluteURL() const {
-    if (!base_) return *this;
-    URL url = *this;
-    url.relative_ = absolute_;
-    url.base_.reset();
-    return url;
+    const Storage& s = storage();
+    if (!s.base) return *this;
+    return URL(std::make_shared<const Storage>(Storage{absoluteString(), {}, nullptr, s.parts}));
 }
 
 std::optional<std::string> URL::host() const {
-    if (!parts_.hasAuthority) return std::nullopt;
-    std::string_view h = parts_.host;
+    if (!parts().hasAuthority) return std::nullopt;
+    std::string_view h = parts().host;
     if (h.starts_with("[") && h.ends_with("]")) h = h.substr(1, h.size() - 2);
     return decodedOrRaw(h);
 }
 
 std::optional<std::string> URL::user() const {
-    if (!parts_.user) return std::nullopt;
-    return decodedOrRaw(*parts_.user);
+    if (!parts().user) return std::nullopt;
+    return decodedOrRaw(*parts().user);
 }
 
 std::optional<std::string> URL::password() const {
-    if (!parts_.password) return std::nullopt;
-    return decodedOrRaw(*parts_.password);
+    if (!parts().password) return std::nullopt;
+    return decodedOrRaw(*parts().password);
 }
 
 std::string URL::path() const {
-    std::string_view p = parts_.path;
+    std::string_view p = parts().path;
     if (p.size() > 1 && p.ends_with("/")) p.remove_suffix(1);
     return decodedOrRaw(p);
 }
 
 std::vector<std::string> URL::pathComponents() const {
     std::vector<std::string> out;
-    if (parts_.path.starts_with("/")) out.push_back("/");
-    for (auto& s : splitSegments(parts_.path)) out.push_back(std::move(s));
+    if (parts().path.starts_with("/")) out.push_back("/");
+    for (auto& s : splitSegments(parts().path)) out.push_back(std::move(s));
     return out;
 }
 
@@ -329,13 +339,10 @@ std::string URL::pathExtension() const {
 }
 
 URL URL::withPath(std::string path) const {
-    Pieces p = parts_;
+    Pieces p = parts();
     p.path = std::move(path);
-    URL url;
-    url.absolute_ = compose(p);
-    url.relative_ = url.absolute_;
-    url.parts_ = std::move(p);
-    return url;
+    std::string text = compose(p);
+    return URL(std::make_shared<const Storage>(Storage{std::move(text), {}, nullptr, std::move(p)}));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {
@@ -343,9 +350,9 @@ URL URL::appendingPathComponent(std::string_view component) const {
 }
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     std::string encoded = addingPercentEncoding(component, kPathChars);
-    if (!path.ends_with("/") && (!path.empty() || parts_.hasAuthority)) path += "/";
+    if (!path.ends_with("/") && (!path.empty() || parts().hasAuthority)) path += "/";
     if (path.ends_with("/") && encoded.starts_with("/")) encoded.erase(0, 1);
     path += encoded;
     if (isDirectory && !path.ends_with("/")) path += "/";
@@ -353,7 +360,7 @@ URL URL::appendingPathComponent(std::string_view component, bool isDirectory) co
 }
 
 URL URL::appendingPathExtension(std::string_view extension) const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     bool directory = path.size() > 1 && path.ends_with("/");
     if (directory) path.pop_back();
     if (path.empty() || path.ends_with("/")) return absoluteURL();
@@ -363,7 +370,7 @@ URL URL::appendingPathExtension(std::string_view extension) const {
 }
 
 URL URL::deletingLastPathComponent() const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     if (path.empty() || path == "/") return absoluteURL();
     if (path.ends_with("/")) path.pop_back();
     auto slash = path.rfind('/');
@@ -372,7 +379,7 @@ URL URL::deletingLastPathComponent() const {
 }
 
 URL URL::deletingPathExtension() const {
-    std::string path = parts_.path;
+    std::string path = parts().path;
     bool directory = path.size() > 1 && path.ends_with("/");
     if (directory) path.pop_back();
     auto slash = path.rfind('/');
@@ -385,14 +392,18 @@ URL URL::deletingPathExtension() const {
 }
 
 std::string URL::description() const {
-    if (!base_) return relative_;
-    return relative_ + " -- " + base_->absoluteString();
+    const Storage& s = storage();
+    if (!s.base) return s.relative;
+    return s.relative + " -- " + s.base->absoluteString();
 }
 
 bool operator==(const URL& a, const URL& b) {
-    if (a.relative_ != b.relative_) return false;
-    if (!a.base_ || !b.base_) return !a.base_ && !b.base_;
-    return *a.base_ == *b.base_;
+    const URL::Storage& x = a.storage();
+    const URL::Storage& y = b.storage();
+    if (&x == &y) return true;
+    if (x.relative != y.relative) return false;
+    if (!x.base || !y.base) return !x.base && !y.base;
+    return *x.base == *y.base;
 }
 
 }  // namespace foundation

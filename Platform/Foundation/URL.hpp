@@ -26,26 +26,29 @@ public:
     static URL fileURLWithPath(std::string_view path, bool isDirectory);
 
     /// The text as given.
-    const std::string& relativeString() const { return relative_; }
+    const std::string& relativeString() const { return storage().relative; }
     /// The resolved text (the given text when there is no base).
-    const std::string& absoluteString() const { return absolute_; }
+    const std::string& absoluteString() const {
+        const Storage& s = storage();
+        return s.absolute.empty() ? s.relative : s.absolute;
+    }
     URL absoluteURL() const;
     /// The base this URL is relative to, or null.
-    const URL* baseURL() const { return base_.get(); }
+    const URL* baseURL() const { return storage().base.get(); }
 
-    std::optional<std::string> scheme() const { return parts_.scheme; }
+    std::optional<std::string> scheme() const { return parts().scheme; }
     /// Percent-decoded; IPv6 literals without brackets.
     std::optional<std::string> host() const;
-    std::optional<int> port() const { return parts_.port; }
+    std::optional<int> port() const { return parts().port; }
     std::optional<std::string> user() const;
     std::optional<std::string> password() const;
     /// Percent-decoded path without a trailing "/" (except the root "/"); "" when there is none.
     std::string path() const;
     /// The path exactly as written (percent-encoded, trailing "/" kept).
-    const std::string& percentEncodedPath() const { return parts_.path; }
+    const std::string& percentEncodedPath() const { return parts().path; }
     /// Percent-encoded, without the "?"; none when there is no "?".
-    std::optional<std::string> query() const { return parts_.query; }
-    std::optional<std::string> fragment() const { return parts_.fragment; }
+    std::optional<std::string> query() const { return parts().query; }
+    std::optional<std::string> fragment() const { return parts().fragment; }
 
     /// "/" first for an absolute path, then each decoded segment ("/a/b/" gives "/", "a", "b").
     std::vector<std::string> pathComponents() const;
@@ -53,8 +56,8 @@ public:
     std::string lastPathComponent() const;
     /// The text after the last "." of the last component ("" when none, or when the dot leads).
     std::string pathExtension() const;
-    bool hasDirectoryPath() const { return !parts_.path.empty() && parts_.path.back() == '/'; }
-    bool isFileURL() const { return parts_.scheme && *parts_.scheme == "file"; }
+    bool hasDirectoryPath() const { return !parts().path.empty() && parts().path.back() == '/'; }
+    bool isFileURL() const { return parts().scheme && *parts().scheme == "file"; }
 
     /// The absolute URL with `component` (percent-encoded as a path requires) added as a segment.
     URL appendingPathComponent(std::string_view component) const;
@@ -68,7 +71,7 @@ public:
 
     /// Equal when the given text and the base are equal (as the platform compares URLs).
     friend bool operator==(const URL& a, const URL& b);
-    std::size_t hash() const { return std::hash<std::string>()(absolute_); }
+    std::size_t hash() const { return std::hash<std::string>()(absoluteString()); }
 
     /// The parsed components of the absolute form.
     struct Pieces {
@@ -82,7 +85,7 @@ public:
         std::optional<std::string> query;
         std::optional<std::string> fragment;
     };
-    const Pieces& parts() const { return parts_; }
+    const Pieces& parts() const { return storage().parts; }
     /// Parses any RFC 3986 reference into its parts; none when it is not one.
     static std::optional<Pieces> parse(std::string_view string);
     /// The text of parts (recomposition of RFC 3986, section 5.3).
@@ -91,13 +94,23 @@ public:
 private:
     friend class URLComponents;  // builds a URL from parts it has parsed already
 
-    URL() = default;
-    URL withPath(std::string path) const;
+    // A URL never changes once made: copies share one storage, so copying and
+    // destroying a URL costs a reference count, not its texts.
+    struct Storage {
+        std::string relative;
+        std::string absolute;  // empty when it is the relative text
+        std::shared_ptr<const URL> base;
+        Pieces parts;
+    };
 
-    std::string relative_;
-    std::string absolute_;
-    std::shared_ptr<const URL> base_;
-    Pieces parts_;
+    explicit URL(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+    URL withPath(std::string path) const;
+    static bool parseInto(std::string_view string, Pieces& parts);
+    // A moved-from URL reads as the empty one.
+    const Storage& storage() const { return storage_ ? *storage_ : emptyStorage(); }
+    static const Storage& emptyStorage();
+
+    std::shared_ptr<const Storage> storage_;
 };
 
 }  // namespace foundation

@@ -192,12 +192,10 @@ std::optional<std::string> URLComponents::checkedText(URL::Pieces& readBack) con
 
 std::optional<URL> URLComponents::url() const {
     // The text was parsed once to check it; its parts are the URL's (as URL::create(text) would find them).
-    URL url;
-    auto s = checkedText(url.parts_);
+    URL::Pieces parts;
+    auto s = checkedText(parts);
     if (!s || s->empty()) return std::nullopt;
-    url.relative_ = std::move(*s);
-    url.absolute_ = url.relative_;
-    return url;
+    return URL(std::make_shared<const URL::Storage>(URL::Storage{std::move(*s), {}, nullptr, std::move(parts)}));
 }
 
 std::optional<URL> URLComponents::urlRelativeTo(const URL& base) const {

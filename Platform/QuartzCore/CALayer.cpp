@@ -474,6 +474,106 @@ CGPath CALayer::roundedBoundsPath() const {
     return path;
 }
 
+// Which pixels the opaque backgrounds of a layer tree paint whole, to leave out fills they
+// cover completely. Only axis-aligned scales and translations, whole-pixel edges and opaque,
+// unmasked, square-cornered layers count: there a later opaque fill replaces every pixel it
+// touches, so what was under it never shows.
+struct OpaqueCover {
+    // Pixels of a layer's bounds coordinates: pixel = scale * point + offset.
+    struct Placement {
+        double sx, sy, tx, ty;
+    };
+    struct Box {
+        double x0, y0, x1, y1;
+        bool contains(const Box& o) const { return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1; }
+    };
+
+    static constexpr double kWhole = 1.0 / 1024;  // finer than cairo's 1/256 of a pixel
+    static bool isWhole(double v) { return std::abs(v - std::round(v)) < kWhole; }
+
+    static std::optional<Placement> placement(const CGContext& context, CGPoint origin) {
+        const CGAffineTransform m = context.ctm();
+        if (m.b != 0 || m.c != 0) return std::nullopt;
+        const double s = context.scale();
+        return Placement{s * m.a, s * m.d, s * (m.a * -origin.x + m.tx), s * (m.d * -origin.y + m.ty)};
+    }
+    static Box boxOf(const Placement& p, const CGRect& r) {
+        const double xa = p.sx * r.minX() + p.tx, xb = p.sx * r.maxX() + p.tx;
+        const double ya = p.sy * r.minY() + p.ty, yb = p.sy * r.maxY() + p.ty;
+        return {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
+    }
+    static std::optional<Box> wholeBox(const Placement& p, const CGRect& r) {
+        Box b = boxOf(p, r);
+        if (!isWhole(b.x0) || !isWhole(b.y0) || !isWhole(b.x1) || !isWhole(b.y1)) return std::nullopt;
+        return Box{std::round(b.x0), std::round(b.y0), std::round(b.x1), std::round(b.y1)};
+    }
+    // Every pixel a fill of `r` touches, within the bitmap.
+    static std::optional<Box> touched(const CGContext& context, const Placement& p, const CGRect& r) {
+        Box b = boxOf(p, r);
+        Box t{std::max(0.0, std::floor(b.x0 + kWhole)), std::max(0.0, std::floor(b.y0 + kWhole)),
+              std::min(static_cast<double>(context.pixelWidth()), std::ceil(b.x1 - kWhole)),
+              std::min(static_cast<double>(context.pixelHeight()), std::ceil(b.y1 - kWhole))};
+        if (t.x0 >= t.x1 || t.y0 >= t.y1) return std::nullopt;
+        return t;
+    }
+
+    // Whether `layer`, drawn at `p` with full alpha, paints all of `need` opaquely.
+    static bool paints(const CALayer& layer, const Placement& p, const Box& need) {
+        if (layer.hidden_ || layer.opacity_ != 1 || layer.mask_ || layer.cornerRadius_ > 0) return false;
+        auto bounds = wholeBox(p, layer.bounds_);
+        if (layer.masksToBounds_ && (!bounds || !bounds->contains(need))) return false;
+        if (layer.backgroundColor_ && layer.backgroundColor_->alpha == 1 && bounds && bounds->contains(need))
+            return true;
+        return sublayersPaint(layer, p, need);
+    }
+
+    // Whether the sublayers together paint all of `need`: rows spanning its width, top to bottom.
+    static bool sublayersPaint(const CALayer& layer, const Placement& p, const Box& need) {
+        std::vector<std::pair<double, double>> rows;
+        for (const auto& sub : layer.sublayers_) {
+            if (!sub->transform_.isIdentity()) continue;
+            const CGSize size = sub->bounds_.size;
+            const CGPoint corner{sub->position_.x - sub->anchorPoint_.x * size.width,
+                                 sub->position_.y - sub->anchorPoint_.y * size.height};
+            auto frame = wholeBox(p, {corner, size});
+            if (!frame || frame->x0 > need.x0 || frame->x1 < need.x1) continue;
+            const Box part{need.x0, std::max(frame->y0, need.y0), need.x1, std::min(frame->y1, need.y1)};
+            if (part.y0 >= part.y1) continue;
+            const Placement inner{p.sx, p.sy, p.sx * (corner.x - sub->bounds_.minX()) + p.tx,
+                                  p.sy * (corner.y - sub->bounds_.minY()) + p.ty};
+            if (paints(*sub, inner, part)) rows.emplace_back(part.y0, part.y1);
+        }
+        std::sort(rows.begin(), rows.end());
+        double reached = need.y0;
+        for (const auto& [top, bottom] : rows) {
+            if (top > reached) break;
+            reached = std::max(reached, bottom);
+        }
+        return reached >= need.y1;
+    }
+
+    // Whether a fill of `r` (placed at `user`) in the context's state now would be painted over
+    // by `layer` (placed at `p`) drawn next, or by its sublayers alone.
+    static bool hides(const CALayer& layer, const CGContext& context, const Placement& user, const Placement& p,
+                      const CGRect& r, bool sublayersOnly) {
+        const coregraphics::CGGState& state = context.gState();
+        if (!context.isBitmap() || state.alpha != 1 || state.shadow ||
+            state.blendMode != coregraphics::CGBlendMode::normal)
+            return false;
+        auto need = touched(context, user, r);
+        if (!need) return false;
+        if (sublayersOnly ? !sublayersPaint(layer, p, *need) : !paints(layer, p, *need)) return false;
+        return context.clipIsWholePixels();
+    }
+};
+
+bool CALayer::hidesFill(const CGContext& context, const CGRect& rect) const {
+    // renderInContext draws the bounds with their origin at the user space's.
+    auto user = OpaqueCover::placement(context, {0, 0});
+    auto p = OpaqueCover::placement(context, bounds_.origin);
+    return user && p && OpaqueCover::hides(*this, context, *user, *p, rect, false);
+}
+
 void CALayer::renderInContext(CGContext& context) {
     foundation::dispatchPreconditionOnMain("CALayer.renderInContext");
     context.saveGState();
@@ -521,9 +621,13 @@ void CALayer::renderTree(CGContext& ctx) {
         ctx.clip();
     }
     if (backgroundColor_) {
-        ctx.setFillColor(*backgroundColor_);
-        ctx.addPath(shape);
-        ctx.fillPath();
+        // Opaque sublayers that paint over every pixel of it make the background invisible.
+        auto placed = OpaqueCover::placement(ctx, {0, 0});
+        if (!placed || !OpaqueCover::hides(*this, ctx, *placed, *placed, bounds_, true)) {
+            ctx.setFillColor(*backgroundColor_);
+            ctx.addPath(shape);
+            ctx.fillPath();
+        }
     }
     if (contents_) {
         CGRect target = bounds_;

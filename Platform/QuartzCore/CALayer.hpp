@@ -167,6 +167,11 @@ public:
 
     /// Draws this layer and its sublayers into `context`, in this layer's coordinates.
     void renderInContext(CGContext& context);
+    /// Whether renderInContext(context), from the context's state now, paints every pixel that
+    /// filling `rect` (user space) would touch with an opaque background of this layer or its
+    /// sublayers, so that such a fill first cannot show. Judged only where that is simple and
+    /// exact: whole-pixel rectangles without rotation, masks, rounded corners or translucency.
+    bool hidesFill(const CGContext& context, const CGRect& rect) const;
 
 protected:
     /// Copies the model values (subclasses add theirs) into a presentation copy.
@@ -179,6 +184,7 @@ private:
     struct AttachedAnimation;
     void endAnimation(const std::string& key, bool finished);
     void renderTree(CGContext& context);
+    friend struct OpaqueCover;
 
     CGRect bounds_;
     CGPoint position_;

@@ -22,9 +22,13 @@ std::optional<std::string> UILabel::text() const {
 }
 
 void UILabel::setText(std::optional<std::string> text) {
+    // The same text again (a reused cell given its row anew) keeps the glyphs drawn for it.
+    const bool same = !attributed_ && text_ == text;
+    auto drawn = same ? std::move(drawn_) : std::nullopt;
     text_ = std::move(text);
     attributed_.reset();
     textDidChange();
+    drawn_ = std::move(drawn);
 }
 
 std::optional<foundation::NSAttributedString> UILabel::attributedText() const {
@@ -46,6 +50,7 @@ void UILabel::setFont(UIFontPtr font) {
 
 void UILabel::setTextColor(std::optional<UIColor> color) {
     textColor_ = color.value_or(UIColor::labelColor());
+    drawn_.reset();
     setNeedsDisplay();
 }
 
@@ -86,6 +91,7 @@ void UILabel::setEnabled(bool enabled) {
 
 void UILabel::traitCollectionDidChange(const std::optional<UITraitCollection>& previous) {
     UIView::traitCollectionDidChange(previous);
+    drawn_.reset();
     const auto category = traitCollection().preferredContentSizeCategory;
     if (!adjustsFontForContentSizeCategory_ || (previous && previous->preferredContentSizeCategory == category)) return;
     bool changed = false;
@@ -111,6 +117,7 @@ void UILabel::traitCollectionDidChange(const std::optional<UITraitCollection>& p
 }
 
 void UILabel::textDidChange() {
+    drawn_.reset();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -167,38 +174,37 @@ CGFloat UILabel::actualScaleFactor() const {
 
 coretext::CTLayout UILabel::currentLayout() const { return layoutFor(bounds().width(), actualScaleFactor()); }
 
-CGFloat UILabel::drawLabelRun(coregraphics::CGContext& context, std::string_view text,
-                              const foundation::NSAttributedStringAttributes& attributes, CGFloat pen,
-                              CGFloat baseline) const {
-    auto font = fontOfAttributes(attributes, font_);
-    UIColor color = textColor_;
-    if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
-        if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
-    }
-    if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
-    context.setFillColor(color.cgColor());
-    return coretext::CTFontDrawText(*font->ctFont(), context, text, pen, baseline);
-}
-
-void UILabel::draw(CGRect) {
-    auto context = UIGraphicsGetCurrentContext();
-    if (!context || !text()) return;
-    auto scale = actualScaleFactor();
-    auto layout = layoutFor(bounds().width(), scale);
+// Each attribute run of a line is placed in its own font and colour; text past the source
+// (a truncation's ellipsis) takes the attributes of the line's last run.
+const UILabel::DrawnText& UILabel::drawnText(CGFloat scale) const {
+    const CGRect frame = bounds();
+    if (drawn_ && drawn_->bounds == frame && drawn_->scale == scale && drawn_->alignment == alignment_) return *drawn_;
+    DrawnText drawn{frame, scale, alignment_, {}};
+    auto layout = layoutFor(frame.width(), scale);
     auto source = content(scale);
-    // Centred vertically, as labels draw.
-    CGFloat y = bounds().minY() + (bounds().height() - layout.size.height) / 2;
     const auto& whole = source.string();
+    std::vector<coretext::CTGlyphRun> placed;
+    auto place = [&](std::string_view text, const foundation::NSAttributedStringAttributes& attributes, CGFloat pen,
+                     CGFloat baseline) {
+        UIColor color = textColor_;
+        if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
+            if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
+        }
+        placed.clear();
+        pen = coretext::CTFontPlaceText(*fontOfAttributes(attributes, font_)->ctFont(), text, pen, baseline, placed);
+        for (auto& run : placed) drawn.runs.push_back({color, std::move(run)});
+        return pen;
+    };
+    // Centred vertically, as labels draw.
+    CGFloat y = frame.minY() + (frame.height() - layout.size.height) / 2;
     for (const auto& line : layout.lines) {
-        CGFloat x = bounds().minX();
-        if (alignment_ == NSTextAlignment::center) x += (bounds().width() - line.width) / 2;
-        if (alignment_ == NSTextAlignment::right) x += bounds().width() - line.width;
-        CGFloat pen = x;
-        // Each attribute run of the line draws in its own font and colour; text past the source
-        // (a truncation's ellipsis) takes the attributes of the line's last run.
+        CGFloat pen = frame.minX();
+        if (alignment_ == NSTextAlignment::center) pen += (frame.width() - line.width) / 2;
+        if (alignment_ == NSTextAlignment::right) pen += frame.width() - line.width;
+        const CGFloat baseline = y + line.ascender;
+        y += line.height;
         if (source.length() == 0) {
-            drawLabelRun(*context, line.text, {}, pen, y + line.ascender);
-            y += line.height;
+            place(line.text, {}, pen, baseline);
             continue;
         }
         std::size_t shown = 0;
@@ -210,11 +216,22 @@ void UILabel::draw(CGRect) {
             std::size_t length = line.text.size() - shown;
             if (line.begin + shown < whole.size() && runEnd > line.begin + shown)
                 length = std::min(length, runEnd - (line.begin + shown));
-            pen = drawLabelRun(*context, std::string_view(line.text).substr(shown, length), attributes, pen,
-                               y + line.ascender);
+            pen = place(std::string_view(line.text).substr(shown, length), attributes, pen, baseline);
             shown += length;
         }
-        y += line.height;
+    }
+    drawn_ = std::move(drawn);
+    return *drawn_;
+}
+
+void UILabel::draw(CGRect) {
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context || !text()) return;
+    for (const auto& run : drawnText(actualScaleFactor()).runs) {
+        UIColor color = run.color;
+        if (!enabled_) color = color.withAlphaComponent(color.alpha() * 0.5);
+        context->setFillColor(color.cgColor());
+        context->showGlyphs(run.glyphs.file, run.glyphs.pointSize, run.glyphs.glyphs, run.glyphs.positions);
     }
 }
 

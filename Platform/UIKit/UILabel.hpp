@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
@@ -74,13 +75,25 @@ public:
 private:
     /// Draws `text` from `pen` on `baseline` in the font and colour of `attributes` (the label's own
     /// where they name none); answers the pen after it.
-    CGFloat drawLabelRun(coregraphics::CGContext& context, std::string_view text,
-                         const foundation::NSAttributedStringAttributes& attributes, CGFloat pen,
-                         CGFloat baseline) const;
 
     foundation::NSAttributedString content(CGFloat scale = 1) const;
     coretext::CTLayout layoutFor(CGFloat width, CGFloat scale = 1) const;
     void textDidChange();
+
+    // The glyphs of the last drawing, kept while the text, its font and colour, the bounds,
+    // the scale factor, the alignment and the traits stay: laying text out is most of a draw.
+    struct DrawnRun {
+        UIColor color;
+        coretext::CTGlyphRun glyphs;
+    };
+    struct DrawnText {
+        CGRect bounds;
+        CGFloat scale = 1;
+        NSTextAlignment alignment = NSTextAlignment::natural;
+        std::vector<DrawnRun> runs;
+    };
+    const DrawnText& drawnText(CGFloat scale) const;
+    mutable std::optional<DrawnText> drawn_;
 
     std::optional<std::string> text_;
     std::optional<foundation::NSAttributedString> attributed_;

@@ -130,17 +130,23 @@ coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& wind
     {
         UIGraphicsContextScope scope(*context);
         context->setFillColor(UIColor::systemBackgroundColor().resolvedColor(window->traitCollection()).cgColor());
-        // A kept bitmap holds the last frame: the background replaces every pixel. Where the
-        // bounds end inside a pixel, the bitmap is cleared first, as a new one would be.
-        if (kept) {
-            if (bounds.width() * scale != static_cast<CGFloat>(pixelWidth) ||
-                bounds.height() * scale != static_cast<CGFloat>(pixelHeight)) {
-                context->clear({0, 0, pixelWidth / scale, pixelHeight / scale});
+        const bool wholePixels = bounds.width() * scale == static_cast<CGFloat>(pixelWidth) &&
+                                 bounds.height() * scale == static_cast<CGFloat>(pixelHeight);
+        const CGRect background{0, 0, bounds.width(), bounds.height()};
+        // Where the window's views paint every pixel opaquely (a full-screen list), the
+        // background would be painted over entirely; a kept bitmap's last frame with it.
+        const bool hidden =
+            wholePixels && bounds.origin == CGPoint{0, 0} && window->layer()->hidesFill(*context, background);
+        if (!hidden) {
+            // A kept bitmap holds the last frame: the background replaces every pixel. Where the
+            // bounds end inside a pixel, the bitmap is cleared first, as a new one would be.
+            if (kept) {
+                if (!wholePixels) context->clear({0, 0, pixelWidth / scale, pixelHeight / scale});
+                context->setBlendMode(coregraphics::CGBlendMode::copy);
             }
-            context->setBlendMode(coregraphics::CGBlendMode::copy);
+            context->fill(background);
+            context->setBlendMode(coregraphics::CGBlendMode::normal);
         }
-        context->fill({0, 0, bounds.width(), bounds.height()});
-        context->setBlendMode(coregraphics::CGBlendMode::normal);
         window->drawHierarchy(bounds, true);
         // The keyboard is no view of the window: it lies over the key window, at its own frame on the screen.
         if (UIKeyboard::isVisible() && window == UIWindow::keyWindow()) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Platform/Foundation/Calendar.hpp"
+#include "Platform/Foundation/DateFormatter.hpp"
 #include "Platform/Foundation/ISO8601DateFormatter.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/TimeZone.hpp"
@@ -259,6 +260,35 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// The direct reading of plain days against the shared reader, in zones whose clocks change
+// (São Paulo's changed at midnight, so that day had no midnight at all).
+class AvailableDayText : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AvailableDayText, ReadsAsTheSharedReaderDoes) {
+    auto zone = foundation::TimeZone::create(GetParam());
+    ASSERT_TRUE(zone);
+    foundation::TimeZone::setCurrent(*zone);
+    const char* texts[] = {"2024-12-30", "2024-02-29",  "2023-02-29",       "2024-04-31", "2024-03-31",
+                           "2024-10-27", "2018-11-04",  "2019-02-17",       "1600-01-01", "1599-12-31",
+                           "1582-10-10", "9999-12-31",  "2024-3-05",        "2024-13-01", "2024-00-10",
+                           "0000-01-01", " 2024-01-01", "2024-01-01T00:00", "2024/01/01", "２024-01-01"};
+    for (const char* text : texts) {
+        EXPECT_EQ(QMDTListing::availableDay(text), QMDTListing::dateFormatter().date(text))
+            << GetParam() << " " << text;
+    }
+    foundation::TimeZone::setCurrent(std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, AvailableDayText,
+                         ::testing::Values("GMT", "Europe/Zurich", "America/Sao_Paulo", "Pacific/Chatham"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
 
 // MARK: Categories
 

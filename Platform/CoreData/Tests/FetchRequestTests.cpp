@@ -64,6 +64,8 @@ TEST_F(FetchRequestTest, EveryPredicateFormSelectsTheSameRowsInTheFileAndInMemor
         {"bool as number", Key("flag") == 0, V{"b", "d", "e"}},
         {"in", Key("text").in({"e", "a", "zz"}), V{"a", "e"}},
         {"in an empty list", Key("text").in({}), V{}},
+        {"in a list of texts and a number", Key("text").in({1, "c", "zz"}), V{"c"}},
+        {"in of numbers across kinds, a text left out", Key("large").in({2, 5.0, "3"}), V{"b", "e"}},
         {"is null", Key("large") == nullptr, V{"d"}},
         {"is not null", Key("when") != nullptr, V{"a", "b", "c", "e"}},
         {"null date compares false", Key("when") < Date(250), V{"a", "b"}},

@@ -72,6 +72,41 @@ TEST(URLResolution, FollowsTheReferenceResolutionRules) {
     EXPECT_NE(*relative, *URL::create("http://a/b/c/g"));  // the platform compares text and base
 }
 
+TEST(URLValues, CopiesAndAssignmentsStayIndependentAndAMovedFromURLReadsEmpty) {
+    auto base = URL::create("http://a/b/c");
+    auto relative = URL::create("d?x#f", *base);
+    ASSERT_TRUE(relative);
+    URL copy = *relative;
+    *relative = *URL::create("https://other/p");
+    EXPECT_EQ(copy.relativeString(), "d?x#f");
+    EXPECT_EQ(copy.absoluteString(), "http://a/b/d?x#f");
+    ASSERT_NE(copy.baseURL(), nullptr);
+    EXPECT_EQ(copy.baseURL()->absoluteString(), "http://a/b/c");
+    EXPECT_EQ(copy.query(), "x");
+    EXPECT_EQ(relative->absoluteString(), "https://other/p");
+    EXPECT_EQ(relative->baseURL(), nullptr);
+    EXPECT_EQ(copy, *URL::create("d?x#f", *base));
+
+    URL moved = std::move(copy);
+    EXPECT_EQ(moved.absoluteString(), "http://a/b/d?x#f");
+    // A moved-from URL is valid, reads as empty, and takes a new value.
+    EXPECT_TRUE(copy.absoluteString().empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(copy.scheme(), std::nullopt);
+    EXPECT_EQ(copy.baseURL(), nullptr);
+    copy = moved;
+    EXPECT_EQ(copy, moved);
+
+    // An absolute reference resolved against a base keeps its text, reads the resolved one, has no base.
+    auto dotted = URL::create("http://x/a/../b", *base);
+    ASSERT_TRUE(dotted);
+    EXPECT_EQ(dotted->relativeString(), "http://x/a/../b");
+    EXPECT_EQ(dotted->absoluteString(), "http://x/b");
+    EXPECT_EQ(dotted->baseURL(), nullptr);
+    EXPECT_EQ(dotted->absoluteURL().relativeString(), "http://x/a/../b");
+    EXPECT_EQ(dotted->description(), "http://x/a/../b");
+    EXPECT_EQ(relative->hash(), URL::create("https://other/p")->hash());
+}
+
 TEST(URLResolution, TheResolvedTextReadsBackAsTheResolvedPieces) {
     // A base without authority must not gain one from a path that became "//...".
     auto escaped = URL::create("..//evil.test/p", *URL::create("file:/tmp/x"));

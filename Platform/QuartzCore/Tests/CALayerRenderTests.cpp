@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "Platform/QuartzCore/CALayer.hpp"
 #include "TestSupport/Harness.hpp"
@@ -196,3 +198,101 @@ TEST(CALayerRendering, DrawingStaysInsideTheBounds) {
 }
 
 }  // namespace
+
+// A background that opaque sublayers paint over entirely is left out; any gap, partly
+// covered pixel, translucency, rounding or rotation keeps it. Either way the pixels are those
+// of the background filled first and the sublayers drawn over it.
+TEST(CALayerRendering, ABackgroundIsLeftOutOnlyWhereOpaqueSublayersCoverEveryPixel) {
+    constexpr CGColor red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 0.5, 0, 1};
+    auto row = [](CGRect frame, CGColor color) {
+        auto layer = CALayer::layer();
+        layer->setFrame(frame);
+        layer->setBackgroundColor(color);
+        return layer;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CALayer&)> change;  // applied to the second row
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"rows meeting on whole pixels", [](CALayer&) {}, true},
+        {"a third of a point between the rows",
+         [](CALayer& l) {
+             l.setFrame({0, 10 + 1.0 / 3, 30, 10});
+         },
+         false},
+        {"a row edge inside a pixel",
+         [](CALayer& l) {
+             l.setFrame({0, 10.1, 30, 9.9});
+         },
+         false},
+        {"a translucent row",
+         [](CALayer& l) {
+             l.setBackgroundColor(CGColor{0, 0, 1, 0.5});
+         },
+         false},
+        {"a row at partial opacity", [](CALayer& l) { l.setOpacity(0.99f); }, false},
+        {"a hidden row", [](CALayer& l) { l.setHidden(true); }, false},
+        {"a rounded row", [](CALayer& l) { l.setCornerRadius(2); }, false},
+        {"a rotated row", [](CALayer& l) { l.setAffineTransform(CGAffineTransform::rotation(0.01)); }, false},
+        {"a row short of the width",
+         [](CALayer& l) {
+             l.setFrame({0, 10, 29, 10});
+         },
+         false},
+        {"a row clear but covered by its own opaque sublayer",
+         [&](CALayer& l) {
+             l.setBackgroundColor(std::nullopt);
+             l.addSublayer(row({0, 0, 30, 10}, green));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        // The tree drawn as it is, and the same rows over the background filled beforehand.
+        auto draw = [&](bool withBackground, std::size_t& fills) {
+            auto parent = CALayer::layer();
+            parent->setFrame({0, 0, 30, 20});
+            if (withBackground) parent->setBackgroundColor(red);
+            parent->addSublayer(row({0, 0, 30, 10}, blue));
+            auto second = row({0, 10, 30, 10}, green);
+            c.change(*second);
+            parent->addSublayer(second);
+            auto context = CGContext::createBitmap(90, 60, 3);
+            if (!withBackground) {
+                context->setFillColor(red);
+                context->fill({0, 0, 30, 20});
+            }
+            parent->renderInContext(*context);
+            fills = static_cast<std::size_t>(
+                std::count(context->operations().begin(), context->operations().end(), "fillPath"));
+            return context->makeImage();
+        };
+        std::size_t fillsOfTree = 0, fillsOfRows = 0;
+        auto tree = draw(true, fillsOfTree);
+        auto rows = draw(false, fillsOfRows);
+        ASSERT_TRUE(tree && rows);
+        EXPECT_EQ(tree->rgba(), rows->rgba()) << c.name;
+        EXPECT_EQ(fillsOfTree, fillsOfRows + (c.leftOut ? 0 : 1)) << c.name;
+    }
+}
+
+// A recording context keeps every operation: nothing is left out there.
+TEST(CALayerRendering, ARecordingKeepsACoveredBackground) {
+    auto parent = CALayer::layer();
+    parent->setFrame({0, 0, 10, 10});
+    parent->setBackgroundColor(CGColor::white());
+    auto cover = CALayer::layer();
+    cover->setFrame({0, 0, 10, 10});
+    cover->setBackgroundColor(CGColor::black());
+    parent->addSublayer(cover);
+    auto recording = CGContext::createRecording({10, 10});
+    parent->renderInContext(*recording);
+    EXPECT_EQ(std::count(recording->operations().begin(), recording->operations().end(), "fillPath"), 2);
+    EXPECT_FALSE(parent->hidesFill(*recording, {0, 0, 10, 10}));
+    auto bitmap = CGContext::createBitmap(10, 10, 1);
+    EXPECT_TRUE(parent->hidesFill(*bitmap, {0, 0, 10, 10}));
+    EXPECT_TRUE(parent->hidesFill(*bitmap, {2, 2, 3.5, 3.5}));
+    bitmap->setAlpha(0.5);
+    EXPECT_FALSE(parent->hidesFill(*bitmap, {0, 0, 10, 10}));
+}

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Platform/CoreText/CTFontManager.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
@@ -128,6 +129,83 @@ TEST_F(UIViewDrawing, FontsExistOnceRegisteredAndLabelsMeasureWithThem) {
     big.preferredContentSizeCategory = UIContentSizeCategory::extraExtraExtraLarge;
     EXPECT_EQ(UIFont::preferredFontForTextStyle(UIFontTextStyle::body, big)->pointSize(), 23);
     EXPECT_NEAR(UIFontMetrics(UIFontTextStyle::body).scaledValueForValue(17, big), 23, 1e-9);
+}
+
+// A label keeps the glyphs it drew between draws; after any change it draws what a label
+// made in the changed state draws.
+TEST_F(UIViewDrawing, ALabelChangedAfterDrawingDrawsAsOneMadeThatWay) {
+    auto pixels = [](const std::shared_ptr<UILabel>& label) {
+        UIGraphicsImageRendererFormat format;
+        format.scale = 2;
+        auto image = UIGraphicsImageRenderer({200, 40}, format).image([&](const UIGraphicsImageRendererContext&) {
+            label->drawHierarchy(label->bounds(), false);
+        });
+        return image ? image->rgba() : std::vector<std::uint8_t>();
+    };
+    auto made = [&] {
+        auto label = UILabel::create();
+        label->setFrame({0, 0, 200, 40});
+        label->setText("Flat 3 in Bern, 3.5 rooms");
+        window->addSubview(label);
+        return label;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UILabel&)> change;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"the same text again", [](UILabel& l) { l.setText("Flat 3 in Bern, 3.5 rooms"); }, false},
+        {"another text", [](UILabel& l) { l.setText("Flat 4 in Thun"); }, true},
+        {"attributed text",
+         [](UILabel& l) {
+             l.setAttributedText(foundation::NSAttributedString(
+                 "Flat 3 in Bern", {{std::string(NSForegroundColorAttributeName), UIColor::redColor()}}));
+         },
+         true},
+        {"the font", [](UILabel& l) { l.setFont(UIFont::boldSystemFontOfSize(20)); }, true},
+        {"the colour", [](UILabel& l) { l.setTextColor(UIColor::blueColor()); }, true},
+        {"the width",
+         [](UILabel& l) {
+             l.setFrame({0, 0, 90, 40});
+         },
+         true},
+        {"the height",
+         [](UILabel& l) {
+             l.setFrame({0, 0, 200, 30});
+         },
+         true},
+        {"the alignment", [](UILabel& l) { l.setTextAlignment(NSTextAlignment::right); }, true},
+        {"disabled", [](UILabel& l) { l.setEnabled(false); }, true},
+        {"dark traits", [](UILabel& l) { l.setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark); }, true},
+        {"two lines",
+         [](UILabel& l) {
+             l.setNumberOfLines(2);
+             l.setFrame({0, 0, 90, 40});
+         },
+         true},
+        {"shrinking to fit",
+         [](UILabel& l) {
+             l.setAdjustsFontSizeToFitWidth(true);
+             l.setMinimumScaleFactor(0.5);
+             l.setFrame({0, 0, 120, 40});
+         },
+         true},
+    };
+    const auto before = pixels(made());
+    ASSERT_FALSE(before.empty());
+    for (const auto& c : cases) {
+        auto drawn = made();
+        EXPECT_EQ(pixels(drawn), before) << c.name;  // drawn once, then again from what it kept
+        c.change(*drawn);
+        auto fresh = made();
+        c.change(*fresh);
+        const auto after = pixels(drawn);
+        EXPECT_EQ(after, pixels(fresh)) << c.name;
+        EXPECT_EQ(after != before, c.visible) << c.name;
+        drawn->removeFromSuperview();
+        fresh->removeFromSuperview();
+    }
 }
 
 TEST_F(UIViewDrawing, LabelsThatAdjustFollowALaterTextSizeChange) {

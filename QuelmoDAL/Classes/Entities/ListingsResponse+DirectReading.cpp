@@ -50,11 +50,18 @@ struct ListingURLs {
 
     const std::optional<foundation::URL>& of(std::string_view text, bool trimmed) {
         for (const auto& entry : entries) {
-            if (entry.trimmed == trimmed && entry.text == text) return entry.url;
+            // A listing's URLs mostly differ near their end ("…/1.jpg", "…/2.jpg"): that is looked at first.
+            if (entry.trimmed == trimmed && entry.text.size() == text.size() &&
+                (text.empty() || entry.text.back() == text.back()) && entry.text == text) {
+                return entry.url;
+            }
         }
+        // A text that begins and ends with a visible ASCII character has nothing to trim.
+        auto visible = [](char c) { return c > ' ' && c < 0x7F; };
+        const bool bare = !trimmed || (!text.empty() && visible(text.front()) && visible(text.back()));
         auto url =
-            trimmed ? listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()))
-                    : listingDocumentURL(text);
+            bare ? listingDocumentURL(text)
+                 : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()));
         return entries.emplace_back(Entry{text, trimmed, std::move(url)}).url;
     }
 };
@@ -64,8 +71,8 @@ const std::optional<foundation::URL>& listingURL(std::string_view text, bool tri
     return listingURLs->of(text, trimmed);
 }
 
-// The days of "availableFrom" by their text, for one document: listings share days, and
-// the date reader is the costly general one. Texts point into the parsed document.
+// The days of "availableFrom" by their text, for one document: listings share days.
+// Texts point into the parsed document.
 struct DocumentDays {
     std::vector<std::pair<std::string_view, std::optional<foundation::Date>>> entries;
 
@@ -73,7 +80,7 @@ struct DocumentDays {
         for (const auto& [known, day] : entries) {
             if (known == text) return day;
         }
-        auto day = QMDTListing::dateFormatter().date(std::string(text));
+        auto day = QMDTListing::availableDay(text);
         entries.emplace_back(text, day);
         return day;
     }

@@ -116,6 +116,9 @@ struct QMDTListing {
     /// Gregorian calendar (so the device's calendar and digits cannot change the date),
     /// in the device's time zone.
     static const foundation::DateFormatter& dateFormatter();
+    /// The day of an "availableFrom" text as dateFormatter() reads it; a text of exactly
+    /// "yyyy-MM-dd" naming a real day is read directly, any other by the formatter.
+    static std::optional<foundation::Date> availableDay(std::string_view text);
 };
 
 struct ListingsResponseItem {

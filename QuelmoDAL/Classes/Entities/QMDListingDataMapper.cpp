@@ -419,12 +419,13 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
     const ListingsResponse& response, const std::optional<foundation::URL>& url) {
     if (response.listings.empty()) return Items{};
     if (!managedObjectContext_) return Items{};
-    std::vector<coredata::NSPredicate> perId;
-    perId.reserve(response.listings.size());
-    for (const auto& entry : response.listings)
-        perId.push_back(coredata::Key("advID") == foundation::Value(entry.advId));
+    // One membership test of the page's ids: records not yet saved are matched in memory,
+    // where a list of a hundred alternatives would read each record's id a hundred times.
+    std::vector<foundation::Value> ids;
+    ids.reserve(response.listings.size());
+    for (const auto& entry : response.listings) ids.emplace_back(entry.advId);
     coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
-    request.setPredicate(coredata::NSPredicate::orPredicateWithSubpredicates(std::move(perId)));
+    request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
     auto fetched = managedObjectContext_->executeFetchRequest(request);
     if (!fetched) {
         return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(

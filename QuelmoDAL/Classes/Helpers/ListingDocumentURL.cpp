@@ -6,18 +6,25 @@ namespace quelmodal {
 
 namespace {
 
+constexpr auto allowed = foundation::URLCharacterSet::urlQueryAllowed();
+
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-}  // namespace
-
-std::string percentEncodedForListingURL(std::string_view text) {
-    constexpr auto allowed = foundation::URLCharacterSet::urlQueryAllowed();
-    constexpr char hex[] = "0123456789ABCDEF";
-    // Most texts need no escape at all: the run up to the first byte that may is copied whole.
+// The length of the run at the start that the escape leaves as it is, up to the first byte that may change.
+std::size_t plainPrefixLength(std::string_view text) {
     std::size_t plain = 0;
     while (plain < text.size() && text[plain] != '%' && allowed.contains(static_cast<unsigned char>(text[plain]))) {
         ++plain;
     }
+    return plain;
+}
+
+}  // namespace
+
+std::string percentEncodedForListingURL(std::string_view text) {
+    constexpr char hex[] = "0123456789ABCDEF";
+    // Most texts need no escape at all: the run up to the first byte that may is copied whole.
+    const std::size_t plain = plainPrefixLength(text);
     std::string encoded;
     if (plain == text.size()) {
         encoded.assign(text);
@@ -42,6 +49,8 @@ std::string percentEncodedForListingURL(std::string_view text) {
 }
 
 std::optional<foundation::URL> listingDocumentURL(std::string_view text) {
+    // A text needing no escape is parsed as it is, without an escaped copy first.
+    if (plainPrefixLength(text) == text.size()) return foundation::URL::create(text);
     return foundation::URL::create(percentEncodedForListingURL(text));
 }
 

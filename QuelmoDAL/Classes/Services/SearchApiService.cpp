@@ -165,8 +165,20 @@ void SearchApiService::mapAnswers(std::vector<SearchApiResponse> answers, founda
         return completion({}, std::move(error));
     }
     std::vector<ResultPage> pages;
+    // The decoded pages are freed on a queue thread once mapped: the main thread only maps them.
+    auto spent = std::make_shared<std::vector<ListingsResponse>>();
+    spent->reserve(answers.size());
+    struct Release {
+        std::shared_ptr<std::vector<ListingsResponse>>& spent;
+        ~Release() {
+            if (spent->empty()) return;
+            foundation::DispatchQueue::global(foundation::QualityOfService::utility)
+                ->async([freed = std::move(spent)]() mutable { freed.reset(); });
+        }
+    } release{spent};
     for (auto& answer : answers) {
-        auto items = mapper_->convertItems(ListingsResponse{std::move(answer.results)}, std::nullopt);
+        const ListingsResponse& response = spent->emplace_back(ListingsResponse{std::move(answer.results)});
+        auto items = mapper_->convertItems(response, std::nullopt);
         if (!items) {
             if (auto parsing = std::dynamic_pointer_cast<const ListingDetailParsingError>(items.error())) {
                 if (auto tracking = QMDTracking::shared()) tracking->logNonFatalToCrashlyticsQmError(parsing);
