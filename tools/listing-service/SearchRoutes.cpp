@@ -360,7 +360,7 @@ void streamPage(httplib::Response& response, const ListingData& data, std::vecto
                 root = std::move(root)](const StreamWrite& write) {
                    // A few listings a write: the socket takes them in few calls, and pages in
                    // flight on every connection hold little between them.
-                   constexpr std::size_t flushAt = 4 * 1024;
+                   constexpr std::size_t flushAt = 16 * 1024;
                    std::string buffer;
                    buffer.reserve(2 * flushAt);
                    buffer += head;
