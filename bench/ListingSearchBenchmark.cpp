@@ -62,7 +62,7 @@ std::string joinedPage(const std::vector<std::string_view>& hits, std::size_t to
     std::string answer = "{\"from\":0,\"size\":20,\"total\":" + std::to_string(total) + ",\"results\":[";
     for (std::size_t i = 0; i < hits.size(); ++i) {
         if (i > 0) answer += ',';
-        answer += withRoot(hits[i], kRoot);
+        appendWithRoot(answer, hits[i], kRoot);
     }
     return answer + "]}";
 }
@@ -72,11 +72,14 @@ void BM_ServiceSearch(benchmark::State& state) {
     const auto filter = searchFilter();
     std::size_t total = 0;
     for (auto _ : state) {
-        const auto matches = searchListings(data.listings, data.places, filter, SearchOrder{});
-        std::vector<std::string_view> hits;
-        for (std::size_t i = 0; i < matches.size() && i < kPage; ++i) hits.push_back(matches[i]->hit);
-        auto answer = joinedPage(hits, matches.size());
-        total = matches.size();
+        const auto page = searchListingsPage(data.listings, data.places, filter, SearchOrder{}, 0, kPage);
+        std::string answer = "{\"from\":0,\"size\":20,\"total\":" + std::to_string(page.total) + ",\"results\":[";
+        for (std::size_t i = 0; i < page.listings.size(); ++i) {
+            if (i > 0) answer += ',';
+            data.listings.appendHit(answer, *page.listings[i], kRoot);
+        }
+        answer += "]}";
+        total = page.total;
         benchmark::DoNotOptimize(answer);
     }
     state.counters["matches"] = static_cast<double>(total);
@@ -93,7 +96,8 @@ struct FlatListing {
     double latitude = 0, longitude = 0, monthlyRent = 0;
     int tier = 0;
     std::int64_t createdAt = 0;
-    std::string_view id, hit;
+    std::string_view id;
+    std::string hit;
 };
 
 std::vector<FlatListing> flatListings() {
@@ -117,7 +121,7 @@ std::vector<FlatListing> flatListings() {
         f.tier = index.tier == "PREMIUM" ? 3 : index.tier == "TOP" ? 2 : index.tier == "BASIC" ? 1 : 0;
         f.createdAt = index.createdAt;
         f.id = record.id;
-        f.hit = record.hit;
+        f.hit = loaded().listings.hit(record);
         flat.push_back(f);
     }
     return flat;

@@ -1,7 +1,8 @@
 // The listing service's peak memory with its 3,000 listings (the release
 // program, as a child process): after start, and after 50 clients at once ran
 // a mix of searches, listing documents and place look-ups. The raw limit is
-// the data set decompressed into one buffer, which the service must hold.
+// the data set decompressed into one buffer, as a service answering from its
+// texts would hold it.
 // Peak memory is the kernel's high-water mark of the child's resident set
 // (VmHWM); the ratios print last. Run from the release build:
 //   build/release/bin/ListingServiceMemoryBenchmark

@@ -23,6 +23,46 @@ void sendJson(httplib::Response& response, int status, std::string body) {
     response.set_header("Content-Type", std::string(jsonContentType));
 }
 
+void streamJson(httplib::Response& response, int status, std::size_t size,
+                std::function<bool(const StreamWrite& write)> produce) {
+    response.status = status;
+    response.body.clear();
+    auto types = response.headers.equal_range("Content-Type");
+    response.headers.erase(types.first, types.second);
+    response.set_content_provider(
+        size, std::string(jsonContentType),
+        [size, produce = std::move(produce)](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            // The whole body goes out in one call; a second call means a piece did not.
+            if (offset != 0) return false;
+            std::size_t written = 0;
+            const bool sent = produce([&](std::string_view piece) {
+                written += piece.size();
+                return written <= size && sink.write(piece.data(), piece.size());
+            });
+            return sent && written == size;
+        });
+}
+
+void takeStreamedBody(httplib::Response& response) {
+    if (!response.content_provider_ || response.is_chunked_content_provider_) return;
+    std::string body;
+    body.reserve(response.content_length_);
+    httplib::DataSink sink;
+    sink.write = [&](const char* data, std::size_t length) {
+        body.append(data, length);
+        return true;
+    };
+    sink.is_writable = [] { return true; };
+    const bool whole = response.content_provider_(0, response.content_length_, sink);
+    response.content_provider_ = nullptr;
+    response.content_length_ = 0;
+    if (!whole || body.empty()) {
+        sendError(response, 500, "the answer could not be written");
+        return;
+    }
+    response.body = std::move(body);
+}
+
 void sendError(httplib::Response& response, int status, std::string_view message) {
     sendJson(response, status, nlohmann::ordered_json{{"error", message}}.dump(-1, ' ', false, replaceInvalid));
 }

@@ -3,7 +3,9 @@
 // envelope. Bodies travel as serialised JSON text, so the JSON library stays
 // inside the sources.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,16 @@ inline constexpr std::string_view jsonContentType = "application/json; charset=u
 
 /// Answers `status` with the serialised JSON `body`.
 void sendJson(httplib::Response& response, int status, std::string body);
+/// Sends one piece of a streamed answer; false once the connection is gone.
+using StreamWrite = std::function<bool(std::string_view piece)>;
+/// Answers `status` with a JSON body of exactly `size` bytes, which `produce` writes piece by piece
+/// as the connection takes them, so a long answer is never held whole. `produce` runs after the
+/// route returns: it must own what it reads, or read what outlives the service's requests.
+void streamJson(httplib::Response& response, int status, std::size_t size,
+                std::function<bool(const StreamWrite& write)> produce);
+/// Reads a streamed answer whole into the response's body, to be changed as any other body;
+/// leaves any other answer as it is.
+void takeStreamedBody(httplib::Response& response);
 /// Answers `status` with {"error": message}.
 void sendError(httplib::Response& response, int status, std::string_view message);
 

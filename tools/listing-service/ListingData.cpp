@@ -5,6 +5,7 @@
 #include <simdjson.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -20,46 +21,139 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 
-// The whole file decompressed in one buffer, sized from the gzip trailer so it
-// is filled once rather than grown and copied.
-std::unique_ptr<std::string> gunzipFile(const std::string& path, std::string& error) {
-    std::size_t expected = 0;
+// The decompressed size the gzip trailer announces (modulo 4 GiB); 0 when unreadable.
+std::size_t announcedSize(const std::string& path) {
+    std::size_t size = 0;
     if (std::FILE* raw = std::fopen(path.c_str(), "rb")) {
         unsigned char trailer[4] = {};
         if (std::fseek(raw, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, raw) == 4) {
-            expected = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (std::size_t{trailer[3]} << 24);
+            size = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (std::size_t{trailer[3]} << 24);
         }
         std::fclose(raw);
     }
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read " + path;
-        return nullptr;
-    }
-    std::unique_ptr<gzFile_s, int (*)(gzFile)> closer(file, &gzclose);
-    gzbuffer(file, 1 << 17);
-    auto text = std::make_unique<std::string>();
-    // One byte beyond the announced size, so the read that finds the end needs no more room:
-    // growing the buffer there would double it and keep the doubled size for good.
-    text->resize(std::max<std::size_t>(expected + 1, 1 << 16));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == text->size()) text->resize(text->size() * 2);
-        auto room = static_cast<unsigned>(std::min<std::size_t>(text->size() - filled, 1u << 30));
-        int read = gzread(file, text->data() + filled, room);
-        if (read < 0) {
-            int code = 0;
-            error = path + " is not a sound gzip file: " + gzerror(file, &code);
-            return nullptr;
-        }
-        if (read == 0) break;
-        filled += static_cast<std::size_t>(read);
-    }
-    text->resize(filled);
-    // A trailer that understated the size left room to spare: give it back.
-    if (text->capacity() > filled + filled / 8 + (1 << 16)) text->shrink_to_fit();
-    return text;
+    return size;
 }
+
+// A gzip file's lines, decompressed a block at a time: the file is never held whole.
+class GzipLines {
+public:
+    explicit GzipLines(gzFile file) : file_(file, &gzclose) { gzbuffer(file, 1 << 17); }
+
+    // The next line without its newline, valid until the next call; none at the end or on a
+    // fault (then `error` says what).
+    std::optional<std::string_view> next(std::string& error) {
+        for (;;) {
+            std::string_view pending(buffer_.data() + begin_, end_ - begin_);
+            if (auto newline = pending.find('\n'); newline != std::string_view::npos) {
+                begin_ += newline + 1;
+                return pending.substr(0, newline);
+            }
+            if (finished_) {
+                if (pending.empty()) return std::nullopt;
+                begin_ = end_;
+                return pending;
+            }
+            // Keep the started line at the front; a line longer than the block widens it.
+            std::memmove(buffer_.data(), buffer_.data() + begin_, pending.size());
+            end_ = pending.size();
+            begin_ = 0;
+            if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            int read = gzread(file_.get(), buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
+            // A file cut short ends its reads as if complete; only its error state tells.
+            int code = Z_OK;
+            const char* fault = gzerror(file_.get(), &code);
+            if (read < 0 || (code != Z_OK && code != Z_STREAM_END)) {
+                error = std::string("not a sound gzip file: ") + fault;
+                return std::nullopt;
+            }
+            if (read == 0) finished_ = true;
+            end_ += static_cast<std::size_t>(read);
+        }
+    }
+
+private:
+    std::unique_ptr<gzFile_s, int (*)(gzFile)> file_;
+    std::string buffer_ = std::string(std::size_t{1} << 18, '\0');
+    std::size_t begin_ = 0, end_ = 0;
+    bool finished_ = false;
+};
+
+// Splits a hit into stretches of its entry and bytes of its own, the longest stretch
+// first at each place, as a compressor with the entry as its dictionary would. Only
+// stretches of `minimumStretch` bytes or more are taken (shorter ones cost more as a
+// piece than as bytes); a root placeholder is never split between pieces, so each
+// piece takes its root on its own.
+class HitSplitter {
+public:
+    void split(std::string_view hit, std::string_view entry, std::string& ownTexts, std::vector<HitPiece>& pieces) {
+        index(entry);
+        placeholderInside_.assign(hit.size(), 0);
+        for (auto at = hit.find(rootPlaceholder); at != std::string_view::npos;
+             at = hit.find(rootPlaceholder, at + 1)) {
+            for (std::size_t k = at + 1; k < at + rootPlaceholder.size(); ++k) placeholderInside_[k] = 1;
+        }
+        std::size_t at = 0;
+        while (at < hit.size()) {
+            std::size_t from = 0;
+            auto length = placeholderInside_[at] ? 0 : longestStretch(hit, entry, at, from);
+            if (length >= minimumStretch) {
+                pieces.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(length)});
+                at += length;
+                continue;
+            }
+            if (pieces.empty() || !(pieces.back().size & HitPiece::ownText) ||
+                pieces.back().offset + (pieces.back().size & ~HitPiece::ownText) != ownTexts.size()) {
+                pieces.push_back({static_cast<std::uint32_t>(ownTexts.size()), HitPiece::ownText});
+            }
+            ownTexts.push_back(hit[at++]);
+            ++pieces.back().size;
+        }
+    }
+
+private:
+    static constexpr std::size_t minimumStretch = 8;
+    static constexpr int hashBits = 12;
+    static constexpr int candidatesTried = 32;
+
+    static std::uint32_t hashAt(const char* bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return static_cast<std::uint32_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - hashBits));
+    }
+
+    // Chains of the entry's positions by the hash of the eight bytes there.
+    void index(std::string_view entry) {
+        heads_.assign(std::size_t{1} << hashBits, -1);
+        earlier_.resize(entry.size());
+        for (std::size_t p = 0; p + minimumStretch <= entry.size(); ++p) {
+            auto& head = heads_[hashAt(entry.data() + p)];
+            earlier_[p] = head;
+            head = static_cast<std::int32_t>(p);
+        }
+    }
+
+    std::size_t longestStretch(std::string_view hit, std::string_view entry, std::size_t at, std::size_t& from) const {
+        if (hit.size() - at < minimumStretch) return 0;
+        std::size_t best = 0;
+        int tried = 0;
+        for (auto p = heads_[hashAt(hit.data() + at)]; p >= 0 && tried < candidatesTried; p = earlier_[p], ++tried) {
+            const auto start = static_cast<std::size_t>(p);
+            std::size_t length = 0;
+            const auto most = std::min(hit.size() - at, entry.size() - start);
+            while (length < most && hit[at + length] == entry[start + length]) ++length;
+            // Never end inside a placeholder.
+            while (at + length < hit.size() && length > 0 && placeholderInside_[at + length]) --length;
+            if (length > best) {
+                best = length;
+                from = start;
+            }
+        }
+        return best;
+    }
+
+    std::vector<std::int32_t> heads_, earlier_;
+    std::vector<std::uint8_t> placeholderInside_;
+};
 
 std::optional<std::string> optionalText(simdjson::dom::object object, const char* key) {
     std::string_view text;
@@ -137,6 +231,7 @@ std::string readIndex(simdjson::dom::parser& parser, std::string_view text, List
                             "totalFloorSpace", "singleFloorSpace", "floor"}) {
         if (auto value = optionalNumber(object, key)) index.numbers.emplace(key, *value);
     }
+    index.numbers.shrink_to_fit();
     return {};
 }
 
@@ -192,20 +287,29 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
                                              std::string& error) {
     // The small set is a file of its own, so tests decompress a tenth of the bytes.
     auto path = dataDirectory + (dataSet == ListingDataSet::small ? "/listings-small.tsv.gz" : "/listings.tsv.gz");
-    auto text = gunzipFile(path, error);
-    if (!text) return std::nullopt;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    GzipLines lines(file);
 
     ListingData data;
-    data.text_ = std::move(text);
-    std::string_view rest = *data.text_;
-    data.records_.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
-    data.searchRows_.reserve(data.records_.capacity());
+    data.text_ = std::make_unique<std::string>();
+    // Room for the whole file, of which the ids and entries fill about half: the pages
+    // never written are never taken, and the texts are not moved as they grow.
+    data.text_->reserve(announcedSize(path));
+    // Where each record's id and entry are in the text, made views once it is complete.
+    struct Spans {
+        std::size_t id, idSize, entry, entrySize;
+    };
+    std::vector<Spans> spans;
     std::size_t lineNumber = 0;
     simdjson::dom::parser parser;
-    while (!rest.empty()) {
-        auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    HitSplitter splitter;
+    std::string readError;
+    while (auto next = lines.next(readError)) {
+        std::string_view line = *next;
         ++lineNumber;
         if (line.empty()) continue;
 
@@ -220,36 +324,91 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
             if (column < 3) line.remove_prefix(tab + 1);
         }
         ListingRecord record;
-        record.id = columns[0];
         if (auto fault = readIndex(parser, columns[1], record.index); !fault.empty()) {
             error = path + " line " + std::to_string(lineNumber) + ": " + fault;
             return std::nullopt;
         }
-        record.hit = columns[2];
-        record.entry = columns[3];
-        if (!data.byId_.emplace(record.id, data.records_.size()).second) {
-            error = path + " names listing " + std::string(record.id) + " twice";
+        const auto& hit = columns[2];
+        const auto& entry = columns[3];
+        if (hit.size() >= HitPiece::ownText || entry.size() >= HitPiece::ownText) {
+            error = path + " line " + std::to_string(lineNumber) + " is too long";
             return std::nullopt;
         }
+        record.firstHitPiece = static_cast<std::uint32_t>(data.hitPieces_.size());
+        splitter.split(hit, entry, data.hitTexts_, data.hitPieces_);
+        record.hitPieceCount = static_cast<std::uint32_t>(data.hitPieces_.size() - record.firstHitPiece);
+        record.hitSize = hit.size();
+        for (auto at = hit.find(rootPlaceholder); at != std::string_view::npos; at = hit.find(rootPlaceholder, at + 1))
+            ++record.hitRoots;
+        spans.push_back({data.text_->size(), columns[0].size(), data.text_->size() + columns[0].size(), entry.size()});
+        data.text_->append(columns[0]);
+        data.text_->append(entry);
         if (record.index.lister) data.logos_.insert(*record.index.lister);
         data.searchRows_.push_back(searchRowOf(record.index));
         data.records_.push_back(std::move(record));
+    }
+    if (!readError.empty()) {
+        error = path + " is " + readError;
+        return std::nullopt;
     }
     if (data.records_.empty()) {
         error = path + " holds no listing";
         return std::nullopt;
     }
+    const std::string_view text = *data.text_;
+    data.byId_.reserve(data.records_.size());
+    for (std::size_t i = 0; i < data.records_.size(); ++i) {
+        auto& record = data.records_[i];
+        record.id = text.substr(spans[i].id, spans[i].idSize);
+        record.entry = text.substr(spans[i].entry, spans[i].entrySize);
+        data.byId_.push_back(static_cast<std::uint32_t>(i));
+    }
+    const auto& records = data.records_;
+    std::sort(data.byId_.begin(), data.byId_.end(),
+              [&records](std::uint32_t a, std::uint32_t b) { return records[a].id < records[b].id; });
+    for (std::size_t i = 1; i < data.byId_.size(); ++i) {
+        if (records[data.byId_[i - 1]].id == records[data.byId_[i]].id) {
+            error = path + " names listing " + std::string(records[data.byId_[i]].id) + " twice";
+            return std::nullopt;
+        }
+    }
+    data.hitTexts_.shrink_to_fit();
+    data.hitPieces_.shrink_to_fit();
+    data.records_.shrink_to_fit();
+    data.searchRows_.shrink_to_fit();
     return data;
 }
 
-const ListingRecord* ListingData::find(std::string_view id) const {
-    auto found = byId_.find(id);
-    return found == byId_.end() ? nullptr : &records_[found->second];
+std::string ListingData::hit(const ListingRecord& record) const {
+    std::string out;
+    out.reserve(record.hitSize);
+    appendHit(out, record, rootPlaceholder);
+    return out;
 }
 
-std::string withRoot(std::string_view text, std::string_view root) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
+void ListingData::appendHit(std::string& out, const ListingRecord& record, std::string_view root) const {
+    for (std::uint32_t i = 0; i < record.hitPieceCount; ++i) {
+        const auto& piece = hitPieces_[record.firstHitPiece + i];
+        const auto size = piece.size & ~HitPiece::ownText;
+        const std::string_view text = (piece.size & HitPiece::ownText) ? std::string_view(hitTexts_) : record.entry;
+        appendWithRoot(out, text.substr(piece.offset, size), root);
+    }
+}
+
+const ListingRecord* ListingData::find(std::string_view id) const {
+    auto found = std::lower_bound(byId_.begin(), byId_.end(), id,
+                                  [this](std::uint32_t at, std::string_view wanted) { return records_[at].id < wanted; });
+    return found != byId_.end() && records_[*found].id == id ? &records_[*found] : nullptr;
+}
+
+std::size_t rootedSize(std::string_view text, std::string_view root) {
+    std::size_t size = text.size();
+    for (auto at = text.find(rootPlaceholder); at != std::string_view::npos; at = text.find(rootPlaceholder, at + 1))
+        size = size - rootPlaceholder.size() + root.size();
+    return size;
+}
+
+void appendWithRoot(std::string& out, std::string_view text, std::string_view root) {
     for (;;) {
         auto at = text.find(rootPlaceholder);
         if (at == std::string_view::npos) break;
@@ -258,6 +417,12 @@ std::string withRoot(std::string_view text, std::string_view root) {
         text.remove_prefix(at + rootPlaceholder.size());
     }
     out.append(text);
+}
+
+std::string withRoot(std::string_view text, std::string_view root) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    appendWithRoot(out, text, root);
     return out;
 }
 

@@ -2,7 +2,9 @@
 // The listings the service answers from, loaded once from "listings.tsv.gz" of
 // the data folder (or "listings-small.tsv.gz", every tenth of them): one line per listing, "id TAB index TAB hit TAB
 // entry". Only the small index is parsed at start; the hit (the entry as the standard search template projects it) and
-// the entry stay pre-serialised JSON, so answers only join texts. Absolute addresses in the texts start with
+// the entry stay pre-serialised JSON, so answers only join texts. The file is read line by line and only the ids and
+// entries are kept whole: a hit repeats stretches of its entry, so it is kept as pieces of the entry and a few bytes of
+// its own, which holds the service near half the decompressed data. Absolute addresses in the texts start with
 // `rootPlaceholder`, which answers replace with the address of the host the client asked.
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace listingservice {
@@ -31,6 +34,32 @@ using CategoryCode = std::uint16_t;
 std::optional<CategoryCode> internCategory(std::string_view text);
 /// The code `text` was given, without giving one; none for a text no listing names.
 std::optional<CategoryCode> categoryCode(std::string_view text);
+
+/// A listing's few measured values by name, kept in a row: a search looks through
+/// three or four of them, and thousands of listings hold no tree nodes each.
+class ListingNumbers {
+public:
+    using value_type = std::pair<std::string_view, double>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    const_iterator find(std::string_view name) const {
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (it->first == name) return it;
+        return items_.end();
+    }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    /// `name` must outlive the index (the loader passes its constant names); a name given twice keeps its first value.
+    void emplace(std::string_view name, double value) {
+        if (find(name) == items_.end()) items_.emplace_back(name, value);
+    }
+    void shrink_to_fit() { items_.shrink_to_fit(); }
+
+private:
+    std::vector<value_type> items_;
+};
 
 /// What filters and sorts read of a listing.
 struct ListingIndex {
@@ -54,7 +83,7 @@ struct ListingIndex {
     /// The agency whose logo the documents name ("agency-007"); none for a private lister.
     std::optional<std::string> lister;
     /// numberOfRooms, livingSpace, yearBuilt, floor … as far as the listing has them.
-    std::map<std::string, double, std::less<>> numbers;
+    ListingNumbers numbers;
 };
 
 /// What a search reads of every listing first, packed so that a scan of all listings
@@ -80,12 +109,23 @@ struct ListingSearchRow {
     }
 };
 
-/// The texts are views into the data set's one decompressed buffer.
+/// A stretch of a hit: bytes of its listing's entry, or of the data set's own hit texts.
+struct HitPiece {
+    static constexpr std::uint32_t ownText = 0x80000000u;
+    std::uint32_t offset = 0;
+    /// The length, with `ownText` set for bytes of the hit texts.
+    std::uint32_t size = 0;
+};
+
+/// The texts are views into the data set's storage, which lives as long as the data.
 struct ListingRecord {
     std::string_view id;
     ListingIndex index;
-    std::string_view hit;
     std::string_view entry;
+    /// The hit: `hitPieceCount` pieces from `firstHitPiece` (see ListingData::appendHit).
+    std::uint32_t firstHitPiece = 0, hitPieceCount = 0;
+    /// The hit's length and how many `rootPlaceholder`s it holds.
+    std::size_t hitSize = 0, hitRoots = 0;
 };
 
 class ListingData {
@@ -102,21 +142,37 @@ public:
     /// One row per record, in the same order, built once at load and read-only after.
     const std::vector<ListingSearchRow>& searchRows() const { return searchRows_; }
     std::size_t size() const { return records_.size(); }
+    /// The record's hit as the file has it, its placeholders unreplaced.
+    std::string hit(const ListingRecord& record) const;
+    /// Appends the record's hit with every `rootPlaceholder` replaced by `root`.
+    void appendHit(std::string& out, const ListingRecord& record, std::string_view root) const;
+    /// The length `appendHit` adds for this root.
+    static std::size_t hitSize(const ListingRecord& record, std::string_view root) {
+        return record.hitSize + record.hitRoots * root.size() - record.hitRoots * rootPlaceholder.size();
+    }
     /// Whether a listing names the logo of this agency.
     bool hasLogo(std::string_view agency) const { return logos_.find(agency) != logos_.end(); }
 
 private:
     ListingData() = default;
 
-    /// Owns every text of the records; moving the data keeps its storage in place.
+    /// Owns the records' ids and entries; moving the data keeps its storage in place.
     std::unique_ptr<std::string> text_;
+    /// The bytes of the hits that are not stretches of their entries.
+    std::string hitTexts_;
+    std::vector<HitPiece> hitPieces_;
     std::vector<ListingRecord> records_;
     std::vector<ListingSearchRow> searchRows_;
-    std::map<std::string_view, std::size_t, std::less<>> byId_;
+    /// Record indexes sorted by id.
+    std::vector<std::uint32_t> byId_;
     std::set<std::string, std::less<>> logos_;
 };
 
 /// `text` with every `rootPlaceholder` replaced by `root` ("http://127.0.0.1:8080").
 std::string withRoot(std::string_view text, std::string_view root);
+/// The length of `withRoot(text, root)`.
+std::size_t rootedSize(std::string_view text, std::string_view root);
+/// Appends `withRoot(text, root)` to `out`.
+void appendWithRoot(std::string& out, std::string_view text, std::string_view root);
 
 }  // namespace listingservice

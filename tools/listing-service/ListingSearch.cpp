@@ -245,13 +245,26 @@ bool listingMatches(const SearchFilter& filter, const ListingRecord& listing, co
     return listingMatchesPrepared(filter, PreparedSearch(filter, places), listing);
 }
 
-std::vector<const ListingRecord*> searchListings(const ListingData& data, const Places& places,
-                                                 const SearchFilter& filter, const SearchOrder& order) {
+SearchPage searchListingsPage(const ListingData& data, const Places& places, const SearchFilter& filter,
+                              const SearchOrder& order, std::size_t from, std::size_t count) {
+    // The sort value inline, NaN for none (no stored number is NaN).
     struct Keyed {
         const ListingRecord* record;
-        std::optional<double> value;
+        double value;
     };
-    std::vector<Keyed> matches;
+    const auto before = [&order](const Keyed& a, const Keyed& b) {
+        const bool aHas = !std::isnan(a.value), bHas = !std::isnan(b.value);
+        if (aHas != bHas) return aHas;
+        if (aHas && a.value != b.value) return order.descending ? a.value > b.value : a.value < b.value;
+        if (a.record->index.createdAt != b.record->index.createdAt)
+            return a.record->index.createdAt > b.record->index.createdAt;
+        return a.record->id < b.record->id;
+    };
+    // The first `kept` matches in order, as a heap with the last of them on top: a page
+    // keeps its own few entries however many listings match.
+    const std::size_t kept = count > std::numeric_limits<std::size_t>::max() - from ? count : from + count;
+    std::vector<Keyed> best;
+    SearchPage page;
     // The controls' changes as they stand when the search starts: one look, not a lock per listing.
     const auto overlay = ListingOverlay::shared().snapshot();
     const PreparedSearch prepared(filter, places);
@@ -262,20 +275,27 @@ std::vector<const ListingRecord*> searchListings(const ListingData& data, const 
         if (i < rows.size() && !prepared.rowMayMatch(rows[i])) continue;
         // A listing withdrawn through the control route matches no search and no alert.
         if (overlay.isDeleted(record)) continue;
-        if (listingMatchesPrepared(filter, prepared, record))
-            matches.push_back({&record, sortValueOf(record.index, order.type)});
+        if (!listingMatchesPrepared(filter, prepared, record)) continue;
+        ++page.total;
+        if (kept == 0) continue;
+        Keyed match{&record, sortValueOf(record.index, order.type).value_or(std::nan(""))};
+        if (best.size() < kept) {
+            best.push_back(match);
+            std::push_heap(best.begin(), best.end(), before);
+        } else if (before(match, best.front())) {
+            std::pop_heap(best.begin(), best.end(), before);
+            best.back() = match;
+            std::push_heap(best.begin(), best.end(), before);
+        }
     }
-    std::sort(matches.begin(), matches.end(), [&order](const Keyed& a, const Keyed& b) {
-        if (a.value.has_value() != b.value.has_value()) return a.value.has_value();
-        if (a.value && *a.value != *b.value) return order.descending ? *a.value > *b.value : *a.value < *b.value;
-        if (a.record->index.createdAt != b.record->index.createdAt)
-            return a.record->index.createdAt > b.record->index.createdAt;
-        return a.record->id < b.record->id;
-    });
-    std::vector<const ListingRecord*> sorted;
-    sorted.reserve(matches.size());
-    for (const auto& match : matches) sorted.push_back(match.record);
-    return sorted;
+    std::sort_heap(best.begin(), best.end(), before);
+    for (std::size_t i = from; i < best.size(); ++i) page.listings.push_back(best[i].record);
+    return page;
+}
+
+std::vector<const ListingRecord*> searchListings(const ListingData& data, const Places& places,
+                                                 const SearchFilter& filter, const SearchOrder& order) {
+    return searchListingsPage(data, places, filter, order, 0, std::numeric_limits<std::size_t>::max()).listings;
 }
 
 std::optional<std::vector<GeoPoint>> decodePolyline(std::string_view text) {

@@ -66,6 +66,17 @@ bool listingMatches(const SearchFilter& filter, const ListingRecord& listing, co
 std::vector<const ListingRecord*> searchListings(const ListingData& data, const Places& places,
                                                  const SearchFilter& filter, const SearchOrder& order);
 
+/// One page of a search: how many listings match, and those from `from` on (at most `count`),
+/// in the order asked for.
+struct SearchPage {
+    std::size_t total = 0;
+    std::vector<const ListingRecord*> listings;
+};
+/// The page of `searchListings` from `from`, of at most `count`; only the listings up to the
+/// page's end are kept while the search runs.
+SearchPage searchListingsPage(const ListingData& data, const Places& places, const SearchFilter& filter,
+                              const SearchOrder& order, std::size_t from, std::size_t count);
+
 /// The points of an encoded polyline (five decimals, latitude first); none when it does not decode
 /// or a point lies beyond the range of degrees.
 std::optional<std::vector<GeoPoint>> decodePolyline(std::string_view text);

@@ -106,6 +106,8 @@ Handler Router::faulted(const std::string& route, Handler handler) {
             return;
         }
         handler(request, response);
+        // A faulted answer is changed as a whole.
+        takeStreamedBody(response);
         if (fault->status) {
             response.status = *fault->status;
             // A failing status comes with an error text unless the fault names a body.

@@ -1,6 +1,8 @@
 #pragma once
 // One registration function per resource family; registerRoutes adds them all.
 
+#include <string_view>
+
 namespace listingservice {
 
 class Router;
@@ -32,6 +34,8 @@ void registerClickTrackingRoutes(Router& router, const ListingData& listings);
 void registerRemoteConfigRoutes(Router& router, const ListingData& listings);
 void registerUserPoolRoutes(Router& router);
 void registerAdRoutes(Router& router);
+/// The client's standard result template (serialised JSON), whose projections the data set keeps as hits.
+std::string_view standardSearchTemplateText();
 void registerSearchRoutes(Router& router, const ListingData& listings, const Places& places);
 
 void registerRoutes(Router& router, const ServiceData& data);

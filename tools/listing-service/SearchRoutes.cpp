@@ -30,6 +30,20 @@
 
 namespace listingservice {
 
+std::string_view standardSearchTemplateText() {
+    return R"({
+      "id": true, "resourceLastModified": false, "remoteViewing": true, "listerBranding": true,
+      "listingType": {"type": true},
+      "listing": {
+        "address": {"country": true, "geoCoordinates": {"latitude": true, "longitude": true}, "geoTags": false,
+                    "locality": true, "postalCode": true, "postOfficeBoxNumber": true, "region": true,
+                    "street": true, "streetAddition": true},
+        "availableFrom": false, "categories": true,
+        "characteristics": {"livingSpace": true, "numberOfRooms": true, "totalFloorSpace": true},
+        "id": true, "localization": true, "offerType": true, "prices": true, "lister": true, "remoteViewing": true
+      }})";
+}
+
 namespace {
 
 constexpr std::int64_t searchTotalCap = 10'000;
@@ -291,19 +305,8 @@ std::variant<SearchFilter, SearchQueryProblem> readSearchQuery(const nlohmann::j
     return filter;
 }
 
-// The standard template of the client, whose projections the data set stores.
 const nlohmann::json& standardSearchTemplate() {
-    static const auto* shape = new nlohmann::json(nlohmann::json::parse(R"({
-      "id": true, "resourceLastModified": false, "remoteViewing": true, "listerBranding": true,
-      "listingType": {"type": true},
-      "listing": {
-        "address": {"country": true, "geoCoordinates": {"latitude": true, "longitude": true}, "geoTags": false,
-                    "locality": true, "postalCode": true, "postOfficeBoxNumber": true, "region": true,
-                    "street": true, "streetAddition": true},
-        "availableFrom": false, "categories": true,
-        "characteristics": {"livingSpace": true, "numberOfRooms": true, "totalFloorSpace": true},
-        "id": true, "localization": true, "offerType": true, "prices": true, "lister": true, "remoteViewing": true
-      }})"));
+    static const auto* shape = new nlohmann::json(nlohmann::json::parse(standardSearchTemplateText()));
     return *shape;
 }
 
@@ -344,6 +347,38 @@ std::variant<std::int64_t, SearchQueryProblem> readWholeNumber(const nlohmann::j
     auto number = jsonWholeNumberWithin(*value, 0, maximum);
     if (!number) return SearchQueryProblem{"must be a whole number from 0 to " + std::to_string(maximum), key};
     return *number;
+}
+
+// A page of stored listings, hits or whole entries, streamed: each is joined into a
+// small buffer as the connection takes the answer, so pages in flight are not held whole.
+void streamPage(httplib::Response& response, const ListingData& data, std::vector<const ListingRecord*> page,
+                bool hits, std::string head, std::string tail, std::string root) {
+    std::size_t size = head.size() + tail.size() + (page.empty() ? 0 : page.size() - 1);
+    for (const auto* record : page) size += hits ? ListingData::hitSize(*record, root) : rootedSize(record->entry, root);
+    streamJson(response, 200, size,
+               [&data, page = std::move(page), hits, head = std::move(head), tail = std::move(tail),
+                root = std::move(root)](const StreamWrite& write) {
+                   // A few listings a write: the socket takes them in few calls, and pages in
+                   // flight on every connection hold little between them.
+                   constexpr std::size_t flushAt = 16 * 1024;
+                   std::string buffer;
+                   buffer.reserve(2 * flushAt);
+                   buffer += head;
+                   for (std::size_t i = 0; i < page.size(); ++i) {
+                       if (i > 0) buffer += ',';
+                       if (hits) {
+                           data.appendHit(buffer, *page[i], root);
+                       } else {
+                           appendWithRoot(buffer, page[i]->entry, root);
+                       }
+                       if (buffer.size() >= flushAt) {
+                           if (!write(buffer)) return false;
+                           buffer.clear();
+                       }
+                   }
+                   buffer += tail;
+                   return write(buffer);
+               });
 }
 
 void searchListingsRoute(const ListingData& data, const Places& places, const httplib::Request& request,
@@ -391,32 +426,31 @@ void searchListingsRoute(const ListingData& data, const Places& places, const ht
         shape = &*found;
     }
 
-    const auto matches = searchListings(data, places, std::get<SearchFilter>(filter), order);
-    auto total = static_cast<std::int64_t>(matches.size());
-    if (!trackTotalHits) total = std::min(total, searchTotalCap);
-    const auto maxFrom = std::max<std::int64_t>(0, std::min(total, searchTotalCap) - 1);
     const auto first = std::get<std::int64_t>(from);
     const auto count = std::get<std::int64_t>(size);
+    auto found = searchListingsPage(data, places, std::get<SearchFilter>(filter), order,
+                                    static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+    auto total = static_cast<std::int64_t>(found.total);
+    if (!trackTotalHits) total = std::min(total, searchTotalCap);
+    const auto maxFrom = std::max<std::int64_t>(0, std::min(total, searchTotalCap) - 1);
     const bool standardShape = shape && *shape == standardSearchTemplate();
     const auto root = searchRequestRoot(request);
 
-    std::string answer = "{\"from\":" + std::to_string(first) + ",\"size\":" + std::to_string(count) +
-                         ",\"total\":" + std::to_string(total) + ",\"results\":[";
-    const auto end = std::min<std::int64_t>(static_cast<std::int64_t>(matches.size()), first + count);
-    for (auto at = first; at < end; ++at) {
-        const auto& record = *matches[static_cast<std::size_t>(at)];
-        if (at > first) answer += ',';
-        if (standardShape) {
-            answer += withRoot(record.hit, root);
-        } else if (shape) {
-            auto entry = nlohmann::json::parse(withRoot(record.entry, root), nullptr, false);
+    std::string head = "{\"from\":" + std::to_string(first) + ",\"size\":" + std::to_string(count) +
+                       ",\"total\":" + std::to_string(total) + ",\"results\":[";
+    std::string tail = "],\"maxFrom\":" + std::to_string(maxFrom) + "}";
+    auto& page = found.listings;
+    if (shape && !standardShape) {
+        std::string answer = std::move(head);
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            if (i > 0) answer += ',';
+            auto entry = nlohmann::json::parse(withRoot(page[i]->entry, root), nullptr, false);
             answer += projectedByTemplate(entry, *shape).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        } else {
-            answer += withRoot(record.entry, root);
         }
+        sendJson(response, 200, answer + tail);
+        return;
     }
-    answer += "],\"maxFrom\":" + std::to_string(maxFrom) + "}";
-    sendJson(response, 200, std::move(answer));
+    streamPage(response, data, std::move(page), standardShape, std::move(head), std::move(tail), root);
 }
 
 // Listings like the named ones: the same offer and object category, ranked by

@@ -9,12 +9,34 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <variant>
 
 #include "tools/listing-service/Service.hpp"
 
+namespace {
+
+// Fifty request threads would each keep glibc's cache of freed small blocks, about
+// 30 KiB a thread at their busiest, which only a setting read at process start turns
+// off; so the program starts itself once more with the setting.
+constexpr const char* noThreadCache = "glibc.malloc.tcache_count=0";
+
+void restartWithoutThreadCaches(char** argv) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    std::string wanted = tunables ? tunables : "";
+    if (wanted.find(noThreadCache) != std::string::npos) return;
+    wanted += wanted.empty() ? noThreadCache : std::string(":") + noThreadCache;
+    if (setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    // Not restarted: serve as we are, the caches on.
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    restartWithoutThreadCaches(argv);
     // Fifty clients at once would give each request thread a heap arena of its own, each
     // keeping the pages of the answers it built; a few arenas, and large answers mapped and
     // unmapped whole, hold the service near its data's size however many clients come.

@@ -62,6 +62,31 @@ TEST_F(FaultInjection, TruncatedBodyEndsTheConnectionBeforeTheAnnouncedLength) {
     EXPECT_EQ(get("/geo/locations", search).status, 200);
 }
 
+TEST_F(FaultInjection, AStreamedSearchPageTakesEveryFaultAsAWholeAnswerDoes) {
+    const quelmo::test::HttpCall page{.method = "POST",
+                                      .path = "/search/listings",
+                                      .body = R"({"query":{"offerType":"BUY"},"size":100})",
+                                      .contentType = "application/json"};
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "search/listings", .body = std::string(ListingService::truncatedBody), .times = 1}));
+    auto truncated = call(service->port(), page);
+    ASSERT_TRUE(truncated.error) << "half of the page, then the connection ends";
+    EXPECT_EQ(*truncated.error, "Read");
+
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "search/listings", .status = 503, .times = 1}));
+    auto failed = call(service->port(), page);
+    EXPECT_EQ(failed.status, 503);
+    EXPECT_TRUE(failed.json()["error"].is_string()) << failed.body;
+
+    ASSERT_NO_FATAL_FAILURE(fault({.route = "search/listings", .contentType = "text/plain", .times = 1}));
+    auto relabelled = call(service->port(), page);
+    EXPECT_EQ(relabelled.status, 200);
+    EXPECT_EQ(relabelled.json()["results"].size(), 100u) << "the page itself is unchanged";
+
+    auto whole = call(service->port(), page);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, relabelled.body);
+}
+
 TEST_F(FaultInjection, DroppedConnectionGivesNoAnswerAtAll) {
     ASSERT_NO_FATAL_FAILURE(fault({.route = "geo/locations-by-id", .drop = true, .times = 1}));
     auto dropped = get("/geo/locations-by-id", {{"ids", "geo-city-lindmatt"}});

@@ -17,6 +17,7 @@
 #include "TestSupport/Wait.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/Places.hpp"
+#include "tools/listing-service/Routes.hpp"
 #include "tools/listing-service/Tests/ServiceTest.hpp"
 
 namespace listingservice::test {
@@ -388,6 +389,27 @@ TEST_F(SearchRoutes, PagesCountAndEchoTheirWindow) {
             .json();
     EXPECT_EQ(nothing["total"], 0);
     EXPECT_EQ(nothing["maxFrom"], 0);
+}
+
+TEST_F(SearchRoutes, PagesOfHitsAndOfWholeEntriesArriveAsStoredWithTheirRoot) {
+    const SearchJson query{{"offerType", "BUY"}, {"location", SearchJson::object()}};
+    const std::string root = "http://127.0.0.1:" + std::to_string(service->port());
+    for (const bool hits : {true, false}) {
+        SCOPED_TRACE(hits ? "hits" : "entries");
+        SearchJson body{{"query", query}, {"size", 200}, {"sortBy", "purchasePrice"}};
+        if (hits) body["resultTemplate"] = SearchJson::parse(standardSearchTemplateText());
+        auto answer = search(body);
+        ASSERT_EQ(answer.status, 200);
+        auto page = answer.json();
+        ASSERT_TRUE(page.is_object()) << "a streamed page arrives whole and well formed";
+        ASSERT_GT(page["results"].size(), 100u);
+        for (const auto& result : page["results"]) {
+            const auto* record = searchSmallListings().find(result["id"].get<std::string>());
+            ASSERT_NE(record, nullptr);
+            const auto stored = hits ? withRoot(searchSmallListings().hit(*record), root) : withRoot(record->entry, root);
+            EXPECT_EQ(result, SearchJson::parse(stored)) << record->id;
+        }
+    }
 }
 
 TEST_F(SearchRoutes, TheTemplateShapesTheHits) {
