@@ -5,13 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -102,71 +97,6 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
     cairo_surface_mark_dirty(surface);
 }
 
-// Straight colour of each premultiplied (colour, alpha) pair, rounded: one table
-// look-up in place of a division per channel.
-const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiplyTable() {
-    static const auto* table = [] {
-        auto* made = new std::array<std::array<std::uint8_t, 256>, 256>();
-        for (std::uint32_t a = 1; a < 256; ++a) {
-            for (std::uint32_t c = 0; c < 256; ++c) {
-                (*made)[a][c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-            }
-        }
-        return made;
-    }();
-    return *table;
-}
-
-// One row of cairo's native-endian premultiplied ARGB words into straight RGBA bytes.
-// A row of opaque pixels only swaps bytes; that loop vectorizes.
-void convertPremultipliedRow(const std::uint32_t* row, std::uint8_t* out, std::size_t width) {
-    static_assert(std::endian::native == std::endian::little, "the opaque path writes little-endian words");
-    std::uint32_t alphas = 0xFF000000u;
-    for (std::size_t x = 0; x < width; ++x) alphas &= row[x];
-    if (alphas == 0xFF000000u) {
-        // Red and blue trade places; as little-endian words, RGBA bytes read 0xAABBGGRR.
-        auto swapOne = [&](std::size_t x) {
-            const std::uint32_t v = row[x];
-            const std::uint32_t word = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-            std::memcpy(out + x * 4, &word, 4);
-        };
-        std::size_t x = 0;
-#if defined(__SSE2__)
-        // Streaming stores: a frame is far larger than the caches, and its image is read
-        // later if at all, so the stores skip reading each line in first.
-        for (; x < width && (reinterpret_cast<std::uintptr_t>(out + x * 4) & 15) != 0; ++x) swapOne(x);
-        const __m128i kept = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-        const __m128i low = _mm_set1_epi32(0xFF);
-        for (; x + 4 <= width; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i swapped = _mm_or_si128(
-                _mm_and_si128(v, kept),
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_slli_epi32(_mm_and_si128(v, low), 16)));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x * 4), swapped);
-        }
-#endif
-        for (; x < width; ++x) swapOne(x);
-        return;
-    }
-    const auto& table = unpremultiplyTable();
-    for (std::size_t x = 0; x < width; ++x) {
-        const std::uint32_t v = row[x];
-        const std::uint32_t a = v >> 24;
-        std::uint8_t* p = out + x * 4;
-        if (a == 0xFF) {
-            p[0] = static_cast<std::uint8_t>(v >> 16);
-            p[1] = static_cast<std::uint8_t>(v >> 8);
-            p[2] = static_cast<std::uint8_t>(v);
-        } else {
-            const auto& straight = table[a];
-            p[0] = straight[(v >> 16) & 0xFF];
-            p[1] = straight[(v >> 8) & 0xFF];
-            p[2] = straight[v & 0xFF];
-        }
-        p[3] = static_cast<std::uint8_t>(a);
-    }
-}
-
 }  // namespace
 
 struct CGContext::Impl {
@@ -180,7 +110,22 @@ struct CGContext::Impl {
     CGMutablePath path;
     std::vector<std::string> operations;
 
+    // The frame the last images were made of, while they may still share the pixels.
+    std::shared_ptr<CGImageFrame> lastFrame;
+
     CGGState& state() { return stack.back(); }
+
+    // Images still sharing the pixels get a copy of their own before they change.
+    void releaseLastFrame() {
+        if (!lastFrame) return;
+        if (lastFrame.use_count() > 1) lastFrame->detach(pixelWidth, pixelHeight);
+        lastFrame.reset();
+    }
+    // Every drawing operation starts here: it is recorded, and the pixels are made the context's own.
+    void willDraw(const char* operation) {
+        operations.emplace_back(operation);
+        releaseLastFrame();
+    }
 
     // cairo draws in pixels: points times the bitmap's scale, then the user matrix.
     void useUserMatrix() {
@@ -297,6 +242,7 @@ struct CGContext::Impl {
 CGContext::CGContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 CGContext::~CGContext() {
+    impl_->releaseLastFrame();
     if (impl_->cr) cairo_destroy(impl_->cr);
     if (impl_->surface) cairo_surface_destroy(impl_->surface);
 }
@@ -391,17 +337,17 @@ bool CGContext::isPathEmpty() const { return impl_->path.isEmpty(); }
 const CGPath& CGContext::path() const { return impl_->path; }
 
 void CGContext::fillPath(bool evenOdd) {
-    impl_->operations.push_back(evenOdd ? "eoFillPath" : "fillPath");
+    impl_->willDraw(evenOdd ? "eoFillPath" : "fillPath");
     impl_->fillOrStroke(true, false, evenOdd);
 }
 
 void CGContext::strokePath() {
-    impl_->operations.push_back("strokePath");
+    impl_->willDraw("strokePath");
     impl_->fillOrStroke(false, true, false);
 }
 
 void CGContext::drawPath(CGPathDrawingMode mode) {
-    impl_->operations.push_back("drawPath");
+    impl_->willDraw("drawPath");
     bool fill = mode != CGPathDrawingMode::stroke;
     bool stroke = mode == CGPathDrawingMode::stroke || mode == CGPathDrawingMode::fillStroke ||
                   mode == CGPathDrawingMode::eoFillStroke;
@@ -410,35 +356,35 @@ void CGContext::drawPath(CGPathDrawingMode mode) {
 }
 
 void CGContext::fill(const CGRect& rect) {
-    impl_->operations.push_back("fillRect");
+    impl_->willDraw("fillRect");
     impl_->path = CGMutablePath();
     impl_->path.addRect(rect, &impl_->state().ctm);
     impl_->fillOrStroke(true, false, false);
 }
 
 void CGContext::stroke(const CGRect& rect) {
-    impl_->operations.push_back("strokeRect");
+    impl_->willDraw("strokeRect");
     impl_->path = CGMutablePath();
     impl_->path.addRect(rect, &impl_->state().ctm);
     impl_->fillOrStroke(false, true, false);
 }
 
 void CGContext::fillEllipse(const CGRect& rect) {
-    impl_->operations.push_back("fillEllipse");
+    impl_->willDraw("fillEllipse");
     impl_->path = CGMutablePath();
     impl_->path.addEllipse(rect, &impl_->state().ctm);
     impl_->fillOrStroke(true, false, false);
 }
 
 void CGContext::strokeEllipse(const CGRect& rect) {
-    impl_->operations.push_back("strokeEllipse");
+    impl_->willDraw("strokeEllipse");
     impl_->path = CGMutablePath();
     impl_->path.addEllipse(rect, &impl_->state().ctm);
     impl_->fillOrStroke(false, true, false);
 }
 
 void CGContext::clear(const CGRect& rect) {
-    impl_->operations.push_back("clearRect");
+    impl_->willDraw("clearRect");
     if (!impl_->cr) return;
     cairo_save(impl_->cr);
     appendCairoPath(impl_->cr, CGPath::rect(rect, &impl_->state().ctm));
@@ -448,7 +394,7 @@ void CGContext::clear(const CGRect& rect) {
 }
 
 void CGContext::clip(bool evenOdd) {
-    impl_->operations.push_back("clip");
+    impl_->willDraw("clip");
     if (impl_->cr) {
         appendCairoPath(impl_->cr, impl_->path);
         cairo_set_fill_rule(impl_->cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -481,7 +427,7 @@ bool CGContext::clipIsWholePixels() const {
 }
 
 void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end, unsigned options) {
-    impl_->operations.push_back("drawLinearGradient");
+    impl_->willDraw("drawLinearGradient");
     if (!impl_->cr) return;
     bool before = options & kCGGradientDrawsBeforeStartLocation;
     bool after = options & kCGGradientDrawsAfterEndLocation;
@@ -500,7 +446,7 @@ void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CG
 
 void CGContext::drawRadialGradient(const CGGradient& gradient, CGPoint startCenter, CGFloat startRadius,
                                    CGPoint endCenter, CGFloat endRadius, unsigned options) {
-    impl_->operations.push_back("drawRadialGradient");
+    impl_->willDraw("drawRadialGradient");
     if (!impl_->cr) return;
     bool after = options & kCGGradientDrawsAfterEndLocation;
     bool before = options & kCGGradientDrawsBeforeStartLocation;
@@ -520,7 +466,7 @@ void CGContext::drawRadialGradient(const CGGradient& gradient, CGPoint startCent
 }
 
 void CGContext::draw(const CGImage& image, const CGRect& rect) {
-    impl_->operations.push_back("drawImage");
+    impl_->willDraw("drawImage");
     if (!impl_->cr || rect.isEmpty()) return;
     int w = static_cast<int>(image.width()), h = static_cast<int>(image.height());
     cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -554,7 +500,7 @@ void CGContext::draw(const CGImage& image, const CGRect& rect) {
 
 void CGContext::showGlyphs(const CGFontFile& font, CGFloat pointSize, std::span<const std::uint32_t> glyphs,
                            std::span<const CGPoint> positions) {
-    impl_->operations.push_back("showGlyphs");
+    impl_->willDraw("showGlyphs");
     if (!impl_->cr || glyphs.empty()) return;
     cairo_font_face_t* face = cairoFaceFor(font);
     if (!face) return;
@@ -584,32 +530,16 @@ void CGContext::reset() {
     impl_->useDeviceMatrix();
 }
 
-CGImagePtr CGContext::makeImage() const { return makeImage(nullptr); }
-
-CGImagePtr CGContext::makeImage(CGImagePtr recycled) const {
+CGImagePtr CGContext::makeImage() const {
     if (!impl_->cr) return nullptr;
     cairo_surface_flush(impl_->surface);
-    const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
-    int stride = cairo_image_surface_get_stride(impl_->surface);
-    std::size_t w = impl_->pixelWidth, h = impl_->pixelHeight;
-    auto convert = [&](std::uint8_t* out) {
-        for (std::size_t y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-            convertPremultipliedRow(row, out + y * w * 4, w);
-        }
-#if defined(__SSE2__)
-        _mm_sfence();
-#endif
-    };
-    // The caller holds the only reference, so no one sees the pixels change; every image
-    // is made as a non-const object, so writing it is sound.
-    if (recycled && recycled.use_count() == 1 && recycled->width() == w && recycled->height() == h) {
-        convert(const_cast<CGImage&>(*recycled).rgba_.data());
-        return recycled;
+    // The image shares the pixels until this context draws again.
+    if (!impl_->lastFrame) {
+        impl_->lastFrame = std::make_shared<CGImageFrame>();
+        impl_->lastFrame->words = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(impl_->surface));
+        impl_->lastFrame->strideWords = static_cast<std::size_t>(cairo_image_surface_get_stride(impl_->surface)) / 4;
     }
-    std::vector<std::uint8_t> rgba(w * h * 4);
-    convert(rgba.data());
-    return CGImage::create(w, h, std::move(rgba));
+    return CGImagePtr(new CGImage(impl_->pixelWidth, impl_->pixelHeight, impl_->lastFrame));
 }
 
 }  // namespace coregraphics

@@ -148,13 +148,10 @@ public:
 
     /// Names of the drawing operations so far ("fillPath", "drawLinearGradient", …).
     const std::vector<std::string>& operations() const;
-    /// The pixels as an image (straight alpha); null for a recording context.
+    /// The pixels as an image (straight alpha); null for a recording context. The image
+    /// shares the context's pixels until the context draws again, when it gets a copy of
+    /// its own if it is still held: a frame drawn, read and let go costs no copy.
     CGImagePtr makeImage() const;
-    /// As makeImage(), but into `recycled` itself when it is an image of this size that
-    /// nothing else holds: a frame drawn after frame then needs no new memory. Otherwise
-    /// a new image, as makeImage() gives. (Whoever keeps a weak pointer to a recyclable
-    /// image must not read it through that pointer.)
-    CGImagePtr makeImage(CGImagePtr recycled) const;
     /// Returns the state stack, the path and the operations to those of a new
     /// context, keeping the pixels: one bitmap then serves drawing after drawing.
     void reset();

@@ -72,8 +72,6 @@ namespace {
 struct WindowBitmap {
     std::weak_ptr<UIWindow> window;
     std::shared_ptr<coregraphics::CGContext> context;
-    // The last frame's image: its pixels take the next frame once its callers let it go.
-    coregraphics::CGImagePtr image;
     bool drawing = false;
 };
 constexpr std::size_t kKeptWindowBitmaps = 2;
@@ -102,7 +100,7 @@ WindowBitmap* windowBitmapFor(const std::shared_ptr<UIWindow>& window, std::size
     auto context = coregraphics::CGContext::createBitmap(pixelWidth, pixelHeight, scale);
     if (!context) return nullptr;
     if (bitmaps.size() >= kKeptWindowBitmaps) bitmaps.pop_back();
-    bitmaps.insert(bitmaps.begin(), WindowBitmap{window, std::move(context), nullptr, false});
+    bitmaps.insert(bitmaps.begin(), WindowBitmap{window, std::move(context), false});
     return &bitmaps.front();
 }
 
@@ -154,15 +152,12 @@ coregraphics::CGImagePtr renderWindowImage(const std::shared_ptr<UIWindow>& wind
             UIKeyboard::draw(keyboard, window->traitCollection());
         }
     }
-    if (!kept) return context->makeImage();
-    coregraphics::CGImagePtr image;
-    for (auto& b : windowBitmaps()) {
-        if (b.context != context) continue;
-        b.drawing = false;
-        b.image = context->makeImage(std::move(b.image));
-        image = b.image;
+    if (kept) {
+        for (auto& b : windowBitmaps())
+            if (b.context == context) b.drawing = false;
     }
-    return image ? image : context->makeImage();
+    // The image shares the bitmap's pixels; the next frame copies them only if it is still held.
+    return context->makeImage();
 }
 
 std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& givenWindow,

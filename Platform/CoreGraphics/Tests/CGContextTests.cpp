@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <thread>
 
 #include "Platform/CoreGraphics/CGContext.hpp"
 
@@ -154,6 +155,40 @@ TEST(CGContext, ResetKeepsThePixelsAndStartsAFreshState) {
     auto image = ctx->makeImage();
     EXPECT_EQ(at(*image, 1, 1), (std::array<int, 4>{0, 0, 0, 255}));
     EXPECT_EQ(at(*image, 19, 9), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+// An image shares the context's pixels until the context draws again; whenever it is
+// read, it shows the frame it was made of.
+TEST(CGContext, AnImageKeepsItsFrameWhateverTheContextDrawsNext) {
+    using Pixel = std::array<int, 4>;
+    const Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    enum class Read { beforeNextDrawing, afterNextDrawing, afterTheContextIsGone, onAnotherThread };
+    for (auto read : {Read::beforeNextDrawing, Read::afterNextDrawing, Read::afterTheContextIsGone,
+                      Read::onAnotherThread}) {
+        SCOPED_TRACE(static_cast<int>(read));
+        auto ctx = CGContext::createBitmap(8, 4, 1);
+        ctx->setFillColor({1, 0, 0, 1});
+        ctx->fill({0, 0, 8, 4});
+        auto first = ctx->makeImage();
+        auto twin = ctx->makeImage();
+        if (read == Read::beforeNextDrawing) {
+            EXPECT_EQ(at(*first, 3, 1), red);
+        }
+        std::thread reader;
+        Pixel seen{};
+        if (read == Read::onAnotherThread) reader = std::thread([&] { seen = at(*first, 3, 1); });
+        ctx->setFillColor({0, 0, 1, 1});
+        ctx->fill({0, 0, 8, 4});
+        auto second = ctx->makeImage();
+        if (reader.joinable()) reader.join();
+        if (read == Read::afterTheContextIsGone) ctx.reset();
+        EXPECT_EQ(at(*first, 3, 1), red);
+        EXPECT_EQ(at(*twin, 7, 3), red);
+        EXPECT_EQ(at(*second, 3, 1), blue);
+        if (read == Read::onAnotherThread) {
+            EXPECT_EQ(seen, red);
+        }
+    }
 }
 
 TEST(CGContext, RecordingContextRecordsWithoutPixels) {
