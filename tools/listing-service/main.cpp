@@ -28,8 +28,13 @@ void restartWithoutThreadCaches(char** argv) {
     std::string wanted = tunables ? tunables : "";
     if (wanted.find(noThreadCache) != std::string::npos) return;
     wanted += wanted.empty() ? noThreadCache : std::string(":") + noThreadCache;
+    // Through the program's own path, so the process keeps its name.
+    char path[4096];
+    const auto length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return;
+    path[length] = '\0';
     if (setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0) return;
-    execv("/proc/self/exe", argv);
+    execv(path, argv);
     // Not restarted: serve as we are, the caches on.
 }
 
