@@ -2,7 +2,8 @@
 // service and mapping them into stored listing records, beside a raw libcurl
 // POST of the same body and the platform JSON parse of its answer, and beside the
 // raw limit: that POST with simdjson's DOM parse. The ratios, printed last, are
-// the client's cost over moving and parsing the same bytes.
+// the client's cost over moving and parsing the same bytes. The client's two
+// steps, decoding the answer and writing the records, are also measured alone.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -129,6 +130,62 @@ void BM_RawCurlSearchPageSimdjson(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_RawCurlSearchPageSimdjson)->UseRealTime();
+
+// The page's answer, fetched once, for the steps measured one by one.
+const foundation::Data& searchAnswer() {
+    static const auto* answer = [] {
+        auto& bench = searchBench();
+        const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
+                                                       quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
+        const std::string body = foundation::JSONEncoder().encode(payload).value().toString();
+        const std::string url = qmnetwork::HttpEndpoint::searchListings().url().absoluteString();
+        std::string text;
+        CURL* handle = curl_easy_init();
+        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendSearchAnswer);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+        curl_easy_perform(handle);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(handle);
+        return new foundation::Data(foundation::Data::fromString(text));
+    }();
+    return *answer;
+}
+
+// The client's decoding step alone: the answer's bytes into hits.
+void BM_DecodeSearchAnswer(benchmark::State& state) {
+    const auto& answer = searchAnswer();
+    for (auto _ : state) {
+        auto decoded = quelmodal::SearchApiResponse::decodeJSONDirectly(answer);
+        if (!decoded || decoded->results.size() != static_cast<std::size_t>(hitsPerPage)) {
+            state.SkipWithError("the answer did not decode");
+            break;
+        }
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_DecodeSearchAnswer)->UseRealTime();
+
+// The client's mapping step alone: decoded hits written into the stored records.
+void BM_MapSearchAnswer(benchmark::State& state) {
+    auto& bench = searchBench();
+    auto decoded = quelmodal::SearchApiResponse::decodeJSONDirectly(searchAnswer());
+    if (!decoded) return state.SkipWithError("the answer did not decode");
+    const quelmodal::ListingsResponse response{std::move(decoded->results)};
+    for (auto _ : state) {
+        auto items = bench.client->mapper()->convertItems(response, std::nullopt);
+        if (!items || items.value().size() != static_cast<std::size_t>(hitsPerPage)) {
+            state.SkipWithError("the hits did not map");
+            break;
+        }
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_MapSearchAnswer)->UseRealTime();
 
 }  // namespace
 

@@ -421,7 +421,15 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         }
         auto answer = HTTPURLResponse::create(*current.url(), status, std::move(version), std::move(fields));
         response = answer;
-        if (hasCompletionHandler || !dataDelegate) return;
+        if (hasCompletionHandler) {
+            // Room for the announced body at once, rather than growing it chunk by chunk;
+            // a length the peer merely claims reserves at most a few megabytes.
+            constexpr std::int64_t reservedAtMost = std::int64_t{8} << 20;
+            const auto announced = answer->expectedContentLength();
+            if (announced > 0) body.reserve(static_cast<std::size_t>(std::min(announced, reservedAtMost)));
+            return;
+        }
+        if (!dataDelegate) return;
         awaitingDisposition = true;
         auto self = shared_from_this();
         auto strongTask = task.lock();

@@ -58,8 +58,10 @@ Result<std::any> loadOutcome(const AnyHttpResource& resource, const std::optiona
         logError(error);
         return error;
     }
-    // A success without body and without error is an empty body.
-    auto parsed = resource.parse()(data ? *data : foundation::Data());
+    // A success without body and without error is an empty body. Both sides are read in
+    // place: a conditional between a body and a new Data would copy the body.
+    static const foundation::Data noBody;
+    auto parsed = resource.parse()(data ? *data : noBody);
     if (!parsed) logError(parsed.error());
     return parsed;
 }
