@@ -75,29 +75,52 @@ std::size_t appendSearchAnswer(char* data, std::size_t size, std::size_t count, 
     return size * count;
 }
 
-// One reused libcurl handle POSTing the page's body, its answer parsed by `parse` (true when it parsed).
+// One libcurl handle POSTing the page's body, reused for every request.
+class RawSearchPost {
+public:
+    RawSearchPost() {
+        auto& bench = searchBench();
+        const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
+                                                       quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
+        body_ = foundation::JSONEncoder().encode(payload).value().toString();
+        url_ = qmnetwork::HttpEndpoint::searchListings().url().absoluteString();
+        curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body_.c_str());
+        curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
+        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, appendSearchAnswer);
+        curl_easy_setopt(handle_, CURLOPT_NOPROXY, "*");
+    }
+    ~RawSearchPost() {
+        curl_slist_free_all(headers_);
+        curl_easy_cleanup(handle_);
+    }
+    RawSearchPost(const RawSearchPost&) = delete;
+    RawSearchPost& operator=(const RawSearchPost&) = delete;
+
+    /// The answer's text into `answer`; false unless it came with status 200.
+    bool perform(std::string& answer) {
+        answer.clear();
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &answer);
+        long status = 0;
+        return curl_easy_perform(handle_) == CURLE_OK &&
+               curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    }
+
+private:
+    std::string body_;
+    std::string url_;
+    CURL* handle_ = curl_easy_init();
+    curl_slist* headers_ = curl_slist_append(nullptr, "Content-Type: application/json");
+};
+
+// The raw POST, its answer parsed by `parse` (true when it parsed).
 template <class Parse>
 void measureRawCurlSearchPage(benchmark::State& state, Parse&& parse) {
-    auto& bench = searchBench();
-    const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
-                                                   quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
-    const std::string body = foundation::JSONEncoder().encode(payload).value().toString();
-    const std::string url = qmnetwork::HttpEndpoint::searchListings().url().absoluteString();
-    CURL* handle = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    RawSearchPost post;
     std::string answer;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendSearchAnswer);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
     for (auto _ : state) {
-        answer.clear();
-        long status = 0;
-        if (curl_easy_perform(handle) != CURLE_OK ||
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+        if (!post.perform(answer)) {
             state.SkipWithError("the request failed");
             break;
         }
@@ -106,8 +129,6 @@ void measureRawCurlSearchPage(benchmark::State& state, Parse&& parse) {
             break;
         }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(handle);
 }
 
 void BM_RawCurlSearchPage(benchmark::State& state) {
@@ -134,23 +155,8 @@ BENCHMARK(BM_RawCurlSearchPageSimdjson)->UseRealTime();
 // The page's answer, fetched once, for the steps measured one by one.
 const foundation::Data& searchAnswer() {
     static const auto* answer = [] {
-        auto& bench = searchBench();
-        const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
-                                                       quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
-        const std::string body = foundation::JSONEncoder().encode(payload).value().toString();
-        const std::string url = qmnetwork::HttpEndpoint::searchListings().url().absoluteString();
         std::string text;
-        CURL* handle = curl_easy_init();
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendSearchAnswer);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
-        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-        curl_easy_perform(handle);
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(handle);
+        RawSearchPost().perform(text);
         return new foundation::Data(foundation::Data::fromString(text));
     }();
     return *answer;
