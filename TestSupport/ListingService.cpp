@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -207,6 +209,43 @@ foundation::Result<std::string> ListingService::controlAnswer(const std::string&
                        answer->body);
     }
     return answer->body;
+}
+
+std::string gunzippedFile(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) return {};
+    std::string text;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(read));
+    gzclose(file);
+    return text;
+}
+
+std::vector<std::string> listingEntriesOfDataFile(const std::string& path, std::size_t count) {
+    const auto text = gunzippedFile(path);
+    std::vector<std::string> entries;
+    for (std::size_t start = 0; start < text.size() && entries.size() < count;) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        const auto lastTab = line.rfind('\t');
+        if (lastTab == std::string_view::npos) continue;
+        std::string entry(line.substr(lastTab + 1));
+        for (std::size_t at; (at = entry.find("{root}")) != std::string::npos;) {
+            entry.replace(at, 6, "http://127.0.0.1:8080");
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string listingsDocumentOfDataFile(const std::string& path, std::size_t count) {
+    const auto entries = listingEntriesOfDataFile(path, count);
+    if (entries.empty()) return {};
+    std::string body = "{\"listings\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i) body += (i ? "," : "") + entries[i];
+    return body + "]}";
 }
 
 }  // namespace quelmo::test

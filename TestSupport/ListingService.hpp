@@ -6,10 +6,12 @@
 
 #include <sys/types.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/Error.hpp"
 
@@ -84,5 +86,17 @@ private:
     int port_;
     bool running_ = true;
 };
+
+/// The whole text of a gzip file; empty when it cannot be read.
+std::string gunzippedFile(const std::string& path);
+
+/// The entries of the service's gzip data file at `path` (the JSON after each line's last tab), at
+/// most `count`, with the host placeholder filled in as a service at "http://127.0.0.1:8080" fills
+/// it; none when the file cannot be read.
+std::vector<std::string> listingEntriesOfDataFile(const std::string& path,
+                                                  std::size_t count = std::numeric_limits<std::size_t>::max());
+
+/// {"listings":[…]} of the first `count` of those entries; empty when the file cannot be read.
+std::string listingsDocumentOfDataFile(const std::string& path, std::size_t count);
 
 }  // namespace quelmo::test

@@ -5,7 +5,6 @@
 //   build/release/bin/ListingDocumentBenchmark
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
+#include "TestSupport/ListingService.hpp"
 #include "bench/JSONBaselines.hpp"
 #include "bench/RatioReporter.hpp"
 
@@ -24,29 +24,11 @@ using foundation::Data;
 // {"listings":[…]} of the first 99 entries, with the host placeholder filled in as the service does.
 const Data& page() {
     static const Data* data = [] {
-        gzFile file = gzopen(QUELMO_LISTING_DATA "/listings.tsv.gz", "rb");
-        if (!file) {
+        auto body = quelmo::test::listingsDocumentOfDataFile(QUELMO_LISTING_DATA "/listings.tsv.gz", 99);
+        if (body.empty()) {
             std::fprintf(stderr, "cannot read %s\n", QUELMO_LISTING_DATA "/listings.tsv.gz");
             std::exit(1);
         }
-        std::string text;
-        char buffer[1 << 16];
-        int read = 0;
-        while ((read = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(read));
-        gzclose(file);
-        std::string body = "{\"listings\":[";
-        std::size_t start = 0;
-        for (int count = 0; count < 99 && start < text.size(); ++count) {
-            auto end = text.find('\n', start);
-            std::string_view line(text.data() + start, end - start);
-            start = end + 1;
-            std::string entry(line.substr(line.rfind('\t') + 1));
-            for (std::size_t at; (at = entry.find("{root}")) != std::string::npos;) {
-                entry.replace(at, 6, "http://127.0.0.1:8080");
-            }
-            body += (count ? "," : "") + entry;
-        }
-        body += "]}";
         return new Data(body);
     }();
     return *data;

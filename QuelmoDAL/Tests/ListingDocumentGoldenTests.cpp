@@ -17,6 +17,7 @@
 #include "Platform/Foundation/TimeZone.hpp"
 #include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
 #include "QuelmoDAL/Tests/ListingDocumentTestSupport.hpp"
+#include "TestSupport/ListingService.hpp"
 
 namespace {
 
@@ -28,34 +29,10 @@ std::string goldenSourceDir() {
     return source ? source : ".";
 }
 
-std::string gunzippedFile(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return {};
-    std::string text;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(read));
-    gzclose(file);
-    return text;
-}
-
 // {"listings":[…]} of the first 99 lines of the service's data, as the benchmark decodes it.
 std::string firstGeneratedPage() {
-    const auto text = gunzippedFile(goldenSourceDir() + "/tools/listing-service/data/listings.tsv.gz");
-    if (text.empty()) return {};
-    std::string body = "{\"listings\":[";
-    std::size_t start = 0;
-    for (int count = 0; count < 99 && start < text.size(); ++count) {
-        auto end = text.find('\n', start);
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        std::string entry(line.substr(line.rfind('\t') + 1));
-        for (std::size_t at; (at = entry.find("{root}")) != std::string::npos;) {
-            entry.replace(at, 6, "http://127.0.0.1:8080");
-        }
-        body += (count ? "," : "") + entry;
-    }
-    return body + "]}";
+    return quelmo::test::listingsDocumentOfDataFile(goldenSourceDir() + "/tools/listing-service/data/listings.tsv.gz",
+                                                    99);
 }
 
 // One line per value: its path, then the value; absent optionals read "-".
@@ -202,7 +179,7 @@ TEST(ListingDocumentGolden, TheFirst99GeneratedListingsDecodeToTheRecordedRecord
         GTEST_SKIP() << "recorded " << recorded;
     }
     std::stringstream expected;
-    expected << gunzippedFile(recorded);
+    expected << quelmo::test::gunzippedFile(recorded);
     ASSERT_FALSE(expected.str().empty()) << "no recorded records at " << recorded;
     // The first differing line names the field, so a drift reads at once.
     std::istringstream a(expected.str()), b(written);

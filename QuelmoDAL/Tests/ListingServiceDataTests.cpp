@@ -2,7 +2,6 @@
 // decoder: every generated listing, and an answer of the listings route.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <set>
@@ -18,37 +17,10 @@ namespace {
 using namespace listingdocumenttest;
 using namespace quelmodal;
 
-std::string gunzipped(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return {};
-    std::string text;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(read));
-    gzclose(file);
-    return text;
-}
-
-// The entry column of every line, with the host placeholder filled in as the service does.
 std::vector<std::string> generatedEntries(const std::string& file) {
     const char* source = std::getenv("QUELMO_SOURCE_DIR");
-    std::string text = gunzipped(std::string(source ? source : ".") + "/tools/listing-service/data/" + file);
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        auto lastTab = line.rfind('\t');
-        if (lastTab == std::string_view::npos) continue;
-        std::string entry(line.substr(lastTab + 1));
-        for (std::size_t at; (at = entry.find("{root}")) != std::string::npos;) {
-            entry.replace(at, 6, "http://127.0.0.1:8080");
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+    return quelmo::test::listingEntriesOfDataFile(std::string(source ? source : ".") + "/tools/listing-service/data/" +
+                                                  file);
 }
 
 TEST(ListingServiceData, EveryGeneratedListingDecodesWithTheSystemsDecoder) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
 #include "tools/listing-service/ListingData.hpp"
 
 namespace listingservice::test {
@@ -18,13 +19,8 @@ std::string dataDirectory() { return quelmo::test::binaryDirectory() + "/Listing
 
 // The lines of a gzip file, read whole with zlib alone.
 std::vector<std::string> gzipLines(const std::string& path) {
+    const auto text = quelmo::test::gunzippedFile(path);
     std::vector<std::string> lines;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return lines;
-    std::string text;
-    char buffer[1 << 16];
-    for (int read; (read = gzread(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(read));
-    gzclose(file);
     for (std::size_t at = 0; at < text.size();) {
         auto end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
