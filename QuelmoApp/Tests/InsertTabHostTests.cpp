@@ -9,20 +9,14 @@
 #include <regex>
 
 #include "Platform/UIKit/UIImage.hpp"
+#include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
 
 namespace {
 
-quelmo::test::ChildRun runQuelmoAppWithScript(const std::string& script, const std::string& apiBaseUrl) {
-    std::vector<std::string> argv{
-        quelmo::test::binaryDirectory() + "/QuelmoApp", "--audit", "--language", "en", "--script", script};
-    quelmo::test::ChildOptions options;
-    options.environment = {"apiBaseUrl=" + apiBaseUrl, "QUELMO_HOME=" + quelmo::test::testHome()};
-    options.noInput = true;
-    return quelmo::test::runChild(argv, {}, options);
-}
+using quelmoapptest::runAuditedScript;
 
 TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
     auto started = quelmo::test::ListingService::start();
@@ -37,7 +31,7 @@ TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton)
                            "expect My ads\n"
                            "screenshot "
                         << shot << "\nquit\n";
-    auto run = runQuelmoAppWithScript(look, service->baseURL());
+    auto run = runAuditedScript(look, service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
@@ -62,7 +56,7 @@ TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton)
     ASSERT_TRUE(std::regex_search(afterTab, number, std::regex(R"(\[(\d+) Create an ad\])"))) << run.output;
     const auto tap = (home / "insert-tap.txt").string();
     std::ofstream(tap) << "tab 4\ntap " << number[1].str() << "\nexpect My ads\nquit\n";
-    auto tapped = runQuelmoAppWithScript(tap, service->baseURL());
+    auto tapped = runAuditedScript(tap, service->baseURL());
     ASSERT_EQ(tapped.exitStatus, 0) << tapped.output;
     EXPECT_EQ(tapped.output.find("error"), std::string::npos) << tapped.output;
     EXPECT_TRUE(service->stop().ok());

@@ -12,20 +12,14 @@
 #include <regex>
 
 #include "Platform/UIKit/UIImage.hpp"
+#include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
 
 namespace {
 
-quelmo::test::ChildRun runQuelmoApp(const std::string& script, const std::string& apiBaseUrl) {
-    std::vector<std::string> argv{
-        quelmo::test::binaryDirectory() + "/QuelmoApp", "--audit", "--language", "en", "--script", script};
-    quelmo::test::ChildOptions options;
-    options.environment = {"apiBaseUrl=" + apiBaseUrl, "QUELMO_HOME=" + quelmo::test::testHome()};
-    options.noInput = true;
-    return quelmo::test::runChild(argv, {}, options);
-}
+using quelmoapptest::runAuditedScript;
 
 /// The number the host gave the element labelled `label` on the screen printed after `command`.
 std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
@@ -48,7 +42,7 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
     const auto look = (home / "menu-look.txt").string();
     std::ofstream(look) << "tab 5\nexpect Place an ad\nexpect Send feedback\nexpect Legal notice\nscreenshot " << shot
                         << "\nquit\n";
-    auto run = runQuelmoApp(look, service->baseURL());
+    auto run = runAuditedScript(look, service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
@@ -79,7 +73,7 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
                         << "\ntap 1\nexpect Legal notice\ntap " << feedback
                         << "\nwait-for Cancel\nexpect To: \nexpect Devicetype: \ntap 1\n"
                            "wait-for Your feedback was not sent.\nexpect Feedback\ntap 1\nexpect Send feedback\nquit\n";
-    auto walked = runQuelmoApp(walk, service->baseURL());
+    auto walked = runAuditedScript(walk, service->baseURL());
     ASSERT_EQ(walked.exitStatus, 0) << walked.output;
     // The card stands over the tabs, dimmed and blurred behind it: the bar's corner is no longer white,
     // while the card's own page is.

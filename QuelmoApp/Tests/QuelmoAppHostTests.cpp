@@ -11,20 +11,14 @@
 #include <iterator>
 
 #include "Platform/UIKit/UIImage.hpp"
+#include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
 
 namespace {
 
-quelmo::test::ChildRun runQuelmoApp(const std::vector<std::string>& arguments, const std::string& apiBaseUrl) {
-    std::vector<std::string> argv{quelmo::test::binaryDirectory() + "/QuelmoApp"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    quelmo::test::ChildOptions options;
-    options.environment = {"apiBaseUrl=" + apiBaseUrl, "QUELMO_HOME=" + quelmo::test::testHome()};
-    options.noInput = true;
-    return quelmo::test::runChild(argv, {}, options);
-}
+using quelmoapptest::runQuelmoApp;
 
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream file(path);
