@@ -2,14 +2,16 @@
 // service and mapping them into stored listing records, beside a raw libcurl
 // POST of the same body and the platform JSON parse of its answer, and beside the
 // raw limit: that POST with simdjson's DOM parse. The ratios, printed last, are
-// the client's cost over moving and parsing the same bytes. The client's two
-// steps, decoding the answer and writing the records, are also measured alone.
+// the client's cost over moving and parsing the same bytes. The client's steps
+// are also measured alone: the same POST through the URL session, decoding the
+// answer, and writing the records.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <simdjson.h>
 #include "bench/RatioReporter.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -151,6 +153,33 @@ void BM_RawCurlSearchPageSimdjson(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_RawCurlSearchPageSimdjson)->UseRealTime();
+
+// The same POST through the URL session alone, its body not decoded.
+void BM_URLSessionSearchPage(benchmark::State& state) {
+    auto& bench = searchBench();
+    const auto payload = bench.client->pagePayload(*bench.parameter, quelmodal::Page{0, hitsPerPage},
+                                                   quelmodal::SortDirection::desc, quelmodal::SortType::listingType);
+    foundation::URLRequest request(qmnetwork::HttpEndpoint::searchListings().url());
+    request.setHTTPMethod("POST");
+    request.setValue("application/json", "Content-Type");
+    request.setHTTPBody(foundation::JSONEncoder().encode(payload).value());
+    auto session = foundation::URLSession::create(foundation::URLSessionConfiguration::defaultConfiguration());
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::size_t size = 0;
+        auto task = session->dataTask(request, [&](std::optional<foundation::Data> data,
+                                                   std::shared_ptr<const foundation::URLResponse>, foundation::ErrorPtr) {
+            size = data ? data->count() : 0;
+            done = true;
+        });
+        task->resume();
+        if (!foundation::RunLoop::main().runUntil([&] { return done.load(); }, 60) || size == 0) {
+            state.SkipWithError("the request failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_URLSessionSearchPage)->UseRealTime();
 
 // The page's answer, fetched once, for the steps measured one by one.
 const foundation::Data& searchAnswer() {
