@@ -12,6 +12,49 @@ using foundation::Value;
 NSManagedObject::NSManagedObject() = default;
 NSManagedObject::~NSManagedObject() = default;
 
+std::shared_ptr<NSManagedObject> NSManagedObject::instantiate(const std::shared_ptr<const NSEntityDescription>& entity) {
+    std::shared_ptr<NSManagedObject> object;
+    if (!entity->managedObjectClassName().empty()) {
+        object = foundation::ClassRegistry::shared().create<NSManagedObject>(entity->managedObjectClassName());
+    }
+    if (!object) object = std::make_shared<NSManagedObject>();
+    object->entity_ = entity;
+    object->dirtyColumns_.assign(entity->attributes().size(), false);
+    object->relationships_.assign(entity->relationships().size(), RelationshipState{});
+    return object;
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity) {
+    if (!entity) return nullptr;
+    auto object = instantiate(entity);
+    object->values_ = entity->defaultValues();
+    return object;
+}
+
+bool NSManagedObject::takeValues(NSManagedObject& source) {
+    if (!entity_ || !source.entity_ || state_ == State::deleted || source.state_ != State::detached ||
+        &source == this || !entity_->hasAttributesOf(*source.entity_)) {
+        return false;
+    }
+    const std::size_t count = std::min(values_.size(), source.values_.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!source.dirtyColumns_[i]) continue;
+        std::swap(values_[i], source.values_[i]);
+        dirtyColumns_[i] = true;
+        changed = true;
+    }
+    if (!changed) return true;
+    recordChange();
+    const auto& attributes = entity_->attributes();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!source.dirtyColumns_[i]) continue;
+        source.dirtyColumns_[i] = false;
+        didChangeValueForKey(attributes[i].name);
+    }
+    return true;
+}
+
 std::shared_ptr<NSManagedObjectContext> NSManagedObject::managedObjectContext() const {
     if (state_ == State::detached) return nullptr;
     return context_.lock();
@@ -56,14 +99,18 @@ bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool recor
     }
     dirtyColumns_[*index] = true;
     if (record) {
-        // The context records only the first change of a stored object until it reports
-        // it; skipping the call otherwise spares locking the context for every value.
-        if (state_ == State::stored && !(updated_ && pendingUpdate_)) {
-            if (auto context = managedObjectContext()) context->objectDidChange(*this);
-        }
+        recordChange();
         didChangeValueForKey(attribute.name);
     }
     return true;
+}
+
+void NSManagedObject::recordChange() {
+    // The context records only the first change of a stored object until it reports it;
+    // skipping the call otherwise spares locking the context for every value.
+    if (state_ == State::stored && !(updated_ && pendingUpdate_)) {
+        if (auto context = managedObjectContext()) context->objectDidChange(*this);
+    }
 }
 
 std::optional<foundation::URL> NSManagedObject::URLForKey(std::string_view key) const {

@@ -16,6 +16,11 @@
 // saved with the object when the object is saved for another reason (or when
 // it is new).
 //
+// An object can also be made in no context (makeDetached): its values are
+// written on any thread, then moved into an object of a context on that
+// context's queue (takeValues), which then holds the values it replaced.
+// Work done off the context's queue leaves the queue only the moves.
+//
 // Relationships are read and written by name too; the context keeps both sides
 // of a relationship with an inverse consistent (setting a to-one replaces the
 // former destination's side, adding to a to-many adds the inverse, and so on)
@@ -98,6 +103,18 @@ public:
     NSManagedObject(const NSManagedObject&) = delete;
     NSManagedObject& operator=(const NSManagedObject&) = delete;
 
+    /// An object of `entity`'s class in no context, holding the entity's default values.
+    /// It is used by one thread at a time, any thread; it has no relationships. Null
+    /// without an entity.
+    static std::shared_ptr<NSManagedObject> makeDetached(const std::shared_ptr<const NSEntityDescription>& entity);
+    /// Moves in the values written to `source` since it was made or last taken from, in
+    /// attribute order, as setValueForKey would write them: the change is recorded once
+    /// and didChangeValueForKey follows for each value. `source` is left holding the values
+    /// they replaced, so that they can be freed on another thread. False, and nothing
+    /// changes, unless `source` is an object in no context of an entity with this entity's
+    /// attributes and this object is not deleted.
+    bool takeValues(NSManagedObject& source);
+
     const std::shared_ptr<const NSEntityDescription>& entity() const { return entity_; }
     const NSManagedObjectID& objectID() const { return objectID_; }
     /// Null once the object was deleted and that was saved or merged, or when the context is gone.
@@ -173,6 +190,10 @@ private:
     bool unrelate(std::size_t relationship, const NSManagedObjectID& objectID);
     std::optional<std::size_t> toManyIndex(std::string_view key, bool ordered) const;
     bool storeValue(foundation::Value&& value, std::string_view key, bool record);
+    // An object of `entity`'s class, empty and unchanged, in no context yet.
+    static std::shared_ptr<NSManagedObject> instantiate(const std::shared_ptr<const NSEntityDescription>& entity);
+    // Records the object's first change with its context, until the context reports it.
+    void recordChange();
 
     std::shared_ptr<const NSEntityDescription> entity_;
     NSManagedObjectID objectID_;

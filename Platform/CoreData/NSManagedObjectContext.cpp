@@ -83,15 +83,8 @@ std::shared_ptr<const NSManagedObjectModel> NSManagedObjectContext::model() cons
 
 std::shared_ptr<NSManagedObject> NSManagedObjectContext::instantiate(
     const std::shared_ptr<const NSEntityDescription>& entity) {
-    std::shared_ptr<NSManagedObject> object;
-    if (!entity->managedObjectClassName().empty()) {
-        object = foundation::ClassRegistry::shared().create<NSManagedObject>(entity->managedObjectClassName());
-    }
-    if (!object) object = std::make_shared<NSManagedObject>();
-    object->entity_ = entity;
+    auto object = NSManagedObject::instantiate(entity);
     object->context_ = weak_from_this();
-    object->dirtyColumns_.assign(entity->attributes().size(), false);
-    object->relationships_.assign(entity->relationships().size(), NSManagedObject::RelationshipState{});
     return object;
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/CoreData/NSManagedObjectModel.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -190,6 +191,14 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
 
 std::optional<std::size_t> NSEntityDescription::attributeIndex(std::string_view name) const {
     return attributeIndexes_.find(name, attributes_);
+}
+
+bool NSEntityDescription::hasAttributesOf(const NSEntityDescription& other) const {
+    if (this == &other) return true;
+    return std::equal(attributes_.begin(), attributes_.end(), other.attributes_.begin(), other.attributes_.end(),
+                      [](const NSAttributeDescription& a, const NSAttributeDescription& b) {
+                          return a.name == b.name && a.attributeType == b.attributeType;
+                      });
 }
 
 std::optional<std::size_t> NSEntityDescription::relationshipIndex(std::string_view name) const {

@@ -160,9 +160,19 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t position = 0;  // position + 1; 0 marks an empty slot
     };
+    // Eight bytes a step: every attribute write by name hashes its key.
     static std::uint64_t hashOf(std::string_view name) {
-        std::uint64_t hash = 14695981039346656037ULL;
-        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        std::uint64_t hash = 14695981039346656037ULL ^ name.size();
+        std::size_t at = 0;
+        for (; at + 8 <= name.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + at, 8);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+            hash ^= hash >> 32;
+        }
+        std::uint64_t tail = 0;
+        if (at < name.size()) std::memcpy(&tail, name.data() + at, name.size() - at);
+        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
         return hash ^ (hash >> 29);
     }
     std::vector<Slot> slots_;
@@ -193,6 +203,9 @@ public:
     }
 
     std::optional<std::size_t> attributeIndex(std::string_view name) const;
+    /// Whether `other` has the same attributes (names and kinds) in the same order, so
+    /// that values can move between their objects column by column.
+    bool hasAttributesOf(const NSEntityDescription& other) const;
     std::optional<std::size_t> relationshipIndex(std::string_view name) const;
     const NSAttributeDescription* attributeNamed(std::string_view name) const;
     const NSRelationshipDescription* relationshipNamed(std::string_view name) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "QuelmoDAL/Classes/Entities/QMDListingDataMapper.hpp"
 #include "QuelmoDAL/Tests/EntityTestSupport.hpp"
 #include "QuelmoDAL/Tests/ListingDocumentTestSupport.hpp"
@@ -144,6 +146,45 @@ TEST(ListingDataMapper, FindsOrInsertsOneRecordPerListingId) {
     EXPECT_EQ(detail.value()[0], first.value()[1]);
     EXPECT_TRUE(mapper.response().has_value());
     EXPECT_EQ(fetchAllOf<QMDEItem>(*store).size(), 3u);
+}
+
+TEST(ListingDataMapper, ListWritesPreparedOnAnotherThreadMoveIntoTheRecords) {
+    auto store = openStore();
+    QMDListingDataMapper mapper(store->managedObjectContext());
+    json old = soundListing("1");
+    old["localization"]["de"]["text"]["title"] = "Old";
+    auto stored = mapper.convertItems(document({entryOf(old)}), std::nullopt);
+    ASSERT_TRUE(stored.ok() && stored.value().size() == 1);
+    store->saveData();
+
+    json renamed = soundListing("1");
+    renamed["localization"]["de"]["text"]["title"] = "New";
+    const auto page = document({entryOf(renamed), entryOf(soundListing("2"))});
+    quelmodal::PreparedListItems prepared;
+    std::thread([&, entity = mapper.itemEntity()] { prepared = QMDListingDataMapper::prepareListItems(page, entity); })
+        .join();
+    ASSERT_EQ(prepared.entries.size(), 2u);
+    EXPECT_FALSE(prepared.entries[0].values->managedObjectContext()) << "written in no context";
+    EXPECT_TRUE(fetchAllOf<QMDEItem>(*store).size() == 1) << "preparing touches no record";
+
+    auto items = mapper.convertItems(prepared, std::nullopt);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items.value().size(), 2u);
+    EXPECT_EQ(items.value()[0], stored.value()[0]);
+    EXPECT_EQ(items.value()[0]->title(), "New");
+    EXPECT_EQ(items.value()[1]->advID(), "2");
+    EXPECT_EQ(prepared.entries[0].values->title(), "Old") << "the replaced values stay with the prepared page";
+
+    // A page prepared for records of other attributes is refused before any record changes.
+    std::vector<coredata::NSAttributeDescription> attributes(1);
+    attributes[0].name = "advID";
+    quelmodal::PreparedListItems foreign = QMDListingDataMapper::prepareListItems(
+        page, std::make_shared<const coredata::NSEntityDescription>("Item", "", attributes,
+                                                                   std::vector<coredata::NSRelationshipDescription>{}));
+    auto refused = mapper.convertItems(foreign, std::nullopt);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(std::dynamic_pointer_cast<const quelmodal::ListingDetailParsingError>(refused.error()));
+    EXPECT_EQ(items.value()[0]->title(), "New");
 }
 
 struct RentCase {

@@ -306,3 +306,84 @@ TEST(ManagedObjectContext, ObjectsOutliveTheirCallersOnlyWhileChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManagedObjectContext, ValuesWrittenOffTheQueueMoveIntoAStoredObjectAsOneChange) {
+    auto stack = openStack(storePath());
+    auto record = savedRecord(stack, "old text");
+    record->setValueForKey(7, "large");
+    ASSERT_TRUE(stack.context->save().ok());
+    ChangeLog log(stack.context);
+    const auto entity = NSEntityDescription::entityForName("Record", *stack.context);
+
+    // Written on another thread, as a page of results is.
+    std::shared_ptr<NSManagedObject> detached;
+    std::thread([&] {
+        detached = NSManagedObject::makeDetached(entity);
+        detached->setValueForKey("new text", "text");
+        detached->setValueForKey(Value(), "large");
+    }).join();
+    ASSERT_TRUE(detached);
+    EXPECT_FALSE(detached->managedObjectContext());
+    EXPECT_EQ(detached->valueForKey("flag"), Value(false)) << "a detached object starts with the defaults";
+
+    ASSERT_TRUE(record->takeValues(*detached));
+    EXPECT_EQ(record->valueForKey("text"), Value("new text"));
+    EXPECT_TRUE(record->valueForKey("large").isNull());
+    EXPECT_EQ(record->valueForKey("ratio"), Value()) << "a column the detached object never wrote stays";
+    // The replaced values are left behind, to be freed elsewhere; a second take moves nothing.
+    EXPECT_EQ(detached->valueForKey("text"), Value("old text"));
+    EXPECT_EQ(detached->valueForKey("large"), Value(7));
+    ASSERT_TRUE(record->takeValues(*detached));
+    EXPECT_EQ(record->valueForKey("text"), Value("new text"));
+
+    stack.context->processPendingChanges();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].updated, NSManagedObjectSet{record});
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_EQ(fetchTexts(*stack.context, request("Record")), std::vector<std::string>{"new text"});
+}
+
+TEST(ManagedObjectContext, TakingValuesRunsTheChangeHookOncePerValue) {
+    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTTakingRecord"));
+    auto entities = testEntities();
+    entities[0] =
+        NSEntityDescription("Record", "TSTTakingRecord", entities[0].attributes(), entities[0].relationships());
+    auto model = NSManagedObjectModel::create(std::move(entities));
+    ASSERT_TRUE(model.ok());
+    auto stack = openStack(storePath(), model.value());
+    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
+    auto detached = std::dynamic_pointer_cast<HookedRecord>(
+        NSManagedObject::makeDetached(NSEntityDescription::entityForName("Record", *stack.context)));
+    ASSERT_TRUE(record && detached) << "both are of the entity's class";
+    detached->setValueForKey("a", "text");
+    detached->setValueForKey("b", "text");
+    detached->setValueForKey(2.5, "ratio");
+
+    ASSERT_TRUE(record->takeValues(*detached));
+    EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "ratio"})) << "in attribute order";
+    EXPECT_EQ(record->valueForKey("text"), Value("b"));
+}
+
+TEST(ManagedObjectContext, TakingValuesRefusesWhatCannotMove) {
+    auto stack = openStack(storePath());
+    auto record = savedRecord(stack, "kept");
+    auto other = stack.context->insertNewObjectForEntityForName("Record");
+    other->setValueForKey("from a context", "text");
+    auto owner = NSManagedObject::makeDetached(NSEntityDescription::entityForName("Owner", *stack.context));
+    owner->setValueForKey("an owner", "name");
+    auto detached = NSManagedObject::makeDetached(NSEntityDescription::entityForName("Record", *stack.context));
+    detached->setValueForKey("written", "text");
+
+    EXPECT_FALSE(record->takeValues(*other)) << "a source in a context";
+    EXPECT_FALSE(record->takeValues(*owner)) << "an entity of other attributes";
+    EXPECT_FALSE(record->takeValues(*record)) << "itself";
+    stack.context->deleteObject(record);
+    EXPECT_FALSE(record->takeValues(*detached)) << "a deleted object";
+    EXPECT_EQ(record->valueForKey("text"), Value("kept"));
+    EXPECT_EQ(detached->valueForKey("text"), Value("written"));
+    EXPECT_FALSE(NSManagedObject::makeDetached(nullptr));
+}
+
+}  // namespace

@@ -230,13 +230,15 @@ std::string QMDEItem::contactedSectionName() const {
 
 void QMDEItem::didChangeValueForKey(const std::string& key) {
     NSManagedObject::didChangeValueForKey(key);
-    if (key == "contactedTypeRaw") {
+    // Compared as views, which test the length first: every write of a record comes here.
+    const std::string_view changed = key;
+    if (changed == "contactedTypeRaw") {
         const bool contacted = contactedType() != ListingContactedType::none;
         if (!isFavourited()) setIsFavourited(contacted);
         setIsContacted(contacted);
         setIsContactedMultipleTimes(contactedTime().has_value());
         setContactedTime(foundation::Date::now());
-    } else if (key == "isFavourited") {
+    } else if (changed == "isFavourited") {
         if (!isFavourited()) {
             setFavouritedDate(std::nullopt);
         } else if (!favouritedDate()) {

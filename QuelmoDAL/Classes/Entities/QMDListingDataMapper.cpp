@@ -129,9 +129,11 @@ const ItemURL* firstLinkOfType(const QMDTLocalizationItem& localized, ItemURL::U
 // The site's path segment of an offer type, in the language of the texts.
 std::string offerSegment(bool rent) { return foundation::lowercased(localizedString(rent ? "rent" : "buy")); }
 
-// The segments of both offer types, looked up once while a page of listings is written:
-// each lookup asks the bundles, and a page asks for the same two texts a hundred times.
+// The site and the segments of both offer types, looked up once while a page of listings
+// is written: each lookup asks the settings or the bundles, and a page asks for the same
+// texts a hundred times.
 struct OfferSegments {
+    std::string site = QMDServiceUtilities::secureSchemeQuelmoDomainName();
     std::string rent = offerSegment(true);
     std::string buy = offerSegment(false);
 };
@@ -139,9 +141,14 @@ thread_local const OfferSegments* pageOfferSegments = nullptr;
 
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
-    const std::string segment =
-        pageOfferSegments ? (rent ? pageOfferSegments->rent : pageOfferSegments->buy) : offerSegment(rent);
-    const std::string text = QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + segment + "/" + entry.advId;
+    if (!pageOfferSegments) {
+        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
+                                       offerSegment(rent) + "/" + entry.advId);
+    }
+    const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
+    std::string text;
+    text.reserve(pageOfferSegments->site.size() + segment.size() + entry.advId.size() + 2);
+    text.append(pageOfferSegments->site).append("/").append(segment).append("/").append(entry.advId);
     return foundation::URL::create(text);
 }
 
@@ -354,7 +361,7 @@ void QMDListingDataMapper::writeDetail(QMDEItem& item, const ListingsResponseIte
     item.setFeatures(features(listing.characteristics));
 }
 
-void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem& entry) const {
+void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem& entry) {
     const QMDTListing& listing = entry.listing;
     const QMDTLocalizationItem& localized = listing.localization.currentLocalizationItem;
     item.setAdvID(entry.advId);
@@ -415,15 +422,49 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convert(
     return Items{item};
 }
 
+std::shared_ptr<const coredata::NSEntityDescription> QMDListingDataMapper::itemEntity() const {
+    if (!managedObjectContext_) return nullptr;
+    return coredata::NSEntityDescription::entityForName(QMDEItem::entityName, *managedObjectContext_);
+}
+
+PreparedListItems QMDListingDataMapper::prepareListItems(const ListingsResponse& response,
+                                                         std::shared_ptr<const coredata::NSEntityDescription> entity) {
+    PreparedListItems prepared{std::move(entity), {}};
+    prepared.entries.reserve(response.listings.size());
+    const OfferSegments segments;
+    pageOfferSegments = &segments;
+    struct Forget {
+        ~Forget() { pageOfferSegments = nullptr; }
+    } forget;
+    for (const auto& entry : response.listings) {
+        auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+        if (values) writeList(*values, entry);
+        prepared.entries.push_back(PreparedListItems::Entry{entry.advId, std::move(values)});
+    }
+    return prepared;
+}
+
 foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertItems(
     const ListingsResponse& response, const std::optional<foundation::URL>& url) {
-    if (response.listings.empty()) return Items{};
+    if (response.listings.empty() || !managedObjectContext_) return Items{};
+    auto prepared = prepareListItems(response, itemEntity());
+    return convertItems(prepared, url);
+}
+
+foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertItems(
+    PreparedListItems& prepared, const std::optional<foundation::URL>& url) {
+    if (prepared.entries.empty()) return Items{};
     if (!managedObjectContext_) return Items{};
+    const auto entity = itemEntity();
+    if (prepared.entity && entity && !entity->hasAttributesOf(*prepared.entity)) {
+        return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
+            listingParsingFailureMessage(url, "the listings were prepared for records of other attributes")));
+    }
     // One membership test of the page's ids: records not yet saved are matched in memory,
     // where a list of a hundred alternatives would read each record's id a hundred times.
     std::vector<foundation::Value> ids;
-    ids.reserve(response.listings.size());
-    for (const auto& entry : response.listings) ids.emplace_back(entry.advId);
+    ids.reserve(prepared.entries.size());
+    for (const auto& entry : prepared.entries) ids.emplace_back(entry.advId);
     coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
     request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
     auto fetched = managedObjectContext_->executeFetchRequest(request);
@@ -433,7 +474,7 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
     }
     // The first stored record of each id; records inserted below join it, so a repeated id
     // fills one record.
-    std::map<std::string, std::shared_ptr<QMDEItem>> byId;
+    std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>> byId;
     bool allItems = true;
     for (const auto& object : fetched.value()) allItems = allItems && std::dynamic_pointer_cast<QMDEItem>(object);
     if (allItems) {
@@ -443,17 +484,13 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
         }
     }
     Items items;
-    items.reserve(response.listings.size());
-    const OfferSegments segments;
-    pageOfferSegments = &segments;
-    struct Forget {
-        ~Forget() { pageOfferSegments = nullptr; }
-    } forget;
-    for (const auto& entry : response.listings) {
+    items.reserve(prepared.entries.size());
+    for (auto& entry : prepared.entries) {
+        if (!entry.values) continue;
         auto& item = byId[entry.advId];
         if (!item) item = insertNewObject<QMDEItem>(*managedObjectContext_);
         if (!item) continue;
-        writeList(*item, entry);
+        item->takeValues(*entry.values);
         items.push_back(item);
     }
     return items;

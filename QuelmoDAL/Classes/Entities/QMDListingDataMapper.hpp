@@ -5,7 +5,8 @@
 // for every entry. Records are found by advID (one record per id) or inserted;
 // the user's own state on a record (favourite, contacted, seen, removedAt,
 // alerts) is never touched. Nothing is saved. Every operation runs on the
-// context's queue (the main queue for the main context).
+// context's queue (the main queue for the main context), except the list
+// conversion's writes: they can be made ahead on any thread and moved in there.
 
 #include <memory>
 #include <optional>
@@ -45,6 +46,18 @@ private:
 /// "Parsing failed for response: " + the URL's text (nothing without one) + " with error: " + `error`.
 std::string listingParsingFailureMessage(const std::optional<foundation::URL>& url, const std::string& error);
 
+/// A page's list columns written ahead of the list conversion, on any thread: for each
+/// entry, in entry order, its id and a record in no context holding what the conversion
+/// writes (none when the entity's objects are not listing records).
+struct PreparedListItems {
+    struct Entry {
+        std::string advId;
+        std::shared_ptr<QMDEItem> values;
+    };
+    std::shared_ptr<const coredata::NSEntityDescription> entity;
+    std::vector<Entry> entries;
+};
+
 class QMDListingDataMapper {
 public:
     using JSONResponseType = ListingsResponse;
@@ -74,6 +87,18 @@ public:
     /// The list conversion: one record per entry, in entry order, found with one fetch; an
     /// id repeated in the document fills one record (the later entry wins).
     foundation::Result<Items> convertItems(const ListingsResponse& response, const std::optional<foundation::URL>& url);
+    /// The list conversion of writes made ahead: only the lookup and the moves of the values
+    /// run on the context's queue. The values the records held before are left in
+    /// `prepared`. Fails as the other form does, and when `prepared` was made for an entity
+    /// of other attributes.
+    foundation::Result<Items> convertItems(PreparedListItems& prepared, const std::optional<foundation::URL>& url);
+    /// The entity of the records the list conversion writes, in the context's model; none
+    /// without a context or such an entity. On the context's queue.
+    std::shared_ptr<const coredata::NSEntityDescription> itemEntity() const;
+    /// The list conversion's writes for every entry of `response` into records of `entity`
+    /// in no context. Any thread: it reads no context.
+    static PreparedListItems prepareListItems(const ListingsResponse& response,
+                                              std::shared_ptr<const coredata::NSEntityDescription> entity);
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
     static void setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy);
@@ -84,7 +109,7 @@ public:
 
 private:
     void writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const;
-    void writeList(QMDEItem& item, const ListingsResponseItem& entry) const;
+    static void writeList(QMDEItem& item, const ListingsResponseItem& entry);
 
     std::optional<ListingsResponse> response_;
     std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext_;

@@ -112,34 +112,48 @@ void SearchApiService::countSearchResults(QMDESearchParameter& searchParams, Sea
         });
 }
 
+// An answered page with its records' values written ahead.
+struct SearchApiService::PreparedPage {
+    Page page;
+    PreparedListItems items;
+};
+
 void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages,
                                  SortDirection sortDirection, SortType sortType, PagesCompletion completion) {
     // The answers in arrival order, and the error that arrived last.
     struct Gathered {
         std::mutex mutex;
-        std::vector<SearchApiResponse> answers;
+        std::vector<PreparedPage> answers;
         foundation::ErrorPtr error;
     };
     auto gathered = std::make_shared<Gathered>();
     auto group = foundation::DispatchGroup::create();
     const auto query = mapper_->convert(searchParams, std::nullopt, std::nullopt);
+    const auto entity = mapper_->itemEntity();
     for (const auto& page : pages) {
         QueryPayload payload{
             query, SearchResultTemplate::standardTemplate(), page.from, page.size, sortType, sortDirection, true};
         group->enter();
         auto task = session_->load<SearchApiResponse>(
             searchResource<SearchApiResponse>(payload),
-            [gathered, group, from = page.from](foundation::Result<SearchApiResponse> answer) {
+            [gathered, group, entity, from = page.from](foundation::Result<SearchApiResponse> answer) {
                 if (!answer) {
                     qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
                                        qmnetwork::errorDescription(*answer.error()));
+                    {
+                        std::lock_guard lock(gathered->mutex);
+                        gathered->error = answer.error();
+                    }
+                    return group->leave();
                 }
+                // The values are written here, on the thread that decoded them; the decoded
+                // page is freed here too, after the main queue has been let go.
+                const ListingsResponse response{std::move(answer.value().results)};
+                PreparedPage prepared{Page{answer.value().from, answer.value().size},
+                                      QMDListingDataMapper::prepareListItems(response, entity)};
                 {
                     std::lock_guard lock(gathered->mutex);
-                    if (answer)
-                        gathered->answers.push_back(std::move(answer).value());
-                    else
-                        gathered->error = answer.error();
+                    gathered->answers.push_back(std::move(prepared));
                 }
                 group->leave();
             });
@@ -147,7 +161,7 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
     }
     group->notify(foundation::DispatchQueue::main(),
                   [self = shared_from_this(), gathered, completion = std::move(completion)]() mutable {
-                      std::vector<SearchApiResponse> answers;
+                      std::vector<PreparedPage> answers;
                       foundation::ErrorPtr error;
                       {
                           std::lock_guard lock(gathered->mutex);
@@ -158,27 +172,25 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
                   });
 }
 
-void SearchApiService::mapAnswers(std::vector<SearchApiResponse> answers, foundation::ErrorPtr error,
+void SearchApiService::mapAnswers(std::vector<PreparedPage> answers, foundation::ErrorPtr error,
                                   PagesCompletion completion) {
     if (answers.empty() && error) {
         logSearchFailure(error);
         return completion({}, std::move(error));
     }
-    std::vector<ResultPage> pages;
-    // The decoded pages are freed on a queue thread once mapped: the main thread only maps them.
-    auto spent = std::make_shared<std::vector<ListingsResponse>>();
-    spent->reserve(answers.size());
+    // The values the records held before are left in the prepared pages, which are freed
+    // on a queue thread: the main thread only moves values.
     struct Release {
-        std::shared_ptr<std::vector<ListingsResponse>>& spent;
+        std::vector<PreparedPage>& spent;
         ~Release() {
-            if (spent->empty()) return;
+            if (spent.empty()) return;
             foundation::DispatchQueue::global(foundation::QualityOfService::utility)
-                ->async([freed = std::move(spent)]() mutable { freed.reset(); });
+                ->async([freed = std::move(spent)]() mutable { freed.clear(); });
         }
-    } release{spent};
+    } release{answers};
+    std::vector<ResultPage> pages;
     for (auto& answer : answers) {
-        const ListingsResponse& response = spent->emplace_back(ListingsResponse{std::move(answer.results)});
-        auto items = mapper_->convertItems(response, std::nullopt);
+        auto items = mapper_->convertItems(answer.items, std::nullopt);
         if (!items) {
             if (auto parsing = std::dynamic_pointer_cast<const ListingDetailParsingError>(items.error())) {
                 if (auto tracking = QMDTracking::shared()) tracking->logNonFatalToCrashlyticsQmError(parsing);
@@ -187,7 +199,7 @@ void SearchApiService::mapAnswers(std::vector<SearchApiResponse> answers, founda
             logSearchFailure(items.error());
             return completion({}, items.error());
         }
-        pages.push_back(ResultPage{Page{answer.from, answer.size}, std::move(items).value()});
+        pages.push_back(ResultPage{answer.page, std::move(items).value()});
     }
     completion(std::move(pages), nullptr);
 }

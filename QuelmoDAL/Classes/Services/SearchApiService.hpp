@@ -4,7 +4,8 @@
 // order), and the number of hits (at most 1,001). Requests go out as POST
 // without authorisation; hits are written into stored listing records of the
 // mapper's (main-queue) context on the main queue, and every completion runs
-// there. Nothing is saved. A load keeps its client alive until it completed.
+// there: the values are written where the answer was decoded, and the main
+// queue only finds the records and moves the values in. Nothing is saved. A load keeps its client alive until it completed.
 //
 // Pages of a total load that fail are logged one by one; the load then
 // delivers the pages that arrived, and fails only when none did.
@@ -89,13 +90,14 @@ public:
 
 private:
     using PagesCompletion = foundation::UniqueFunction<void(std::vector<ResultPage>, foundation::ErrorPtr)>;
+    struct PreparedPage;
 
     SearchApiService(std::shared_ptr<SearchApiDataMapper> mapper, std::shared_ptr<qmnetwork::QMSession> session)
         : mapper_(std::move(mapper)), session_(std::move(session)) {}
 
     void loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages, SortDirection sortDirection,
                    SortType sortType, PagesCompletion completion);
-    void mapAnswers(std::vector<SearchApiResponse> answers, foundation::ErrorPtr error, PagesCompletion completion);
+    void mapAnswers(std::vector<PreparedPage> answers, foundation::ErrorPtr error, PagesCompletion completion);
 
     std::shared_ptr<SearchApiDataMapper> mapper_;
     std::shared_ptr<qmnetwork::QMSession> session_;
