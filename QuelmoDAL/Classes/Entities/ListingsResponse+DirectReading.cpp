@@ -408,10 +408,14 @@ bool read(const element& e, QMDTLocalization& out) {
 }
 
 bool read(const element& e, QMDTListing& out) {
-    ListingURLs urls;
+    // One table per thread, emptied after each listing: its room is kept for the next.
+    thread_local ListingURLs urls;
     listingURLs = &urls;
     struct Release {
-        ~Release() { listingURLs = nullptr; }
+        ~Release() {
+            urls.entries.clear();
+            listingURLs = nullptr;
+        }
     } release;
     static constexpr std::array<std::string_view, 16> keys{
         "address",     "id",      "availableFrom", "categories", "characteristics",
