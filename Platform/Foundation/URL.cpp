@@ -85,23 +85,33 @@ std::vector<std::string> splitSegments(std::string_view path) {
 
 std::optional<URL::Pieces> URL::parse(std::string_view s) {
     Pieces p;
-    if (!parseInto(s, p)) return std::nullopt;
+    if (!parseInto(s, &p)) return std::nullopt;
     return p;
 }
 
-bool URL::parseInto(std::string_view s, Pieces& p) {
+const URL::Pieces& URL::parts() const {
+    const Storage& s = storage();
+    if (s.partsDeferred) std::call_once(s.partsParsed, [&s] { parseInto(s.relative, &s.parts); });
+    return s.parts;
+}
+
+bool URL::parseInto(std::string_view s, Pieces* p) {
+    bool hasScheme = false;
+    bool hasAuthority = false;
     std::size_t i = 0;
     // Scheme: letters first, up to a ":" that comes before any "/", "?" or "#".
     if (!s.empty() && isAlpha(s[0])) {
         std::size_t j = 1;
         while (j < s.size() && kSchemeChars.contains(static_cast<unsigned char>(s[j]))) ++j;
         if (j < s.size() && s[j] == ':') {
-            p.scheme = std::string(s.substr(0, j));
+            hasScheme = true;
+            if (p) p->scheme = std::string(s.substr(0, j));
             i = j + 1;
         }
     }
     if (s.substr(i).starts_with("//")) {
-        p.hasAuthority = true;
+        hasAuthority = true;
+        if (p) p->hasAuthority = true;
         i += 2;
         std::size_t end = componentEnd(s, i, true);
         std::string_view authority = s.substr(i, end - i);
@@ -110,11 +120,12 @@ bool URL::parseInto(std::string_view s, Pieces& p) {
             std::string_view info = authority.substr(0, at);
             authority.remove_prefix(at + 1);
             if (!isValidPercentEncoded(info, kUserInfoChars)) return false;
-            if (auto colon = info.find(':'); colon != std::string_view::npos) {
-                p.user = std::string(info.substr(0, colon));
-                p.password = std::string(info.substr(colon + 1));
+            if (!p) {
+            } else if (auto colon = info.find(':'); colon != std::string_view::npos) {
+                p->user = std::string(info.substr(0, colon));
+                p->password = std::string(info.substr(colon + 1));
             } else {
-                p.user = std::string(info);
+                p->user = std::string(info);
             }
         }
         std::string_view host = authority, port;
@@ -138,7 +149,7 @@ bool URL::parseInto(std::string_view s, Pieces& p) {
             }
             if (!isValidPercentEncoded(host, kRegNameChars)) return false;
         }
-        p.host = std::string(host);
+        if (p) p->host = std::string(host);
         if (hasPort && !port.empty()) {
             long value = 0;
             for (char c : port) {
@@ -146,31 +157,31 @@ bool URL::parseInto(std::string_view s, Pieces& p) {
                 value = value * 10 + (c - '0');
                 if (value > 65535) return false;
             }
-            p.port = static_cast<int>(value);
+            if (p) p->port = static_cast<int>(value);
         }
     }
     std::size_t pathEnd = componentEnd(s, i, false);
     std::string_view path = s.substr(i, pathEnd - i);
     if (!isValidPercentEncoded(path, kPathChars)) return false;
     // Without a scheme, a ":" in the first segment would read as one.
-    if (!p.scheme && !p.hasAuthority) {
+    if (!hasScheme && !hasAuthority) {
         std::string_view first = path.substr(0, path.find('/'));
         if (first.find(':') != std::string_view::npos) return false;
     }
-    p.path = std::string(path);
+    if (p) p->path = std::string(path);
     i = pathEnd;
     if (i < s.size() && s[i] == '?') {
         std::size_t end = s.find('#', i);
         if (end == std::string_view::npos) end = s.size();
         std::string_view query = s.substr(i + 1, end - i - 1);
         if (!isValidPercentEncoded(query, kQueryChars)) return false;
-        p.query = std::string(query);
+        if (p) p->query = std::string(query);
         i = end;
     }
     if (i < s.size() && s[i] == '#') {
         std::string_view fragment = s.substr(i + 1);
         if (!isValidPercentEncoded(fragment, kFragmentChars)) return false;
-        p.fragment = std::string(fragment);
+        if (p) p->fragment = std::string(fragment);
     }
     return true;
 }
@@ -196,10 +207,10 @@ std::string URL::compose(const Pieces& p) {
 
 std::optional<URL> URL::create(std::string_view string) {
     if (string.empty()) return std::nullopt;
-    // Parsed straight into the storage the URL keeps.
+    if (!parseInto(string, nullptr)) return std::nullopt;
     auto storage = std::make_shared<Storage>();
-    if (!parseInto(string, storage->parts)) return std::nullopt;
     storage->relative = string;
+    storage->partsDeferred = true;
     return URL(std::move(storage));
 }
 
@@ -251,9 +262,8 @@ std::optional<URL> URL::create(std::string_view string, const URL& base) {
         t.path.insert(0, "./");
     std::string absolute = compose(t);
     if (absolute == string) absolute.clear();
-    return URL(std::make_shared<const Storage>(Storage{std::string(string), std::move(absolute),
-                                                       r->scheme ? nullptr : std::make_shared<const URL>(base),
-                                                       std::move(t)}));
+    return URL(std::make_shared<const Storage>(std::string(string), std::move(absolute),
+                                               r->scheme ? nullptr : std::make_shared<const URL>(base), std::move(t)));
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
@@ -282,7 +292,7 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
     std::string text = compose(p);
-    return URL(std::make_shared<const Storage>(Storage{std::move(text), {}, nullptr, std::move(p)}));
+    return URL(std::make_shared<const Storage>(std::move(text), std::string(), nullptr, std::move(p)));
 }
 
 const URL::Storage& URL::emptyStorage() {
@@ -293,7 +303,7 @@ const URL::Storage& URL::emptyStorage() {
 URL URL::absoluteURL() const {
     const Storage& s = storage();
     if (!s.base) return *this;
-    return URL(std::make_shared<const Storage>(Storage{absoluteString(), {}, nullptr, s.parts}));
+    return URL(std::make_shared<const Storage>(absoluteString(), std::string(), nullptr, parts()));
 }
 
 std::optional<std::string> URL::host() const {
@@ -342,7 +352,7 @@ URL URL::withPath(std::string path) const {
     Pieces p = parts();
     p.path = std::move(path);
     std::string text = compose(p);
-    return URL(std::make_shared<const Storage>(Storage{std::move(text), {}, nullptr, std::move(p)}));
+    return URL(std::make_shared<const Storage>(std::move(text), std::string(), nullptr, std::move(p)));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {

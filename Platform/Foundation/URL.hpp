@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,7 +86,7 @@ public:
         std::optional<std::string> query;
         std::optional<std::string> fragment;
     };
-    const Pieces& parts() const { return storage().parts; }
+    const Pieces& parts() const;
     /// Parses any RFC 3986 reference into its parts; none when it is not one.
     static std::optional<Pieces> parse(std::string_view string);
     /// The text of parts (recomposition of RFC 3986, section 5.3).
@@ -97,15 +98,27 @@ private:
     // A URL never changes once made: copies share one storage, so copying and
     // destroying a URL costs a reference count, not its texts.
     struct Storage {
+        Storage() = default;
+        Storage(std::string relative, std::string absolute, std::shared_ptr<const URL> base, Pieces parts)
+            : relative(std::move(relative)),
+              absolute(std::move(absolute)),
+              base(std::move(base)),
+              parts(std::move(parts)) {}
         std::string relative;
         std::string absolute;  // empty when it is the relative text
         std::shared_ptr<const URL> base;
-        Pieces parts;
+        // A URL made from its text alone is only checked at first; its parts are read from
+        // the text when first asked for, since most URLs of a document are only ever used
+        // as text.
+        mutable Pieces parts;
+        mutable std::once_flag partsParsed;
+        bool partsDeferred = false;
     };
 
     explicit URL(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
     URL withPath(std::string path) const;
-    static bool parseInto(std::string_view string, Pieces& parts);
+    // Checks `string` as a reference; its parts go to `parts` unless that is null.
+    static bool parseInto(std::string_view string, Pieces* parts);
     // A moved-from URL reads as the empty one.
     const Storage& storage() const { return storage_ ? *storage_ : emptyStorage(); }
     static const Storage& emptyStorage();

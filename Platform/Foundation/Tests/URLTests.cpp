@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "Platform/Foundation/PercentEncoding.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
@@ -32,6 +35,31 @@ TEST(URLParsing, ReadsEveryComponent) {
     EXPECT_EQ(URL::create("http://[::1]:80/x")->host(), "::1");
     EXPECT_EQ(URL::create("http://example.ch/folder/")->path(), "/folder");
     EXPECT_EQ(URL::create("http://example.ch/.hidden")->pathExtension(), "");
+}
+
+TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
+    const char* text = "https://user@media.example.ch:8443/listing/42/1.jpg?w=640#top";
+    const auto reference = URL::parse(text);
+    ASSERT_TRUE(reference);
+    for (int round = 0; round < 20; ++round) {
+        const auto url = URL::create(text);
+        ASSERT_TRUE(url);
+        std::vector<std::thread> readers;
+        std::vector<URL::Pieces> seen(4);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            readers.emplace_back([copy = *url, &seen, i] { seen[i] = copy.parts(); });
+        }
+        for (auto& reader : readers) reader.join();
+        for (const auto& parts : seen) {
+            EXPECT_EQ(parts.scheme, reference->scheme);
+            EXPECT_EQ(parts.user, reference->user);
+            EXPECT_EQ(parts.host, reference->host);
+            EXPECT_EQ(parts.port, reference->port);
+            EXPECT_EQ(parts.path, reference->path);
+            EXPECT_EQ(parts.query, reference->query);
+            EXPECT_EQ(parts.fragment, reference->fragment);
+        }
+    }
 }
 
 TEST(URLParsing, RefusesTextThatIsNoURLReference) {
