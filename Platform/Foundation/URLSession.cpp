@@ -435,11 +435,11 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         auto strongTask = task.lock();
         auto owner = session;
         std::shared_ptr<const URLResponse> base = answer;
-        post([self, owner, strongTask, base, gen] {
+        post([self, owner, strongTask, base] {
             if (!strongTask) return;
             self->dataDelegate->dataTaskDidReceiveResponse(
                 owner, strongTask, base,
-                [self, gen](URLSessionResponseDisposition disposition) { self->didDecide(disposition); });
+                [self](URLSessionResponseDisposition disposition) { self->didDecide(disposition); });
         });
     }
 

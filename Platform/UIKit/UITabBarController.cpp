@@ -486,7 +486,7 @@ void UITabBarController::setViewControllers(std::vector<UIViewControllerPtr> con
     selectedIndex_ = NSNotFound;
     if (old && index != NSNotFound && controllers_[index] == old) selectedIndex_ = index;
     syncItems();
-    if (index != NSNotFound) select(index);
+    if (index != NSNotFound) selectTab(index);
 }
 
 UIViewControllerPtr UITabBarController::selectedViewController() const {
@@ -497,16 +497,16 @@ UIViewControllerPtr UITabBarController::selectedViewController() const {
 void UITabBarController::setSelectedIndex(std::size_t index) {
     foundation::dispatchPreconditionOnMain("UITabBarController.setSelectedIndex");
     if (index >= controllers_.size()) return;
-    select(index);
+    selectTab(index);
 }
 
 void UITabBarController::setSelectedViewController(const UIViewControllerPtr& controller) {
     auto it = std::find(controllers_.begin(), controllers_.end(), controller);
     if (it == controllers_.end()) return;
-    select(static_cast<std::size_t>(it - controllers_.begin()));
+    selectTab(static_cast<std::size_t>(it - controllers_.begin()));
 }
 
-void UITabBarController::select(std::size_t index) {
+void UITabBarController::selectTab(std::size_t index) {
     auto old = selectedViewController();
     auto next = controllers_[index];
     if (old == next && selectedIndex_ == index) return;
@@ -540,7 +540,7 @@ void UITabBarController::userDidSelectTab(std::size_t index) {
     if (index == selectedIndex_) {
         if (auto nav = std::dynamic_pointer_cast<UINavigationController>(target)) nav->popToRootViewController(true);
     } else {
-        select(index);
+        selectTab(index);
     }
     if (d) d->tabBarControllerDidSelect(*this, target);
 }

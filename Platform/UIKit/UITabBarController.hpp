@@ -191,7 +191,7 @@ protected:
     std::vector<UIViewControllerPtr> childrenForAppearance() const override;
 
 private:
-    void select(std::size_t index);
+    void selectTab(std::size_t index);
     void syncItems();
 
     std::vector<UIViewControllerPtr> controllers_;

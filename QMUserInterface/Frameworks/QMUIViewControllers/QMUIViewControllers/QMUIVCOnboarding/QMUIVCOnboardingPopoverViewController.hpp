@@ -104,6 +104,8 @@ private:
 class QMUIVCOnboardingPopoverViewController : public uikit::UIViewController {
 public:
     using uikit::UIViewController::UIViewController;
+    // The segue hook stays reachable beside the step's own prepare below.
+    using uikit::UIViewController::prepare;
 
     /// The initial controller of the storyboard; anything else there is a programming error.
     static std::shared_ptr<QMUIVCOnboardingPopoverViewController> createOnboardingPopoverViewController();
