@@ -86,17 +86,23 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
     return out;
 }
 
-bool isValidPercentEncoded(std::string_view text, const URLCharacterSet& allowed) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c == '%') {
-            if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return false;
-            i += 2;
-        } else if (!allowed.contains(c)) {
-            return false;
+std::size_t percentEncodedRunEnd(std::string_view text, std::size_t from, const URLCharacterSet& allowed) {
+    // The plain bytes are skipped a run at a time; only a "%" is looked at on its own,
+    // as the start of an escape even in a set that holds it.
+    if (allowed.contains('%')) return percentEncodedRunEnd(text, from, allowed.removing("%"));
+    const URLCharacterSet& plain = allowed;
+    for (;;) {
+        from = plain.spanFrom(text, from);
+        if (from + 2 >= text.size() || text[from] != '%' || hexValue(text[from + 1]) < 0 ||
+            hexValue(text[from + 2]) < 0) {
+            return from;
         }
+        from += 3;
     }
-    return true;
+}
+
+bool isValidPercentEncoded(std::string_view text, const URLCharacterSet& allowed) {
+    return percentEncodedRunEnd(text, 0, allowed) == text.size();
 }
 
 }  // namespace foundation

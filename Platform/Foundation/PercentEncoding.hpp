@@ -17,27 +17,33 @@ public:
     constexpr URLCharacterSet() = default;
     static constexpr URLCharacterSet of(std::string_view characters) { return URLCharacterSet().adding(characters); }
 
-    constexpr bool contains(unsigned char c) const { return c < 128 && (bits_[c >> 6] >> (c & 63)) & 1u; }
+    // A flag per byte value: the look-up is one load, with no range check (bytes
+    // beyond ASCII stay out).
+    constexpr bool contains(unsigned char c) const { return member_[c]; }
+    /// Where the run of the set's bytes that starts at `from` ends (the size when it runs out).
+    constexpr std::size_t spanFrom(std::string_view text, std::size_t from) const {
+        const std::size_t size = text.size();
+        auto in = [this, text](std::size_t i) { return contains(static_cast<unsigned char>(text[i])); };
+        while (from + 4 <= size && in(from) && in(from + 1) && in(from + 2) && in(from + 3)) from += 4;
+        while (from < size && in(from)) ++from;
+        return from;
+    }
     constexpr URLCharacterSet adding(std::string_view characters) const {
         URLCharacterSet s = *this;
         for (char ch : characters) {
             auto c = static_cast<unsigned char>(ch);
-            if (c < 128) s.bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
+            if (c < 128) s.member_[c] = true;
         }
         return s;
     }
     constexpr URLCharacterSet removing(std::string_view characters) const {
         URLCharacterSet s = *this;
-        for (char ch : characters) {
-            auto c = static_cast<unsigned char>(ch);
-            if (c < 128) s.bits_[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
-        }
+        for (char ch : characters) s.member_[static_cast<unsigned char>(ch)] = false;
         return s;
     }
     constexpr URLCharacterSet united(const URLCharacterSet& other) const {
         URLCharacterSet s = *this;
-        s.bits_[0] |= other.bits_[0];
-        s.bits_[1] |= other.bits_[1];
+        for (std::size_t c = 0; c < s.member_.size(); ++c) s.member_[c] = s.member_[c] || other.member_[c];
         return s;
     }
 
@@ -62,7 +68,7 @@ public:
     friend constexpr bool operator==(const URLCharacterSet&, const URLCharacterSet&) = default;
 
 private:
-    std::array<std::uint64_t, 2> bits_{};
+    std::array<bool, 256> member_{};
 };
 
 /// `text` with every byte outside `allowed` written as %XX (upper-case hex).
@@ -71,5 +77,8 @@ std::string addingPercentEncoding(std::string_view text, const URLCharacterSet& 
 std::optional<std::string> removingPercentEncoding(std::string_view text);
 /// Whether every byte is in `allowed` or part of a well-formed %XX escape.
 bool isValidPercentEncoded(std::string_view text, const URLCharacterSet& allowed);
+/// Where the run from `from` of bytes in `allowed` and well-formed %XX escapes ends: at the
+/// first byte that is neither (a "%" always starts an escape), or at the size.
+std::size_t percentEncodedRunEnd(std::string_view text, std::size_t from, const URLCharacterSet& allowed);
 
 }  // namespace foundation

@@ -23,12 +23,11 @@ constexpr URLCharacterSet kSegmentChars = URLCharacterSet::urlPathAllowed().remo
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The first of `from` onwards that is "/", "?" or "#" (or "?" or "#" only), else the end: one
-// pass, where a search for any of a set looks each character up in the set's text.
-std::size_t componentEnd(std::string_view s, std::size_t from, bool atSlash) {
+// Where the authority that starts at `from` ends: at the first "/", "?" or "#", else at the end.
+std::size_t authorityEnd(std::string_view s, std::size_t from) {
     for (; from < s.size(); ++from) {
         const char c = s[from];
-        if (c == '?' || c == '#' || (atSlash && c == '/')) return from;
+        if (c == '?' || c == '#' || c == '/') return from;
     }
     return s.size();
 }
@@ -113,7 +112,7 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
         hasAuthority = true;
         if (p) p->hasAuthority = true;
         i += 2;
-        std::size_t end = componentEnd(s, i, true);
+        std::size_t end = authorityEnd(s, i);
         std::string_view authority = s.substr(i, end - i);
         i = end;
         if (auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -160,9 +159,11 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
             if (p) p->port = static_cast<int>(value);
         }
     }
-    std::size_t pathEnd = componentEnd(s, i, false);
+    // The path runs to the first "?" or "#", neither of which it may hold: it is checked in
+    // the same pass that finds its end.
+    std::size_t pathEnd = percentEncodedRunEnd(s, i, kPathChars);
+    if (pathEnd < s.size() && s[pathEnd] != '?' && s[pathEnd] != '#') return false;
     std::string_view path = s.substr(i, pathEnd - i);
-    if (!isValidPercentEncoded(path, kPathChars)) return false;
     // Without a scheme, a ":" in the first segment would read as one.
     if (!hasScheme && !hasAuthority) {
         std::string_view first = path.substr(0, path.find('/'));
@@ -171,10 +172,10 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
     if (p) p->path = std::string(path);
     i = pathEnd;
     if (i < s.size() && s[i] == '?') {
-        std::size_t end = s.find('#', i);
-        if (end == std::string_view::npos) end = s.size();
+        // The query runs to the first "#", which it may not hold either.
+        std::size_t end = percentEncodedRunEnd(s, i + 1, kQueryChars);
+        if (end < s.size() && s[end] != '#') return false;
         std::string_view query = s.substr(i + 1, end - i - 1);
-        if (!isValidPercentEncoded(query, kQueryChars)) return false;
         if (p) p->query = std::string(query);
         i = end;
     }

@@ -306,4 +306,54 @@ TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
     EXPECT_EQ(direct->listings.at(0).listing.advId, "3000000001");
 }
 
+TEST(ListingDocumentGolden, ALongDocumentReadsInRunsAsTheGeneralDecoderReadsItWhereverAHitBreaks) {
+    foundation::JSONDecoder general;
+    general.keyDecodingStrategy = foundation::KeyDecodingStrategy::custom(
+        [](const foundation::CodingPath& path) { return path.back().stringValue; });
+    // 60 hits are read in three runs; a hit the direct reading gives up on (the general
+    // decoder then reads the text) at the start, inside and at the end of them.
+    auto longDocument = [](std::optional<std::size_t> broken, const std::function<void(json&)>& breakIt) {
+        json document;
+        document["listings"] = json::array();
+        for (std::size_t i = 0; i < 60; ++i) {
+            auto listing = soundListing(std::to_string(3000000001 + i));
+            if (broken == i) breakIt(listing);
+            document["listings"].push_back(entryOf(listing));
+        }
+        return document.dump();
+    };
+    const auto whole = longDocument(std::nullopt, {});
+    auto direct = ListingsResponse::decodeJSONDirectly(foundation::Data(whole));
+    auto viaGeneral = general.decode<ListingsResponse>(whole);
+    ASSERT_TRUE(direct && viaGeneral);
+    RecordWriter directRecords, generalRecords;
+    directRecords.write("$", *direct);
+    generalRecords.write("$", viaGeneral.value());
+    EXPECT_EQ(directRecords.text(), generalRecords.text());
+    ASSERT_EQ(direct->listings.size(), 60u);
+    EXPECT_EQ(direct->listings[59].listing.advId, "3000000060");
+
+    const std::vector<std::pair<std::string, std::function<void(json&)>>> breaks = {
+        {"null for a required value", [](json& l) { l["address"]["locality"] = nullptr; }},
+        {"a rent of text", [](json& l) { l["prices"]["rent"]["gross"] = "2450"; }},
+    };
+    for (std::size_t broken : {0u, 19u, 20u, 35u, 59u}) {
+        for (const auto& [name, breakIt] : breaks) {
+            const auto text = longDocument(broken, breakIt);
+            EXPECT_FALSE(ListingsResponse::decodeJSONDirectly(foundation::Data(text))) << name << " at " << broken;
+            auto decoded = foundation::JSONDecoder().decode<ListingsResponse>(text);
+            auto expected = general.decode<ListingsResponse>(text);
+            ASSERT_EQ(static_cast<bool>(decoded), static_cast<bool>(expected)) << name << " at " << broken;
+            if (!decoded) {
+                EXPECT_EQ(failurePath(decoded.error()), failurePath(expected.error())) << name << " at " << broken;
+                continue;
+            }
+            RecordWriter read, wanted;
+            read.write("$", decoded.value());
+            wanted.write("$", expected.value());
+            EXPECT_EQ(read.text(), wanted.text()) << name << " at " << broken;
+        }
+    }
+}
+
 }  // namespace

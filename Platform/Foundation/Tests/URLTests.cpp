@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,58 @@ TEST(URLParsing, RefusesTextThatIsNoURLReference) {
                              "http://example.ch/%4", "http://example.ch:99999/", "http://example.ch:8a/",
                              "http://[::1/", "http://example.ch/{x}", "a b", "http://example.ch/?q=\"x\""})
         EXPECT_FALSE(URL::create(text)) << text;
+}
+
+TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> path, query, fragment;  // none for a text that is refused
+    };
+    const std::vector<Case> cases = {
+        {"http://h/p%41?q%42#f%43", "/pA", "q%42", "f%43"},
+        {"http://h/a?b?c#d", "/a", "b?c", "d"},
+        {"http://h/a#b?c", "/a", std::nullopt, "b?c"},
+        {"http://h/a%2?b", {}, {}, {}},
+        {"http://h/a%?b", {}, {}, {}},
+        {"http://h/a?b%4#c", {}, {}, {}},
+        {"http://h/a?b#c%", {}, {}, {}},
+        {"http://h/a?b#c#d", {}, {}, {}},
+        {"http://h/ab%2", {}, {}, {}},
+        {"http://h/abcdefgh%41", "/abcdefghA", std::nullopt, std::nullopt},
+        {"http://h/abcdefg\xC3\xA4", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto url = URL::create(c.text);
+        ASSERT_EQ(static_cast<bool>(url), static_cast<bool>(c.path)) << c.text;
+        if (!url) continue;
+        EXPECT_EQ(url->path(), c.path) << c.text;
+        EXPECT_EQ(url->query(), c.query) << c.text;
+        EXPECT_EQ(url->fragment(), c.fragment) << c.text;
+    }
+}
+
+TEST(PercentEncoding, ARunOfAllowedBytesAndEscapesEndsAtTheFirstOtherByte) {
+    const auto path = URLCharacterSet::urlPathAllowed();
+    struct Case {
+        std::string text;
+        std::size_t from, end;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 0},          {"abc", 0, 3},           {"a%2Fb?c", 0, 5},     {"a%2", 0, 1},
+        {"ab%", 0, 2},       {"%zz", 0, 0},           {"x/y#z", 0, 3},       {"x/y#z", 4, 5},
+        {"abcdefghij", 3, 10}, {"abcd\xC3\xA4", 0, 4}, {"%41%42%43", 0, 9}, {"abcd efgh", 0, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentEncodedRunEnd(c.text, c.from, path), c.end) << c.text << " from " << c.from;
+        if (c.from == 0) {
+            EXPECT_EQ(isValidPercentEncoded(c.text, path), c.end == c.text.size()) << c.text;
+        }
+    }
+    // A set never holds a byte beyond ASCII, whatever it is given.
+    const auto all = URLCharacterSet::of("a\xC3\xA4\xFF");
+    EXPECT_TRUE(all.contains('a'));
+    for (unsigned c = 0x80; c <= 0xFF; ++c) EXPECT_FALSE(all.contains(static_cast<unsigned char>(c))) << c;
+    EXPECT_EQ(all.spanFrom("aaaa\xFF", 0), 4u);
 }
 
 TEST(URLResolution, FollowsTheReferenceResolutionRules) {

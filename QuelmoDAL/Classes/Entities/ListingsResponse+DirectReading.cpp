@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
 #include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
 #include "QuelmoDAL/Classes/Helpers/ListingDocumentURL.hpp"
+#include "QuelmoDAL/Classes/Helpers/PageRuns.hpp"
 
 namespace quelmodal {
 
@@ -141,6 +143,7 @@ bool read(const element& e, QMDTLocalization& out);
 bool read(const element& e, QMDTLocalizationItem& out);
 bool read(const element& e, ItemURL& out);
 bool read(const element& e, std::vector<QMDTItemAttachment>& out);
+bool read(const element& e, std::vector<ListingsResponseItem>& out);
 
 // A present member: null is none for an optional one and gives up for a required one.
 template <class T>
@@ -463,6 +466,26 @@ bool read(const element& e, QMDTListing& out) {
                 return readMember(v, out.localization);
         }
     });
+}
+
+// A page's hits share nothing but the parsed document, which is only read: a long page
+// is read in runs at once, each with its own table of days.
+bool read(const element& e, std::vector<ListingsResponseItem>& out) {
+    simdjson::dom::array array;
+    if (e.get_array().get(array)) return false;
+    const std::vector<element> hits(array.begin(), array.end());
+    out.clear();
+    out.resize(hits.size());
+    std::atomic<bool> failed{false};
+    forEachPageRun(hits.size(), [&](std::size_t begin, std::size_t end) {
+        DocumentDays days;
+        DocumentDays* const outer = std::exchange(documentDays, &days);
+        for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            if (!readMember(hits[i], out[i])) failed = true;
+        }
+        documentDays = outer;
+    });
+    return !failed;
 }
 
 // A document of listings (`Document`, read by its field table) straight from JSON text.

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Helpers/LocalizedStrings.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Helpers/PageRuns.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceUtilities.hpp"
@@ -430,17 +431,20 @@ std::shared_ptr<const coredata::NSEntityDescription> QMDListingDataMapper::itemE
 PreparedListItems QMDListingDataMapper::prepareListItems(const ListingsResponse& response,
                                                          std::shared_ptr<const coredata::NSEntityDescription> entity) {
     PreparedListItems prepared{std::move(entity), {}};
-    prepared.entries.reserve(response.listings.size());
-    const OfferSegments segments;
-    pageOfferSegments = &segments;
-    struct Forget {
-        ~Forget() { pageOfferSegments = nullptr; }
-    } forget;
-    for (const auto& entry : response.listings) {
-        auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
-        if (values) writeList(*values, entry);
-        prepared.entries.push_back(PreparedListItems::Entry{entry.advId, std::move(values)});
-    }
+    const auto& listings = response.listings;
+    prepared.entries.resize(listings.size());
+    // Each record is written from its own hit alone.
+    forEachPageRun(listings.size(), [&](std::size_t begin, std::size_t end) {
+        const OfferSegments segments;
+        const OfferSegments* const outer = std::exchange(pageOfferSegments, &segments);
+        for (std::size_t i = begin; i < end; ++i) {
+            auto values =
+                std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+            if (values) writeList(*values, listings[i]);
+            prepared.entries[i] = PreparedListItems::Entry{listings[i].advId, std::move(values)};
+        }
+        pageOfferSegments = outer;
+    });
     return prepared;
 }
 

@@ -7,17 +7,13 @@ namespace quelmodal {
 namespace {
 
 constexpr auto allowed = foundation::URLCharacterSet::urlQueryAllowed();
+static_assert(!allowed.contains('%'), "an escape's own sign is never taken as plain");
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// The length of the run at the start that the escape leaves as it is, up to the first byte that may change.
-std::size_t plainPrefixLength(std::string_view text) {
-    std::size_t plain = 0;
-    while (plain < text.size() && text[plain] != '%' && allowed.contains(static_cast<unsigned char>(text[plain]))) {
-        ++plain;
-    }
-    return plain;
-}
+// The length of the run at the start that the escape leaves as it is, up to the first byte that may
+// change ("%" is outside the set).
+std::size_t plainPrefixLength(std::string_view text) { return allowed.spanFrom(text, 0); }
 
 }  // namespace
 
