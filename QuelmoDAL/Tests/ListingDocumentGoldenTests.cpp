@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 
@@ -354,6 +358,49 @@ TEST(ListingDocumentGolden, ALongDocumentReadsInRunsAsTheGeneralDecoderReadsItWh
             EXPECT_EQ(read.text(), wanted.text()) << name << " at " << broken;
         }
     }
+}
+
+TEST(ListingDocumentGolden, AnObserverIsGivenEveryHitOnceOnTheThreadThatReadIt) {
+    json results = json::array();
+    for (std::size_t i = 0; i < 60; ++i) results.push_back(entryOf(soundListing(std::to_string(3000000001 + i))));
+    const json answer{{"from", 0}, {"size", 60}, {"total", 60}, {"maxFrom", 0}, {"results", results}};
+    std::mutex mutex;
+    std::vector<std::size_t> starts;
+    std::size_t runs = 0;
+    std::map<std::size_t, std::pair<std::string, std::thread::id>> seen;
+    std::set<std::thread::id> runThreads;
+    ListingHitsObserver observer;
+    observer.start = [&](std::size_t count) { starts.push_back(count); };
+    observer.run = [&]() -> ListingHitsObserver::HitWork {
+        const auto thread = std::this_thread::get_id();
+        {
+            std::lock_guard lock(mutex);
+            ++runs;
+            runThreads.insert(thread);
+        }
+        return [&, thread](std::size_t index, const ListingsResponseItem& hit) {
+            EXPECT_EQ(std::this_thread::get_id(), thread) << "a run's hits reach it on the run's thread";
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(seen.emplace(index, std::pair{hit.advId, thread}).second) << "hit " << index << " twice";
+        };
+    };
+    auto read = SearchApiResponse::decodeJSONDirectly(foundation::Data(answer.dump()), observer);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(starts, std::vector<std::size_t>{60});
+    EXPECT_GE(runs, 2u);
+    EXPECT_LE(runs, 4u);
+    ASSERT_EQ(seen.size(), 60u);
+    for (const auto& [index, entry] : seen) {
+        EXPECT_EQ(entry.first, read->results.at(index).advId);
+        EXPECT_TRUE(runThreads.contains(entry.second));
+    }
+
+    // A page the direct reading gives up on comes back as none; the observer may have seen some of it.
+    json broken = answer;
+    broken["results"][40]["listing"]["address"]["locality"] = nullptr;
+    seen.clear();
+    EXPECT_FALSE(SearchApiResponse::decodeJSONDirectly(foundation::Data(broken.dump()), observer));
+    EXPECT_FALSE(seen.contains(40));
 }
 
 }  // namespace

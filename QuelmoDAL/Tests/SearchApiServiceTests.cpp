@@ -301,6 +301,45 @@ TEST_F(SearchApiServiceTest, AnAnswerWithoutMaxFromFailsThePage) {
     EXPECT_TRUE(delivered->error);
 }
 
+TEST_F(SearchApiServiceTest, APageTheDirectReadingLeavesToTheDecoderStillArrivesWithItsRecords) {
+    auto parameter = cantonSearch();
+    const quelmodal::SearchApiDataMapper mapper(store->managedObjectContext());
+    const auto query = SearchBody::parse(
+        foundation::JSONEncoder().encode(mapper.convert(*parameter, std::nullopt, std::nullopt)).value().toString());
+    const SearchBody request{
+        {"query", query}, {"from", 0}, {"size", 30}, {"sortBy", "listingType"}, {"sortDirection", "desc"}};
+    auto answer = quelmo::test::httpCall(
+        service->port(),
+        {.method = "POST", .path = "/search/listings", .body = request.dump(), .contentType = "application/json"});
+    ASSERT_TRUE(answer && answer->status == 200);
+    auto page = SearchBody::parse(answer->body);
+    ASSERT_EQ(page["results"].size(), 30u);
+    // A version written as a real: the decoder reads it, the direct reading gives up on the page.
+    page["results"][17]["listing"]["version"] = 7.0;
+    const auto body = page.dump();
+    ASSERT_FALSE(quelmodal::SearchApiResponse::decodeJSONDirectly(foundation::Data(body)));
+    std::vector<std::string> sentIds;
+    for (const auto& hit : page["results"]) sentIds.push_back(hit["id"]);
+
+    ListingServiceFault fault;
+    fault.route = "search/listings";
+    fault.body = body;
+    fault.times = 1;
+    ASSERT_TRUE(service->setFault(fault).ok());
+    auto delivered = std::make_shared<SearchDelivered>();
+    client->loadSearchResults(*parameter, 0, 30, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
+                              [delivered](SearchItems items, foundation::ErrorPtr error) {
+                                  delivered->error = std::move(error);
+                                  delivered->items = std::move(items);
+                              });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delivered->items.has_value(); }, 60));
+    EXPECT_FALSE(delivered->error);
+    EXPECT_EQ(idsOfItems(*delivered->items), sentIds);
+    const auto& localization = page["results"][17]["listing"]["localization"];
+    EXPECT_EQ((*delivered->items)[17]->title(),
+              localization[localization["primary"].get<std::string>()]["text"]["title"].get<std::string>());
+}
+
 TEST_F(SearchApiServiceTest, TheBridgeLoadsOnePageSortedByListingTypeDescending) {
     auto parameter = cantonSearch();
     quelmodal::SearchApiServiceObjc bridge(store->managedObjectContext(), session);

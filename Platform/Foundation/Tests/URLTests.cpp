@@ -106,9 +106,9 @@ TEST(PercentEncoding, ARunOfAllowedBytesAndEscapesEndsAtTheFirstOtherByte) {
         std::size_t from, end;
     };
     const std::vector<Case> cases = {
-        {"", 0, 0},          {"abc", 0, 3},           {"a%2Fb?c", 0, 5},     {"a%2", 0, 1},
-        {"ab%", 0, 2},       {"%zz", 0, 0},           {"x/y#z", 0, 3},       {"x/y#z", 4, 5},
-        {"abcdefghij", 3, 10}, {"abcd\xC3\xA4", 0, 4}, {"%41%42%43", 0, 9}, {"abcd efgh", 0, 4},
+        {"", 0, 0},          {"abc", 0, 3},       {"a%2Fb?c", 0, 5}, {"a%2", 0, 1},         {"ab%", 0, 2},
+        {"%zz", 0, 0},       {"x/y#z", 0, 3},     {"x/y#z", 4, 5},   {"abcdefghij", 3, 10}, {"abcd\xC3\xA4", 0, 4},
+        {"%41%42%43", 0, 9}, {"abcd efgh", 0, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(percentEncodedRunEnd(c.text, c.from, path), c.end) << c.text << " from " << c.from;

@@ -89,6 +89,9 @@ struct DocumentDays {
 };
 thread_local DocumentDays* documentDays = nullptr;
 
+// What is given the hits of the document read on this thread, if anything.
+thread_local const ListingHitsObserver* hitsObserver = nullptr;
+
 // Characters as the general count gives them: in ASCII text each byte is one, but for
 // a carriage return before a line feed.
 std::size_t characterCountOf(std::string_view text) {
@@ -476,12 +479,19 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     const std::vector<element> hits(array.begin(), array.end());
     out.clear();
     out.resize(hits.size());
+    const ListingHitsObserver* const observer = hitsObserver;
+    if (observer && observer->start) observer->start(hits.size());
     std::atomic<bool> failed{false};
     forEachPageRun(hits.size(), [&](std::size_t begin, std::size_t end) {
         DocumentDays days;
         DocumentDays* const outer = std::exchange(documentDays, &days);
+        const auto work = observer && observer->run ? observer->run() : ListingHitsObserver::HitWork();
         for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
-            if (!readMember(hits[i], out[i])) failed = true;
+            if (!readMember(hits[i], out[i])) {
+                failed = true;
+            } else if (work) {
+                work(i, out[i]);
+            }
         }
         documentDays = outer;
     });
@@ -490,7 +500,7 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
 
 // A document of listings (`Document`, read by its field table) straight from JSON text.
 template <class Document>
-std::optional<Document> readDocument(const foundation::Data& data) {
+std::optional<Document> readDocument(const foundation::Data& data, const ListingHitsObserver* observer = nullptr) {
     // One parser per thread, its buffers kept for the next page.
     thread_local simdjson::dom::parser parser;
     thread_local bool busy = false;
@@ -506,8 +516,12 @@ std::optional<Document> readDocument(const foundation::Data& data) {
     }
     DocumentDays days;
     documentDays = &days;
+    hitsObserver = observer;
     struct Forget {
-        ~Forget() { documentDays = nullptr; }
+        ~Forget() {
+            documentDays = nullptr;
+            hitsObserver = nullptr;
+        }
     } forget;
     Document document;
     if (!read(root, document)) return std::nullopt;
@@ -522,6 +536,11 @@ std::optional<ListingsResponse> ListingsResponse::decodeJSONDirectly(const found
 
 std::optional<SearchApiResponse> SearchApiResponse::decodeJSONDirectly(const foundation::Data& data) {
     return readDocument<SearchApiResponse>(data);
+}
+
+std::optional<SearchApiResponse> SearchApiResponse::decodeJSONDirectly(const foundation::Data& data,
+                                                                       const ListingHitsObserver& observer) {
+    return readDocument<SearchApiResponse>(data, &observer);
 }
 
 }  // namespace quelmodal

@@ -6,6 +6,7 @@
 // tolerant fields of a listing ("contactForm" and "deleted"), which give none.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,6 +137,16 @@ struct ListingsResponseItem {
         return std::tuple{field("id", &I::advId), field("listingType", &I::listingType), field("listing", &I::listing),
                           field("remoteViewing", &I::remoteViewing), field("listerBranding", &I::listerBranding)};
     }
+};
+
+/// Work done on a document's hits while they are read directly (the hits are read in runs
+/// at once, see decodeJSONDirectly): `start(count)` runs on the reading thread before the
+/// first hit; `run()` runs on each run's thread as the run begins, and what it returns is
+/// given each hit of that run, with its index, as soon as the hit is read.
+struct ListingHitsObserver {
+    using HitWork = std::function<void(std::size_t index, const ListingsResponseItem& hit)>;
+    std::function<void(std::size_t count)> start;
+    std::function<HitWork()> run;
 };
 
 struct ListingsResponse {

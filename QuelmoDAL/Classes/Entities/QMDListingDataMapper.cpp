@@ -143,8 +143,8 @@ thread_local const OfferSegments* pageOfferSegments = nullptr;
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
     if (!pageOfferSegments) {
-        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
-                                       offerSegment(rent) + "/" + entry.advId);
+        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + offerSegment(rent) +
+                                       "/" + entry.advId);
     }
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
     std::string text;
@@ -428,22 +428,35 @@ std::shared_ptr<const coredata::NSEntityDescription> QMDListingDataMapper::itemE
     return coredata::NSEntityDescription::entityForName(QMDEItem::entityName, *managedObjectContext_);
 }
 
+ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& prepared) {
+    ListingHitsObserver writer;
+    writer.start = [&prepared](std::size_t count) {
+        prepared.entries.clear();
+        prepared.entries.resize(count);
+    };
+    // Each record is written from its own hit alone; a run looks the offer segments up once.
+    writer.run = [&prepared]() -> ListingHitsObserver::HitWork {
+        return [&prepared, segments = std::make_shared<const OfferSegments>()](std::size_t index,
+                                                                               const ListingsResponseItem& hit) {
+            const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
+            auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+            if (values) writeList(*values, hit);
+            prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
+            pageOfferSegments = outer;
+        };
+    };
+    return writer;
+}
+
 PreparedListItems QMDListingDataMapper::prepareListItems(const ListingsResponse& response,
                                                          std::shared_ptr<const coredata::NSEntityDescription> entity) {
     PreparedListItems prepared{std::move(entity), {}};
+    const auto writer = listItemsWriter(prepared);
     const auto& listings = response.listings;
-    prepared.entries.resize(listings.size());
-    // Each record is written from its own hit alone.
+    writer.start(listings.size());
     forEachPageRun(listings.size(), [&](std::size_t begin, std::size_t end) {
-        const OfferSegments segments;
-        const OfferSegments* const outer = std::exchange(pageOfferSegments, &segments);
-        for (std::size_t i = begin; i < end; ++i) {
-            auto values =
-                std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
-            if (values) writeList(*values, listings[i]);
-            prepared.entries[i] = PreparedListItems::Entry{listings[i].advId, std::move(values)};
-        }
-        pageOfferSegments = outer;
+        const auto write = writer.run();
+        for (std::size_t i = begin; i < end; ++i) write(i, listings[i]);
     });
     return prepared;
 }

@@ -99,6 +99,10 @@ public:
     /// in no context. Any thread: it reads no context.
     static PreparedListItems prepareListItems(const ListingsResponse& response,
                                               std::shared_ptr<const coredata::NSEntityDescription> entity);
+    /// The same writes made while a document is read: each hit's record is written into
+    /// `prepared` (whose entity is set, and which outlives the reading) as soon as the hit is
+    /// read, on the thread that read it.
+    static ListingHitsObserver listItemsWriter(PreparedListItems& prepared);
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
     static void setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy);

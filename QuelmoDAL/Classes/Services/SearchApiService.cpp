@@ -116,7 +116,38 @@ void SearchApiService::countSearchResults(QMDESearchParameter& searchParams, Sea
 struct SearchApiService::PreparedPage {
     Page page;
     PreparedListItems items;
+    // The hits as read: freed with the rest of the page on a utility thread, not while
+    // the page is on its way.
+    std::vector<ListingsResponseItem> hits;
 };
+
+qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::preparedPageResource(
+    const qmnetwork::HttpResource<SearchApiResponse>& answer,
+    std::shared_ptr<const coredata::NSEntityDescription> entity) {
+    // The records' values are written while the answer is read, each on the thread that read
+    // its hit.
+    return qmnetwork::HttpResource<PreparedPage>(
+        answer.urlRequest(),
+        [entity = std::move(entity),
+         decode = answer.parse()](const foundation::Data& body) -> foundation::Result<PreparedPage> {
+            PreparedPage prepared{Page{}, PreparedListItems{entity, {}}, {}};
+            if (auto read = SearchApiResponse::decodeJSONDirectly(
+                    body, QMDListingDataMapper::listItemsWriter(prepared.items))) {
+                prepared.page = Page{read->from, read->size};
+                prepared.hits = std::move(read->results);
+                return prepared;
+            }
+            // What the direct reading gives up on is decoded as any answer is, errors and all.
+            auto decoded = decode(body);
+            if (!decoded) return decoded.error();
+            prepared.page = Page{decoded.value().from, decoded.value().size};
+            ListingsResponse response{std::move(decoded.value().results)};
+            prepared.items = QMDListingDataMapper::prepareListItems(response, entity);
+            prepared.hits = std::move(response.listings);
+            return prepared;
+        },
+        answer.bodyEncodingError());
+}
 
 void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages,
                                  SortDirection sortDirection, SortType sortType, PagesCompletion completion) {
@@ -134,9 +165,9 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
         QueryPayload payload{
             query, SearchResultTemplate::standardTemplate(), page.from, page.size, sortType, sortDirection, true};
         group->enter();
-        auto task = session_->load<SearchApiResponse>(
-            searchResource<SearchApiResponse>(payload),
-            [gathered, group, entity, from = page.from](foundation::Result<SearchApiResponse> answer) {
+        auto task = session_->load<PreparedPage>(
+            preparedPageResource(searchResource<SearchApiResponse>(payload), entity),
+            [gathered, group, from = page.from](foundation::Result<PreparedPage> answer) {
                 if (!answer) {
                     qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
                                        qmnetwork::errorDescription(*answer.error()));
@@ -146,14 +177,9 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
                     }
                     return group->leave();
                 }
-                // The values are written here, on the thread that decoded them; the decoded
-                // page is freed here too, after the main queue has been let go.
-                const ListingsResponse response{std::move(answer.value().results)};
-                PreparedPage prepared{Page{answer.value().from, answer.value().size},
-                                      QMDListingDataMapper::prepareListItems(response, entity)};
                 {
                     std::lock_guard lock(gathered->mutex);
-                    gathered->answers.push_back(std::move(prepared));
+                    gathered->answers.push_back(std::move(answer).value());
                 }
                 group->leave();
             });

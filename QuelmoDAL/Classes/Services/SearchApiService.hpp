@@ -5,7 +5,8 @@
 // without authorisation; hits are written into stored listing records of the
 // mapper's (main-queue) context on the main queue, and every completion runs
 // there: the values are written where the answer was decoded, and the main
-// queue only finds the records and moves the values in. Nothing is saved. A load keeps its client alive until it completed.
+// queue only finds the records and moves the values in. Nothing is saved. A load keeps its client alive until it
+// completed.
 //
 // Pages of a total load that fail are logged one by one; the load then
 // delivers the pages that arrived, and fails only when none did.
@@ -98,6 +99,10 @@ private:
     void loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages, SortDirection sortDirection,
                    SortType sortType, PagesCompletion completion);
     void mapAnswers(std::vector<PreparedPage> answers, foundation::ErrorPtr error, PagesCompletion completion);
+    /// `answer`'s request, its answer read into a page with its records' values written.
+    static qmnetwork::HttpResource<PreparedPage> preparedPageResource(
+        const qmnetwork::HttpResource<SearchApiResponse>& answer,
+        std::shared_ptr<const coredata::NSEntityDescription> entity);
 
     std::shared_ptr<SearchApiDataMapper> mapper_;
     std::shared_ptr<qmnetwork::QMSession> session_;
