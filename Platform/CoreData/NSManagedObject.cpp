@@ -40,7 +40,7 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
     bool changed = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (!source.dirtyColumns_[i]) continue;
-        std::swap(values_[i], source.values_[i]);
+        swap(values_[i], source.values_[i]);
         dirtyColumns_[i] = true;
         changed = true;
     }

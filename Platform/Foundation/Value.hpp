@@ -224,6 +224,9 @@ public:
         return std::visit(std::forward<F>(f), storage_);
     }
 
+    /// Values of one kind trade their contents in place (a text's buffer, not its characters).
+    friend void swap(Value& a, Value& b) noexcept { a.storage_.swap(b.storage_); }
+
 private:
     friend struct detail::ValueBuilding;
     std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Data, Date, Array, Dictionary,

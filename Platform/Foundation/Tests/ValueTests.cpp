@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Value.hpp"
@@ -61,6 +63,33 @@ TEST(ValueAccess, NumberAccessorsAreExactAndMissingEntriesReadNull) {
     EXPECT_TRUE(doc["list"][-1].isNull());
     EXPECT_TRUE(doc["missing"]["deeper"].isNull());
     EXPECT_TRUE(Value(5)["key"].isNull());
+}
+
+TEST(ValueAccess, SwappedValuesTradeTheirKindsAndContents) {
+    const std::string longText(64, 'x');
+    struct Case {
+        Value a, b;
+    };
+    const std::vector<Case> cases = {
+        {Value(longText), Value(std::string("short"))},
+        {Value(longText), Value(42)},
+        {Value(), Value(Value::Array{Value(1), Value("two")})},
+        {Value(2.5), Value(true)},
+    };
+    for (const auto& c : cases) {
+        Value a = c.a, b = c.b;
+        const char* const buffer = a.asString() ? a.asString()->data() : nullptr;
+        swap(a, b);
+        EXPECT_EQ(a, c.b);
+        EXPECT_EQ(b, c.a);
+        EXPECT_EQ(a.kind(), c.b.kind());
+        EXPECT_EQ(b.kind(), c.a.kind());
+        // A long text moves its buffer, not its characters.
+        if (buffer) {
+            ASSERT_TRUE(b.asString());
+            EXPECT_EQ(b.asString()->data(), buffer);
+        }
+    }
 }
 
 TEST(ValueDictionary, KeepsInsertionOrderAndEachKeyOnce) {
