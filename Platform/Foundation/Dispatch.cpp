@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -44,16 +43,6 @@ struct QueueScope {
     QueueScope& operator=(const QueueScope&) = delete;
 };
 
-// How long a thread that has run a share of concurrent work keeps looking for more
-// before it sleeps.
-constexpr std::chrono::microseconds kLinger{100};
-
-// Set by a pool thread's task that ran a share of concurrent work.
-bool& lingerAfterTask() {
-    thread_local bool linger = false;
-    return linger;
-}
-
 // A fixed-size pool of threads; threads start as work arrives, up to the size.
 class Pool {
 public:
@@ -80,20 +69,6 @@ private:
         Thread::setCurrentName(name_);
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (tasks_.empty() && std::exchange(lingerAfterTask(), false)) {
-                // A share of concurrent work often has a next one close behind (a page read
-                // in runs, then its records written): waking a sleeping thread costs more
-                // than such a share, so this thread looks again for a short while, giving
-                // its core away each time, before it sleeps.
-                const auto until = std::chrono::steady_clock::now() + kLinger;
-                ++idle_;
-                do {
-                    lock.unlock();
-                    std::this_thread::yield();
-                    lock.lock();
-                } while (tasks_.empty() && std::chrono::steady_clock::now() < until);
-                --idle_;
-            }
             if (tasks_.empty()) {
                 ++idle_;
                 available_.wait(lock, [&] { return !tasks_.empty(); });
@@ -270,49 +245,6 @@ void DispatchQueue::submit(UniqueFunction<void()> block, bool barrier) {
         impl_->items.push_back(Impl::Item{std::move(block), barrier && impl_->honoursBarriers, nullptr});
     }
     startItems(shared_from_this(), *impl_);
-}
-
-void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work) {
-    if (iterations == 0 || !work) return;
-    // Every taker draws the next index until none is left. A helper that starts late
-    // draws none and touches only this state, which it shares: `work` is reached only
-    // through an index drawn while the caller still waits.
-    struct State {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> remaining;
-        std::size_t iterations;
-        const std::function<void(std::size_t)>* work;
-        std::mutex mutex;
-        std::condition_variable finished;
-
-        void take() {
-            for (std::size_t i; (i = next.fetch_add(1)) < iterations;) {
-                (*work)(i);
-                if (remaining.fetch_sub(1) == 1) {
-                    std::lock_guard lock(mutex);
-                    finished.notify_all();
-                }
-            }
-        }
-    };
-    auto state = std::make_shared<State>();
-    state->remaining = iterations;
-    state->iterations = iterations;
-    state->work = &work;
-    const std::size_t helpers = std::min(iterations, poolSize()) - 1;
-    for (std::size_t i = 0; i < helpers; ++i) {
-        pool(QualityOfService::default_).submit([state] {
-            state->take();
-            lingerAfterTask() = true;
-        });
-    }
-    state->take();
-    // The others' shares are under way: the caller looks again for a while, as a
-    // pool thread does for work, before it sleeps until the last one ends.
-    const auto until = std::chrono::steady_clock::now() + kLinger;
-    while (state->remaining.load() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    std::unique_lock lock(state->mutex);
-    state->finished.wait(lock, [&] { return state->remaining.load() == 0; });
 }
 
 void DispatchQueue::async(UniqueFunction<void()> block) { submit(std::move(block), false); }

@@ -21,7 +21,6 @@
 
 #include <any>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,11 +121,6 @@ public:
 
     /// Blocks queued or running on this queue (not counting asyncAfter waits).
     std::size_t pendingCount() const;
-
-    /// Runs `work(i)` for every i below `iterations`, at once on the calling thread and
-    /// threads of the default pool, and returns when all have run. The calling thread
-    /// takes its share too, so a caller on a busy pool never waits on work nobody runs.
-    static void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work);
 
     struct Impl;
 

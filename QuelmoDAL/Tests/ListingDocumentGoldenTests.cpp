@@ -9,12 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 
@@ -310,97 +306,30 @@ TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
     EXPECT_EQ(direct->listings.at(0).listing.advId, "3000000001");
 }
 
-TEST(ListingDocumentGolden, ALongDocumentReadsInRunsAsTheGeneralDecoderReadsItWhereverAHitBreaks) {
-    foundation::JSONDecoder general;
-    general.keyDecodingStrategy = foundation::KeyDecodingStrategy::custom(
-        [](const foundation::CodingPath& path) { return path.back().stringValue; });
-    // 60 hits are read in three runs; a hit the direct reading gives up on (the general
-    // decoder then reads the text) at the start, inside and at the end of them.
-    auto longDocument = [](std::optional<std::size_t> broken, const std::function<void(json&)>& breakIt) {
-        json document;
-        document["listings"] = json::array();
-        for (std::size_t i = 0; i < 60; ++i) {
-            auto listing = soundListing(std::to_string(3000000001 + i));
-            if (broken == i) breakIt(listing);
-            document["listings"].push_back(entryOf(listing));
-        }
-        return document.dump();
-    };
-    const auto whole = longDocument(std::nullopt, {});
-    auto direct = ListingsResponse::decodeJSONDirectly(foundation::Data(whole));
-    auto viaGeneral = general.decode<ListingsResponse>(whole);
-    ASSERT_TRUE(direct && viaGeneral);
-    RecordWriter directRecords, generalRecords;
-    directRecords.write("$", *direct);
-    generalRecords.write("$", viaGeneral.value());
-    EXPECT_EQ(directRecords.text(), generalRecords.text());
-    ASSERT_EQ(direct->listings.size(), 60u);
-    EXPECT_EQ(direct->listings[59].listing.advId, "3000000060");
-
-    const std::vector<std::pair<std::string, std::function<void(json&)>>> breaks = {
-        {"null for a required value", [](json& l) { l["address"]["locality"] = nullptr; }},
-        {"a rent of text", [](json& l) { l["prices"]["rent"]["gross"] = "2450"; }},
-    };
-    for (std::size_t broken : {0u, 19u, 20u, 35u, 59u}) {
-        for (const auto& [name, breakIt] : breaks) {
-            const auto text = longDocument(broken, breakIt);
-            EXPECT_FALSE(ListingsResponse::decodeJSONDirectly(foundation::Data(text))) << name << " at " << broken;
-            auto decoded = foundation::JSONDecoder().decode<ListingsResponse>(text);
-            auto expected = general.decode<ListingsResponse>(text);
-            ASSERT_EQ(static_cast<bool>(decoded), static_cast<bool>(expected)) << name << " at " << broken;
-            if (!decoded) {
-                EXPECT_EQ(failurePath(decoded.error()), failurePath(expected.error())) << name << " at " << broken;
-                continue;
-            }
-            RecordWriter read, wanted;
-            read.write("$", decoded.value());
-            wanted.write("$", expected.value());
-            EXPECT_EQ(read.text(), wanted.text()) << name << " at " << broken;
-        }
-    }
-}
-
-TEST(ListingDocumentGolden, AnObserverIsGivenEveryHitOnceOnTheThreadThatReadIt) {
+TEST(ListingDocumentGolden, AnObserverIsGivenEveryHitInOrderAsItIsRead) {
     json results = json::array();
-    for (std::size_t i = 0; i < 60; ++i) results.push_back(entryOf(soundListing(std::to_string(3000000001 + i))));
-    const json answer{{"from", 0}, {"size", 60}, {"total", 60}, {"maxFrom", 0}, {"results", results}};
-    std::mutex mutex;
+    for (std::size_t i = 0; i < 30; ++i) results.push_back(entryOf(soundListing(std::to_string(3000000001 + i))));
+    const json answer{{"from", 0}, {"size", 30}, {"total", 30}, {"maxFrom", 0}, {"results", results}};
     std::vector<std::size_t> starts;
-    std::size_t runs = 0;
-    std::map<std::size_t, std::pair<std::string, std::thread::id>> seen;
-    std::set<std::thread::id> runThreads;
+    std::vector<std::pair<std::size_t, std::string>> seen;
     ListingHitsObserver observer;
     observer.start = [&](std::size_t count) { starts.push_back(count); };
-    observer.run = [&]() -> ListingHitsObserver::HitWork {
-        const auto thread = std::this_thread::get_id();
-        {
-            std::lock_guard lock(mutex);
-            ++runs;
-            runThreads.insert(thread);
-        }
-        return [&, thread](std::size_t index, const ListingsResponseItem& hit) {
-            EXPECT_EQ(std::this_thread::get_id(), thread) << "a run's hits reach it on the run's thread";
-            std::lock_guard lock(mutex);
-            EXPECT_TRUE(seen.emplace(index, std::pair{hit.advId, thread}).second) << "hit " << index << " twice";
-        };
+    observer.hit = [&](std::size_t index, const ListingsResponseItem& hit) {
+        EXPECT_TRUE(seen.empty() || seen.back().first + 1 == index) << "hit " << index << " out of order";
+        seen.emplace_back(index, hit.advId);
     };
     auto read = SearchApiResponse::decodeJSONDirectly(foundation::Data(answer.dump()), observer);
     ASSERT_TRUE(read);
-    EXPECT_EQ(starts, std::vector<std::size_t>{60});
-    EXPECT_GE(runs, 2u);
-    EXPECT_LE(runs, 4u);
-    ASSERT_EQ(seen.size(), 60u);
-    for (const auto& [index, entry] : seen) {
-        EXPECT_EQ(entry.first, read->results.at(index).advId);
-        EXPECT_TRUE(runThreads.contains(entry.second));
-    }
+    EXPECT_EQ(starts, std::vector<std::size_t>{30});
+    ASSERT_EQ(seen.size(), 30u);
+    for (const auto& [index, id] : seen) EXPECT_EQ(id, read->results.at(index).advId);
 
-    // A page the direct reading gives up on comes back as none; the observer may have seen some of it.
+    // A page the direct reading gives up on comes back as none, after the hits before the broken one.
     json broken = answer;
-    broken["results"][40]["listing"]["address"]["locality"] = nullptr;
+    broken["results"][20]["listing"]["address"]["locality"] = nullptr;
     seen.clear();
     EXPECT_FALSE(SearchApiResponse::decodeJSONDirectly(foundation::Data(broken.dump()), observer));
-    EXPECT_FALSE(seen.contains(40));
+    EXPECT_EQ(seen.size(), 20u);
 }
 
 }  // namespace

@@ -187,42 +187,6 @@ TEST(ListingDataMapper, ListWritesPreparedOnAnotherThreadMoveIntoTheRecords) {
     EXPECT_EQ(items.value()[0]->title(), "New");
 }
 
-TEST(ListingDataMapper, ALongPagePreparedInRunsWritesEachRecordFromItsOwnHit) {
-    auto store = openStore();
-    QMDListingDataMapper mapper(store->managedObjectContext());
-    json page;
-    page["listings"] = json::array();
-    for (int i = 0; i < 60; ++i) {
-        json listing = soundListing(std::to_string(i));
-        listing["localization"]["de"]["text"]["title"] = "Title " + std::to_string(i);
-        listing["offerType"] = i % 2 ? "BUY" : "RENT";
-        page["listings"].push_back(entryOf(listing));
-    }
-    auto decoded = decodeDocument(page);
-    ASSERT_TRUE(decoded.ok());
-    auto prepared = QMDListingDataMapper::prepareListItems(decoded.value(), mapper.itemEntity());
-    ASSERT_EQ(prepared.entries.size(), 60u);
-    auto items = mapper.convertItems(prepared, std::nullopt);
-    ASSERT_TRUE(items.ok());
-    ASSERT_EQ(items.value().size(), 60u);
-    // Each run looks up the web address's offer segments for itself: rent and buy
-    // addresses differ only there, whichever run wrote them.
-    std::vector<std::string> prefixes;
-    for (int i = 0; i < 60; ++i) {
-        const auto& item = items.value()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(item->advID(), std::to_string(i));
-        EXPECT_EQ(item->title(), "Title " + std::to_string(i));
-        ASSERT_TRUE(item->objectURL()) << i;
-        const auto address = item->objectURL()->absoluteString();
-        const auto id = "/" + std::to_string(i);
-        ASSERT_TRUE(address.ends_with(id)) << address;
-        prefixes.push_back(address.substr(0, address.size() - id.size()));
-        EXPECT_EQ(prefixes.back(), prefixes[static_cast<std::size_t>(i % 2)]) << address;
-    }
-    EXPECT_NE(prefixes[0], prefixes[1]);
-    EXPECT_EQ(fetchAllOf<QMDEItem>(*store).size(), 60u);
-}
-
 struct RentCase {
     std::string rent;
     std::optional<std::int64_t> selling, net, extra;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -132,40 +131,6 @@ TEST(DispatchQueue, NestedSyncsAcrossQueuesNeedNoFreePoolThread) {
     DispatchQueue::global()->async([&] { depth = descend(0); });
     ASSERT_TRUE(runMainUntil([&] { return depth.load() >= 0; }));
     EXPECT_EQ(depth.load(), 64);
-}
-
-TEST(DispatchQueue, ConcurrentPerformRunsEveryIndexOnceBeforeItReturns) {
-    for (std::size_t iterations : {0u, 1u, 3u, 200u}) {
-        std::vector<std::atomic<int>> runs(iterations);
-        DispatchQueue::concurrentPerform(iterations, [&](std::size_t i) { ++runs[i]; });
-        for (std::size_t i = 0; i < iterations; ++i) EXPECT_EQ(runs[i].load(), 1) << iterations << " at " << i;
-    }
-    // Two shares run at the same time: each waits until the other has started.
-    std::atomic<int> started{0};
-    std::atomic<bool> metTheOther{true};
-    DispatchQueue::concurrentPerform(2, [&](std::size_t) {
-        ++started;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-        if (started.load() < 2) metTheOther = false;
-    });
-    EXPECT_TRUE(metTheOther.load());
-}
-
-TEST(DispatchQueue, ConcurrentPerformFromEveryPoolThreadAtOnceNeedsNoFreeThread) {
-    // More callers on the pool than it has threads, each waiting for its own shares:
-    // the callers take their shares themselves.
-    constexpr int callers = 64;
-    std::atomic<int> finished{0};
-    std::atomic<std::size_t> total{0};
-    for (int c = 0; c < callers; ++c) {
-        DispatchQueue::global()->async([&] {
-            DispatchQueue::concurrentPerform(8, [&](std::size_t i) { total += i; });
-            ++finished;
-        });
-    }
-    ASSERT_TRUE(runMainUntil([&] { return finished.load() == callers; }));
-    EXPECT_EQ(total.load(), std::size_t{callers} * 28);
 }
 
 TEST(DispatchQueueDeathTest, SyncOntoTheCurrentSerialQueueIsFatal) {

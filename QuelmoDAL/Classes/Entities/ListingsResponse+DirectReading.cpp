@@ -8,7 +8,6 @@
 #include <simdjson.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -20,7 +19,6 @@
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
 #include "QuelmoDAL/Classes/Entities/SearchListingsQueryPayload.hpp"
 #include "QuelmoDAL/Classes/Helpers/ListingDocumentURL.hpp"
-#include "QuelmoDAL/Classes/Helpers/PageRuns.hpp"
 
 namespace quelmodal {
 
@@ -471,31 +469,20 @@ bool read(const element& e, QMDTListing& out) {
     });
 }
 
-// A page's hits share nothing but the parsed document, which is only read: a long page
-// is read in runs at once, each with its own table of days.
+// The hits of a document, each given to the document's observer as soon as it is read.
 bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     simdjson::dom::array array;
     if (e.get_array().get(array)) return false;
-    const std::vector<element> hits(array.begin(), array.end());
     out.clear();
-    out.resize(hits.size());
+    out.reserve(array.size());
     const ListingHitsObserver* const observer = hitsObserver;
-    if (observer && observer->start) observer->start(hits.size());
-    std::atomic<bool> failed{false};
-    forEachPageRun(hits.size(), [&](std::size_t begin, std::size_t end) {
-        DocumentDays days;
-        DocumentDays* const outer = std::exchange(documentDays, &days);
-        const auto work = observer && observer->run ? observer->run() : ListingHitsObserver::HitWork();
-        for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
-            if (!readMember(hits[i], out[i])) {
-                failed = true;
-            } else if (work) {
-                work(i, out[i]);
-            }
-        }
-        documentDays = outer;
-    });
-    return !failed;
+    if (observer && observer->start) observer->start(array.size());
+    for (element item : array) {
+        out.emplace_back();
+        if (!readMember(item, out.back())) return false;
+        if (observer && observer->hit) observer->hit(out.size() - 1, out.back());
+    }
+    return true;
 }
 
 // A document of listings (`Document`, read by its field table) straight from JSON text.

@@ -139,14 +139,12 @@ struct ListingsResponseItem {
     }
 };
 
-/// Work done on a document's hits while they are read directly (the hits are read in runs
-/// at once, see decodeJSONDirectly): `start(count)` runs on the reading thread before the
-/// first hit; `run()` runs on each run's thread as the run begins, and what it returns is
-/// given each hit of that run, with its index, as soon as the hit is read.
+/// Work done on a document's hits while they are read directly, on the reading thread:
+/// `start(count)` before the first hit, then `hit(index, item)` for each hit as soon as
+/// it is read, while its data is still at hand.
 struct ListingHitsObserver {
-    using HitWork = std::function<void(std::size_t index, const ListingsResponseItem& hit)>;
     std::function<void(std::size_t count)> start;
-    std::function<HitWork()> run;
+    std::function<void(std::size_t index, const ListingsResponseItem& hit)> hit;
 };
 
 struct ListingsResponse {

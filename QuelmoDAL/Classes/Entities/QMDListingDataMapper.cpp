@@ -10,7 +10,6 @@
 #include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Helpers/LocalizedStrings.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
-#include "QuelmoDAL/Classes/Helpers/PageRuns.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceUtilities.hpp"
@@ -143,8 +142,8 @@ thread_local const OfferSegments* pageOfferSegments = nullptr;
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
     if (!pageOfferSegments) {
-        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + offerSegment(rent) +
-                                       "/" + entry.advId);
+        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
+                                       offerSegment(rent) + "/" + entry.advId);
     }
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
     std::string text;
@@ -434,16 +433,14 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
         prepared.entries.clear();
         prepared.entries.resize(count);
     };
-    // Each record is written from its own hit alone; a run looks the offer segments up once.
-    writer.run = [&prepared]() -> ListingHitsObserver::HitWork {
-        return [&prepared, segments = std::make_shared<const OfferSegments>()](std::size_t index,
-                                                                               const ListingsResponseItem& hit) {
-            const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
-            auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
-            if (values) writeList(*values, hit);
-            prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
-            pageOfferSegments = outer;
-        };
+    // The page's offer segments are looked up once, for all of its records.
+    writer.hit = [&prepared, segments = std::make_shared<const OfferSegments>()](std::size_t index,
+                                                                                 const ListingsResponseItem& hit) {
+        const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
+        auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+        if (values) writeList(*values, hit);
+        prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
+        pageOfferSegments = outer;
     };
     return writer;
 }
@@ -452,12 +449,8 @@ PreparedListItems QMDListingDataMapper::prepareListItems(const ListingsResponse&
                                                          std::shared_ptr<const coredata::NSEntityDescription> entity) {
     PreparedListItems prepared{std::move(entity), {}};
     const auto writer = listItemsWriter(prepared);
-    const auto& listings = response.listings;
-    writer.start(listings.size());
-    forEachPageRun(listings.size(), [&](std::size_t begin, std::size_t end) {
-        const auto write = writer.run();
-        for (std::size_t i = begin; i < end; ++i) write(i, listings[i]);
-    });
+    writer.start(response.listings.size());
+    for (std::size_t i = 0; i < response.listings.size(); ++i) writer.hit(i, response.listings[i]);
     return prepared;
 }
 

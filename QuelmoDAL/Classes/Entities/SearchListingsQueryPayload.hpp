@@ -239,7 +239,7 @@ struct SearchApiResponse {
     /// As ListingsResponse::decodeJSONDirectly: none leaves the text to decode().
     static std::optional<SearchApiResponse> decodeJSONDirectly(const foundation::Data& data);
     /// The same, with `observer` given the hits as they are read. When none comes back, what
-    /// the observer made is to be dropped: hits read before the reading gave up reached it.
+    /// the observer made is to be dropped: the hits read before the reading gave up reached it.
     static std::optional<SearchApiResponse> decodeJSONDirectly(const foundation::Data& data,
                                                                const ListingHitsObserver& observer);
     static constexpr auto codingFields() {

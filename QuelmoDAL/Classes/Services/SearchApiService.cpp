@@ -124,8 +124,8 @@ struct SearchApiService::PreparedPage {
 qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::preparedPageResource(
     const qmnetwork::HttpResource<SearchApiResponse>& answer,
     std::shared_ptr<const coredata::NSEntityDescription> entity) {
-    // The records' values are written while the answer is read, each on the thread that read
-    // its hit.
+    // The records' values are written while the answer is read, each as soon as its hit is
+    // read and still at hand, on the thread that reads the answer.
     return qmnetwork::HttpResource<PreparedPage>(
         answer.urlRequest(),
         [entity = std::move(entity),
