@@ -122,6 +122,27 @@ protected:
         return *delivered;
     }
 
+    /// The first page of `size` hits, as the single-page load delivers it.
+    SearchDelivered loadFirstPage(QMDESearchParameter& parameter, std::int64_t size) {
+        auto delivered = std::make_shared<SearchDelivered>();
+        client->loadSearchResults(parameter, 0, size, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
+                                  [delivered](SearchItems items, foundation::ErrorPtr error) {
+                                      delivered->error = std::move(error);
+                                      delivered->items = std::move(items);
+                                  });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return delivered->items.has_value(); }, 60));
+        return *delivered;
+    }
+
+    /// Whether the service took to answer the next search with `body`.
+    bool answerNextSearchWith(const std::string& body) {
+        ListingServiceFault fault;
+        fault.route = "search/listings";
+        fault.body = body;
+        fault.times = 1;
+        return service->setFault(fault).ok();
+    }
+
     SearchDelivered count(QMDESearchParameter& parameter) {
         auto delivered = std::make_shared<SearchDelivered>();
         client->countSearchResults(parameter, [delivered](std::int64_t count, foundation::ErrorPtr error) {
@@ -285,20 +306,11 @@ TEST_F(SearchApiServiceTest, TheCountIsCappedAndAFailedCountIsZeroWithTheError) 
 
 TEST_F(SearchApiServiceTest, AnAnswerWithoutMaxFromFailsThePage) {
     auto parameter = cantonSearch();
-    ListingServiceFault fault;
-    fault.route = "search/listings";
-    fault.body = R"({"from":0,"size":20,"total":0,"results":[]})";
-    fault.times = 1;
-    ASSERT_TRUE(service->setFault(fault).ok());
-    auto delivered = std::make_shared<SearchDelivered>();
-    client->loadSearchResults(*parameter, 0, 20, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
-                              [delivered](SearchItems items, foundation::ErrorPtr error) {
-                                  delivered->error = std::move(error);
-                                  delivered->items = std::move(items);
-                              });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delivered->items.has_value(); }, 60));
-    EXPECT_TRUE(delivered->items->empty());
-    EXPECT_TRUE(delivered->error);
+    ASSERT_TRUE(answerNextSearchWith(R"({"from":0,"size":20,"total":0,"results":[]})"));
+    const auto delivered = loadFirstPage(*parameter, 20);
+    ASSERT_TRUE(delivered.items);
+    EXPECT_TRUE(delivered.items->empty());
+    EXPECT_TRUE(delivered.error);
 }
 
 TEST_F(SearchApiServiceTest, APageTheDirectReadingLeavesToTheDecoderStillArrivesWithItsRecords) {
@@ -321,22 +333,13 @@ TEST_F(SearchApiServiceTest, APageTheDirectReadingLeavesToTheDecoderStillArrives
     std::vector<std::string> sentIds;
     for (const auto& hit : page["results"]) sentIds.push_back(hit["id"]);
 
-    ListingServiceFault fault;
-    fault.route = "search/listings";
-    fault.body = body;
-    fault.times = 1;
-    ASSERT_TRUE(service->setFault(fault).ok());
-    auto delivered = std::make_shared<SearchDelivered>();
-    client->loadSearchResults(*parameter, 0, 30, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
-                              [delivered](SearchItems items, foundation::ErrorPtr error) {
-                                  delivered->error = std::move(error);
-                                  delivered->items = std::move(items);
-                              });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delivered->items.has_value(); }, 60));
-    EXPECT_FALSE(delivered->error);
-    EXPECT_EQ(idsOfItems(*delivered->items), sentIds);
+    ASSERT_TRUE(answerNextSearchWith(body));
+    const auto delivered = loadFirstPage(*parameter, 30);
+    ASSERT_TRUE(delivered.items);
+    EXPECT_FALSE(delivered.error);
+    EXPECT_EQ(idsOfItems(*delivered.items), sentIds);
     const auto& localization = page["results"][17]["listing"]["localization"];
-    EXPECT_EQ((*delivered->items)[17]->title(),
+    EXPECT_EQ((*delivered.items)[17]->title(),
               localization[localization["primary"].get<std::string>()]["text"]["title"].get<std::string>());
 }
 
