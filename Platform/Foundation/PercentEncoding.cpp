@@ -90,9 +90,8 @@ std::size_t percentEncodedRunEnd(std::string_view text, std::size_t from, const 
     // The plain bytes are skipped a run at a time; only a "%" is looked at on its own,
     // as the start of an escape even in a set that holds it.
     if (allowed.contains('%')) return percentEncodedRunEnd(text, from, allowed.removing("%"));
-    const URLCharacterSet& plain = allowed;
     for (;;) {
-        from = plain.spanFrom(text, from);
+        from = allowed.spanFrom(text, from);
         if (from + 2 >= text.size() || text[from] != '%' || hexValue(text[from + 1]) < 0 ||
             hexValue(text[from + 2]) < 0) {
             return from;
