@@ -1,5 +1,7 @@
 #include "Platform/CoreData/NSPredicate.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "Platform/CoreData/CoreDataErrors.hpp"
@@ -19,6 +21,10 @@ struct NSPredicate::Node {
     NSPredicateOperatorType op = NSPredicateOperatorType::equalTo;
     Value value;
     std::vector<Value> values;
+    // A membership's text values, sorted, for a text attribute to be looked up in rather than
+    // compared with each in turn; they point into `values`, which never changes after.
+    std::vector<std::string_view> sortedTexts;
+    bool onlyTexts = false;
     std::vector<NSPredicate> children;
 };
 
@@ -100,6 +106,15 @@ NSPredicate NSPredicate::in(std::string key, std::vector<Value> values) {
     node->kind = Kind::in;
     node->key = std::move(key);
     node->values = std::move(values);
+    node->onlyTexts = true;
+    for (const auto& value : node->values) {
+        if (const std::string* text = value.asString()) {
+            node->sortedTexts.emplace_back(*text);
+        } else {
+            node->onlyTexts = false;
+        }
+    }
+    std::sort(node->sortedTexts.begin(), node->sortedTexts.end());
     return NSPredicate(std::move(node));
 }
 
@@ -257,11 +272,12 @@ bool NSPredicate::evaluateWithObject(const NSManagedObject& object) const {
             attribute->attributeType == NSAttributeType::string || attribute->attributeType == NSAttributeType::URI
                 ? scalar.asString()
                 : nullptr;
+        if (text) {
+            if (std::binary_search(n.sortedTexts.begin(), n.sortedTexts.end(), std::string_view(*text))) return true;
+            if (n.onlyTexts) return false;
+        }
         for (const Value& value : n.values) {
-            if (text && value.isString()) {
-                if (*value.asString() == *text) return true;
-                continue;
-            }
+            if (text && value.isString()) continue;
             auto operand = detail::comparisonOperand(attribute->attributeType, value);
             if (operand && detail::compareScalars(scalar, *operand) == 0) return true;
         }

@@ -67,8 +67,21 @@ void Data::ensureCapacity(std::size_t count) {
 
 void Data::append(const void* bytes, std::size_t count) {
     if (count == 0) return;
-    ensureCapacity(count_ + count);
-    std::memmove(storage_.data() + count_, bytes, count);
+    const auto* from = static_cast<const std::uint8_t*>(bytes);
+    if (from >= storage_.data() && from < storage_.data() + storage_.size()) {
+        // Bytes of this buffer are found again by their offset once it may have moved.
+        const auto offset = static_cast<std::size_t>(from - storage_.data());
+        ensureCapacity(count_ + count);
+        std::memmove(storage_.data() + count_, storage_.data() + offset, count);
+    } else if (storage_.size() < count_ + count + paddingSize) {
+        // The new bytes are copied in as the buffer grows and only the padding is zeroed:
+        // zeroing room that is written at once would touch every byte of a body twice.
+        storage_.resize(count_);
+        storage_.insert(storage_.end(), from, from + count);
+        storage_.resize(count_ + count + paddingSize, 0);
+    } else {
+        std::memmove(storage_.data() + count_, from, count);
+    }
     count_ += count;
 }
 

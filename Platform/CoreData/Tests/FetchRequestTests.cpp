@@ -64,6 +64,8 @@ TEST_F(FetchRequestTest, EveryPredicateFormSelectsTheSameRowsInTheFileAndInMemor
         {"bool as number", Key("flag") == 0, V{"b", "d", "e"}},
         {"in", Key("text").in({"e", "a", "zz"}), V{"a", "e"}},
         {"in an empty list", Key("text").in({}), V{}},
+        {"in a long unsorted list with repeats", Key("text").in({"zz", "e", "q", "c", "e", "ab", "", "c", "y"}),
+         V{"c", "e"}},
         {"in a list of texts and a number", Key("text").in({1, "c", "zz"}), V{"c"}},
         {"in of numbers across kinds, a text left out", Key("large").in({2, 5.0, "3"}), V{"b", "e"}},
         {"is null", Key("large") == nullptr, V{"d"}},

@@ -134,6 +134,36 @@ TEST(Data, KeepsZeroedPaddingBeyondItsBytes) {
     EXPECT_EQ(Data({0x00, 0xff}).hexString(), "00ff");
 }
 
+TEST(Data, AppendedPiecesKeepTheirBytesAndTheZeroedPadding) {
+    auto paddingIsZero = [](const Data& d) {
+        for (std::size_t i = 0; i < Data::paddingSize; ++i) {
+            if (d.bytes()[d.count() + i] != 0) return false;
+        }
+        return true;
+    };
+    std::string expected;
+    Data grown, reserved;
+    reserved.reserve(5000);
+    for (int i = 0; i < 200; ++i) {
+        const std::string piece(static_cast<std::size_t>(i % 37 + 1), static_cast<char>('a' + i % 26));
+        expected += piece;
+        grown.append(piece.data(), piece.size());
+        reserved.append(piece.data(), piece.size());
+        ASSERT_TRUE(paddingIsZero(grown) && paddingIsZero(reserved)) << i;
+    }
+    EXPECT_EQ(grown.toString(), expected);
+    EXPECT_EQ(reserved.toString(), expected);
+    // Shrunk, then grown again over the bytes it gave up; and its own bytes appended to itself.
+    grown.resize(3);
+    grown.append("xyz", 3);
+    EXPECT_EQ(grown.toString(), expected.substr(0, 3) + "xyz");
+    EXPECT_TRUE(paddingIsZero(grown));
+    Data self("0123456789");
+    self.append(self.bytes() + 2, 5);
+    EXPECT_EQ(self.toString(), "012345678923456");
+    EXPECT_TRUE(paddingIsZero(self));
+}
+
 TEST(Data, WritesFilesAtomicallyAndReportsMissingFiles) {
     const std::string path = quelmo::test::testHome() + "/data.bin";
     ASSERT_TRUE(Data("first").writeToFile(path).ok());
