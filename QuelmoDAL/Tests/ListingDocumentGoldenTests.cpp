@@ -332,4 +332,38 @@ TEST(ListingDocumentGolden, AnObserverIsGivenEveryHitInOrderAsItIsRead) {
     EXPECT_EQ(seen.size(), 20u);
 }
 
+// An observer that takes the hits sees each one whole, as the document would have kept it,
+// and the document comes back without them; hits of different shapes follow one another.
+TEST(ListingDocumentGolden, AnObserverThatTakesTheHitsSeesEachAsTheDocumentWouldKeepIt) {
+    json results = json::array();
+    for (std::size_t i = 0; i < 6; ++i) results.push_back(entryOf(soundListing(std::to_string(3000000001 + i))));
+    results[1]["listing"]["localization"]["fr"] = nullptr;
+    results[2]["listing"].erase("lister");
+    results[3]["listing"]["characteristics"]["hasBalcony"] = nullptr;
+    results[4]["listing"].erase("availableFrom");
+    const json answer{{"from", 0}, {"size", 6}, {"total", 6}, {"maxFrom", 0}, {"results", results}};
+    const foundation::Data text(answer.dump());
+    auto kept = SearchApiResponse::decodeJSONDirectly(text);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->results.size(), 6u);
+    auto dump = [](const ListingsResponseItem& hit) {
+        RecordWriter writer;
+        writer.write("$", hit);
+        return writer.text();
+    };
+    std::vector<std::string> seen;
+    ListingHitsObserver observer;
+    observer.takesHits = true;
+    observer.hit = [&](std::size_t index, const ListingsResponseItem& hit) {
+        EXPECT_EQ(index, seen.size());
+        seen.push_back(dump(hit));
+    };
+    auto taken = SearchApiResponse::decodeJSONDirectly(text, observer);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->results.empty());
+    EXPECT_EQ(taken->total, 6);
+    ASSERT_EQ(seen.size(), 6u);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], dump(kept->results[i])) << "hit " << i;
+}
+
 }  // namespace

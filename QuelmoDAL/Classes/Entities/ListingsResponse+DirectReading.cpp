@@ -469,7 +469,8 @@ bool read(const element& e, QMDTListing& out) {
     });
 }
 
-// The hits of a document, each given to the document's observer as soon as it is read.
+// The hits of a document, each given to the document's observer as soon as it is read;
+// kept in `out` unless the observer takes them.
 bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     simdjson::dom::array array;
     if (e.get_array().get(array)) return false;
@@ -477,6 +478,16 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     out.reserve(array.size());
     const ListingHitsObserver* const observer = hitsObserver;
     if (observer && observer->start) observer->start(array.size());
+    if (observer && observer->takesHits) {
+        std::size_t index = 0;
+        for (element item : array) {
+            ListingsResponseItem hit;
+            if (!readMember(item, hit)) return false;
+            if (observer->hit) observer->hit(index, hit);
+            ++index;
+        }
+        return true;
+    }
     for (element item : array) {
         out.emplace_back();
         if (!readMember(item, out.back())) return false;

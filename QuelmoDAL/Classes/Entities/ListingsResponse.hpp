@@ -141,10 +141,13 @@ struct ListingsResponseItem {
 
 /// Work done on a document's hits while they are read directly, on the reading thread:
 /// `start(count)` before the first hit, then `hit(index, item)` for each hit as soon as
-/// it is read, while its data is still at hand.
+/// it is read, while its data is still at hand. An observer that `takesHits` is the hits'
+/// only reader: each is let go once it has been seen, so a page's memory is reused hit
+/// after hit while it is still at hand, and the document comes back without them.
 struct ListingHitsObserver {
     std::function<void(std::size_t count)> start;
     std::function<void(std::size_t index, const ListingsResponseItem& hit)> hit;
+    bool takesHits = false;
 };
 
 struct ListingsResponse {

@@ -238,8 +238,9 @@ struct SearchApiResponse {
     static foundation::Result<SearchApiResponse> decode(foundation::Decoder& decoder);
     /// As ListingsResponse::decodeJSONDirectly: none leaves the text to decode().
     static std::optional<SearchApiResponse> decodeJSONDirectly(const foundation::Data& data);
-    /// The same, with `observer` given the hits as they are read. When none comes back, what
-    /// the observer made is to be dropped: the hits read before the reading gave up reached it.
+    /// The same, with `observer` given the hits as they are read (and `results` left empty
+    /// when it takes them). When none comes back, what the observer made is to be dropped:
+    /// the hits read before the reading gave up reached it.
     static std::optional<SearchApiResponse> decodeJSONDirectly(const foundation::Data& data,
                                                                const ListingHitsObserver& observer);
     static constexpr auto codingFields() {

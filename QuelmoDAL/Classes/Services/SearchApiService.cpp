@@ -116,25 +116,23 @@ void SearchApiService::countSearchResults(QMDESearchParameter& searchParams, Sea
 struct SearchApiService::PreparedPage {
     Page page;
     PreparedListItems items;
-    // The hits as read: freed with the rest of the page on a utility thread, not while
-    // the page is on its way.
-    std::vector<ListingsResponseItem> hits;
 };
 
 qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::preparedPageResource(
     const qmnetwork::HttpResource<SearchApiResponse>& answer,
     std::shared_ptr<const coredata::NSEntityDescription> entity) {
     // The records' values are written while the answer is read, each as soon as its hit is
-    // read and still at hand, on the thread that reads the answer.
+    // read and still at hand, on the thread that reads the answer; a hit is let go once its
+    // record's values are written, so the next one is read into memory still at hand.
     return qmnetwork::HttpResource<PreparedPage>(
         answer.urlRequest(),
         [entity = std::move(entity),
          decode = answer.parse()](const foundation::Data& body) -> foundation::Result<PreparedPage> {
-            PreparedPage prepared{Page{}, PreparedListItems{entity, {}}, {}};
-            if (auto read = SearchApiResponse::decodeJSONDirectly(
-                    body, QMDListingDataMapper::listItemsWriter(prepared.items))) {
+            PreparedPage prepared{Page{}, PreparedListItems{entity, {}}};
+            auto writer = QMDListingDataMapper::listItemsWriter(prepared.items);
+            writer.takesHits = true;
+            if (auto read = SearchApiResponse::decodeJSONDirectly(body, writer)) {
                 prepared.page = Page{read->from, read->size};
-                prepared.hits = std::move(read->results);
                 return prepared;
             }
             // What the direct reading gives up on is decoded as any answer is, errors and all.
@@ -143,7 +141,6 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
             prepared.page = Page{decoded.value().from, decoded.value().size};
             ListingsResponse response{std::move(decoded.value().results)};
             prepared.items = QMDListingDataMapper::prepareListItems(response, entity);
-            prepared.hits = std::move(response.listings);
             return prepared;
         },
         answer.bodyEncodingError());
