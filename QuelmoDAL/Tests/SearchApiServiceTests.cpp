@@ -343,6 +343,30 @@ TEST_F(SearchApiServiceTest, APageTheDirectReadingLeavesToTheDecoderStillArrives
               localization[localization["primary"].get<std::string>()]["text"]["title"].get<std::string>());
 }
 
+// What a record held before a page is let go once the next answer is read, or with the
+// client; the records keep only what the page brought.
+TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoWithTheNextAnswerOrTheClient) {
+    auto parameter = cantonSearch();
+    auto firstPicture = [&] {
+        const auto delivered = loadFirstPage(*parameter, 5);
+        EXPECT_TRUE(delivered.items && delivered.items->size() == 5u);
+        const auto images = delivered.items ? delivered.items->front()->imagesArray() : std::nullopt;
+        EXPECT_TRUE(images && !images->empty());
+        return images && !images->empty() ? std::weak_ptr<const quelmodal::QMDEListingPicture>(images->front())
+                                          : std::weak_ptr<const quelmodal::QMDEListingPicture>();
+    };
+    const auto first = firstPicture();
+    const auto second = firstPicture();
+    // The same listing came again: its record holds the new page's picture, not the first one.
+    ASSERT_FALSE(second.expired());
+    EXPECT_NE(first.lock(), second.lock());
+    (void)firstPicture();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return first.expired(); }, 10));
+    // The second page's picture waits for the next answer; the client going lets it go at once.
+    client.reset();
+    EXPECT_TRUE(second.expired());
+}
+
 TEST_F(SearchApiServiceTest, TheBridgeLoadsOnePageSortedByListingTypeDescending) {
     auto parameter = cantonSearch();
     quelmodal::SearchApiServiceObjc bridge(store->managedObjectContext(), session);

@@ -45,6 +45,26 @@ void QueryPayload::encode(foundation::Encoder& encoder) const {
     container.encode(trackTotalHits, "trackTotalHits");
 }
 
+// An answered page with its records' values written ahead.
+struct SearchApiService::PreparedPage {
+    Page page;
+    PreparedListItems items;
+};
+
+SearchApiService::SearchApiService(std::shared_ptr<SearchApiDataMapper> mapper,
+                                   std::shared_ptr<qmnetwork::QMSession> session)
+    : mapper_(std::move(mapper)), session_(std::move(session)) {}
+
+SearchApiService::~SearchApiService() = default;
+
+void SearchApiService::releaseSpentPages() {
+    std::vector<PreparedPage> spent;
+    {
+        std::lock_guard lock(spentMutex_);
+        spent.swap(spent_);
+    }
+}
+
 std::shared_ptr<SearchApiService> SearchApiService::create(std::shared_ptr<SearchApiDataMapper> mapper,
                                                            std::shared_ptr<qmnetwork::QMSession> session) {
     return std::shared_ptr<SearchApiService>(new SearchApiService(std::move(mapper), std::move(session)));
@@ -112,12 +132,6 @@ void SearchApiService::countSearchResults(QMDESearchParameter& searchParams, Sea
         });
 }
 
-// An answered page with its records' values written ahead.
-struct SearchApiService::PreparedPage {
-    Page page;
-    PreparedListItems items;
-};
-
 qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::preparedPageResource(
     const qmnetwork::HttpResource<SearchApiResponse>& answer,
     std::shared_ptr<const coredata::NSEntityDescription> entity) {
@@ -164,7 +178,7 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
         group->enter();
         auto task = session_->load<PreparedPage>(
             preparedPageResource(searchResource<SearchApiResponse>(payload), entity),
-            [gathered, group, from = page.from](foundation::Result<PreparedPage> answer) {
+            [gathered, group, from = page.from, weak = weak_from_this()](foundation::Result<PreparedPage> answer) {
                 if (!answer) {
                     qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
                                        qmnetwork::errorDescription(*answer.error()));
@@ -179,6 +193,9 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
                     gathered->answers.push_back(std::move(answer).value());
                 }
                 group->leave();
+                // The pages mapped before go while the main thread takes this one: off its way,
+                // on the thread whose memory they hold, and without waking another thread.
+                if (auto self = weak.lock()) self->releaseSpentPages();
             });
         if (task) task->resume();
     }
@@ -201,16 +218,18 @@ void SearchApiService::mapAnswers(std::vector<PreparedPage> answers, foundation:
         logSearchFailure(error);
         return completion({}, std::move(error));
     }
-    // The values the records held before are left in the prepared pages, which are freed
-    // on a queue thread: the main thread only moves values.
+    // The values the records held before are left in the prepared pages, which the thread
+    // reading the next answer lets go (the service, when no answer follows): the main thread
+    // only moves values, and waking a thread only to free them would cost it more.
     struct Release {
+        SearchApiService& service;
         std::vector<PreparedPage>& spent;
         ~Release() {
             if (spent.empty()) return;
-            foundation::DispatchQueue::global(foundation::QualityOfService::utility)
-                ->async([freed = std::move(spent)]() mutable { freed.clear(); });
+            std::lock_guard lock(service.spentMutex_);
+            for (auto& page : spent) service.spent_.push_back(std::move(page));
         }
-    } release{answers};
+    } release{*this, answers};
     std::vector<ResultPage> pages;
     for (auto& answer : answers) {
         auto items = mapper_->convertItems(answer.items, std::nullopt);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
 
     static std::shared_ptr<SearchApiService> create(std::shared_ptr<SearchApiDataMapper> mapper,
                                                     std::shared_ptr<qmnetwork::QMSession> session);
+    ~SearchApiService();
 
     const std::shared_ptr<SearchApiDataMapper>& mapper() const { return mapper_; }
     const std::shared_ptr<qmnetwork::QMSession>& session() const { return session_; }
@@ -93,8 +95,7 @@ private:
     using PagesCompletion = foundation::UniqueFunction<void(std::vector<ResultPage>, foundation::ErrorPtr)>;
     struct PreparedPage;
 
-    SearchApiService(std::shared_ptr<SearchApiDataMapper> mapper, std::shared_ptr<qmnetwork::QMSession> session)
-        : mapper_(std::move(mapper)), session_(std::move(session)) {}
+    SearchApiService(std::shared_ptr<SearchApiDataMapper> mapper, std::shared_ptr<qmnetwork::QMSession> session);
 
     void loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages, SortDirection sortDirection,
                    SortType sortType, PagesCompletion completion);
@@ -104,8 +105,15 @@ private:
         const qmnetwork::HttpResource<SearchApiResponse>& answer,
         std::shared_ptr<const coredata::NSEntityDescription> entity);
 
+    /// Lets go of the pages mapped so far, on the thread that calls it.
+    void releaseSpentPages();
+
     std::shared_ptr<SearchApiDataMapper> mapper_;
     std::shared_ptr<qmnetwork::QMSession> session_;
+    // The mapped pages with the values their records held before, let go by the thread that
+    // reads the next answer once that page is on its way.
+    std::mutex spentMutex_;
+    std::vector<PreparedPage> spent_;
 };
 
 /// The search client for the older code ("SearchApiService"): over the shared object
