@@ -141,8 +141,9 @@ public:
 
     template <class T>
     static Value object(std::shared_ptr<T> pointer) {
-        return Value(Object{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(pointer)),
-                            &typeid(std::remove_const_t<T>)});
+        return Value(
+            Object{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(std::move(pointer))),
+                   &typeid(std::remove_const_t<T>)});
     }
     static Value array() { return Value(Array{}); }
     static Value dictionary() { return Value(Dictionary{}); }

@@ -147,16 +147,14 @@ bool read(const element& e, std::vector<QMDTItemAttachment>& out);
 bool read(const element& e, std::vector<ListingsResponseItem>& out);
 
 // A present member: null is none for an optional one and gives up for a required one.
+// A value is read in place: what a reading that gave up leaves is dropped with its document.
 template <class T>
 bool readMember(const element& e, std::optional<T>& out) {
     if (e.is_null()) {
         out.reset();
         return true;
     }
-    T value{};
-    if (!read(e, value)) return false;
-    out = std::move(value);
-    return true;
+    return read(e, out.emplace());
 }
 template <class T>
 bool readMember(const element& e, T& out) {

@@ -24,13 +24,14 @@ std::optional<std::vector<std::shared_ptr<const T>>> objectList(const Value& val
     return objects;
 }
 
+// The objects move into the list: each reference changes hands without being counted up and down.
 template <class T>
-Value objectListValue(const std::optional<std::vector<std::shared_ptr<const T>>>& objects) {
+Value objectListValue(std::optional<std::vector<std::shared_ptr<const T>>> objects) {
     if (!objects) return Value();
     Value::Array list;
     list.reserve(objects->size());
-    for (const auto& object : *objects) {
-        if (object) list.push_back(Value::object(object));
+    for (auto& object : *objects) {
+        if (object) list.push_back(Value::object(std::move(object)));
     }
     return Value(std::move(list));
 }
@@ -89,16 +90,16 @@ std::optional<std::vector<std::shared_ptr<const QMDEAttachment>>> QMDEItem::atta
     return objectList<QMDEAttachment>(valueForKey("attachmentsArray"));
 }
 
-void QMDEItem::setAttachmentsArray(const std::optional<std::vector<std::shared_ptr<const QMDEAttachment>>>& value) {
-    setValueForKey(objectListValue(value), "attachmentsArray");
+void QMDEItem::setAttachmentsArray(std::optional<std::vector<std::shared_ptr<const QMDEAttachment>>> value) {
+    setValueForKey(objectListValue(std::move(value)), "attachmentsArray");
 }
 
 std::optional<std::vector<std::shared_ptr<const QMDEListingPicture>>> QMDEItem::imagesArray() const {
     return objectList<QMDEListingPicture>(valueForKey("imagesArray"));
 }
 
-void QMDEItem::setImagesArray(const std::optional<std::vector<std::shared_ptr<const QMDEListingPicture>>>& value) {
-    setValueForKey(objectListValue(value), "imagesArray");
+void QMDEItem::setImagesArray(std::optional<std::vector<std::shared_ptr<const QMDEListingPicture>>> value) {
+    setValueForKey(objectListValue(std::move(value)), "imagesArray");
 }
 
 std::shared_ptr<const corelocation::CLLocation> QMDEItem::geoCLLocation() const {

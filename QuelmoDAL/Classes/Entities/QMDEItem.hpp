@@ -258,9 +258,9 @@ public:
     void setFeaturesLabel(const std::optional<std::vector<std::string>>& value);
     /// None when never written or unreadable.
     std::optional<std::vector<std::shared_ptr<const QMDEAttachment>>> attachmentsArray() const;
-    void setAttachmentsArray(const std::optional<std::vector<std::shared_ptr<const QMDEAttachment>>>& value);
+    void setAttachmentsArray(std::optional<std::vector<std::shared_ptr<const QMDEAttachment>>> value);
     std::optional<std::vector<std::shared_ptr<const QMDEListingPicture>>> imagesArray() const;
-    void setImagesArray(const std::optional<std::vector<std::shared_ptr<const QMDEListingPicture>>>& value);
+    void setImagesArray(std::optional<std::vector<std::shared_ptr<const QMDEListingPicture>>> value);
     std::shared_ptr<const corelocation::CLLocation> geoCLLocation() const;
     void setGeoCLLocation(const std::shared_ptr<const corelocation::CLLocation>& value);
     /// The stored alerts whose results hold this listing (in no defined order).

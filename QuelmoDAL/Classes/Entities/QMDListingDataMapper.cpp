@@ -156,6 +156,7 @@ void writePicturesAndAttachments(QMDEItem& item, const QMDTLocalizationItem& loc
     std::vector<std::shared_ptr<const QMDEListingPicture>> pictures;
     std::vector<std::shared_ptr<const QMDEAttachment>> attachments;
     if (localized.attachments) {
+        pictures.reserve(localized.attachments->size());
         for (const auto& attachment : *localized.attachments) {
             if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
                 pictures.push_back(
@@ -171,8 +172,8 @@ void writePicturesAndAttachments(QMDEItem& item, const QMDTLocalizationItem& loc
         attachments.push_back(std::make_shared<const QMDEAttachment>(tour->value, tour->title,
                                                                      QMDEAttachment::AttachmentType::virtualTour));
     }
-    item.setAttachmentsArray(attachments);
-    item.setImagesArray(pictures);
+    item.setAttachmentsArray(std::move(attachments));
+    item.setImagesArray(std::move(pictures));
 }
 
 // What both conversions write the same way, apart from their order.
