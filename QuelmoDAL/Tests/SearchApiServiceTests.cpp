@@ -362,9 +362,9 @@ TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoWithTheNextA
     EXPECT_NE(first.lock(), second.lock());
     (void)firstPicture();
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return first.expired(); }, 10));
-    // The second page's picture waits for the next answer; the client going lets it go at once.
+    // The second page's picture waits for the next answer, or for the client to go.
     client.reset();
-    EXPECT_TRUE(second.expired());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return second.expired(); }, 10));
 }
 
 TEST_F(SearchApiServiceTest, TheBridgeLoadsOnePageSortedByListingTypeDescending) {

@@ -51,19 +51,26 @@ struct SearchApiService::PreparedPage {
     PreparedListItems items;
 };
 
+struct SearchApiService::SpentPages {
+    std::mutex mutex;
+    std::vector<PreparedPage> pages;
+
+    void keep(std::vector<PreparedPage>& spent) {
+        std::lock_guard lock(mutex);
+        for (auto& page : spent) pages.push_back(std::move(page));
+    }
+    /// Lets go of the pages kept so far, on the calling thread.
+    void release() {
+        std::vector<PreparedPage> spent;
+        std::lock_guard lock(mutex);
+        spent.swap(pages);
+        // `spent` goes after the lock (declared first, destroyed last).
+    }
+};
+
 SearchApiService::SearchApiService(std::shared_ptr<SearchApiDataMapper> mapper,
                                    std::shared_ptr<qmnetwork::QMSession> session)
-    : mapper_(std::move(mapper)), session_(std::move(session)) {}
-
-SearchApiService::~SearchApiService() = default;
-
-void SearchApiService::releaseSpentPages() {
-    std::vector<PreparedPage> spent;
-    {
-        std::lock_guard lock(spentMutex_);
-        spent.swap(spent_);
-    }
-}
+    : mapper_(std::move(mapper)), session_(std::move(session)), spent_(std::make_shared<SpentPages>()) {}
 
 std::shared_ptr<SearchApiService> SearchApiService::create(std::shared_ptr<SearchApiDataMapper> mapper,
                                                            std::shared_ptr<qmnetwork::QMSession> session) {
@@ -178,7 +185,7 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
         group->enter();
         auto task = session_->load<PreparedPage>(
             preparedPageResource(searchResource<SearchApiResponse>(payload), entity),
-            [gathered, group, from = page.from, weak = weak_from_this()](foundation::Result<PreparedPage> answer) {
+            [gathered, group, from = page.from, spent = spent_](foundation::Result<PreparedPage> answer) {
                 if (!answer) {
                     qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
                                        qmnetwork::errorDescription(*answer.error()));
@@ -195,7 +202,7 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
                 group->leave();
                 // The pages mapped before go while the main thread takes this one: off its way,
                 // on the thread whose memory they hold, and without waking another thread.
-                if (auto self = weak.lock()) self->releaseSpentPages();
+                spent->release();
             });
         if (task) task->resume();
     }
@@ -222,14 +229,10 @@ void SearchApiService::mapAnswers(std::vector<PreparedPage> answers, foundation:
     // reading the next answer lets go (the service, when no answer follows): the main thread
     // only moves values, and waking a thread only to free them would cost it more.
     struct Release {
-        SearchApiService& service;
+        SpentPages& kept;
         std::vector<PreparedPage>& spent;
-        ~Release() {
-            if (spent.empty()) return;
-            std::lock_guard lock(service.spentMutex_);
-            for (auto& page : spent) service.spent_.push_back(std::move(page));
-        }
-    } release{*this, answers};
+        ~Release() { kept.keep(spent); }
+    } release{*spent_, answers};
     std::vector<ResultPage> pages;
     for (auto& answer : answers) {
         auto items = mapper_->convertItems(answer.items, std::nullopt);

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -72,7 +71,6 @@ public:
 
     static std::shared_ptr<SearchApiService> create(std::shared_ptr<SearchApiDataMapper> mapper,
                                                     std::shared_ptr<qmnetwork::QMSession> session);
-    ~SearchApiService();
 
     const std::shared_ptr<SearchApiDataMapper>& mapper() const { return mapper_; }
     const std::shared_ptr<qmnetwork::QMSession>& session() const { return session_; }
@@ -105,15 +103,13 @@ private:
         const qmnetwork::HttpResource<SearchApiResponse>& answer,
         std::shared_ptr<const coredata::NSEntityDescription> entity);
 
-    /// Lets go of the pages mapped so far, on the thread that calls it.
-    void releaseSpentPages();
+    struct SpentPages;
 
     std::shared_ptr<SearchApiDataMapper> mapper_;
     std::shared_ptr<qmnetwork::QMSession> session_;
     // The mapped pages with the values their records held before, let go by the thread that
     // reads the next answer once that page is on its way.
-    std::mutex spentMutex_;
-    std::vector<PreparedPage> spent_;
+    std::shared_ptr<SpentPages> spent_;
 };
 
 /// The search client for the older code ("SearchApiService"): over the shared object
