@@ -473,7 +473,6 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     simdjson::dom::array array;
     if (e.get_array().get(array)) return false;
     out.clear();
-    out.reserve(array.size());
     const ListingHitsObserver* const observer = hitsObserver;
     if (observer && observer->start) observer->start(array.size());
     if (observer && observer->takesHits) {
@@ -486,6 +485,7 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
         }
         return true;
     }
+    out.reserve(array.size());
     for (element item : array) {
         out.emplace_back();
         if (!readMember(item, out.back())) return false;
