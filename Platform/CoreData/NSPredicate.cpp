@@ -24,7 +24,6 @@ struct NSPredicate::Node {
     // A membership's text values, sorted, for a text attribute to be looked up in rather than
     // compared with each in turn; they point into `values`, which never changes after.
     std::vector<std::string_view> sortedTexts;
-    bool onlyTexts = false;
     std::vector<NSPredicate> children;
 };
 
@@ -106,13 +105,8 @@ NSPredicate NSPredicate::in(std::string key, std::vector<Value> values) {
     node->kind = Kind::in;
     node->key = std::move(key);
     node->values = std::move(values);
-    node->onlyTexts = true;
     for (const auto& value : node->values) {
-        if (const std::string* text = value.asString()) {
-            node->sortedTexts.emplace_back(*text);
-        } else {
-            node->onlyTexts = false;
-        }
+        if (const std::string* text = value.asString()) node->sortedTexts.emplace_back(*text);
     }
     std::sort(node->sortedTexts.begin(), node->sortedTexts.end());
     return NSPredicate(std::move(node));
@@ -274,7 +268,7 @@ bool NSPredicate::evaluateWithObject(const NSManagedObject& object) const {
                 : nullptr;
         if (text) {
             if (std::binary_search(n.sortedTexts.begin(), n.sortedTexts.end(), std::string_view(*text))) return true;
-            if (n.onlyTexts) return false;
+            if (n.sortedTexts.size() == n.values.size()) return false;  // no value of another kind
         }
         for (const Value& value : n.values) {
             if (text && value.isString()) continue;
