@@ -53,7 +53,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(task));
-            if (idle_ == 0 && threads_ < size_) {
+            // Idle threads already woken for earlier tasks count as idle until they take them.
+            if (tasks_.size() > idle_ && threads_ < size_) {
                 ++threads_;
                 spawn = true;
             }
@@ -254,6 +255,42 @@ void DispatchQueue::async(const std::shared_ptr<DispatchWorkItem>& item) {
 }
 
 void DispatchQueue::asyncBarrier(UniqueFunction<void()> block) { submit(std::move(block), true); }
+
+void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& block) {
+    if (iterations == 0 || !block) return;
+    // Shared with the helpers, which may start after the caller has returned: a helper
+    // reaches `block` only through an index it took, and the caller waits for those.
+    struct Work {
+        std::atomic<std::size_t> next{0};
+        std::size_t iterations = 0;
+        const std::function<void(std::size_t)>* block = nullptr;
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::size_t done = 0;
+
+        void run() {
+            std::size_t ran = 0;
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < iterations; ++ran) (*block)(i);
+            if (ran == 0) return;
+            std::lock_guard lock(mutex);
+            done += ran;
+            if (done == iterations) finished.notify_all();
+        }
+    };
+    auto work = std::make_shared<Work>();
+    work->iterations = iterations;
+    work->block = &block;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min(iterations, processors) - 1;
+    if (helpers > 0) {
+        const auto caller = current();
+        const auto& queue = global(caller ? caller->qualityOfService() : QualityOfService::default_);
+        for (std::size_t i = 0; i < helpers; ++i) queue->async([work] { work->run(); });
+    }
+    work->run();
+    std::unique_lock lock(work->mutex);
+    work->finished.wait(lock, [&] { return work->done == work->iterations; });
+}
 
 namespace {
 void syncImpl(DispatchQueue& queue, const std::shared_ptr<DispatchQueue>& self, DispatchQueue::Impl& impl,

@@ -21,6 +21,7 @@
 
 #include <any>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,6 +122,13 @@ public:
 
     /// Blocks queued or running on this queue (not counting asyncAfter waits).
     std::size_t pendingCount() const;
+
+    /// Calls `block` once for each index below `iterations`, on the calling thread and
+    /// on threads of the global queue of the caller's quality of service at once (as
+    /// many as there are processors), and returns when every call has returned. A
+    /// thread takes the next index not yet taken, so the caller never waits for a
+    /// helper to start: one that starts late takes fewer, or none.
+    static void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& block);
 
     struct Impl;
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -172,6 +174,77 @@ TEST(DispatchQueue, AsyncAfterWaitsForTheClockAndCancelledItemsAreWithdrawn) {
     clock.advance(1);
     EXPECT_EQ(fired, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(drainPlatformQueues(1), "");
+}
+
+TEST(DispatchQueue, ConcurrentPerformCallsEachIndexOnceAndReturnsAfterTheLastCall) {
+    for (const std::size_t iterations : {std::size_t{1}, std::size_t{3}, std::size_t{200}}) {
+        std::vector<std::atomic<int>> calls(iterations);
+        std::atomic<std::size_t> finished{0};
+        DispatchQueue::concurrentPerform(iterations, [&](std::size_t i) {
+            // The last indices are slow, so they may still run on a helper when the caller runs out.
+            if (i + 2 >= iterations) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            calls[i].fetch_add(1);
+            finished.fetch_add(1);
+        });
+        EXPECT_EQ(finished.load(), iterations);
+        for (std::size_t i = 0; i < iterations; ++i) EXPECT_EQ(calls[i].load(), 1) << "index " << i;
+    }
+    EXPECT_EQ(drainPlatformQueues(30), "");
+}
+
+TEST(DispatchQueue, ConcurrentPerformRunsIndicesOnSeveralThreadsAtOnce) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+    // Each of the first two calls waits for the other: they can only both end if two threads run them.
+    std::mutex mutex;
+    std::condition_variable entered;
+    int inside = 0;
+    std::vector<std::thread::id> threads(2);
+    DispatchQueue::concurrentPerform(2, [&](std::size_t i) {
+        std::unique_lock lock(mutex);
+        threads[i] = std::this_thread::get_id();
+        ++inside;
+        entered.notify_all();
+        EXPECT_TRUE(entered.wait_for(lock, std::chrono::seconds(60), [&] { return inside == 2; }));
+    });
+    EXPECT_NE(threads[0], threads[1]);
+    EXPECT_EQ(drainPlatformQueues(30), "");
+}
+
+TEST(DispatchQueue, ConcurrentPerformNeverWaitsForAHelperToStart) {
+    // Every thread of the caller's pool is held, so no helper can start before the caller is done.
+    const std::size_t poolThreads = std::max(4u, std::thread::hardware_concurrency());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t held = 0;
+    bool release = false;
+    const auto& pool = DispatchQueue::global(DispatchQueue::main()->qualityOfService());
+    // Some of the pool's threads are idle first: the blocks beyond them must still get threads of their own.
+    std::atomic<int> warm{0};
+    for (int i = 0; i < 3; ++i) pool->async([&] { warm.fetch_add(1); });
+    ASSERT_TRUE(runMainUntil([&] { return warm.load() == 3; }));
+    EXPECT_EQ(drainPlatformQueues(30), "");
+    for (std::size_t i = 0; i < poolThreads; ++i) {
+        pool->async([&] {
+            std::unique_lock lock(mutex);
+            ++held;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held == poolThreads; }));
+    }
+    std::vector<std::thread::id> threads(16);
+    DispatchQueue::concurrentPerform(threads.size(), [&](std::size_t i) { threads[i] = std::this_thread::get_id(); });
+    for (const auto& thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    // The helpers start now, find nothing left to take and end.
+    EXPECT_EQ(drainPlatformQueues(30), "");
 }
 
 TEST(DispatchGroup, NotifyRunsOnItsQueueAfterTheLastLeave) {
