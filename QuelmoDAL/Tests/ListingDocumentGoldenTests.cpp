@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -364,6 +365,55 @@ TEST(ListingDocumentGolden, AnObserverThatTakesTheHitsSeesEachAsTheDocumentWould
     EXPECT_EQ(taken->total, 6);
     ASSERT_EQ(seen.size(), 6u);
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], dump(kept->results[i])) << "hit " << i;
+}
+
+// Hits read on several threads at once are each seen once and whole, as the document would
+// have kept them; a hit that does not read still makes the whole document none.
+TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDocumentWouldKeepThem) {
+    json results = json::array();
+    for (std::size_t i = 0; i < 40; ++i) {
+        auto entry = entryOf(soundListing(std::to_string(3000000001 + i)));
+        if (i % 3 == 1) entry["listing"].erase("lister");
+        if (i % 5 == 2) entry["listing"]["localization"]["fr"] = nullptr;
+        if (i % 7 == 3) entry["listing"].erase("availableFrom");
+        results.push_back(entry);
+    }
+    const json answer{{"from", 0}, {"size", 40}, {"total", 40}, {"maxFrom", 0}, {"results", results}};
+    const foundation::Data text(answer.dump());
+    auto kept = SearchApiResponse::decodeJSONDirectly(text);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->results.size(), 40u);
+    auto dump = [](const ListingsResponseItem& hit) {
+        RecordWriter writer;
+        writer.write("$", hit);
+        return writer.text();
+    };
+    std::vector<std::string> seen;
+    std::vector<std::atomic<int>> calls;
+    ListingHitsObserver observer;
+    observer.takesHits = true;
+    observer.concurrentHits = true;
+    observer.start = [&](std::size_t count) {
+        seen.assign(count, "");
+        calls = std::vector<std::atomic<int>>(count);
+    };
+    observer.hit = [&](std::size_t index, const ListingsResponseItem& hit) {
+        calls.at(index).fetch_add(1);
+        seen.at(index) = dump(hit);
+    };
+    auto taken = SearchApiResponse::decodeJSONDirectly(text, observer);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->results.empty());
+    ASSERT_EQ(seen.size(), 40u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(calls[i].load(), 1) << "hit " << i;
+        EXPECT_EQ(seen[i], dump(kept->results[i])) << "hit " << i;
+    }
+
+    json broken = answer;
+    broken["results"][33]["listing"]["address"]["locality"] = nullptr;
+    EXPECT_FALSE(SearchApiResponse::decodeJSONDirectly(foundation::Data(broken.dump()), observer));
+    EXPECT_EQ(calls.at(33).load(), 0);
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <simdjson.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <tuple>
 #include <utility>
 
 #include "Platform/Foundation/CharacterSet.hpp"
 #include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/ISO8601DateFormatter.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
@@ -467,6 +469,36 @@ bool read(const element& e, QMDTListing& out) {
     });
 }
 
+// The hits given to an observer that takes them, read on up to four threads at once (the
+// processors allowing); each thread takes the next hit not yet taken. More threads rarely
+// take any: a helper thread starts a few hundred microseconds late on a busy machine,
+// and a page is read in about a millisecond. The parsed document is only read, and
+// each thread keeps its own days.
+constexpr std::size_t kHitReadingThreads = 4;
+
+bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver& observer) {
+    std::vector<element> hits;
+    hits.reserve(array.size());
+    for (element item : array) hits.push_back(item);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    foundation::DispatchQueue::concurrentPerform(std::min(hits.size(), kHitReadingThreads), [&](std::size_t) {
+        DocumentDays days;
+        DocumentDays* const outer = std::exchange(documentDays, &days);
+        for (std::size_t i; !failed.load(std::memory_order_relaxed) &&
+                            (i = next.fetch_add(1, std::memory_order_relaxed)) < hits.size();) {
+            ListingsResponseItem hit;
+            if (!readMember(hits[i], hit)) {
+                failed.store(true, std::memory_order_relaxed);
+                break;
+            }
+            if (observer.hit) observer.hit(i, hit);
+        }
+        documentDays = outer;
+    });
+    return !failed.load();
+}
+
 // The hits of a document, each given to the document's observer as soon as it is read;
 // kept in `out` unless the observer takes them.
 bool read(const element& e, std::vector<ListingsResponseItem>& out) {
@@ -475,6 +507,7 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     out.clear();
     const ListingHitsObserver* const observer = hitsObserver;
     if (observer && observer->start) observer->start(array.size());
+    if (observer && observer->takesHits && observer->concurrentHits) return readHitsConcurrently(array, *observer);
     if (observer && observer->takesHits) {
         std::size_t index = 0;
         for (element item : array) {

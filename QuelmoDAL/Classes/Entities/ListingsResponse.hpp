@@ -143,11 +143,15 @@ struct ListingsResponseItem {
 /// `start(count)` before the first hit, then `hit(index, item)` for each hit as soon as
 /// it is read, while its data is still at hand. An observer that `takesHits` is the hits'
 /// only reader: each is let go once it has been seen, so a page's memory is reused hit
-/// after hit while it is still at hand, and the document comes back without them.
+/// after hit while it is still at hand, and the document comes back without them. One that
+/// also takes `concurrentHits` has its hits read on several threads at once: `hit` is then
+/// called from any of them, for different indices at the same time and in no set order,
+/// and the reading returns once every call has.
 struct ListingHitsObserver {
     std::function<void(std::size_t count)> start;
     std::function<void(std::size_t index, const ListingsResponseItem& hit)> hit;
     bool takesHits = false;
+    bool concurrentHits = false;
 };
 
 struct ListingsResponse {

@@ -101,7 +101,8 @@ public:
                                               std::shared_ptr<const coredata::NSEntityDescription> entity);
     /// The same writes made while a document is read: each hit's record is written into
     /// `prepared` (whose entity is set, and which outlives the reading) as soon as the hit is
-    /// read. On the reading thread, any thread.
+    /// read. On the reading thread, any thread; hits of different indices may be written at
+    /// once, from several threads.
     static ListingHitsObserver listItemsWriter(PreparedListItems& prepared);
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);

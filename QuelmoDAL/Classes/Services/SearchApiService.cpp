@@ -143,8 +143,9 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
     const qmnetwork::HttpResource<SearchApiResponse>& answer,
     std::shared_ptr<const coredata::NSEntityDescription> entity) {
     // The records' values are written while the answer is read, each as soon as its hit is
-    // read and still at hand, on the thread that reads the answer; a hit is let go once its
-    // record's values are written, so the next one is read into memory still at hand.
+    // read and still at hand, on the threads that read the answer's hits at once; a hit is
+    // let go once its record's values are written, so the next one is read into memory
+    // still at hand.
     return qmnetwork::HttpResource<PreparedPage>(
         answer.urlRequest(),
         [entity = std::move(entity),
@@ -152,6 +153,7 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
             PreparedPage prepared{Page{}, PreparedListItems{entity, {}}};
             auto writer = QMDListingDataMapper::listItemsWriter(prepared.items);
             writer.takesHits = true;
+            writer.concurrentHits = true;
             if (auto read = SearchApiResponse::decodeJSONDirectly(body, writer)) {
                 prepared.page = Page{read->from, read->size};
                 return prepared;
