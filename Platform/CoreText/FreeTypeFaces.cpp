@@ -7,6 +7,8 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "Platform/CoreText/FreeTypeInternal.hpp"
 
@@ -14,10 +16,36 @@ namespace coretext::detail {
 
 namespace {
 
+// An open face and what has been asked of it: text asks for the same few glyphs and
+// advances over and over, and each FreeType look-up costs far more than a table's.
+struct OpenFace {
+    FT_Face face = nullptr;
+    std::unordered_map<char32_t, std::uint32_t> glyphs;
+    std::unordered_map<std::uint32_t, CGFloat> advances;
+};
+
+// Faces by file and index, found without copying the file's path.
+struct FaceKey {
+    std::string path;
+    long index = 0;
+};
+struct FaceKeyOrder {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        const int order = std::string_view(a.path).compare(std::string_view(b.path));
+        return order < 0 || (order == 0 && a.index < b.index);
+    }
+};
+struct FaceKeyView {
+    std::string_view path;
+    long index = 0;
+};
+
 struct FreeTypeState {
     std::mutex mutex;
     FT_Library library = nullptr;
-    std::map<std::pair<std::string, long>, FT_Face> faces;
+    std::map<FaceKey, OpenFace, FaceKeyOrder> faces;
 };
 
 FreeTypeState& freeType() {
@@ -30,13 +58,13 @@ FreeTypeState& freeType() {
 }
 
 // Caller holds the lock.
-FT_Face openFace(FreeTypeState& ft, const std::string& path, long index) {
-    auto key = std::make_pair(path, index);
-    if (auto it = ft.faces.find(key); it != ft.faces.end()) return it->second;
+OpenFace& openFace(FreeTypeState& ft, const std::string& path, long index) {
+    if (auto it = ft.faces.find(FaceKeyView{path, index}); it != ft.faces.end()) return it->second;
     FT_Face face = nullptr;
     if (!ft.library || FT_New_Face(ft.library, path.c_str(), index, &face) != 0) face = nullptr;
-    ft.faces[key] = face;
-    return face;
+    auto& opened = ft.faces[FaceKey{path, index}];
+    opened.face = face;
+    return opened;
 }
 
 }  // namespace
@@ -45,10 +73,10 @@ std::vector<FontFace> readFontFaces(const std::string& path) {
     auto& ft = freeType();
     std::lock_guard lock(ft.mutex);
     std::vector<FontFace> result;
-    FT_Face first = openFace(ft, path, 0);
+    FT_Face first = openFace(ft, path, 0).face;
     if (!first || !FT_IS_SCALABLE(first)) return result;
     for (long i = 0; i < first->num_faces; ++i) {
-        FT_Face face = i == 0 ? first : openFace(ft, path, i);
+        FT_Face face = i == 0 ? first : openFace(ft, path, i).face;
         if (!face) continue;
         FontFace info;
         info.file = {path, i};
@@ -79,18 +107,24 @@ std::vector<FontFace> readFontFaces(const std::string& path) {
 std::uint32_t glyphIndex(const FontFace& face, char32_t codePoint) {
     auto& ft = freeType();
     std::lock_guard lock(ft.mutex);
-    FT_Face f = openFace(ft, face.file.path, face.file.faceIndex);
-    return f ? FT_Get_Char_Index(f, codePoint) : 0;
+    OpenFace& f = openFace(ft, face.file.path, face.file.faceIndex);
+    if (!f.face) return 0;
+    auto [known, added] = f.glyphs.try_emplace(codePoint, 0);
+    if (added) known->second = FT_Get_Char_Index(f.face, codePoint);
+    return known->second;
 }
 
 CGFloat glyphAdvance(const FontFace& face, std::uint32_t glyph) {
     auto& ft = freeType();
     std::lock_guard lock(ft.mutex);
-    FT_Face f = openFace(ft, face.file.path, face.file.faceIndex);
-    if (!f) return 0;
-    FT_Fixed advance = 0;
-    if (FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
-    return static_cast<CGFloat>(advance);
+    OpenFace& f = openFace(ft, face.file.path, face.file.faceIndex);
+    if (!f.face) return 0;
+    auto [known, added] = f.advances.try_emplace(glyph, 0);
+    if (added) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(f.face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) known->second = static_cast<CGFloat>(advance);
+    }
+    return known->second;
 }
 
 }  // namespace coretext::detail
