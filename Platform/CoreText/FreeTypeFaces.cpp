@@ -122,7 +122,8 @@ CGFloat glyphAdvance(const FontFace& face, std::uint32_t glyph) {
     auto [known, added] = f.advances.try_emplace(glyph, 0);
     if (added) {
         FT_Fixed advance = 0;
-        if (FT_Get_Advance(f.face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) known->second = static_cast<CGFloat>(advance);
+        if (FT_Get_Advance(f.face, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
+            known->second = static_cast<CGFloat>(advance);
     }
     return known->second;
 }
