@@ -86,6 +86,20 @@ private:
 class HitSplitter {
 public:
     void split(std::string_view hit, std::string_view entry, std::string& ownTexts, std::vector<HitPiece>& pieces) {
+        const std::size_t first = pieces.size();
+        cut(hit, entry, ownTexts, pieces);
+        for (std::size_t i = first; i < pieces.size(); ++i) {
+            auto& piece = pieces[i];
+            const std::string_view text = (piece.size & HitPiece::ownText) ? std::string_view(ownTexts) : entry;
+            if (text.substr(piece.offset, piece.size & HitPiece::lengthMask).find(rootPlaceholder) !=
+                std::string_view::npos)
+                piece.size |= HitPiece::holdsRoot;
+        }
+    }
+
+private:
+    void cut(std::string_view hit, std::string_view entry, std::string& ownTexts, std::vector<HitPiece>& pieces) {
+        const std::size_t first = pieces.size();
         index(entry);
         placeholderInside_.assign(hit.size(), 0);
         for (auto at = hit.find(rootPlaceholder); at != std::string_view::npos;
@@ -101,8 +115,8 @@ public:
                 at += length;
                 continue;
             }
-            if (pieces.empty() || !(pieces.back().size & HitPiece::ownText) ||
-                pieces.back().offset + (pieces.back().size & ~HitPiece::ownText) != ownTexts.size()) {
+            if (pieces.size() == first || !(pieces.back().size & HitPiece::ownText) ||
+                pieces.back().offset + (pieces.back().size & HitPiece::lengthMask) != ownTexts.size()) {
                 pieces.push_back({static_cast<std::uint32_t>(ownTexts.size()), HitPiece::ownText});
             }
             ownTexts.push_back(hit[at++]);
@@ -110,7 +124,6 @@ public:
         }
     }
 
-private:
     static constexpr std::size_t minimumStretch = 8;
     static constexpr int hashBits = 12;
     static constexpr int candidatesTried = 32;
@@ -330,7 +343,7 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
         }
         const auto& hit = columns[2];
         const auto& entry = columns[3];
-        if (hit.size() >= HitPiece::ownText || entry.size() >= HitPiece::ownText) {
+        if (hit.size() > HitPiece::lengthMask || entry.size() > HitPiece::lengthMask) {
             error = path + " line " + std::to_string(lineNumber) + " is too long";
             return std::nullopt;
         }
@@ -389,15 +402,19 @@ std::string ListingData::hit(const ListingRecord& record) const {
 void ListingData::appendHit(std::string& out, const ListingRecord& record, std::string_view root) const {
     for (std::uint32_t i = 0; i < record.hitPieceCount; ++i) {
         const auto& piece = hitPieces_[record.firstHitPiece + i];
-        const auto size = piece.size & ~HitPiece::ownText;
         const std::string_view text = (piece.size & HitPiece::ownText) ? std::string_view(hitTexts_) : record.entry;
-        appendWithRoot(out, text.substr(piece.offset, size), root);
+        const auto bytes = text.substr(piece.offset, piece.size & HitPiece::lengthMask);
+        if (piece.size & HitPiece::holdsRoot)
+            appendWithRoot(out, bytes, root);
+        else
+            out.append(bytes);
     }
 }
 
 const ListingRecord* ListingData::find(std::string_view id) const {
-    auto found = std::lower_bound(byId_.begin(), byId_.end(), id,
-                                  [this](std::uint32_t at, std::string_view wanted) { return records_[at].id < wanted; });
+    auto found = std::lower_bound(byId_.begin(), byId_.end(), id, [this](std::uint32_t at, std::string_view wanted) {
+        return records_[at].id < wanted;
+    });
     return found != byId_.end() && records_[*found].id == id ? &records_[*found] : nullptr;
 }
 

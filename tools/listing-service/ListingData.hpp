@@ -112,8 +112,11 @@ struct ListingSearchRow {
 /// A stretch of a hit: bytes of its listing's entry, or of the data set's own hit texts.
 struct HitPiece {
     static constexpr std::uint32_t ownText = 0x80000000u;
+    /// Set when the piece holds a `rootPlaceholder`, so an answer looks for one only there.
+    static constexpr std::uint32_t holdsRoot = 0x40000000u;
+    static constexpr std::uint32_t lengthMask = holdsRoot - 1;
     std::uint32_t offset = 0;
-    /// The length, with `ownText` set for bytes of the hit texts.
+    /// The length, with `ownText` set for bytes of the hit texts and `holdsRoot` as above.
     std::uint32_t size = 0;
 };
 

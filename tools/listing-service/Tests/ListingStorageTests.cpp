@@ -150,5 +150,27 @@ TEST_F(ListingFiles, ReadsLinesLongerThanOneReadAndHitsWithTextOfTheirOwn) {
     }
 }
 
+TEST_F(ListingFiles, AHitThatBeginsWithTextOfItsOwnAfterOneThatEndsSoKeepsItsOwnBytes) {
+    // Each hit both ends and begins with bytes its entry does not hold.
+    auto ownFirst = [](std::string line) {
+        const auto hit = line.find('\t', line.find('\t') + 1) + 1;
+        line.insert(hit + 1, R"("own":"hit text first",)");
+        return line;
+    };
+    ASSERT_NO_FATAL_FAILURE(writeSmallSet(ownFirst(listingLine("1", "one")) + ownFirst(listingLine("2", "two"))));
+    std::string error;
+    auto data = load(error);
+    ASSERT_TRUE(data) << error;
+    for (const auto* id : {"1", "2"}) {
+        const auto* record = data->find(id);
+        ASSERT_NE(record, nullptr);
+        const auto columns = columnsOf(ownFirst(listingLine(id, *id == '1' ? "one" : "two")));
+        EXPECT_EQ(data->hit(*record), columns[2]) << "listing " << id;
+        std::string rooted;
+        data->appendHit(rooted, *record, "http://a");
+        EXPECT_EQ(rooted, withRoot(columns[2], "http://a")) << "listing " << id;
+    }
+}
+
 }  // namespace
 }  // namespace listingservice::test
