@@ -355,6 +355,161 @@ Result<std::string> writeJSONText(const Value& value, JSONWritingOptions options
     return text;
 }
 
+// The length of the UTF-8 sequence at `at`, 0 when none starts there (RFC 3629: no
+// overlong forms, no surrogates, nothing past U+10FFFF).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t left = text.size() - at;
+    auto continuation = [&](std::size_t i) { return i < left && (byte(at + i) & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return 0;
+        const unsigned char second = byte(at + 1);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F)) return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+        const unsigned char second = byte(at + 1);
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// `text` as a JSON string, escaped as the JSON library escapes it; false when it is not UTF-8.
+bool appendJSONString(std::string& out, std::string_view text, bool escapeSlashes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = utf8SequenceLength(text, i);
+            if (length == 0) return false;
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '/':
+                if (escapeSlashes) out.push_back('\\');
+                out.push_back('/');
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 0xF]);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+        ++i;
+    }
+    out.push_back('"');
+    return true;
+}
+
+template <class Integer>
+void appendInteger(std::string& out, Integer value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// Compact text in the dictionaries' own order, straight from the value: the text the JSON
+// library writes for it, without building the library's tree first. Writing stops with
+// `failure` set for what JSON cannot hold, as the library's path fails, and with
+// `notUTF8` set for a text that is not UTF-8, which that path then reports as it does.
+bool writeCompactJSON(const Value& v, std::string& out, bool escapeSlashes, std::string& failure, bool& notUTF8,
+                      int depth) {
+    if (depth > 1024) {
+        failure = "JSON nested too deeply";
+        return false;
+    }
+    switch (v.kind()) {
+        case Value::Kind::null:
+            out += "null";
+            return true;
+        case Value::Kind::boolean:
+            out += *v.asBool() ? "true" : "false";
+            return true;
+        case Value::Kind::integer:
+            appendInteger(out, *v.asInt64());
+            return true;
+        case Value::Kind::unsignedInteger:
+            appendInteger(out, *v.asUInt64());
+            return true;
+        case Value::Kind::real: {
+            nlohmann::ordered_json number;
+            if (!toJson(v, number, failure, depth)) return false;
+            out += number.dump();
+            return true;
+        }
+        case Value::Kind::string:
+            if (appendJSONString(out, *v.asString(), escapeSlashes)) return true;
+            notUTF8 = true;
+            return false;
+        case Value::Kind::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const Value& e : *v.asArray()) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (!writeCompactJSON(e, out, escapeSlashes, failure, notUTF8, depth + 1)) return false;
+            }
+            out.push_back(']');
+            return true;
+        }
+        case Value::Kind::dictionary: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& e : *v.asDictionary()) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (!appendJSONString(out, e.key, escapeSlashes)) {
+                    notUTF8 = true;
+                    return false;
+                }
+                out.push_back(':');
+                if (!writeCompactJSON(e.value, out, escapeSlashes, failure, notUTF8, depth + 1)) return false;
+            }
+            out.push_back('}');
+            return true;
+        }
+        case Value::Kind::data:
+        case Value::Kind::date:
+        case Value::Kind::object: {
+            nlohmann::ordered_json unused;
+            return toJson(v, unused, failure, depth);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<Value> JSONSerialization::jsonObject(const Data& data, JSONReadingOptions options) {
@@ -369,6 +524,13 @@ Result<std::string> JSONSerialization::string(const Value& value, JSONWritingOpt
     if (!options.fragmentsAllowed && !value.isArray() && !value.isDictionary())
         return jsonWriteError("Invalid top-level type in JSON write");
     if (options.sortedKeys) return writeJSONText<nlohmann::json>(value, options);
+    if (!options.prettyPrinted) {
+        std::string text;
+        std::string failure;
+        bool notUTF8 = false;
+        if (writeCompactJSON(value, text, !options.withoutEscapingSlashes, failure, notUTF8, 0)) return text;
+        if (!notUTF8) return jsonWriteError(failure);
+    }
     return writeJSONText<nlohmann::ordered_json>(value, options);
 }
 

@@ -125,6 +125,53 @@ TEST(JSONWriting, NumbersRoundTripAndWholeDoublesLoseTheirFraction) {
     EXPECT_EQ(parse(text), v);
 }
 
+// Compact text in the dictionaries' order is written without the JSON library's tree; it
+// must read exactly as the library writes it (its sorted form, here for keys already in order).
+TEST(JSONWriting, CompactTextIsTheTextTheSortedWriterGivesForKeysInOrder) {
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) controls.push_back(c);
+    controls += "\x7f\"\\/";
+    const Value values[] = {
+        Value::Dictionary{{"a", controls}, {"b", std::string("nul \0 inside", 13)}},
+        Value::Array{"ä", "€ and 𝄞", "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf", "https://example.ch/a?b=c"},
+        Value::Array{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                     std::numeric_limits<std::uint64_t>::max(), 0, -0.0, 0.1, 1e-5, 1.5e300, -2.5e-300, 123456.789,
+                     1e15 + 0.5, 5e-324, 9007199254740993.0, 3.0},
+        Value::Dictionary{{"empty array", Value::Array{}},
+                          {"empty dictionary", Value::Dictionary{}},
+                          {"nested", Value::Array{Value::Array{true, false, nullptr}, Value::Dictionary{{"k", 1}}}}},
+        Value(""),
+    };
+    for (const auto& value : values) {
+        for (const bool withoutEscapingSlashes : {false, true}) {
+            EXPECT_EQ(
+                write(value, {.withoutEscapingSlashes = withoutEscapingSlashes, .fragmentsAllowed = true}),
+                write(value,
+                      {.sortedKeys = true, .withoutEscapingSlashes = withoutEscapingSlashes, .fragmentsAllowed = true}))
+                << value.description();
+        }
+    }
+    // Texts that are not UTF-8 fail alike, and the first value JSON cannot hold is the one reported.
+    const Value invalid[] = {
+        Value::Array{"\xff"},
+        Value::Array{"\xc0\xaf"},
+        Value::Array{"\xed\xa0\x80"},
+        Value::Array{"\xe2\x82"},
+        Value::Array{"\xf4\x90\x80\x80"},
+        Value::Dictionary{{"\xff", 1}},
+        Value::Array{"\xff", std::nan("")},
+        Value::Array{Data("x"), std::nan("")},
+    };
+    for (const auto& value : invalid) {
+        auto compact = JSONSerialization::string(value);
+        auto sorted = JSONSerialization::string(value, {.sortedKeys = true});
+        ASSERT_FALSE(compact.ok());
+        ASSERT_FALSE(sorted.ok());
+        EXPECT_EQ(compact.error()->userInfo().at("NSDebugDescription"),
+                  sorted.error()->userInfo().at("NSDebugDescription"));
+    }
+}
+
 TEST(JSONWriting, FailsForValuesJSONCannotHold) {
     const Value invalid[] = {
         Value::Array{std::nan("")},
