@@ -381,23 +381,35 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
 // `text` as a JSON string, escaped as the JSON library escapes it; false when it is not UTF-8.
 bool appendJSONString(std::string& out, std::string_view text, bool escapeSlashes) {
     static constexpr char hex[] = "0123456789abcdef";
+    out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(text, i);
-            if (length == 0) return false;
-            out.append(text.substr(i, length));
-            i += length;
-            continue;
+        // A run that is written as it is, in one piece.
+        std::size_t end = i;
+        while (end < text.size()) {
+            const auto c = static_cast<unsigned char>(text[end]);
+            if (c < 0x20 || c == '"' || c == '\\' || (c == '/' && escapeSlashes)) break;
+            if (c >= 0x80) {
+                const std::size_t length = utf8SequenceLength(text, end);
+                if (length == 0) return false;
+                end += length;
+            } else {
+                ++end;
+            }
         }
+        out.append(text.substr(i, end - i));
+        if (end == text.size()) break;
+        const auto c = static_cast<unsigned char>(text[end]);
         switch (c) {
             case '"':
                 out += "\\\"";
                 break;
             case '\\':
                 out += "\\\\";
+                break;
+            case '/':
+                out += "\\/";
                 break;
             case '\b':
                 out += "\\b";
@@ -414,20 +426,12 @@ bool appendJSONString(std::string& out, std::string_view text, bool escapeSlashe
             case '\r':
                 out += "\\r";
                 break;
-            case '/':
-                if (escapeSlashes) out.push_back('\\');
-                out.push_back('/');
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0xF]);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                out.append(escaped, sizeof escaped);
+            }
         }
-        ++i;
+        i = end + 1;
     }
     out.push_back('"');
     return true;
