@@ -2,6 +2,7 @@
 #include "Platform/Foundation/JSONSerializationInternal.hpp"
 #include "Platform/Foundation/KeyHash.hpp"
 #include "Platform/Foundation/SerializationErrors.hpp"
+#include "Platform/Foundation/Text.hpp"
 
 #include <simdjson.h>
 
@@ -355,32 +356,10 @@ Result<std::string> writeJSONText(const Value& value, JSONWritingOptions options
     return text;
 }
 
-// The length of the UTF-8 sequence at `at`, 0 when none starts there (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t left = text.size() - at;
-    auto continuation = [&](std::size_t i) { return i < left && (byte(at + i) & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(1) || !continuation(2)) return 0;
-        const unsigned char second = byte(at + 1);
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F)) return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-        const unsigned char second = byte(at + 1);
-        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) return 0;
-        return 4;
-    }
-    return 0;
-}
-
 // `text` as a JSON string, escaped as the JSON library escapes it; false when it is not UTF-8.
 bool appendJSONString(std::string& out, std::string_view text, bool escapeSlashes) {
     static constexpr char hex[] = "0123456789abcdef";
+    if (!isValidUTF8(text)) return false;
     out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
     std::size_t i = 0;
@@ -390,13 +369,7 @@ bool appendJSONString(std::string& out, std::string_view text, bool escapeSlashe
         while (end < text.size()) {
             const auto c = static_cast<unsigned char>(text[end]);
             if (c < 0x20 || c == '"' || c == '\\' || (c == '/' && escapeSlashes)) break;
-            if (c >= 0x80) {
-                const std::size_t length = utf8SequenceLength(text, end);
-                if (length == 0) return false;
-                end += length;
-            } else {
-                ++end;
-            }
+            ++end;
         }
         out.append(text.substr(i, end - i));
         if (end == text.size()) break;
