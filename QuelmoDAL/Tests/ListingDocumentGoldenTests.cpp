@@ -161,15 +161,21 @@ private:
     std::ostringstream out_;
 };
 
+// Every field of `value` as the recorder writes it, one per line.
+template <class T>
+std::string recordsOf(const T& value) {
+    RecordWriter writer;
+    writer.write("$", value);
+    return writer.text();
+}
+
 TEST(ListingDocumentGolden, TheFirst99GeneratedListingsDecodeToTheRecordedRecords) {
     auto page = firstGeneratedPage();
     ASSERT_FALSE(page.empty()) << "no listing data under " << goldenSourceDir();
     auto decoded = decodeJSON<ListingsResponse>(page);
     ASSERT_TRUE(decoded) << describeCodingError(*decoded.error());
     ASSERT_EQ(decoded->listings.size(), 99u);
-    RecordWriter writer;
-    writer.write("$", decoded.value());
-    const auto written = writer.text();
+    const auto written = recordsOf(decoded.value());
 
     const auto recorded = goldenSourceDir() + "/QuelmoDAL/Tests/Fixtures/first-99-listing-records.txt.gz";
     if (std::getenv("QUELMO_RECORD_LISTING_RECORDS")) {
@@ -202,11 +208,6 @@ TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
     foundation::JSONDecoder general;
     general.keyDecodingStrategy = foundation::KeyDecodingStrategy::custom(
         [](const foundation::CodingPath& path) { return path.back().stringValue; });
-    auto dump = [](const ListingsResponse& response) {
-        RecordWriter writer;
-        writer.write("$", response);
-        return writer.text();
-    };
     using Change = std::function<void(json&)>;
     const std::vector<std::pair<std::string, Change>> changes = {
         {"as sent", [](json&) {}},
@@ -264,7 +265,7 @@ TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
         auto viaGeneral = general.decode<ListingsResponse>(text);
         ASSERT_EQ(static_cast<bool>(direct), static_cast<bool>(viaGeneral)) << name;
         if (direct) {
-            EXPECT_EQ(dump(direct.value()), dump(viaGeneral.value())) << name;
+            EXPECT_EQ(recordsOf(direct.value()), recordsOf(viaGeneral.value())) << name;
         } else {
             EXPECT_EQ(failurePath(direct.error()), failurePath(viaGeneral.error())) << name;
             EXPECT_EQ(direct.error()->localizedDescription(), viaGeneral.error()->localizedDescription()) << name;
@@ -286,7 +287,7 @@ TEST(ListingDocumentGolden, TheDirectReadingAndTheGeneralDecoderAgree) {
         }
         EXPECT_EQ(direct->total, viaGeneral->total);
         EXPECT_EQ(direct->maxFrom, viaGeneral->maxFrom);
-        EXPECT_EQ(dump(ListingsResponse{direct->results}), dump(ListingsResponse{viaGeneral->results}));
+        EXPECT_EQ(recordsOf(ListingsResponse{direct->results}), recordsOf(ListingsResponse{viaGeneral->results}));
     }
     // The comparison above holds the direct reading to account only where it reads.
     for (const char* name : {"as sent", "whole number of rooms", "unknown keys", "nulls for optional values"}) {
@@ -347,24 +348,19 @@ TEST(ListingDocumentGolden, AnObserverThatTakesTheHitsSeesEachAsTheDocumentWould
     auto kept = SearchApiResponse::decodeJSONDirectly(text);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->results.size(), 6u);
-    auto dump = [](const ListingsResponseItem& hit) {
-        RecordWriter writer;
-        writer.write("$", hit);
-        return writer.text();
-    };
     std::vector<std::string> seen;
     ListingHitsObserver observer;
     observer.takesHits = true;
     observer.hit = [&](std::size_t index, const ListingsResponseItem& hit) {
         EXPECT_EQ(index, seen.size());
-        seen.push_back(dump(hit));
+        seen.push_back(recordsOf(hit));
     };
     auto taken = SearchApiResponse::decodeJSONDirectly(text, observer);
     ASSERT_TRUE(taken);
     EXPECT_TRUE(taken->results.empty());
     EXPECT_EQ(taken->total, 6);
     ASSERT_EQ(seen.size(), 6u);
-    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], dump(kept->results[i])) << "hit " << i;
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], recordsOf(kept->results[i])) << "hit " << i;
 }
 
 // Hits read on several threads at once are each seen once and whole, as the document would
@@ -383,11 +379,6 @@ TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDo
     auto kept = SearchApiResponse::decodeJSONDirectly(text);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->results.size(), 40u);
-    auto dump = [](const ListingsResponseItem& hit) {
-        RecordWriter writer;
-        writer.write("$", hit);
-        return writer.text();
-    };
     std::vector<std::string> seen;
     std::vector<std::atomic<int>> calls;
     ListingHitsObserver observer;
@@ -399,7 +390,7 @@ TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDo
     };
     observer.hit = [&](std::size_t index, const ListingsResponseItem& hit) {
         calls.at(index).fetch_add(1);
-        seen.at(index) = dump(hit);
+        seen.at(index) = recordsOf(hit);
     };
     auto taken = SearchApiResponse::decodeJSONDirectly(text, observer);
     ASSERT_TRUE(taken);
@@ -407,7 +398,7 @@ TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDo
     ASSERT_EQ(seen.size(), 40u);
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(calls[i].load(), 1) << "hit " << i;
-        EXPECT_EQ(seen[i], dump(kept->results[i])) << "hit " << i;
+        EXPECT_EQ(seen[i], recordsOf(kept->results[i])) << "hit " << i;
     }
 
     json broken = answer;
