@@ -297,11 +297,21 @@ std::optional<std::string> Bundle::findIn(const std::string& folder, std::string
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view ofType,
                                                    std::string_view inDirectory) const {
-    if (auto found = findIn(path_, name, ofType, inDirectory)) return found;
-    for (const auto& localization : lookupLocalizations()) {
-        if (auto found = findIn(path_ + "/" + localization + ".lproj", name, ofType, inDirectory)) return found;
+    const auto localizations = lookupLocalizations();
+    std::string key;
+    key.append(name).push_back('\0');
+    key.append(ofType).push_back('\0');
+    key.append(inDirectory);
+    for (const auto& localization : localizations) key.append(1, '\0').append(localization);
+    {
+        std::lock_guard lock(foundMutex_);
+        if (auto it = found_.find(key); it != found_.end()) return it->second;
     }
-    return std::nullopt;
+    auto found = findIn(path_, name, ofType, inDirectory);
+    for (auto it = localizations.begin(); !found && it != localizations.end(); ++it)
+        found = findIn(path_ + "/" + *it + ".lproj", name, ofType, inDirectory);
+    std::lock_guard lock(foundMutex_);
+    return found_.emplace(std::move(key), std::move(found)).first->second;
 }
 
 std::optional<std::string> Bundle::pathForResourceForLocalization(std::string_view name, std::string_view ofType,

@@ -121,6 +121,11 @@ private:
     std::shared_ptr<const std::map<std::string, std::string>> pluralTable(const std::string& path) const;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::shared_ptr<const std::map<std::string, std::string>>> tables_;
+    // Where each resource was found, or that it was not, by its name, type, folder and the
+    // localizations searched: the folder does not change, and a text looked up again would
+    // otherwise ask the file system for every candidate each time.
+    mutable std::mutex foundMutex_;
+    mutable std::map<std::string, std::optional<std::string>, std::less<>> found_;
 };
 
 }  // namespace foundation
