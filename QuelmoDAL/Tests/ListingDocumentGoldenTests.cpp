@@ -388,6 +388,14 @@ TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDo
         seen.assign(count, "");
         calls = std::vector<std::atomic<int>>(count);
     };
+    std::vector<std::string> ids;
+    std::atomic<int> hitsBeforeIds{-1};
+    observer.identifiers = [&](const std::vector<std::string_view>& texts) {
+        ids.assign(texts.begin(), texts.end());
+        int before = 0;
+        for (const auto& count : calls) before += count.load();
+        hitsBeforeIds = before;
+    };
     observer.hit = [&](std::size_t index, const ListingsResponseItem& hit) {
         calls.at(index).fetch_add(1);
         seen.at(index) = recordsOf(hit);
@@ -400,11 +408,22 @@ TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDo
         EXPECT_EQ(calls[i].load(), 1) << "hit " << i;
         EXPECT_EQ(seen[i], recordsOf(kept->results[i])) << "hit " << i;
     }
+    ASSERT_EQ(ids.size(), 40u);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], kept->results[i].advId);
+    EXPECT_EQ(hitsBeforeIds.load(), 0) << "the ids come before the first hit";
 
     json broken = answer;
     broken["results"][33]["listing"]["address"]["locality"] = nullptr;
     EXPECT_FALSE(SearchApiResponse::decodeJSONDirectly(foundation::Data(broken.dump()), observer));
     EXPECT_EQ(calls.at(33).load(), 0);
+
+    // Without a text id on every hit there are no ids to give; the document still fails to read.
+    json unnamed = answer;
+    unnamed["results"][7]["id"] = 7;
+    ids.clear();
+    hitsBeforeIds = -1;
+    EXPECT_FALSE(SearchApiResponse::decodeJSONDirectly(foundation::Data(unnamed.dump()), observer));
+    EXPECT_EQ(hitsBeforeIds.load(), -1);
 }
 
 }  // namespace

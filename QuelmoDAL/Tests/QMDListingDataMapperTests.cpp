@@ -187,6 +187,45 @@ TEST(ListingDataMapper, ListWritesPreparedOnAnotherThreadMoveIntoTheRecords) {
     EXPECT_EQ(items.value()[0]->title(), "New");
 }
 
+// Records fetched ahead while a page is read stand only if they are still stored under
+// their id when the page is mapped; the rest are looked up again, so no id gets a second
+// record and no deleted record comes back.
+TEST(ListingDataMapper, RecordsFetchedAheadAreCheckedAgainWhenThePageIsMapped) {
+    auto store = openStore();
+    QMDListingDataMapper mapper(store->managedObjectContext());
+    auto saved = mapper.convertItems(
+        document({entryOf(soundListing("1")), entryOf(soundListing("2")), entryOf(soundListing("3"))}), std::nullopt);
+    ASSERT_TRUE(saved.ok() && saved.value().size() == 3);
+    store->saveData();
+
+    const auto page = document(
+        {entryOf(soundListing("1")), entryOf(soundListing("2")), entryOf(soundListing("3")), entryOf(soundListing("4"))});
+    auto prepared = QMDListingDataMapper::prepareListItems(page, mapper.itemEntity());
+    quelmodal::StoredListItems stored;
+    mapper.fetchStoredItems({"1", "2", "3", "4"}, stored);
+    ASSERT_TRUE(stored.fetched);
+    EXPECT_EQ(stored.byId.size(), 3u);
+
+    // Meanwhile: "2" is deleted, "3" takes another id and another page inserts "4".
+    store->managedObjectContext()->deleteObject(saved.value()[1]);
+    saved.value()[2]->setAdvID("30");
+    auto other = mapper.convertItems(document({entryOf(soundListing("4"))}), std::nullopt);
+    ASSERT_TRUE(other.ok() && other.value().size() == 1);
+
+    auto items = mapper.convertItems(prepared, stored, std::nullopt);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items.value().size(), 4u);
+    EXPECT_EQ(items.value()[0], saved.value()[0]);
+    EXPECT_NE(items.value()[1], saved.value()[1]);
+    EXPECT_FALSE(items.value()[1]->isDeleted());
+    EXPECT_NE(items.value()[2], saved.value()[2]);
+    EXPECT_EQ(saved.value()[2]->advID(), "30");
+    EXPECT_EQ(items.value()[3], other.value()[0]);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(items.value()[i]->advID(), std::to_string(i + 1));
+    store->saveData();
+    EXPECT_EQ(fetchAllOf<QMDEItem>(*store).size(), 5u) << "1, 2 again, 3 again, 30 and 4";
+}
+
 struct RentCase {
     std::string rent;
     std::optional<std::int64_t> selling, net, extra;

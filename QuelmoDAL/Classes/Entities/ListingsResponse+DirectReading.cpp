@@ -469,6 +469,19 @@ bool read(const element& e, QMDTListing& out) {
     });
 }
 
+// The hits' ids, given to the observer when each hit is an object with a text "id".
+void announceIdentifiers(simdjson::dom::array array, const ListingHitsObserver& observer) {
+    std::vector<std::string_view> ids;
+    ids.reserve(array.size());
+    for (element item : array) {
+        simdjson::dom::object fields;
+        std::string_view id;
+        if (item.get_object().get(fields) || fields["id"].get_string().get(id)) return;
+        ids.push_back(id);
+    }
+    observer.identifiers(ids);
+}
+
 // The hits given to an observer that takes them, read on up to four threads at once (the
 // processors allowing); each thread takes the next hit not yet taken. More threads rarely
 // take any: a helper thread starts a few hundred microseconds late on a busy machine,
@@ -507,6 +520,7 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     out.clear();
     const ListingHitsObserver* const observer = hitsObserver;
     if (observer && observer->start) observer->start(array.size());
+    if (observer && observer->identifiers) announceIdentifiers(array, *observer);
     if (observer && observer->takesHits && observer->concurrentHits) return readHitsConcurrently(array, *observer);
     if (observer && observer->takesHits) {
         std::size_t index = 0;

@@ -146,9 +146,13 @@ struct ListingsResponseItem {
 /// after hit while it is still at hand, and the document comes back without them. One that
 /// also takes `concurrentHits` has its hits read on several threads at once: `hit` is then
 /// called from any of them, for different indices at the same time and in no set order,
-/// and the reading returns once every call has.
+/// and the reading returns once every call has. `identifiers`, when set, is given the
+/// texts of the hits' "id" fields after `start` and before the first hit, when every hit
+/// has one (the texts live only for the call): work that needs only the ids can go on
+/// while the hits are read.
 struct ListingHitsObserver {
     std::function<void(std::size_t count)> start;
+    std::function<void(const std::vector<std::string_view>& ids)> identifiers;
     std::function<void(std::size_t index, const ListingsResponseItem& hit)> hit;
     bool takesHits = false;
     bool concurrentHits = false;

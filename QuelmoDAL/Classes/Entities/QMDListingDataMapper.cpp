@@ -462,8 +462,61 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
     return convertItems(prepared, url);
 }
 
+namespace {
+
+using ItemsById = std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>>;
+
+// The stored records of `ids`, the first of each id, with one membership test: records not
+// yet saved are matched in memory, where a list of a hundred alternatives would read each
+// record's id a hundred times. None at all when any record is of another kind.
+foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& context, std::vector<foundation::Value> ids) {
+    coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
+    request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
+    auto fetched = context.executeFetchRequest(request);
+    if (!fetched) return fetched.error();
+    ItemsById byId;
+    for (const auto& object : fetched.value()) {
+        if (!std::dynamic_pointer_cast<QMDEItem>(object)) return ItemsById{};
+    }
+    for (const auto& object : fetched.value()) {
+        auto item = std::static_pointer_cast<QMDEItem>(object);
+        if (auto id = item->advID()) byId.emplace(*id, item);
+    }
+    return byId;
+}
+
+}  // namespace
+
+StoredListItems::~StoredListItems() {
+    if (!byId.empty() && context) context->perform([records = std::move(byId)] {});
+}
+
+void QMDListingDataMapper::fetchStoredItems(const std::vector<std::string>& ids, StoredListItems& stored) const {
+    stored.byId.clear();
+    stored.fetched = false;
+    stored.context = managedObjectContext_;
+    if (!managedObjectContext_ || ids.empty()) return;
+    std::vector<foundation::Value> values;
+    values.reserve(ids.size());
+    for (const auto& id : ids) values.emplace_back(id);
+    auto found = storedItems(*managedObjectContext_, std::move(values));
+    if (!found) return;
+    stored.byId = std::move(found.value());
+    stored.fetched = true;
+}
+
 foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertItems(
     PreparedListItems& prepared, const std::optional<foundation::URL>& url) {
+    return convertPrepared(prepared, nullptr, url);
+}
+
+foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertItems(
+    PreparedListItems& prepared, StoredListItems& stored, const std::optional<foundation::URL>& url) {
+    return convertPrepared(prepared, &stored, url);
+}
+
+foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPrepared(
+    PreparedListItems& prepared, StoredListItems* stored, const std::optional<foundation::URL>& url) {
     if (prepared.entries.empty()) return Items{};
     if (!managedObjectContext_) return Items{};
     const auto entity = itemEntity();
@@ -471,28 +524,35 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertIte
         return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
             listingParsingFailureMessage(url, "the listings were prepared for records of other attributes")));
     }
-    // One membership test of the page's ids: records not yet saved are matched in memory,
-    // where a list of a hundred alternatives would read each record's id a hundred times.
-    std::vector<foundation::Value> ids;
-    ids.reserve(prepared.entries.size());
-    for (const auto& entry : prepared.entries) ids.emplace_back(entry.advId);
-    coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
-    request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
-    auto fetched = managedObjectContext_->executeFetchRequest(request);
-    if (!fetched) {
-        return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
-            listingParsingFailureMessage(url, fetched.error()->localizedDescription())));
-    }
-    // The first stored record of each id; records inserted below join it, so a repeated id
-    // fills one record.
-    std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>> byId;
-    bool allItems = true;
-    for (const auto& object : fetched.value()) allItems = allItems && std::dynamic_pointer_cast<QMDEItem>(object);
-    if (allItems) {
-        for (const auto& object : fetched.value()) {
-            auto item = std::static_pointer_cast<QMDEItem>(object);
-            if (auto id = item->advID()) byId.emplace(*id, item);
+    // The records fetched ahead still count when they are still stored under their id; the
+    // other ids are looked up now. The first stored record of each id is taken; records
+    // inserted below join it, so a repeated id fills one record.
+    ItemsById byId;
+    std::vector<foundation::Value> lookups;
+    lookups.reserve(prepared.entries.size());
+    if (stored && stored->fetched) {
+        byId = std::exchange(stored->byId, {});
+        stored->fetched = false;
+        for (const auto& entry : prepared.entries) {
+            auto it = byId.find(entry.advId);
+            if (it != byId.end() && !it->second->isDeleted() &&
+                it->second->managedObjectContext() == managedObjectContext_ &&
+                it->second->advID() == entry.advId) {
+                continue;
+            }
+            if (it != byId.end()) byId.erase(it);
+            lookups.emplace_back(entry.advId);
         }
+    } else {
+        for (const auto& entry : prepared.entries) lookups.emplace_back(entry.advId);
+    }
+    if (!lookups.empty()) {
+        auto found = storedItems(*managedObjectContext_, std::move(lookups));
+        if (!found) {
+            return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
+                listingParsingFailureMessage(url, found.error()->localizedDescription())));
+        }
+        byId.merge(found.value());
     }
     Items items;
     items.reserve(prepared.entries.size());

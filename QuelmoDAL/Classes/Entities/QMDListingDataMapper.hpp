@@ -8,6 +8,8 @@
 // context's queue (the main queue for the main context), except the list
 // conversion's writes: they can be made ahead on any thread and moved in there.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +60,20 @@ struct PreparedListItems {
     std::vector<Entry> entries;
 };
 
+/// The stored records of a page's ids, fetched on the context's queue while the page is
+/// still read, so that the list conversion only checks them. Filled and read on that queue
+/// only; records still held when it goes are let go there.
+struct StoredListItems {
+    std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>> byId;
+    bool fetched = false;
+    std::shared_ptr<coredata::NSManagedObjectContext> context;
+
+    StoredListItems() = default;
+    StoredListItems(const StoredListItems&) = delete;
+    StoredListItems& operator=(const StoredListItems&) = delete;
+    ~StoredListItems();
+};
+
 class QMDListingDataMapper {
 public:
     using JSONResponseType = ListingsResponse;
@@ -92,6 +108,14 @@ public:
     /// `prepared`. Fails as the other form does, and when `prepared` was made for an entity
     /// of other attributes.
     foundation::Result<Items> convertItems(PreparedListItems& prepared, const std::optional<foundation::URL>& url);
+    /// The same, with the records of the page's ids fetched ahead into `stored`: a record
+    /// that has since left the context, been deleted or changed its id, and an id none was
+    /// found for, are looked up again, so the result is the one the other form gives.
+    foundation::Result<Items> convertItems(PreparedListItems& prepared, StoredListItems& stored,
+                                           const std::optional<foundation::URL>& url);
+    /// Fetches the stored records of `ids` into `stored` for the list conversion, the first
+    /// of each id; `stored` stays unfetched when the fetch fails. On the context's queue.
+    void fetchStoredItems(const std::vector<std::string>& ids, StoredListItems& stored) const;
     /// The entity of the records the list conversion writes, in the context's model; none
     /// without a context or such an entity. On the context's queue.
     std::shared_ptr<const coredata::NSEntityDescription> itemEntity() const;
@@ -113,6 +137,8 @@ public:
     static std::optional<std::string> fullName(const std::optional<QMDTPerson>& person);
 
 private:
+    foundation::Result<Items> convertPrepared(PreparedListItems& prepared, StoredListItems* stored,
+                                              const std::optional<foundation::URL>& url);
     void writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const;
     static void writeList(QMDEItem& item, const ListingsResponseItem& entry);
 

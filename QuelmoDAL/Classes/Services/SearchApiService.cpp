@@ -49,6 +49,8 @@ void QueryPayload::encode(foundation::Encoder& encoder) const {
 struct SearchApiService::PreparedPage {
     Page page;
     PreparedListItems items;
+    // Filled and read on the main queue only.
+    std::shared_ptr<StoredListItems> stored = std::make_shared<StoredListItems>();
 };
 
 struct SearchApiService::SpentPages {
@@ -141,19 +143,27 @@ void SearchApiService::countSearchResults(QMDESearchParameter& searchParams, Sea
 
 qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::preparedPageResource(
     const qmnetwork::HttpResource<SearchApiResponse>& answer,
-    std::shared_ptr<const coredata::NSEntityDescription> entity) {
+    std::shared_ptr<const coredata::NSEntityDescription> entity, std::shared_ptr<SearchApiDataMapper> mapper) {
     // The records' values are written while the answer is read, each as soon as its hit is
     // read and still at hand, on the threads that read the answer's hits at once; a hit is
     // let go once its record's values are written, so the next one is read into memory
     // still at hand.
     return qmnetwork::HttpResource<PreparedPage>(
         answer.urlRequest(),
-        [entity = std::move(entity),
+        [entity = std::move(entity), mapper = std::move(mapper),
          decode = answer.parse()](const foundation::Data& body) -> foundation::Result<PreparedPage> {
             PreparedPage prepared{Page{}, PreparedListItems{entity, {}}};
             auto writer = QMDListingDataMapper::listItemsWriter(prepared.items);
             writer.takesHits = true;
             writer.concurrentHits = true;
+            // The main thread looks up the page's stored records while the hits are read,
+            // so that mapping the page there only moves values into them.
+            writer.identifiers = [&mapper, stored = prepared.stored](const std::vector<std::string_view>& ids) {
+                foundation::DispatchQueue::main()->async(
+                    [mapper, stored, ids = std::vector<std::string>(ids.begin(), ids.end())] {
+                        mapper->fetchStoredItems(ids, *stored);
+                    });
+            };
             if (auto read = SearchApiResponse::decodeJSONDirectly(body, writer)) {
                 prepared.page = Page{read->from, read->size};
                 return prepared;
@@ -186,7 +196,7 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
             query, SearchResultTemplate::standardTemplate(), page.from, page.size, sortType, sortDirection, true};
         group->enter();
         auto task = session_->load<PreparedPage>(
-            preparedPageResource(searchResource<SearchApiResponse>(payload), entity),
+            preparedPageResource(searchResource<SearchApiResponse>(payload), entity, mapper_),
             [gathered, group, from = page.from, spent = spent_](foundation::Result<PreparedPage> answer) {
                 if (!answer) {
                     qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
@@ -237,7 +247,7 @@ void SearchApiService::mapAnswers(std::vector<PreparedPage> answers, foundation:
     } release{*spent_, answers};
     std::vector<ResultPage> pages;
     for (auto& answer : answers) {
-        auto items = mapper_->convertItems(answer.items, std::nullopt);
+        auto items = mapper_->convertItems(answer.items, *answer.stored, std::nullopt);
         if (!items) {
             if (auto parsing = std::dynamic_pointer_cast<const ListingDetailParsingError>(items.error())) {
                 if (auto tracking = QMDTracking::shared()) tracking->logNonFatalToCrashlyticsQmError(parsing);

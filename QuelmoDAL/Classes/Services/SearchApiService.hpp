@@ -98,10 +98,11 @@ private:
     void loadPages(QMDESearchParameter& searchParams, const std::vector<Page>& pages, SortDirection sortDirection,
                    SortType sortType, PagesCompletion completion);
     void mapAnswers(std::vector<PreparedPage> answers, foundation::ErrorPtr error, PagesCompletion completion);
-    /// `answer`'s request, its answer read into a page with its records' values written.
+    /// `answer`'s request, its answer read into a page with its records' values written,
+    /// while `mapper` fetches the stored records of the page's ids on the main queue.
     static qmnetwork::HttpResource<PreparedPage> preparedPageResource(
         const qmnetwork::HttpResource<SearchApiResponse>& answer,
-        std::shared_ptr<const coredata::NSEntityDescription> entity);
+        std::shared_ptr<const coredata::NSEntityDescription> entity, std::shared_ptr<SearchApiDataMapper> mapper);
 
     struct SpentPages;
 
