@@ -110,7 +110,7 @@ public:
     foundation::Result<Items> convertItems(PreparedListItems& prepared, const std::optional<foundation::URL>& url);
     /// The same, with the records of the page's ids fetched ahead into `stored`: a record
     /// that has since left the context, been deleted or changed its id, and an id none was
-    /// found for, are looked up again, so the result is the one the other form gives.
+    /// found for, are looked up again, so records inserted or deleted meanwhile count.
     foundation::Result<Items> convertItems(PreparedListItems& prepared, StoredListItems& stored,
                                            const std::optional<foundation::URL>& url);
     /// Fetches the stored records of `ids` into `stored` for the list conversion, the first
