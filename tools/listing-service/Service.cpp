@@ -9,6 +9,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -264,6 +265,12 @@ private:
     // As the library serves a connection: up to its keep-alive count of requests, each
     // arriving within the keep-alive time, the last one answered with the connection closed.
     void serveConnection(int connection) {
+        // A send or receive that the peer stalls ends at its time-out too, as the library's do:
+        // a client that stops reading an answer must not hold the thread.
+        const timeval readTimeout{read_timeout_sec_, static_cast<suseconds_t>(read_timeout_usec_)};
+        const timeval writeTimeout{write_timeout_sec_, static_cast<suseconds_t>(write_timeout_usec_)};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
+        ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
         ConnectionStream stream(connection, milliseconds(read_timeout_sec_, read_timeout_usec_),
                                 milliseconds(write_timeout_sec_, write_timeout_usec_));
         const int idleMs = milliseconds(keep_alive_timeout_sec_, 0);
