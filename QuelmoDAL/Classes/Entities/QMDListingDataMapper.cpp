@@ -491,15 +491,12 @@ StoredListItems::~StoredListItems() {
     if (!byId.empty() && context) context->perform([records = std::move(byId)] {});
 }
 
-void QMDListingDataMapper::fetchStoredItems(const std::vector<std::string>& ids, StoredListItems& stored) const {
+void QMDListingDataMapper::fetchStoredItems(std::vector<foundation::Value> ids, StoredListItems& stored) const {
     stored.byId.clear();
     stored.fetched = false;
     stored.context = managedObjectContext_;
     if (!managedObjectContext_ || ids.empty()) return;
-    std::vector<foundation::Value> values;
-    values.reserve(ids.size());
-    for (const auto& id : ids) values.emplace_back(id);
-    auto found = storedItems(*managedObjectContext_, std::move(values));
+    auto found = storedItems(*managedObjectContext_, std::move(ids));
     if (!found) return;
     stored.byId = std::move(found.value());
     stored.fetched = true;

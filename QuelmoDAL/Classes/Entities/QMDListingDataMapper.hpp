@@ -113,9 +113,9 @@ public:
     /// found for, are looked up again, so records inserted or deleted meanwhile count.
     foundation::Result<Items> convertItems(PreparedListItems& prepared, StoredListItems& stored,
                                            const std::optional<foundation::URL>& url);
-    /// Fetches the stored records of `ids` into `stored` for the list conversion, the first
-    /// of each id; `stored` stays unfetched when the fetch fails. On the context's queue.
-    void fetchStoredItems(const std::vector<std::string>& ids, StoredListItems& stored) const;
+    /// Fetches the stored records of `ids` (texts) into `stored` for the list conversion, the
+    /// first of each id; `stored` stays unfetched when the fetch fails. On the context's queue.
+    void fetchStoredItems(std::vector<foundation::Value> ids, StoredListItems& stored) const;
     /// The entity of the records the list conversion writes, in the context's model; none
     /// without a context or such an entity. On the context's queue.
     std::shared_ptr<const coredata::NSEntityDescription> itemEntity() const;

@@ -160,8 +160,8 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
             // so that mapping the page there only moves values into them.
             writer.identifiers = [&mapper, stored = prepared.stored](const std::vector<std::string_view>& ids) {
                 foundation::DispatchQueue::main()->async(
-                    [mapper, stored, ids = std::vector<std::string>(ids.begin(), ids.end())] {
-                        mapper->fetchStoredItems(ids, *stored);
+                    [mapper, stored, ids = std::vector<foundation::Value>(ids.begin(), ids.end())]() mutable {
+                        mapper->fetchStoredItems(std::move(ids), *stored);
                     });
             };
             if (auto read = SearchApiResponse::decodeJSONDirectly(body, writer)) {
