@@ -513,10 +513,14 @@ std::string drainPlatformQueues(TimeInterval realTimeout) {
     detail::serveMainUntilIdle(realTimeout);
     // An exchange under way keeps its time-out registered and queues nothing until its
     // answer arrives: such waits get a moment to end, and what their ends queue is served.
-    if (detail::pendingDeadlineCount() != 0) {
-        RunLoop::main().runUntil([] { return detail::pendingDeadlineCount() == 0; },
-                                 std::min<TimeInterval>(realTimeout, 1));
+    // That may start another exchange (a retry after a failure), which gets its moment too;
+    // a wait that outlasts its moment (a timer, a block queued for later) is reported.
+    constexpr int kChainedExchanges = 16;
+    for (int round = 0; round < kChainedExchanges && detail::pendingDeadlineCount() != 0; ++round) {
+        const bool ended = RunLoop::main().runUntil([] { return detail::pendingDeadlineCount() == 0; },
+                                                    std::min<TimeInterval>(realTimeout, 1));
         detail::serveMainUntilIdle(realTimeout);
+        if (!ended) break;
     }
     std::string pending;
     auto add = [&](const std::string& text) {

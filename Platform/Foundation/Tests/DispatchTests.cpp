@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
@@ -310,6 +311,30 @@ TEST(Quiescence, ReportsWorkStillWaiting) {
     EXPECT_NE(drainPlatformQueues(1).find("asyncAfter on main-thread"), std::string::npos);
     clock.advance(5);
     EXPECT_EQ(drainPlatformQueues(1), "");
+}
+
+// An exchange whose end queues work that starts another (a retry after a failure) is waited
+// for as well: nothing is reported once no exchange is under way any more.
+TEST(Quiescence, WaitsForAnExchangeThatTheEndOfAnotherStarts) {
+    quelmo::test::useManualClock();
+    // An exchange as a transport runs one: its time-out registered; 30 ms later the answer
+    // withdraws it and queues the completion, and the main loop hears of it.
+    auto exchange = [](auto completion) {
+        auto id = detail::scheduleDeadline(Clock::current().uptime() + 20, [] {}, "exchange time-out");
+        std::thread([id, completion] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            detail::cancelDeadline(id);
+            DispatchQueue::global()->async(completion);
+            RunLoop::main().wakeUp();
+        }).detach();
+    };
+    std::atomic<bool> retried{false};
+    exchange([exchange, &retried] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        exchange([&retried] { retried = true; });
+    });
+    EXPECT_EQ(drainPlatformQueues(5), "");
+    EXPECT_TRUE(retried.load());
 }
 
 TEST(MainThreadCheck, TheFirstThreadIsMainAnotherIsNotAndAForkedChildsOnlyThreadIs) {
