@@ -2,62 +2,64 @@
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 
 namespace uikit {
 
 namespace {
 
 struct SystemItemLook {
-    const char* title;   // the platform's title, or the accessibility label of a symbol item
+    std::string title;   // the platform's title, or the accessibility label of a symbol item
     const char* symbol;  // null for titled items
 };
 
 SystemItemLook systemItemLook(UIBarButtonSystemItem item) {
+    using system_texts::text;
     switch (item) {
         case UIBarButtonSystemItem::done:
-            return {"Done", nullptr};
+            return {text("Done", "Fertig", "OK", "Fine"), nullptr};
         case UIBarButtonSystemItem::cancel:
-            return {"Cancel", nullptr};
+            return {text("Cancel", "Abbrechen", "Annuler", "Annulla"), nullptr};
         case UIBarButtonSystemItem::edit:
-            return {"Edit", nullptr};
+            return {text("Edit", "Bearbeiten", "Modifier", "Modifica"), nullptr};
         case UIBarButtonSystemItem::save:
-            return {"Save", nullptr};
+            return {text("Save", "Sichern", "Enregistrer", "Salva"), nullptr};
         case UIBarButtonSystemItem::undo:
-            return {"Undo", nullptr};
+            return {text("Undo", "Widerrufen", "Annuler", "Annulla"), nullptr};
         case UIBarButtonSystemItem::redo:
-            return {"Redo", nullptr};
+            return {text("Redo", "Wiederholen", "R\u00e9tablir", "Ripeti"), nullptr};
         case UIBarButtonSystemItem::add:
-            return {"Add", "plus"};
+            return {text("Add", "Hinzuf\u00fcgen", "Ajouter", "Aggiungi"), "plus"};
         case UIBarButtonSystemItem::compose:
-            return {"Compose", "pencil"};
+            return {text("Compose", "Verfassen", "R\u00e9diger", "Componi"), "pencil"};
         case UIBarButtonSystemItem::reply:
-            return {"Reply", "chevron.backward"};
+            return {text("Reply", "Antworten", "R\u00e9pondre", "Rispondi"), "chevron.backward"};
         case UIBarButtonSystemItem::action:
-            return {"Share", "square.and.arrow.up"};
+            return {text("Share", "Teilen", "Partager", "Condividi"), "square.and.arrow.up"};
         case UIBarButtonSystemItem::organize:
-            return {"Organize", "list.bullet"};
+            return {text("Organize", "Organisieren", "Organiser", "Organizza"), "list.bullet"};
         case UIBarButtonSystemItem::bookmarks:
-            return {"Bookmarks", "bookmark"};
+            return {text("Bookmarks", "Lesezeichen", "Signets", "Segnalibri"), "bookmark"};
         case UIBarButtonSystemItem::search:
-            return {"Search", "magnifyingglass"};
+            return {text("Search", "Suchen", "Rechercher", "Cerca"), "magnifyingglass"};
         case UIBarButtonSystemItem::refresh:
-            return {"Refresh", "arrow.clockwise"};
+            return {text("Refresh", "Aktualisieren", "Actualiser", "Aggiorna"), "arrow.clockwise"};
         case UIBarButtonSystemItem::stop:
-            return {"Stop", "xmark"};
+            return {text("Stop", "Stopp", "Arr\u00eater", "Interrompi"), "xmark"};
         case UIBarButtonSystemItem::camera:
-            return {"Camera", "camera"};
+            return {text("Camera", "Kamera", "Appareil photo", "Fotocamera"), "camera"};
         case UIBarButtonSystemItem::trash:
-            return {"Delete", "trash"};
+            return {text("Delete", "L\u00f6schen", "Supprimer", "Elimina"), "trash"};
         case UIBarButtonSystemItem::play:
-            return {"Play", "chevron.forward"};
+            return {text("Play", "Wiedergeben", "Lire", "Riproduci"), "chevron.forward"};
         case UIBarButtonSystemItem::pause:
-            return {"Pause", "minus"};
+            return {text("Pause", "Pause", "Pause", "Pausa"), "minus"};
         case UIBarButtonSystemItem::rewind:
-            return {"Rewind", "chevron.backward"};
+            return {text("Rewind", "Zur\u00fcckspulen", "Retour rapide", "Riavvolgi"), "chevron.backward"};
         case UIBarButtonSystemItem::fastForward:
-            return {"Fast Forward", "chevron.forward"};
+            return {text("Fast Forward", "Vorspulen", "Avance rapide", "Avanti veloce"), "chevron.forward"};
         case UIBarButtonSystemItem::close:
-            return {"Close", "xmark.circle.fill"};
+            return {text("Close", "Schlie\u00dfen", "Fermer", "Chiudi"), "xmark.circle.fill"};
         case UIBarButtonSystemItem::flexibleSpace:
         case UIBarButtonSystemItem::fixedSpace:
             return {"", nullptr};
@@ -77,8 +79,8 @@ std::shared_ptr<UIBarButtonItem> UIBarButtonItem::withSystemItem(UIBarButtonSyst
     auto look = systemItemLook(item);
     if (look.symbol) {
         result->image_ = UIImage::systemName(look.symbol);
-    } else if (*look.title) {
-        result->title_ = look.title;
+    } else if (!look.title.empty()) {
+        result->title_ = std::move(look.title);
     }
     if (item == UIBarButtonSystemItem::done) result->style_ = UIBarButtonItemStyle::done;
     return result;
@@ -188,7 +190,7 @@ void UIBarButtonItem::refreshButton() {
     button_->setTintColor(tintColor_);
     std::optional<std::string> label = accessibilityLabel_;
     if (!label && image_) label = title_;
-    if (!label && systemItem_ && image_) label = std::string(systemItemLook(*systemItem_).title);
+    if (!label && systemItem_ && image_) label = systemItemLook(*systemItem_).title;
     button_->setAccessibilityLabel(label);
     button_->setAccessibilityIdentifier(accessibilityIdentifier_);
     button_->sizeToFit();

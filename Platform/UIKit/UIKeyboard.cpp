@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.hpp"
-#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
@@ -17,6 +16,7 @@
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {
@@ -91,18 +91,8 @@ KeyboardLook keyboardLookOf(const std::shared_ptr<UIResponder>& responder) {
     return look;
 }
 
-/// The language the keyboard's own texts are in: the first preferred one we have texts for.
-std::string keyboardLanguage() {
-    for (const auto& language : foundation::Locale::preferredLanguages()) {
-        auto code = language.substr(0, 2);
-        if (code == "de" || code == "fr" || code == "it" || code == "en") return code;
-    }
-    return "en";
-}
-
 std::string keyboardText(std::string_view en, std::string_view de, std::string_view fr, std::string_view it) {
-    auto language = keyboardLanguage();
-    return std::string(language == "de" ? de : language == "fr" ? fr : language == "it" ? it : en);
+    return system_texts::text(en, de, fr, it);
 }
 
 std::string keyboardReturnTitle(UIReturnKeyType type) {

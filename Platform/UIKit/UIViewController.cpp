@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {
@@ -204,10 +205,17 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate() {
     ++statusBarUpdates_;
 }
 
+namespace {
+std::string editButtonTitle(bool editing) {
+    return editing ? system_texts::text("Done", "Fertig", "OK", "Fine")
+                   : system_texts::text("Edit", "Bearbeiten", "Modifier", "Modifica");
+}
+}  // namespace
+
 void UIViewController::setEditing(bool editing, bool /*animated*/) {
     editing_ = editing;
     if (editButtonItem_) {
-        editButtonItem_->setTitle(editing ? "Done" : "Edit");
+        editButtonItem_->setTitle(editButtonTitle(editing));
         editButtonItem_->setStyle(editing ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain);
     }
 }
@@ -215,7 +223,7 @@ void UIViewController::setEditing(bool editing, bool /*animated*/) {
 const std::shared_ptr<UIBarButtonItem>& UIViewController::editButtonItem() const {
     if (!editButtonItem_) {
         editButtonItem_ = UIBarButtonItem::withTitle(
-            editing_ ? "Done" : "Edit", editing_ ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain,
+            editButtonTitle(editing_), editing_ ? UIBarButtonItemStyle::done : UIBarButtonItemStyle::plain,
             sharedController(),
             selector<&UIViewController::toggleEditingFromEditButton>("toggleEditingFromEditButton"));
     }

@@ -176,4 +176,17 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     EXPECT_TRUE(service->stop().ok());
 }
 
+// In German the page's bar button is the platform's German "Fertig", and it closes the page.
+TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
+    std::ofstream(script) << "background\nlink " << service->baseURL() << "/web/de/rent/3000000001\nforeground\n"
+                          << "expect [1 Fertig]  3000000001\ntap 1\nexpect tabs:  [1 *Suchen*]\nquit\n";
+    auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(service->stop().ok());
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 
 namespace {
 
@@ -303,6 +305,37 @@ TEST_F(UIControlTargetAction, BarButtonItemsSendTheirActionWithTheItemAsSender) 
     EXPECT_EQ(UIBarButtonItem::flexibleSpaceItem()->view(), nullptr);
     auto custom = UIView::create({0, 0, 30, 30});
     EXPECT_EQ(UIBarButtonItem::withCustomView(custom)->view(), custom);
+}
+
+// System items and the edit button speak the user's language, as the platform's own texts
+// do; a language the platform has no texts for here falls back to English.
+TEST_F(UIControlTargetAction, SystemBarItemsAndTheEditButtonAreInThePreferredLanguage) {
+    const struct {
+        std::vector<std::string> languages;
+        const char* done;
+        const char* cancel;
+        const char* add;  // a symbol item's accessibility label
+        const char* edit;
+    } cases[] = {
+        {{"en"}, "Done", "Cancel", "Add", "Edit"},
+        {{"de-CH", "en"}, "Fertig", "Abbrechen", "Hinzuf\u00fcgen", "Bearbeiten"},
+        {{"fr"}, "OK", "Annuler", "Ajouter", "Modifier"},
+        {{"it"}, "Fine", "Annulla", "Aggiungi", "Modifica"},
+        {{"ja", "it"}, "Fine", "Annulla", "Aggiungi", "Modifica"},
+        {{"ja"}, "Done", "Cancel", "Add", "Edit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages.front());
+        foundation::Locale::setPreferredLanguages(c.languages);
+        EXPECT_EQ(UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::done)->title(), c.done);
+        EXPECT_EQ(UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::cancel)->title(), c.cancel);
+        EXPECT_EQ(UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::add)->view()->accessibilityLabel(), c.add);
+        auto controller = std::make_shared<UIViewController>();
+        EXPECT_EQ(controller->editButtonItem()->title(), c.edit);
+        controller->setEditing(true, false);
+        EXPECT_EQ(controller->editButtonItem()->title(), c.done);
+    }
+    foundation::Locale::setPreferredLanguages(std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The platform's own texts (keyboard keys, system bar items, the edit button) in the
+// language the user prefers among those the platform's texts come in here.
+
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Locale.hpp"
+
+namespace uikit::system_texts {
+
+/// The first preferred language there are texts for: en, de, fr or it; en otherwise.
+inline std::string language() {
+    for (const auto& preferred : foundation::Locale::preferredLanguages()) {
+        auto code = preferred.substr(0, 2);
+        if (code == "de" || code == "fr" || code == "it" || code == "en") return code;
+    }
+    return "en";
+}
+
+/// The text of `language()` among the four.
+inline std::string text(std::string_view en, std::string_view de, std::string_view fr, std::string_view it) {
+    const auto code = language();
+    return std::string(code == "de" ? de : code == "fr" ? fr : code == "it" ? it : en);
+}
+
+}  // namespace uikit::system_texts
