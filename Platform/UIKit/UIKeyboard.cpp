@@ -2,6 +2,7 @@
 
 #include <any>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -162,6 +163,30 @@ void addKeyboardKey(UIView& board, CGRect frame, const std::string& title, const
     board.addSubview(key);
 }
 
+struct LetterKey {
+    std::string lower, upper;
+};
+
+/// The letter rows of the language's layout: QWERTZ with umlauts in German, AZERTY in
+/// French, QWERTY otherwise.
+std::array<std::vector<LetterKey>, 3> letterRows(const std::string& language) {
+    auto row = [](std::string_view letters, std::vector<LetterKey> extra = {}) {
+        std::vector<LetterKey> keys;
+        for (char c : letters) {
+            const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            keys.push_back({std::string(1, c), std::string(1, upper)});
+        }
+        keys.insert(keys.end(), extra.begin(), extra.end());
+        return keys;
+    };
+    if (language == "de") {
+        return {row("qwertzuiop", {{"\u00fc", "\u00dc"}}), row("asdfghjkl", {{"\u00f6", "\u00d6"}, {"\u00e4", "\u00c4"}}),
+                row("yxcvbnm")};
+    }
+    if (language == "fr") return {row("azertyuiop"), row("qsdfghjklm"), row("wxcvbn'")};
+    return {row("qwertyuiop"), row("asdfghjkl"), row("zxcvbnm")};
+}
+
 /// The key caps of the keyboard type, laid out across `width` from the top of `board`.
 void addKeyboardKeys(UIView& board, CGFloat width, const KeyboardLook& look, const KeyboardPalette& palette) {
     constexpr CGFloat top = 8, rowHeight = 42, rowGap = 12, side = 3, gap = 6;
@@ -185,18 +210,17 @@ void addKeyboardKeys(UIView& board, CGFloat width, const KeyboardLook& look, con
         }
         return;
     }
-    const std::array<std::string_view, 3> rows{"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    const CGFloat keyWidth = (width - 2 * side - 9 * gap) / 10;
-    auto letter = [&](char c) {
-        std::string text(1, look.shifted ? static_cast<char>(c - 'a' + 'A') : c);
-        return text;
-    };
+    const auto rows = letterRows(system_texts::language());
+    std::size_t widest = 0;
+    for (const auto& row : rows) widest = std::max(widest, row.size());
+    const CGFloat keyWidth = (width - 2 * side - static_cast<CGFloat>(widest - 1) * gap) / static_cast<CGFloat>(widest);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto y = top + static_cast<CGFloat>(r) * (rowHeight + rowGap);
         const auto count = static_cast<CGFloat>(rows[r].size());
         CGFloat x = (width - count * keyWidth - (count - 1) * gap) / 2;
-        for (char c : rows[r]) {
-            addKeyboardKey(board, {x, y, keyWidth, rowHeight}, letter(c), palette.key, palette, 22);
+        for (const auto& key : rows[r]) {
+            addKeyboardKey(board, {x, y, keyWidth, rowHeight}, look.shifted ? key.upper : key.lower, palette.key,
+                           palette, 22);
             x += keyWidth + gap;
         }
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -10,6 +11,7 @@
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 
 namespace {
@@ -275,6 +277,36 @@ TEST_F(UITextInput, SecureEntryShowsBulletsAndNeverCopies) {
     EXPECT_TRUE(field->canPerformAction(UIResponderStandardEditActionPaste, nullptr));
     field->paste(nullptr);
     EXPECT_EQ(*field->text(), "pasted");
+}
+
+// The letter keys follow the language's layout: QWERTY, QWERTZ with ü in German (11 keys
+// in the first row), AZERTY in French; counted as key faces along the first row.
+TEST_F(UIFirstResponder, TheLetterRowsFollowThePreferredLanguagesLayout) {
+    auto field = UITextField::create({20, 100, 300, 40});
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(settle());
+    const struct {
+        const char* language;
+        int firstRowKeys;
+    } cases[] = {{"en", 10}, {"de", 11}, {"fr", 10}, {"it", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{c.language});
+        auto image = renderWindowImage(window, 1);
+        ASSERT_TRUE(image);
+        // Near the top of the first row of keys, above the letters: white faces on the grey board.
+        const auto y = static_cast<std::size_t>(UIKeyboard::frame().minY() + 8 + 6);
+        int faces = 0;
+        bool onFace = false;
+        for (std::size_t x = 0; x < image->width(); ++x) {
+            const bool face = image->pixel(x, y)[0] > 245;
+            if (face && !onFace) ++faces;
+            onFace = face;
+        }
+        EXPECT_EQ(faces, c.firstRowKeys);
+    }
+    foundation::Locale::setPreferredLanguages(std::nullopt);
 }
 
 }  // namespace
