@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIPasteboard.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 
@@ -322,7 +323,7 @@ UIActivityViewController::UIActivityViewController(std::vector<foundation::Value
 std::vector<UIActivity> UIActivityViewController::availableActivities() const {
     std::vector<UIActivity> all;
     all.push_back(
-        {std::string(UIActivityTypeCopyToPasteboard), "Copy", [](const std::vector<foundation::Value>& items) {
+        {std::string(UIActivityTypeCopyToPasteboard), system_texts::text("Copy", "Kopieren", "Copier", "Copia"), [](const std::vector<foundation::Value>& items) {
              std::vector<std::string> strings;
              for (const auto& item : items) {
                  if (const auto* s = item.asString()) strings.push_back(*s);
@@ -367,7 +368,7 @@ void UIActivityViewController::loadView() {
         y += 52;
     }
     auto close = UIButton::create({16, y, screen.width() - 32, 44});
-    close->setTitle("Cancel", UIControlStateNormal);
+    close->setTitle(system_texts::text("Cancel", "Abbrechen", "Annuler", "Annulla"), UIControlStateNormal);
     close->addTarget(self, selector<&UIActivityViewController::actionButtonTapped>("actionButtonTapped:"),
                      UIControlEventTouchUpInside);
     root->addSubview(close);

@@ -2,20 +2,21 @@
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 
 namespace uikit {
 
 namespace {
 struct StandardEditItem {
     std::string_view action;
-    const char* title;
+    std::string_view en, de, fr, it;  // the platform's titles
 };
 constexpr StandardEditItem standardEditItems[] = {
-    {UIResponderStandardEditActionCut, "Cut"},
-    {UIResponderStandardEditActionCopy, "Copy"},
-    {UIResponderStandardEditActionPaste, "Paste"},
-    {UIResponderStandardEditActionSelect, "Select"},
-    {UIResponderStandardEditActionSelectAll, "Select All"},
+    {UIResponderStandardEditActionCut, "Cut", "Ausschneiden", "Couper", "Taglia"},
+    {UIResponderStandardEditActionCopy, "Copy", "Kopieren", "Copier", "Copia"},
+    {UIResponderStandardEditActionPaste, "Paste", "Einsetzen", "Coller", "Incolla"},
+    {UIResponderStandardEditActionSelect, "Select", "Ausw\u00e4hlen", "S\u00e9lectionner", "Seleziona"},
+    {UIResponderStandardEditActionSelectAll, "Select All", "Alles ausw\u00e4hlen", "Tout s\u00e9lectionner", "Seleziona tutto"},
 };
 
 /// The first responder along the chain that answers yes for the action.
@@ -36,7 +37,9 @@ UIMenuController& UIMenuController::sharedMenuController() {
 std::vector<UIMenuController::Offer> UIMenuController::offers() const {
     std::vector<Offer> list;
     for (const auto& item : standardEditItems) {
-        if (menuPerformer(item.action, nullptr)) list.push_back({item.title, std::string(item.action), std::nullopt});
+        if (menuPerformer(item.action, nullptr))
+            list.push_back({system_texts::text(item.en, item.de, item.fr, item.it), std::string(item.action),
+                            std::nullopt});
     }
     for (const auto& item : items_) {
         if (menuPerformer(item.action.name, &item.action)) list.push_back({item.title, item.action.name, item.action});

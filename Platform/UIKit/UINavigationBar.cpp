@@ -10,8 +10,14 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 
 namespace uikit {
+
+namespace {
+// The back button's title when the previous page's title is not shown.
+std::string genericBackTitle() { return system_texts::text("Back", "Zur\u00fcck", "Retour", "Indietro"); }
+}  // namespace
 
 void UINavigationBarAppearance::configureWithDefaultBackground() {
     background = UIBarAppearanceBackground::defaultBackground;
@@ -135,13 +141,13 @@ std::optional<std::string> UINavigationBar::displayedBackButtonTitle() const {
         case UINavigationItemBackButtonDisplayMode::minimal:
             return std::string();
         case UINavigationItemBackButtonDisplayMode::generic:
-            return std::string("Back");
+            return genericBackTitle();
         case UINavigationItemBackButtonDisplayMode::defaultMode:
             break;
     }
     if (back->backButtonTitle()) return back->backButtonTitle();
     if (back->title() && !back->title()->empty()) return back->title();
-    return std::string("Back");
+    return genericBackTitle();
 }
 
 CGFloat UINavigationBar::preferredHeight() const { return showsLargeTitle() ? largeTitleHeight : standardHeight; }
@@ -346,12 +352,12 @@ void UINavigationBar::layoutItems() {
         };
         const CGFloat chevron = backButton_->currentImage() ? backButton_->currentImage()->size().width : 0;
         std::string shown = *backTitle;
-        if (!shown.empty() && chevron + widthFor(shown) > widest) shown = "Back";
+        if (!shown.empty() && chevron + widthFor(shown) > widest) shown = genericBackTitle();
         if (!shown.empty() && chevron + widthFor(shown) > widest) shown.clear();
         auto title = shown.empty() ? std::optional<std::string>() : std::optional<std::string>(shown);
         if (backButton_->titleForState(UIControlStateNormal) != title)
             backButton_->setTitle(title, UIControlStateNormal);
-        backButton_->setAccessibilityLabel(backTitle->empty() ? std::string("Back") : *backTitle);
+        backButton_->setAccessibilityLabel(backTitle->empty() ? genericBackTitle() : *backTitle);
         CGRect frame{left, 0, std::max<CGFloat>(44, chevron + widthFor(shown)), standardHeight};
         if (!(backButton_->frame() == frame)) backButton_->setFrame(frame);
         left += frame.size.width + spacing;

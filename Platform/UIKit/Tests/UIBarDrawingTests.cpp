@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIButton.hpp"
@@ -302,6 +303,19 @@ TEST_F(NavigationBarItems, TheBackButtonFollowsTheBackItemsTitleAndDisplayMode) 
         EXPECT_GE(back->frame().width(), 44);
         EXPECT_LE(back->frame().width(), nav->navigationBar()->bounds().width() / 3);
     }
+}
+
+// The generic back title is the platform's, in the user's language.
+TEST_F(NavigationBarItems, TheGenericBackTitleIsInThePreferredLanguage) {
+    first->navigationItem()->setBackButtonDisplayMode(UINavigationItemBackButtonDisplayMode::generic);
+    for (const auto& [language, title] : {std::pair{"de", "Zur\u00fcck"}, {"fr", "Retour"}, {"it", "Indietro"}}) {
+        SCOPED_TRACE(language);
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language});
+        relayout();
+        ASSERT_TRUE(nav->navigationBar()->backButton());
+        EXPECT_EQ(nav->navigationBar()->backButton()->currentTitle(), title);
+    }
+    foundation::Locale::setPreferredLanguages(std::nullopt);
 }
 
 TEST_F(NavigationBarItems, ABackTitleThatWouldReachTheCentredTitleGivesWayToBack) {

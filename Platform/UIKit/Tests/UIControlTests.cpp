@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
@@ -307,22 +308,23 @@ TEST_F(UIControlTargetAction, BarButtonItemsSendTheirActionWithTheItemAsSender) 
     EXPECT_EQ(UIBarButtonItem::withCustomView(custom)->view(), custom);
 }
 
-// System items and the edit button speak the user's language, as the platform's own texts
-// do; a language the platform has no texts for here falls back to English.
-TEST_F(UIControlTargetAction, SystemBarItemsAndTheEditButtonAreInThePreferredLanguage) {
+// System items, the edit button and the share sheet speak the user's language, as the
+// platform's own texts do; a language the platform has no texts for here falls back to English.
+TEST_F(UIControlTargetAction, SystemBarItemsTheEditButtonAndTheShareSheetAreInThePreferredLanguage) {
     const struct {
         std::vector<std::string> languages;
         const char* done;
         const char* cancel;
         const char* add;  // a symbol item's accessibility label
         const char* edit;
+        const char* copy;  // the share sheet's copy activity
     } cases[] = {
-        {{"en"}, "Done", "Cancel", "Add", "Edit"},
-        {{"de-CH", "en"}, "Fertig", "Abbrechen", "Hinzuf\u00fcgen", "Bearbeiten"},
-        {{"fr"}, "OK", "Annuler", "Ajouter", "Modifier"},
-        {{"it"}, "Fine", "Annulla", "Aggiungi", "Modifica"},
-        {{"ja", "it"}, "Fine", "Annulla", "Aggiungi", "Modifica"},
-        {{"ja"}, "Done", "Cancel", "Add", "Edit"},
+        {{"en"}, "Done", "Cancel", "Add", "Edit", "Copy"},
+        {{"de-CH", "en"}, "Fertig", "Abbrechen", "Hinzuf\u00fcgen", "Bearbeiten", "Kopieren"},
+        {{"fr"}, "OK", "Annuler", "Ajouter", "Modifier", "Copier"},
+        {{"it"}, "Fine", "Annulla", "Aggiungi", "Modifica", "Copia"},
+        {{"ja", "it"}, "Fine", "Annulla", "Aggiungi", "Modifica", "Copia"},
+        {{"ja"}, "Done", "Cancel", "Add", "Edit", "Copy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.languages.front());
@@ -334,6 +336,9 @@ TEST_F(UIControlTargetAction, SystemBarItemsAndTheEditButtonAreInThePreferredLan
         EXPECT_EQ(controller->editButtonItem()->title(), c.edit);
         controller->setEditing(true, false);
         EXPECT_EQ(controller->editButtonItem()->title(), c.done);
+        auto share = std::make_shared<UIActivityViewController>(
+            std::vector<foundation::Value>{foundation::Value(std::string("text"))}, std::vector<UIActivity>{});
+        EXPECT_EQ(share->availableActivities().front().activityTitle, c.copy);
     }
     foundation::Locale::setPreferredLanguages(std::nullopt);
 }

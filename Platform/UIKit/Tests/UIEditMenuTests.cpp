@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -69,6 +70,13 @@ TEST_F(UIEditMenu, OffersWhatTheFirstResponderCanPerformAndCopies) {
     EXPECT_EQ(*UIPasteboard::generalPasteboard().string(), "Ask for a viewing");
     EXPECT_EQ(UIPasteboard::generalPasteboard().changeCount(), before + 1);
     EXPECT_FALSE(menu.isMenuVisible());
+
+    // The menu speaks the user's language, as the platform's does.
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"de"});
+    menu.showMenuFromView(label, label->bounds());
+    EXPECT_EQ(menu.visibleItemTitles(), std::vector<std::string>{"Kopieren"});
+    EXPECT_TRUE(menu.performItemWithTitle("Kopieren"));
+    foundation::Locale::setPreferredLanguages(std::nullopt);
     label->resignFirstResponder();
 }
 
