@@ -322,16 +322,16 @@ UIActivityViewController::UIActivityViewController(std::vector<foundation::Value
 
 std::vector<UIActivity> UIActivityViewController::availableActivities() const {
     std::vector<UIActivity> all;
-    all.push_back(
-        {std::string(UIActivityTypeCopyToPasteboard), system_texts::text("Copy", "Kopieren", "Copier", "Copia"), [](const std::vector<foundation::Value>& items) {
-             std::vector<std::string> strings;
-             for (const auto& item : items) {
-                 if (const auto* s = item.asString()) strings.push_back(*s);
-             }
-             if (strings.empty()) return false;
-             UIPasteboard::generalPasteboard().setStrings(std::move(strings));
-             return true;
-         }});
+    all.push_back({std::string(UIActivityTypeCopyToPasteboard), system_texts::copy(),
+                   [](const std::vector<foundation::Value>& items) {
+                       std::vector<std::string> strings;
+                       for (const auto& item : items) {
+                           if (const auto* s = item.asString()) strings.push_back(*s);
+                       }
+                       if (strings.empty()) return false;
+                       UIPasteboard::generalPasteboard().setStrings(std::move(strings));
+                       return true;
+                   }});
     for (const auto& activity : applicationActivities_) all.push_back(activity);
     std::erase_if(all, [&](const UIActivity& a) {
         return std::find(excluded_.begin(), excluded_.end(), a.activityType) != excluded_.end();
@@ -368,7 +368,7 @@ void UIActivityViewController::loadView() {
         y += 52;
     }
     auto close = UIButton::create({16, y, screen.width() - 32, 44});
-    close->setTitle(system_texts::text("Cancel", "Abbrechen", "Annuler", "Annulla"), UIControlStateNormal);
+    close->setTitle(system_texts::cancel(), UIControlStateNormal);
     close->addTarget(self, selector<&UIActivityViewController::actionButtonTapped>("actionButtonTapped:"),
                      UIControlEventTouchUpInside);
     root->addSubview(close);

@@ -17,11 +17,11 @@ SystemItemLook systemItemLook(UIBarButtonSystemItem item) {
     using system_texts::text;
     switch (item) {
         case UIBarButtonSystemItem::done:
-            return {text("Done", "Fertig", "OK", "Fine"), nullptr};
+            return {system_texts::done(), nullptr};
         case UIBarButtonSystemItem::cancel:
-            return {text("Cancel", "Abbrechen", "Annuler", "Annulla"), nullptr};
+            return {system_texts::cancel(), nullptr};
         case UIBarButtonSystemItem::edit:
-            return {text("Edit", "Bearbeiten", "Modifier", "Modifica"), nullptr};
+            return {system_texts::edit(), nullptr};
         case UIBarButtonSystemItem::save:
             return {text("Save", "Sichern", "Enregistrer", "Salva"), nullptr};
         case UIBarButtonSystemItem::undo:
@@ -41,7 +41,7 @@ SystemItemLook systemItemLook(UIBarButtonSystemItem item) {
         case UIBarButtonSystemItem::bookmarks:
             return {text("Bookmarks", "Lesezeichen", "Signets", "Segnalibri"), "bookmark"};
         case UIBarButtonSystemItem::search:
-            return {text("Search", "Suchen", "Rechercher", "Cerca"), "magnifyingglass"};
+            return {system_texts::search(), "magnifyingglass"};
         case UIBarButtonSystemItem::refresh:
             return {text("Refresh", "Aktualisieren", "Actualiser", "Aggiorna"), "arrow.clockwise"};
         case UIBarButtonSystemItem::stop:

@@ -92,36 +92,32 @@ KeyboardLook keyboardLookOf(const std::shared_ptr<UIResponder>& responder) {
     return look;
 }
 
-std::string keyboardText(std::string_view en, std::string_view de, std::string_view fr, std::string_view it) {
-    return system_texts::text(en, de, fr, it);
-}
-
 std::string keyboardReturnTitle(UIReturnKeyType type) {
     switch (type) {
         case UIReturnKeyType::go:
-            return keyboardText("Go", "Los", "Aller", "Vai");
+            return system_texts::text("Go", "Los", "Aller", "Vai");
         case UIReturnKeyType::google:
         case UIReturnKeyType::search:
         case UIReturnKeyType::yahoo:
-            return keyboardText("Search", "Suchen", "Rechercher", "Cerca");
+            return system_texts::search();
         case UIReturnKeyType::join:
-            return keyboardText("Join", "Beitreten", "Rejoindre", "Unisciti");
+            return system_texts::text("Join", "Beitreten", "Rejoindre", "Unisciti");
         case UIReturnKeyType::next:
-            return keyboardText("Next", "Weiter", "Suivant", "Avanti");
+            return system_texts::text("Next", "Weiter", "Suivant", "Avanti");
         case UIReturnKeyType::route:
-            return keyboardText("Route", "Route", "Itin\u00e9raire", "Percorso");
+            return system_texts::text("Route", "Route", "Itin\u00e9raire", "Percorso");
         case UIReturnKeyType::send:
-            return keyboardText("Send", "Senden", "Envoyer", "Invia");
+            return system_texts::text("Send", "Senden", "Envoyer", "Invia");
         case UIReturnKeyType::done:
-            return keyboardText("Done", "Fertig", "OK", "Fine");
+            return system_texts::done();
         case UIReturnKeyType::emergencyCall:
-            return keyboardText("Emergency", "Notruf", "Urgence", "Emergenza");
+            return system_texts::text("Emergency", "Notruf", "Urgence", "Emergenza");
         case UIReturnKeyType::continueType:
-            return keyboardText("Continue", "Weiter", "Continuer", "Continua");
+            return system_texts::text("Continue", "Weiter", "Continuer", "Continua");
         case UIReturnKeyType::defaultType:
             break;
     }
-    return keyboardText("return", "Return", "retour", "invio");
+    return system_texts::text("return", "Return", "retour", "invio");
 }
 
 /// The return keys the platform shows in the accent colour.
@@ -180,8 +176,8 @@ std::array<std::vector<LetterKey>, 3> letterRows(const std::string& language) {
         return keys;
     };
     if (language == "de") {
-        return {row("qwertzuiop", {{"\u00fc", "\u00dc"}}), row("asdfghjkl", {{"\u00f6", "\u00d6"}, {"\u00e4", "\u00c4"}}),
-                row("yxcvbnm")};
+        return {row("qwertzuiop", {{"\u00fc", "\u00dc"}}),
+                row("asdfghjkl", {{"\u00f6", "\u00d6"}, {"\u00e4", "\u00c4"}}), row("yxcvbnm")};
     }
     if (language == "fr") return {row("azertyuiop"), row("qsdfghjklm"), row("wxcvbn'")};
     return {row("qwertyuiop"), row("asdfghjkl"), row("zxcvbnm")};
@@ -241,7 +237,7 @@ void addKeyboardKeys(UIView& board, CGFloat width, const KeyboardLook& look, con
         spaceWidth -= extraWidth + gap;
     }
     addKeyboardKey(board, {spaceX, fourthRow, spaceWidth, rowHeight},
-                   keyboardText("space", "Leerzeichen", "espace", "spazio"), palette.key, palette, 16);
+                   system_texts::text("space", "Leerzeichen", "espace", "spazio"), palette.key, palette, 16);
     const bool prominent = keyboardReturnIsProminent(look.returnKey);
     addKeyboardKey(board, {width - side - returnWidth, fourthRow, returnWidth, rowHeight},
                    keyboardReturnTitle(look.returnKey), prominent ? UIColor::systemBlueColor() : palette.specialKey,

@@ -9,14 +9,18 @@ namespace uikit {
 namespace {
 struct StandardEditItem {
     std::string_view action;
-    std::string_view en, de, fr, it;  // the platform's titles
+    std::string (*title)();  // the platform's, in the user's language
 };
 constexpr StandardEditItem standardEditItems[] = {
-    {UIResponderStandardEditActionCut, "Cut", "Ausschneiden", "Couper", "Taglia"},
-    {UIResponderStandardEditActionCopy, "Copy", "Kopieren", "Copier", "Copia"},
-    {UIResponderStandardEditActionPaste, "Paste", "Einsetzen", "Coller", "Incolla"},
-    {UIResponderStandardEditActionSelect, "Select", "Ausw\u00e4hlen", "S\u00e9lectionner", "Seleziona"},
-    {UIResponderStandardEditActionSelectAll, "Select All", "Alles ausw\u00e4hlen", "Tout s\u00e9lectionner", "Seleziona tutto"},
+    {UIResponderStandardEditActionCut, [] { return system_texts::text("Cut", "Ausschneiden", "Couper", "Taglia"); }},
+    {UIResponderStandardEditActionCopy, system_texts::copy},
+    {UIResponderStandardEditActionPaste, [] { return system_texts::text("Paste", "Einsetzen", "Coller", "Incolla"); }},
+    {UIResponderStandardEditActionSelect,
+     [] { return system_texts::text("Select", "Ausw\u00e4hlen", "S\u00e9lectionner", "Seleziona"); }},
+    {UIResponderStandardEditActionSelectAll,
+     [] {
+         return system_texts::text("Select All", "Alles ausw\u00e4hlen", "Tout s\u00e9lectionner", "Seleziona tutto");
+     }},
 };
 
 /// The first responder along the chain that answers yes for the action.
@@ -37,9 +41,7 @@ UIMenuController& UIMenuController::sharedMenuController() {
 std::vector<UIMenuController::Offer> UIMenuController::offers() const {
     std::vector<Offer> list;
     for (const auto& item : standardEditItems) {
-        if (menuPerformer(item.action, nullptr))
-            list.push_back({system_texts::text(item.en, item.de, item.fr, item.it), std::string(item.action),
-                            std::nullopt});
+        if (menuPerformer(item.action, nullptr)) list.push_back({item.title(), std::string(item.action), std::nullopt});
     }
     for (const auto& item : items_) {
         if (menuPerformer(item.action.name, &item.action)) list.push_back({item.title, item.action.name, item.action});

@@ -1,5 +1,5 @@
 #pragma once
-// The platform's own texts (keyboard keys, system bar items, the edit button) in the
+// The platform's own texts (keyboard keys, bar items, menus, sheets) in the
 // language the user prefers among those the platform's texts come in here.
 
 #include <string>
@@ -23,5 +23,12 @@ inline std::string text(std::string_view en, std::string_view de, std::string_vi
     const auto code = language();
     return std::string(code == "de" ? de : code == "fr" ? fr : code == "it" ? it : en);
 }
+
+// The texts that more than one control shows.
+inline std::string done() { return text("Done", "Fertig", "OK", "Fine"); }
+inline std::string cancel() { return text("Cancel", "Abbrechen", "Annuler", "Annulla"); }
+inline std::string edit() { return text("Edit", "Bearbeiten", "Modifier", "Modifica"); }
+inline std::string copy() { return text("Copy", "Kopieren", "Copier", "Copia"); }
+inline std::string search() { return text("Search", "Suchen", "Rechercher", "Cerca"); }
 
 }  // namespace uikit::system_texts

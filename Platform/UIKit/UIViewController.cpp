@@ -206,10 +206,7 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate() {
 }
 
 namespace {
-std::string editButtonTitle(bool editing) {
-    return editing ? system_texts::text("Done", "Fertig", "OK", "Fine")
-                   : system_texts::text("Edit", "Bearbeiten", "Modifier", "Modifica");
-}
+std::string editButtonTitle(bool editing) { return editing ? system_texts::done() : system_texts::edit(); }
 }  // namespace
 
 void UIViewController::setEditing(bool editing, bool /*animated*/) {

@@ -320,7 +320,8 @@ TEST(Quiescence, WaitsForAnExchangeThatTheEndOfAnotherStarts) {
     // An exchange as a transport runs one: its time-out registered; 30 ms later the answer
     // withdraws it and queues the completion, and the main loop hears of it.
     auto exchange = [](auto completion) {
-        auto id = detail::scheduleDeadline(Clock::current().uptime() + 20, [] {}, "exchange time-out");
+        auto id = detail::scheduleDeadline(
+            Clock::current().uptime() + 20, [] {}, "exchange time-out");
         std::thread([id, completion] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             detail::cancelDeadline(id);
