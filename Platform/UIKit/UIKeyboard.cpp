@@ -17,6 +17,9 @@
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UISystemTextsInternal.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -255,6 +258,60 @@ void renderKeyboardPart(coregraphics::CGContext& context, const std::shared_ptr<
     context.restoreGState();
 }
 
+/// The scroll view the keyboard insets now, so the next move can undo it.
+std::weak_ptr<UIScrollView>& keyboardInsetScrollView() {
+    static auto* view = new std::weak_ptr<UIScrollView>();
+    return *view;
+}
+
+/// How far a keyboard at `keyboard` (screen coordinates) covers the bottom of `view`.
+CGFloat keyboardOverlapOf(const UIScrollView& view, CGRect keyboard) {
+    auto inWindow = view.convertRectToView(view.bounds(), nullptr);
+    return std::max<CGFloat>(0, inWindow.maxY() - keyboard.minY());
+}
+
+/// The part of the scroll view's content that shows the responder: its whole row in a table.
+CGRect keyboardResponderRect(UIScrollView& scrollView, const UIViewPtr& responder) {
+    UIViewPtr shown = responder;
+    if (dynamic_cast<UITableView*>(&scrollView)) {
+        for (auto v = responder; v && v.get() != &scrollView; v = v->superview()) {
+            if (dynamic_cast<UITableViewCell*>(v.get())) {
+                shown = v;
+                break;
+            }
+        }
+    }
+    return shown->convertRectToView(shown->bounds(), scrollView.sharedView());
+}
+
+/// Keeps the first responder above the keyboard as the platform does: the nearest scroll
+/// view holding it that the keyboard covers insets its content by the overlap and scrolls
+/// the responder (its row, in a table) into view; the inset goes when the keyboard does.
+void avoidKeyboard() {
+    auto& inset = keyboardInsetScrollView();
+    auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+    std::shared_ptr<UIScrollView> holder;
+    CGFloat overlap = 0;
+    if (UIKeyboard::isVisible() && responder && responder->window()) {
+        const auto keyboard = UIKeyboard::frame();
+        for (auto v = responder->superview(); v; v = v->superview()) {
+            auto scrollView = std::dynamic_pointer_cast<UIScrollView>(v);
+            if (!scrollView) continue;
+            overlap = keyboardOverlapOf(*scrollView, keyboard);
+            if (overlap > 0) {
+                holder = scrollView;
+                break;
+            }
+        }
+    }
+    if (auto previous = inset.lock(); previous && previous != holder) previous->setKeyboardOverlap(0);
+    inset = holder;
+    if (!holder) return;
+    holder->setKeyboardOverlap(overlap);
+    holder->layoutIfNeeded();
+    holder->scrollRectToVisible(keyboardResponderRect(*holder, responder), true);
+}
+
 }  // namespace
 
 bool UIKeyboard::isVisible() { return keyboardState().visible; }
@@ -266,6 +323,12 @@ CGRect UIKeyboard::frame() {
 
 void UIKeyboard::update() {
     foundation::dispatchPreconditionOnMain("UIKeyboard.update");
+    moveKeyboard();
+    // A new responder under a keyboard that stays up needs its row shown too.
+    avoidKeyboard();
+}
+
+void UIKeyboard::moveKeyboard() {
     auto& state = keyboardState();
     CGFloat wanted = keyboardHeightFor(UIResponder::currentFirstResponder());
     bool show = wanted > 0;

@@ -8,6 +8,10 @@
 // (CGRect, screen coordinates), the duration (double) and the curve (long),
 // and whether the keyboard belongs to this application (bool).
 //
+// While it shows, the nearest scroll view holding the first responder that it
+// covers insets its content by the overlap and scrolls the responder (its row,
+// in a table) into view; the inset goes when the keyboard hides.
+//
 // Screenshots draw it over the window while it shows: the accessory view on
 // top, then the responder's input view or, without one, key caps laid out for
 // its keyboard type, with the return key titled by its return key type in
@@ -51,6 +55,9 @@ public:
     /// Draws the keyboard as it shows now into the current drawing context, filling
     /// `frame` (the context's coordinates); nothing while it is down. Main thread.
     static void draw(CGRect frame, const UITraitCollection& traits);
+
+private:
+    static void moveKeyboard();
 };
 
 }  // namespace uikit

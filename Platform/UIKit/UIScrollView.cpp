@@ -83,15 +83,25 @@ UIEdgeInsets UIScrollView::adjustedContentInset() const {
         // horizontal one only where the content scrolls that way.
         horizontal = scrollsHorizontally();
     }
-    if (vertical) {
-        inset.top += safe.top;
-        inset.bottom += safe.bottom;
-    }
+    if (vertical) inset.top += safe.top;
+    // The keyboard covers the home indicator's strip too: the larger of the two counts.
+    inset.bottom += std::max(vertical ? safe.bottom : 0, keyboardOverlap_);
     if (horizontal) {
         inset.left += safe.left;
         inset.right += safe.right;
     }
     return inset;
+}
+
+void UIScrollView::setKeyboardOverlap(CGFloat overlap) {
+    foundation::dispatchPreconditionOnMain("UIScrollView.setKeyboardOverlap");
+    overlap = std::max<CGFloat>(0, overlap);
+    if (overlap == keyboardOverlap_) return;
+    keyboardOverlap_ = overlap;
+    noteAdjustedContentInset();
+    if (dragging_ || decelerating_) return;
+    auto clamped = clampedOffset(contentOffset());
+    if (clamped != contentOffset()) setContentOffset(clamped, true);
 }
 
 void UIScrollView::setScrollEnabled(bool enabled) {

@@ -65,6 +65,11 @@ public:
     UIEdgeInsets adjustedContentInset() const;
     /// Called when the adjusted inset changed, before the delegate hears of it.
     virtual void adjustedContentInsetDidChange() {}
+    /// How far the keyboard covers the view's bottom while it holds the first responder;
+    /// the adjusted inset's bottom grows to it (unless the behaviour is never). The
+    /// keyboard sets it as it moves; content resting past the new end moves back.
+    CGFloat keyboardOverlap() const { return keyboardOverlap_; }
+    void setKeyboardOverlap(CGFloat overlap);
     UIEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
     void setScrollIndicatorInsets(UIEdgeInsets insets) { indicatorInsets_ = insets; }
 
@@ -158,6 +163,7 @@ private:
     UIEdgeInsets indicatorInsets_{};
     UIScrollViewContentInsetAdjustmentBehavior adjustment_ = UIScrollViewContentInsetAdjustmentBehavior::automatic;
     UIEdgeInsets lastAdjustedInset_{};
+    CGFloat keyboardOverlap_ = 0;
     // Until the content first moves, the bars' first inset places it at its top.
     bool initialOffsetPending_ = true;
     bool scrollEnabled_ = true;
