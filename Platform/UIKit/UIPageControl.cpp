@@ -12,7 +12,12 @@ constexpr CGFloat pageDotSide = 7;
 constexpr CGFloat pageDotPitch = 16;
 }  // namespace
 
-UIPageControl::UIPageControl(CGRect frame) : UIControl(frame) { setOpaque(false); }
+UIPageControl::UIPageControl(CGRect frame) : UIControl(frame) {
+    setOpaque(false);
+    // A frame may widen it (the dots stay centred), but layout slack goes elsewhere.
+    for (auto axis : {UILayoutConstraintAxis::horizontal, UILayoutConstraintAxis::vertical})
+        setContentHuggingPriority(UILayoutPriorityDefaultHigh, axis);
+}
 
 void UIPageControl::setNumberOfPages(long pages) {
     pages_ = std::max(0L, pages);

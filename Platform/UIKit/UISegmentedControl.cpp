@@ -33,6 +33,9 @@ UIColor colorOfSegmentAttributes(const foundation::NSAttributedStringAttributes&
 
 UISegmentedControl::UISegmentedControl(std::vector<std::string> items) : UIControl(CGRect{}) {
     setOpaque(false);
+    // A frame or width may widen it (its segments share the width), but layout slack goes elsewhere.
+    for (auto axis : {UILayoutConstraintAxis::horizontal, UILayoutConstraintAxis::vertical})
+        setContentHuggingPriority(UILayoutPriorityDefaultHigh, axis);
     for (auto& title : items) segments_.push_back({std::move(title), nullptr, true, 0});
     auto size = intrinsicContentSize();
     setFrame({0, 0, size.width, size.height});

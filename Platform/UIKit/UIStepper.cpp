@@ -7,7 +7,10 @@
 
 namespace uikit {
 
-UIStepper::UIStepper(CGRect frame) : UIControl(CGRect{frame.origin, {94, 32}}) { setOpaque(false); }
+UIStepper::UIStepper(CGRect frame) : UIControl(CGRect{frame.origin, {94, 32}}) {
+    setOpaque(false);
+    keepFixedSize({94, 32});
+}
 
 void UIStepper::setValue(double value) {
     value_ = std::clamp(value, minimum_, maximum_);

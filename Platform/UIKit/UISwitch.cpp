@@ -7,6 +7,7 @@ namespace uikit {
 
 UISwitch::UISwitch(CGRect frame) : UIControl(CGRect{frame.origin, {51, 31}}) {
     setOpaque(false);
+    keepFixedSize({51, 31});
     if (const auto& tint = appearance().onTintColor) onTintColor_ = tint;
 }
 

@@ -126,6 +126,7 @@ void UIView::setFrame(CGRect frame) {
     auto oldPosition = layer_->presentationValueForKeyPath("position");
     auto oldBoundsValue = layer_->presentationValueForKeyPath("bounds");
     auto f = frame.standardized();
+    if (fixedSize_) f.size = *fixedSize_;
     if (layer_->affineTransform().isIdentity()) {
         layer_->setFrame(f);
     } else {
@@ -147,6 +148,7 @@ void UIView::setBounds(CGRect bounds) {
     foundation::dispatchPreconditionOnMain("UIView.setBounds");
     auto old = layer_->bounds();
     auto oldValue = layer_->presentationValueForKeyPath("bounds");
+    if (fixedSize_) bounds.size = *fixedSize_;
     layer_->setBounds(bounds);
     if (old == bounds) return;
     animateKeyPath("bounds", oldValue);
@@ -637,6 +639,13 @@ void UIView::autoresizeSubviews(CGSize oldSize) {
 void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
     translatesAutoresizing_ = translates;
     if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+void UIView::keepFixedSize(CGSize size) {
+    fixedSize_ = size;
+    setFrame(frame());
+    for (auto axis : {UILayoutConstraintAxis::horizontal, UILayoutConstraintAxis::vertical})
+        setContentHuggingPriority(UILayoutPriorityDefaultHigh, axis);
 }
 
 UILayoutPriority UIView::contentHuggingPriority(UILayoutConstraintAxis axis) const {

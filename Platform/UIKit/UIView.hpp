@@ -362,6 +362,9 @@ public:
     UIViewPtr sharedView() const;
 
 protected:
+    /// Controls of one size (switches, steppers) keep it whatever frame or bounds they are
+    /// given, at the given origin, and hug it against the layout's slack.
+    void keepFixedSize(CGSize size);
     /// Lays out this view now: the resolver, then layoutSubviews.
     void runLayout();
     /// Called when traits may have changed (moves, overrides): refreshes the
@@ -451,6 +454,7 @@ private:
     bool translatesAutoresizing_ = true;
     UILayoutPriority hugging_[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
     UILayoutPriority compression_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
+    std::optional<CGSize> fixedSize_;
     std::vector<NSLayoutConstraintPtr> constraints_;
     std::optional<UITraitCollection> lastTraits_;
     std::optional<UIColor> lastTint_;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPageControl.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
@@ -271,6 +273,58 @@ TEST_F(UIValueControls, ToolbarsOwnButtonsAreAtLeastATouchWideAndTheBarsHeightHi
     EXPECT_EQ(refresh->view()->frame().height(), 44);
     // A custom view keeps the size its owner gave it.
     EXPECT_EQ(custom->customView()->frame(), (CGRect{390 - 16 - 20, 12, 20, 20}));
+}
+
+TEST_F(UIValueControls, FixedSizeControlsKeepTheirSizeAgainstTheLayoutsSlack) {
+    // A row's title and its control pinned between the margins: the title takes the slack.
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIControl> control;
+    };
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"A", "B"});
+    auto dots = UIPageControl::create();
+    dots->setNumberOfPages(3);
+    const Case cases[] = {{"switch", UISwitch::create()}, {"stepper", UIStepper::create()},
+                          {"segmented control", segments}, {"page control", dots}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = UIView::create({0, 100, 390, 44});
+        window->addSubview(row);
+        auto title = UILabel::create();
+        title->setText("Dev config");
+        for (const auto& v : std::vector<UIViewPtr>{title, c.control}) {
+            v->setTranslatesAutoresizingMaskIntoConstraints(false);
+            row->addSubview(v);
+        }
+        auto margins = row->layoutMarginsGuide();
+        NSLayoutConstraint::activateConstraints({
+            title->leadingAnchor().constraintEqualTo(margins->leadingAnchor()),
+            c.control->trailingAnchor().constraintEqualTo(margins->trailingAnchor()),
+            title->trailingAnchor().constraintEqualTo(c.control->leadingAnchor()),
+            title->centerYAnchor().constraintEqualTo(row->centerYAnchor()),
+            c.control->centerYAnchor().constraintEqualTo(row->centerYAnchor()),
+        });
+        row->layoutIfNeeded();
+        const auto own = c.control->intrinsicContentSize();
+        EXPECT_EQ(c.control->frame().size, own);
+        EXPECT_EQ(c.control->frame().maxX(), 390 - 8);
+        EXPECT_EQ(title->frame().maxX(), c.control->frame().minX());
+        row->removeFromSuperview();
+    }
+}
+
+TEST_F(UIValueControls, SwitchesAndSteppersIgnoreTheSizeTheyAreGiven) {
+    auto toggle = UISwitch::create({10, 20, 300, 100});
+    EXPECT_EQ(toggle->frame(), (CGRect{10, 20, 51, 31}));
+    toggle->setFrame({5, 6, 200, 8});
+    EXPECT_EQ(toggle->frame(), (CGRect{5, 6, 51, 31}));
+    auto stepper = UIStepper::create();
+    stepper->setBounds({0, 0, 20, 20});
+    EXPECT_EQ(stepper->bounds().size, (CGSize{94, 32}));
+    // Widening a segmented control is the platform's way of sharing out its segments.
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"A", "B"});
+    segments->setFrame({0, 0, 300, 32});
+    EXPECT_EQ(segments->frame().width(), 300);
 }
 
 }  // namespace
