@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
@@ -352,26 +353,35 @@ void UIActivityViewController::setValueForKey(const std::any& value, const std::
 }
 
 void UIActivityViewController::loadView() {
-    auto screen = UIScreen::mainScreen().bounds();
-    auto root = UIView::create(screen);
+    constexpr CGFloat margin = 16, rowHeight = 44, rowPitch = 52, popoverWidth = 320;
+    const auto activities = availableActivities();
+    const CGFloat contentHeight = 2 * margin + static_cast<CGFloat>(activities.size()) * rowPitch + rowHeight;
+    // A popover is as wide as a sheet of actions needs, not the screen; the rows follow whatever
+    // width the presentation gives the view.
+    if (preferredContentSize().width <= 0) setPreferredContentSize({popoverWidth, contentHeight});
+    auto root = UIView::create(UIScreen::mainScreen().bounds());
     root->setBackgroundColor(UIColor::systemBackgroundColor());
     root->setAccessibilityViewIsModal(true);
     auto self = std::static_pointer_cast<UIActivityViewController>(sharedController());
-    CGFloat y = 16;
-    for (const auto& activity : availableActivities()) {
-        auto button = UIButton::create({16, y, screen.width() - 32, 44});
-        button->setTitle(activity.activityTitle, UIControlStateNormal);
-        button->setAccessibilityIdentifier(activity.activityType);
+    auto addRow = [&](const std::string& title, std::optional<std::string> type, CGFloat y) {
+        // System buttons: titles in the tint, legible on the sheet in either appearance.
+        auto button = UIButton::buttonWithType(UIButtonType::system);
+        button->setFrame({margin, y, root->bounds().width() - 2 * margin, rowHeight});
+        button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        button->setTitle(title, UIControlStateNormal);
+        if (type) button->setAccessibilityIdentifier(*type);
         button->addTarget(self, selector<&UIActivityViewController::actionButtonTapped>("actionButtonTapped:"),
                           UIControlEventTouchUpInside);
         root->addSubview(button);
-        y += 52;
+        return button;
+    };
+    CGFloat y = margin;
+    for (const auto& activity : activities) {
+        addRow(activity.activityTitle, activity.activityType, y);
+        y += rowPitch;
     }
-    auto close = UIButton::create({16, y, screen.width() - 32, 44});
-    close->setTitle(system_texts::cancel(), UIControlStateNormal);
-    close->addTarget(self, selector<&UIActivityViewController::actionButtonTapped>("actionButtonTapped:"),
-                     UIControlEventTouchUpInside);
-    root->addSubview(close);
+    auto close = addRow(system_texts::cancel(), std::nullopt, y);
+    if (auto label = close->titleLabel()) label->setFont(UIFont::boldSystemFontOfSize(label->font() ? label->font()->pointSize() : 17));
     setView(root);
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
@@ -152,6 +153,58 @@ TEST_F(Alerts, ActivitySheetsRunTheChosenActivityAndReportItAfterTheDismissal) {
     sheet->cancel();
     ASSERT_TRUE(settle());
     EXPECT_EQ(reports.back(), "none not completed");
+}
+
+// Keeps a popover a popover on the phone, as a pad shows it.
+class KeepPopover : public UIPopoverPresentationControllerDelegate {
+public:
+    UIModalPresentationStyle adaptivePresentationStyleForPresentationController(UIPresentationController&,
+                                                                                const UITraitCollection&) override {
+        return UIModalPresentationStyle::none;
+    }
+    bool implementsAdaptivePresentationStyle() const override { return true; }
+};
+
+TEST_F(Alerts, AnActivityPopoverIsItsOwnWidthWithLegibleTitlesInsideItLightAndDark) {
+    auto sheet = std::make_shared<UIActivityViewController>(
+        std::vector<foundation::Value>{foundation::Value("https://example.invalid/listing/1")},
+        std::vector<UIActivity>{{"quelmo.share.message", "Message", nullptr}});
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    auto keep = std::make_shared<KeepPopover>();
+    auto popover = sheet->popoverPresentationController();
+    popover->setDelegate(keep);
+    popover->setSourceView(root->view());
+    popover->setSourceRect(CGRect{195, 300, 0, 0});
+    root->present(sheet, false);
+    ASSERT_TRUE(settle());
+    auto content = sheet->view();
+    EXPECT_LT(content->frame().width(), 390 - 40) << "a popover is not the screen's width";
+    std::vector<std::shared_ptr<UIButton>> buttons;
+    for (const auto& view : content->subviews())
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view)) buttons.push_back(button);
+    ASSERT_EQ(buttons.size(), 3u);  // copy, the application's activity, cancel
+    EXPECT_LE(buttons.back()->frame().maxY(), content->bounds().height());
+
+    for (auto style : {UIUserInterfaceStyle::light, UIUserInterfaceStyle::dark}) {
+        SCOPED_TRACE(style == UIUserInterfaceStyle::dark ? "dark" : "light");
+        window->setOverrideUserInterfaceStyle(style);
+        ASSERT_TRUE(settle());
+        auto image = renderWindowImage(window, 1);
+        for (const auto& button : buttons) {
+            SCOPED_TRACE(button->currentTitle().value_or("?"));
+            EXPECT_TRUE(content->bounds().contains(button->frame()));
+            // The title's glyphs stand out from the sheet behind them.
+            auto title = button->titleLabel()->convertRectToView(button->titleLabel()->bounds(), window);
+            auto background = image->pixel(static_cast<std::size_t>(button->convertRectToView(button->bounds(), window).minX() + 1),
+                                           static_cast<std::size_t>(title.midY()));
+            int strongest = 0;
+            for (auto x = static_cast<std::size_t>(title.minX()); x < static_cast<std::size_t>(title.maxX()); ++x) {
+                auto p = image->pixel(x, static_cast<std::size_t>(title.midY()));
+                for (int c = 0; c < 3; ++c) strongest = std::max(strongest, std::abs(int(p[c]) - int(background[c])));
+            }
+            EXPECT_GT(strongest, 100);
+        }
+    }
 }
 
 TEST_F(Alerts, PropertyAnimatorRunsTheRestAfterAPauseAndReportsWhereItEnded) {
