@@ -1,6 +1,5 @@
 #pragma once
-// What navigation and tab bars share when they draw: the default translucent
-// bar material and the one-pixel hairline along an edge.
+// What navigation and tab bars share when they draw: the default bar material and the one-pixel hairline along an edge.
 
 #include <cmath>
 #include <optional>
@@ -10,11 +9,12 @@
 
 namespace uikit::bar_drawing {
 
-/// The system's translucent bar material, light and dark; opaque when the bar is not translucent.
-inline UIColor defaultBarBackgroundColor(bool translucent) {
-    const CGFloat alpha = translucent ? 0.94 : 1;
-    return UIColor::dynamic(UIColor::colorWithRed(0.976, 0.976, 0.976, alpha),
-                            UIColor::colorWithRed(0.114, 0.114, 0.114, alpha));
+/// The system's bar material, light and dark. The platform blurs what a translucent bar lies
+/// over, so nothing under it reads through; without the blur the material is drawn opaque.
+/// Translucency still lets the content reach under the bar.
+inline UIColor defaultBarBackgroundColor() {
+    return UIColor::dynamic(UIColor::colorWithRed(0.976, 0.976, 0.976, 1),
+                            UIColor::colorWithRed(0.114, 0.114, 0.114, 1));
 }
 
 /// The hairline under (or over) a bar when nothing else is configured.

@@ -255,7 +255,7 @@ std::optional<UIColor> UINavigationBar::effectiveBarBackgroundColor() const {
     if (barTintColor_) return barTintColor_;
     switch (appearance.background) {
         case UIBarAppearanceBackground::defaultBackground:
-            return bar_drawing::defaultBarBackgroundColor(translucent_);
+            return bar_drawing::defaultBarBackgroundColor();
         case UIBarAppearanceBackground::opaque:
             return UIColor::systemBackgroundColor();
         case UIBarAppearanceBackground::transparent:

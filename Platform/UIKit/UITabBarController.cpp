@@ -151,7 +151,7 @@ std::optional<UIColor> backgroundOfTabAppearance(const UITabBarAppearance& look)
     if (look.backgroundColor) return look.backgroundColor;
     switch (look.background) {
         case UIBarAppearanceBackground::defaultBackground:
-            return bar_drawing::defaultBarBackgroundColor(true);
+            return bar_drawing::defaultBarBackgroundColor();
         case UIBarAppearanceBackground::opaque:
             return UIColor::systemBackgroundColor();
         case UIBarAppearanceBackground::transparent:
@@ -292,7 +292,7 @@ std::optional<UITabBarAppearance> UITabBar::effectiveAppearance() const {
 
 std::optional<UIColor> UITabBar::effectiveBarBackgroundColor() const {
     if (auto look = effectiveAppearance()) return backgroundOfTabAppearance(*look);
-    return barTintColor_ ? *barTintColor_ : bar_drawing::defaultBarBackgroundColor(isTranslucent());
+    return barTintColor_ ? *barTintColor_ : bar_drawing::defaultBarBackgroundColor();
 }
 
 void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items) {

@@ -289,6 +289,12 @@ std::pair<CGFloat, bool> UITableView::heightForSupplement(bool header, long sect
     return {fitted, false};
 }
 
+UIColor UITableView::pinnedHeaderBackground() const {
+    // The list's own colour where it is opaque; the system background otherwise.
+    if (auto own = backgroundColor(); own && own->alpha() >= 1) return *own;
+    return UIColor::systemBackgroundColor();
+}
+
 UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
     auto& prepared = header ? preparedHeaders_ : preparedFooters_;
     if (auto found = prepared.find(section); found != prepared.end()) {
@@ -301,11 +307,12 @@ UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
         view = header ? d->tableViewViewForHeaderInSection(*this, section)
                       : d->tableViewViewForFooterInSection(*this, section);
     }
-    // A plain list pins its headers over the rows scrolling under them, so a standard header or
-    // footer view without a background of its own gets the list's.
-    if (auto standard = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view);
-        standard && style_ == UITableViewStyle::plain && !standard->backgroundView() && !standard->backgroundColor())
-        standard->setBackgroundColor(UIColor::systemBackgroundColor());
+    // A plain list pins its headers over the rows scrolling under them, so a header or footer
+    // view without a background of its own gets the list's, and no row reads through it.
+    if (view && style_ == UITableViewStyle::plain && !view->backgroundColor()) {
+        auto standard = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view);
+        if (!standard || !standard->backgroundView()) view->setBackgroundColor(pinnedHeaderBackground());
+    }
     if (view) return view;
     auto source = dataSource_.lock();
     if (!source) return nullptr;
@@ -324,7 +331,7 @@ UIViewPtr UITableView::supplementViewForSection(bool header, long section) {
     }
     titled->textLabel()->setText(*title);
     if (style_ == UITableViewStyle::plain && !titled->backgroundView() && !titled->backgroundColor())
-        titled->setBackgroundColor(UIColor::systemBackgroundColor());
+        titled->setBackgroundColor(pinnedHeaderBackground());
     if (style_ != UITableViewStyle::plain) titled->textLabel()->setTextColor(UIColor::secondaryLabelColor());
     if (style_ == UITableViewStyle::insetGrouped) titled->tableTextInset_ = groupInset() + groupInset();
     return titled;

@@ -325,6 +325,8 @@ private:
     void relayoutTops();
     CGRect floatingHeaderRect(long section) const;
     UIViewPtr supplementViewForSection(bool header, long section);
+    /// What a plain list fills its pinned headers with when they bring no background.
+    UIColor pinnedHeaderBackground() const;
     void enqueueSupplement(bool header, long section, const UIViewPtr& view);
     void dropVisibleSupplements();
     CGFloat measureSupplement(const UIViewPtr& view, CGFloat width);

@@ -62,11 +62,11 @@ TEST_F(BarDrawing, NavigationBarFillsItsBackgroundAndDrawsOnePixelHairlineAtTheB
         Rgba hairline;  // the bottom pixel row
     };
     const Case cases[] = {
-        {"the default translucent material",
+        {"the default material, opaque so nothing under it reads through",
          [](UINavigationBar&) {},
-         {249, 249, 249, 240},
+         {249, 249, 249, 255},
          // The hairline (black at 0.3) over the material.
-         {174, 174, 174, 245}},
+         {174, 174, 174, 255}},
         {"the appearance's colour, with its shadow colour",
          [](UINavigationBar& bar) {
              UINavigationBarAppearance look;
@@ -126,10 +126,10 @@ TEST_F(BarDrawing, BarsResolveTheirDefaultMaterialForTheDarkAppearance) {
 
     auto navImage = renderBarAtScale2(*bar);
     ASSERT_TRUE(navImage);
-    EXPECT_TRUE(isNear(pixelOf(*navImage, 2, 20), {29, 29, 29, 240}));
+    EXPECT_TRUE(isNear(pixelOf(*navImage, 2, 20), {29, 29, 29, 255}));
     auto tabImage = renderBarAtScale2(*tabs->tabBar());
     ASSERT_TRUE(tabImage);
-    EXPECT_TRUE(isNear(pixelOf(*tabImage, 2, 40), {29, 29, 29, 240}));
+    EXPECT_TRUE(isNear(pixelOf(*tabImage, 2, 40), {29, 29, 29, 255}));
 }
 
 class TabBadges : public UIKitTest {

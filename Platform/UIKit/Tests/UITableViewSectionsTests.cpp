@@ -49,6 +49,7 @@ struct SectionsSource : UITableViewDataSource, UITableViewDelegate {
     std::map<long, std::string> titles;
     std::map<long, CGFloat> headerHeights;  // the delegate's, when not empty
     bool headerViews = false;
+    bool plainHeaderViews = false;  // plain views of the delegate's, not standard ones
     std::vector<IndexPath> asked;
     std::vector<std::string> calls;
     std::function<CGFloat(const IndexPath&)> boxHeight;
@@ -71,6 +72,13 @@ struct SectionsSource : UITableViewDataSource, UITableViewDelegate {
         return headerHeights.contains(section) ? headerHeights[section] : UITableViewAutomaticDimension;
     }
     UIViewPtr tableViewViewForHeaderInSection(UITableView& table, long section) override {
+        if (plainHeaderViews) {
+            auto plain = UIView::create({0, 0, 390, 40});
+            auto label = UILabel::create({16, 10, 200, 20});
+            label->setText("Section " + std::to_string(section));
+            plain->addSubview(label);
+            return plain;
+        }
         if (!headerViews) return nullptr;
         calls.push_back("viewForHeader " + std::to_string(section));
         auto header = table.dequeueReusableHeaderFooterViewWithIdentifier("Header");
@@ -323,6 +331,53 @@ TEST_F(UITableViewSectionsTest, PlainTablesPinTheHeaderOfTheSectionInViewUntilIt
     grouped->layoutIfNeeded();
     grouped->setContentOffset({0, 20});
     EXPECT_EQ(grouped->headerViewForSection(0)->frame().minY(), 0);
+}
+
+TEST_F(UITableViewSectionsTest, PinnedHeadersWithoutABackgroundTakeTheListsSoNoRowReadsThroughThem) {
+    source->rows = {10, 10};
+    table->setSectionHeaderHeight(40);
+    struct Case {
+        const char* name;
+        bool plainViews;
+        std::optional<UIColor> tableBackground;
+        UIColor expected;
+    };
+    const Case cases[] = {
+        {"a plain view of the delegate's", true, std::nullopt, UIColor::systemBackgroundColor()},
+        {"a standard view", false, std::nullopt, UIColor::systemBackgroundColor()},
+        {"the list's own opaque colour", true, UIColor::redColor(), UIColor::redColor()},
+        {"the system background under a see-through list", false, UIColor::clearColor(),
+         UIColor::systemBackgroundColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->plainHeaderViews = c.plainViews;
+        source->headerViews = !c.plainViews;
+        table->setBackgroundColor(c.tableBackground);
+        show();
+        table->reloadData();
+        table->layoutIfNeeded();
+        table->setContentOffset({0, 200});
+        auto header = table->headerViewForSection(0);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frame().minY(), 200);
+        EXPECT_EQ(header->backgroundColor(), c.expected);
+    }
+    // A header's own colour, even a clear one, stays its own.
+    auto own = UIView::create();
+    own->setBackgroundColor(UIColor::clearColor());
+    struct OwnHeader : SectionsSource {
+        UIViewPtr view;
+        UIViewPtr tableViewViewForHeaderInSection(UITableView&, long) override { return view; }
+    };
+    auto mine = std::make_shared<OwnHeader>();
+    mine->rows = {10};
+    mine->view = own;
+    table->setDataSource(mine);
+    table->setDelegate(mine);
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(own->backgroundColor(), UIColor::clearColor());
 }
 
 TEST_F(UITableViewSectionsTest, AutomaticRowsReplaceTheirEstimatesWithTheCellsFittingHeightWhenShown) {
