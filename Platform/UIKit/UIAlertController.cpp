@@ -381,7 +381,8 @@ void UIActivityViewController::loadView() {
         y += rowPitch;
     }
     auto close = addRow(system_texts::cancel(), std::nullopt, y);
-    if (auto label = close->titleLabel()) label->setFont(UIFont::boldSystemFontOfSize(label->font() ? label->font()->pointSize() : 17));
+    if (auto label = close->titleLabel())
+        label->setFont(UIFont::boldSystemFontOfSize(label->font() ? label->font()->pointSize() : 17));
     setView(root);
 }
 

@@ -18,9 +18,9 @@
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UISystemTextsInternal.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewCell.hpp"
-#include "Platform/UIKit/UISystemTextsInternal.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
 namespace uikit {

@@ -195,8 +195,9 @@ TEST_F(Alerts, AnActivityPopoverIsItsOwnWidthWithLegibleTitlesInsideItLightAndDa
             EXPECT_TRUE(content->bounds().contains(button->frame()));
             // The title's glyphs stand out from the sheet behind them.
             auto title = button->titleLabel()->convertRectToView(button->titleLabel()->bounds(), window);
-            auto background = image->pixel(static_cast<std::size_t>(button->convertRectToView(button->bounds(), window).minX() + 1),
-                                           static_cast<std::size_t>(title.midY()));
+            auto background =
+                image->pixel(static_cast<std::size_t>(button->convertRectToView(button->bounds(), window).minX() + 1),
+                             static_cast<std::size_t>(title.midY()));
             int strongest = 0;
             for (auto x = static_cast<std::size_t>(title.minX()); x < static_cast<std::size_t>(title.maxX()); ++x) {
                 auto p = image->pixel(x, static_cast<std::size_t>(title.midY()));

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPageControl.hpp"
@@ -284,8 +284,10 @@ TEST_F(UIValueControls, FixedSizeControlsKeepTheirSizeAgainstTheLayoutsSlack) {
     auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"A", "B"});
     auto dots = UIPageControl::create();
     dots->setNumberOfPages(3);
-    const Case cases[] = {{"switch", UISwitch::create()}, {"stepper", UIStepper::create()},
-                          {"segmented control", segments}, {"page control", dots}};
+    const Case cases[] = {{"switch", UISwitch::create()},
+                          {"stepper", UIStepper::create()},
+                          {"segmented control", segments},
+                          {"page control", dots}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto row = UIView::create({0, 100, 390, 44});
