@@ -408,9 +408,11 @@ private:
     UIEdgeInsets lastSafeAreaInsets_{};
     /// Frames of the constrained subviews for `parentBounds`; with fitting
     /// axes, the far edges of those axes are left open and their extent is
-    /// written to `fittedSize`. Reports unusable forms when `report`.
-    std::vector<std::pair<UIView*, CGRect>> computeConstraintFrames(CGRect parentBounds, unsigned fittingAxes,
-                                                                    CGSize* fittedSize, bool report) const;
+    /// written to `fittedSize`: what is tied to them above `fittingPriority`
+    /// gives it. Reports unusable forms when `report`.
+    std::vector<std::pair<UIView*, CGRect>> computeConstraintFrames(
+        CGRect parentBounds, unsigned fittingAxes, CGSize* fittedSize, bool report,
+        UILayoutPriority fittingPriority = UILayoutPriorityFittingSizeLevel) const;
     void refreshLayerColors();
     void displayIfNeeded();
 

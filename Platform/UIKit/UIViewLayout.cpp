@@ -447,7 +447,8 @@ void distributeChain(std::vector<ChainPiece>& pieces, CGFloat length) {
 }  // namespace
 
 std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect parentBounds, unsigned fittingAxes,
-                                                                        CGSize* fittedSize, bool doReport) const {
+                                                                        CGSize* fittedSize, bool doReport,
+                                                                        UILayoutPriority fittingPriority) const {
     // Nothing dropped silently: each constraint this view holds that no resolver can use is reported
     // once, whether or not this view has subviews laid out by constraints.
     if (doReport) {
@@ -787,15 +788,22 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
         CGSize fitted = parentBounds.size;
         for (int axis : {horizontal, vertical}) {
             if (!(fittingAxes & (1u << axis))) continue;
+            // A centred view leaves its parent free to be smaller than it (it would overflow both ways
+            // alike): only edges give the parent an extent, so content held by centres alone collapses.
+            auto givesExtent = [&](const Equation& e) {
+                return e.axis == axis && e.relation == NSLayoutRelation::equal && e.sourceEdge != Edge::center &&
+                       e.priority > fittingPriority;
+            };
+            // An edge that outweighs the wish to be small holds the parent to its content; of several,
+            // the strongest decide (a required edge over one that may give way).
+            UILayoutPriority deciding = 0;
+            for (const auto& e : deferred) {
+                if (givesExtent(e)) deciding = std::max(deciding, e.priority);
+            }
             CGFloat extent = 0;
             bool any = false;
             for (const auto& e : deferred) {
-                // A centred view leaves its parent free to be smaller than it (it would overflow both ways
-                // alike): only edges give the parent an extent, so content held by centres alone collapses.
-                if (e.axis != axis || e.relation != NSLayoutRelation::equal || e.priority < UILayoutPriorityRequired ||
-                    e.sourceEdge == Edge::center) {
-                    continue;
-                }
+                if (!givesExtent(e) || e.priority < deciding) continue;
                 CGFloat targetValue = rectEdgeValue(state.frames[e.target], e.edge, axis);
                 // The parent's edge the equation implies, from the resolved target.
                 CGFloat implied = e.inverted ? e.multiplier * targetValue + e.constant
@@ -854,12 +862,13 @@ CGSize UIView::systemLayoutSizeFittingSize(CGSize targetSize, UILayoutPriority h
     CGRect bounds{0, 0, targetSize.width, targetSize.height};
     if (fitting == 3u) {
         // Both open: first the width the content needs, then the height at that width.
-        computeConstraintFrames(bounds, 1u << horizontal, &fitted, false);
+        computeConstraintFrames(bounds, 1u << horizontal, &fitted, false, horizontalFittingPriority);
         bounds.size.width = fitted.width;
-        computeConstraintFrames(bounds, 1u << vertical, &fitted, false);
+        computeConstraintFrames(bounds, 1u << vertical, &fitted, false, verticalFittingPriority);
         return {bounds.size.width, fitted.height};
     }
-    computeConstraintFrames(bounds, fitting, &fitted, false);
+    computeConstraintFrames(bounds, fitting, &fitted, false,
+                            fitting == (1u << horizontal) ? horizontalFittingPriority : verticalFittingPriority);
     return fitted;
 }
 

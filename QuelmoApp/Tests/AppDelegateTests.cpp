@@ -21,6 +21,7 @@
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
+#include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/LocalisationUpdateService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/MigrationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/PushNotificationsApplicationService.hpp"
@@ -208,10 +209,12 @@ TEST_F(AppDelegateLaunchTest, ALaunchThatRestoresStatePassesTheFirstActivationOn
     EXPECT_EQ(count("forward becameActiveNotification"), 1u);
 }
 
-TEST_F(AppDelegateLaunchTest, EnteringTheBackgroundCleansTheImageCacheInsideItsBackgroundTask) {
+TEST_F(AppDelegateLaunchTest, EnteringTheBackgroundEndsTheExternalLaunchAndCleansTheImageCacheInItsTask) {
     ASSERT_TRUE(driver.launch());
     log->clear();
+    quelmoapp::AnalyticsEvent::setIsExternalLaunch(true);  // opened from a push
     ASSERT_TRUE(driver.enterBackground());
+    EXPECT_FALSE(quelmoapp::AnalyticsEvent::isExternalLaunch()) << "later events carry the tab's context again";
     EXPECT_EQ(*log, (Log{"forward didEnterBackground", "backgroundCleanups", "stopLocationMonitoring",
                          "cleanupImageCache in CleanupImageCacheBackgroundTask"}));
     EXPECT_TRUE(application->backgroundTaskNames().empty()) << "the task ends after the cleanup";

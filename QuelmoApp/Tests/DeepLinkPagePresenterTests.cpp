@@ -308,11 +308,17 @@ TEST_F(DeepLinkPageNavigation, APhonesColdStartLinkOpensItsPageAtOnceAndOnlyOnce
     EXPECT_EQ(presentedPage(), page) << "the activation opens nothing more";
 }
 
-TEST_F(DeepLinkPageNavigation, ASweepstakeLinkSwitchesToTheSearchPageAndIsCleanedUp) {
+TEST_F(DeepLinkPageNavigation, ASweepstakeLinkSelectsTheStartScreenTabPresentsNothingAndIsCleanedUp) {
+    auto startTab = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers().front());
+    ASSERT_TRUE(startTab);
+    startTab->setViewControllers({std::make_shared<quelmoapp::SearchHostingController>()}, false);
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::watchlist);
+    ASSERT_TRUE(uikit::settle());
     ASSERT_TRUE(continueLink("https://www.quelmo.example/sweepstake/summer"));
     becomeActive();
     drain();
-    EXPECT_FALSE(presentedPage()) << "no detail page for a sweepstake";
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search);
+    EXPECT_FALSE(tabs->presentedViewController()) << "neither a detail page nor the legacy search page";
     EXPECT_EQ(links().deepLinkCurrentType(), quelmoapp::QMADeepLinkType::none);
     EXPECT_EQ(links().deepLinkProcessingState(), quelmoapp::QMADeepLinkProcessingState::idle);
     EXPECT_FALSE(quelmoapp::QMADeepLinkSweepstake::sharedInstance().sweepstake());

@@ -303,6 +303,14 @@ TEST_F(ClickTrackingLinks, FailedResolutionsShowTheirAlertAndResetEverything) {
     }
 }
 
+TEST_F(DeepLinks, AHostThatOnlyContainsTheClickTrackingHostIsRefusedAndNothingIsFetched) {
+    detailPage().setClickTrackingHost("links.quelmo.example");
+    EXPECT_FALSE(continueActivity(webActivity("https://links.quelmo.example.attacker.test/ls/click?upn=abc")));
+    EXPECT_EQ(detailPage().pendingResolutions(), 0);
+    EXPECT_FALSE(quelmoapp::AnalyticsEvent::suppressTrackingTillPresentedPdpClosed());
+    EXPECT_FALSE(manager().deepLinkDetailPageUrlForGtmTracking());
+}
+
 TEST_F(ClickTrackingLinks, OnlyTheClickTrackingHostItselfIsResolved) {
     // A link that merely holds the host in its text is not fetched; without an id it is not a link at all.
     EXPECT_FALSE(continueActivity(

@@ -11,6 +11,7 @@
 #include "QMCore/Categories/Date+Additions.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMATrackingService.hpp"
 #include "QuelmoApp/Tests/TrackingTestSupport.hpp"
@@ -128,8 +129,6 @@ TEST_F(GtmTrackingManagerTest, APhoneCallStepSendsItsEventAndChangesNoStoredSet)
 
 TEST_F(GtmTrackingManagerTest, ADetailPageStepReplacesTheTimestampKeepsTheCallersPageTypeAndClearsLinkKeys) {
     const quelmoapp::AnalyticsEvent screen("screen_srp", {{"page_type", "srp"}});  // the event model's page type
-    int resets = 0;
-    manager->setResetDeepLinkUrlForGtmTracking([&resets] { ++resets; });
     manager->setStoredPdpGtmParameters({{"subscription_id", "s1"}, {"notification_id", "n1"}, {"kept", "yes"}});
 
     manager->initializeGtmTracking(QMAGtmTrackingManagerUsage::detailPage, page,
@@ -149,7 +148,19 @@ TEST_F(GtmTrackingManagerTest, ADetailPageStepReplacesTheTimestampKeepsTheCaller
     EXPECT_EQ(stored.count("notification_id"), 0u);
     EXPECT_EQ(stored.at("kept"), "yes");
     EXPECT_EQ(stored.at("page_type"), "custom");
-    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(GtmTrackingManagerTest, TheSharedManagersDetailPageStepEmptiesTheKeptDeepLinkAndOtherStepsKeepIt) {
+    auto& links = quelmoapp::QMADeepLinkManager::sharedInstance();
+    const auto& shared = QMAGtmTrackingManager::sharedInstance();
+    links.setDeepLinkDetailPageUrlForGtmTracking("https://www.quelmo.example/web/en/rent/3000000001");
+
+    shared->initializeGtmTracking(QMAGtmTrackingManagerUsage::resultList, page, {});
+    shared->initializeGtmTracking(QMAGtmTrackingManagerUsage::phoneCall, page, {});
+    EXPECT_TRUE(links.deepLinkDetailPageUrlForGtmTracking()) << "only a detail page's step ends the link";
+
+    shared->initializeGtmTracking(QMAGtmTrackingManagerUsage::detailPage, page, {});
+    EXPECT_FALSE(links.deepLinkDetailPageUrlForGtmTracking());
 }
 
 TEST_F(GtmTrackingManagerTest, StoringMergesWithTheNewValuesWinningAndUsagesWithoutASetIgnoreIt) {

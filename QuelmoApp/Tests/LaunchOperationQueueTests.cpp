@@ -131,6 +131,20 @@ TEST_F(LaunchOperationQueue, ALinkRunsItsSwitchThenItsPageAndKeepsLowPriorityWor
     EXPECT_EQ(queued("onboarding").size(), 1u) << "once the page completed, onboarding is taken again";
 }
 
+TEST_F(LaunchOperationQueue, LowPriorityWorkAskedForAfterTheLinksSwitchRanButBeforeItsPageCompletedIsDropped) {
+    // The page's own block runs when the switch has finished and left the queue, while the link is still pending.
+    std::size_t queuedWhileThePageRuns = 0;
+    manager->addDeeplinkingOperationWithBlock([this, &queuedWhileThePageRuns] {
+        ran.push_back("page");
+        manager->addRatingOperationWithBlock([this] { ran.push_back("rating"); });
+        manager->addOnboardingOperationWithBlock([this] { ran.push_back("onboarding"); });
+        queuedWhileThePageRuns = queued("rating").size() + queued("onboarding").size();
+    });
+    drain();
+    EXPECT_EQ(queuedWhileThePageRuns, 0u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"switch", "page"}));
+}
+
 TEST_F(LaunchOperationQueue, ACancelledSwitchStillInTheQueueKeepsLowPriorityWorkOut) {
     auto switchOperation = named("switchToSearchViewController");
     manager->addOperation(switchOperation);

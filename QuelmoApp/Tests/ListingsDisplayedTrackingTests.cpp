@@ -5,11 +5,14 @@
 
 #include <memory>
 
+#include "Platform/Foundation/Text.hpp"
 #include "QuelmoApp/Classes/Analytics/ListingsDisplayedTracking.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMAResultSorting.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Helpers/SearchRequestParameters.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -102,6 +105,23 @@ TEST_F(ListingsDisplayedTrackingTest, TheScreenEventGoesOnceUntilTheOwnerReArmsI
     ASSERT_EQ(sink->events().size(), 2u);
     EXPECT_FALSE(sink->events()[1].metadata().contains("search_filter"));
     EXPECT_EQ(sink->events()[1].metadata()["search_term_numberOfTerms"].stringOr(""), "1");
+
+    // One of 99 characters is kept, umlauts counting once each.
+    std::string tag, query;
+    while (foundation::characterCount(query) < 99) {
+        tag += "\u00fc";
+        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
+            std::make_shared<quelmodal::QMDEGeoArea>("Belasco", "Belasco", tag, quelmodal::GeoAreaType::place)});
+        query =
+            quelmodal::SearchRequestParameters(
+                parameter, std::string(quelmoapp::sortParameter(quelmoapp::QMAResultSorting::priceDescending)), false)
+                .asString();
+    }
+    ASSERT_EQ(foundation::characterCount(query), 99u) << query;
+    handler.setShouldTrackScreenEvent(true);
+    handler.trackScreenEventIfNeeded(42);
+    ASSERT_EQ(sink->events().size(), 3u);
+    EXPECT_EQ(sink->events()[2].metadata()["search_filter"].stringOr(""), query);
 }
 
 }  // namespace

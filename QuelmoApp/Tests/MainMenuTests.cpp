@@ -19,9 +19,12 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/QMCCKeychainAccess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -154,6 +157,45 @@ TEST_F(MainMenu, TheTableShowsTheRowsAndReloadsAChangedSwitchAtTheNextAppearance
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
     EXPECT_EQ(table->numberOfRowsInSection(1), 1) << "share alone without a mail account";
+}
+
+TEST_F(MainMenu, EachCompanyRowOpensItsOwnPageInTheBrowserCard) {
+    auto tabs = quelmoapptest::showApplicationTabBar(window);
+    ASSERT_TRUE(tabs);
+    quelmoapp::setSelectedTabBarIndex(*tabs, quelmoapp::TabBarItemIndex::more);
+    ASSERT_TRUE(uikit::settle());
+    auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->selectedViewController());
+    ASSERT_TRUE(stack && !stack->viewControllers().empty());
+    auto menu = std::dynamic_pointer_cast<QMAMainMenuViewController>(stack->viewControllers().front());
+    ASSERT_TRUE(menu);
+    menu->loadViewIfNeeded();
+
+    // The rows of the company section, top to bottom, and the string keys of the page each opens.
+    const std::pair<Row, const char*> rows[] = {{Row::about, "about"},
+                                                {Row::legalDetails, "legalDetails"},
+                                                {Row::disclaimer, "disclaimer"},
+                                                {Row::privacyPolicy, "privacyPolicy"},
+                                                {Row::termsConditions, "generalTermsAndConditions"}};
+    const auto companyRows = QMAMainMenuViewModel(services()).rows(3);
+    ASSERT_EQ(companyRows.size(), 5u);
+    for (long index = 0; index < 5; ++index) {
+        const auto& [row, key] = rows[index];
+        SCOPED_TRACE(key);
+        ASSERT_EQ(companyRows[std::size_t(index)], row);
+        menu->tableViewDidSelectRowAtIndexPath(*menu->tableView(), uikit::IndexPath::forRow(index, 3));
+        ASSERT_TRUE(uikit::settle());
+        auto container = quelmoapp::QMANavigationManager::shared()->modalContainer();
+        ASSERT_TRUE(container);
+        auto browser = std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCBrowserViewController>(
+            container->embeddedViewController());
+        ASSERT_TRUE(browser && browser->urlRequest());
+        EXPECT_EQ(browser->urlRequest()->url()->absoluteString(),
+                  foundation::NSLocalizedString(std::string("url.") + key) + "?in-app-qm=ios");
+        EXPECT_EQ(browser->title(), foundation::NSLocalizedString(std::string("label.") + key));
+        container->closeButton.lock()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+        ASSERT_TRUE(uikit::settle());
+        ASSERT_FALSE(tabs->presentedViewController());
+    }
 }
 
 TEST_F(MainMenu, TheCompanyHeaderShowsTheRemoteTitleInTheAppLanguageOrTheFallback) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Platform/Foundation/Text.hpp"
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/QMDObjectDataContextHandler.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -38,21 +39,29 @@ protected:
 
 TEST_F(TrackingValuesTest, TheFilterStringIsKeptUpTo99CharactersAndDroppedFrom100) {
     QMDESearchParameterTrackingModel model(parameter);
-    // Grow the area's tag until the query string is 99, then 100 characters long.
-    std::optional<std::string> at99, at100;
-    for (std::size_t length = 1; length < 120 && !at100; ++length) {
-        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const QMDEGeoArea>>{std::make_shared<QMDEGeoArea>(
-            "Belasco", "Belasco", std::string(length, 'a'), quelmodal::GeoAreaType::place)});
-        auto query = quelmodal::SearchRequestParameters(parameter, std::string("p"), true).asString();
-        if (query.size() == 99) {
-            at99 = query;
-            EXPECT_EQ(model.trackingFormat(std::string("p"), true), query);
-        } else if (query.size() == 100) {
-            at100 = query;
-            EXPECT_EQ(model.trackingFormat(std::string("p"), true), std::nullopt);
+    // Grow the area's tag until the query string is 99, then 100 characters long; umlauts are one
+    // character each, however many bytes they take.
+    for (const std::string letter : {"a", "\u00fc"}) {
+        SCOPED_TRACE("tag of " + letter);
+        std::optional<std::string> at99, at100;
+        std::string tag;
+        for (std::size_t length = 1; length < 120 && !at100; ++length) {
+            tag += letter;
+            parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const QMDEGeoArea>>{
+                std::make_shared<QMDEGeoArea>("Belasco", "Belasco", tag, quelmodal::GeoAreaType::place)});
+            auto query = quelmodal::SearchRequestParameters(parameter, std::string("p"), true).asString();
+            ASSERT_NE(query.find(tag), std::string::npos) << "the tag reaches the query string unescaped";
+            const auto characters = foundation::characterCount(query);
+            if (characters == 99) {
+                at99 = query;
+                EXPECT_EQ(model.trackingFormat(std::string("p"), true), query);
+            } else if (characters == 100) {
+                at100 = query;
+                EXPECT_EQ(model.trackingFormat(std::string("p"), true), std::nullopt);
+            }
         }
+        ASSERT_TRUE(at99 && at100) << "the tag does not reach the query string";
     }
-    ASSERT_TRUE(at99 && at100) << "the tag does not reach the query string";
     EXPECT_EQ(QMDESearchParameterTrackingModel(nullptr).trackingFormat(std::nullopt, false), std::nullopt);
 }
 

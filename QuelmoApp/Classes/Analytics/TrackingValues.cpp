@@ -1,5 +1,6 @@
 #include "QuelmoApp/Classes/Analytics/TrackingValues.hpp"
 
+#include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/SearchRequestParameters.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
@@ -10,7 +11,8 @@ std::optional<std::string> QMDESearchParameterTrackingModel::trackingFormat(
     const std::optional<std::string>& sortParameter, bool sortAscending) const {
     if (!searchParam_) return std::nullopt;
     auto text = quelmodal::SearchRequestParameters(searchParam_, sortParameter, sortAscending).asString();
-    if (text.size() >= 100) return std::nullopt;
+    // The bound is in characters: an umlaut of a place's tag counts once, not twice.
+    if (foundation::characterCount(text) >= 100) return std::nullopt;
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingScenario.hpp"
+#include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 
@@ -115,6 +116,8 @@ void QMAAppDelegate::applicationWillResignActive(uikit::UIApplication& applicati
 
 void QMAAppDelegate::applicationDidEnterBackground(uikit::UIApplication& application) {
     pluggableDelegate_->applicationDidEnterBackground(application);
+    // A push or link opening marks only the activity it started.
+    AnalyticsEvent::setIsExternalLaunch(false);
     environment_->didEnterBackgroundCleanups();
     environment_->stopLocationMonitoring();
     removeFromAllNotifications();

@@ -8,6 +8,7 @@
 #include "QMCore/Classes/QMCGCD.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsTagConstants.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMATrackingService.hpp"
 
 namespace quelmoapp {
@@ -130,7 +131,8 @@ void QMAGtmTrackingManager::finishPageStep(QMAGtmTrackingManagerUsage usage, QMA
     if (isDetailPageUsage(usage)) {
         stored->erase("subscription_id");
         stored->erase("notification_id");
-        if (resetDeepLinkUrlForGtmTracking_) resetDeepLinkUrlForGtmTracking_();
+        // The link that opened this page does not outlive its page event.
+        QMADeepLinkManager::sharedInstance().resetDeepLinkUrlForGtmTracking(usage);
     }
 }
 
@@ -225,8 +227,5 @@ QMAGtmTrackingManagerLeadType QMAGtmTrackingManager::pageLeadType() const { retu
 void QMAGtmTrackingManager::setPageLeadType(QMAGtmTrackingManagerLeadType leadType) { pageLeadType_ = leadType; }
 const std::string& QMAGtmTrackingManager::numberLeads() const { return numberLeads_; }
 void QMAGtmTrackingManager::setNumberLeads(std::string numberLeads) { numberLeads_ = std::move(numberLeads); }
-void QMAGtmTrackingManager::setResetDeepLinkUrlForGtmTracking(foundation::UniqueFunction<void()> reset) {
-    resetDeepLinkUrlForGtmTracking_ = std::move(reset);
-}
 
 }  // namespace quelmoapp

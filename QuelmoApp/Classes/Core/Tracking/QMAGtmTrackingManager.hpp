@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "Platform/Foundation/ClassRegistry.hpp"
-#include "Platform/Foundation/Function.hpp"
 #include "Platform/Foundation/Value.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDTracking.hpp"
 
@@ -71,7 +70,8 @@ public:
     /// The page step: one-time keys picked up and defaulted, timestamp replaced, the stored set
     /// of the usage updated, universal parameters added under the page's, the page asked, the
     /// usage's event sent (none for the result list), the set stored and its one-time keys
-    /// emptied. A missing page is a programming error and stops the program.
+    /// emptied; a detail-page step also clears the deep link kept for tag tracking. A missing page is a programming
+    /// error and stops the program.
     void initializeGtmTracking(QMAGtmTrackingManagerUsage usage, const std::shared_ptr<QMATrackablePage>& trackablePage,
                                QMAGtmParameters trackingParameters);
     /// Merges into the usage's set, the new values winning; usages without a set do nothing.
@@ -104,9 +104,6 @@ public:
     const std::string& numberLeads() const;
     void setNumberLeads(std::string numberLeads);
 
-    /// Clears the detail-page link kept for tag tracking; called after each detail-page step.
-    void setResetDeepLinkUrlForGtmTracking(foundation::UniqueFunction<void()> reset);
-
 private:
     QMAGtmParameters* storedSet(QMAGtmTrackingManagerUsage usage);
     void finishPageStep(QMAGtmTrackingManagerUsage usage, QMATrackablePage& page, QMAGtmParameters params);
@@ -117,7 +114,6 @@ private:
     QMAGtmParameters storedSrpGtmParameters_;
     QMAGtmTrackingManagerLeadType pageLeadType_ = QMAGtmTrackingManagerLeadType::unset;
     std::string numberLeads_ = "1";
-    foundation::UniqueFunction<void()> resetDeepLinkUrlForGtmTracking_;
 };
 
 }  // namespace quelmoapp

@@ -44,7 +44,8 @@ void QMADeepLinkPageNavigation::prepareForDeeplinking() {
         case QMADeepLinkType::sweepstake: {
             auto& sweepstake = QMADeepLinkSweepstake::sharedInstance();
             if (!sweepstake.sweepstake()) return;
-            switchToSearchController();
+            // At activation the link leads to the search tab itself, not to the legacy page over it.
+            QMANavigationManager::shared()->switchToSearchViewControllerWith(nullptr);
             sweepstake.cleanUpSweepstake();
             return;
         }
