@@ -168,8 +168,16 @@ void emptyAlerts(ScreenBuild& build) {
 void emptyWatchlist(ScreenBuild& build) {
     showEmptyList(build, EmptyState::watchlist, foundation::NSLocalizedString("search.tab.watchlist.short"));
 }
+/// A saved search's own name, as a person using the drawing's language would have named it.
+std::string savedSearchName(ScreenBuild& build, const char* english, const char* german) {
+    return build.variant().language == "de" ? german : english;
+}
+
 // The results of one alert are titled with the alert's name.
-void emptyHomefeed(ScreenBuild& build) { showEmptyList(build, EmptyState::homefeed, "Flats in Hohenbrunn"); }
+void emptyHomefeed(ScreenBuild& build) {
+    showEmptyList(build, EmptyState::homefeed,
+                  savedSearchName(build, "Flats in Hohenbrunn", "Wohnungen in Hohenbrunn"));
+}
 
 void listError(ScreenBuild& build) {
     quelmoapp::registerTableViewStateNibs();
@@ -262,15 +270,18 @@ void alertsList(ScreenBuild& build) {
     auto list = titledList(foundation::NSLocalizedString("search.tab.subscription.short"));
     CatalogueListController::Section rows;
     struct Alert {
-        const char* name;
+        std::string name;
         int unseen, seen;
         const char* city;
         double rooms;
     };
     int pending = 0;
     auto answered = std::make_shared<int>(0);
-    for (const auto& a : {Alert{"Flats in Hohenbrunn", 4, 2, "Hohenbrunn", 3.5}, Alert{"Lindmatt", 0, 3, "Lindmatt", 2},
-                          Alert{"Belasco family flats", 120, 5, "Belasco", 4.5}}) {
+    for (const auto& a :
+         {Alert{savedSearchName(build, "Flats in Hohenbrunn", "Wohnungen in Hohenbrunn"), 4, 2, "Hohenbrunn", 3.5},
+          Alert{"Lindmatt", 0, 3, "Lindmatt", 2},
+          Alert{savedSearchName(build, "Belasco family flats", "Familienwohnungen in Belasco"), 120, 5, "Belasco",
+                4.5}}) {
         auto alert = savedSearch(*store, a.name, a.unseen, a.seen, a.city, a.rooms);
         auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();
         if (!cell) return build.fail("the alert row's nib does not load");
@@ -766,7 +777,7 @@ void locationPermissionAlert(ScreenBuild& build) {
 /// A page of the menu in a navigation controller, presented as a card over the search tab.
 void cardOverBlurredBackdrop(ScreenBuild& build) {
     if (!showTabBar(build)) return;
-    auto page = titledList("Imprint");
+    auto page = titledList(foundation::NSLocalizedString("label.legalDetails"));
     for (const char* text : {"Quelmo Immobilien GmbH", "Hofstatt 6, 80331 Munich",
                              "Managing directors: A. Berg, C. Dorn", "Register court: Munich, HRB 123456"}) {
         auto cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, "");
@@ -816,7 +827,8 @@ void mainMenuSuccessBanner(ScreenBuild& build) {
         return;
     }
     build.show(navigation);
-    menu->accountMessagePresentingShouldShowSuccessMessage(nullptr, "Your profile has been saved.");
+    menu->accountMessagePresentingShouldShowSuccessMessage(nullptr,
+                                                           foundation::NSLocalizedString("more.account.created"));
     build.settle();
 }
 
