@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -641,14 +642,21 @@ void modalContainerCalculatorResult(ScreenBuild& build) {
                                                                                                   "the result page");
 }
 
-void mainMenuShareSheet(ScreenBuild& build) {
-    if (!openFromMainMenu(build, quelmoapp::QMAMainMenuRowIndex::share)) return;
+/// The menu's row for `row` tapped, then a wait until the page of type `Page` it presents has appeared.
+template <class Page>
+void presentedFromMainMenu(ScreenBuild& build, quelmoapp::QMAMainMenuRowIndex row, std::string_view what) {
+    if (!openFromMainMenu(build, row)) return;
     build.waitUntil(
         [&build] {
-            auto sheet = std::dynamic_pointer_cast<uikit::UIActivityViewController>(build.topViewController());
-            return sheet && sheet->isAppeared();
+            auto page = std::dynamic_pointer_cast<Page>(build.topViewController());
+            return page && page->isAppeared();
         },
-        "the share sheet");
+        what);
+}
+
+void mainMenuShareSheet(ScreenBuild& build) {
+    presentedFromMainMenu<uikit::UIActivityViewController>(build, quelmoapp::QMAMainMenuRowIndex::share,
+                                                           "the share sheet");
 }
 
 void mainMenuLegalPage(ScreenBuild& build) {
@@ -662,13 +670,8 @@ void mainMenuLegalPage(ScreenBuild& build) {
 }
 
 void mainMenuFeedbackMail(ScreenBuild& build) {
-    if (!openFromMainMenu(build, quelmoapp::QMAMainMenuRowIndex::feedback)) return;
-    build.waitUntil(
-        [&build] {
-            auto mail = std::dynamic_pointer_cast<quelmoapp::FeedbackViewController>(build.topViewController());
-            return mail && mail->isAppeared();
-        },
-        "the feedback mail");
+    presentedFromMainMenu<quelmoapp::FeedbackViewController>(build, quelmoapp::QMAMainMenuRowIndex::feedback,
+                                                             "the feedback mail");
 }
 
 // MARK: The configuration override screens
