@@ -1,21 +1,24 @@
 #include "QuelmoApp/Categories/QMDESearchParameter+SubscriptionTexts.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 #include "Platform/Foundation/LocalizedString.hpp"
-#include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
+#include "Platform/Foundation/Text.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIDataValueRange.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 
 namespace quelmoapp {
 
-namespace {
-bool subscriptionIsRentOffer(const quelmodal::QMDESearchParameter& parameter) {
-    auto offer = parameter.offertype().value_or("");
-    std::transform(offer.begin(), offer.end(), offer.begin(), [](unsigned char c) { return std::toupper(c); });
-    return offer == "RENT";
+std::string QMDESNSSubscriptionDataTextFormat::localizableID() const {
+    switch (inputType) {
+        case DataTextFormat::rent:
+        case DataTextFormat::buy:
+            return "price";
+        case DataTextFormat::rooms:
+            return "rooms";
+        case DataTextFormat::surface:
+            return "surface";
+    }
+    return "price";
 }
-}  // namespace
 
 std::string zipCityText(quelmodal::QMDESearchParameter& parameter, bool extendedVersion) {
     std::string text;
@@ -35,19 +38,39 @@ std::string zipCityText(quelmodal::QMDESearchParameter& parameter, bool extended
 }
 
 std::string subscriptionPriceText(const quelmodal::QMDESearchParameter& parameter) {
-    const bool rent = subscriptionIsRentOffer(parameter);
-    auto from = rent ? parameter.rentFrom() : parameter.priceFrom();
-    auto to = rent ? parameter.rentTo() : parameter.priceTo();
-    if (!from && !to) return foundation::NSLocalizedString("searchSubscription.price.unlimited");
-    auto asDouble = [](std::optional<std::int64_t> v) {
-        return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+    const auto offer = foundation::lowercased(parameter.offertype().value_or(""));
+    if (offer != "rent" && offer != "sale") return {};
+    const bool rent = offer == "rent";
+    const auto from = rent ? parameter.rentFrom() : parameter.priceFrom();
+    const auto to = rent ? parameter.rentTo() : parameter.priceTo();
+    const auto bound = [](std::optional<std::int64_t> amount) {
+        return amount ? foundation::Value(*amount) : foundation::Value();
     };
-    return QMAUtilities::rangeDescriptionFrom(asDouble(from), asDouble(to), "CHF ", false, false);
+    const auto range =
+        qmuiviewcontrollers::QMUIDataValueRange(bound(from), bound(to))
+            .formatAsText(qmuiviewcontrollers::QMUIVCDataEntryValueTypes::Currency,
+                          QMDESNSSubscriptionDataTextFormat{rent ? DataTextFormat::rent : DataTextFormat::buy});
+    // Without either end the form's range label says "Any"; a saved search names the open range itself.
+    if (!range || (!from && !to)) {
+        return foundation::NSLocalizedString(rent ? "alert.description.unlimitedRent"
+                                                  : "alert.description.unlimitedPrice");
+    }
+    // The tables give the offer word and the range labels in the case each language writes them inside a
+    // line ("Miete" keeps its capital, "up to CHF 3000" has none), so nothing is lower-cased here.
+    return foundation::NSLocalizedString(rent ? "rent" : "sale") + ", " + range->text;
 }
 
 std::optional<std::string> subscriptionRoomsText(const quelmodal::QMDESearchParameter& parameter) {
     if (!parameter.numberRoomsFrom() && !parameter.numberRoomsTo()) return std::nullopt;
-    return QMAUtilities::rangeDescriptionFrom(parameter.numberRoomsFrom(), parameter.numberRoomsTo(), "", true, true);
+    const auto bound = [](std::optional<double> rooms) {
+        return rooms ? foundation::Value(*rooms) : foundation::Value();
+    };
+    const auto range =
+        qmuiviewcontrollers::QMUIDataValueRange(bound(parameter.numberRoomsFrom()), bound(parameter.numberRoomsTo()))
+            .formatAsText(qmuiviewcontrollers::QMUIVCDataEntryValueTypes::Decimal,
+                          QMDESNSSubscriptionDataTextFormat{DataTextFormat::rooms});
+    if (!range) return std::nullopt;
+    return range->text;
 }
 
 }  // namespace quelmoapp

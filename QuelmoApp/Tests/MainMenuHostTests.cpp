@@ -92,4 +92,65 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
     EXPECT_TRUE(service->stop().ok());
 }
 
+/// The number of the first element on the screen printed after `command` whose label begins with `label`.
+std::string elementNumberStartingWith(const std::string& output, const std::string& command, const std::string& label) {
+    const auto from = output.find("> " + command);
+    if (from == std::string::npos) return {};
+    const auto after = output.substr(from);
+    const auto at = after.find(" " + label);
+    if (at == std::string::npos) return {};
+    const auto open = after.rfind('[', at);
+    return open == std::string::npos ? std::string() : after.substr(open + 1, at - open - 1);
+}
+
+TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheCalculator) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+
+    // The numbers of the menu's row, then of the calculator's fields and button.
+    const auto look = (home / "calculator-look.txt").string();
+    std::ofstream(look) << "tab 5\nquit\n";
+    auto menu = runAuditedScript(look, service->baseURL());
+    ASSERT_EQ(menu.exitStatus, 0) << menu.output;
+    const auto row = elementNumber(menu.output, "tab 5", "Affordability calculator");
+    ASSERT_FALSE(row.empty()) << menu.output;
+    std::ofstream(look) << "tab 5\ntap " << row << "\nexpect Calculate\nquit\n";
+    auto form = runAuditedScript(look, service->baseURL());
+    ASSERT_EQ(form.exitStatus, 0) << form.output;
+    const auto opened = "tap " + row;
+    const auto ownFunds = elementNumberStartingWith(form.output, opened, "field \"e.g. 200");
+    const auto income = elementNumberStartingWith(form.output, opened, "field \"e.g. 120");
+    const auto calculate = elementNumber(form.output, opened, "Calculate");
+    ASSERT_FALSE(ownFunds.empty() || income.empty() || calculate.empty()) << form.output;
+
+    // The result opens inside the card with Back beside Close; Back returns to the form as typed, whose
+    // Close brings the menu back.
+    const auto walk = (home / "calculator-walk.txt").string();
+    std::ofstream(walk) << "tab 5\ntap " << row << "\nclear " << ownFunds << "\ntype " << ownFunds << " 200000\nclear "
+                        << income << "\ntype " << income << " 150000\nreturn\ntap " << calculate
+                        << "\nwait-for Maximum purchase price\nexpect Share result\nquit\n";
+    auto result = runAuditedScript(walk, service->baseURL());
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const auto calculated = "tap " + calculate;
+    const auto back = elementNumber(result.output, calculated, "Back");
+    const auto close = elementNumber(result.output, calculated, "Close");
+    ASSERT_FALSE(back.empty()) << "the result page has a way back\n" << result.output;
+    ASSERT_FALSE(close.empty()) << result.output;
+
+    std::ofstream(walk) << "tab 5\ntap " << row << "\nclear " << ownFunds << "\ntype " << ownFunds << " 200000\nclear "
+                        << income << "\ntype " << income << " 150000\nreturn\ntap " << calculate
+                        << "\nwait-for Maximum purchase price\ntap " << back << "\nexpect Calculate\nexpect 200'000\n"
+                        << "tap " << elementNumber(form.output, opened, "Close")
+                        << "\nexpect Affordability calculator\nexpect Send feedback\nquit\n";
+    auto walked = runAuditedScript(walk, service->baseURL());
+    ASSERT_EQ(walked.exitStatus, 0) << walked.output;
+    for (const auto* run : {&form, &result, &walked}) {
+        EXPECT_EQ(run->output.find("audit: "), std::string::npos) << run->output;
+        EXPECT_EQ(run->output.find("error"), std::string::npos) << run->output;
+    }
+    EXPECT_TRUE(service->stop().ok());
+}
+
 }  // namespace

@@ -229,6 +229,21 @@ TEST_F(MainMenu, TheCompanyHeaderShowsTheRemoteTitleInTheAppLanguageOrTheFallbac
     EXPECT_EQ(menu->tableViewViewForHeaderInSection(*table, 8), nullptr);
 }
 
+TEST_F(MainMenu, SectionHeadersHoldTheirTitleAndInformationAtTheirFullLineHeights) {
+    auto menu = showMenu();
+    auto table = menu->tableView();
+    auto header = std::dynamic_pointer_cast<quelmoapp::QMASubmenuSectionHeaderView>(
+        menu->tableViewViewForHeaderInSection(*table, 1));
+    ASSERT_TRUE(header);
+    auto title = header->headerLabel.lock();
+    auto info = header->infoLabel.lock();
+    ASSERT_TRUE(title && info && title->font() && info->font());
+    EXPECT_GE(title->frame().height(), title->font()->lineHeight()) << "the title's descenders stay inside its label";
+    EXPECT_GE(info->frame().height(), info->font()->lineHeight());
+    EXPECT_GE(info->frame().minY(), title->frame().maxY()) << "the version stands under the title";
+    EXPECT_LE(info->frame().maxY(), menu->tableViewHeightForHeaderInSection(*table, 1)) << "inside the header";
+}
+
 TEST_F(MainMenu, AnUnknownSectionOrRowLogsItsWarningAndGivesTheEmptyPrototype) {
     auto recorder = std::make_shared<WarningRecorder>();
     qmcore::QMCLog::sharedInstance().setCustomLoggers({recorder});

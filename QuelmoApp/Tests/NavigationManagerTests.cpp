@@ -147,10 +147,12 @@ TEST_F(NavigationManager, TheCalculatorOpensInTheContainerTitledAndTheCompletion
     ASSERT_TRUE(container);
     EXPECT_EQ(presented->viewControllers().front(), container);
     EXPECT_EQ(container->title(), foundation::NSLocalizedString("affordabilityCalculator.form.container.title"));
-    ASSERT_TRUE(container->embeddedViewController());
+    auto stack = std::dynamic_pointer_cast<UINavigationController>(container->embeddedViewController());
+    ASSERT_TRUE(stack);
+    ASSERT_FALSE(stack->viewControllers().empty());
     EXPECT_TRUE(
         std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>(
-            container->embeddedViewController()));
+            stack->viewControllers().front()));
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(manager.completion());
 
@@ -158,6 +160,63 @@ TEST_F(NavigationManager, TheCalculatorOpensInTheContainerTitledAndTheCompletion
     EXPECT_FALSE(manager.modalContainer()) << "every switch forgets the last container";
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(NavigationManager, TheCalculatorsPagesOpenInsideTheContainerWithAWayBackAndItReopensAtItsForm) {
+    using Calculator = qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController;
+    auto& manager = *QMANavigationManager::shared();
+    const auto formTitle = foundation::NSLocalizedString("affordabilityCalculator.form.container.title");
+    const std::pair<const char*, void (Calculator::*)()> pages[] = {
+        {"info", &Calculator::prepareToShowCalculatorInfo},
+        {"result", &Calculator::prepareToShowCalculatorResult},
+    };
+    for (const auto& [name, show] : pages) {
+        SCOPED_TRACE(name);
+        manager.switchTo<Calculator>();
+        ASSERT_TRUE(uikit::settle());
+        auto card = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+        auto container = manager.modalContainer();
+        ASSERT_TRUE(card && container);
+        auto stack = std::dynamic_pointer_cast<UINavigationController>(container->embeddedViewController());
+        ASSERT_TRUE(stack);
+        ASSERT_EQ(stack->viewControllers().size(), 1u) << "the calculator opens at its form";
+        auto calculator = std::dynamic_pointer_cast<Calculator>(stack->topViewController());
+        ASSERT_TRUE(calculator);
+        auto back = container->backButton.lock();
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->isHidden()) << "the form offers the close button only";
+
+        ((*calculator).*show)();
+        ASSERT_TRUE(uikit::settle());
+        EXPECT_EQ(card->topViewController(), container) << "the card's stack, whose bar is hidden, keeps the container";
+        EXPECT_EQ(stack->viewControllers().size(), 2u);
+        EXPECT_FALSE(back->isHidden()) << "the pushed page has a way back";
+        EXPECT_FALSE(stack->topViewController()->view()->isHidden());
+        EXPECT_TRUE(stack->topViewController()->view()->window()) << "the pushed page shows in the container";
+
+        // The first page goes back; the second leaves its page pushed and is closed, and the calculator
+        // opens at its form again.
+        if (std::string_view(name) == "info") {
+            back->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+            ASSERT_TRUE(uikit::settle());
+            EXPECT_EQ(stack->topViewController(), calculator);
+            EXPECT_TRUE(back->isHidden());
+            EXPECT_EQ(container->title(), formTitle);
+        }
+        auto close = container->closeButton.lock();
+        ASSERT_TRUE(close);
+        close->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+        ASSERT_TRUE(uikit::settle());
+        EXPECT_FALSE(tabs->presentedViewController());
+    }
+    manager.switchTo<Calculator>();
+    ASSERT_TRUE(uikit::settle());
+    auto container = manager.modalContainer();
+    ASSERT_TRUE(container);
+    auto stack = std::dynamic_pointer_cast<UINavigationController>(container->embeddedViewController());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->viewControllers().size(), 1u) << "closed on its result, the calculator reopens at its form";
+    EXPECT_EQ(container->title(), formTitle);
 }
 
 TEST_F(NavigationManager, TheLegacySearchPageIsPresentedOnItsOwnWithoutSelectingATab) {

@@ -91,8 +91,13 @@ TEST_F(PageInstantiation, OnlyTheCalculatorHasABarTitle) {
     EXPECT_EQ(viewControllerClass<QMUIVCBrowserViewController>().pageBarTitle(), "");
     EXPECT_EQ(viewControllerClass<quelmoapp::QMASearchViewController>().pageBarTitle(), "");
     EXPECT_EQ(viewControllerClass<quelmoapp::QMAShareAppUIActivityViewController>().pageBarTitle(), "");
-    auto calculator = viewControllerClass<QMUIVCAffordabilityCalculatorFormContainerViewController>().instance();
-    ASSERT_TRUE(calculator);
+    // The calculator comes in a navigation controller of its own, bar hidden, for the pages it pushes.
+    auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(
+        viewControllerClass<QMUIVCAffordabilityCalculatorFormContainerViewController>().instance());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->isNavigationBarHidden());
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    auto calculator = stack->viewControllers().front();
     EXPECT_TRUE(std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorFormContainerViewController>(calculator));
     EXPECT_TRUE(quelmoapp::adoptsViewControlerInstantiable(*calculator));
     EXPECT_FALSE(viewControllerClass<uikit::UIViewController>().adoptsViewControlerInstantiable());

@@ -12,6 +12,7 @@
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UITableView.hpp"
+#include "QuelmoApp/Categories/QMDESearchParameter+SubscriptionTexts.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AccountCells.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
@@ -88,7 +89,7 @@ TEST_F(WatchlistCellTest, PriceRoomsSurfaceAndAddressTexts) {
     EXPECT_EQ(text(cell->priceLabel), foundation::NSLocalizedString("detail.onRequest"));
     EXPECT_EQ(text(cell->roomsLabel), "3.0 " + foundation::NSLocalizedString("watchlist.rooms"));
     EXPECT_EQ(text(cell->sizeLabel), "85 " + foundation::NSLocalizedString("watchlist.squareMeter"));
-    EXPECT_EQ(text(cell->addressLabel), " 8000 Zurich") << "without street the line starts with a blank";
+    EXPECT_EQ(text(cell->addressLabel), "8000 Zurich") << "without street the line starts with the postal code";
     EXPECT_FALSE(hidden(cell->firstSeparatorLabel));
     EXPECT_FALSE(hidden(cell->secondSeparatorLabel));
 
@@ -99,7 +100,10 @@ TEST_F(WatchlistCellTest, PriceRoomsSurfaceAndAddressTexts) {
     show(*item);
     EXPECT_EQ(text(cell->priceLabel), foundation::NSLocalizedString("detail.onRequest"));
     EXPECT_EQ(text(cell->roomsLabel), "3.5 " + foundation::NSLocalizedString("watchlist.rooms"));
-    EXPECT_EQ(text(cell->addressLabel), "Seestrasse 1,  8000 ");
+    EXPECT_EQ(text(cell->addressLabel), "Seestrasse 1, 8000") << "one blank after the comma, none at the end";
+    item->setZip(std::nullopt);
+    show(*item);
+    EXPECT_EQ(text(cell->addressLabel), "Seestrasse 1") << "no comma without postal code and city";
 
     item->setSellingPrice(1250000);
     show(*item);
@@ -352,7 +356,7 @@ TEST_F(AlertCellTest, TheBadgeIsAReadableCapsuleBesideTheTitle) {
     EXPECT_LE(badge->frame().maxX(), cell->contentView()->bounds().width() - 16) << "the badge follows the row's width";
 }
 
-TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndLowerCasedRooms) {
+TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndRoomsAsTheSearchFormLabelsThem) {
     auto alert = alertWith(0, 0);
     auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*store->managedObjectContext());
     parameter->setZip("8000");
@@ -361,21 +365,61 @@ TEST_F(AlertCellTest, DescriptionJoinsLocationTypePriceAndLowerCasedRooms) {
     parameter->setRentTo(3000);
     alert->setParameter(parameter);
     quelmoapp::AlertsCellViewModel model(alert);
-    const auto price = model.alertDescription().substr(std::string("8000 Zurich, ").size());
-    EXPECT_EQ(model.alertDescription(), "8000 Zurich, " + price) << "one comma without object type";
-    EXPECT_EQ(model.alertDescription().find(',', 12), std::string::npos);
+    const auto upTo = "up to CHF " + qmuiviewcontrollers::formatUsingAbbrevation(3000);
+    EXPECT_EQ(model.alertDescription(), "8000 Zurich, rent, " + upTo);
 
     parameter->setChoosetype("rentflat");
     parameter->setNumberRoomsFrom(3.5);
-    const auto line = model.alertDescription();
-    EXPECT_EQ(line.rfind("8000 Zurich, " + foundation::NSLocalizedString("rentflat") + ", " + price + ", ", 0), 0u)
-        << line;
-    const auto roomsWord = " " + foundation::NSLocalizedString("watchlist.rooms");
-    ASSERT_GT(line.size(), roomsWord.size());
-    EXPECT_EQ(line.substr(line.size() - roomsWord.size()), roomsWord);
-    const auto roomsPart = line.substr(0, line.size() - roomsWord.size());
-    for (char c : roomsPart.substr(roomsPart.rfind(", ") + 2))
-        EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << line;
+    EXPECT_EQ(model.alertDescription(),
+              "8000 Zurich, " + foundation::NSLocalizedString("rentflat") + ", rent, " + upTo + ", from 3.5 rooms");
+}
+
+TEST_F(AlertCellTest, PriceAndRoomsTextsNameOpenEndsInWordsNeverAsMinOrMax) {
+    using qmuiviewcontrollers::formatUsingAbbrevation;
+    using quelmoapp::subscriptionPriceText;
+    using quelmoapp::subscriptionRoomsText;
+    struct PriceCase {
+        const char* what;
+        std::optional<std::string> offer;
+        std::optional<std::int64_t> from, to;
+        std::string expected;
+    };
+    const PriceCase prices[] = {
+        {"rent without ends", "rent", std::nullopt, std::nullopt, "any rent"},
+        {"purchase from 0 to 0", "SALE", 0, 0, "any price"},
+        {"purchase between two prices", "sale", 1000, 250000,
+         "buy, CHF " + formatUsingAbbrevation(1000) + " – " + formatUsingAbbrevation(250000)},
+        {"purchase from a price", "sale", 500000, std::nullopt, "buy, from CHF " + formatUsingAbbrevation(500000)},
+        {"rent from 0 up to a price", "rent", 0, 2000, "rent, up to CHF " + formatUsingAbbrevation(2000)},
+        {"no offer type", std::nullopt, 1000, 2000, ""},
+        {"another offer type", "lease", 1000, 2000, ""},
+    };
+    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*store->managedObjectContext());
+    for (const auto& c : prices) {
+        parameter->setOffertype(c.offer);
+        const bool rent = c.offer && (*c.offer == "rent" || *c.offer == "RENT");
+        parameter->setRentFrom(rent ? c.from : std::nullopt);
+        parameter->setRentTo(rent ? c.to : std::nullopt);
+        parameter->setPriceFrom(rent ? std::nullopt : c.from);
+        parameter->setPriceTo(rent ? std::nullopt : c.to);
+        EXPECT_EQ(subscriptionPriceText(*parameter), c.expected) << c.what;
+    }
+
+    struct RoomsCase {
+        std::optional<double> from, to;
+        std::optional<std::string> expected;
+    };
+    const RoomsCase rooms[] = {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {2.5, 4.5, "2.5 – 4.5 rooms"},
+        {0, 3, "up to 3 rooms"},
+        {3.5, std::nullopt, "from 3.5 rooms"},
+    };
+    for (const auto& c : rooms) {
+        parameter->setNumberRoomsFrom(c.from);
+        parameter->setNumberRoomsTo(c.to);
+        EXPECT_EQ(subscriptionRoomsText(*parameter), c.expected) << c.from.value_or(-1) << " " << c.to.value_or(-1);
+    }
 }
 
 TEST(SearchParameterCell, TheSubscribeButtonSaysWhetherTheSearchAlreadyHasAnAlert) {

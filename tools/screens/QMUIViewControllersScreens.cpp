@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
@@ -780,7 +781,7 @@ void presentOverlay(ScreenBuild& build, std::optional<std::string> info) {
 }
 
 void overlayLoading(ScreenBuild& build) { presentOverlay(build, std::nullopt); }
-void overlayWithText(ScreenBuild& build) { presentOverlay(build, std::string("Sending your inquiry…")); }
+void overlayWithText(ScreenBuild& build) { presentOverlay(build, foundation::NSLocalizedString("search.locating")); }
 
 template <void (*Show)()>
 void standardAlert(ScreenBuild& build) {

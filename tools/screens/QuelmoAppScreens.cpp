@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -25,9 +26,11 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
+#include "Platform/UIKit/UITextField.hpp"
 #include "QMCore/Classes/QMCLocationProvider.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/LocalisationUpdateService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
@@ -36,8 +39,10 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Cells/QMAFavouritesTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/DetailPageViewController+DeepLinkPresenter.hpp"
+#include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMADetailPresentationController.hpp"
 #include "QuelmoApp/Classes/Presentation/Transition/QMAPresentationManager.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Feedback/FeedbackViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
@@ -164,8 +169,16 @@ void emptyAlerts(ScreenBuild& build) {
 void emptyWatchlist(ScreenBuild& build) {
     showEmptyList(build, EmptyState::watchlist, foundation::NSLocalizedString("search.tab.watchlist.short"));
 }
+/// A saved search's own name, as a person using the drawing's language would have named it.
+std::string savedSearchName(ScreenBuild& build, const char* english, const char* german) {
+    return build.variant().language == "de" ? german : english;
+}
+
 // The results of one alert are titled with the alert's name.
-void emptyHomefeed(ScreenBuild& build) { showEmptyList(build, EmptyState::homefeed, "Flats in Hohenbrunn"); }
+void emptyHomefeed(ScreenBuild& build) {
+    showEmptyList(build, EmptyState::homefeed,
+                  savedSearchName(build, "Flats in Hohenbrunn", "Wohnungen in Hohenbrunn"));
+}
 
 void listError(ScreenBuild& build) {
     quelmoapp::registerTableViewStateNibs();
@@ -258,15 +271,18 @@ void alertsList(ScreenBuild& build) {
     auto list = titledList(foundation::NSLocalizedString("search.tab.subscription.short"));
     CatalogueListController::Section rows;
     struct Alert {
-        const char* name;
+        std::string name;
         int unseen, seen;
         const char* city;
         double rooms;
     };
     int pending = 0;
     auto answered = std::make_shared<int>(0);
-    for (const auto& a : {Alert{"Flats in Hohenbrunn", 4, 2, "Hohenbrunn", 3.5}, Alert{"Lindmatt", 0, 3, "Lindmatt", 2},
-                          Alert{"Belasco family flats", 120, 5, "Belasco", 4.5}}) {
+    for (const auto& a :
+         {Alert{savedSearchName(build, "Flats in Hohenbrunn", "Wohnungen in Hohenbrunn"), 4, 2, "Hohenbrunn", 3.5},
+          Alert{"Lindmatt", 0, 3, "Lindmatt", 2},
+          Alert{savedSearchName(build, "Belasco family flats", "Familienwohnungen in Belasco"), 120, 5, "Belasco",
+                4.5}}) {
         auto alert = savedSearch(*store, a.name, a.unseen, a.seen, a.city, a.rooms);
         auto cell = cellregistration::loadFromNib<quelmoapp::AlertsTableViewCell>();
         if (!cell) return build.fail("the alert row's nib does not load");
@@ -517,38 +533,145 @@ std::shared_ptr<quelmoapp::QMAModalContainerViewController> showInModalContainer
     return container;
 }
 
-void modalContainerCalculator(ScreenBuild& build) {
-    const auto& type =
-        quelmoapp::viewControllerClass<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>();
-    auto page = type.instance ? type.instance() : nullptr;
-    if (!page) {
-        build.fail("the calculator cannot be made");
-        return;
+// MARK: Pages opened from the menu
+
+/// The more tab selected in the tab bar and the menu's row for `row` tapped, so its page opens as the
+/// application opens it for a person (through the navigation manager, or the menu's own sheet).
+std::shared_ptr<quelmoapp::QMANavigationTabBarController> openFromMainMenu(ScreenBuild& build,
+                                                                           quelmoapp::QMAMainMenuRowIndex row) {
+    auto tabs = showTabBar(build);
+    if (!tabs) return nullptr;
+    const auto more = static_cast<std::size_t>(quelmoapp::rawValue(quelmoapp::TabBarItemIndex::more));
+    if (!build.tap(tabs->tabBar()->itemButtons().at(more), "the more tab")) return nullptr;
+    auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->selectedViewController());
+    auto menu =
+        stack ? std::dynamic_pointer_cast<quelmoapp::QMAMainMenuViewController>(stack->topViewController()) : nullptr;
+    if (!menu || !menu->tableView()) {
+        build.fail("the more tab shows no menu");
+        return nullptr;
     }
-    showInModalContainer(build, page, type.pageBarTitle());
+    const auto& model = menu->viewModel();
+    for (long section = 0; section < model.sectionCount(); ++section) {
+        const auto rows = model.rows(section);
+        for (std::size_t position = 0; position < rows.size(); ++position) {
+            if (rows[position] != row) continue;
+            const auto path = uikit::IndexPath::forRow(static_cast<long>(position), section);
+            menu->tableView()->scrollToRow(path, uikit::UITableViewScrollPosition::middle, false);
+            build.settle();
+            build.tap(menu->tableView()->cellForRowAtIndexPath(path), "menu's row");
+            return tabs;
+        }
+    }
+    build.fail("the menu shows no such row");
+    return nullptr;
 }
 
+/// The container the navigation manager presented with its page embedded, once it shows.
+std::shared_ptr<quelmoapp::QMAModalContainerViewController> presentedContainer(ScreenBuild& build) {
+    std::shared_ptr<quelmoapp::QMAModalContainerViewController> container;
+    build.waitUntil(
+        [&container] {
+            container = quelmoapp::QMANavigationManager::shared()->modalContainer();
+            return container && container->embeddedViewController() && container->isAppeared();
+        },
+        "the modal container with its page");
+    return container;
+}
+
+/// The calculator the menu opened in the container: the form at the bottom of the page's own stack.
+std::shared_ptr<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController> calculatorFromMenu(
+    ScreenBuild& build) {
+    if (!openFromMainMenu(build, quelmoapp::QMAMainMenuRowIndex::affordabilityCalculator)) return nullptr;
+    auto container = presentedContainer(build);
+    auto stack = container
+                     ? std::dynamic_pointer_cast<uikit::UINavigationController>(container->embeddedViewController())
+                     : nullptr;
+    auto calculator =
+        stack && !stack->viewControllers().empty()
+            ? std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>(
+                  stack->viewControllers().front())
+            : nullptr;
+    if (!calculator) build.fail("the container holds no calculator in a navigation controller of its own");
+    return calculator;
+}
+
+/// Waits until the calculator's own stack shows a page of type `Page` over the form.
+template <class Page>
+void waitForCalculatorPage(
+    ScreenBuild& build, const qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController& calculator,
+    std::string_view what) {
+    auto stack = calculator.navigationController();
+    build.waitUntil(
+        [stack] {
+            auto top = stack ? std::dynamic_pointer_cast<Page>(stack->topViewController()) : nullptr;
+            return top && top->isAppeared();
+        },
+        what);
+    auto container = quelmoapp::QMANavigationManager::shared()->modalContainer();
+    auto back = container ? container->backButton.lock() : nullptr;
+    if (!back || back->isHidden()) build.fail("the container shows no back button over the pushed page");
+}
+
+void modalContainerCalculator(ScreenBuild& build) { calculatorFromMenu(build); }
+
 void modalContainerPushedPage(ScreenBuild& build) {
-    const auto& type =
-        quelmoapp::viewControllerClass<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorFormContainerViewController>();
-    auto calculator = type.instance ? type.instance() : nullptr;
-    if (!calculator) {
-        build.fail("the calculator cannot be made");
-        return;
+    auto calculator = calculatorFromMenu(build);
+    if (!calculator) return;
+    build.tap(calculator->infoButton.lock(), "calculator's info button");
+    waitForCalculatorPage<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorInfoViewController>(build, *calculator,
+                                                                                                "the info page");
+}
+
+void modalContainerCalculatorResult(ScreenBuild& build) {
+    auto calculator = calculatorFromMenu(build);
+    if (!calculator || !calculator->affordabilityCalculatorFormViewController) return;
+    // Own funds, then the income: the form's two amount fields in order.
+    std::vector<std::shared_ptr<uikit::UITextField>> fields;
+    for (const auto& view : viewsBelow(calculator->affordabilityCalculatorFormViewController->view())) {
+        if (auto field = std::dynamic_pointer_cast<uikit::UITextField>(view)) fields.push_back(field);
     }
-    auto first = std::make_shared<CatalogueListController>(uikit::UITableViewStyle::insetGrouped);
-    auto navigation = uikit::UINavigationController::create(first);
-    navigation->setNavigationBarHidden(true);
-    auto container = showInModalContainer(build, navigation, "");
-    if (!container) return;
-    navigation->pushViewController(calculator, true);
-    build.settle();
-    // The container keeps the inner stack's bar hidden: its own header shows the title and back.
-    navigation->setNavigationBarHidden(true);
-    build.settle();
-    if (!container->backButton.lock() || container->backButton.lock()->isHidden()) {
-        build.fail("the back button does not show over a pushed page");
+    if (fields.size() != 2) return build.fail("the calculator's form does not show two amount fields");
+    for (const auto& [field, amount] : {std::pair{fields[0], "200000"}, std::pair{fields[1], "150000"}}) {
+        if (!build.tap(field, "amount field")) return;
+        build.type(amount);
     }
+    calculator->view()->endEditing(true);
+    build.settle();
+    build.tap(calculator->calculateButton.lock(), "Calculate button");
+    waitForCalculatorPage<qmuiviewcontrollers::QMUIVCAffordabilityCalculatorResultViewController>(build, *calculator,
+                                                                                                  "the result page");
+}
+
+/// The menu's row for `row` tapped, then a wait until the page of type `Page` it presents has appeared.
+template <class Page>
+void presentedFromMainMenu(ScreenBuild& build, quelmoapp::QMAMainMenuRowIndex row, std::string_view what) {
+    if (!openFromMainMenu(build, row)) return;
+    build.waitUntil(
+        [&build] {
+            auto page = std::dynamic_pointer_cast<Page>(build.topViewController());
+            return page && page->isAppeared();
+        },
+        what);
+}
+
+void mainMenuShareSheet(ScreenBuild& build) {
+    presentedFromMainMenu<uikit::UIActivityViewController>(build, quelmoapp::QMAMainMenuRowIndex::share,
+                                                           "the share sheet");
+}
+
+void mainMenuLegalPage(ScreenBuild& build) {
+    if (!openFromMainMenu(build, quelmoapp::QMAMainMenuRowIndex::legalDetails)) return;
+    auto container = presentedContainer(build);
+    auto browser = container ? std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCBrowserViewController>(
+                                   container->embeddedViewController())
+                             : nullptr;
+    if (!browser) return build.fail("the container holds no browser page");
+    build.waitUntil([browser] { return browser->webView() && !browser->webView()->isLoading(); }, "the page to load");
+}
+
+void mainMenuFeedbackMail(ScreenBuild& build) {
+    presentedFromMainMenu<quelmoapp::FeedbackViewController>(build, quelmoapp::QMAMainMenuRowIndex::feedback,
+                                                             "the feedback mail");
 }
 
 // MARK: The configuration override screens
@@ -657,7 +780,7 @@ void locationPermissionAlert(ScreenBuild& build) {
 /// A page of the menu in a navigation controller, presented as a card over the search tab.
 void cardOverBlurredBackdrop(ScreenBuild& build) {
     if (!showTabBar(build)) return;
-    auto page = titledList("Imprint");
+    auto page = titledList(foundation::NSLocalizedString("label.legalDetails"));
     for (const char* text : {"Quelmo Immobilien GmbH", "Hofstatt 6, 80331 Munich",
                              "Managing directors: A. Berg, C. Dorn", "Register court: Munich, HRB 123456"}) {
         auto cell = uikit::UITableViewCell::create(uikit::UITableViewCellStyle::defaultStyle, "");
@@ -707,7 +830,8 @@ void mainMenuSuccessBanner(ScreenBuild& build) {
         return;
     }
     build.show(navigation);
-    menu->accountMessagePresentingShouldShowSuccessMessage(nullptr, "Your profile has been saved.");
+    menu->accountMessagePresentingShouldShowSuccessMessage(nullptr,
+                                                           foundation::NSLocalizedString("more.account.created"));
     build.settle();
 }
 
@@ -769,6 +893,9 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("modal-container", "pushed-page",
                   "A page pushed inside the container's page: the back button shows beside the title.",
                   modalContainerPushedPage);
+    catalogue.add("modal-container", "calculator-result",
+                  "The calculator opened from the menu, 200000 and 150000 calculated: its result inside the container.",
+                  modalContainerCalculatorResult);
     catalogue.add("card", "over-blurred-tab-bar",
                   "A menu page in its navigation controller shown as a card over the blurred search tab.",
                   cardOverBlurredBackdrop);
@@ -777,6 +904,13 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("main-menu", "in-tab-bar", "The more tab tapped in the tab bar.", mainMenuInTabBar);
     catalogue.add("main-menu", "success-banner", "The banner of a successful account action above the menu.",
                   mainMenuSuccessBanner);
+    catalogue.add("main-menu", "share-sheet", "The menu's recommendation row tapped: the share sheet.",
+                  mainMenuShareSheet);
+    catalogue.add("main-menu", "legal-page",
+                  "The menu's legal notice row tapped: the in-app browser in the modal container, its toolbar below.",
+                  mainMenuLegalPage);
+    catalogue.add("main-menu", "feedback-mail", "The menu's feedback row tapped: the mail to the support address.",
+                  mainMenuFeedbackMail);
     catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
                   remoteConfigOverride);
     catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/Value.hpp"
@@ -29,7 +30,7 @@ using tervonativesdk::TervoNativeWebViewController;
 std::shared_ptr<TervoNativeWebViewController> showOptOutPage(ScreenBuild& build) {
     TervoNative::optIn();
     auto controller = TervoNativeWebViewController::create(nullptr, std::string("do-not-track"));
-    controller->setTitle(std::string("Privacy"));
+    controller->setTitle(foundation::NSLocalizedString("label.privacyPolicy"));
     build.showInNavigation(controller);
     auto address = foundation::URL::create(build.apiBaseUrl() + "/web/privacy/opt-out");
     if (!address) {

@@ -113,6 +113,15 @@ TEST_F(FormCells, EndingAnEditShowsTheMessageOfAnInvalidRowAndTheOlderCellMarksA
     EXPECT_FALSE(current->validationErrorLabel()->isHidden());
     EXPECT_EQ(current->validationErrorLabel()->text(), "validation.email");
     EXPECT_EQ(current->bounds().size.height, 85);
+    // The message stands in full, a long translation on a phone too, and apart from the typed text.
+    auto message = current->validationErrorLabel();
+    message->setText(std::string("Bitte geben Sie eine gültige E-Mail-Adresse ein."));
+    current->layoutIfNeeded();
+    const auto layout = message->currentLayout();
+    ASSERT_FALSE(layout.lines.empty());
+    for (const auto& line : layout.lines) EXPECT_FALSE(line.truncated) << line.text;
+    EXPECT_NE(message->textColor(), current->textField()->textColor());
+    EXPECT_LE(message->frame().maxY(), current->bounds().height());
 
     focus(0);
     ASSERT_TRUE(keyboard.type("@example.ch"));

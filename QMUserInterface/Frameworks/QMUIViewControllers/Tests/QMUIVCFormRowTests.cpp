@@ -189,7 +189,13 @@ TEST_F(FormRow, ValidityByValueType) {
     const Dict button{{"Name", "x"}, {"CellType", "Button"}, {"ValueType", "Email"}, {"Required", true}};
     const Dict annotation{{"Name", "x"}, {"CellType", "Annotation"}, {"ValueType", "Integer"}, {"Required", true}};
     const Dict currency{{"Name", "c"}, {"ValueType", "Currency"}, {"MaximumLength", 3}};
+    const Dict phone{{"Name", "p"}, {"ValueType", "Phone"}, {"MinimumLength", 6}, {"MaximumLength", 30}};
+    const Dict requiredPhone{{"Name", "p"}, {"ValueType", "Phone"}, {"MinimumLength", 6}, {"Required", true}};
     const Case cases[] = {
+        {"phone too short", phone, Value("12"), true, false},
+        {"phone of the minimum length", phone, Value("044 55"), true, true},
+        {"optional phone emptied again", phone, Value(""), true, true},
+        {"required phone emptied again", requiredPhone, Value(""), true, false},
         {"required text, untouched and empty", requiredField, Value(), false, true},
         {"required text, edited and empty", requiredField, Value(""), true, false},
         {"required text, edited", requiredField, Value("x"), true, true},

@@ -151,15 +151,15 @@ TEST_F(ImageGallery, WithoutImagesThePageNeverChangesAndTheLabelsKeepTheirTexts)
     EXPECT_EQ(gallery->currentImage(), nullptr);
 }
 
-TEST_F(ImageGallery, TheCounterAndTheTitleOrItsFallbackFollowThePage) {
+TEST_F(ImageGallery, TheCounterAndTheTitleFollowThePageAndUntitledPicturesHaveNoCaption) {
     auto gallery = makeGallery(QMUIVCImageGalleryPresentationModeEmbeddedGalleryList, 0, 4);
     gallery->imageTitles = {"Living room", "Kitchen", "Garden"};
     embed(gallery);
     EXPECT_EQ(gallery->currentImageIndexLabel.lock()->text(), "1/4");
     gallery->showPageAtIndex(1);
     EXPECT_EQ(gallery->currentImageIndexLabel.lock()->text(), "2/4");
-    // Three titles for four pictures do not count: the picture's file name shows.
-    EXPECT_EQ(gallery->currentImageTitleLabel.lock()->text(), "p1.jpg");
+    // Three titles for four pictures do not count: the picture has no caption, never its file name.
+    EXPECT_EQ(gallery->currentImageTitleLabel.lock()->text().value_or(""), "");
     EXPECT_EQ(gallery->currentImageTitleLabel.lock()->numberOfLines(), 0);
 
     gallery->imageTitles.push_back("Balcony");

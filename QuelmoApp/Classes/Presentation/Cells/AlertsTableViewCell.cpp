@@ -1,8 +1,5 @@
 #include "QuelmoApp/Classes/Presentation/Cells/AlertsTableViewCell.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
@@ -30,10 +27,6 @@ std::shared_ptr<T> alertCellOutlet(const std::weak_ptr<T>& outlet) {
     return view;
 }
 
-std::string alertLowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 }  // namespace
 
 bool AlertsCellViewModel::alertHasListings() const { return !alert_->itemsArray().empty(); }
@@ -57,8 +50,9 @@ std::string AlertsCellViewModel::alertDescription() const {
     const auto type = parameter->choosetype();
     const std::string typePart = type ? " " + foundation::NSLocalizedString(*type) + ", " : " ";
     std::string line = zipCityText(*parameter, true) + "," + typePart + subscriptionPriceText(*parameter);
-    if (auto rooms = subscriptionRoomsText(*parameter))
-        line += ", " + alertLowercased(*rooms) + " " + foundation::NSLocalizedString("watchlist.rooms");
+    // The rooms label carries its own word ("from 3.5 rooms", "ab 3.5 Zimmer") in the case its language
+    // writes it.
+    if (auto rooms = subscriptionRoomsText(*parameter)) line += ", " + *rooms;
     return line;
 }
 

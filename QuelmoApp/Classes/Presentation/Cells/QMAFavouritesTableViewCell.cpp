@@ -57,10 +57,11 @@ void QMAFavouritesTableViewCell::configureWith(const quelmodal::QMDEItem& item) 
     foundation::dispatchPreconditionOnMain("QMAFavouritesTableViewCell::configureWith");
     favouritesOutlet(titleLabel)->setText(item.title());
 
+    // Street, then postal code and city, each part only when present: no stray or doubled blanks.
+    std::string place = item.zip().value_or("");
+    if (const auto city = item.city().value_or(""); !city.empty()) place += (place.empty() ? "" : " ") + city;
     const auto street = item.street().value_or("");
-    const auto streetPart = street.empty() ? street : street + ", ";
-    favouritesOutlet(addressLabel)
-        ->setText(streetPart + " " + item.zip().value_or("") + " " + item.city().value_or(""));
+    favouritesOutlet(addressLabel)->setText(street.empty() || place.empty() ? street + place : street + ", " + place);
 
     auto size = favouritesOutlet(sizeLabel);
     if (auto surface = item.surfaceLiving())

@@ -47,10 +47,17 @@ uikit::UIViewControllerPtr browserInstance() {
     return std::dynamic_pointer_cast<QMUIVCBrowserViewController>(stack->topViewController());
 }
 
+// The calculator pushes its info and result pages on its navigation controller. It comes in one of
+// its own, bar hidden, so those pages stay inside the modal container, whose back button pops them,
+// instead of covering the container on the card's stack, whose bar the card hides.
 uikit::UIViewControllerPtr calculatorInstance() {
     foundation::dispatchPreconditionOnMain("QMUIVCAffordabilityCalculatorFormContainerViewController.instance");
     auto initial = qmuiviewcontrollers::affordabilityCalculatorStoryboard()->instantiateInitialViewController();
-    return std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorFormContainerViewController>(initial);
+    auto calculator = std::dynamic_pointer_cast<QMUIVCAffordabilityCalculatorFormContainerViewController>(initial);
+    if (!calculator) return nullptr;
+    auto stack = uikit::UINavigationController::create(calculator);
+    stack->setNavigationBarHidden(true);
+    return stack;
 }
 
 std::string calculatorBarTitle() {

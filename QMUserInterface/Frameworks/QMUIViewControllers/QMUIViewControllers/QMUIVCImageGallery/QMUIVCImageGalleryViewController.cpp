@@ -424,8 +424,8 @@ void QMUIVCImageGalleryViewController::updateLabelsForPage(long index) {
     if (auto title = currentImageTitleLabel.lock()) {
         const bool titled = !imageTitles.empty() && imageTitles.size() == imageURLs.size() &&
                             static_cast<std::size_t>(page) < imageTitles.size();
-        title->setText(titled ? imageTitles[static_cast<std::size_t>(page)]
-                              : imageURLs[static_cast<std::size_t>(page)].lastPathComponent());
+        // A picture without its title has no caption: its file name means nothing to a person.
+        title->setText(titled ? imageTitles[static_cast<std::size_t>(page)] : std::string());
     }
 }
 

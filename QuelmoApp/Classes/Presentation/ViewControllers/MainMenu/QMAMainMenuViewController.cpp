@@ -1,6 +1,8 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/MainMenu/QMAMainMenuViewController.hpp"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <mutex>
 
 #include "Modules/QMUtils/Sources/QMUtils/QMLocale.hpp"
@@ -53,6 +55,8 @@ constexpr long kBadgeTag = 3;
 constexpr uikit::CGFloat kMenuSceneWidth = 375;
 constexpr uikit::CGFloat kMenuRowHeight = 52;
 constexpr uikit::CGFloat kMenuHeaderHeight = 60;
+constexpr uikit::CGFloat kMenuHeaderTop = 8;
+constexpr uikit::CGFloat kMenuHeaderGap = 2;
 constexpr foundation::TimeInterval kSuccessFadeDuration = 0.4;
 constexpr foundation::TimeInterval kHeaderRemovalDelay = 0.3;
 
@@ -98,6 +102,20 @@ void buildMenuScene(QMAMainMenuViewController& menu, uikit::UIStoryboardSceneBui
 }
 
 uikit::UIFontPtr menuFont(uikit::UIFontTextStyle style) { return ScaledFont("OpenSans").font(style); }
+
+// A section header's title and its line of information stand one under the other, each as high as its
+// font's line, so no descender is cut off.
+void stackMenuHeaderTexts(QMASubmenuSectionHeaderView& header) {
+    uikit::CGFloat top = kMenuHeaderTop;
+    for (const auto& label : {header.headerLabel.lock(), header.infoLabel.lock()}) {
+        if (!label || !label->font()) continue;
+        auto frame = label->frame();
+        frame.origin.y = top;
+        frame.size.height = std::ceil(label->font()->lineHeight());
+        label->setFrame(frame);
+        top = frame.maxY() + kMenuHeaderGap;
+    }
+}
 
 }  // namespace
 
@@ -259,6 +277,7 @@ uikit::UIViewPtr QMAMainMenuViewController::tableViewViewForHeaderInSection(uiki
         if (app) info->setText(QMAUtilities::versionStringWithName(false, false, false));
         info->setHidden(!app);
     }
+    stackMenuHeaderTexts(*header);
     if (auto background = header->backgroundColor()) header->setBackgroundColor(background->withAlphaComponent(0.9));
     return header;
 }
@@ -267,7 +286,11 @@ uikit::CGFloat QMAMainMenuViewController::tableViewHeightForHeaderInSection(uiki
     // The main section has no title, so no header shows above it.
     if (section == static_cast<long>(QMAMainMenuSectionIndex::main)) return 0;
     if (section > static_cast<long>(QMAMainMenuSectionIndex::diagnostics)) return 0;
-    return kMenuHeaderHeight;
+    // Larger text sizes grow the header with its title and line of information.
+    const auto info = uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::footnote);
+    return std::max(kMenuHeaderHeight, kMenuHeaderTop +
+                                           std::ceil(menuFont(uikit::UIFontTextStyle::title3)->lineHeight()) +
+                                           kMenuHeaderGap + std::ceil(info->lineHeight()) + kMenuHeaderTop);
 }
 
 uikit::CGFloat QMAMainMenuViewController::tableViewEstimatedHeightForHeaderInSection(uikit::UITableView&,

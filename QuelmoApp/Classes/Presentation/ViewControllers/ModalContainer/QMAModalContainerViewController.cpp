@@ -139,6 +139,10 @@ void QMAModalContainerViewController::setTitle(std::optional<std::string> title)
 }
 
 void QMAModalContainerViewController::setPageTitle(const UIViewControllerPtr& page) {
+    // A page in its own navigation controller is titled by the page it shows.
+    if (auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(page)) {
+        if (auto visible = navigation->visibleViewController()) return setPageTitle(visible);
+    }
     setTitle(page ? pageBarTitle(*page) : std::string());
 }
 

@@ -2,6 +2,7 @@
 
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Cells/QMUIVCControlCells.hpp"
@@ -31,6 +32,12 @@ std::shared_ptr<Cell> makeFormNibCell(const char* name, uikit::CGFloat height) {
     auto cell = std::make_shared<Cell>(name);
     cell->setFrame({0, 0, kFormNibWidth, height});
     return cell;
+}
+
+// Red that keeps 4.5:1 on the light and on the dark rows.
+uikit::UIColor validationMessageColor() {
+    return uikit::UIColor::dynamic(uikit::UIColor::colorWithRed(0.84, 0.0, 0.08, 1),
+                                   uikit::UIColor::colorWithRed(1.0, 0.41, 0.38, 1));
 }
 
 template <class View>
@@ -116,6 +123,21 @@ void followRowWidth(QMUIVCFormCell& cell) {
     }
 }
 
+/// The row's validation message under its field: one line in the error colour, shrinking rather than
+/// cutting a long translation short; hidden until there is something to report.
+std::shared_ptr<uikit::UILabel> addFormNibValidationMessage(const std::shared_ptr<QMUIVCFormCell>& cell,
+                                                            uikit::CGFloat top) {
+    auto message = addFormNibView<uikit::UILabel>(cell, {17, top, kFormNibWidth - 34, 24});
+    auto font = uikit::UIFont::create("OpenSans", 13);
+    message->setFont(font ? font : uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::footnote));
+    message->setTextColor(validationMessageColor());
+    message->setNumberOfLines(1);
+    message->setAdjustsFontSizeToFitWidth(true);
+    message->setMinimumScaleFactor(0.7);
+    message->setHidden(true);
+    return message;
+}
+
 void registerFormCellNib(const std::string& bundlePath, const char* name,
                          std::function<std::shared_ptr<foundation::NSObject>()> make) {
     uikit::UINib::registerNib(bundlePath, name, [make = std::move(make)](const std::shared_ptr<foundation::NSObject>&) {
@@ -129,9 +151,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     registerFormCellNib(path, "QMUIVCTextFieldCell", [] {
         auto cell = makeFormNibSingleLineCell<QMUIVCTextFieldCell>("QMUIVCTextFieldCell", 57, 17);
         cell->setSeparatorView(addFormNibView<uikit::UIView>(cell, {17, 54, kFormNibWidth - 34, 1}));
-        auto message = addFormNibView<uikit::UILabel>(cell, {17, 58, kFormNibWidth - 34, 24});
-        message->setHidden(true);
-        cell->setValidationErrorLabel(message);
+        cell->setValidationErrorLabel(addFormNibValidationMessage(cell, 58));
         return cell;
     });
     registerFormCellNib(path, "QMUIVCTextFieldOldCell", [] {
@@ -144,9 +164,7 @@ void registerAllFormInterfaceFiles(const std::string& path) {
     });
     registerFormCellNib(path, "QMUIVCTextViewCell", [] {
         auto cell = makeFormNibMultiLineCell<QMUIVCTextViewCell>("QMUIVCTextViewCell", 96);
-        auto message = addFormNibView<uikit::UILabel>(cell, {17, 92, kFormNibWidth - 34, 24});
-        message->setHidden(true);
-        cell->setValidationErrorLabel(message);
+        cell->setValidationErrorLabel(addFormNibValidationMessage(cell, 92));
         return cell;
     });
     registerFormCellNib(path, "QMUIVCTextViewOldCell",

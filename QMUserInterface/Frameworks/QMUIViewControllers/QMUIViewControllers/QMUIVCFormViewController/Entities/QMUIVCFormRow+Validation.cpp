@@ -39,6 +39,8 @@ bool QMUIVCFormRow::isValid() const {
             return validateDate();
         case QMUIVCDataEntryValueTypes::Email:
             return validateEmail();
+        case QMUIVCDataEntryValueTypes::Phone:
+            return !edited_ || validatePhone();
         default:
             return !edited_ || validateString();
     }
@@ -50,6 +52,13 @@ bool QMUIVCFormRow::validateString() const {
     if (minLength_ > 0 && length < minLength_) return false;
     if (maxLength_ > 0 && length > maxLength_) return false;
     return true;
+}
+
+// A phone number is optional unless required: its minimum length judges a number typed, not a field
+// left empty again.
+bool QMUIVCFormRow::validatePhone() const {
+    if (isEmptyRowText(rowValue_)) return !required_;
+    return validateString();
 }
 
 bool QMUIVCFormRow::validateEmail() const {

@@ -78,6 +78,7 @@ public:
     bool isValid() const;
     bool validateString() const;
     bool validateEmail() const;
+    bool validatePhone() const;
     bool validateNumeric() const;
     bool validateDate() const;
 
