@@ -154,14 +154,20 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "link.png").string();
     const auto script = (home / "link.txt").string();
-    // The link is tapped in another application while this one waits in the background.
-    std::ofstream(script) << "background\nlink " << service->baseURL() << "/web/en/rent/3000000001\nforeground\n"
+    // The link is tapped in another application while this one waits in the background. Links of
+    // other senders (another host, plain http) are declined first and open nothing.
+    const std::string link = "https://www.quelmo.test/web/en/rent/3000000001";
+    const std::string foreign = "https://evil.example/web/en/rent/3000000001";
+    const std::string plain = service->baseURL() + "/web/en/rent/3000000001";
+    std::ofstream(script) << "background\nlink " << foreign << "\nlink " << plain << "\nlink " << link
+                          << "\nforeground\n"
                           << "expect [1 Done]  3000000001\nscreenshot " << shot << "\ntap 1\n"
                           << "expect tabs:  [1 *Search*]  [2 Watchlist]\nquit\n";
     auto run = runQuelmoApp({"--audit", "--script", script}, service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_NE(run.output.find("continued " + service->baseURL() + "/web/en/rent/3000000001"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find("the application declined " + foreign), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the application declined " + plain), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("continued " + link), std::string::npos) << run.output;
 
     const PhoneShot image(shot);
     ASSERT_TRUE(image.ok());
@@ -182,7 +188,7 @@ TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
     auto service = started.value();
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
-    std::ofstream(script) << "background\nlink " << service->baseURL() << "/web/de/rent/3000000001\nforeground\n"
+    std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\nforeground\n"
                           << "expect [1 Fertig]  3000000001\ntap 1\nexpect tabs:  [1 *Suchen*]\nquit\n";
     auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
     EXPECT_EQ(run.exitStatus, 0) << run.output;
