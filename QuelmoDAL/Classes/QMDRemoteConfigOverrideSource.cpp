@@ -64,9 +64,10 @@ void QMDRemoteConfigOverrideSource::loadOverrideEntries() {
         auto file = foundation::PropertyListSerialization::propertyListWithContentsOfFile(path);
         const foundation::ValueDictionary* root = file ? file.value().asDictionary() : nullptr;
         if (root) {
-            for (const auto& key : root->keys()) {
+            // Walked in order rather than looked up key by key, which would search the file's dictionary each time.
+            for (const auto& [key, value] : *root) {
                 // An entry is kept under the file's key, whatever its "Name" says.
-                if (const auto* form = (*root)[key].asDictionary())
+                if (const auto* form = value.asDictionary())
                     loaded[key] = QMDRemoteConfigOverrideEntry::initWithDictionary(*form);
             }
         } else {
@@ -77,10 +78,12 @@ void QMDRemoteConfigOverrideSource::loadOverrideEntries() {
 }
 
 void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
+    // The map's keys are unique, so each entry is appended without a search.
     foundation::ValueDictionary file;
+    file.reserve(overrideEntries_.size());
     for (const auto& [key, entry] : overrideEntries_) {
         if (!entry) continue;
-        if (auto form = entry->dictionaryRepresentation()) file.set(key, std::move(*form));
+        if (auto form = entry->dictionaryRepresentation()) file.appendUnchecked(key, std::move(*form));
     }
     // The overrides are the developer's and the tester's, readable by them alone.
     auto encoded = foundation::PropertyListSerialization::data(foundation::Value(std::move(file)),
