@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -413,8 +414,18 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
     (void)foundation::makeFilePrivate(path, true);
     for (const char* side : {"-wal", "-shm", "-journal"}) (void)foundation::makeFilePrivate(path + side, false);
     // A file that is no database is refused before SQLite opens it: closing a
-    // connection to it would delete the side files lying next to it.
-    if (std::ifstream file(path, std::ios::binary); file) {
+    // connection to it would delete the side files lying next to it. So is an empty
+    // or unreadable one beside a write-ahead log or its index: SQLite would drop the
+    // log of an empty file, and with it every transaction not yet checkpointed.
+    std::error_code ignored;
+    const bool hasSideFiles = std::filesystem::exists(path + "-wal", ignored) ||
+                              std::filesystem::exists(path + "-shm", ignored);
+    std::ifstream file(path, std::ios::binary);
+    if (!file && hasSideFiles) {
+        return coreDataError(NSFileReadCorruptFileError,
+                             "The store file " + path + " cannot be read while its write-ahead log is there");
+    }
+    if (file) {
         char header[16] = {};
         file.read(header, sizeof header);
         const auto read = file.gcount();
@@ -425,7 +436,12 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
             return coreDataError(NSFileReadCorruptFileError, "The store file " + path + " is not a database", {},
                                  underlying);
         }
+        if (read == 0 && hasSideFiles) {
+            return coreDataError(NSFileReadCorruptFileError,
+                                 "The store file " + path + " is empty while its write-ahead log is there");
+        }
     }
+    file.close();
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

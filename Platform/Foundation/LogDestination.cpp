@@ -1,4 +1,5 @@
 #include "Platform/Foundation/LogDestination.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,9 +37,10 @@ void writeWholeLogLine(int descriptor, const std::string& text) {
 /// The open log file, opened (with its folders made) on first use; -1 when it cannot be.
 int openLogFile(LogDestinationState& state) {
     if (state.fileDescriptor >= 0 || !state.destination.filePath) return state.fileDescriptor;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(*state.destination.filePath).parent_path(), ignored);
-    state.fileDescriptor = ::open(state.destination.filePath->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Log lines name what the user did: the folders made here and the file are the user's alone.
+    const auto folder = std::filesystem::path(*state.destination.filePath).parent_path();
+    if (!folder.empty()) (void)createPrivateDirectory(folder.string(), false);
+    state.fileDescriptor = openPrivateFile(*state.destination.filePath, O_WRONLY | O_APPEND);
     return state.fileDescriptor;
 }
 

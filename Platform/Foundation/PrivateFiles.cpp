@@ -89,6 +89,16 @@ int openPrivateFile(const std::string& path, int flags) {
     return fd;
 }
 
+Result<void> appendToPrivateFile(const std::string& path, std::string_view bytes) {
+    const int fd = openPrivateFile(path, O_WRONLY | O_APPEND);
+    if (fd < 0) return privateFileFailure(errno, path);
+    const bool written = atomic_write::writeAllBytes(fd, bytes);
+    const int error = errno;
+    if (::close(fd) != 0 && written) return privateFileFailure(errno, path);
+    if (!written) return privateFileFailure(error, path);
+    return {};
+}
+
 Result<void> writePrivateFile(const std::string& path, std::string_view bytes) {
     if (path.empty() || path.back() == '/') return privateFileFailure(ENOENT, path);
     const std::string folder = privateFileParent(path);

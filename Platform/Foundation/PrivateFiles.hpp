@@ -1,8 +1,9 @@
 #pragma once
 // Folders and files only the user may open: folders 0700, files 0600, whatever
-// the process's umask. The sandbox's folders, the object store, the user
-// defaults, the keychain and the remote-configuration overrides hold personal
-// data (searches, push tokens, secrets) and are all made through these.
+// the process's umask. Everything the application and its SDKs keep in the
+// home holds personal data (searches, push tokens, visitor and session ids,
+// secrets, logs) and is made through these: the sandbox's folders, the object
+// store, the user defaults, the keychain, the SDKs' state and sinks, the logs.
 
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ Result<void> makeFilePrivate(const std::string& path, bool createMissing);
 /// Writes `bytes` to `path` with mode 0600, atomically: a temporary file beside it is
 /// written, flushed and renamed over it, and the rename is flushed too.
 Result<void> writePrivateFile(const std::string& path, std::string_view bytes);
+
+/// Appends `bytes` to the end of `path`, which is created with mode 0600 when missing (and made
+/// 0600 when it is not).
+Result<void> appendToPrivateFile(const std::string& path, std::string_view bytes);
 
 /// Opens the regular file `path` with `flags` (O_CREAT and O_CLOEXEC are added), made
 /// 0600 if it is not; the descriptor, or -1 with errno set.

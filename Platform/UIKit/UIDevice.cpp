@@ -6,6 +6,7 @@
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 
 namespace uikit {
 
@@ -28,7 +29,7 @@ std::optional<foundation::UUID> storedIdentifier() {
 
     foundation::UUID fresh;
     auto temporary = path + "." + std::to_string(::getpid()) + ".new";
-    if (!fm.writeAtomically(temporary, fresh.uuidString() + "\n")) return std::nullopt;
+    if (!foundation::writePrivateFile(temporary, fresh.uuidString() + "\n")) return std::nullopt;
     if (::link(temporary.c_str(), path.c_str()) == 0) {
         (void)fm.removeItem(temporary);
         return fresh;

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
@@ -191,9 +192,8 @@ bool UIApplicationSaveState(UIApplication& application) {
         return false;
     }
     const auto path = UIApplication::restorationArchivePath();
-    auto& files = foundation::FileManager::defaultManager();
-    (void)files.createDirectory(path.substr(0, path.rfind('/')), true);
-    if (auto written = files.writeAtomically(path, data.value()); !written) {
+    (void)foundation::createPrivateDirectory(path.substr(0, path.rfind('/')));
+    if (auto written = foundation::writePrivateFile(path, data.value().view()); !written) {
         UIKitLogLine("State restoration: the archive could not be written: " + written.error()->localizedDescription());
         return false;
     }

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
@@ -97,10 +98,10 @@ void runHostTerminal(UIHostSession& session, std::ostream& screen, bool prompts)
 /// opened, both stay on standard output.
 std::ostream& consoleToLog(const std::string& logPath) {
     std::cout << std::flush;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ec);
+    const auto folder = std::filesystem::path(logPath).parent_path();
+    if (!folder.empty()) (void)foundation::createPrivateDirectory(folder.string(), false);
     const int screen = ::dup(STDOUT_FILENO);
-    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int log = foundation::openPrivateFile(logPath, O_WRONLY | O_APPEND);
     if (screen < 0 || log < 0 || ::dup2(log, STDOUT_FILENO) < 0) {
         if (screen >= 0) ::close(screen);
         if (log >= 0) ::close(log);

@@ -5,9 +5,8 @@
 #include <utility>
 
 #include "Platform/Foundation/Calendar.hpp"
-#include "Platform/Foundation/FileHandle.hpp"
-#include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/OSLog/OSLog.hpp"
 
 namespace qmcore {
@@ -121,15 +120,8 @@ bool namesDocumentsFile(const std::string& logName) {
 }
 
 void appendToFile(const std::string& path, const std::string& fileLine) {
-    if (auto handle = foundation::FileHandle::forWritingAtPath(path)) {
-        if (handle->seekToEnd().ok()) {
-            (void)handle->write(fileLine);
-        }
-        (void)handle->close();
-        return;
-    }
     // A failure (a missing folder, no space) drops the line; later lines try again.
-    (void)foundation::FileManager::defaultManager().writeAtomically(path, fileLine);
+    (void)foundation::appendToPrivateFile(path, fileLine);
 }
 
 std::string dateText(foundation::Date date, bool withTime) {

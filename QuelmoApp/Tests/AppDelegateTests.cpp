@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
+#include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -27,6 +28,7 @@
 #include "QuelmoApp/Classes/Core/ApplicationServices/PushNotificationsApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAAppStartTrackingApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMADeeplinkingManagerApplicationService.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMAAssociatedDomains.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAGtmTrackingManagerService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAImageCacheApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMALocationProviderApplicationService.hpp"
@@ -135,6 +137,12 @@ public:
     void applicationPerformActionForShortcutItem(uikit::UIApplication&, const uikit::UIApplicationShortcutItem& item,
                                                  quelmoapp::QMAShortcutCompletionHandler&) override {
         log_->push_back("forward shortcut " + item.type);
+    }
+    bool applicationContinueUserActivity(uikit::UIApplication&, const std::shared_ptr<foundation::NSUserActivity>& activity,
+                                         quelmoapp::QMARestorationHandler&) override {
+        log_->push_back("forward continue " +
+                        (activity->webpageURL() ? activity->webpageURL()->absoluteString() : std::string("-")));
+        return false;
     }
 
 private:
@@ -261,6 +269,41 @@ TEST_F(AppDelegateLaunchTest, AContinuedActivityReachesTheServicesAndIsAccepted)
     ASSERT_TRUE(driver.launch());
     auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
     EXPECT_TRUE(driver.continueUserActivity(activity));
+}
+
+// Universal links come from the platform only over https from the associated domains of the entitlements;
+// a link from any other sender is refused whatever its path and reaches no service, so nothing opens.
+TEST_F(AppDelegateLaunchTest, OnlyHttpsLinksOfTheAssociatedDomainsReachTheServices) {
+    quelmoapptest::useApplicationMainBundle();
+    EXPECT_EQ(quelmoapp::associatedDomainHosts(),
+              (Log{"www.quelmo.test", "test.quelmo.test", "links.quelmo.example"}));
+    ASSERT_TRUE(driver.launch());
+    struct SenderCase {
+        std::string link;
+        bool taken;
+    };
+    const std::vector<SenderCase> cases = {
+        {"https://www.quelmo.test/web/en/rent/3000000001", true},
+        {"https://WWW.Quelmo.Test/web/en/rent/3000000001", true},
+        {"https://links.quelmo.example/ct/abc", true},
+        {"http://www.quelmo.test/web/en/rent/3000000001", false},
+        {"https://evil.example/web/en/rent/3000000001", false},
+        {"https://www.quelmo.test.evil.example/web/en/rent/3000000001", false},
+        {"https://quelmo.test/web/en/rent/3000000001", false},
+        {"http://127.0.0.1:8080/web/en/rent/3000000001", false},
+        {"ftp://www.quelmo.test/web/en/rent/3000000001", false},
+        {"mailto:3000000001@www.quelmo.test", false},
+        {"javascript:alert('/3000000001')", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        log->clear();
+        auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
+        activity->setWebpageURL(foundation::URL::create(c.link));
+        ASSERT_TRUE(activity->webpageURL());
+        EXPECT_EQ(driver.continueUserActivity(activity), c.taken) << "the answer to the platform";
+        EXPECT_EQ(*log, c.taken ? Log{"forward continue " + activity->webpageURL()->absoluteString()} : Log{});
+    }
 }
 
 TEST_F(AppDelegateLaunchTest, ResigningActiveClosesAnInAppBrowserButNoOtherPresentedStack) {

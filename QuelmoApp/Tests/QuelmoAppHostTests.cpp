@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Platform/UIKit/UIImage.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
@@ -154,14 +157,20 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "link.png").string();
     const auto script = (home / "link.txt").string();
-    // The link is tapped in another application while this one waits in the background.
-    std::ofstream(script) << "background\nlink " << service->baseURL() << "/web/en/rent/3000000001\nforeground\n"
+    // The link is tapped in another application while this one waits in the background. Links of
+    // other senders (another host, plain http) are declined first and open nothing.
+    const std::string link = "https://www.quelmo.test/web/en/rent/3000000001";
+    const std::string foreign = "https://evil.example/web/en/rent/3000000001";
+    const std::string plain = service->baseURL() + "/web/en/rent/3000000001";
+    std::ofstream(script) << "background\nlink " << foreign << "\nlink " << plain << "\nlink " << link
+                          << "\nforeground\n"
                           << "expect [1 Done]  3000000001\nscreenshot " << shot << "\ntap 1\n"
                           << "expect tabs:  [1 *Search*]  [2 Watchlist]\nquit\n";
     auto run = runQuelmoApp({"--audit", "--script", script}, service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_NE(run.output.find("continued " + service->baseURL() + "/web/en/rent/3000000001"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find("the application declined " + foreign), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the application declined " + plain), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("continued " + link), std::string::npos) << run.output;
 
     const PhoneShot image(shot);
     ASSERT_TRUE(image.ok());
@@ -176,13 +185,63 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     EXPECT_TRUE(service->stop().ok());
 }
 
+// What the application and its SDKs keep in the home (logs, the SDKs' state and sinks, the
+// identifier for vendor, the restoration archive, the store, the defaults, caches) is the user's
+// alone, whatever the umask: after a walk through the application every file is 0600 and every
+// folder 0700.
+TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto testHome = std::filesystem::path(quelmo::test::testHome());
+    const auto home = testHome / "walked-home";
+    const auto script = (testHome / "walk.txt").string();
+    std::ofstream(script) << "tap 2\ntap 3\ntap 5\ntap 1\nbackground\n"
+                          << "link https://www.quelmo.test/web/en/rent/3000000001\nforeground\n"
+                          << "expect [1 Done]  3000000001\ntap 1\nbackground\nforeground\nquit\n";
+    std::vector<std::string> argv{quelmo::test::binaryDirectory() + "/QuelmoApp", "--script", script};
+    quelmo::test::ChildOptions options;
+    options.environment = {"apiBaseUrl=" + service->baseURL(), "QUELMO_HOME=" + home.string()};
+    options.noInput = true;
+    const auto run = quelmo::test::runChild(argv, {}, options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& path) {
+        return static_cast<unsigned>(fs::symlink_status(path).permissions() & fs::perms::mask);
+    };
+    std::vector<std::string> open;
+    std::set<std::string> seen;
+    EXPECT_EQ(mode(home), 0700u);
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        const auto relative = fs::relative(entry.path(), home).string();
+        seen.insert(relative);
+        const unsigned wanted = entry.is_directory() ? 0700u : 0600u;
+        if (mode(entry.path()) != wanted) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%03o", mode(entry.path()));
+            open.push_back(relative + " " + text);
+        }
+    }
+    EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
+    // The walk reached the files this is about.
+    for (const char* kept : {"Library/identifierForVendor", "Library/Logs/QuelmoApp.log", "Library/SDKs/RemoteConfig.json",
+                             "Documents/ObjectData.sqlite"}) {
+        EXPECT_TRUE(seen.count(kept)) << kept << " in " << ::testing::PrintToString(seen);
+    }
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
+        return name.starts_with("Library/SDKSinks/") && name.ends_with(".jsonl");
+    })) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(service->stop().ok());
+}
+
 // In German the page's bar button is the platform's German "Fertig", and it closes the page.
 TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
     auto started = quelmo::test::ListingService::start();
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
     auto service = started.value();
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
-    std::ofstream(script) << "background\nlink " << service->baseURL() << "/web/de/rent/3000000001\nforeground\n"
+    std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\nforeground\n"
                           << "expect [1 Fertig]  3000000001\ntap 1\nexpect tabs:  [1 *Suchen*]\nquit\n";
     auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
     EXPECT_EQ(run.exitStatus, 0) << run.output;

@@ -1,6 +1,7 @@
 #include "QuelmoDAL/Classes/QMDRemoteConfigOverrideSource.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
@@ -60,13 +61,23 @@ std::shared_ptr<QMDRemoteConfigOverrideEntry> QMDRemoteConfigOverrideSource::ove
 void QMDRemoteConfigOverrideSource::loadOverrideEntries() {
     Entries loaded;
     const std::string path = overrideFileURL();
-    if (foundation::FileManager::defaultManager().fileExists(path)) {
+    std::error_code sizeError;
+    const auto bytes = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && bytes > maximumOverrideFileBytes) {
+        qmcore::logError("RemoteConfigOverrideEntries.plist holds " + std::to_string(bytes) + " bytes, more than " +
+                         std::to_string(maximumOverrideFileBytes) + "; it is not read and the overrides start empty");
+    } else if (foundation::FileManager::defaultManager().fileExists(path)) {
         auto file = foundation::PropertyListSerialization::propertyListWithContentsOfFile(path);
         const foundation::ValueDictionary* root = file ? file.value().asDictionary() : nullptr;
-        if (root) {
-            for (const auto& key : root->keys()) {
+        if (root && root->size() > maximumOverrideEntries) {
+            qmcore::logError("RemoteConfigOverrideEntries.plist holds " + std::to_string(root->size()) +
+                             " entries, more than " + std::to_string(maximumOverrideEntries) +
+                             "; the overrides start empty");
+        } else if (root) {
+            // Walked in order rather than looked up key by key, which would search the file's dictionary each time.
+            for (const auto& [key, value] : *root) {
                 // An entry is kept under the file's key, whatever its "Name" says.
-                if (const auto* form = (*root)[key].asDictionary())
+                if (const auto* form = value.asDictionary())
                     loaded[key] = QMDRemoteConfigOverrideEntry::initWithDictionary(*form);
             }
         } else {
@@ -77,10 +88,12 @@ void QMDRemoteConfigOverrideSource::loadOverrideEntries() {
 }
 
 void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
+    // The map's keys are unique, so each entry is appended without a search.
     foundation::ValueDictionary file;
+    file.reserve(overrideEntries_.size());
     for (const auto& [key, entry] : overrideEntries_) {
         if (!entry) continue;
-        if (auto form = entry->dictionaryRepresentation()) file.set(key, std::move(*form));
+        if (auto form = entry->dictionaryRepresentation()) file.appendUnchecked(key, std::move(*form));
     }
     // The overrides are the developer's and the tester's, readable by them alone.
     auto encoded = foundation::PropertyListSerialization::data(foundation::Value(std::move(file)),

@@ -3,12 +3,13 @@
 // parameter name, kept in "RemoteConfigOverrideEntries.plist" in the documents
 // folder: a dictionary from parameter name to the entry's dictionary form.
 // Changes stay in memory until writeEntries (or until the store goes away);
-// reloadEntries drops them. A missing or unreadable file is an empty store; a
-// failed write keeps the file as it was and is logged.
+// reloadEntries drops them. A missing, unreadable or oversized file is an empty
+// store; a failed write keeps the file as it was and is logged.
 //
 // The shared store is created once, from any thread; everything else belongs
 // on one thread (the application uses it on the main thread).
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,11 @@ public:
     using Entries = std::map<std::string, std::shared_ptr<QMDRemoteConfigOverrideEntry>>;
 
     static constexpr std::string_view overrideFileName = "RemoteConfigOverrideEntries.plist";
+    /// The file holds an entry per A/B switch of the application's defaults; one beyond either
+    /// bound was not written by it and is not read (logged; the store starts empty), so that
+    /// reading it cannot hold up the launch. The bounds of a remote-configuration answer.
+    static constexpr std::size_t maximumOverrideFileBytes = 1024 * 1024;
+    static constexpr std::size_t maximumOverrideEntries = 10000;
 
     /// Created on first use (loading the file) and kept for the rest of the process.
     static QMDRemoteConfigOverrideSource& sharedInstance();

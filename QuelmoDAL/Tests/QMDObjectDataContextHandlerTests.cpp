@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Platform/CoreData/NSFetchRequest.hpp"
@@ -48,6 +49,18 @@ TEST(QMDObjectDataContextHandler, FirstOpenCreatesTheFileAndExactlyOneHistoryRec
     EXPECT_EQ(reopened->searchHistory()->objectID(), first->objectID());
 }
 
+/// The names in the documents folder of the store files moved aside.
+std::vector<std::string> asideFiles() {
+    auto names = foundation::FileManager::defaultManager().contentsOfDirectory(foundation::Sandbox::documentsDirectory());
+    EXPECT_TRUE(names.ok());
+    std::vector<std::string> aside;
+    for (const auto& name : names.ok() ? names.value() : std::vector<std::string>{}) {
+        if (name.find(".unreadable-") != std::string::npos) aside.push_back(name);
+    }
+    std::sort(aside.begin(), aside.end());
+    return aside;
+}
+
 TEST(QMDObjectDataContextHandler, UnreadableFileIsKeptAsideAndAnEmptyStoreTakesItsPlace) {
     auto log = CapturedLog::install();
     const std::string documents = foundation::Sandbox::documentsDirectory();
@@ -60,12 +73,7 @@ TEST(QMDObjectDataContextHandler, UnreadableFileIsKeptAsideAndAnEmptyStoreTakesI
     EXPECT_TRUE(fetchAll(*store->managedObjectContext(), "Item").empty());
     EXPECT_TRUE(log->contains("ObjectData.sqlite cannot be opened"));
 
-    auto names = foundation::FileManager::defaultManager().contentsOfDirectory(documents);
-    ASSERT_TRUE(names.ok());
-    std::vector<std::string> aside;
-    for (const auto& name : names.value()) {
-        if (name.find(".unreadable-") != std::string::npos) aside.push_back(name);
-    }
+    const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 3u);
     std::string kept;
     for (const auto& name : aside) {
@@ -85,6 +93,42 @@ TEST(QMDObjectDataContextHandler, UnreadableFileIsKeptAsideAndAnEmptyStoreTakesI
     store->saveData();
     store.reset();
     EXPECT_EQ(fetchAll(*openStore()->managedObjectContext(), "Item").size(), 1u);
+}
+
+// SQLite drops the log of an empty database file, and with it every transaction not yet
+// checkpointed: such a store is moved aside whole rather than opened.
+TEST(QMDObjectDataContextHandler, AnEmptyStoreBesideItsLogIsKeptAsideWithTheLogAndTheLogSaysSo) {
+    auto& files = foundation::FileManager::defaultManager();
+    std::string wal;
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        store->managedObjectContext()->insertNewObjectForEntityForName("Item")->setValueForKey("3000000001", "advID");
+        store->saveData();
+        // While the store is open the saved item is in the log, not yet in the file.
+        auto logged = files.contentsOfFile(storeFile() + "-wal");
+        ASSERT_TRUE(logged.ok());
+        wal = logged.value().toString();
+    }
+    ASSERT_NE(wal.find("3000000001"), std::string::npos);
+    std::ofstream(storeFile(), std::ios::binary | std::ios::trunc).flush();
+    std::ofstream(storeFile() + "-wal", std::ios::binary | std::ios::trunc) << wal;
+
+    auto log = CapturedLog::install();
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(fetchAll(*store->managedObjectContext(), "Item").empty());
+    EXPECT_TRUE(log->waitFor("ObjectData.sqlite is empty while its write-ahead log is there"));
+    EXPECT_TRUE(log->waitFor("ObjectData.sqlite is a new, empty one; the unreadable one is kept as"));
+
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(aside[0].rfind("ObjectData.unreadable-", 0), 0u);
+    EXPECT_EQ(aside[1], aside[0] + "-wal");
+    const std::string documents = foundation::Sandbox::documentsDirectory();
+    auto keptLog = files.contentsOfFile(documents + "/" + aside[1]);
+    ASSERT_TRUE(keptLog.ok());
+    EXPECT_EQ(keptLog.value().toString(), wal) << "the log with the item is kept as it was";
 }
 
 TEST(QMDObjectDataContextHandler, StaleCleanupRemovesOnlyOrphanedParametersAndSaves) {

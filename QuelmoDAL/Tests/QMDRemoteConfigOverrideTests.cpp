@@ -163,6 +163,47 @@ TEST(QMDRemoteConfigOverrideSource, FileKeysWinOverNamesAndAnUnreadableFileIsAnE
     EXPECT_TRUE(unreadable.allEntries().empty());
 }
 
+// A file beyond the bounds was not written by the application (which keeps an entry per A/B switch
+// of its defaults): it is not read, and the launch does not wait for it.
+TEST(QMDRemoteConfigOverrideSource, AFileOverItsEntriesOrBytesIsLoggedAndStartsEmpty) {
+    const std::string path = QMDRemoteConfigOverrideSource::overrideFileURL();
+    struct BoundCase {
+        std::string name;
+        std::size_t entries;
+        std::size_t valueBytes;
+        const char* logged;
+    };
+    const std::vector<BoundCase> cases = {
+        {"one entry over the count", QMDRemoteConfigOverrideSource::maximumOverrideEntries + 1, 0,
+         "entries, more than 10000; the overrides start empty"},
+        {"one entry of more than the bytes", 1, QMDRemoteConfigOverrideSource::maximumOverrideFileBytes,
+         "bytes, more than 1048576; it is not read and the overrides start empty"},
+        {"as many entries as the bound", QMDRemoteConfigOverrideSource::maximumOverrideEntries, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = objectstoretest::CapturedLog::install();
+        foundation::ValueDictionary root;
+        for (std::size_t i = 0; i < c.entries; ++i) {
+            const std::string name = "AB" + std::to_string(i);
+            root.appendUnchecked(name, Value(foundation::ValueDictionary{
+                                           {"Name", Value(name)},
+                                           {"Value", Value(Data(std::string(c.valueBytes, 'x')))},
+                                           {"ValueType", Value(5)}}));
+        }
+        ASSERT_TRUE(foundation::PropertyListSerialization::writePropertyList(Value(std::move(root)), path,
+                                                                             foundation::PropertyListFormat::binary));
+        QMDRemoteConfigOverrideSource source;
+        if (c.logged) {
+            EXPECT_TRUE(source.allParameterNames().empty());
+            EXPECT_TRUE(log->waitFor(c.logged));
+        } else {
+            EXPECT_EQ(source.allParameterNames().size(), c.entries);
+            EXPECT_TRUE(source.overrideEntryForParameterName(std::string("AB9999")));
+        }
+    }
+}
+
 TEST(QMDRemoteConfigOverrideSource, AFailedWriteIsLoggedAndKeepsTheEntriesInMemory) {
     auto log = objectstoretest::CapturedLog::install();
     const std::string path = QMDRemoteConfigOverrideSource::overrideFileURL();

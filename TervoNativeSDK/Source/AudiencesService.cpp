@@ -11,6 +11,7 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
 #include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeLogger.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeSDKInternal.hpp"
 
@@ -54,7 +55,6 @@ void removeStaleItems(const std::string& folder) {
 
 std::string AudiencesService::audiencesCacheDir() {
     const std::string caches = foundation::Sandbox::cachesDirectory();
-    (void)foundation::FileManager::defaultManager().createDirectory(caches, true);
     return caches + "/TervoNativeSDK/audiences";
 }
 
@@ -97,9 +97,8 @@ void AudiencesService::getAudiencesForGroup(const std::optional<std::string>& gr
         completion(std::nullopt);
         return;
     }
-    auto& files = foundation::FileManager::defaultManager();
     const std::string folder = audiencesCacheDir();
-    (void)files.createDirectory(folder, true);
+    (void)foundation::createPrivateDirectory(folder);
     const std::string cacheFile = folder + "/" + cacheFileName(clientRef, *group);
 
     if (wasFileModifiedLessThanDayAgo(cacheFile)) {
@@ -140,7 +139,7 @@ void AudiencesService::getAudiencesForGroup(const std::optional<std::string>& gr
             std::optional<foundation::Value> audiences;
             Completion capture = [&audiences](std::optional<foundation::Value> value) { audiences = std::move(value); };
             if (handleResponse(data, error, capture) && isSuccessStatus(response))
-                (void)foundation::FileManager::defaultManager().writeAtomically(cacheFile, *data);
+                (void)foundation::writePrivateFile(cacheFile, data->view());
             completion(std::move(audiences));
         });
     task->resume();

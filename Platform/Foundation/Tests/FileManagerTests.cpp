@@ -301,8 +301,7 @@ TEST(TemporaryFileName, NamesAFreshPathInTheSandboxTmpFolder) {
     EXPECT_FALSE(fm.fileExists(first));
 }
 
-// The private-file helpers, which the sandbox, the user defaults, the object store and the
-// keychain create their files and folders with.
+// The private-file helpers, which everything the application keeps in the home is made with.
 class PrivateFilesTest : public ::testing::Test {
 protected:
     static std::string modeOf(const std::string& path) {
@@ -325,29 +324,34 @@ TEST_F(PrivateFilesTest, FoldersAre0700AndFilesAre0600WhateverTheUmask) {
         ASSERT_TRUE(createPrivateDirectory(folder + "/a/b").ok());
         ASSERT_TRUE(writePrivateFile(folder + "/a/b/written", "bytes").ok());
         ASSERT_TRUE(makeFilePrivate(folder + "/a/b/created", true).ok());
+        ASSERT_TRUE(appendToPrivateFile(folder + "/a/b/appended", "one ").ok());
+        ASSERT_TRUE(appendToPrivateFile(folder + "/a/b/appended", "two").ok());
         const int fd = openPrivateFile(folder + "/a/b/opened", O_RDWR);
         ::umask(previous);
         ASSERT_GE(fd, 0);
         ::close(fd);
         for (const char* path : {"", "/a", "/a/b"}) EXPECT_EQ(modeOf(folder + path), "0700") << path;
-        for (const char* name : {"written", "created", "opened"})
+        for (const char* name : {"written", "created", "appended", "opened"})
             EXPECT_EQ(modeOf(folder + "/a/b/" + name), "0600") << name;
         EXPECT_EQ(Data::contentsOfFile(folder + "/a/b/written").value().toString(), "bytes");
+        EXPECT_EQ(Data::contentsOfFile(folder + "/a/b/appended").value().toString(), "one two");
     }
 }
 
 TEST_F(PrivateFilesTest, WhatExistsIsClosedToOthersAndKeepsItsContents) {
     const std::string folder = at("existing");
     std::filesystem::create_directories(folder + "/inner");
-    for (const char* name : {"kept", "rewritten"}) std::ofstream(folder + "/" + name) << "old " << name;
+    for (const char* name : {"kept", "rewritten", "extended"}) std::ofstream(folder + "/" + name) << "old " << name;
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod((folder + "/inner").c_str(), 0777), 0);
     ASSERT_EQ(::chmod((folder + "/kept").c_str(), 0644), 0);
     ASSERT_EQ(::chmod((folder + "/rewritten").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((folder + "/extended").c_str(), 0644), 0);
 
     ASSERT_TRUE(createPrivateDirectory(folder + "/inner").ok());
     ASSERT_TRUE(makeFilePrivate(folder + "/kept", false).ok());
     ASSERT_TRUE(writePrivateFile(folder + "/rewritten", "new").ok());
+    ASSERT_TRUE(appendToPrivateFile(folder + "/extended", ", new line").ok());
     EXPECT_TRUE(makeFilePrivate(folder + "/absent", false).ok()) << "a missing file is no error";
 
     EXPECT_EQ(modeOf(folder + "/inner"), "0700");
@@ -356,10 +360,12 @@ TEST_F(PrivateFilesTest, WhatExistsIsClosedToOthersAndKeepsItsContents) {
     EXPECT_EQ(Data::contentsOfFile(folder + "/kept").value().toString(), "old kept");
     EXPECT_EQ(modeOf(folder + "/rewritten"), "0600");
     EXPECT_EQ(Data::contentsOfFile(folder + "/rewritten").value().toString(), "new");
+    EXPECT_EQ(modeOf(folder + "/extended"), "0600");
+    EXPECT_EQ(Data::contentsOfFile(folder + "/extended").value().toString(), "old extended, new line");
     EXPECT_EQ(modeOf(folder + "/absent"), "missing");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
-    EXPECT_EQ(entries, 3u) << "no temporary file is left beside the rewritten one";
+    EXPECT_EQ(entries, 4u) << "no temporary file is left beside the rewritten one";
 }
 
 TEST_F(PrivateFilesTest, SomethingElseInTheWayFailsAndKeepsItsMode) {

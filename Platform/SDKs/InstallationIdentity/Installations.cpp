@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/SDKs/SDKSupport/EventSink.hpp"
 
 namespace installationidentity {
@@ -85,7 +86,7 @@ foundation::Result<void> Installations::saveLocked(const Stored& stored) {
     }
     auto text = foundation::JSONSerialization::string(Value(std::move(values)));
     if (!text.ok()) return installationStorageError(text.error()->localizedDescription());
-    auto written = foundation::FileManager::defaultManager().writeAtomically(path.value(), text.value());
+    auto written = foundation::writePrivateFile(path.value(), text.value());
     if (!written.ok()) return installationStorageError(written.error()->localizedDescription());
     cached_ = stored;
     return {};

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/PercentEncoding.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/URLSession.hpp"
@@ -79,9 +80,11 @@ std::string remoteConfigStatePath() {
     return folder.ok() ? folder.value() + "/RemoteConfig.json" : std::string();
 }
 
+// The map's keys are unique, so each entry is appended without a search.
 Value::Dictionary textDictionary(const std::map<std::string, std::string>& texts) {
     Value::Dictionary values;
-    for (const auto& [key, text] : texts) values.set(key, text);
+    values.reserve(texts.size());
+    for (const auto& [key, text] : texts) values.appendUnchecked(key, text);
     return values;
 }
 
@@ -92,6 +95,14 @@ std::map<std::string, std::string> textMap(const Value& value) {
             if (const auto* text = entry.value.asString()) texts[entry.key] = *text;
     }
     return texts;
+}
+
+// Saves run here, one after the other in the order they were made, and the completions of
+// fetches and activations follow their saves: the main thread never waits for the file.
+const std::shared_ptr<foundation::DispatchQueue>& remoteConfigStateQueue() {
+    static const auto* queue = new std::shared_ptr<foundation::DispatchQueue>(
+        foundation::DispatchQueue::serial("remoteconfig.state", foundation::QualityOfService::utility));
+    return *queue;
 }
 
 std::string remoteConfigLanguage() {
@@ -156,17 +167,21 @@ void RemoteConfig::loadLocked() {
     if (auto until = state["throttledUntil"].asDouble()) throttledUntil_ = *until;
 }
 
-void RemoteConfig::saveLocked() const {
-    const std::string path = remoteConfigStatePath();
-    if (path.empty()) return;
+void RemoteConfig::saveLocked(foundation::UniqueFunction<void()> then) const {
     Value::Dictionary state{{"active", Value(textDictionary(active_))},
                             {"lastFetchStatus", fetchStatusName(lastFetchStatus_)}};
     if (fetched_) state.set("fetched", Value(textDictionary(*fetched_)));
     if (lastFetchTime_) state.set("lastFetchTime", lastFetchTime_->timeIntervalSince1970());
     if (throttledUntil_) state.set("throttledUntil", *throttledUntil_);
-    auto text = foundation::JSONSerialization::string(Value(std::move(state)));
-    if (!text.ok() || !foundation::FileManager::defaultManager().writeAtomically(path, text.value()).ok())
-        remoteConfigDiagnostic(3, "the configuration could not be stored");
+    remoteConfigStateQueue()->async([state = Value(std::move(state)), then = std::move(then)]() mutable {
+        const std::string path = remoteConfigStatePath();
+        if (!path.empty()) {
+            auto text = foundation::JSONSerialization::string(state);
+            if (!text.ok() || !foundation::writePrivateFile(path, text.value()).ok())
+                remoteConfigDiagnostic(3, "the configuration could not be stored");
+        }
+        if (then) then();
+    });
 }
 
 void RemoteConfig::setDefaults(const Value::Dictionary& defaults) {
@@ -278,13 +293,28 @@ void RemoteConfig::finishFetch(std::optional<foundation::Data> body, int status,
     } else if (status == 429) {
         outcome = RemoteConfigFetchStatus::throttled;
         outcomeError = remoteConfigError(RemoteConfigErrorCode::throttled, "the service throttled the fetch");
+    } else if (status == 200 && body && body->size() > RemoteConfigMaximumAnswerBytes) {
+        outcomeError = remoteConfigError(RemoteConfigErrorCode::internalError,
+                                         "the fetch answer of " + std::to_string(body->size()) +
+                                             " bytes is refused (at most " +
+                                             std::to_string(RemoteConfigMaximumAnswerBytes) +
+                                             "); the values in use stay");
     } else if (status == 200 && body) {
         auto value = foundation::JSONSerialization::jsonObject(*body);
-        if (value.ok() && value.value()["status"].stringOr("") == "success" && value.value()["entries"].isDictionary()) {
-            entries = textMap(value.value()["entries"]);
-            outcome = RemoteConfigFetchStatus::success;
-        } else {
+        const Value* fetchedEntries = value.ok() && value.value()["status"].stringOr("") == "success"
+                                          ? value.value()["entries"].asDictionary() ? &value.value()["entries"] : nullptr
+                                          : nullptr;
+        if (!fetchedEntries) {
             outcomeError = remoteConfigError(RemoteConfigErrorCode::internalError, "the fetch answer does not decode");
+        } else if (fetchedEntries->count() > RemoteConfigMaximumAnswerEntries) {
+            outcomeError = remoteConfigError(RemoteConfigErrorCode::internalError,
+                                             "the fetch answer of " + std::to_string(fetchedEntries->count()) +
+                                                 " entries is refused (at most " +
+                                                 std::to_string(RemoteConfigMaximumAnswerEntries) +
+                                                 "); the values in use stay");
+        } else {
+            entries = textMap(*fetchedEntries);
+            outcome = RemoteConfigFetchStatus::success;
         }
     } else {
         outcomeError = remoteConfigError(RemoteConfigErrorCode::internalError,
@@ -303,29 +333,38 @@ void RemoteConfig::finishFetch(std::optional<foundation::Data> body, int status,
             const double seconds = std::strtod(retryAfter->c_str(), &end);
             if (end != retryAfter->c_str() && seconds > 0) throttledUntil_ = now + seconds;
         }
-        saveLocked();
+        saveLocked([completion = std::move(completion), outcome, outcomeError]() mutable {
+            sdksupport::EventSink::named("remoteconfig")
+                ->append({{"event", "fetch"}, {"status", fetchStatusName(outcome)}});
+            if (outcomeError) remoteConfigDiagnostic(3, outcomeError->localizedDescription());
+            foundation::DispatchQueue::main()->async(
+                [completion = std::move(completion), outcome, outcomeError]() mutable {
+                    completion(outcome, outcomeError);
+                });
+        });
     }
-    sdksupport::EventSink::named("remoteconfig")->append({{"event", "fetch"}, {"status", fetchStatusName(outcome)}});
-    if (outcomeError) remoteConfigDiagnostic(3, outcomeError->localizedDescription());
-    foundation::DispatchQueue::main()->async([completion = std::move(completion), outcome, outcomeError]() mutable {
-        completion(outcome, outcomeError);
-    });
 }
 
 void RemoteConfig::activate(ActivateCompletion completion) {
+    std::lock_guard lock(mutex_);
+    const bool hadFetched = fetched_.has_value();
     bool changed = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (fetched_) {
-            changed = *fetched_ != active_;
-            active_ = std::move(*fetched_);
-            fetched_.reset();
-            saveLocked();
-        }
+    if (hadFetched) {
+        changed = *fetched_ != active_;
+        active_ = std::move(*fetched_);
+        fetched_.reset();
     }
-    foundation::DispatchQueue::main()->async([completion = std::move(completion), changed]() mutable {
-        completion(changed, nullptr);
-    });
+    // Behind any save still being written, so the completion finds the values stored.
+    foundation::UniqueFunction<void()> answer = [completion = std::move(completion), changed]() mutable {
+        foundation::DispatchQueue::main()->async([completion = std::move(completion), changed]() mutable {
+            completion(changed, nullptr);
+        });
+    };
+    if (hadFetched) {
+        saveLocked(std::move(answer));
+    } else {
+        remoteConfigStateQueue()->async(std::move(answer));
+    }
 }
 
 }  // namespace remoteconfig

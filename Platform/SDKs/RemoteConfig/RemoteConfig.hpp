@@ -6,9 +6,12 @@
 // last successful fetch is younger than the expiry or the service throttled
 // the client within its "Retry-After"; fetched values take effect with
 // activate(). Active values, the last fetch time and status live in the
-// sandbox ("<Library>/SDKs/RemoteConfig.json"), so a restart keeps them.
+// sandbox ("<Library>/SDKs/RemoteConfig.json"), so a restart keeps them; the
+// file is written off the calling thread, before the completion of the fetch or
+// activation that changed it. An answer over 1 MB or 10,000 entries is refused.
 // Completions run on the main queue.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +27,10 @@
 namespace remoteconfig {
 
 inline constexpr std::string_view RemoteConfigErrorDomain = "RemoteConfigErrorDomain";
+
+/// A fetch answer beyond either bound is a failure that keeps the values in use.
+inline constexpr std::size_t RemoteConfigMaximumAnswerBytes = 1024 * 1024;
+inline constexpr std::size_t RemoteConfigMaximumAnswerEntries = 10000;
 
 enum class RemoteConfigErrorCode : long {
     /// No answer, an unexpected status or an answer that does not decode.
@@ -100,7 +107,8 @@ public:
 private:
     RemoteConfig();
     void loadLocked();
-    void saveLocked() const;
+    /// Writes the state as it is now on the state queue, then runs `then` there.
+    void saveLocked(foundation::UniqueFunction<void()> then) const;
     void finishFetch(std::optional<foundation::Data> body, int status, std::optional<std::string> retryAfter,
                      foundation::ErrorPtr error, FetchCompletion completion);
 

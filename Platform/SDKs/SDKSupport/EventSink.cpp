@@ -1,12 +1,12 @@
 #include "Platform/SDKs/SDKSupport/EventSink.hpp"
 
-#include <cstdio>
 #include <map>
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/LogDestination.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/URL.hpp"
@@ -25,7 +25,7 @@ std::shared_ptr<EventSink> EventSink::named(const std::string& name) {
     auto& sink = registry->sinks[name];
     if (!sink) {
         const std::string folder = foundation::Sandbox::libraryDirectory() + "/SDKSinks";
-        (void)foundation::FileManager::defaultManager().createDirectory(folder, true);
+        (void)foundation::createPrivateDirectory(folder);
         sink = std::make_shared<EventSink>(folder + "/" + name + ".jsonl");
     }
     return sink;
@@ -40,12 +40,8 @@ void EventSink::append(const Value::Dictionary& record) {
     auto text = foundation::JSONSerialization::string(Value(std::move(line)), {.withoutEscapingSlashes = true});
     std::lock_guard lock(mutex_);
     bool written = false;
-    if (text.ok()) {
-        if (FILE* file = std::fopen(path_.c_str(), "a")) {
-            written = std::fputs((text.value() + "\n").c_str(), file) >= 0;
-            written = std::fclose(file) == 0 && written;
-        }
-    }
+    // One write per record, so a reader never sees half a line of another writer's.
+    if (text.ok()) written = foundation::appendToPrivateFile(path_, text.value() + "\n").ok();
     if (!written && !reportedFailure_) {
         reportedFailure_ = true;
         foundation::writeLogLine("SDK sink " + path_ + ": a record could not be written");
@@ -90,7 +86,7 @@ std::optional<std::string> loopbackServiceRoot() {
 
 foundation::Result<std::string> sdkStateDirectory() {
     const std::string folder = foundation::Sandbox::libraryDirectory() + "/SDKs";
-    auto created = foundation::FileManager::defaultManager().createDirectory(folder, true);
+    auto created = foundation::createPrivateDirectory(folder);
     if (!created.ok()) return created.error();
     return folder;
 }

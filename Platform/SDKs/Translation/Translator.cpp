@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/SDKs/SDKSupport/EventSink.hpp"
 
 namespace translation {
@@ -229,9 +230,9 @@ foundation::Result<void> ModelManager::storeModel(const std::string& source, con
     auto stored = modelPath(source, target);
     if (!stored) return translateError(TranslateErrorCode::downloadFailed, "The sandbox has no room for models");
     const std::string path = *stored;
-    auto created = foundation::FileManager::defaultManager().createDirectory(path.substr(0, path.rfind('/')), true);
+    auto created = foundation::createPrivateDirectory(path.substr(0, path.rfind('/')));
     if (!created.ok()) return created.error();
-    return foundation::FileManager::defaultManager().writeAtomically(path, "stand-in model " + source + "-" + target + "\n");
+    return foundation::writePrivateFile(path, "stand-in model " + source + "-" + target + "\n");
 }
 
 }  // namespace translation

@@ -8,11 +8,13 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
+#include "QMCore/Classes/QMCLog.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCBrowserViewController/QMUIVCBrowserViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingScenario.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
+#include "QuelmoApp/Classes/Core/DeepLinks/QMAAssociatedDomains.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 
 namespace quelmoapp {
@@ -181,6 +183,14 @@ bool QMAAppDelegate::applicationOpenURL(uikit::UIApplication&, const foundation:
 bool QMAAppDelegate::applicationContinueUserActivity(uikit::UIApplication& application,
                                                      const std::shared_ptr<foundation::NSUserActivity>& userActivity,
                                                      uikit::UIUserActivityRestorationHandler restorationHandler) {
+    // A web link reaches an application from the platform only over https from one of its associated
+    // domains; any other has an unchecked sender, and no service hears of it.
+    if (userActivity && userActivity->activityType() == foundation::NSUserActivityTypeBrowsingWeb &&
+        userActivity->webpageURL() && !isAssociatedDomainLink(*userActivity->webpageURL(), associatedDomainHosts())) {
+        qmcore::QMCLog::logInfo("The link %s is no https link of an associated domain and is refused",
+                                userActivity->webpageURL()->absoluteString().c_str());
+        return false;
+    }
     return pluggableDelegate_->applicationContinueUserActivity(application, userActivity, restorationHandler);
 }
 

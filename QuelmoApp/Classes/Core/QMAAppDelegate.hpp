@@ -70,6 +70,8 @@ public:
                                                  foundation::UniqueFunction<void(bool)> completionHandler) override;
     bool applicationOpenURL(uikit::UIApplication& application, const foundation::URL& url,
                             const foundation::Value::Dictionary& options) override;
+    /// A web-browsing activity whose link is not https on an associated domain is refused (false) and
+    /// reaches no service; every other activity goes to the services and is answered true.
     bool applicationContinueUserActivity(uikit::UIApplication& application,
                                          const std::shared_ptr<foundation::NSUserActivity>& userActivity,
                                          uikit::UIUserActivityRestorationHandler restorationHandler) override;

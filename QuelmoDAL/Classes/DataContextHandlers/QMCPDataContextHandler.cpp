@@ -173,6 +173,8 @@ bool QMCPDataContextHandler::configurePersistentStoreCoordinatorForURL(
             if (error) *error = added.error();
             return false;
         }
+        qmcore::logWarning("The store " + path + " is a new, empty one" +
+                           (aside ? "; the unreadable one is kept as " + *aside : std::string()));
     }
     setPersistentStore(added.value());
     return true;

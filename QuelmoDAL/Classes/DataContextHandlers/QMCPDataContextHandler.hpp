@@ -4,7 +4,8 @@
 // coordinator, which reads the model, which reads dataModelURL); opening the
 // store file, and saving.
 //
-// A store file that cannot be opened is not deleted: it is moved aside, with
+// A store file that cannot be opened (an empty or unreadable one beside its
+// write-ahead log included) is not deleted: it is moved aside, with
 // its SQLite side files, under a dated name ("ObjectData.unreadable-
 // 20240305T140709Z.sqlite"), the failure is logged, and a new empty store is
 // created in its place, so a file that failed for a passing reason keeps the

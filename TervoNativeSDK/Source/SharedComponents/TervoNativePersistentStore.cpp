@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "TervoNativeSDK/Source/Sessions/TervoNativeSession.hpp"
 #include "TervoNativeSDK/Source/SharedComponents/TervoNativeDeviceInfo.hpp"
 #include "TervoNativeSDK/Source/Trackers/TervoNativeEvent.hpp"
@@ -78,7 +79,7 @@ bool TervoNativePersistentStore::saveObject(const foundation::Value& object) con
     tervoNativeRecordClasses();
     auto data = foundation::NSKeyedArchiver::archivedData(object, true);
     if (!data) return false;
-    return foundation::FileManager::defaultManager().writeAtomically(url_.path(), data.value()).ok();
+    return foundation::writePrivateFile(url_.path(), data.value().view()).ok();
 }
 
 foundation::Result<void> TervoNativePersistentStore::deleteObjectWithError() const {

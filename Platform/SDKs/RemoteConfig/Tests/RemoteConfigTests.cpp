@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
@@ -151,6 +154,91 @@ TEST_F(RemoteConfigClient, ServerErrorsAndBrokenAnswersAreFailuresThatKeepTheVal
         EXPECT_EQ(failed.error->domain(), RemoteConfigErrorDomain);
         EXPECT_EQ(config.configValueForKey("companyName").stringValue(), "Kept");
         EXPECT_EQ(config.lastFetchTime(), lastTime) << "the last fetch time is that of the last success";
+    }
+}
+
+// Answers of a test server on 127.0.0.1: what the service answers has bounds of its own.
+class RemoteConfigAnswerBounds : public ::testing::Test {
+protected:
+    foundation::ManualClock& clock = quelmo::test::useManualClock();
+
+    void SetUp() override {
+        server.Get("/remote-config/v1/fetch", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard lock(mutex);
+            response.set_content(answer, "application/json");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        listener = std::thread([this] { server.listen_after_bind(); });
+        foundation::ProcessInfo::processInfo().setEnvironmentOverride("apiBaseUrl",
+                                                                      "http://127.0.0.1:" + std::to_string(port));
+    }
+    void TearDown() override {
+        server.stop();
+        if (listener.joinable()) listener.join();
+    }
+
+    /// {"status": "success", "entries": {"k0": value, "k1": value, ...}} with `count` entries.
+    void answerEntries(std::size_t count, const std::string& value = "v") {
+        std::string text = R"({"status": "success", "entries": {)";
+        for (std::size_t i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": \"" + value + "\"";
+        text += "}}";
+        std::lock_guard lock(mutex);
+        answer = std::move(text);
+    }
+    RemoteConfigFetchStatus fetch(foundation::ErrorPtr& error) {
+        std::optional<RemoteConfigFetchStatus> status;
+        RemoteConfig::remoteConfig().fetchWithExpirationDuration(0, [&](RemoteConfigFetchStatus s, foundation::ErrorPtr e) {
+            status = s;
+            error = e;
+        });
+        EXPECT_TRUE(clock.runUntil([&] { return status.has_value(); }, 20));
+        return status.value_or(RemoteConfigFetchStatus::noFetchYet);
+    }
+    void activate() {
+        bool done = false;
+        RemoteConfig::remoteConfig().activate([&](bool, foundation::ErrorPtr) { done = true; });
+        EXPECT_TRUE(clock.runUntil([&] { return done; }, 20));
+    }
+
+    httplib::Server server;
+    std::thread listener;
+    std::mutex mutex;
+    std::string answer;
+};
+
+TEST_F(RemoteConfigAnswerBounds, AnAnswerOverItsEntriesOrBytesIsRefusedAndTheValuesInUseStay) {
+    auto& config = RemoteConfig::remoteConfig();
+    config.setDefaults({{"k0", "default"}});
+    struct BoundCase {
+        std::string name;
+        std::size_t entries;
+        std::string value;
+        bool taken;
+    };
+    const std::vector<BoundCase> cases = {
+        {"one entry over the count", RemoteConfigMaximumAnswerEntries + 1, "v", false},
+        {"one entry of more than the bytes", 1, std::string(RemoteConfigMaximumAnswerBytes, 'x'), false},
+        {"as many entries as the bound", RemoteConfigMaximumAnswerEntries, "remote", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerEntries(c.entries, c.value);
+        clock.advance(1);
+        foundation::ErrorPtr error;
+        EXPECT_EQ(fetch(error), c.taken ? RemoteConfigFetchStatus::success : RemoteConfigFetchStatus::failure);
+        activate();
+        if (c.taken) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(config.configValueForKey("k0").stringValue(), "remote");
+            EXPECT_EQ(config.configValueForKey("k9999").source(), RemoteConfigSource::remote);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->localizedDescription().find("is refused"), std::string::npos)
+                << error->localizedDescription();
+            EXPECT_EQ(config.configValueForKey("k0").stringValue(), "default");
+            EXPECT_EQ(config.configValueForKey("k0").source(), RemoteConfigSource::default_);
+        }
     }
 }
 

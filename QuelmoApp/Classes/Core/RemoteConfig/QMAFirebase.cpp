@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
@@ -105,14 +106,16 @@ bool QMAFirebase::checkRemoteConfigVariableType(const Value::Dictionary& /*group
 
 void QMAFirebase::prepareRemoteConfigOverrideEntries() {
     auto& store = quelmodal::QMDRemoteConfigOverrideSource::sharedInstance();
-    auto staleNames = store.allParameterNames();
+    const auto staleNames = store.allParameterNames();
+    // The names struck from the stale list, kept aside so the store's size does not multiply the defaults'.
+    std::unordered_set<std::string> keptNames;
     if (remoteConfigDefaultValuesDict_) {
         for (const auto& entry : *remoteConfigDefaultValuesDict_) {
             if (entry.key.size() < 2 || entry.key.compare(0, 2, "AB") != 0) continue;
             const auto flag = firebaseNumericDefault(entry.value);
             if (!flag) continue;
             if (store.overrideEntryForParameterName(entry.key)) {
-                std::erase(staleNames, entry.key);
+                keptNames.insert(entry.key);
                 continue;
             }
             auto created = quelmodal::QMDRemoteConfigOverrideEntry::initWithName(entry.key);
@@ -120,7 +123,8 @@ void QMAFirebase::prepareRemoteConfigOverrideEntries() {
             store.addOverrideEntry(created);
         }
     }
-    for (const auto& name : staleNames) store.removeOverrideEntryForParameterName(name);
+    for (const auto& name : staleNames)
+        if (!keptNames.contains(name)) store.removeOverrideEntryForParameterName(name);
     store.writeEntries();
 }
 

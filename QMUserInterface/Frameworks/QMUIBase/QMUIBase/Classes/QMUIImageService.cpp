@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/Foundation/Thread.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "QMCore/Categories/FileManager+Additions.hpp"
 #include "QMCore/Categories/UIImage+Additions.hpp"
@@ -111,7 +112,7 @@ std::optional<foundation::Data> cacheDecodableImageBody(std::optional<foundation
     if (!body) return std::nullopt;
     if (!uikit::UIImage::imageWithData(*body)) return std::nullopt;
     // A failed write is ignored: the next request downloads the image again.
-    (void)foundation::FileManager::defaultManager().writeAtomically(cacheURL.path(), *body);
+    (void)foundation::writePrivateFile(cacheURL.path(), body->view());
     return body;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/PrivateFiles.hpp"
 #include "QMCore/Classes/QMCLog.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingScenario.hpp"
 
@@ -55,8 +56,10 @@ void QMUIVCOnboardingManifest::save() {
         qmcore::logError("Can't save data: Unable to setup Manifest File URL!");
         return;
     }
-    auto written = foundation::PropertyListSerialization::writePropertyList(
-        foundation::Value(keyValueStore_), url->path(), foundation::PropertyListFormat::xml);
+    auto encoded = foundation::PropertyListSerialization::data(foundation::Value(keyValueStore_),
+                                                               foundation::PropertyListFormat::xml);
+    auto written = encoded ? foundation::writePrivateFile(url->path(), encoded.value().view())
+                           : foundation::Result<void>(encoded.error());
     if (!written.ok()) {
         qmcore::logError("Unable to write Manifest Data to location: " + url->absoluteString());
     }
