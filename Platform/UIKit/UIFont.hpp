@@ -126,5 +126,8 @@ private:
 /// Registers the fonts the bundle's Info.plist lists under "UIAppFonts" (the
 /// main bundle when null); answers how many files registered.
 int registerApplicationFonts(const std::shared_ptr<foundation::Bundle>& bundle = nullptr);
+/// The main bundle's "UIAppFonts", once per process: what the application's launch does,
+/// and what the first font look-up does in a process that did not launch one.
+void registerMainBundleApplicationFonts();
 
 }  // namespace uikit
