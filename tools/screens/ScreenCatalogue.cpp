@@ -227,6 +227,7 @@ void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptio
     device.device = variant.device == ScreenDevice::pad ? uikithost::UIHostDevice::pad : uikithost::UIHostDevice::phone;
     device.language = variant.language;
     device.dark = variant.appearance == ScreenAppearance::dark;
+    device.region = options.region;
     uikithost::prepareHostLaunch(device);
 
     // What the application's launch sets up for every screen: its bars' and controls' appearance

@@ -171,6 +171,8 @@ struct ScreenProcessOptions {
     std::string homePath;
     /// Installs a manual clock (tests that installed their own pass false).
     bool installManualClock = true;
+    /// The device's region ("DE"); empty: the one the host gives the language (CH).
+    std::string region = {};
 };
 
 /// Prepares this process for `variant` the way the host starts the application
