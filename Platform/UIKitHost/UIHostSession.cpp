@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -46,6 +45,14 @@ std::string_view hostTrimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+/// Splits off the first word.
+std::pair<std::string_view, std::string_view> hostFirstWord(std::string_view text) {
+    text = hostTrimmed(text);
+    auto space = text.find_first_of(" \t");
+    if (space == std::string_view::npos) return {text, {}};
+    return {text.substr(0, space), hostTrimmed(text.substr(space + 1))};
+}
+
 /// Splits off the first word; a word that opens with a quote runs to the closing quote, blanks included.
 std::pair<std::string_view, std::string_view> hostFirstWordOrQuote(std::string_view text) {
     text = hostTrimmed(text);
@@ -53,17 +60,7 @@ std::pair<std::string_view, std::string_view> hostFirstWordOrQuote(std::string_v
         if (auto close = text.find('"', 1); close != std::string_view::npos)
             return {text.substr(0, close + 1), hostTrimmed(text.substr(close + 1))};
     }
-    auto space = text.find_first_of(" \t");
-    if (space == std::string_view::npos) return {text, {}};
-    return {text.substr(0, space), hostTrimmed(text.substr(space + 1))};
-}
-
-/// Splits off the first word.
-std::pair<std::string_view, std::string_view> hostFirstWord(std::string_view text) {
-    text = hostTrimmed(text);
-    auto space = text.find_first_of(" \t");
-    if (space == std::string_view::npos) return {text, {}};
-    return {text.substr(0, space), hostTrimmed(text.substr(space + 1))};
+    return hostFirstWord(text);
 }
 
 std::optional<std::size_t> hostParseNumber(std::string_view word) {
@@ -680,7 +677,8 @@ UIHostCommandStatus hostPushCommand(UIHostCommandCall& call) {
 /// A link from another application arrives as the system delivers it: the other application comes to
 /// the front (this one resigns and goes to the background), the link is handed over, and this one comes
 /// back to the front and becomes active; so it works from any state.
-bool hostDeliverFromAnotherApplication(uikit::UIApplicationDriver driver, const std::function<bool()>& deliver) {
+template <class Deliver>
+bool hostDeliverFromAnotherApplication(uikit::UIApplicationDriver driver, Deliver&& deliver) {
     const auto state = driver.application()->applicationState();
     if (state == uikit::UIApplicationState::active) (void)driver.resignActive();
     if (state != uikit::UIApplicationState::background) (void)driver.enterBackground();
