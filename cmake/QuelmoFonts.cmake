@@ -15,6 +15,27 @@ set(_quelmo_fonts
   "font-awesome/fontawesome-webfont.ttf" aa58f33f239a0fb02f5c7a6c45c043d7a9ac9a093335806694ecd6d4edc0d6a8)
 
 set(QUELMO_FONT_ROOT "/usr/share/fonts/truetype" CACHE PATH "Where the Debian font packages put their files")
+set_property(GLOBAL PROPERTY QUELMO_FONTS "${_quelmo_fonts}")
+
+# quelmo_open_sans_faces(FONTS SOURCES): the four Open Sans faces of the brand
+# text (Light, Regular, Semibold, Bold) for a bundle that ships them: FONTS as
+# QuelmoCopyFonts.cmake takes them ("file,sha256,..."), SOURCES their files in
+# the Debian package, for a copying command's dependencies.
+function(quelmo_open_sans_faces fonts_var sources_var)
+  get_property(_all GLOBAL PROPERTY QUELMO_FONTS)
+  set(_fonts)
+  set(_sources)
+  foreach(_face Light Regular Semibold Bold)
+    list(FIND _all "open-sans/OpenSans-${_face}.ttf" _at)
+    math(EXPR _sha_at "${_at} + 1")
+    list(GET _all ${_sha_at} _sha)
+    list(APPEND _fonts "OpenSans-${_face}.ttf" "${_sha}")
+    list(APPEND _sources "${QUELMO_FONT_ROOT}/open-sans/OpenSans-${_face}.ttf")
+  endforeach()
+  string(REPLACE ";" "," _fonts "${_fonts}")
+  set(${fonts_var} "${_fonts}" PARENT_SCOPE)
+  set(${sources_var} "${_sources}" PARENT_SCOPE)
+endfunction()
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin/Fonts")
 set(SOURCE_DIR "${QUELMO_FONT_ROOT}")
 set(DEST_DIR "${CMAKE_BINARY_DIR}/bin/Fonts")

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cctype>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
@@ -28,28 +28,6 @@ std::vector<std::string> readCommandLine() {
     }
     if (!current.empty()) args.push_back(current);
     return args;
-}
-
-// Up to three dot-separated numbers at the start of a release text; parsing
-// stops at the first character that is neither a digit nor a separating dot.
-OperatingSystemVersion parseRelease(const std::string& release) {
-    long parts[3] = {0, 0, 0};
-    std::size_t index = 0;
-    std::size_t i = 0;
-    while (index < 3 && i < release.size() && std::isdigit(static_cast<unsigned char>(release[i]))) {
-        long value = 0;
-        while (i < release.size() && std::isdigit(static_cast<unsigned char>(release[i]))) {
-            if (value < 100000000) value = value * 10 + (release[i] - '0');
-            ++i;
-        }
-        parts[index++] = value;
-        if (i + 1 < release.size() && release[i] == '.' && std::isdigit(static_cast<unsigned char>(release[i + 1]))) {
-            ++i;
-        } else {
-            break;
-        }
-    }
-    return {parts[0], parts[1], parts[2]};
 }
 
 std::string versionText(const OperatingSystemVersion& v) {
@@ -123,22 +101,30 @@ std::string ProcessInfo::processName() const {
 
 int ProcessInfo::processIdentifier() const { return static_cast<int>(::getpid()); }
 
-OperatingSystemVersion ProcessInfo::operatingSystemVersion() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (operatingSystemVersion_) return *operatingSystemVersion_;
+std::optional<OperatingSystemVersion> operatingSystemVersionFromString(std::string_view text) {
+    long parts[3] = {0, 0, 0};
+    std::size_t count = 0;
+    for (;;) {
+        if (count == 3 || text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parts[count++]);
+        if (error != std::errc()) return std::nullopt;
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        if (text.empty()) break;
+        if (text.front() != '.') return std::nullopt;
+        text.remove_prefix(1);
     }
-    return parseRelease(UnameInfo::current().release);
+    return OperatingSystemVersion{parts[0], parts[1], parts[2]};
+}
+
+OperatingSystemVersion ProcessInfo::operatingSystemVersion() const {
+    std::lock_guard lock(mutex_);
+    return operatingSystemVersion_.value_or(defaultOperatingSystemVersion);
 }
 
 std::string ProcessInfo::operatingSystemVersionString() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (operatingSystemVersionString_) return *operatingSystemVersionString_;
-        if (operatingSystemVersion_) return "Version " + versionText(*operatingSystemVersion_);
-    }
-    auto release = UnameInfo::current().release;
-    return "Version " + versionText(parseRelease(release)) + " (" + release + ")";
+    std::lock_guard lock(mutex_);
+    if (operatingSystemVersionString_) return *operatingSystemVersionString_;
+    return "Version " + versionText(operatingSystemVersion_.value_or(defaultOperatingSystemVersion));
 }
 
 void ProcessInfo::setOperatingSystemVersion(std::optional<OperatingSystemVersion> version) {

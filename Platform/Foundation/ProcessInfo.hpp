@@ -1,14 +1,16 @@
 #pragma once
 // Process information. The environment is a snapshot taken on first use;
 // tests override entries here instead of calling setenv, which races with
-// readers on other threads. The operating-system version defaults to the
-// kernel release of the uname record and is settable for tests.
+// readers on other threads. The operating-system version is a setting of the
+// simulated device (17.0 unless the host or a test sets another), never the
+// release of the Linux kernel underneath.
 
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -20,6 +22,13 @@ struct OperatingSystemVersion {
 
     auto operator<=>(const OperatingSystemVersion&) const = default;
 };
+
+/// The version a simulated device reports unless another is set.
+inline constexpr OperatingSystemVersion defaultOperatingSystemVersion{17, 0, 0};
+
+/// "17", "17.4" or "17.4.1" as a version; anything else (signs, blanks, a fourth
+/// part, a trailing dot) is none.
+std::optional<OperatingSystemVersion> operatingSystemVersionFromString(std::string_view text);
 
 class ProcessInfo {
 public:
@@ -38,10 +47,9 @@ public:
     std::string processName() const;
     int processIdentifier() const;
 
-    /// The set version, else the leading numbers of the uname release ("6.1.0-18-amd64" gives 6.1.0).
+    /// The set version, else defaultOperatingSystemVersion.
     OperatingSystemVersion operatingSystemVersion() const;
-    /// The set text, else "Version <major>.<minor>[.<patch>] (<uname release>)"; a set version
-    /// without a set text gives "Version <major>.<minor>[.<patch>]".
+    /// The set text, else "Version <major>.<minor>[.<patch>]" of the version.
     std::string operatingSystemVersionString() const;
     /// Replaces (a value) or restores (nullopt) the reported version; the text follows the version
     /// unless it is set itself.

@@ -24,11 +24,7 @@ bool isHeavy(UIFontWeight weight) { return weight >= UIFontWeight::semibold; }
 
 UIFontPtr UIFont::create(std::string_view fontName, CGFloat fontSize) {
     // The main bundle's UIAppFonts are there from the start, as at launch on the platform.
-    static const bool applicationFontsRegistered = [] {
-        registerApplicationFonts();
-        return true;
-    }();
-    (void)applicationFontsRegistered;
+    registerMainBundleApplicationFonts();
     return fontFromFace(coretext::registeredFace(fontName), fontSize);
 }
 
@@ -169,6 +165,14 @@ CGFloat UIFontMetrics::scaledValueForValue(CGFloat value) const {
 
 CGFloat UIFontMetrics::scaledValueForValue(CGFloat value, const UITraitCollection& traits) const {
     return value * scaleFactor(traits.preferredContentSizeCategory);
+}
+
+void registerMainBundleApplicationFonts() {
+    static const bool registered = [] {
+        (void)registerApplicationFonts();
+        return true;
+    }();
+    (void)registered;
 }
 
 int registerApplicationFonts(const std::shared_ptr<foundation::Bundle>& bundle) {

@@ -1,7 +1,8 @@
 #pragma once
 // Fonts: a registered face at a point size. A named font exists only once
 // its file is registered (through CoreText, or listed under "UIAppFonts" in
-// the main bundle, which registers on the first lookup); before that
+// the main bundle, which the application's launch registers, as does the
+// first lookup in a process that launched none); before that
 // UIFont::create answers null. The system font is DejaVu Sans. Text styles use
 // the platform's default sizes, scaled by the content-size category.
 // Immutable, shared values.
@@ -126,5 +127,8 @@ private:
 /// Registers the fonts the bundle's Info.plist lists under "UIAppFonts" (the
 /// main bundle when null); answers how many files registered.
 int registerApplicationFonts(const std::shared_ptr<foundation::Bundle>& bundle = nullptr);
+/// The main bundle's "UIAppFonts", once per process: what the application's launch does,
+/// and what the first font look-up does in a process that did not launch one.
+void registerMainBundleApplicationFonts();
 
 }  // namespace uikit

@@ -5,6 +5,8 @@
 
 #include <ext/stdio_filebuf.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <deque>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "Platform/UIKitHost/UIHostSession.hpp"
@@ -115,6 +118,11 @@ std::ostream& consoleToLog(const std::string& logPath) {
     return *stream;
 }
 
+foundation::ErrorPtr hostStateFolderError(std::string message) {
+    return foundation::NSError::make("UIKitHostStateFolder", 1,
+                                     {{foundation::NSLocalizedDescriptionKey, std::move(message)}});
+}
+
 }  // namespace
 
 int UIApplicationMain(int argc, char* argv[], std::optional<std::string> principalClassName,
@@ -130,6 +138,13 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
         std::cerr << "error: the principal class is UIApplication, not " << *principalClassName << "\n";
         return 2;
     }
+    // A fresh start empties the state folder before anything (the log included) writes to it.
+    if (options.value().fresh) {
+        if (auto emptied = emptyHostStateFolder(); !emptied) {
+            std::cerr << "error: " << emptied.error()->localizedDescription() << "\n";
+            return 2;
+        }
+    }
     // Standard output is the screen's: the system's log lines go to the application's log file,
     // and to standard error only when asked.
     const std::string logPath = foundation::Sandbox::libraryDirectory() + "/Logs/" +
@@ -138,7 +153,7 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     std::ostream& screenOut = consoleToLog(logPath);
     // The clock is chosen before anything reads it.
     if (options.value().manualClock) foundation::Clock::install(std::make_shared<foundation::ManualClock>());
-    prepareHostDevice(options.value());
+    prepareHostLaunch(options.value());
 
     if (!delegateClassName) {
         std::cerr << "error: no application delegate class was named\n";
@@ -151,9 +166,10 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
     }
     auto application = uikit::UIApplication::sharedApplication();
     application->setDelegate(delegate);
+    // The session gives the application the device's URL policy before the launch can open anything.
+    UIHostSession session(options.value(), application, screenOut);
     uikit::UIApplicationDriver(application).launch();
 
-    UIHostSession session(options.value(), application, screenOut);
     // A person at a terminal sees what they type; a script's or a pipe's commands are echoed into the output.
     const bool atTerminal = !options.value().script && ::isatty(STDIN_FILENO) == 1;
     session.setEchoesCommands(!atTerminal);
@@ -183,8 +199,39 @@ void prepareHostDevice(const UIHostOptions& options) {
         uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::phone);
     }
     foundation::Locale::setPreferredLanguages(std::vector<std::string>{options.language});
+    const std::string region = options.region.empty() ? std::string(hostDefaultRegion) : options.region;
+    foundation::Locale::setCurrent(foundation::Locale(options.language + "_" + region));
     uikit::UITraitCollection::setSystemUserInterfaceStyle(options.dark ? uikit::UIUserInterfaceStyle::dark
                                                                        : uikit::UIUserInterfaceStyle::light);
+    foundation::ProcessInfo::processInfo().setOperatingSystemVersion(options.systemVersion);
+}
+
+void prepareHostLaunch(const UIHostOptions& options) {
+    prepareHostDevice(options);
+    uikit::registerMainBundleApplicationFonts();
+}
+
+foundation::Result<void> emptyHostStateFolder() {
+    namespace fs = std::filesystem;
+    const fs::path home = foundation::Sandbox::homeDirectory();
+    std::error_code error;
+    // Only what the sandbox keeps there goes: a folder named as the home that holds anything else
+    // (someone's own files) is left alone.
+    constexpr std::array<std::string_view, 4> sandboxEntries{"Documents", "Library", "Shared", "tmp"};
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (std::find(sandboxEntries.begin(), sandboxEntries.end(), name) == sandboxEntries.end())
+            return hostStateFolderError("--fresh leaves " + home.string() + " alone: it holds " + name +
+                                        ", which is not the application's");
+        entries.push_back(it->path());
+    }
+    if (error) return hostStateFolderError("--fresh cannot read " + home.string() + ": " + error.message());
+    for (const auto& entry : entries) {
+        fs::remove_all(entry, error);
+        if (error) return hostStateFolderError("--fresh cannot remove " + entry.string() + ": " + error.message());
+    }
+    return {};
 }
 
 }  // namespace uikithost

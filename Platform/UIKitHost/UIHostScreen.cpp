@@ -248,7 +248,7 @@ public:
         }
         breakRun();
         const auto& [kind, view] = *node.container;
-        UIHostTarget target{kind, hostElementOfView(view, window_), {}, false};
+        UIHostTarget target{kind, hostElementOfView(view, window_), {}, false, {}};
         target.scrollView = hostAncestorOfKind<uikit::UIScrollView>(view);
         if (kind == UIHostTarget::Kind::list) {
             auto& table = static_cast<uikit::UITableView&>(*view);
@@ -286,7 +286,7 @@ private:
     }
 
     void printElement(const UIScreenElement& e, int indent) {
-        UIHostTarget target{UIHostTarget::Kind::element, e, {}, hostIsTextInput(e)};
+        UIHostTarget target{UIHostTarget::Kind::element, e, {}, hostIsTextInput(e), {}};
         target.scrollView = hostAncestorOfKind<uikit::UIScrollView>(e.view->superview());
         const UIScreenElement* previousButton = std::exchange(lastButton_, nullptr);
         if (auto segments = std::dynamic_pointer_cast<uikit::UISegmentedControl>(e.view); segments && e.part) {
@@ -361,6 +361,15 @@ const UIHostTarget* UIHostScreen::target(std::size_t number) const {
     return &targets_[number - 1];
 }
 
+std::vector<std::size_t> UIHostScreen::targetsLabelled(std::string_view label) const {
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const auto& target = targets_[i];
+        if (target.element.label == label || target.shownText == label) numbers.push_back(i + 1);
+    }
+    return numbers;
+}
+
 UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& givenWindow) {
     foundation::dispatchPreconditionOnMain("UIHostScreen.capture");
     UIHostScreen screen;
@@ -411,7 +420,7 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
     HostTreeLine navLine, tabLine;
     for (const auto* e : navigation) {
         auto bar = hostAncestorOfKind<uikit::UINavigationBar>(e->view);
-        UIHostTarget target{UIHostTarget::Kind::element, *e, {}, hostIsTextInput(*e)};
+        UIHostTarget target{UIHostTarget::Kind::element, *e, {}, hostIsTextInput(*e), {}};
         if (!hostIsInteractive(*e)) {
             if (auto plain = hostPlainText(*e); !plain.empty()) navLine.pieces.push_back({std::nullopt, plain});
         } else if (e->view == bar->backButton()) {
@@ -424,7 +433,7 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
     for (const auto* e : tabs) {
         auto bar = hostAncestorOfKind<uikit::UITabBar>(e->view);
         screen.tabBar_ = bar;
-        UIHostTarget target{UIHostTarget::Kind::tab, *e, {}, false};
+        UIHostTarget target{UIHostTarget::Kind::tab, *e, {}, false, {}};
         std::string text = e->label.value_or("?");
         const auto& buttons = bar->itemButtons();
         auto button = std::find(buttons.begin(), buttons.end(), e->view);
@@ -448,6 +457,7 @@ UIHostScreen UIHostScreen::capture(const std::shared_ptr<uikit::UIWindow>& given
             first = false;
             if (piece.target) {
                 screen.targets_.push_back(*piece.target);
+                screen.targets_.back().shownText = piece.text;
                 out +=
                     "[" + std::to_string(screen.targets_.size()) + (piece.text.empty() ? "" : " " + piece.text) + "]";
             } else {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/UIScreenDriver.hpp"
@@ -39,6 +40,8 @@ struct UIHostTarget {
     /// The scroll view around the element, if any.
     std::weak_ptr<uikit::UIScrollView> scrollView;
     bool isTextInput = false;
+    /// What the tree shows inside its brackets after the number ("field \"Note\" = \"\"").
+    std::string shownText;
 };
 
 class UIHostScreen {
@@ -51,6 +54,9 @@ public:
     /// The element numbered `number` (from 1).
     const UIHostTarget* target(std::size_t number) const;
     std::size_t targetCount() const { return targets_.size(); }
+    /// The numbers (from 1) of the elements labelled exactly `label`, or, for those without a label, whose
+    /// text in the tree is exactly `label`.
+    std::vector<std::size_t> targetsLabelled(std::string_view label) const;
     /// A point of the element that a touch reaches (the centre unless a bar,
     /// another view or the keyboard covers it there); none when it is covered everywhere.
     static std::optional<uikit::CGPoint> reachablePoint(const uikit::UIScreenElement& element,

@@ -53,6 +53,16 @@ std::pair<std::string_view, std::string_view> hostFirstWord(std::string_view tex
     return {text.substr(0, space), hostTrimmed(text.substr(space + 1))};
 }
 
+/// Splits off the first word; a word that opens with a quote runs to the closing quote, blanks included.
+std::pair<std::string_view, std::string_view> hostFirstWordOrQuote(std::string_view text) {
+    text = hostTrimmed(text);
+    if (text.size() > 1 && text.front() == '"') {
+        if (auto close = text.find('"', 1); close != std::string_view::npos)
+            return {text.substr(0, close + 1), hostTrimmed(text.substr(close + 1))};
+    }
+    return hostFirstWord(text);
+}
+
 std::optional<std::size_t> hostParseNumber(std::string_view word) {
     std::size_t value = 0;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -223,7 +233,16 @@ std::optional<uikit::CGPoint> hostParsePoint(std::string_view word) {
 
 UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApplication> application,
                              std::ostream& out)
-    : options_(std::move(options)), application_(std::move(application)), out_(out) {}
+    : options_(std::move(options)), application_(std::move(application)), out_(out) {
+    application_->setURLPolicy(hostDeviceOpensURL);
+}
+
+bool hostDeviceOpensURL(const foundation::URL& url) {
+    auto scheme = url.scheme().value_or("");
+    for (auto& c : scheme) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel" ||
+           scheme + ":" == uikit::UIApplicationOpenSettingsURLString;
+}
 
 void UIHostSession::start() {
     settleHost();
@@ -251,7 +270,15 @@ void UIHostSession::settleHost() {
     }
 }
 
+void UIHostSession::printOpenedAddresses() {
+    const auto requests = application_->openRequests();
+    for (auto i = openRequestsShown_; i < requests.size(); ++i)
+        out_ << (requests[i].opened ? "opened " : "cannot open ") << requests[i].url.absoluteString() << "\n";
+    openRequestsShown_ = std::max(openRequestsShown_, requests.size());
+}
+
 void UIHostSession::printTree() {
+    printOpenedAddresses();
     screen_ = UIHostScreen::capture();
     out_ << screen_.text() << std::flush;
     if (options_.audit) auditFindings_ += printAudit(false);
@@ -285,6 +312,23 @@ UIHostCommandStatus UIHostSession::fail(const std::string& message) {
 
 const UIHostTarget* UIHostSession::targetNamed(std::string_view word, UIHostTarget& refreshed) {
     auto number = hostParseNumber(word);
+    // "LABEL" names the element by its exact label, so a script survives a screen whose order changed.
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
+        const auto label = word.substr(1, word.size() - 2);
+        const auto numbers = screen_.targetsLabelled(label);
+        if (numbers.empty()) {
+            fail("no element on the screen is labelled " + std::string(word));
+            return nullptr;
+        }
+        if (numbers.size() > 1) {
+            std::string list;
+            for (auto n : numbers) list += (list.empty() ? "" : ", ") + std::to_string(n);
+            fail(std::to_string(numbers.size()) + " elements are labelled " + std::string(word) + " (" + list +
+                 "): use a number");
+            return nullptr;
+        }
+        number = numbers.front();
+    }
     const UIHostTarget* target = number ? screen_.target(*number) : nullptr;
     if (!target) {
         fail(word.empty() ? std::string("a number from the screen is missing")
@@ -338,7 +382,7 @@ class UIHostCommandCall {
 public:
     UIHostCommandCall(UIHostSession& session, std::string_view command, std::string_view rest)
         : command(command), rest(rest), session_(session) {
-        std::tie(first, remainder) = hostFirstWord(rest);
+        std::tie(first, remainder) = hostFirstWordOrQuote(rest);
     }
 
     /// The command as typed, everything after it, its first word, and what follows that word.
@@ -630,12 +674,27 @@ UIHostCommandStatus hostPushCommand(UIHostCommandCall& call) {
     return call.done();
 }
 
+/// A link from another application arrives as the system delivers it: the other application comes to
+/// the front (this one resigns and goes to the background), the link is handed over, and this one comes
+/// back to the front and becomes active; so it works from any state.
+template <class Deliver>
+bool hostDeliverFromAnotherApplication(uikit::UIApplicationDriver driver, Deliver&& deliver) {
+    const auto state = driver.application()->applicationState();
+    if (state == uikit::UIApplicationState::active) (void)driver.resignActive();
+    if (state != uikit::UIApplicationState::background) (void)driver.enterBackground();
+    const bool taken = deliver();
+    (void)driver.enterForeground();
+    return taken;
+}
+
 UIHostCommandStatus hostOpenCommand(UIHostCommandCall& call) {
     auto url = foundation::URL::create(call.rest);
     if (call.rest.empty() || !url) return call.fail("open needs a URL");
     auto& application = call.application();
-    auto delegate = application.delegate();
-    bool opened = delegate && delegate->applicationOpenURL(application, *url, {});
+    const bool opened = hostDeliverFromAnotherApplication(call.applicationDriver(), [&] {
+        auto delegate = application.delegate();
+        return delegate && delegate->applicationOpenURL(application, *url, {});
+    });
     call.out() << (opened ? "opened " : "the application declined ") << call.rest << "\n";
     return call.done();
 }
@@ -646,7 +705,8 @@ UIHostCommandStatus hostLinkCommand(UIHostCommandCall& call) {
     auto activity = foundation::NSUserActivity::create(std::string(foundation::NSUserActivityTypeBrowsingWeb));
     activity->setWebpageURL(*url);
     auto driver = call.applicationDriver();
-    const bool continued = driver.continueUserActivity(activity);
+    const bool continued =
+        hostDeliverFromAnotherApplication(driver, [&] { return driver.continueUserActivity(activity); });
     call.out() << (continued ? "continued " : "the application declined ") << call.rest << "\n";
     return call.done();
 }
@@ -707,7 +767,7 @@ UIHostCommandStatus hostLocationCommand(UIHostCommandCall& call) {
 
 // The commands in the order `help` lists them; a new command is a row here and its handler above.
 constexpr UIHostCommand kHostCommands[] = {
-    {"tap", "N", "tap element N (a button, a row, a link)", hostTapCommand},
+    {"tap", "N", "tap element N (a button, a row, a link); N may be \"LABEL\", its exact label", hostTapCommand},
     {"type", "N TEXT", "type TEXT into field N, a character at a time", hostTextCommand},
     {"paste", "N TEXT", "paste TEXT into field N", hostTextCommand},
     {"clear", "N", "delete the text of field N", hostTextCommand},
@@ -727,8 +787,8 @@ constexpr UIHostCommand kHostCommands[] = {
     {"audit", "", "list what the screen audit finds on the screen", hostAuditCommand},
     {"screenshot", "[FILE]", "write a PNG of the screen", hostScreenshotCommand},
     {"push", "FILE.json", "deliver a push payload", hostPushCommand},
-    {"open", "URL", "hand a deep link to the application", hostOpenCommand},
-    {"link", "URL", "continue a universal link (a web-browsing activity)", hostLinkCommand},
+    {"open", "URL", "open a deep link from another application", hostOpenCommand},
+    {"link", "URL", "follow a universal link from another application (a web-browsing activity)", hostLinkCommand},
     {"shortcut", "TYPE", "choose the quick action TYPE on the icon", hostShortcutCommand},
     {"rotate", "", "turn the device", hostRotateCommand},
     {"background", "", "send the application to the background", hostBackgroundCommand},

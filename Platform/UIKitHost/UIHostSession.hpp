@@ -6,7 +6,11 @@
 // one-line error and the session goes on. With auditing on, every printed
 // tree is followed by the screen audit's findings, one "audit: …" line each,
 // and any finding counts against the session. Gestures act as a finger
-// would, through the event driver, in the element's own coordinates.
+// would, through the event driver, in the element's own coordinates. An
+// element is named by its number or by its exact label in quotes
+// (`tap "Save"`). Each outside address the application asks the system to
+// open prints before the next tree, as "opened URL" (web, mail, phone and
+// settings addresses open on the device) or "cannot open URL".
 // Main thread only.
 
 #include <cstddef>
@@ -46,8 +50,12 @@ struct UIHostCommand {
     UIHostCommandStatus (*handler)(UIHostCommandCall& call);
 };
 
+/// What the host's device opens for the application: web, mail, phone and settings addresses.
+bool hostDeviceOpensURL(const foundation::URL& url);
+
 class UIHostSession {
 public:
+    /// Gives the application the device's URL policy (hostDeviceOpensURL).
     UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApplication> application, std::ostream& out);
 
     /// Settles and prints the first tree.
@@ -80,6 +88,8 @@ private:
     void settleHost();
     /// Prints the screen, then its audit's findings when auditing is on.
     void printTree();
+    /// Prints the outside addresses the application asked to open since the last call.
+    void printOpenedAddresses();
     /// Prints the key window's findings, as the answer to `audit` when `asked` (with "no
     /// findings" for none), else as "audit: …" lines; their count.
     std::size_t printAudit(bool asked);
@@ -94,6 +104,7 @@ private:
     std::size_t failures_ = 0;
     std::size_t screenshots_ = 0;
     std::size_t auditFindings_ = 0;
+    std::size_t openRequestsShown_ = 0;
     bool echoesCommands_ = false;
     bool landscape_ = false;
 };

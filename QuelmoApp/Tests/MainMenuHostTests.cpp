@@ -1,7 +1,8 @@
 // The more tab in the application itself, driven through the terminal host by
 // scripts against the local listing service: a person opens the menu, opens a
 // legal page in the card and closes it, then asks for the feedback mail and
-// cancels it.
+// cancels it; calculates from the menu, goes back and closes the calculator;
+// follows the buttons that lead to the website; and shares the application from the menu.
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,66 @@ TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheC
         EXPECT_EQ(run->output.find("audit: "), std::string::npos) << run->output;
         EXPECT_EQ(run->output.find("error"), std::string::npos) << run->output;
     }
+    EXPECT_TRUE(service->stop().ok());
+}
+
+/// The address the host printed as opened in answer to `command`, if any.
+std::string openedAfter(const std::string& output, const std::string& command) {
+    const auto from = output.find("> " + command + "\n");
+    if (from == std::string::npos) return {};
+    const auto answer = output.substr(from, output.find("\n> ", from + 1) - from);
+    std::smatch opened;
+    if (!std::regex_search(answer, opened, std::regex("\nopened (\\S+)\n"))) return {};
+    return opened[1].str();
+}
+
+TEST(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto script = (std::filesystem::path(quelmo::test::testHome()) / "website.txt").string();
+    std::ofstream(script) << "tab 5\ntap \"Place an ad\"\ntap \"Living blog\"\n"
+                             "tab 4\ntap \"Create an ad\"\ntap \"My ads\"\nquit\n";
+    auto run = runAuditedScript(script, service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    const std::pair<const char*, const char*> buttons[] = {
+        {"tap \"Place an ad\"", "https://www.quelmo.test/en/advertise/"},
+        {"tap \"Living blog\"", "http://blog.quelmo.example/en"},
+        {"tap \"Create an ad\"", "https://www.quelmo.test/en/advertise?"},
+        {"tap \"My ads\"", "https://www.quelmo.test/en/my-ads/"},
+    };
+    for (const auto& [command, page] : buttons)
+        EXPECT_TRUE(openedAfter(run.output, command).starts_with(page)) << command << "\n" << run.output;
+    EXPECT_TRUE(service->stop().ok());
+}
+
+TEST(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    const auto shot = (home / "share.png").string();
+    const auto script = (home / "share.txt").string();
+    std::ofstream(script) << "tab 5\ntap \"Recommend the app\"\nexpect [1 Copy]\nexpect [2 Cancel]\nscreenshot "
+                          << shot << "\ntap \"Cancel\"\nexpect Recommend the app\nquit\n";
+    auto run = runAuditedScript(script, service->baseURL());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+
+    // The sheet's titles are drawn where a person reads them: ink below the status bar, not white on white.
+    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
+    ASSERT_NE(image, nullptr) << run.output;
+    ASSERT_EQ(image->pixelWidth(), 780u);
+    const auto& rgba = image->rgba();
+    int ink = 0;
+    for (std::size_t y = 100; y < image->pixelHeight(); ++y) {
+        for (std::size_t x = 0; x < 780; ++x) {
+            const auto at = (y * 780 + x) * 4;
+            if (rgba[at] + rgba[at + 1] + rgba[at + 2] < 3 * 160) ++ink;
+        }
+    }
+    EXPECT_GT(ink, 800) << "the share sheet's titles show";
     EXPECT_TRUE(service->stop().ok());
 }
 

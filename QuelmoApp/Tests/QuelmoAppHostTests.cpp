@@ -157,13 +157,12 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "link.png").string();
     const auto script = (home / "link.txt").string();
-    // The link is tapped in another application while this one waits in the background. Links of
-    // other senders (another host, plain http) are declined first and open nothing.
+    // The link is tapped in another application while this one is in front. Links of other
+    // senders (another host, plain http) are declined first and open nothing.
     const std::string link = "https://www.quelmo.test/web/en/rent/3000000001";
     const std::string foreign = "https://evil.example/web/en/rent/3000000001";
     const std::string plain = service->baseURL() + "/web/en/rent/3000000001";
-    std::ofstream(script) << "background\nlink " << foreign << "\nlink " << plain << "\nlink " << link
-                          << "\nforeground\n"
+    std::ofstream(script) << "link " << foreign << "\nlink " << plain << "\nlink " << link << "\n"
                           << "expect [1 Done]  3000000001\nscreenshot " << shot << "\ntap 1\n"
                           << "expect tabs:  [1 *Search*]  [2 Watchlist]\nquit\n";
     auto run = runQuelmoApp({"--audit", "--script", script}, service->baseURL());
@@ -241,7 +240,8 @@ TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
     auto service = started.value();
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
-    std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\nforeground\n"
+    // From the background, the link brings the application to the front.
+    std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\n"
                           << "expect [1 Fertig]  3000000001\ntap 1\nexpect tabs:  [1 *Suchen*]\nquit\n";
     auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
     EXPECT_EQ(run.exitStatus, 0) << run.output;

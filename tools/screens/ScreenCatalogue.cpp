@@ -4,10 +4,8 @@
 #include <chrono>
 #include <utility>
 
-#include "Platform/CoreText/CTFontManager.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Clock.hpp"
-#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
@@ -20,6 +18,7 @@
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "Platform/UIKitHost/UIHostOptions.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
+#include "QuelmoApp/Classes/Core/QMAAppDelegateEnvironment.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 
 namespace quelmoscreens {
@@ -222,22 +221,19 @@ void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptio
                                        options.mainBundlePath);
     if (!options.homePath.empty()) process.setEnvironmentOverride("QUELMO_HOME", options.homePath);
 
-    // As the host prepares its device; the region is the service's country, as the application's is.
+    // The way the application starts in the host: the device (its language with the listing
+    // service's region, light or dark) and the main bundle's fonts.
     uikithost::UIHostOptions device;
     device.device = variant.device == ScreenDevice::pad ? uikithost::UIHostDevice::pad : uikithost::UIHostDevice::phone;
     device.language = variant.language;
     device.dark = variant.appearance == ScreenAppearance::dark;
-    uikithost::prepareHostDevice(device);
-    foundation::Locale::setCurrent(foundation::Locale(variant.language + "_CH"));
+    device.region = options.region;
+    uikithost::prepareHostLaunch(device);
 
-    // The listing pictures' service, which the application creates at launch.
+    // What the application's launch sets up for every screen: its bars' and controls' appearance
+    // and the listing pictures' service.
+    quelmoapp::setupQuelmoAppearance();
     qmuibase::QMUIImageService::CreateImageServiceWithWebService(quelmodal::QMDServiceFactory::imageService());
-
-    // The brand fonts the application registers at launch.
-    for (const char* file :
-         {"OpenSans-Light.ttf", "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf"})
-        (void)coretext::CTFontManagerRegisterFontsForURL(coretext::bundledFontURL(file),
-                                                         coretext::CTFontManagerScope::process);
 }
 
 ScreenRunResult runScreenEntry(const ScreenEntry& entry, const ScreenVariant& variant) {

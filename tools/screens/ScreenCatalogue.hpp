@@ -171,11 +171,14 @@ struct ScreenProcessOptions {
     std::string homePath;
     /// Installs a manual clock (tests that installed their own pass false).
     bool installManualClock = true;
+    /// The device's region ("DE"); empty: the one the host gives the language (CH).
+    std::string region = {};
 };
 
-/// Prepares this process for `variant` as the host does: the screen's size and
-/// scale, the idiom, the appearance, the language and locale, the main bundle,
-/// the brand fonts and a manual clock. Call once, before anything reads them.
+/// Prepares this process for `variant` the way the host starts the application
+/// (uikithost::prepareHostLaunch: the screen, idiom, appearance, language with its
+/// region, the main bundle's fonts), with the main bundle, home and clock the
+/// options name. Call once, before anything reads them.
 void prepareScreenProcess(const ScreenVariant& variant, const ScreenProcessOptions& options);
 
 struct ScreenRunResult {

@@ -27,6 +27,7 @@
 
 #include "Platform/CoreGraphics/CGImage.hpp"
 #include "Platform/Foundation/Data.hpp"
+#include "Platform/UIKitHost/UIHostOptions.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 #include "tools/screens/ScreenIndexPage.hpp"
 #include "tools/screens/ScreenServiceControl.hpp"
@@ -38,13 +39,14 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: quelmo-screens [--audit] [--output DIR] [--jobs N] [--device phone|pad]… [--appearance light|dark]…\n"
-    "                      [--language en|de]… [--variant DEVICE-APPEARANCE-LANGUAGE]… [--list]\n"
+    "                      [--language en|de]… [--variant DEVICE-APPEARANCE-LANGUAGE]… [--region CC] [--list]\n"
     "                      [SCREEN | SCREEN/STATE]…\n"
     "  Draws the catalogue's screens in every state and variant into DIR (default: screens) with index.html.\n"
     "  --audit      exits 1 when any drawing has a finding or a state could not be built, listing them\n"
     "  --jobs N     processes at a time (default: the cores this process may use)\n"
     "  --device, --appearance, --language restrict the variants (each may repeat)\n"
     "  --variant    draws only the variants named (\"phone-light-en\"; may repeat)\n"
+    "  --region     the device's region (default CH: each language with the listing service's country)\n"
     "  --list       prints the entries and exits\n"
     "  The main bundle is QUELMO_MAIN_BUNDLE, else QuelmoApp.resources beside the program;\n"
     "  entries that need the listing service reach it at apiBaseUrl.\n";
@@ -58,6 +60,7 @@ struct CatalogueOptions {
     std::set<ScreenAppearance> appearances;
     std::set<std::string> languages;
     std::set<std::string> variants;
+    std::string region;
     std::vector<std::string> names;
 };
 
@@ -97,7 +100,7 @@ struct ScreenJob {
 
 /// The child's whole life: prepare, build, draw, audit, write; never returns.
 [[noreturn]] void runScreenJob(const ScreenJob& job, const fs::path& output, const std::string& mainBundle,
-                               const fs::path& home) {
+                               const fs::path& home, const std::string& region) {
     // The system's log lines of this drawing go to its log file, not the terminal.
     const auto log = (output / (job.stem + ".log")).string();
     int descriptor = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -108,7 +111,7 @@ struct ScreenJob {
     }
     std::error_code error;
     fs::create_directories(home, error);
-    prepareScreenProcess(job.variant, {.mainBundlePath = mainBundle, .homePath = home.string()});
+    prepareScreenProcess(job.variant, {.mainBundlePath = mainBundle, .homePath = home.string(), .region = region});
     auto result = runScreenEntry(*job.entry, job.variant);
     if (result.image) {
         auto png = coregraphics::pngData(*result.image);
@@ -175,6 +178,12 @@ int main(int argc, char* argv[]) {
             auto v = value("--language");
             if (!v || (*v != "en" && *v != "de")) return usageError("--language is en or de");
             options.languages.insert(*v);
+        } else if (argument == "--region") {
+            // The host's own reading of the option, so both take the same codes.
+            auto v = value("--region");
+            auto parsed = uikithost::parseHostOptions({"--region", v.value_or("")});
+            if (!v || !parsed) return usageError("--region is a country code as CH or DE");
+            options.region = parsed.value().region;
         } else if (argument == "--variant") {
             auto v = value("--variant");
             const auto all = allScreenVariants();
@@ -276,7 +285,8 @@ int main(int argc, char* argv[]) {
                 std::perror("quelmo-screens: fork");
                 return 2;
             }
-            if (pid == 0) runScreenJob(jobs[next], options.output, mainBundle, homes / std::to_string(next));
+            if (pid == 0)
+                runScreenJob(jobs[next], options.output, mainBundle, homes / std::to_string(next), options.region);
             jobs[next].pid = pid;
             running[pid] = next++;
         }

@@ -11,33 +11,16 @@ UnameInfo unameWithRelease(std::string release) {
 }
 }  // namespace
 
-TEST(OperatingSystemVersion, DefaultsToTheLeadingNumbersOfTheKernelRelease) {
-    struct Case {
-        const char* release;
-        OperatingSystemVersion expected;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"6.1.0-18-amd64", {6, 1, 0}, "Version 6.1 (6.1.0-18-amd64)"},
-        {"5.15.90.1-microsoft-standard-WSL2", {5, 15, 90}, "Version 5.15.90 (5.15.90.1-microsoft-standard-WSL2)"},
-        {"4.19", {4, 19, 0}, "Version 4.19 (4.19)"},
-        {"10.3.x", {10, 3, 0}, "Version 10.3 (10.3.x)"},
-        {"7.", {7, 0, 0}, "Version 7.0 (7.)"},
-        {"unknown", {0, 0, 0}, "Version 0.0 (unknown)"},
-        {"", {0, 0, 0}, "Version 0.0 ()"},
-    };
+TEST(OperatingSystemVersion, IsTheSimulatedDevicesNotTheKernelsRelease) {
     auto& info = ProcessInfo::processInfo();
-    for (const auto& c : cases) {
-        UnameInfo::setOverride(unameWithRelease(c.release));
-        EXPECT_EQ(info.operatingSystemVersion(), c.expected) << c.release;
-        EXPECT_EQ(info.operatingSystemVersionString(), c.text) << c.release;
-    }
+    UnameInfo::setOverride(unameWithRelease("6.1.0-18-amd64"));
+    EXPECT_EQ(info.operatingSystemVersion(), (OperatingSystemVersion{17, 0, 0}));
+    EXPECT_EQ(info.operatingSystemVersionString(), "Version 17.0");
     UnameInfo::setOverride(std::nullopt);
 }
 
 TEST(OperatingSystemVersion, SetValuesWinAndTheTextFollowsTheVersion) {
     auto& info = ProcessInfo::processInfo();
-    UnameInfo::setOverride(unameWithRelease("6.1.0"));
     info.setOperatingSystemVersion(OperatingSystemVersion{14, 4, 1});
     EXPECT_EQ(info.operatingSystemVersion(), (OperatingSystemVersion{14, 4, 1}));
     EXPECT_EQ(info.operatingSystemVersionString(), "Version 14.4.1");
@@ -46,8 +29,26 @@ TEST(OperatingSystemVersion, SetValuesWinAndTheTextFollowsTheVersion) {
 
     info.setOperatingSystemVersion(std::nullopt);
     info.setOperatingSystemVersionString(std::nullopt);
-    EXPECT_EQ(info.operatingSystemVersion(), (OperatingSystemVersion{6, 1, 0}));
-    UnameInfo::setOverride(std::nullopt);
+    EXPECT_EQ(info.operatingSystemVersion(), defaultOperatingSystemVersion);
+    EXPECT_EQ(info.operatingSystemVersionString(), "Version 17.0");
+}
+
+TEST(OperatingSystemVersion, ParsesOneToThreeNumbersAndNothingElse) {
+    const std::pair<const char*, std::optional<OperatingSystemVersion>> cases[] = {
+        {"17", OperatingSystemVersion{17, 0, 0}},
+        {"15.4", OperatingSystemVersion{15, 4, 0}},
+        {"16.7.10", OperatingSystemVersion{16, 7, 10}},
+        {"", std::nullopt},
+        {"17.", std::nullopt},
+        {".4", std::nullopt},
+        {"17.4.1.2", std::nullopt},
+        {"-17", std::nullopt},
+        {"+17", std::nullopt},
+        {"17 .0", std::nullopt},
+        {"17.0-beta", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(operatingSystemVersionFromString(text), expected) << text;
 }
 
 TEST(OperatingSystemVersion, AtLeastComparesMajorThenMinorThenPatch) {

@@ -46,6 +46,53 @@ TEST_F(UIHostUserActivityTest, LinkContinuesAWebBrowsingActivityWithTheAddress) 
               (std::vector<std::string>{"https://www.quelmo.test/en/rent/3000000001", "https://elsewhere.test/page"}));
 }
 
+/// Records the lifecycle around what another application hands over.
+class LifecycleDelegate : public uikit::UIApplicationDelegate {
+public:
+    std::vector<std::string> events;
+    void applicationWillResignActive(uikit::UIApplication&) override { events.push_back("resign"); }
+    void applicationDidEnterBackground(uikit::UIApplication&) override { events.push_back("background"); }
+    void applicationWillEnterForeground(uikit::UIApplication&) override { events.push_back("foreground"); }
+    void applicationDidBecomeActive(uikit::UIApplication&) override { events.push_back("active"); }
+    bool applicationContinueUserActivity(uikit::UIApplication&, const std::shared_ptr<foundation::NSUserActivity>&,
+                                         uikit::UIUserActivityRestorationHandler) override {
+        events.push_back("link");
+        return true;
+    }
+    bool applicationOpenURL(uikit::UIApplication&, const foundation::URL&,
+                            const foundation::Value::Dictionary&) override {
+        events.push_back("open");
+        return true;
+    }
+};
+
+TEST_F(UIHostUserActivityTest, LinksAndDeepLinksArriveAsFromAnotherApplicationInAnyState) {
+    auto application = uikit::UIApplication::create();
+    auto delegate = std::make_shared<LifecycleDelegate>();
+    application->setDelegate(delegate);
+    uikit::UIApplicationDriver driver(application);
+    ASSERT_TRUE(driver.launch());
+    std::ostringstream out;
+    uikithost::UIHostSession session({}, application, out);
+    struct Case {
+        const char* command;
+        std::vector<std::string> events;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"link https://www.quelmo.test/en/rent/3000000001", {"resign", "background", "link", "foreground", "active"}},
+             {"open quelmo://listing/3000000001", {"resign", "background", "open", "foreground", "active"}},
+             {"background", {"resign", "background"}},
+             {"link https://www.quelmo.test/en/rent/3000000002", {"link", "foreground", "active"}},
+         }) {
+        delegate->events.clear();
+        session.execute(c.command);
+        EXPECT_EQ(delegate->events, c.events) << c.command;
+        EXPECT_EQ(application->applicationState(), c.events.back() == "active" ? uikit::UIApplicationState::active
+                                                                               : uikit::UIApplicationState::background)
+            << c.command;
+    }
+}
+
 /// Answers a known quick action after a delay of its own, an unknown one at once, and a blocked one never.
 class QuickActionDelegate : public uikit::UIApplicationDelegate {
 public:

@@ -76,8 +76,8 @@ TEST(UIKitHostScript, DrivesTheDemoThroughNavigationTheTableATextFieldAndAnAlert
                               "30 of 50\n  [2 Listing 13]"))
         << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "tab 2"),
-                              "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\ntabs:  [4 "
-                              "Search]  [5 *Watchlist* (3)]"))
+                              "segments:  [1 List (selected)]  [2 Map]\nLoading\n[3 Refresh]\nLanguage: en\n"
+                              "en_CH, Version 17.0, fonts: none\ntabs:  [4 Search]  [5 *Watchlist* (3)]"))
         << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "opened demo://listing/12\n")) << out;
     EXPECT_TRUE(hostOutputHas(hostOutputAfter(out, "open demo://listing/12"), "# Apartment 12")) << out;
@@ -177,10 +177,69 @@ TEST(UIKitHostScript, TheDeviceAndAppearanceOptionsShapeTheScreenAndItsScreensho
     }
 }
 
-TEST(UIKitHostScript, TheLanguageOptionIsThePreferredLanguage) {
-    auto script = writeHostScript("language.txt", "tab 2\nexpect Language: fr\n");
-    auto run = runDemoHost({"--manual-clock", "--language", "fr", "--script", script});
+TEST(UIKitHostScript, TheLanguageComesWithTheServicesRegionAndTheDeviceReportsItsOwnSystemVersion) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string shown;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, "Language: en\nexpect en_CH, Version 17.0,"},
+             {{"--language", "fr"}, "Language: fr\nexpect fr_CH, Version 17.0,"},
+             {{"--language", "it"}, "Language: it\nexpect it_CH, Version 17.0,"},
+             {{"--language", "de", "--region", "de"}, "Language: de\nexpect de_DE, Version 17.0,"},
+             {{"--system-version", "15.4.1"}, "Language: en\nexpect en_CH, Version 15.4.1,"},
+         }) {
+        auto script = writeHostScript("device-settings.txt", "tab 2\nexpect " + c.shown + "\n");
+        std::vector<std::string> arguments{"--manual-clock", "--script", script};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        auto run = runDemoHost(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << c.shown << "\n" << run.output;
+    }
+}
+
+TEST(UIKitHostScript, TheApplicationLaunchesWithTheFacesItsInfoPlistListsUnderUIAppFonts) {
+    namespace fs = std::filesystem;
+    const auto bundle = fs::path(quelmo::test::testHome()) / "Demo.resources";
+    fs::create_directories(bundle);
+    for (const char* face : {"OpenSans-Light.ttf", "OpenSans-Bold.ttf"})
+        fs::copy_file(fs::path(quelmo::test::binaryDirectory()) / "Fonts" / face, bundle / face);
+    std::ofstream(bundle / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>test.demo</string>"
+           "<key>UIAppFonts</key><array><string>OpenSans-Light.ttf</string><string>OpenSans-Bold.ttf</string>"
+           "<string>Missing.ttf</string></array></dict></plist>\n";
+    auto script = writeHostScript("fonts.txt", "tab 2\nexpect fonts: OpenSans-Light OpenSans-Bold\n");
+    auto run = quelmo::test::runChild(uikithost::test::demoCommand({"--manual-clock", "--script", script}), {},
+                                      {.environment = {uikithost::test::hostHomeEnvironment(),
+                                                       "QUELMO_MAIN_BUNDLE=" + bundle.string()}});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
+}
+
+TEST(UIKitHostScript, FreshStartsFromAnEmptyStateFolderButLeavesAFolderOfOtherFilesAlone) {
+    namespace fs = std::filesystem;
+    const auto home = fs::path(quelmo::test::testHome()) / "state";
+    const auto script = writeHostScript("fresh.txt", "quit\n");
+    auto runFresh = [&] {
+        return quelmo::test::runChild(uikithost::test::demoCommand({"--fresh", "--script", script}), {},
+                                      {.environment = {"QUELMO_HOME=" + home.string()}});
+    };
+    for (const char* stored : {"Documents/saved.json", "Library/Preferences/app.plist", "tmp/upload.part"}) {
+        fs::create_directories((home / stored).parent_path());
+        std::ofstream(home / stored) << "stored";
+    }
+    auto run = runFresh();
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    for (const char* stored : {"Documents/saved.json", "Library/Preferences/app.plist", "tmp/upload.part"})
+        EXPECT_FALSE(fs::exists(home / stored)) << stored;
+    // The run's own log is written after the folder was emptied.
+    EXPECT_TRUE(fs::exists(home / "Library/Logs/UIKitHostDemo.log"));
+
+    std::ofstream(home / "notes.txt") << "someone's own";
+    auto refused = runFresh();
+    EXPECT_EQ(refused.exitStatus, 2) << refused.output;
+    EXPECT_TRUE(hostOutputHas(refused.output, "it holds notes.txt")) << refused.output;
+    EXPECT_TRUE(fs::exists(home / "notes.txt"));
+    EXPECT_TRUE(fs::exists(home / "Library/Logs/UIKitHostDemo.log"));
 }
 
 TEST(UIKitHostScript, RotationAndTheBackgroundGoThroughTheApplicationDriver) {
@@ -248,7 +307,15 @@ TEST(UIKitHostScript, CommandsThatCannotBeDoneSayWhyInOneLineAndTheSessionGoesOn
 
 TEST(UIKitHostScript, BadOptionsAndAMissingScriptExitWithTwo) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--device", "watch"}, {"--language"}, {"--frobnicate"}, {"--script", "/nonexistent/script.txt"}}) {
+             {"--device", "watch"},
+             {"--language"},
+             {"--frobnicate"},
+             {"--script", "/nonexistent/script.txt"},
+             {"--region", "Switzerland"},
+             {"--region"},
+             {"--system-version", "seventeen"},
+             {"--system-version", "0.9"},
+         }) {
         auto run = runDemoHost(arguments);
         EXPECT_EQ(run.exitStatus, 2) << arguments.front() << "\n" << run.output;
         EXPECT_TRUE(hostOutputHas(run.output, "error: ")) << run.output;

@@ -1,6 +1,8 @@
 // Reference screenshots: three catalogue screens drawn on the phone, light, in
 // English, compared with the PNGs under tools/screens/Tests/References/ within
-// a tolerance. On a difference the drawing and a difference image are written
+// a tolerance; and the application's own screenshot through the terminal host
+// compared, within the same tolerance, with the catalogue's drawing of the
+// same screen, so the catalogue shows what a person gets. On a difference the drawing and a difference image are written
 // to <build>/screens-references/ (the folder is named in the failure).
 //
 // Re-recording (after looking at the drawings): `scripts/screens
@@ -13,12 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "Platform/CoreGraphics/CGImage.hpp"
 #include "Platform/UIKit/UIImage.hpp"
+#include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
@@ -53,9 +57,11 @@ struct Comparison {
     std::vector<std::uint8_t> differenceRGBA;
 };
 
-Comparison compare(const coregraphics::CGImage& actual, const coregraphics::CGImage& reference) {
+/// Compares the images' top `rows` rows (all of them when 0); both are as wide and at least as high.
+Comparison compare(const coregraphics::CGImage& actual, const coregraphics::CGImage& reference,
+                   std::size_t rows = 0) {
     Comparison result;
-    result.total = actual.width() * actual.height();
+    result.total = actual.width() * (rows ? rows : actual.height());
     const auto& a = actual.rgba();
     const auto& r = reference.rgba();
     result.differenceRGBA.resize(a.size());
@@ -145,6 +151,65 @@ protected:
     const ScreenVariant variant{.device = ScreenDevice::phone, .appearance = ScreenAppearance::light, .language = "en"};
     std::shared_ptr<quelmo::test::ListingService> service;
 };
+
+/// The fraction of the top `rows` rows (all when 0) in which the two drawings differ, or why they cannot be compared.
+std::string differenceBetween(const coregraphics::CGImage& a, const coregraphics::CGImage& b, std::size_t rows,
+                              double& fraction) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return std::to_string(a.width()) + " × " + std::to_string(a.height()) + " against " +
+               std::to_string(b.width()) + " × " + std::to_string(b.height());
+    auto comparison = compare(a, b, rows);
+    fraction = double(comparison.differing) / double(comparison.total);
+    return {};
+}
+
+TEST_F(ReferenceScreenshotTest, TheHostsInsertionTabLooksAsTheCatalogueDrawsIt) {
+    // The application as scripts/run starts it, on its insertion tab.
+    const auto home = fs::path(quelmo::test::testHome()) / "host";
+    fs::create_directories(home);
+    const auto shot = (home / "insert.png").string();
+    const auto script = (home / "insert.txt").string();
+    std::ofstream(script) << "tab 4\nexpect Create an ad\nscreenshot " << shot << "\nquit\n";
+    quelmo::test::ChildOptions options;
+    options.environment = {"apiBaseUrl=" + service->baseURL(), "QUELMO_HOME=" + home.string(),
+                           "QUELMO_NETWORK=loopback"};
+    options.noInput = true;
+    auto run = quelmo::test::runChild(
+        {quelmo::test::binaryDirectory() + "/QuelmoApp", "--manual-clock", "--language", "en", "--script", script}, {},
+        options);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    auto hostImage = uikit::UIImage::imageWithContentsOfFile(shot);
+    ASSERT_TRUE(hostImage && hostImage->cgImage()) << run.output;
+
+    const auto catalogue = quelmoscreens::makeScreenCatalogue();
+    // In the tab bar, the whole screen is the same; the offer alone (without the tab bar, so its
+    // buttons sit lower) is the same in its bar and texts.
+    const std::pair<const char*, double> states[] = {{"in-tab-bar", 1.0}, {"offer", 0.6}};
+    for (const auto& [state, share] : states) {
+        const auto* entry = catalogue.find("insert-tab", state);
+        ASSERT_TRUE(entry) << state;
+        auto drawn = quelmoscreens::runScreenEntry(*entry, variant);
+        for (const auto& failure : drawn.failures) ADD_FAILURE() << state << ": " << failure;
+        ASSERT_TRUE(drawn.image) << state;
+        const auto rows = static_cast<std::size_t>(double(drawn.image->height()) * share);
+        double fraction = 0;
+        const auto mismatch = differenceBetween(*hostImage->cgImage(), *drawn.image, rows, fraction);
+        EXPECT_TRUE(mismatch.empty()) << state << ": " << mismatch;
+        if (!mismatch.empty()) continue;
+        const auto folder = differencesFolder();
+        std::error_code error;
+        fs::create_directories(folder, error);
+        const auto catalogued = folder / (std::string("insert-tab-") + state + "-catalogue.png");
+        const auto hosted = folder / "insert-tab-host.png";
+        if (fraction > differingPixelFraction) {
+            (void)coregraphics::pngData(*drawn.image).writeToFile(catalogued.string(), true);
+            fs::copy_file(shot, hosted, fs::copy_options::overwrite_existing, error);
+        }
+        EXPECT_LE(fraction, differingPixelFraction)
+            << "the host's insertion tab and the catalogue's insert-tab/" << state << " differ in " << fraction * 100
+            << " % of their pixels: " << hosted << " and " << catalogued;
+    }
+}
 
 TEST_F(ReferenceScreenshotTest, TheSearchMaskForRentMatchesItsReference) {
     expectMatchesReference("search-mask", "rent-empty");

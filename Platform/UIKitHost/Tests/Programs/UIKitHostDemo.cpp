@@ -5,13 +5,15 @@
 // after the tab first shows. Deep links "demo://listing/N" open a listing; a
 // notification arriving in front adds one to the badge; Refresh loads the
 // summary from the address in QUELMO_DEMO_WATCHLIST_URL; the watchlist names
-// the preferred language.
+// the preferred language, and the device as the application found it at
+// launch: its locale, its system version and the Open Sans faces registered.
 
 #include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "Platform/CoreText/CTFontManager.hpp"
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Locale.hpp"
@@ -109,7 +111,7 @@ public:
 
 class DemoWatchlistController : public UIViewController {
 public:
-    DemoWatchlistController() {
+    explicit DemoWatchlistController(std::string device) : device_(std::move(device)) {
         setTitle(std::string("Watchlist"));
         tabBarItem()->setTitle(std::string("Watchlist"));
         tabBarItem()->setBadgeValue(std::string("3"));
@@ -135,6 +137,11 @@ public:
         auto preferred = foundation::Locale::preferredLanguages();
         language->setText("Language: " + (preferred.empty() ? std::string("none") : preferred.front()));
         root->addSubview(language);
+        auto device = UILabel::create({16, 310, 358, 60});
+        device->setNumberOfLines(0);
+        device->setFont(UIFont::systemFontOfSize(14));
+        device->setText(device_);
+        root->addSubview(device);
         setView(root);
     }
 
@@ -170,9 +177,21 @@ public:
     }
 
 private:
+    std::string device_;
     std::shared_ptr<UILabel> summary_;
     bool loading_ = false;
 };
+
+/// The device as the application finds it when it launches, before it looks up any font itself.
+std::string demoDeviceAtLaunch() {
+    std::string faces;
+    for (const char* name : {"OpenSans-Light", "OpenSans-Regular", "OpenSans-Semibold", "OpenSans-Bold"}) {
+        if (coretext::registeredFace(name)) faces += (faces.empty() ? "" : " ") + std::string(name);
+    }
+    return foundation::Locale::current().identifier() + ", " +
+           foundation::ProcessInfo::processInfo().operatingSystemVersionString() +
+           ", fonts: " + (faces.empty() ? std::string("none") : faces);
+}
 
 /// Counts notifications that arrive while the application is in front on the watchlist's badge.
 class DemoNotificationBadge : public usernotifications::UNUserNotificationCenterDelegate {
@@ -200,10 +219,11 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UIApplication&, const foundation::Value&) override {
         // A console line of the program's own, as libraries print them: the log's, not the screen's.
         std::puts("demo: launched");
+        const auto device = demoDeviceAtLaunch();
         listings_ = std::make_shared<DemoListingsController>();
         auto navigation = UINavigationController::create(listings_);
         navigation->tabBarItem()->setTitle(std::string("Search"));
-        auto watchlist = std::make_shared<DemoWatchlistController>();
+        auto watchlist = std::make_shared<DemoWatchlistController>(device);
         badge_ = std::make_shared<DemoNotificationBadge>(watchlist);
         auto center = usernotifications::UNUserNotificationCenter::currentNotificationCenter();
         center->setDelegate(badge_);
