@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/ConnectionServer.hpp"
 #include "tools/listing-service/Faults.hpp"
 #include "tools/listing-service/GeoIndex.hpp"
@@ -171,6 +172,7 @@ std::unique_ptr<Service> Service::create(const Options& options, std::string& er
 
 int Service::bind(int port) {
     int bound = port == 0 ? impl_->server.bind_to_any_port(host) : (impl_->server.bind_to_port(host, port) ? port : -1);
+    if (bound >= 0) setServiceRoot("http://localhost:" + std::to_string(bound));
     // Listening again on a listening socket only changes its backlog.
     if (bound >= 0 && impl_->listeningSocket >= 0) ::listen(impl_->listeningSocket, listenBacklog);
     return bound;
