@@ -34,7 +34,7 @@ constexpr std::size_t extraThreads = 64;
 constexpr auto sweepInterval = std::chrono::milliseconds(100);
 // How long a refused connection's remaining request is read and dropped, so the
 // refusal reaches a client still sending rather than being lost to a reset.
-constexpr auto drainTime = std::chrono::milliseconds(1'000);
+constexpr auto drainTime = std::chrono::milliseconds(2'000);
 
 constexpr std::string_view headEndMark = "\r\n\r\n";
 constexpr std::string_view controlPrefix = "/_control/";

@@ -29,6 +29,7 @@
 #include <variant>
 
 #include "tools/listing-service/Accounts.hpp"
+#include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingImages.hpp"
 #include "tools/listing-service/RequestLimits.hpp"
@@ -233,7 +234,7 @@ private:
 void refuse(httplib::Response& response, const Refusal& refusal) {
     response.status = refusal.status;
     response.body.clear();
-    if (!refusal.reason.empty()) return response.set_content(refusal.reason, "text/plain; charset=utf-8");
+    if (!refusal.reason.empty()) return sendError(response, refusal.status, refusal.reason);
     // An empty body, but typed, so the service's fallback text for unknown routes stays out.
     response.set_header("Content-Type", "image/jpeg");
 }
