@@ -359,7 +359,7 @@ void ConnectionServer::advance(std::unique_ptr<Connection> connection) {
     char chunk[16 * 1024];
     for (;;) {
         // While the head is unfinished, one byte beyond its limit shows it is too long.
-        const std::size_t need = c.draining                   ? sizeof chunk
+        const std::size_t need = c.draining                       ? sizeof chunk
                                  : c.headEnd == std::string::npos ? limits_.headBytes + 1
                                                                   : c.wanted;
         if (!c.draining && c.buffer.size() >= need) break;
@@ -509,10 +509,10 @@ void ConnectionServer::sweep() {
         std::vector<std::unique_ptr<Connection>> expired;
         for (auto at = parked_.begin(); at != parked_.end();) {
             const auto& c = *at->second;
-            const bool over = c.draining ? now >= c.drainUntil
-                                         : now >= c.started + limits_.requestDeadline ||
-                                               now >= c.lastByte + (c.buffer.empty() ? limits_.firstByteWait
-                                                                                     : limits_.readWait);
+            const bool over =
+                c.draining ? now >= c.drainUntil
+                           : now >= c.started + limits_.requestDeadline ||
+                                 now >= c.lastByte + (c.buffer.empty() ? limits_.firstByteWait : limits_.readWait);
             if (!over) {
                 ++at;
                 continue;

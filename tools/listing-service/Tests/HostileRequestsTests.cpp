@@ -68,9 +68,8 @@ TEST_F(HostileRequests, NoAnswerPointsAtTheHostARequestNames) {
     EXPECT_EQ(redirect->status, 302);
     EXPECT_EQ(redirect->header("Location"), base + "/web/en");
 
-    const auto configuration = call(port, {.path = "/remote-config/v1/fetch",
-                                           .params = {{"app", "quelmo"}, {"lang", "en"}},
-                                           .headers = foreign});
+    const auto configuration = call(
+        port, {.path = "/remote-config/v1/fetch", .params = {{"app", "quelmo"}, {"lang", "en"}}, .headers = foreign});
     EXPECT_EQ(configuration.status, 200);
     EXPECT_NE(configuration.body.find(base + "/"), std::string::npos) << configuration.body.substr(0, 300);
     EXPECT_EQ(configuration.body.find("evil.example"), std::string::npos);

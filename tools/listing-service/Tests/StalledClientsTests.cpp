@@ -162,11 +162,12 @@ TEST_F(StalledClients, HeldRequestsBeyondTheServingThreadsAreRefusedAndReleaseSt
         sockets.push_back(socket);
         ASSERT_TRUE(sendAll(socket, request));
     }
-    const auto held = call(port, {.path = "/_control/held",
-                                  .params = {{"count", std::to_string(servingThreads)}, {"timeout", "60"}}});
+    const auto held = call(
+        port, {.path = "/_control/held", .params = {{"count", std::to_string(servingThreads)}, {"timeout", "60"}}});
     EXPECT_EQ(held.status, 200) << held.body;
     // Every serving thread waits; the controls are served beside them.
-    const auto released = call(port, {.method = "POST", .path = "/_control/release", .readLimit = std::chrono::seconds(30)});
+    const auto released =
+        call(port, {.method = "POST", .path = "/_control/release", .readLimit = std::chrono::seconds(30)});
     EXPECT_EQ(released.status, 200) << released.error.value_or("") << released.body;
 
     int answered = 0, refused = 0;
