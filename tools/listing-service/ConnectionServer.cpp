@@ -509,10 +509,9 @@ void ConnectionServer::sweep() {
         std::vector<std::unique_ptr<Connection>> expired;
         for (auto at = parked_.begin(); at != parked_.end();) {
             const auto& c = *at->second;
-            const bool over =
-                c.draining ? now >= c.drainUntil
-                           : now >= c.started + limits_.requestDeadline ||
-                                 now >= c.lastByte + (c.buffer.empty() ? limits_.firstByteWait : limits_.readWait);
+            const bool over = c.draining ? now >= c.drainUntil
+                                         : now >= c.started + limits_.requestDeadline ||
+                                               (!c.buffer.empty() && now >= c.lastByte + limits_.readWait);
             if (!over) {
                 ++at;
                 continue;

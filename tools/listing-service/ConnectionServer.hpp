@@ -33,10 +33,10 @@ struct ConnectionLimits {
     std::size_t headBytes = 64 * 1024;
     /// Body bytes read ahead before a thread takes the request; the rest it reads itself.
     std::size_t bodyReadAhead = 64 * 1024;
-    /// The time for a whole request head and body, from the connection's start.
+    /// The time for a whole request head and body, from the connection's start. A
+    /// connection waiting for its first byte holds no thread, so it may wait as long.
     std::chrono::milliseconds requestDeadline{10'000};
-    /// Silence before the first byte, and between bytes of a request.
-    std::chrono::milliseconds firstByteWait{1'000};
+    /// Silence between bytes of a request once it has begun.
     std::chrono::milliseconds readWait{2'000};
 };
 

@@ -169,6 +169,8 @@ TEST_F(StalledClients, HeldRequestsBeyondTheServingThreadsAreRefusedAndReleaseSt
     const auto released =
         call(port, {.method = "POST", .path = "/_control/release", .readLimit = std::chrono::seconds(30)});
     EXPECT_EQ(released.status, 200) << released.error.value_or("") << released.body;
+    // Requests that reach the fault after the release would wait for its own limit.
+    ASSERT_TRUE(service->controlAnswer("POST", "reset", ""));
 
     int answered = 0, refused = 0;
     const auto limit = Clock::now() + std::chrono::seconds(60);
@@ -182,7 +184,6 @@ TEST_F(StalledClients, HeldRequestsBeyondTheServingThreadsAreRefusedAndReleaseSt
     }
     EXPECT_EQ(answered + refused, heldRequests);
     EXPECT_GE(answered, servingThreads);
-    ASSERT_TRUE(service->controlAnswer("POST", "reset", ""));
     EXPECT_TRUE(serviceStillServes(port));
 }
 
