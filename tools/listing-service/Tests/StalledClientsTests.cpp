@@ -50,6 +50,22 @@ bool sendAll(int socket, std::string_view bytes) {
     return true;
 }
 
+// The probe listing's request, whole.
+const std::string probeRequest = "GET /listings/listings?ids=" + std::string(hostileProbeListing) +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+// `count` connections, each having sent `bytes`; fewer when one failed.
+std::vector<int> connectionsSending(int port, int count, std::string_view bytes) {
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        const int socket = connectTo(port);
+        if (socket < 0) break;
+        sockets.push_back(socket);
+        if (!sendAll(socket, bytes)) break;
+    }
+    return sockets;
+}
+
 // What arrives on `socket` until the service closes it or `until` passes; `closed`
 // tells which.
 std::string readUntilClosed(int socket, Clock::time_point until, bool& closed) {
@@ -82,16 +98,9 @@ TEST_F(StalledClients, ThreeHundredSendersOfAByteASecondLeaveTwentyClientsTheirP
     constexpr int requestsPerClient = 40;
     constexpr auto fastPhase = std::chrono::seconds(8);
     const int port = service->port();
-    const std::string request = "GET /listings/listings?ids=" + std::string(hostileProbeListing) +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-
-    std::vector<int> slow;
-    for (int i = 0; i < slowConnections; ++i) {
-        const int socket = connectTo(port);
-        ASSERT_GE(socket, 0) << "slow connection " << i;
-        slow.push_back(socket);
-        ASSERT_TRUE(sendAll(socket, request.substr(0, 1)));
-    }
+    const std::string& request = probeRequest;
+    const auto slow = connectionsSending(port, slowConnections, request.substr(0, 1));
+    ASSERT_EQ(slow.size(), static_cast<std::size_t>(slowConnections));
     // A byte a second on each, for as long as the service keeps them open.
     std::mutex mutex;
     std::condition_variable stop;
@@ -153,15 +162,8 @@ TEST_F(StalledClients, HeldRequestsBeyondTheServingThreadsAreRefusedAndReleaseSt
     constexpr int servingThreads = 256;
     const int port = service->port();
     ASSERT_TRUE(service->controlAnswer("POST", "faults", R"({"route":"listings/listings","delayUntilReleased":true})"));
-    const std::string request = "GET /listings/listings?ids=" + std::string(hostileProbeListing) +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    std::vector<int> sockets;
-    for (int i = 0; i < heldRequests; ++i) {
-        const int socket = connectTo(port);
-        ASSERT_GE(socket, 0) << "connection " << i;
-        sockets.push_back(socket);
-        ASSERT_TRUE(sendAll(socket, request));
-    }
+    const auto sockets = connectionsSending(port, heldRequests, probeRequest);
+    ASSERT_EQ(sockets.size(), static_cast<std::size_t>(heldRequests));
     const auto held = call(
         port, {.path = "/_control/held", .params = {{"count", std::to_string(servingThreads)}, {"timeout", "60"}}});
     EXPECT_EQ(held.status, 200) << held.body;
