@@ -135,6 +135,33 @@ private:
     const Clock::time_point deadline_;
 };
 
+// A request text for the library to read, its answer dropped.
+class TextStream final : public httplib::Stream {
+public:
+    explicit TextStream(std::string_view text) : text_(text) {}
+    bool is_readable() const override { return true; }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* into, size_t size) override {
+        const auto taken = std::min(size, text_.size());
+        std::memcpy(into, text_.data(), taken);
+        text_.remove_prefix(taken);
+        return static_cast<ssize_t>(taken);
+    }
+    ssize_t write(const char*, size_t size) override { return static_cast<ssize_t>(size); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+private:
+    std::string_view text_;
+};
+
 // The value of the head's first field `name` (lower case, with its colon), or none.
 std::optional<std::string_view> fieldValue(std::string_view head, std::string_view name) {
     for (std::size_t at = head.find("\r\n"); at != std::string_view::npos; at = head.find("\r\n", at + 2)) {
@@ -196,6 +223,7 @@ bool ConnectionServer::serve(int socket) {
         if (!stopping_) {
             if (watch(socket)) {
                 socket_ = socket;
+                primeRequestReading();
                 startThreadLocked();
                 sweeper_ = std::thread([this] { sweep(); });
             } else {
@@ -222,6 +250,16 @@ bool ConnectionServer::serve(int socket) {
     if (sweeper_.joinable()) sweeper_.join();
     if (socket >= 0) ::close(socket);
     return !failed_;
+}
+
+// The library makes the set of request methods it knows on the first request line it
+// reads, behind a guard whose fast path the thread sanitizer cannot see; made here,
+// before any thread starts, it is ordered before every thread's reads. An unknown
+// method ends the request there, before any route.
+void ConnectionServer::primeRequestReading() {
+    TextStream stream("PRIME / HTTP/1.1\r\n\r\n");
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
 }
 
 void ConnectionServer::stopServing() {

@@ -59,6 +59,7 @@ private:
     struct Connection;
 
     bool watch(int socket);
+    void primeRequestReading();
     void wakeOne() const;
     void rearmListener() const;
     void startThreadLocked();
