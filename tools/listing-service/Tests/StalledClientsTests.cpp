@@ -189,5 +189,16 @@ TEST_F(StalledClients, HeldRequestsBeyondTheServingThreadsAreRefusedAndReleaseSt
     EXPECT_TRUE(serviceStillServes(port));
 }
 
+TEST_F(StalledClients, AHeldRequestGoesOnByItselfWhenNobodyReleasesIt) {
+    ASSERT_TRUE(service->controlAnswer("POST", "faults",
+                                       R"({"route":"listings/listings","delayUntilReleased":true,"times":1})"));
+    // The hold's own limit is 30 s; without it the answer would never come.
+    const auto answer = call(service->port(), {.path = "/listings/listings",
+                                               .params = {{"ids", hostileProbeListing}},
+                                               .readLimit = std::chrono::seconds(90)});
+    EXPECT_EQ(answer.status, 200) << answer.error.value_or("") << answer.body.substr(0, 200);
+    EXPECT_TRUE(serviceStillServes(service->port()));
+}
+
 }  // namespace
 }  // namespace listingservice::test
