@@ -84,7 +84,7 @@ TEST(ListingServiceData, TheListingsRouteAnswersNinetyNineIdsThatDecode) {
     EXPECT_EQ(decoded->listings[98].advId, "3000000981");
     const auto& logo = decoded->listings[0].listing.lister->logoUrl;
     if (logo) {
-        EXPECT_EQ(logo->host(), "127.0.0.1");
+        EXPECT_EQ(logo->host(), "localhost");
     }
     EXPECT_EQ(decoded->listings[0].listing.localization.currentLocalizationItem.attachments->front().url.port(),
               service->port());

@@ -6,7 +6,8 @@
 // - GET "ads/v1/impression/<creative>" and "ads/v1/click/<creative>": 204, counted.
 // Controls: POST "_control/ads" {"fill": bool} decides filling (on by default);
 // GET "_control/ads" shows {"fill", "requests": [{"adUnit", "sizes", "targeting"}],
-// "impressions", "clicks"}.
+// "impressions", "clicks"}: the newest 500 requests and the counts of the 4,096 creatives
+// counted last.
 
 #include <httplib.h>
 
@@ -15,6 +16,7 @@
 
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/JsonBodyInternal.hpp"
+#include "tools/listing-service/RecentKeys.hpp"
 #include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
@@ -28,8 +30,14 @@ struct AdServerState {
     bool fill = true;
     nlohmann::json requests = nlohmann::json::array();
     std::int64_t served = 0;
-    std::map<std::string, std::int64_t> impressions, clicks;
+    RecentKeys<std::int64_t> impressions{limits::countedCreatives}, clicks{limits::countedCreatives};
 };
+
+nlohmann::json countsDocument(const RecentKeys<std::int64_t>& counts) {
+    nlohmann::json document = nlohmann::json::object();
+    counts.forEach([&](const std::string& key, std::int64_t count) { document[key] = count; });
+    return document;
+}
 
 AdServerState& adServerState() {
     static auto* state = new AdServerState();
@@ -78,13 +86,14 @@ void answerBannerRequest(const httplib::Request& request, httplib::Response& res
     auto& state = adServerState();
     std::lock_guard lock(state.mutex);
     state.requests.push_back({{"adUnit", body["adUnit"]}, {"sizes", body["sizes"]}, {"targeting", targeting}});
+    if (state.requests.size() > limits::keptBannerRequests) state.requests.erase(state.requests.begin());
     if (!state.fill) {
         response.status = 204;
         return;
     }
     const auto [width, height] = *adSizeOf(body["sizes"][0]);
     const std::string creative = "c" + std::to_string(++state.served);
-    const std::string root = "http://" + request.get_header_value("Host");
+    const std::string& root = serviceRoot();
     static constexpr const char* colours[] = {"#1E88E5", "#43A047", "#F4511E", "#8E24AA"};
     sendJson(response, 200,
              nlohmann::json{{"creativeId", creative},
@@ -104,13 +113,13 @@ void registerAdRoutes(Router& router) {
     router.get("ads/v1/impression/([^/]+)", [](const httplib::Request& request, httplib::Response& response) {
         auto& state = adServerState();
         std::lock_guard lock(state.mutex);
-        ++state.impressions[request.matches[1]];
+        ++state.impressions[request.matches[1].str()];
         response.status = 204;
     });
     router.get("ads/v1/click/([^/]+)", [](const httplib::Request& request, httplib::Response& response) {
         auto& state = adServerState();
         std::lock_guard lock(state.mutex);
-        ++state.clicks[request.matches[1]];
+        ++state.clicks[request.matches[1].str()];
         response.status = 204;
     });
     router.controlPost("ads", [](const httplib::Request& request, httplib::Response& response) {
@@ -130,8 +139,8 @@ void registerAdRoutes(Router& router) {
         sendJson(response, 200,
                  nlohmann::json{{"fill", state.fill},
                                 {"requests", state.requests},
-                                {"impressions", state.impressions},
-                                {"clicks", state.clicks}}
+                                {"impressions", countsDocument(state.impressions)},
+                                {"clicks", countsDocument(state.clicks)}}
                      .dump());
     });
 }

@@ -274,7 +274,8 @@ void createAlert(const httplib::Request& request, httplib::Response& response) {
         std::size_t count = 0;
         for (const auto& stored : book.alerts)
             if (stored.recipient == alert.recipient) ++count;
-        if (alert.recipient && count >= alertsPerRecipientLimit) {
+        // Alerts without a recipient have a cap of their own.
+        if (count >= (alert.recipient ? alertsPerRecipientLimit : limits::alertsWithoutRecipient)) {
             answer = nullptr;
         } else {
             alert.identifier = book.newIdentifier();
@@ -282,7 +283,11 @@ void createAlert(const httplib::Request& request, httplib::Response& response) {
             answer = alertDocument(alert);
         }
     }
-    if (answer.is_null()) return sendError(response, 409, "the recipient has 50 alerts");
+    if (answer.is_null())
+        return sendError(response, 409,
+                         alert.recipient ? "the recipient has 50 alerts"
+                                         : "there are " + std::to_string(limits::alertsWithoutRecipient) +
+                                               " alerts without a recipient");
     sendJson(response, 201, answer.dump());
 }
 

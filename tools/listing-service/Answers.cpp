@@ -119,4 +119,14 @@ std::string pagingEnvelope(const Page& page, std::int64_t total, const std::vect
 
 std::string jsonString(std::string_view text) { return nlohmann::json(text).dump(-1, ' ', false, replaceInvalid); }
 
+namespace {
+std::string& rootText() {
+    static std::string root = "http://localhost";
+    return root;
+}
+}  // namespace
+
+const std::string& serviceRoot() { return rootText(); }
+void setServiceRoot(std::string root) { rootText() = std::move(root); }
+
 }  // namespace listingservice

@@ -60,6 +60,11 @@ std::variant<Page, std::string> requestedPage(const httplib::Request& request);
 /// `results` are the serialised elements of the page, in order.
 std::string pagingEnvelope(const Page& page, std::int64_t total, const std::vector<std::string>& results);
 
+/// "http://localhost:<port>", the base clients are configured with: every absolute address
+/// the service hands out starts with it, whatever Host a request names. Set once bound.
+const std::string& serviceRoot();
+void setServiceRoot(std::string root);
+
 /// A JSON string literal for `text`.
 std::string jsonString(std::string_view text);
 

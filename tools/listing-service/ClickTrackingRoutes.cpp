@@ -117,7 +117,7 @@ void registerClickTrackingRoutes(Router& router, const ListingData& listings) {
             return;
         }
         response.status = 302;
-        response.set_header("Location", "http://" + request.get_header_value("Host") + "/" + path);
+        response.set_header("Location", serviceRoot() + "/" + path);
     });
     router.controlPost("click-links", [&listings](const httplib::Request& request, httplib::Response& response) {
         answerMakeClickLink(listings, request, response);

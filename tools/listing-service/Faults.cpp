@@ -41,9 +41,9 @@ bool FaultInjector::hold(const std::string& route) {
     Hold hold{route};
     holds_.push_back(&hold);
     changed_.notify_all();
-    changed_.wait(lock, [&] { return hold.released || stopping_; });
+    changed_.wait_for(lock, heldFaultLimit, [&] { return hold.released || stopping_; });
     holds_.remove(&hold);
-    return hold.released;
+    return !stopping_;
 }
 
 std::size_t FaultInjector::release(const std::optional<std::string>& route) {

@@ -15,6 +15,10 @@
 
 namespace listingservice {
 
+/// How long a held request waits for its release at most, so forgotten holds
+/// never keep the service's threads.
+inline constexpr std::chrono::seconds heldFaultLimit{30};
+
 inline constexpr std::string_view malformedBody = "malformed";
 inline constexpr std::string_view truncatedBody = "truncated";
 
@@ -55,7 +59,8 @@ public:
     /// The same, also matching the fault's substrings and counting down its skips.
     std::optional<Fault> take(const FaultRequest& request);
 
-    /// Holds the calling request until it is released; false when the service stops instead.
+    /// Holds the calling request until it is released, or releases it itself after
+    /// heldFaultLimit; false when the service stops instead.
     bool hold(const std::string& route);
     /// Releases the held requests (of one route, or all); returns how many.
     std::size_t release(const std::optional<std::string>& route);

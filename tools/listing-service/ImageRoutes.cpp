@@ -14,7 +14,8 @@
 // out), s/W/H fits inside W x H, c/W/H cuts out the centre W x H (at most the
 // picture), sc/W/H/CW/CH stretches to W x H and cuts out CW x CH. A side
 // beyond 4,000 is an empty 400, an unknown picture an empty 404: clients
-// cache any body they get as the image.
+// cache any body they get as the image. More than 4 steps, or a step side
+// beyond 2,000, get a 400 that says so: the client never asks for them.
 
 #include <httplib.h>
 
@@ -28,6 +29,7 @@
 #include <variant>
 
 #include "tools/listing-service/Accounts.hpp"
+#include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/ListingData.hpp"
 #include "tools/listing-service/ListingImages.hpp"
 #include "tools/listing-service/RequestLimits.hpp"
@@ -54,6 +56,8 @@ struct Picture {
 
 struct Refusal {
     int status;
+    /// Why, for refusals a client never meets; the others stay empty.
+    std::string reason{};
 };
 
 std::vector<std::string_view> splitPath(std::string_view text) {
@@ -158,10 +162,15 @@ std::variant<Picture, Refusal> parsePicture(std::string_view path, const Listing
             auto step = items[i];
             std::size_t arity = step == "sc" ? 4 : (step == "tn" || step == "s" || step == "c") ? 2 : 0;
             if (arity == 0 || i + arity >= items.size()) return Refusal{400};
+            // Each step redraws the picture: their number and sizes bound the work of one request.
+            if (picture.steps.size() == limits::imageSteps)
+                return Refusal{400, "at most " + std::to_string(limits::imageSteps) + " steps"};
             std::array<int, 4> values{};
             for (std::size_t k = 0; k < arity; ++k) {
                 auto value = wholeNumber(items[i + 1 + k]);
                 if (!value || *value < 1 || *value > maximumSide) return Refusal{400};
+                if (*value > limits::imageStepSide)
+                    return Refusal{400, "a step's sides are at most " + std::to_string(limits::imageStepSide)};
                 values[k] = *value;
             }
             PictureStep parsed;
@@ -222,16 +231,17 @@ private:
     std::size_t held_ = 0;
 };
 
-void refuse(httplib::Response& response, int status) {
-    response.status = status;
+void refuse(httplib::Response& response, const Refusal& refusal) {
+    response.status = refusal.status;
     response.body.clear();
+    if (!refusal.reason.empty()) return sendError(response, refusal.status, refusal.reason);
     // An empty body, but typed, so the service's fallback text for unknown routes stays out.
     response.set_header("Content-Type", "image/jpeg");
 }
 
 void servePicture(std::string_view path, const ListingData& data, PictureCache& cache, httplib::Response& response) {
     auto parsed = parsePicture(path, data);
-    if (auto* refusal = std::get_if<Refusal>(&parsed)) return refuse(response, refusal->status);
+    if (auto* refusal = std::get_if<Refusal>(&parsed)) return refuse(response, *refusal);
     const auto& picture = std::get<Picture>(parsed);
     bool jpeg = picture.kind == Picture::Kind::listing;
     std::string key = std::to_string(static_cast<int>(picture.kind)) + "/" + picture.owner + "/" +

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -54,7 +55,7 @@ struct KeptInquiry {
 
 struct InquiryBook {
     std::mutex mutex;
-    std::vector<KeptInquiry> kept;
+    std::deque<KeptInquiry> kept;  // the newest limits::keptInquiries
     std::int64_t lastCreatedAt = 0;
     std::uint64_t nextNumber = 1;
 };
@@ -146,6 +147,7 @@ void contactRequest(InquiryBook& book, const ListingData& listings, const httpli
         kept.id = "cr-" + std::to_string(book.nextNumber++);
         kept.body = keptInquiryMembers(body);
         book.kept.push_back(kept);
+        if (book.kept.size() > limits::keptInquiries) book.kept.pop_front();
     }
     json answer = {{"contactRequest", {{"createdAt", kept.createdAt}, {"id", kept.id}, {"message", body["message"]}}}};
     sendJson(response, 201, answer.dump());

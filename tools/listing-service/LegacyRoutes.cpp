@@ -11,8 +11,8 @@
 
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "tools/listing-service/Answers.hpp"
@@ -31,45 +31,28 @@ constexpr std::string_view htmlErrorPage =
     "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>\n"
     "<body><h1>Internal Server Error</h1><p>The server could not complete the request.</p></body></html>\n";
 
-std::string base64(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                 static_cast<unsigned char>(bytes[i + 2]);
-        text += {alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], alphabet[n & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        auto n = static_cast<unsigned char>(bytes[i]) << 16;
-        text += {alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        text += {alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], '='};
-    }
-    return text;
-}
-
+// Each account's "Authorization" field is encoded once, when it is registered, so a
+// request costs one look-up however many accounts there are.
 class Accounts {
 public:
-    void add(std::string user, std::string password) {
+    void add(std::string_view user, std::string_view password) {
+        auto field = basicAuthorizationField(user, password);
         std::lock_guard lock(mutex_);
-        accounts_.emplace(std::move(user), std::move(password));
+        users_.emplace(std::move(field), std::string(user));
     }
 
     /// The user whose credential the request's "Authorization" field carries.
     std::optional<std::string> authorizedUser(const httplib::Request& request) const {
         auto field = request.get_header_value("Authorization");
         std::lock_guard lock(mutex_);
-        for (const auto& [user, password] : accounts_) {
-            if (field == "Basic " + base64(user + ":" + password)) return user;
-        }
-        return std::nullopt;
+        auto found = users_.find(field);
+        if (found == users_.end()) return std::nullopt;
+        return found->second;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::set<std::pair<std::string, std::string>> accounts_;
+    std::unordered_map<std::string, std::string> users_;
 };
 
 void unauthorized(httplib::Response& response) {
@@ -101,7 +84,7 @@ void missing(const Accounts& accounts, const httplib::Request& request, httplib:
 void registerLegacyRoutes(Router& router) {
     auto accounts = std::make_shared<Accounts>();
     // The credentials the data layer's service factory sends.
-    for (const auto& pair : legacyPairs()) accounts->add(std::string(pair.user), std::string(pair.password));
+    for (const auto& pair : legacyPairs()) accounts->add(pair.user, pair.password);
     router.controlPost("legacy-accounts", [accounts](const httplib::Request& request, httplib::Response& response) {
         std::string reason;
         auto parsed = parseJsonBody(request.body, reason);

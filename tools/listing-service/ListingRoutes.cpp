@@ -45,26 +45,13 @@ std::variant<std::vector<std::string_view>, std::string> parseIds(std::string_vi
     return ids;
 }
 
-// "http://<Host>" so the documents point back at this service, whatever name the
-// client used for it; a Host header with other characters than a host and port
-// have is replaced by the address the request came in on.
-std::string requestRoot(const httplib::Request& request) {
-    auto host = request.get_header_value("Host");
-    bool plain = !host.empty() && host.size() <= 255;
-    for (char c : host) {
-        if (!(isIdCharacter(c) || c == '.' || c == ':' || c == '[' || c == ']')) plain = false;
-    }
-    if (!plain) host = "127.0.0.1:" + std::to_string(request.local_port);
-    return "http://" + host;
-}
-
 void listings(const ListingData& data, const httplib::Request& request, httplib::Response& response) {
     auto ids = queryValue(request, "ids");
     if (!ids) return sendError(response, 400, "\"ids\" is missing");
     auto parsed = parseIds(*ids);
     if (auto* message = std::get_if<std::string>(&parsed)) return sendError(response, 400, *message);
 
-    auto root = requestRoot(request);
+    const auto& root = serviceRoot();
     std::string body = "{\"listings\":[";
     std::set<std::string_view> answered;
     bool first = true;

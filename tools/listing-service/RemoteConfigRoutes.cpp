@@ -80,7 +80,7 @@ void answerRemoteConfigFetch(const httplib::Request& request, httplib::Response&
         if (state.retryAfterSeconds > 0) response.set_header("Retry-After", std::to_string(state.retryAfterSeconds));
         return sendError(response, 429, "throttled");
     }
-    const std::string root = "http://" + request.get_header_value("Host");
+    const std::string& root = serviceRoot();
     nlohmann::json entries = nlohmann::json::object();
     for (const auto& [key, value] : state.entries.items())
         entries[key] = value.is_string() ? withRoot(value.get<std::string>(), root) : value.dump();

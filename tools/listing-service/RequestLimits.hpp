@@ -46,6 +46,22 @@ inline constexpr std::size_t inquiryMembers = 32;
 /// Ids of one recommendation request, as many as the listings route takes.
 inline constexpr std::size_t recommendationIds = 99;
 
+/// Transformation steps of one picture address, and the largest side a step gives
+/// (the client asks for one step of at most a screen's size).
+inline constexpr std::size_t imageSteps = 4;
+inline constexpr int imageStepSide = 2000;
+
+/// What routine requests leave behind, the oldest dropped first beyond it: far more
+/// than a test or a person's session makes, yet bounded against a client that never stops.
+inline constexpr std::size_t keptInquiries = 500;
+inline constexpr std::size_t keptBannerRequests = 500;
+/// Creatives whose impressions and clicks are counted (any address names one).
+inline constexpr std::size_t countedCreatives = 4096;
+/// User names whose failed sign-ins are remembered.
+inline constexpr std::size_t signInFailureNames = 4096;
+/// Alerts created without a recipient, which no recipient's cap counts (409 beyond).
+inline constexpr std::size_t alertsWithoutRecipient = 500;
+
 /// Bytes of a request body by route family; form bodies keep the HTTP library's 8 KB.
 inline constexpr std::size_t searchPayload = 256 * 1024;
 inline constexpr std::size_t alertPayload = 64 * 1024;

@@ -65,18 +65,6 @@ bool searchBodyIsJson(const httplib::Request& request) {
     return type.size() == expected.size() && strncasecmp(type.data(), expected.data(), expected.size()) == 0;
 }
 
-std::string searchRequestRoot(const httplib::Request& request) {
-    auto host = request.get_header_value("Host");
-    bool plain = !host.empty() && host.size() <= 255;
-    for (char c : host) {
-        const bool allowed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-                             c == '_' || c == '.' || c == ':' || c == '[' || c == ']';
-        if (!allowed) plain = false;
-    }
-    if (!plain) host = "127.0.0.1:" + std::to_string(request.local_port);
-    return "http://" + host;
-}
-
 void sendSearchProblem(httplib::Response& response, const SearchQueryProblem& problem) {
     sendJson(response, 400,
              nlohmann::json{{"error", problem.error}, {"path", problem.path}}.dump(
@@ -434,7 +422,7 @@ void searchListingsRoute(const ListingData& data, const Places& places, const ht
     if (!trackTotalHits) total = std::min(total, searchTotalCap);
     const auto maxFrom = std::max<std::int64_t>(0, std::min(total, searchTotalCap) - 1);
     const bool standardShape = shape && *shape == standardSearchTemplate();
-    const auto root = searchRequestRoot(request);
+    const auto& root = serviceRoot();
 
     std::string head = "{\"from\":" + std::to_string(first) + ",\"size\":" + std::to_string(count) +
                        ",\"total\":" + std::to_string(total) + ",\"results\":[";

@@ -30,6 +30,8 @@
 #include "tools/listing-service/Accounts.hpp"
 #include "tools/listing-service/Answers.hpp"
 #include "tools/listing-service/JsonBodyInternal.hpp"
+#include "tools/listing-service/RecentKeys.hpp"
+#include "tools/listing-service/RequestLimits.hpp"
 #include "tools/listing-service/Router.hpp"
 #include "tools/listing-service/Routes.hpp"
 
@@ -64,7 +66,7 @@ struct UserPoolState {
     std::int64_t clockOffset = 0;
     std::map<std::string, UserPoolSession> sessions;  // by refresh token
     std::map<std::string, UserPoolAccess> access;     // by access token
-    std::map<std::string, std::deque<std::int64_t>> failures;
+    RecentKeys<std::deque<std::int64_t>> failures{limits::signInFailureNames};
 };
 
 UserPoolState& userPoolState() {
@@ -152,11 +154,11 @@ std::optional<std::string> bearerToken(const httplib::Request& request) {
 
 // Issues id and access tokens for the session of `refreshToken`; the caller holds the lock.
 nlohmann::json issueUserPoolTokensLocked(UserPoolState& state, const AccountInfo& account,
-                                         const std::string& refreshToken, const httplib::Request& request) {
+                                         const std::string& refreshToken) {
     const std::int64_t now = userPoolNowLocked(state);
     const std::string accessToken = randomUserPoolToken();
     state.access[accessToken] = UserPoolAccess{account.personId, refreshToken, now + state.lifetime};
-    const std::string issuer = "http://" + request.get_header_value("Host") + "/userpool";
+    const std::string issuer = serviceRoot() + "/userpool";
     return nlohmann::json{{"idToken", signedIdToken(state, account, issuer, now)},
                           {"accessToken", accessToken},
                           {"expiresIn", state.lifetime},
@@ -174,17 +176,21 @@ void userPoolSignIn(const httplib::Request& request, httplib::Response& response
     auto& state = userPoolState();
     {
         std::lock_guard lock(state.mutex);
-        auto& failures = state.failures[username];
-        const std::int64_t now = userPoolNowLocked(state);
-        while (!failures.empty() && failures.front() <= now - userPoolFailureWindow) failures.pop_front();
-        if (failures.size() >= userPoolFailureLimit)
-            return userPoolError(response, 429, "TooManyRequestsException", "too many failed attempts");
+        // Only failures make an entry, so names that never failed cost nothing.
+        if (auto* failures = state.failures.find(username)) {
+            const std::int64_t now = userPoolNowLocked(state);
+            while (!failures->empty() && failures->front() <= now - userPoolFailureWindow) failures->pop_front();
+            if (failures->size() >= userPoolFailureLimit)
+                return userPoolError(response, 429, "TooManyRequestsException", "too many failed attempts");
+        }
     }
     auto& accounts = AccountStore::shared();
     auto account = accounts.account(username);
     if (!account || !accounts.verifyPassword(username, (*body)["password"].get<std::string>())) {
         std::lock_guard lock(state.mutex);
-        state.failures[username].push_back(userPoolNowLocked(state));
+        auto& failures = state.failures[username];
+        failures.push_back(userPoolNowLocked(state));
+        if (failures.size() > userPoolFailureLimit) failures.pop_front();
         return userPoolError(response, 401, "NotAuthorizedException", "Incorrect username or password.");
     }
     std::lock_guard lock(state.mutex);
@@ -192,7 +198,7 @@ void userPoolSignIn(const httplib::Request& request, httplib::Response& response
     const std::string refreshToken = randomUserPoolToken();
     state.sessions[refreshToken] =
         UserPoolSession{account->personId, userPoolNowLocked(state) + userPoolRefreshLifetime};
-    nlohmann::json answer = issueUserPoolTokensLocked(state, *account, refreshToken, request);
+    nlohmann::json answer = issueUserPoolTokensLocked(state, *account, refreshToken);
     answer["refreshToken"] = refreshToken;
     sendJson(response, 200, answer.dump());
 }
@@ -214,7 +220,7 @@ void userPoolRefresh(const httplib::Request& request, httplib::Response& respons
     auto account = AccountStore::shared().account(personId);
     if (!account) return userPoolError(response, 401, "NotAuthorizedException", "User does not exist.");
     lock.lock();
-    sendJson(response, 200, issueUserPoolTokensLocked(state, *account, refreshToken, request).dump());
+    sendJson(response, 200, issueUserPoolTokensLocked(state, *account, refreshToken).dump());
 }
 
 // The person of a valid access token, or an answered 401.

@@ -37,8 +37,8 @@ protected:
     }
 };
 
-TEST_F(ClickTrackingRoutes, ATokenRedirectsToItsPageOnTheRequestsHost) {
-    const std::string root = "http://127.0.0.1:" + std::to_string(service->port()) + "/";
+TEST_F(ClickTrackingRoutes, ATokenRedirectsToItsPageOnTheServicesBase) {
+    const std::string root = service->baseURL() + "/";
     struct Case {
         std::string body;
         std::string path;

@@ -38,6 +38,8 @@ struct HostileRequest {
     int status = 400;
     /// A text the answer's body holds: the reason of a refusal, or a mark of a sound answer.
     std::string holds{};
+    /// A text the answer's body must not hold.
+    std::string lacks{};
 };
 
 /// A listing of the small data set, and the answer of the request that shows the service still serves.
@@ -191,6 +193,23 @@ inline std::string ids(std::size_t count) {
 
 inline std::string rawRequest(const std::string& head, const std::string& body) {
     return head + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A request for the probe listing whose head has `fields` fields of `fieldBytes` bytes each
+// besides the two rawRequest adds.
+inline std::string probeWithFields(std::size_t fields, std::size_t fieldBytes = 16) {
+    std::string head = "GET /listings/listings?ids=" + std::string(hostileProbeListing) + " HTTP/1.1\r\n";
+    const std::string value(fieldBytes > 10 ? fieldBytes - 10 : 1, 'v');
+    for (std::size_t i = 0; i < fields; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "X%05zu", i % 100000);
+        head += std::string(name) + ": " + value + "\r\n";
+    }
+    return rawRequest(head, "");
+}
+
+inline std::string pictureWithSteps(const std::string& steps) {
+    return "/image/upload/listing/" + std::string(hostileProbeListing) + "/1.jpg//" + steps;
 }
 
 }  // namespace hostile
@@ -524,6 +543,54 @@ inline std::vector<HostileRequest> hostileRequests(const std::string& bearer, in
                  return body.dump();
              }(),
          .holds = "members"},
+
+        // Request heads: fields and bytes at their bounds and past them.
+        {.name = "a head of as many fields as allowed",
+         .raw = probeWithFields(98),
+         .status = 200,
+         .holds = "\"listings\""},
+        {.name = "a head of one field more", .raw = probeWithFields(99), .status = 431, .holds = "head"},
+        {.name = "a head of 70 KB in long fields", .raw = probeWithFields(10, 7000), .status = 431, .holds = "head"},
+        {.name = "a flood of 80,000 fields", .raw = probeWithFields(80'000), .status = 431, .holds = "head"},
+
+        // Picture steps: each redraws the picture.
+        {.name = "a picture of as many steps as allowed",
+         .method = "GET",
+         .path = pictureWithSteps("c/2000/2000/tn/400/400/s/300/300/c/100/100"),
+         .contentType = "",
+         .status = 200},
+        {.name = "a picture of one step more",
+         .method = "GET",
+         .path = pictureWithSteps("tn/10/10/tn/10/10/tn/10/10/tn/10/10/tn/10/10"),
+         .contentType = "",
+         .holds = "at most 4 steps"},
+        {.name = "a picture step of 4,000 a side",
+         .method = "GET",
+         .path = pictureWithSteps("tn/4000/4000"),
+         .contentType = "",
+         .holds = "at most 2000"},
+        {.name = "a picture step one past 2,000 a side",
+         .method = "GET",
+         .path = pictureWithSteps("sc/100/100/2001/50"),
+         .contentType = "",
+         .holds = "at most 2000"},
+
+        // A Host the service does not go by.
+        {.name = "listing documents asked for under another Host",
+         .method = "GET",
+         .path = "/listings/listings?ids=" + std::string(hostileProbeListing),
+         .contentType = "",
+         .headers = {{"Host", "evil.example"}},
+         .status = 200,
+         .holds = "http://localhost:",
+         .lacks = "evil.example"},
+        {.name = "a search asked for under another Host",
+         .path = "/search/listings",
+         .body = R"({"query":{"offerType":"RENT"},"size":3})",
+         .headers = {{"Host", "evil.example"}},
+         .status = 200,
+         .holds = "http://localhost:",
+         .lacks = "evil.example"},
     };
     return table;
 }

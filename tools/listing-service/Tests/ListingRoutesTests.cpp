@@ -71,12 +71,12 @@ TEST_F(ListingRoutes, NinetyNineIdsInOneRequestGiveTheKnownOnesOnceInFirstOrder)
         EXPECT_EQ(document["listings"][i]["id"], ids[i]);
         EXPECT_EQ(document["listings"][i]["listing"]["id"], ids[i]);
     }
-    // Every address points back at the service the client asked.
+    // Every address points back at the service's base.
     EXPECT_EQ(answer.body.find("{root}"), std::string::npos);
     auto picture = document["listings"][0]["listing"]["localization"];
     auto primary = picture["primary"].get<std::string>();
     EXPECT_EQ(picture[primary]["attachments"][0]["url"],
-              "http://127.0.0.1:" + std::to_string(service->port()) + "/image/upload/listing/" + ids[0] + "/1.jpg");
+              service->baseURL() + "/image/upload/listing/" + ids[0] + "/1.jpg");
 
     auto unknown = get("/listings/listings", {{"ids", "1234567890,300000000130000000013000000001"}});
     EXPECT_EQ(unknown.status, 200);

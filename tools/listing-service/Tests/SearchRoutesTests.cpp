@@ -393,7 +393,7 @@ TEST_F(SearchRoutes, PagesCountAndEchoTheirWindow) {
 
 TEST_F(SearchRoutes, PagesOfHitsAndOfWholeEntriesArriveAsStoredWithTheirRoot) {
     const SearchJson query{{"offerType", "BUY"}, {"location", SearchJson::object()}};
-    const std::string root = "http://127.0.0.1:" + std::to_string(service->port());
+    const std::string root = service->baseURL();
     for (const bool hits : {true, false}) {
         SCOPED_TRACE(hits ? "hits" : "entries");
         SearchJson body{{"query", query}, {"size", 200}, {"sortBy", "purchasePrice"}};

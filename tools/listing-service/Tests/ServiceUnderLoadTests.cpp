@@ -104,7 +104,8 @@ TEST_F(ServiceUnderLoad, EverySoundRequestIsAnsweredWholeWhileHostileRequestsArr
     std::vector<std::thread> clients;
     for (int client = 0; client < loadClients; ++client) {
         clients.emplace_back([&, client] {
-            for (int k = 0; k < requestsPerClient && std::chrono::steady_clock::now() < deadline; ++k) {
+            // Each client sends at least once, however late a loaded machine starts it.
+            for (int k = 0; k < requestsPerClient && (k == 0 || std::chrono::steady_clock::now() < deadline); ++k) {
                 const auto& request = mix[static_cast<std::size_t>(client + k) % mix.size()];
                 auto answer = call(port, request.call);
                 if (answer.error || answer.status != 200 || !request.whole(answer.json())) {
