@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "Platform/CoreText/FreeTypeInternal.hpp"
 
@@ -121,6 +122,33 @@ FontFacePtr registeredFace(std::string_view name) {
         }
     }
     return first;
+}
+
+namespace {
+struct MissedFontNameRecord {
+    static constexpr std::size_t capacity = 256;
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
+
+MissedFontNameRecord& missedFontNameRecord() {
+    static auto* record = new MissedFontNameRecord();
+    return *record;
+}
+}  // namespace
+
+void recordMissedFontName(std::string_view name) {
+    auto& record = missedFontNameRecord();
+    std::lock_guard lock(record.mutex);
+    if (record.names.size() >= MissedFontNameRecord::capacity) return;
+    if (std::find(record.names.begin(), record.names.end(), name) == record.names.end())
+        record.names.emplace_back(name);
+}
+
+std::vector<std::string> takeMissedFontNames() {
+    auto& record = missedFontNameRecord();
+    std::lock_guard lock(record.mutex);
+    return std::exchange(record.names, {});
 }
 
 FontFacePtr registeredFace(std::string_view familyName, bool bold, bool italic) {

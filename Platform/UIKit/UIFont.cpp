@@ -29,7 +29,9 @@ UIFontPtr UIFont::create(std::string_view fontName, CGFloat fontSize) {
         return true;
     }();
     (void)applicationFontsRegistered;
-    return fontFromFace(coretext::registeredFace(fontName), fontSize);
+    auto face = coretext::registeredFace(fontName);
+    if (!face) coretext::recordMissedFontName(fontName);
+    return fontFromFace(std::move(face), fontSize);
 }
 
 UIFontPtr UIFont::systemFontOfSize(CGFloat fontSize, UIFontWeight weight) {

@@ -78,10 +78,20 @@ enum class UIScreenAuditCheck {
     description,
     emptyFrame,
     layout,
+    missingFont,
+    noWayOut,
+    keyboard,
+    seeThrough,
+    controlSize,
+    language,
+    imageAspect,
+    scrollClipping,
 };
 
 /// "contrast", "clipped-text", "overlap", "under-bars", "off-screen",
-/// "hit-region", "description", "empty-frame", "layout".
+/// "hit-region", "description", "empty-frame", "layout", "font",
+/// "no-way-out", "keyboard", "see-through", "control-size", "language",
+/// "image-aspect", "scroll-clipping".
 std::string_view rawValue(UIScreenAuditCheck check);
 std::optional<UIScreenAuditCheck> screenAuditCheckFromRawValue(std::string_view text);
 
