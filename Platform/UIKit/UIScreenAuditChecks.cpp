@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UIStepper.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UITextView.hpp"
@@ -222,6 +223,12 @@ std::string auditContrastMessage(const std::string& what, const AuditContrastLin
     return what + " in " + color + " on " + auditHexColor(worst.background) + " has a contrast of " + ratio;
 }
 
+/// A list cell's own disclosure indicator or checkmark: the platform draws it in its own colours.
+bool auditIsPlatformAccessory(const UIImageView& view) {
+    auto* cell = dynamic_cast<const UITableViewCell*>(view.superview().get());
+    return cell && !cell->accessoryView() && cell->shownAccessoryView().get() == &view;
+}
+
 /// The colour a template image draws in: its own tint, else the view's tint colour.
 std::optional<UIColor> auditTemplateColor(const UIImageView& view) {
     const auto& image = view.image();
@@ -281,7 +288,7 @@ void auditContrast(AuditRun& run) {
             continue;
         auto* view = static_cast<const UIImageView*>(node.view);
         auto color = auditTemplateColor(*view);
-        if (!color) continue;
+        if (!color || auditIsPlatformAccessory(*view)) continue;
         auto box = auditAboveKeyboard(run, run.contentRect(i).intersection(run.windowBounds));
         if (!auditHasArea(box) || run.isCovered(i, box)) continue;
         auto resolved = color->resolvedColor(view->traitCollection());

@@ -10,8 +10,11 @@
 #include "Platform/CoreText/CTFontManager.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/UIKit/UIAccessibilityContainer.hpp"
+#include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UILabel.hpp"
@@ -34,6 +37,8 @@ namespace {
 using Check = UIScreenAuditCheck;
 
 constexpr CGFloat kSightSlack = 1;
+/// Glyphs that stand out from what surrounds them by this much can be read.
+constexpr double kSightLegibleContrast = 1.25;
 
 bool sightHasArea(const CGRect& rect) { return !rect.isNull() && rect.width() > 0 && rect.height() > 0; }
 
@@ -121,6 +126,23 @@ void auditNoWayOut(AuditRun& run) {
         const auto& node = run.nodes[i];
         if (!sightShows(run, i)) continue;
         if (dynamic_cast<const UITabBar*>(node.view)) return;
+        // A spinner over everything is a wait, which ends by itself.
+        if (auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(node.view); spinner && spinner->isAnimating())
+            return;
+        // A backdrop across the window that closes what lies on it with a tap.
+        if (node.interactive && node.frame.width() >= run.windowBounds.width() - kSightSlack &&
+            std::any_of(node.view->gestureRecognizers().begin(), node.view->gestureRecognizers().end(),
+                        [](const auto& r) {
+                            return r->isEnabled() && dynamic_cast<const UITapGestureRecognizer*>(r.get()) != nullptr;
+                        }))
+            return;
+        // A view that lists its own elements (a hosted declarative view): its buttons count as controls.
+        if (auto* container = dynamic_cast<const UIAccessibilityContainer*>(node.view)) {
+            for (const auto& element : container->accessibilityElements()) {
+                if ((element.traits & UIAccessibilityTraitButton) && element.label && sightIsWayOutText(*element.label))
+                    return;
+            }
+        }
         auto* control = dynamic_cast<const UIControl*>(node.view);
         if (!control || !control->isEnabled() || !node.interactive || !node.enabledAncestors) continue;
         if (node.barAncestor >= 0) {
@@ -217,7 +239,7 @@ bool sightShowsInk(const AuditRun& run, const CGRect& box, const AuditRGB& ink, 
             const auto* p = image.rgba().data() + (static_cast<std::size_t>(y) * image.width() + static_cast<std::size_t>(x)) * 4;
             const AuditRGB colour{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
             ++sampled;
-            if (auditContrastRatio(colour, *base) >= 1.5 && distance(colour, ink) < baseToInk) ++inked;
+            if (auditContrastRatio(colour, *base) >= kSightLegibleContrast && distance(colour, ink) < baseToInk) ++inked;
         }
     }
     return sampled > 0 && inked >= std::max<long>(4, sampled / 100);
