@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 
 namespace uikit {
 
@@ -401,6 +402,19 @@ struct AuditWalker {
     }
 };
 
+/// While a screen is presented, what it is presented over takes no touches and is read by no one: the
+/// views drawn before the presented screen's container (the window's subview holding it) leave the scope.
+void leaveOutWhatIsPresentedOver(AuditRun& run) {
+    auto top = run.window.rootViewController();
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top || top == run.window.rootViewController() || !top->isViewLoaded()) return;
+    const UIView* container = top->view().get();
+    while (container && container->superview().get() != &run.window) container = container->superview().get();
+    if (!container) return;
+    auto it = std::find_if(run.nodes.begin(), run.nodes.end(), [&](const AuditNode& n) { return n.view == container; });
+    for (auto node = run.nodes.begin() + 1; node < it; ++node) node->inScope = false;
+}
+
 /// The drawn lines of each shown label with text, in window coordinates (as UILabel::draw places them).
 void measureAuditLabels(AuditRun& run) {
     for (std::size_t i = 0; i < run.nodes.size(); ++i) {
@@ -551,6 +565,7 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
     }
     screen_audit::AuditWalker walker{run, screen_audit::topAuditModalView(*window)};
     walker.visit(*window, -1, screen_audit::infiniteAuditRect(), screen_audit::infiniteAuditRect(), false);
+    screen_audit::leaveOutWhatIsPresentedOver(run);
     screen_audit::measureAuditLabels(run);
     screen_audit::measureAuditDrawnTexts(run);
     screen_audit::collectAuditCovers(run);

@@ -635,6 +635,34 @@ TEST_F(UIScreenAuditing, WhatAModalViewOrTheKeyboardHidesIsNotAudited) {
     EXPECT_EQ(findings[0].path, pathOf(*faint));
 }
 
+TEST_F(UIScreenAuditing, WhatAScreenIsPresentedOverIsNotAuditedAndThePresentedScreenNeedsAWayOut) {
+    auto screen = showListingScreen(window);
+    auto faint = labelWithText("Faint", {20, 120, 200, 24});
+    faint->setTextColor(UIColor::colorWithWhite(0.9, 1));
+    screen.content->addSubview(faint);
+    ASSERT_EQ(auditScreen().size(), 1u);
+
+    // A sheet over part of the screen, dimming the rest.
+    auto sheet = std::make_shared<UIViewController>();
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    sheet->view()->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+    auto panel = UIView::create({0, 500, 390, 344});
+    panel->setBackgroundColor(UIColor::whiteColor());
+    sheet->view()->addSubview(panel);
+    screen.navigation->present(sheet, false, nullptr);
+    ASSERT_TRUE(settle());
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::noWayOut);
+    EXPECT_EQ(findings[0].path, pathOf(*sheet->view()));
+
+    auto close = UIButton::buttonWithType(UIButtonType::system);
+    close->setTitle(std::string("Schliessen"), UIControlStateNormal);
+    close->setFrame({20, 20, 150, 44});
+    panel->addSubview(close);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+}
+
 TEST_F(UIScreenAuditing, ADeliberatelyCollapsedContainerIsNoEmptyFrame) {
     auto screen = showListingScreen(window);
     // Collapsed by a height constraint of 0 (a tag bar with no tags)...
