@@ -334,8 +334,7 @@ void drawDeclarativeNode(coregraphics::CGContext& context, const ViewNode& node)
 namespace {
 
 // The texts below `node` as drawDeclarativeNode draws them, cut by the clips around them.
-void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton,
-                             std::vector<uikit::UIDrawnText>& texts) {
+void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, std::vector<uikit::UIDrawnText>& texts) {
     if (node.opacity() < 0.01) return;
     for (const auto& [shape, rect] : node.clips()) clip = clip.intersection(rect);
     if (node.kind() == ViewKind::scrollView || node.kind() == ViewKind::list)

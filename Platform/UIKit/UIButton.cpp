@@ -209,7 +209,7 @@ void UIButton::refreshContent() {
         const auto* chosen = valueForState(titleColors_, state());
         const bool titleColorChosen = chosen && *chosen;
         imageView_->setTintColor(type_ == UIButtonType::custom && !titleColorChosen ? tintColor()
-                                                                                   : currentTitleColor());
+                                                                                    : currentTitleColor());
     }
     // A highlighted or disabled image without its own picture dims.
     bool ownImage = images_.count(state()) > 0;

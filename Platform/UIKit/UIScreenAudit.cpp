@@ -541,8 +541,8 @@ CGRect auditDrawnImageRect(const AuditNode& node) {
             break;
     }
     // Centred for the fitting and centring modes; the edge modes are rare enough to count as centred.
-    CGRect rect{bounds.minX() + (bounds.width() - drawn.width) / 2, bounds.minY() + (bounds.height() - drawn.height) / 2,
-                drawn.width, drawn.height};
+    CGRect rect{bounds.minX() + (bounds.width() - drawn.width) / 2,
+                bounds.minY() + (bounds.height() - drawn.height) / 2, drawn.width, drawn.height};
     return imageView->convertRectToView(rect, nullptr);
 }
 

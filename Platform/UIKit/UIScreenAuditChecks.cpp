@@ -208,8 +208,8 @@ std::optional<AuditContrastLine> worstAuditContrast(const AuditRun& run, const s
         if (controlText) limit = std::min(limit, run.options.minimumControlTextContrastRatio);
         if (ratio >= limit) continue;
         if (!worst || ratio / limit < worst->ratio / worst->limit) {
-            worst =
-                AuditContrastLine{ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background};
+            worst = AuditContrastLine{
+                ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background};
         }
     }
     return worst;
@@ -259,7 +259,8 @@ void auditContrast(AuditRun& run) {
                 if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
             }
             auto font = fontOfAttributes(attributes, label->font());
-            lines.push_back({info.lineRects[l], color.resolvedColor(traits), font->pointSize() * scale, font->isBold()});
+            lines.push_back(
+                {info.lineRects[l], color.resolvedColor(traits), font->pointSize() * scale, font->isBold()});
         }
         auto worst = worstAuditContrast(run, lines, node.shownRect, node.opacity, auditIsControlText(run, i));
         if (worst) run.report(Check::contrast, i, auditContrastMessage(auditQuotedText(*label->text()), *worst));
@@ -273,12 +274,13 @@ void auditContrast(AuditRun& run) {
         const auto& font = drawn.text.font;
         for (const auto& box : drawn.lineRects) {
             if (run.isCovered(drawn.node, box)) continue;
-            lines.push_back({box, drawn.text.color.resolvedColor(traits), font ? font->pointSize() : 17,
-                             font && font->isBold()});
+            lines.push_back(
+                {box, drawn.text.color.resolvedColor(traits), font ? font->pointSize() : 17, font && font->isBold()});
         }
-        auto worst = worstAuditContrast(run, lines, drawn.clip, node.opacity * drawn.text.opacity,
-                                        drawn.text.controlText);
-        if (worst) run.report(Check::contrast, drawn.node, auditContrastMessage(auditQuotedText(drawn.text.text), *worst));
+        auto worst =
+            worstAuditContrast(run, lines, drawn.clip, node.opacity * drawn.text.opacity, drawn.text.controlText);
+        if (worst)
+            run.report(Check::contrast, drawn.node, auditContrastMessage(auditQuotedText(drawn.text.text), *worst));
     }
     // A template image or symbol is a user-interface component: 3:1 against what is drawn behind it.
     for (std::size_t i = 0; i < run.nodes.size(); ++i) {
@@ -294,7 +296,8 @@ void auditContrast(AuditRun& run) {
         auto resolved = color->resolvedColor(view->traitCollection());
         const double alpha = std::clamp<double>(resolved.alpha() * node.opacity, 0, 1);
         if (alpha < 0.05) continue;
-        auto background = dominantAuditColor(run.drawn, run.scale, box, {resolved.red(), resolved.green(), resolved.blue()});
+        auto background =
+            dominantAuditColor(run.drawn, run.scale, box, {resolved.red(), resolved.green(), resolved.blue()});
         if (!background) continue;
         AuditRGB shown{resolved.red() * alpha + background->r * (1 - alpha),
                        resolved.green() * alpha + background->g * (1 - alpha),
@@ -303,9 +306,9 @@ void auditContrast(AuditRun& run) {
         const double limit = run.options.minimumControlTextContrastRatio;
         if (ratio >= limit) continue;
         run.report(Check::contrast, i,
-                   auditContrastMessage(std::string("the icon"),
-                                        {ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha,
-                                         *background}));
+                   auditContrastMessage(
+                       std::string("the icon"),
+                       {ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background}));
     }
 }
 
@@ -436,9 +439,9 @@ void auditClippedText(AuditRun& run) {
             }
             // Truncated text hides what it says unless its view says that is fine (a row's secondary line).
             if (!auditMayTruncate(label)) {
-                run.report(Check::clippedText, i,
-                           text + " does not fit" + shown + " of " + auditNumber(bounds.width()) +
-                               " pt and is truncated");
+                run.report(
+                    Check::clippedText, i,
+                    text + " does not fit" + shown + " of " + auditNumber(bounds.width()) + " pt and is truncated");
                 continue;
             }
         }

@@ -74,8 +74,8 @@ namespace {
 bool sightIsWayOutText(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     static const char* const words[] = {
-        "back",  "close",   "cancel", "done",   "ok",      "dismiss", "zurück", "schliessen", "schließen",
-        "abbrechen", "fertig", "retour", "fermer", "annuler", "indietro", "chiudi", "annulla", "fine",
+        "back",      "close",  "cancel", "done",   "ok",      "dismiss",  "zurück", "schliessen", "schließen",
+        "abbrechen", "fertig", "retour", "fermer", "annuler", "indietro", "chiudi", "annulla",    "fine",
     };
     for (const char* word : words) {
         const std::string_view w(word);
@@ -146,16 +146,18 @@ void auditNoWayOut(AuditRun& run) {
         auto* control = dynamic_cast<const UIControl*>(node.view);
         if (!control || !control->isEnabled() || !node.interactive || !node.enabledAncestors) continue;
         if (node.barAncestor >= 0) {
-            if (auto* bar = dynamic_cast<const UINavigationBar*>(run.nodes[static_cast<std::size_t>(node.barAncestor)].view);
+            if (auto* bar =
+                    dynamic_cast<const UINavigationBar*>(run.nodes[static_cast<std::size_t>(node.barAncestor)].view);
                 bar && bar->backButton().get() == node.view)
                 return;
         }
-        if (auto* button = dynamic_cast<const UIButton*>(node.view); button && button->buttonType() == UIButtonType::close)
+        if (auto* button = dynamic_cast<const UIButton*>(node.view);
+            button && button->buttonType() == UIButtonType::close)
             return;
         if (auto label = node.view->accessibilityLabel(); label && sightIsWayOutText(*label)) return;
     }
-    const auto& controller = path.pushed ? std::static_pointer_cast<UIViewController>(path.pushed->topViewController())
-                                         : path.presented;
+    const auto& controller =
+        path.pushed ? std::static_pointer_cast<UIViewController>(path.pushed->topViewController()) : path.presented;
     const std::string how = path.pushed ? "a pushed screen" : "a presented screen";
     auto title = controller ? controller->navigationItem()->title() : std::nullopt;
     if (!title && controller) title = controller->title();
@@ -170,7 +172,8 @@ void auditKeyboard(AuditRun& run) {
     if (run.keyboardRect.isNull()) return;
     auto view = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
     if (!view || view->window().get() != &run.window) return;
-    auto it = std::find_if(run.nodes.begin(), run.nodes.end(), [&](const AuditNode& n) { return n.view == view.get(); });
+    auto it =
+        std::find_if(run.nodes.begin(), run.nodes.end(), [&](const AuditNode& n) { return n.view == view.get(); });
     if (it == run.nodes.end() || !it->inScope) return;
     const auto frame = it->frame;
     // A view that draws its own fields takes the keyboard for them; its own box says nothing.
@@ -210,7 +213,8 @@ bool sightBlurs(const AuditRun& run, std::size_t overlay) {
     const auto& o = run.nodes[overlay];
     for (std::size_t k = overlay + 1; k < o.subtreeEnd; ++k) {
         auto* effect = dynamic_cast<const UIVisualEffectView*>(run.nodes[k].view);
-        if (effect && effect->effect() && run.nodes[k].shownRect.contains(o.shownRect.insetBy(kSightSlack, kSightSlack)))
+        if (effect && effect->effect() &&
+            run.nodes[k].shownRect.contains(o.shownRect.insetBy(kSightSlack, kSightSlack)))
             return true;
     }
     return false;
@@ -234,12 +238,15 @@ bool sightShowsInk(const AuditRun& run, const CGRect& box, const AuditRGB& ink, 
     long sampled = 0, inked = 0;
     for (long y = y0; y < y1; ++y) {
         for (long x = x0; x < x1; ++x) {
-            const CGPoint point{(static_cast<CGFloat>(x) + 0.5) / run.scale, (static_cast<CGFloat>(y) + 0.5) / run.scale};
+            const CGPoint point{(static_cast<CGFloat>(x) + 0.5) / run.scale,
+                                (static_cast<CGFloat>(y) + 0.5) / run.scale};
             if (std::any_of(own.begin(), own.end(), [&](const CGRect& r) { return r.contains(point); })) continue;
-            const auto* p = image.rgba().data() + (static_cast<std::size_t>(y) * image.width() + static_cast<std::size_t>(x)) * 4;
+            const auto* p =
+                image.rgba().data() + (static_cast<std::size_t>(y) * image.width() + static_cast<std::size_t>(x)) * 4;
             const AuditRGB colour{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
             ++sampled;
-            if (auditContrastRatio(colour, *base) >= kSightLegibleContrast && distance(colour, ink) < baseToInk) ++inked;
+            if (auditContrastRatio(colour, *base) >= kSightLegibleContrast && distance(colour, ink) < baseToInk)
+                ++inked;
         }
     }
     return sampled > 0 && inked >= std::max<long>(4, sampled / 100);
@@ -293,7 +300,8 @@ void auditControlSize(AuditRun& run) {
         const auto& view = *node.view;
         // Switches and steppers are their own size; segments and page dots only their own height.
         const bool wholeSize = dynamic_cast<const UISwitch*>(&view) || dynamic_cast<const UIStepper*>(&view);
-        const bool ownHeight = dynamic_cast<const UISegmentedControl*>(&view) || dynamic_cast<const UIPageControl*>(&view);
+        const bool ownHeight =
+            dynamic_cast<const UISegmentedControl*>(&view) || dynamic_cast<const UIPageControl*>(&view);
         if (!wholeSize && !ownHeight) continue;
         const auto own = view.intrinsicContentSize();
         const auto size = view.bounds().size;
@@ -365,9 +373,9 @@ void auditScrollClipping(AuditRun& run) {
             continue;
         for (std::size_t k = s + 1; k < scroll.subtreeEnd; ++k) {
             const auto& node = run.nodes[k];
-            const bool content = node.labelInfo >= 0 || node.kind == AuditNodeKind::control ||
-                                 (node.kind == AuditNodeKind::imageView &&
-                                  static_cast<const UIImageView*>(node.view)->image());
+            const bool content =
+                node.labelInfo >= 0 || node.kind == AuditNodeKind::control ||
+                (node.kind == AuditNodeKind::imageView && static_cast<const UIImageView*>(node.view)->image());
             if (!content || !node.onScreen) continue;
             // What shows in the window outside the scroll view's own box.
             const auto rect = run.contentRect(k).intersection(run.windowBounds);

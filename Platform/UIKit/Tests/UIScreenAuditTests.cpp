@@ -227,8 +227,8 @@ std::vector<PlantedFault> plantedFaults() {
          }},
         {"a truncated validation message", Check::clippedText,
          [](ListingScreen& s, bool faulty) -> UIViewPtr {
-             auto message = labelWithText("Ungültige E-Mail-Adresse",
-                                          {20, 120, faulty ? CGFloat(120) : CGFloat(350), 24});
+             auto message =
+                 labelWithText("Ungültige E-Mail-Adresse", {20, 120, faulty ? CGFloat(120) : CGFloat(350), 24});
              message->setTextColor(UIColor::colorWithRed(0.7, 0, 0, 1));
              s.content->addSubview(message);
              return message;
@@ -471,10 +471,10 @@ TEST_F(UIScreenAuditing, FindingsNameTheCheckThePathFromTheWindowTheFrameAndWhat
     faint->setFont(UIFont::systemFontOfSize(14));
     EXPECT_EQ(auditScreen().size(), 1u);
 
-    for (auto check : {Check::contrast, Check::clippedText, Check::overlap, Check::underBars, Check::offScreen,
-                       Check::hitRegion, Check::description, Check::emptyFrame, Check::layout, Check::missingFont,
-                       Check::noWayOut, Check::keyboard, Check::seeThrough, Check::controlSize, Check::language,
-                       Check::imageAspect, Check::scrollClipping}) {
+    for (auto check :
+         {Check::contrast, Check::clippedText, Check::overlap, Check::underBars, Check::offScreen, Check::hitRegion,
+          Check::description, Check::emptyFrame, Check::layout, Check::missingFont, Check::noWayOut, Check::keyboard,
+          Check::seeThrough, Check::controlSize, Check::language, Check::imageAspect, Check::scrollClipping}) {
         EXPECT_EQ(screenAuditCheckFromRawValue(rawValue(check)), check);
     }
     EXPECT_EQ(screenAuditCheckFromRawValue("colour"), std::nullopt);
