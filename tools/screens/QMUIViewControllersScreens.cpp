@@ -859,7 +859,8 @@ void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
     catalogue.add("contact-form", "invalid", "An incomplete e-mail and a short phone number typed and left.",
                   contactFormInvalid, {.listingService = true, .shows = {{"First name", "Vorname"}}});
     catalogue.add("contact-form", "address-extended", "The form with the address rows, its advanced rows shown.",
-                  contactFormAddressExtended, {.listingService = true, .shows = {{"rows 1–8 of 19"}}});
+                  contactFormAddressExtended,
+                  {.listingService = true, .shows = {{"of 19"}, {"First name", "Vorname"}}});
 
     catalogue.add("gallery", "embedded", "The detail page's gallery header with a listing's pictures.", galleryEmbedded,
                   {.listingService = true, .shows = {{"page 1 of 4"}}});
