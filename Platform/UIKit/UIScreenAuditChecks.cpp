@@ -223,10 +223,12 @@ std::string auditContrastMessage(const std::string& what, const AuditContrastLin
     return what + " in " + color + " on " + auditHexColor(worst.background) + " has a contrast of " + ratio;
 }
 
-/// A list cell's own disclosure indicator or checkmark: the platform draws it in its own colours.
+/// A list cell's own disclosure indicator or checkmark, which the platform draws in its own colours, or
+/// any accessory of a selected or highlighted cell, drawn over the passing selection colour.
 bool auditIsPlatformAccessory(const UIImageView& view) {
     auto* cell = dynamic_cast<const UITableViewCell*>(view.superview().get());
-    return cell && !cell->accessoryView() && cell->shownAccessoryView().get() == &view;
+    if (!cell || cell->shownAccessoryView().get() != &view) return false;
+    return !cell->accessoryView() || cell->isSelected() || cell->isHighlighted();
 }
 
 /// The colour a template image draws in: its own tint, else the view's tint colour.

@@ -306,7 +306,9 @@ void auditControlSize(AuditRun& run) {
         const auto own = view.intrinsicContentSize();
         const auto size = view.bounds().size;
         const bool wrongWidth = wholeSize && own.width > 0 && std::abs(size.width - own.width) > kSightSlack;
-        const bool wrongHeight = own.height > 0 && std::abs(size.height - own.height) > kSightSlack;
+        // Segments and page dots drawn a few points off their height still look as they should.
+        const CGFloat heightSlack = wholeSize ? kSightSlack : std::max<CGFloat>(kSightSlack, own.height / 4);
+        const bool wrongHeight = own.height > 0 && std::abs(size.height - own.height) > heightSlack;
         if (!wrongWidth && !wrongHeight) continue;
         run.report(Check::controlSize, i,
                    auditElementName(view) + " is drawn at " + auditNumber(size.width) + " × " +
