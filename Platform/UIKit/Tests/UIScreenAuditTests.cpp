@@ -529,6 +529,30 @@ TEST_F(UIScreenAuditing, TextOnAGradientIsJudgedAgainstTheGradientNotItsOwnGlyph
     EXPECT_EQ(findings[0].check, Check::contrast);
 }
 
+TEST_F(UIScreenAuditing, WhiteTextOnAGradientIsJudgedAgainstThePartDrawnBehindIt) {
+    auto screen = showListingScreen(window);
+    // A scrim from black at the top to white at the bottom, a white caption on each end.
+    auto scrim = UIView::create({20, 120, 300, 200});
+    auto gradient = quartzcore::CAGradientLayer::layer();
+    gradient->setFrame(scrim->bounds());
+    gradient->setColors({coregraphics::CGColor{0, 0, 0, 1}, coregraphics::CGColor{1, 1, 1, 1}});
+    scrim->layer()->addSublayer(gradient);
+    screen.content->addSubview(scrim);
+    auto caption = [&](CGFloat y) {
+        auto label = labelWithText("4 rooms", {10, y, 200, 24});
+        label->setTextColor(UIColor::whiteColor());
+        scrim->addSubview(label);
+        return label;
+    };
+    caption(4);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+    auto low = caption(170);
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::contrast);
+    EXPECT_EQ(findings[0].path, pathOf(*low));
+}
+
 TEST_F(UIScreenAuditing, WhatIsDrawnAboveABarIsNotUnderIt) {
     auto screen = showListingScreen(window);
     // A screen laid over the bar (as a presented one is) with its own text where the bar is.
