@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <utility>
 
 #include "Platform/CoreText/FreeTypeInternal.hpp"
+#include "Platform/Foundation/MissedNames.hpp"
 
 namespace coretext {
 
@@ -125,31 +125,15 @@ FontFacePtr registeredFace(std::string_view name) {
 }
 
 namespace {
-struct MissedFontNameRecord {
-    static constexpr std::size_t capacity = 256;
-    std::mutex mutex;
-    std::vector<std::string> names;
-};
-
-MissedFontNameRecord& missedFontNameRecord() {
-    static auto* record = new MissedFontNameRecord();
-    return *record;
+foundation::MissedNames<std::string>& missedFontNames() {
+    static auto* names = new foundation::MissedNames<std::string>(256);
+    return *names;
 }
 }  // namespace
 
-void recordMissedFontName(std::string_view name) {
-    auto& record = missedFontNameRecord();
-    std::lock_guard lock(record.mutex);
-    if (record.names.size() >= MissedFontNameRecord::capacity) return;
-    if (std::find(record.names.begin(), record.names.end(), name) == record.names.end())
-        record.names.emplace_back(name);
-}
+void recordMissedFontName(std::string_view name) { missedFontNames().record(std::string(name)); }
 
-std::vector<std::string> takeMissedFontNames() {
-    auto& record = missedFontNameRecord();
-    std::lock_guard lock(record.mutex);
-    return std::exchange(record.names, {});
-}
+std::vector<std::string> takeMissedFontNames() { return missedFontNames().take(); }
 
 FontFacePtr registeredFace(std::string_view familyName, bool bold, bool italic) {
     registerSystemFaces();
