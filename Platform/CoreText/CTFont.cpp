@@ -33,7 +33,10 @@ char32_t decodeUTF8(std::string_view text, std::size_t& offset) {
 
 std::shared_ptr<const CTFont> CTFont::create(std::string_view name, CGFloat size) {
     auto face = registeredFace(name);
-    if (!face) return nullptr;
+    if (!face) {
+        recordMissedFontName(name);
+        return nullptr;
+    }
     return std::make_shared<const CTFont>(std::move(face), size);
 }
 

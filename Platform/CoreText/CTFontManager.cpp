@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Platform/CoreText/FreeTypeInternal.hpp"
+#include "Platform/Foundation/MissedNames.hpp"
 
 namespace coretext {
 
@@ -122,6 +123,17 @@ FontFacePtr registeredFace(std::string_view name) {
     }
     return first;
 }
+
+namespace {
+foundation::MissedNames<std::string>& missedFontNames() {
+    static auto* names = new foundation::MissedNames<std::string>(256);
+    return *names;
+}
+}  // namespace
+
+void recordMissedFontName(std::string_view name) { missedFontNames().record(std::string(name)); }
+
+std::vector<std::string> takeMissedFontNames() { return missedFontNames().take(); }
 
 FontFacePtr registeredFace(std::string_view familyName, bool bold, bool italic) {
     registerSystemFaces();

@@ -71,6 +71,11 @@ void CTFontManagerRegisterFontURLs(
 /// The registered face of a PostScript name ("OpenSans-Bold"), a full name
 /// ("Open Sans Bold") or a family name (its regular face); null otherwise.
 FontFacePtr registeredFace(std::string_view name);
+/// A font by name (CTFont::create, UIFont::create) found no registered face:
+/// remembered, each name once (at most 256 between takes), for the screen audit.
+void recordMissedFontName(std::string_view name);
+/// The names recorded since the previous call (or the process's start), in the order first missed.
+std::vector<std::string> takeMissedFontNames();
 /// The regular or bold face of a family, if registered.
 FontFacePtr registeredFace(std::string_view familyName, bool bold, bool italic);
 /// Family names of the registered faces, sorted.

@@ -181,16 +181,24 @@ void UIHostingView::deleteBackward() {
 
 namespace {
 
-void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node, CGRect rect, const std::string& text,
-                         const uikit::UIColor& color) {
-    auto font = node.font() ? node.font() : uikit::UIFont::systemFontOfSize(17);
+uikit::UIFontPtr declarativeTextFont(const ViewNode& node) {
+    return node.font() ? node.font() : uikit::UIFont::systemFontOfSize(17);
+}
+
+coretext::CTLayout declarativeTextLayout(const ViewNode& node, CGRect rect, const std::string& text) {
     coretext::CTLayoutOptions options;
     options.maxWidth = rect.size.width;
     options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
     options.numberOfLines = node.lineLimit().value_or(0);
     if (options.numberOfLines > 0) options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
     options.lineSpacing = node.lineSpacing();
-    auto layout = coretext::TextMeasurer::current()->layout(text, font->ctFont(), options);
+    return coretext::TextMeasurer::current()->layout(text, declarativeTextFont(node)->ctFont(), options);
+}
+
+void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node, CGRect rect, const std::string& text,
+                         const uikit::UIColor& color) {
+    auto font = declarativeTextFont(node);
+    auto layout = declarativeTextLayout(node, rect, text);
     context.setFillColor(color.cgColor());
     CGFloat y = rect.origin.y;
     for (const auto& line : layout.lines) {
@@ -322,6 +330,56 @@ void drawDeclarativeNode(coregraphics::CGContext& context, const ViewNode& node)
 }
 
 }  // namespace
+
+namespace {
+
+// The texts below `node` as drawDeclarativeNode draws them, cut by the clips around them.
+void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, std::vector<uikit::UIDrawnText>& texts) {
+    if (node.opacity() < 0.01) return;
+    for (const auto& [shape, rect] : node.clips()) clip = clip.intersection(rect);
+    if (node.kind() == ViewKind::scrollView || node.kind() == ViewKind::list)
+        clip = clip.intersection(node.contentFrame());
+    if (clip.isNull()) return;
+    inButton = inButton || node.kind() == ViewKind::button;
+    std::optional<std::pair<std::string, uikit::UIColor>> shown;
+    if (node.kind() == ViewKind::text) {
+        shown.emplace(node.text(), node.foregroundColor());
+    } else if (node.kind() == ViewKind::textField) {
+        if (auto text = node.text(); !text.empty()) {
+            shown.emplace(text, node.foregroundColor());
+        } else if (auto placeholder = node.placeholder(); !placeholder.empty()) {
+            shown.emplace(placeholder, uikit::UIColor::placeholderTextColor());
+        }
+    }
+    if (shown && !shown->first.empty()) {
+        const CGRect rect = node.contentFrame();
+        auto layout = declarativeTextLayout(node, rect, shown->first);
+        uikit::UIDrawnText text;
+        text.text = shown->first;
+        text.bounds = rect;
+        text.clip = clip;
+        text.font = declarativeTextFont(node);
+        text.color = shown->second;
+        text.opacity = node.opacity();
+        text.controlText = inButton || (node.kind() == ViewKind::textField && node.text().empty());
+        CGFloat y = rect.origin.y;
+        for (const auto& line : layout.lines) {
+            text.lineRects.push_back({rect.origin.x, y, line.width, line.height});
+            text.truncated = text.truncated || line.truncated;
+            y += line.height + node.lineSpacing();
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const auto& child : node.children()) collectDeclarativeTexts(*child, clip, inButton, texts);
+}
+
+}  // namespace
+
+std::vector<uikit::UIDrawnText> UIHostingView::drawnTexts() const {
+    std::vector<uikit::UIDrawnText> texts;
+    if (auto root = graph_->root()) collectDeclarativeTexts(*root, CGRect{-1e9, -1e9, 2e9, 2e9}, false, texts);
+    return texts;
+}
 
 void UIHostingView::draw(CGRect) {
     auto context = uikit::UIGraphicsGetCurrentContext();

@@ -2,7 +2,8 @@
 // Declarative views inside UIKit. The hosting view owns a ViewGraph: its
 // layout sizes the graph to its bounds and brings it up to date, and it
 // answers fitting sizes from the graph's measured layout. It draws the
-// graph's nodes, lists them as accessibility elements for the screen driver,
+// graph's nodes, lists them as accessibility elements for the screen driver
+// (and its drawn texts for the screen audit),
 // routes its touches to them and, for a tapped text field, takes the keyboard
 // as a UIKit text input. The graph runs onAppear only while the view is in a
 // window. A graph update redraws the view; it never asks for another layout
@@ -19,6 +20,7 @@
 
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
 #include "Platform/UIKit/UIAccessibilityContainer.hpp"
+#include "Platform/UIKit/UIDrawnText.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
@@ -28,7 +30,10 @@ class UIAlertController;
 
 namespace declarativeui {
 
-class UIHostingView : public uikit::UIView, public uikit::UIAccessibilityContainer, public uikit::UIKeyInput {
+class UIHostingView : public uikit::UIView,
+                      public uikit::UIAccessibilityContainer,
+                      public uikit::UIKeyInput,
+                      public uikit::UIDrawnTextSource {
 public:
     explicit UIHostingView(AnyView rootView, CGRect frame = {});
     ~UIHostingView() override;
@@ -41,6 +46,8 @@ public:
     void didMoveToWindow() override;
     void draw(CGRect rect) override;
     std::vector<uikit::UIAccessibilityElement> accessibilityElements() const override;
+    /// The texts and fields' texts or placeholders the graph draws, for the screen audit.
+    std::vector<uikit::UIDrawnText> drawnTexts() const override;
 
     void touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
     void touchesMoved(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;

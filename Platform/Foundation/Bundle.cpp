@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "Platform/Foundation/Data.hpp"
@@ -40,6 +41,25 @@ void recordMissedStringKey(std::string_view key, const std::string& table) {
     std::lock_guard lock(record.mutex);
     if (record.tableByKey.size() >= MissedStringKeyRecord::capacity) return;
     if (record.tableByKey.find(key) == record.tableByKey.end()) record.tableByKey.emplace(std::string(key), table);
+}
+
+// The strings tables look-ups have been asked of, by bundle folder and table name, with the
+// values of each localization's table read on first need (for the screen audit's language check).
+struct LookedUpTableRecord {
+    std::mutex mutex;
+    std::set<std::pair<std::string, std::string>> tables;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> valuesByFile;
+};
+
+LookedUpTableRecord& lookedUpTableRecord() {
+    static auto* record = new LookedUpTableRecord();
+    return *record;
+}
+
+void recordLookedUpTable(const std::string& bundlePath, const std::string& table) {
+    auto& record = lookedUpTableRecord();
+    std::lock_guard lock(record.mutex);
+    record.tables.emplace(bundlePath, table);
 }
 
 void logBundleProblem(const std::string& message) { writeLogLine("Bundle: " + message); }
@@ -368,6 +388,7 @@ std::shared_ptr<const std::map<std::string, std::string>> Bundle::pluralTable(co
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
                                           std::string_view tableName) const {
     auto name = tableName.empty() ? std::string(defaultStringsTable) : std::string(tableName);
+    recordLookedUpTable(path_, name);
     // A plural rule of the key wins over its plain text, as on the platform.
     if (auto path = pathForResource(name, "stringsdict")) {
         auto entries = pluralTable(*path);
@@ -379,6 +400,31 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
     }
     recordMissedStringKey(key, name);
     return value.empty() ? std::string(key) : std::string(value);
+}
+
+std::optional<std::string> Bundle::englishOnlyText(std::string_view text, std::string_view language) {
+    if (text.empty() || language.empty() || language == "en") return std::nullopt;
+    auto& record = lookedUpTableRecord();
+    std::lock_guard lock(record.mutex);
+    auto values = [&](const std::string& file) -> const std::set<std::string, std::less<>>& {
+        auto it = record.valuesByFile.find(file);
+        if (it != record.valuesByFile.end()) return it->second;
+        std::set<std::string, std::less<>> read;
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) {
+            if (auto table = StringsTable::read(file); table.ok()) {
+                for (const auto& [key, value] : table.value()) read.insert(value);
+            }
+        }
+        return record.valuesByFile.emplace(file, std::move(read)).first->second;
+    };
+    std::optional<std::string> english;
+    for (const auto& [bundle, table] : record.tables) {
+        if (values(bundle + "/" + std::string(language) + ".lproj/" + table + ".strings").contains(text))
+            return std::nullopt;
+        if (!english && values(bundle + "/en.lproj/" + table + ".strings").contains(text)) english = table;
+    }
+    return english;
 }
 
 std::optional<Bundle::MissedStringKey> Bundle::missedStringKey(std::string_view key) {

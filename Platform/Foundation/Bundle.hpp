@@ -105,6 +105,12 @@ public:
     /// Every recorded miss, sorted by key.
     static std::vector<MissedStringKey> missedStringKeys();
 
+    /// Whether `text` is a value of an English strings table ("en.lproj") and
+    /// of no table of `language` ("de"), among the tables of the bundles that
+    /// have answered look-ups: an English text left in a drawing of another
+    /// language. Answers the English table's name ("Localizable"), or nothing.
+    static std::optional<std::string> englishOnlyText(std::string_view text, std::string_view language);
+
     Bundle(const Bundle&) = delete;
     Bundle& operator=(const Bundle&) = delete;
 

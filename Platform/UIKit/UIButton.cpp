@@ -204,7 +204,13 @@ void UIButton::refreshContent() {
     auto image = currentImage();
     imageView_->setImage(image);
     imageView_->setHidden(!image);
-    if (image && image->isTemplate()) imageView_->setTintColor(currentTitleColor());
+    // A template image takes the tint colour; a custom button's white default title colour is for its title.
+    if (image && image->isTemplate()) {
+        const auto* chosen = valueForState(titleColors_, state());
+        const bool titleColorChosen = chosen && *chosen;
+        imageView_->setTintColor(type_ == UIButtonType::custom && !titleColorChosen ? tintColor()
+                                                                                    : currentTitleColor());
+    }
     // A highlighted or disabled image without its own picture dims.
     bool ownImage = images_.count(state()) > 0;
     CGFloat imageAlpha = 1;

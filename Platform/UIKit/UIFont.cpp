@@ -25,7 +25,9 @@ bool isHeavy(UIFontWeight weight) { return weight >= UIFontWeight::semibold; }
 UIFontPtr UIFont::create(std::string_view fontName, CGFloat fontSize) {
     // The main bundle's UIAppFonts are there from the start, as at launch on the platform.
     registerMainBundleApplicationFonts();
-    return fontFromFace(coretext::registeredFace(fontName), fontSize);
+    auto face = coretext::registeredFace(fontName);
+    if (!face) coretext::recordMissedFontName(fontName);
+    return fontFromFace(std::move(face), fontSize);
 }
 
 UIFontPtr UIFont::systemFontOfSize(CGFloat fontSize, UIFontWeight weight) {

@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/Foundation/MissedNames.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 namespace uikit {
@@ -219,33 +220,15 @@ UIImagePtr namedUncached(const std::string& name, const std::shared_ptr<foundati
 }  // namespace
 
 namespace {
-struct MissedImageNameRecord {
-    static constexpr std::size_t capacity = 256;
-    std::mutex mutex;
-    std::vector<UIImage::MissedName> names;
-};
-
-MissedImageNameRecord& missedImageNameRecord() {
-    static auto* record = new MissedImageNameRecord();
-    return *record;
+foundation::MissedNames<UIImage::MissedName>& missedImageNames() {
+    static auto* names = new foundation::MissedNames<UIImage::MissedName>(256);
+    return *names;
 }
 }  // namespace
 
-void UIImage::recordMissedName(const std::string& name, bool symbol) {
-    auto& record = missedImageNameRecord();
-    MissedName missed{name, symbol};
-    std::lock_guard lock(record.mutex);
-    if (record.names.size() >= MissedImageNameRecord::capacity) return;
-    if (std::find(record.names.begin(), record.names.end(), missed) == record.names.end()) {
-        record.names.push_back(std::move(missed));
-    }
-}
+void UIImage::recordMissedName(const std::string& name, bool symbol) { missedImageNames().record({name, symbol}); }
 
-std::vector<UIImage::MissedName> UIImage::takeMissedNames() {
-    auto& record = missedImageNameRecord();
-    std::lock_guard lock(record.mutex);
-    return std::exchange(record.names, {});
-}
+std::vector<UIImage::MissedName> UIImage::takeMissedNames() { return missedImageNames().take(); }
 
 UIImagePtr UIImage::named(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle) {
     auto image = namedLookedUp(name, bundle);

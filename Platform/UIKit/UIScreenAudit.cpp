@@ -20,12 +20,13 @@
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 
 namespace uikit {
 
 namespace {
 
-constexpr std::array<std::pair<UIScreenAuditCheck, std::string_view>, 9> kScreenAuditCheckNames{{
+constexpr std::array<std::pair<UIScreenAuditCheck, std::string_view>, 17> kScreenAuditCheckNames{{
     {UIScreenAuditCheck::contrast, "contrast"},
     {UIScreenAuditCheck::clippedText, "clipped-text"},
     {UIScreenAuditCheck::overlap, "overlap"},
@@ -35,6 +36,14 @@ constexpr std::array<std::pair<UIScreenAuditCheck, std::string_view>, 9> kScreen
     {UIScreenAuditCheck::description, "description"},
     {UIScreenAuditCheck::emptyFrame, "empty-frame"},
     {UIScreenAuditCheck::layout, "layout"},
+    {UIScreenAuditCheck::missingFont, "font"},
+    {UIScreenAuditCheck::noWayOut, "no-way-out"},
+    {UIScreenAuditCheck::keyboard, "keyboard"},
+    {UIScreenAuditCheck::seeThrough, "see-through"},
+    {UIScreenAuditCheck::controlSize, "control-size"},
+    {UIScreenAuditCheck::language, "language"},
+    {UIScreenAuditCheck::imageAspect, "image-aspect"},
+    {UIScreenAuditCheck::scrollClipping, "scroll-clipping"},
 }};
 
 }  // namespace
@@ -371,7 +380,7 @@ struct AuditWalker {
 
         CGRect childClip = clip;
         CGRect childNonScrollClip = nonScrollClip;
-        if (node.kind == AuditNodeKind::scrollView) {
+        if (node.kind == AuditNodeKind::scrollView && view.clipsToBounds()) {
             childClip = clip.intersection(node.frame);
             // Along a scrolled axis content is cut by the list's edges as it scrolls; across it, not.
             const auto axes = auditScrollAxes(view);
@@ -392,6 +401,19 @@ struct AuditWalker {
         run.nodes[index].subtreeEnd = run.nodes.size();
     }
 };
+
+/// While a screen is presented, what it is presented over takes no touches and is read by no one: the
+/// views drawn before the presented screen's container (the window's subview holding it) leave the scope.
+void leaveOutWhatIsPresentedOver(AuditRun& run) {
+    auto top = run.window.rootViewController();
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top || top == run.window.rootViewController() || !top->isViewLoaded()) return;
+    const UIView* container = top->view().get();
+    while (container && container->superview().get() != &run.window) container = container->superview().get();
+    if (!container) return;
+    auto it = std::find_if(run.nodes.begin(), run.nodes.end(), [&](const AuditNode& n) { return n.view == container; });
+    for (auto node = run.nodes.begin() + 1; node < it; ++node) node->inScope = false;
+}
 
 /// The drawn lines of each shown label with text, in window coordinates (as UILabel::draw places them).
 void measureAuditLabels(AuditRun& run) {
@@ -422,6 +444,31 @@ void measureAuditLabels(AuditRun& run) {
     }
 }
 
+/// The texts of the shown views that draw their own, placed in the window.
+void measureAuditDrawnTexts(AuditRun& run) {
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        if (!node.onScreen || !node.inScope) continue;
+        auto* source = dynamic_cast<const UIDrawnTextSource*>(node.view);
+        if (!source) continue;
+        for (auto& text : source->drawnTexts()) {
+            AuditDrawnTextInfo info;
+            info.node = i;
+            info.textRect = CGRect::null();
+            for (const auto& line : text.lineRects) {
+                auto rect = node.view->convertRectToView(line, nullptr);
+                info.lineRects.push_back(rect);
+                info.textRect = info.textRect.unionWith(rect);
+            }
+            if (info.lineRects.empty()) continue;
+            info.bounds = node.view->convertRectToView(text.bounds, nullptr);
+            info.clip = node.view->convertRectToView(text.clip, nullptr).intersection(node.shownRect);
+            info.text = std::move(text);
+            run.drawnTexts.push_back(std::move(info));
+        }
+    }
+}
+
 void collectAuditCovers(AuditRun& run) {
     for (std::size_t i = 0; i < run.nodes.size(); ++i) {
         if (run.nodes[i].coversOpaquely) run.covers.push_back(i);
@@ -442,6 +489,7 @@ void AuditRun::report(UIScreenAuditCheck check, const UIView& view, std::string 
 CGRect AuditRun::contentRect(std::size_t node) const {
     const auto& n = nodes[node];
     if (n.labelInfo >= 0) return labels[static_cast<std::size_t>(n.labelInfo)].textRect.intersection(n.shownRect);
+    if (n.kind == AuditNodeKind::imageView) return auditDrawnImageRect(n).intersection(n.shownRect);
     return n.shownRect;
 }
 
@@ -465,6 +513,39 @@ std::string auditElementName(const UIView& view) {
 
 std::string auditQuotedText(const std::string& text) { return quotedAuditText(text); }
 
+bool auditMayTruncate(const UIView& view) {
+    for (const UIView* v = &view; v; v = v->superview().get()) {
+        if (v->mayTruncate()) return true;
+    }
+    return false;
+}
+
+CGRect auditDrawnImageRect(const AuditNode& node) {
+    auto* imageView = dynamic_cast<const UIImageView*>(node.view);
+    if (!imageView || !imageView->image()) return node.frame;
+    const auto size = imageView->image()->size();
+    const auto bounds = imageView->bounds();
+    if (size.width <= 0 || size.height <= 0 || bounds.width() <= 0 || bounds.height() <= 0) return node.frame;
+    CGSize drawn = size;
+    switch (imageView->contentMode()) {
+        case UIViewContentMode::scaleToFill:
+        case UIViewContentMode::redraw:
+        case UIViewContentMode::scaleAspectFill:
+            return node.frame;
+        case UIViewContentMode::scaleAspectFit: {
+            const CGFloat factor = std::min(bounds.width() / size.width, bounds.height() / size.height);
+            drawn = {size.width * factor, size.height * factor};
+            break;
+        }
+        default:
+            break;
+    }
+    // Centred for the fitting and centring modes; the edge modes are rare enough to count as centred.
+    CGRect rect{bounds.minX() + (bounds.width() - drawn.width) / 2,
+                bounds.minY() + (bounds.height() - drawn.height) / 2, drawn.width, drawn.height};
+    return imageView->convertRectToView(rect, nullptr);
+}
+
 std::string auditViewPathOf(const UIView& view) { return auditViewPath(view); }
 
 }  // namespace screen_audit
@@ -475,7 +556,7 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
     foundation::dispatchPreconditionOnMain("auditScreen");
     if (!window || !screen_audit::auditViewShows(*window)) return {};
     window->layoutIfNeeded();
-    screen_audit::AuditRun run{*window, drawn, scale > 0 ? scale : 1, options, window->bounds(), {},
+    screen_audit::AuditRun run{*window, drawn, scale > 0 ? scale : 1, options, window->bounds(), {}, {},
                                {},      {},    CGRect::null(),        {}};
     if (UIKeyboard::isVisible()) {
         auto keyboard = UIKeyboard::frame();
@@ -484,7 +565,9 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
     }
     screen_audit::AuditWalker walker{run, screen_audit::topAuditModalView(*window)};
     walker.visit(*window, -1, screen_audit::infiniteAuditRect(), screen_audit::infiniteAuditRect(), false);
+    screen_audit::leaveOutWhatIsPresentedOver(run);
     screen_audit::measureAuditLabels(run);
+    screen_audit::measureAuditDrawnTexts(run);
     screen_audit::collectAuditCovers(run);
 
     auto runs = [&](UIScreenAuditCheck check) {
@@ -501,6 +584,14 @@ std::vector<UIScreenAuditFinding> auditScreen(const std::shared_ptr<UIWindow>& w
     if (runs(Check::description)) screen_audit::auditDescription(run);
     if (runs(Check::emptyFrame)) screen_audit::auditEmptyFrame(run);
     if (runs(Check::layout)) screen_audit::auditLayout(run);
+    if (runs(Check::missingFont)) screen_audit::auditMissingFonts(run);
+    if (runs(Check::noWayOut)) screen_audit::auditNoWayOut(run);
+    if (runs(Check::keyboard)) screen_audit::auditKeyboard(run);
+    if (runs(Check::seeThrough)) screen_audit::auditSeeThrough(run);
+    if (runs(Check::controlSize)) screen_audit::auditControlSize(run);
+    if (runs(Check::language)) screen_audit::auditLanguage(run);
+    if (runs(Check::imageAspect)) screen_audit::auditImageAspect(run);
+    if (runs(Check::scrollClipping)) screen_audit::auditScrollClipping(run);
     return std::move(run.findings);
 }
 

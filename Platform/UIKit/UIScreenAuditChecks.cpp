@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UIStepper.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UITextView.hpp"
@@ -33,6 +34,8 @@ using Check = UIScreenAuditCheck;
 
 /// Rects meet when they share more than this on both axes.
 constexpr CGFloat kAuditSlack = 1;
+/// How much of a line a label may lack in height before its glyphs are cut.
+constexpr CGFloat kAuditLineShortfall = 0.22;
 
 bool auditRectsOverlap(const CGRect& a, const CGRect& b) {
     auto cut = a.intersection(b);
@@ -53,9 +56,13 @@ double auditRelativeLuminance(double r, double g, double b) {
     return 0.2126 * auditLinearChannel(r) + 0.7152 * auditLinearChannel(g) + 0.0722 * auditLinearChannel(b);
 }
 
-struct AuditRGB {
-    double r = 0, g = 0, b = 0;
-};
+}  // namespace
+
+double auditContrastRatio(const AuditRGB& x, const AuditRGB& y) {
+    double a = auditRelativeLuminance(x.r, x.g, x.b);
+    double b = auditRelativeLuminance(y.r, y.g, y.b);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 std::string auditHexColor(const AuditRGB& c) {
     auto byte = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
@@ -125,6 +132,8 @@ std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, C
     return AuditRGB{sum[0] / count, sum[1] / count, sum[2] / count};
 }
 
+namespace {
+
 struct AuditContrastLine {
     double ratio = 0;
     double limit = 0;
@@ -161,6 +170,77 @@ bool auditShowsLabel(const AuditRun& run, std::size_t node) {
 
 }  // namespace
 
+namespace {
+
+/// One line of shown text: its box in the window, its colour and size.
+struct AuditTextLine {
+    CGRect box;
+    UIColor color;
+    CGFloat points = 0;
+    bool bold = false;
+};
+
+/// What the keyboard leaves of `box` (it spans the window's width at the bottom); null when it hides all.
+CGRect auditAboveKeyboard(const AuditRun& run, CGRect box) {
+    if (run.keyboardRect.isNull() || box.isNull() || box.maxY() <= run.keyboardRect.minY()) return box;
+    if (run.keyboardRect.minY() <= box.minY()) return CGRect::null();
+    return CGRect{box.minX(), box.minY(), box.width(), run.keyboardRect.minY() - box.minY()};
+}
+
+/// The line whose contrast falls furthest below its limit, if any does.
+std::optional<AuditContrastLine> worstAuditContrast(const AuditRun& run, const std::vector<AuditTextLine>& lines,
+                                                    const CGRect& shown, double opacity, bool controlText) {
+    std::optional<AuditContrastLine> worst;
+    for (const auto& line : lines) {
+        auto box = auditAboveKeyboard(run, line.box.intersection(shown).intersection(run.windowBounds));
+        if (!auditHasArea(box)) continue;
+        const bool large = line.points >= 18 || (line.bold && line.points >= 14);
+        const auto& resolved = line.color;
+        auto background =
+            dominantAuditColor(run.drawn, run.scale, box, {resolved.red(), resolved.green(), resolved.blue()});
+        if (!background) continue;
+        const double alpha = std::clamp<double>(resolved.alpha() * opacity, 0, 1);
+        AuditRGB shownColor{resolved.red() * alpha + background->r * (1 - alpha),
+                            resolved.green() * alpha + background->g * (1 - alpha),
+                            resolved.blue() * alpha + background->b * (1 - alpha)};
+        double ratio = auditContrastRatio(shownColor, *background);
+        double limit = large ? run.options.minimumLargeTextContrastRatio : run.options.minimumContrastRatio;
+        if (controlText) limit = std::min(limit, run.options.minimumControlTextContrastRatio);
+        if (ratio >= limit) continue;
+        if (!worst || ratio / limit < worst->ratio / worst->limit) {
+            worst = AuditContrastLine{
+                ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background};
+        }
+    }
+    return worst;
+}
+
+std::string auditContrastMessage(const std::string& what, const AuditContrastLine& worst) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f:1, below %.1f:1", worst.ratio, worst.limit);
+    std::string color = auditHexColor(worst.text);
+    if (worst.alpha < 0.995) color += " at " + std::to_string(std::lround(worst.alpha * 100)) + "%";
+    return what + " in " + color + " on " + auditHexColor(worst.background) + " has a contrast of " + ratio;
+}
+
+/// A list cell's own disclosure indicator or checkmark, which the platform draws in its own colours, or
+/// any accessory of a selected or highlighted cell, drawn over the passing selection colour.
+bool auditIsPlatformAccessory(const UIImageView& view) {
+    auto* cell = dynamic_cast<const UITableViewCell*>(view.superview().get());
+    if (!cell || cell->shownAccessoryView().get() != &view) return false;
+    return !cell->accessoryView() || cell->isSelected() || cell->isHighlighted();
+}
+
+/// The colour a template image draws in: its own tint, else the view's tint colour.
+std::optional<UIColor> auditTemplateColor(const UIImageView& view) {
+    const auto& image = view.image();
+    if (!image || !image->isTemplate()) return std::nullopt;
+    if (image->tintColor()) return *image->tintColor();
+    return view.tintColor();
+}
+
+}  // namespace
+
 void auditContrast(AuditRun& run) {
     for (std::size_t i = 0; i < run.nodes.size(); ++i) {
         if (!auditShowsLabel(run, i) || !auditLabelIsEnabled(run, i)) continue;
@@ -172,52 +252,65 @@ void auditContrast(AuditRun& run) {
         if (!text) continue;
         const auto traits = label->traitCollection();
         const auto scale = label->actualScaleFactor();
-        const bool controlText = auditIsControlText(run, i);
-        std::optional<AuditContrastLine> worst;
+        std::vector<AuditTextLine> lines;
         for (std::size_t l = 0; l < info.layout.lines.size(); ++l) {
             const auto& line = info.layout.lines[l];
-            auto box = info.lineRects[l].intersection(node.shownRect).intersection(run.windowBounds);
-            // Only what the keyboard leaves of the line shows (it spans the window's width at the bottom).
-            if (!run.keyboardRect.isNull() && !box.isNull() && box.maxY() > run.keyboardRect.minY()) {
-                if (run.keyboardRect.minY() <= box.minY()) continue;
-                box = CGRect{box.minX(), box.minY(), box.width(), run.keyboardRect.minY() - box.minY()};
-            }
-            if (!auditHasArea(box)) continue;
             const auto& attributes = text->attributesAtIndex(foundation::utf16Offset(text->string(), line.begin));
             UIColor color = label->textColor();
             if (auto it = attributes.find(NSForegroundColorAttributeName); it != attributes.end()) {
                 if (const auto* c = std::any_cast<UIColor>(&it->second)) color = *c;
             }
             auto font = fontOfAttributes(attributes, label->font());
-            const CGFloat points = font->pointSize() * scale;
-            const bool large = points >= 18 || (font->isBold() && points >= 14);
-            auto resolved = color.resolvedColor(traits);
-            auto background =
-                dominantAuditColor(run.drawn, run.scale, box, {resolved.red(), resolved.green(), resolved.blue()});
-            if (!background) continue;
-            const double alpha = std::clamp<double>(resolved.alpha() * node.opacity, 0, 1);
-            AuditRGB shown{resolved.red() * alpha + background->r * (1 - alpha),
-                           resolved.green() * alpha + background->g * (1 - alpha),
-                           resolved.blue() * alpha + background->b * (1 - alpha)};
-            double a = auditRelativeLuminance(shown.r, shown.g, shown.b);
-            double b = auditRelativeLuminance(background->r, background->g, background->b);
-            double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-            double limit = large ? run.options.minimumLargeTextContrastRatio : run.options.minimumContrastRatio;
-            if (controlText) limit = std::min(limit, run.options.minimumControlTextContrastRatio);
-            if (ratio >= limit) continue;
-            if (!worst || ratio / limit < worst->ratio / worst->limit) {
-                worst = AuditContrastLine{
-                    ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background};
-            }
+            lines.push_back(
+                {info.lineRects[l], color.resolvedColor(traits), font->pointSize() * scale, font->isBold()});
         }
-        if (!worst) continue;
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.2f:1, below %.1f:1", worst->ratio, worst->limit);
-        std::string color = auditHexColor(worst->text);
-        if (worst->alpha < 0.995) color += " at " + std::to_string(std::lround(worst->alpha * 100)) + "%";
+        auto worst = worstAuditContrast(run, lines, node.shownRect, node.opacity, auditIsControlText(run, i));
+        if (worst) run.report(Check::contrast, i, auditContrastMessage(auditQuotedText(*label->text()), *worst));
+    }
+    // Text a view draws itself, judged as a label's.
+    for (const auto& drawn : run.drawnTexts) {
+        const auto& node = run.nodes[drawn.node];
+        if (!node.enabledAncestors) continue;
+        const auto traits = node.view->traitCollection();
+        std::vector<AuditTextLine> lines;
+        const auto& font = drawn.text.font;
+        for (const auto& box : drawn.lineRects) {
+            if (run.isCovered(drawn.node, box)) continue;
+            lines.push_back(
+                {box, drawn.text.color.resolvedColor(traits), font ? font->pointSize() : 17, font && font->isBold()});
+        }
+        auto worst =
+            worstAuditContrast(run, lines, drawn.clip, node.opacity * drawn.text.opacity, drawn.text.controlText);
+        if (worst)
+            run.report(Check::contrast, drawn.node, auditContrastMessage(auditQuotedText(drawn.text.text), *worst));
+    }
+    // A template image or symbol is a user-interface component: 3:1 against what is drawn behind it.
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        if (node.kind != AuditNodeKind::imageView || !node.onScreen || !node.inScope || !node.enabledAncestors ||
+            auditHasZeroSide(node.frame))
+            continue;
+        auto* view = static_cast<const UIImageView*>(node.view);
+        auto color = auditTemplateColor(*view);
+        if (!color || auditIsPlatformAccessory(*view)) continue;
+        auto box = auditAboveKeyboard(run, run.contentRect(i).intersection(run.windowBounds));
+        if (!auditHasArea(box) || run.isCovered(i, box)) continue;
+        auto resolved = color->resolvedColor(view->traitCollection());
+        const double alpha = std::clamp<double>(resolved.alpha() * node.opacity, 0, 1);
+        if (alpha < 0.05) continue;
+        auto background =
+            dominantAuditColor(run.drawn, run.scale, box, {resolved.red(), resolved.green(), resolved.blue()});
+        if (!background) continue;
+        AuditRGB shown{resolved.red() * alpha + background->r * (1 - alpha),
+                       resolved.green() * alpha + background->g * (1 - alpha),
+                       resolved.blue() * alpha + background->b * (1 - alpha)};
+        const double ratio = auditContrastRatio(shown, *background);
+        const double limit = run.options.minimumControlTextContrastRatio;
+        if (ratio >= limit) continue;
         run.report(Check::contrast, i,
-                   auditQuotedText(*label->text()) + " in " + color + " on " + auditHexColor(worst->background) +
-                       " has a contrast of " + ratio);
+                   auditContrastMessage(
+                       std::string("the icon"),
+                       {ratio, limit, {resolved.red(), resolved.green(), resolved.blue()}, alpha, *background}));
     }
 }
 
@@ -261,6 +354,69 @@ bool auditRectExceeds(const CGRect& inner, const CGRect& outer) {
 
 }  // namespace
 
+namespace {
+
+/// The nearest ancestor that clips the node (scroll views that clip included), if any.
+int auditClippingAncestor(const AuditRun& run, std::size_t node) {
+    for (int p = run.nodes[node].parent; p >= 0; p = run.nodes[static_cast<std::size_t>(p)].parent) {
+        if (run.nodes[static_cast<std::size_t>(p)].view->clipsToBounds()) return p;
+    }
+    return -1;
+}
+
+/// Text that a clipping ancestor (a popover, a card) leaves wholly out, where the window would show it and
+/// no scroll view brings it in: as cut as text half out, not invisible.
+void auditClippedAwayText(AuditRun& run) {
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        if (node.kind != AuditNodeKind::label || node.onScreen || !node.inScope || auditHasZeroSide(node.frame))
+            continue;
+        auto* label = static_cast<const UILabel*>(node.view);
+        if (!label->text() || label->text()->empty()) continue;
+        if (!auditHasArea(node.frame.intersection(run.windowBounds))) continue;
+        if (auditHasArea(node.frame.intersection(node.nonScrollClip))) continue;
+        // Only when the views above it show: what a hidden or clipped-away container holds is that container's.
+        if (node.parent >= 0 && !run.nodes[static_cast<std::size_t>(node.parent)].onScreen &&
+            !dynamic_cast<const UIButton*>(run.nodes[static_cast<std::size_t>(node.parent)].view))
+            continue;
+        const int cutter = auditClippingAncestor(run, i);
+        // A container collapsed to nothing hides its content on purpose.
+        if (cutter < 0 || auditHasZeroSide(run.nodes[static_cast<std::size_t>(cutter)].frame) ||
+            !run.nodes[static_cast<std::size_t>(cutter)].onScreen)
+            continue;
+        const auto& above = *run.nodes[static_cast<std::size_t>(cutter)].view;
+        run.report(Check::clippedText, i,
+                   auditQuotedText(*label->text()) + " lies wholly outside its clipping ancestor " +
+                       auditClassName(above) + " (" + auditViewPathOf(above) + ")");
+    }
+}
+
+/// Text a view draws itself: truncated, or cut by the box it was given or by what clips it.
+void auditClippedDrawnText(AuditRun& run) {
+    for (const auto& drawn : run.drawnTexts) {
+        const auto& node = run.nodes[drawn.node];
+        const auto text = auditQuotedText(drawn.text.text);
+        if (drawn.text.truncated && !auditMayTruncate(*node.view)) {
+            run.report(Check::clippedText, drawn.node, text + " is truncated");
+            continue;
+        }
+        const CGFloat lineHeight = drawn.lineRects.front().height();
+        const CGFloat tolerance = std::max<CGFloat>(kAuditSlack, lineHeight * kAuditLineShortfall);
+        const auto& t = drawn.textRect;
+        // Across, what clips it cuts it; down, lists scroll, so only its own box counts.
+        auto across = drawn.clip.intersection(node.nonScrollClip);
+        if (across.isNull() || t.minX() < across.minX() - kAuditSlack || t.maxX() > across.maxX() + kAuditSlack) {
+            run.report(Check::clippedText, drawn.node, text + " is cut at its sides by what clips it");
+        } else if (t.minY() < drawn.bounds.minY() - tolerance || t.maxY() > drawn.bounds.maxY() + tolerance) {
+            run.report(Check::clippedText, drawn.node,
+                       text + " needs " + auditNumber(t.height()) + " pt of height in a box " +
+                           auditNumber(drawn.bounds.height()) + " pt high");
+        }
+    }
+}
+
+}  // namespace
+
 void auditClippedText(AuditRun& run) {
     for (std::size_t i = 0; i < run.nodes.size(); ++i) {
         if (!auditShowsLabel(run, i)) continue;
@@ -274,16 +430,26 @@ void auditClippedText(AuditRun& run) {
         const auto text = auditQuotedText(*label.text());
         bool truncated =
             std::any_of(layout.lines.begin(), layout.lines.end(), [](const auto& l) { return l.truncated; });
-        if (truncated && !auditModeTruncates(mode) && !auditIsEditingFieldText(label)) {
+        if (truncated && !auditIsEditingFieldText(label)) {
             std::string shown =
                 layout.lines.size() == 1 ? " on one line" : " in " + std::to_string(layout.lines.size()) + " lines";
-            run.report(Check::clippedText, i,
-                       text + " does not fit" + shown + " of " + auditNumber(bounds.width()) + " pt, and " +
-                           std::string(auditModeName(mode)) + " cuts it instead of truncating");
-            continue;
+            if (!auditModeTruncates(mode)) {
+                run.report(Check::clippedText, i,
+                           text + " does not fit" + shown + " of " + auditNumber(bounds.width()) + " pt, and " +
+                               std::string(auditModeName(mode)) + " cuts it instead of truncating");
+                continue;
+            }
+            // Truncated text hides what it says unless its view says that is fine (a row's secondary line).
+            if (!auditMayTruncate(label)) {
+                run.report(
+                    Check::clippedText, i,
+                    text + " does not fit" + shown + " of " + auditNumber(bounds.width()) + " pt and is truncated");
+                continue;
+            }
         }
-        // The label draws every line, centred: text higher than the label spills out of it.
-        const CGFloat tolerance = std::max<CGFloat>(kAuditSlack, layout.lines.front().height / 4);
+        // The label draws every line, centred: text higher than the label spills out of it, and a fifth of
+        // a line short already cuts the descenders.
+        const CGFloat tolerance = std::max<CGFloat>(kAuditSlack, layout.lines.front().height * kAuditLineShortfall);
         if (layout.size.height > bounds.height() + tolerance) {
             run.report(Check::clippedText, i,
                        text + " needs " + auditNumber(layout.size.height) + " pt of height (" +
@@ -314,6 +480,8 @@ void auditClippedText(AuditRun& run) {
                            (cutter ? auditClassName(*cutter) + " (" + auditViewPathOf(*cutter) + ")" : "view"));
         }
     }
+    auditClippedAwayText(run);
+    auditClippedDrawnText(run);
 }
 
 // ---- elements: what a person sees as one thing (the overlap, bar and edge checks) ----
@@ -410,7 +578,10 @@ void auditOverlap(AuditRun& run) {
             const auto& b = elements[j];
             if (!auditRectsOverlap(a.rect, b.rect)) continue;
             if (run.isAncestorOrSelf(a.node, b.node) || run.isAncestorOrSelf(b.node, a.node)) continue;
-            if (a.rect.contains(b.rect) || b.rect.contains(a.rect)) continue;
+            // Text over a picture or inside a control's box is normal; two texts drawn over each other are not.
+            const bool bothText =
+                run.nodes[a.node].kind == AuditNodeKind::label && run.nodes[b.node].kind == AuditNodeKind::label;
+            if (!bothText && (a.rect.contains(b.rect) || b.rect.contains(a.rect))) continue;
             // Content reaching into a bar is the bar check's finding, not an overlap with the bar's items.
             if (run.nodes[a.node].barAncestor != run.nodes[b.node].barAncestor) continue;
             auto common = auditCommonAncestor(run, a.node, b.node);
@@ -488,15 +659,14 @@ void auditOffScreen(AuditRun& run) {
     const auto& bounds = run.windowBounds;
     for (const auto& element : collectAuditElements(run)) {
         const auto& node = run.nodes[element.node];
-        // Scrolled content goes past the edges along the axes it scrolls.
-        const bool across = node.scrollAxes & kAuditScrollsHorizontally;
-        const bool down = node.scrollAxes & kAuditScrollsVertically;
+        // What a scroll view scrolls is already cut by its edges (the element's rect is what it shows):
+        // past the window's edges, the window cuts it, and scrolling cannot bring it in.
         const auto& r = element.rect;
         std::vector<std::string_view> edges;
-        if (!across && r.minX() < bounds.minX() - kAuditSlack) edges.push_back("left");
-        if (!across && r.maxX() > bounds.maxX() + kAuditSlack) edges.push_back("right");
-        if (!down && r.minY() < bounds.minY() - kAuditSlack) edges.push_back("top");
-        if (!down && r.maxY() > bounds.maxY() + kAuditSlack) edges.push_back("bottom");
+        if (r.minX() < bounds.minX() - kAuditSlack) edges.push_back("left");
+        if (r.maxX() > bounds.maxX() + kAuditSlack) edges.push_back("right");
+        if (r.minY() < bounds.minY() - kAuditSlack) edges.push_back("top");
+        if (r.maxY() > bounds.maxY() + kAuditSlack) edges.push_back("bottom");
         if (edges.empty()) continue;
         std::string list;
         for (std::size_t k = 0; k < edges.size(); ++k) {
@@ -598,9 +768,11 @@ std::optional<std::string> auditMissingDescription(const AuditRun& run, std::siz
         return "shows no image and has no accessibility label";
     }
     if (auto* button = dynamic_cast<const UIButton*>(&view)) {
-        if (labelled || button->currentImage() || button->currentBackgroundImage()) return std::nullopt;
-        if (auditHasText(button->currentTitle())) return std::nullopt;
+        if (labelled || auditHasText(button->currentTitle())) return std::nullopt;
         if (auto title = button->currentAttributedTitle(); title && !title->string().empty()) return std::nullopt;
+        // An image tells an assistive reader nothing: an icon-only button needs its label.
+        if (button->currentImage() || button->currentBackgroundImage())
+            return "shows only an image and has no accessibility label";
         return "has neither a title, an image nor an accessibility label";
     }
     if (auto* field = dynamic_cast<const UITextField*>(&view)) {

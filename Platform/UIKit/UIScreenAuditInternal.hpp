@@ -10,6 +10,7 @@
 
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIDrawnText.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
 
 namespace uikit {
@@ -82,6 +83,19 @@ struct AuditLabelInfo {
     std::vector<CGRect> lineRects;
 };
 
+/// A text a view draws itself (UIDrawnTextSource), placed in the window.
+struct AuditDrawnTextInfo {
+    std::size_t node = 0;
+    UIDrawnText text;
+    /// Each drawn line's box, in window coordinates.
+    std::vector<CGRect> lineRects;
+    /// The union of the lines (null without lines).
+    CGRect textRect;
+    /// The box it was given and what cuts it as drawn, in window coordinates.
+    CGRect bounds;
+    CGRect clip;
+};
+
 /// One audit: the walked hierarchy, the drawing and the findings so far.
 struct AuditRun {
     UIWindow& window;
@@ -91,6 +105,8 @@ struct AuditRun {
     CGRect windowBounds;
     std::vector<AuditNode> nodes;
     std::vector<AuditLabelInfo> labels;
+    /// The texts of the shown views that draw their own (a hosted declarative view), in drawing order.
+    std::vector<AuditDrawnTextInfo> drawnTexts;
     /// Indices of the nodes that cover opaquely, in drawing order.
     std::vector<std::size_t> covers;
     /// The keyboard while it shows, in window coordinates (null when down): it hides what lies under it.
@@ -123,6 +139,22 @@ std::string auditElementName(const UIView& view);
 std::string auditQuotedText(const std::string& text);
 /// Points with at most one decimal.
 std::string auditNumber(CGFloat value);
+/// Whether the view or one of its ancestors says its text may truncate.
+bool auditMayTruncate(const UIView& view);
+/// The rect an image view's image is drawn in, in window coordinates (its content mode applied).
+CGRect auditDrawnImageRect(const AuditNode& node);
+
+struct AuditRGB {
+    double r = 0, g = 0, b = 0;
+};
+/// The colour drawn behind `rect` (window points) leaving out the pixels of the `ink` colour, unless
+/// little else shows; see UIScreenAuditChecks.cpp.
+std::optional<AuditRGB> dominantAuditColor(const coregraphics::CGImage& image, CGFloat scale, const CGRect& rect,
+                                           const AuditRGB& ink);
+/// The WCAG contrast ratio of two colours.
+double auditContrastRatio(const AuditRGB& a, const AuditRGB& b);
+/// "#RRGGBB".
+std::string auditHexColor(const AuditRGB& c);
 
 // The checks, each adding its findings to the run.
 void auditContrast(AuditRun& run);
@@ -134,6 +166,14 @@ void auditHitRegion(AuditRun& run);
 void auditDescription(AuditRun& run);
 void auditEmptyFrame(AuditRun& run);
 void auditLayout(AuditRun& run);
+void auditMissingFonts(AuditRun& run);
+void auditNoWayOut(AuditRun& run);
+void auditKeyboard(AuditRun& run);
+void auditSeeThrough(AuditRun& run);
+void auditControlSize(AuditRun& run);
+void auditLanguage(AuditRun& run);
+void auditImageAspect(AuditRun& run);
+void auditScrollClipping(AuditRun& run);
 
 }  // namespace screen_audit
 

@@ -224,6 +224,11 @@ public:
     /// overlay, a map's controls): the screen audit does not count that overlap.
     bool floatsOverContent() const { return floatsOverContent_; }
     void setFloatsOverContent(bool floats) { floatsOverContent_ = floats; }
+    /// Declares that the text of this view, or of the views inside it, may be
+    /// truncated (a list row's secondary line): the screen audit counts any other
+    /// truncated text as cut.
+    bool mayTruncate() const { return mayTruncate_; }
+    void setMayTruncate(bool truncates) { mayTruncate_ = truncates; }
 
     // Accessibility.
     const std::optional<std::string>& accessibilityIdentifier() const { return accessibilityIdentifier_; }
@@ -434,6 +439,7 @@ private:
     bool userInteractionEnabled_ = true;
     long tag_ = 0;
     bool floatsOverContent_ = false;
+    bool mayTruncate_ = false;
     std::optional<std::string> accessibilityIdentifier_;
     std::optional<std::string> accessibilityLabel_;
     std::optional<std::string> accessibilityHint_;

@@ -126,7 +126,7 @@ void controlsSample(ScreenBuild& build) {
 void addQMUIControlsScreens(ScreenCatalogue& catalogue) {
     using namespace controlsscreens;
     catalogue.add("controls", "sample", "Badges on bell buttons (3, 128, 99+), a shadowed card, a shaded picture.",
-                  controlsSample, {.listingService = true});
+                  controlsSample, {.listingService = true, .shows = {{"CHF 3,670 per month"}}});
 }
 
 }  // namespace quelmoscreens

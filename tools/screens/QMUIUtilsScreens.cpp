@@ -45,13 +45,17 @@ void segmentedPickerBuy(ScreenBuild& build) {
 void addQMUIUtilsScreens(ScreenCatalogue& catalogue) {
     using namespace utilsscreens;
     catalogue.add("picker-field", "closed", "The picker field's preview: its title and the current choice.",
-                  pickerFieldClosed);
-    catalogue.add("picker-field", "open", "A tap on the field: the bottom sheet with the options.", pickerFieldOpen);
-    catalogue.add("picker-list", "first", "The picker list's preview, the first option chosen.", pickerListFirst);
-    catalogue.add("picker-list", "second", "The second option tapped.", pickerListSecond);
+                  pickerFieldClosed, {.shows = {{"Option, One"}}});
+    catalogue.add("picker-field", "open", "A tap on the field: the bottom sheet with the options.", pickerFieldOpen,
+                  {.shows = {{"switch \"Two\""}}});
+    catalogue.add("picker-list", "first", "The picker list's preview, the first option chosen.", pickerListFirst,
+                  {.shows = {{"Selection: one"}}});
+    catalogue.add("picker-list", "second", "The second option tapped.", pickerListSecond,
+                  {.shows = {{"Selection: two"}}});
     catalogue.add("segmented-picker", "rent", "The segmented picker's preview on light and on black.",
-                  segmentedPickerRent);
-    catalogue.add("segmented-picker", "buy", "\"Buy\" tapped on the first picker.", segmentedPickerBuy);
+                  segmentedPickerRent, {.shows = {{"Both"}}});
+    catalogue.add("segmented-picker", "buy", "\"Buy\" tapped on the first picker.", segmentedPickerBuy,
+                  {.shows = {{"Both"}}});
 }
 
 }  // namespace quelmoscreens

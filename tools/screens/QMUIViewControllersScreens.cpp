@@ -813,89 +813,128 @@ void browserPage(ScreenBuild& build) {
 
 void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
     using namespace viewcontrollersscreens;
-    catalogue.add("search-mask", "rent-empty", "The flat-rent search form, nothing chosen.", searchMaskRent);
-    catalogue.add("search-mask", "buy-empty", "The flat-purchase search form, nothing chosen.", searchMaskBuy);
+    catalogue.add("search-mask", "rent-empty", "The flat-rent search form, nothing chosen.", searchMaskRent,
+                  {.shows = {{"Rent", "Miete"}, {"Property type", "Objektart"}}});
+    catalogue.add("search-mask", "buy-empty", "The flat-purchase search form, nothing chosen.", searchMaskBuy,
+                  {.shows = {{"Price", "Preis"}, {"Property type", "Objektart"}}});
     catalogue.add("search-mask", "rent-filled", "Rooms 2.5–4.5 and rent 1000–3000 chosen on the wheels.",
-                  searchMaskRentFilled);
+                  searchMaskRentFilled, {.shows = {{"CHF 1000 – 3000"}, {"2.5 – 4.5 rooms", "2.5 – 4.5 Zimmer"}}});
     catalogue.add("search-mask", "rent-extended", "The flat-rent form with its advanced rows shown.",
-                  searchMaskRentExtended);
+                  searchMaskRentExtended, {.shows = {{"rows 1–13 of 13"}}});
     catalogue.add("range-sheet", "rooms", "The rooms row's wheels open over the form, from 2.5 turned.",
-                  searchMaskRangeSheet);
+                  searchMaskRangeSheet, {.shows = {{"wheel = \"2.5\""}, {"No maximum", "Kein Maximum"}}});
 
     catalogue.add("location", "empty", "Pushed from the search form; the field has the focus, the keyboard is up.",
-                  locationEmpty, {.listingService = true});
+                  locationEmpty,
+                  {.listingService = true, .shows = {{"Current location", "Aktueller Standort"}, {"keyboard shown"}}});
     catalogue.add("location", "typing", "\"Bel\" typed: the suggestions of the geo-area service.", locationTyping,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"= \"Bel\""}}});
     catalogue.add("location", "two-tags", "Two suggestions added: the tag bar shows both.", locationTwoTags,
-                  {.listingService = true});
-    catalogue.add("location", "no-results", "A text no place matches.", locationNoResults, {.listingService = true});
-    catalogue.add(
-        "location", "error", "The geo-area service answers 500 for the typed text.", locationError,
-        {.serviceFaults = {{R"({"route": "geo/locations", "status": 500, "match": {"query": "name=Wolk"}})"}}});
+                  {.listingService = true, .shows = {{"Belasco"}}});
+    catalogue.add("location", "no-results", "A text no place matches.", locationNoResults,
+                  {.listingService = true, .shows = {{"= \"Xyzq\""}}});
+    catalogue.add("location", "error", "The geo-area service answers 500 for the typed text.", locationError,
+                  {.serviceFaults = {{R"({"route": "geo/locations", "status": 500, "match": {"query": "name=Wolk"}})"}},
+                   .shows = {{"= \"Wolk\""}}});
 
-    catalogue.add("location", "eight-tags", "Opened with eight chosen areas: the tag bar scrolls.", locationEightTags);
+    catalogue.add("location", "eight-tags", "Opened with eight chosen areas: the tag bar scrolls.", locationEightTags,
+                  {.shows = {{"Canton Lindmatt", "Kanton Lindmatt"}}});
     catalogue.add("location", "too-many", "A ninth area added: the limit's alert.", locationTooMany,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"Too many locations", "Zu viele Orte"}}});
 
     catalogue.add("options-list", "property-type", "The search form's property-type choice, opened with a tap.",
-                  optionsPropertyType);
+                  optionsPropertyType, {.shows = {{"Attic flat", "Dachwohnung"}}});
     catalogue.add("date-picker", "birthdate", "The address form's birthdate row, opened with a tap.",
-                  datePickerBirthdate, {.listingService = true});
+                  datePickerBirthdate, {.listingService = true, .shows = {{"Close", "Schliessen"}}});
 
-    catalogue.add("contact-form", "empty", "The contact form about one listing, nothing typed.", contactFormEmpty,
-                  {.listingService = true});
+    catalogue.add(
+        "contact-form", "empty", "The contact form about one listing, nothing typed.", contactFormEmpty,
+        {.listingService = true,
+         .shows = {{"Your enquiry about 1 listing", "Ihre Anfrage zu 1 Inserat"}, {"First name", "Vorname"}}});
     catalogue.add("contact-form", "three-listings", "The contact form about three listings: the pager.",
-                  contactFormThreeListings, {.listingService = true});
+                  contactFormThreeListings,
+                  {.listingService = true,
+                   .shows = {{"Your enquiry about 3 listings", "Ihre Anfrage zu 3 Inseraten"}, {"page 1 of 3"}}});
     catalogue.add("contact-form", "keyboard-up", "Name and e-mail typed; the keyboard is up.", contactFormKeyboardUp,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"keyboard shown"}}});
     catalogue.add("contact-form", "invalid", "An incomplete e-mail and a short phone number typed and left.",
-                  contactFormInvalid, {.listingService = true});
+                  contactFormInvalid, {.listingService = true, .shows = {{"First name", "Vorname"}}});
     catalogue.add("contact-form", "address-extended", "The form with the address rows, its advanced rows shown.",
-                  contactFormAddressExtended, {.listingService = true});
+                  contactFormAddressExtended,
+                  {.listingService = true, .shows = {{"of 19"}, {"First name", "Vorname"}}});
 
     catalogue.add("gallery", "embedded", "The detail page's gallery header with a listing's pictures.", galleryEmbedded,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"page 1 of 4"}}});
     catalogue.add("gallery", "fullscreen", "The fullscreen gallery on the second of four pictures.", galleryFullscreen,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"page 2 of 4"}, {"Close", "Schliessen"}}});
     catalogue.add(
         "gallery", "fullscreen-loading", "The fullscreen gallery while its picture loads.", galleryFullscreenLoading,
-        {.serviceFaults = {
-             {R"({"route": "image/upload/t_ios_large_2/listing/3000000031/1.jpg", "delayUntilReleased": true})"},
-             {R"({"route": "image/upload/t_ios_large_3/listing/3000000031/1.jpg", "delayUntilReleased": true})"}}});
+        {.serviceFaults =
+             {{R"({"route": "image/upload/t_ios_large_2/listing/3000000031/1.jpg", "delayUntilReleased": true})"},
+              {R"({"route": "image/upload/t_ios_large_3/listing/3000000031/1.jpg", "delayUntilReleased": true})"}},
+         .shows = {{"page 1 of 3"}}});
     catalogue.add("gallery", "fullscreen-missing", "The fullscreen gallery of pictures the service does not have.",
-                  galleryFullscreenMissing, {.listingService = true});
+                  galleryFullscreenMissing, {.listingService = true, .shows = {{"page 1 of 2"}}});
 
     catalogue.add("coach-marks", "draw-button", "The map search's first coach mark: draw your own area.",
-                  coachMarksDrawButton);
-    catalogue.add("coach-marks", "pins", "The second: what the pins mean.", coachMarksPins);
-    catalogue.add("coach-marks", "list", "The third: back to the list.", coachMarksList);
-    catalogue.add("coach-marks", "drawing", "The drawing's coach mark (red, with its picture).", coachMarksDrawing);
+                  coachMarksDrawButton, {.shows = {{"Draw your own search area", "Eigenes Suchgebiet zeichnen"}}});
+    catalogue.add("coach-marks", "pins", "The second: what the pins mean.", coachMarksPins,
+                  {.shows = {{"A single listing", "Ein einzelnes Inserat"}}});
+    catalogue.add("coach-marks", "list", "The third: back to the list.", coachMarksList,
+                  {.shows = {{"Switch to the list", "Wechseln Sie zur Liste"}}});
+    catalogue.add("coach-marks", "drawing", "The drawing's coach mark (red, with its picture).", coachMarksDrawing,
+                  {.shows = {{"Draw the outline", "Zeichnen Sie den Umriss"}}});
 
     catalogue.add("flap", "shown", "The map search's two areas, a map and the flap with the search, flap open.",
-                  flapShown);
+                  flapShown, {.shows = {{"Property type", "Objektart"}}});
     catalogue.add("flap", "hidden", "The flap closed with a tap on the ribbon.", flapHidden);
 
-    catalogue.add("activity-overlay", "loading", "The loading overlay over the search form.", overlayLoading);
-    catalogue.add("activity-overlay", "with-text", "The loading overlay with its own text.", overlayWithText);
+    catalogue.add("activity-overlay", "loading", "The loading overlay over the search form.", overlayLoading,
+                  {.shows = {{"Loading…", "Wird geladen…"}}});
+    catalogue.add("activity-overlay", "with-text", "The loading overlay with its own text.", overlayWithText,
+                  {.shows = {{"Sending your inquiry…"}}});
 
-    catalogue.add("alerts", "no-network", "", standardAlert<QMUIAlerts::showNoNetworkAlert>);
-    catalogue.add("alerts", "data-reception-failed", "", standardAlert<QMUIAlerts::showDataReceptionFailedAlert>);
-    catalogue.add("alerts", "general-error", "", standardAlert<QMUIAlerts::showGeneralErrorAlert>);
-    catalogue.add("alerts", "access-forbidden", "", standardAlert<QMUIAlerts::showAccessForbiddenAlert>);
-    catalogue.add("alerts", "unknown-user", "", standardAlert<QMUIAlerts::showUnknownUserAlert>);
-    catalogue.add("alerts", "untrusted-certificate", "", standardAlert<QMUIAlerts::showUntrustedCertificateAlert>);
-    catalogue.add("alerts", "detail-page-not-in-db", "", standardAlert<QMUIAlerts::showDetailpageNotInDBAlert>);
-    catalogue.add("alerts", "deep-link", "", standardAlert<QMUIAlerts::showDeepLinkNoProcessibilityAlert>);
-    catalogue.add("alerts", "invalid-url", "", standardAlert<QMUIAlerts::showInvalidUrlAlert>);
+    catalogue.add("alerts", "no-network", "The standard alert \"No internet connection\" with its OK button.",
+                  standardAlert<QMUIAlerts::showNoNetworkAlert>,
+                  {.shows = {{"No internet connection", "Keine Internetverbindung"}}});
+    catalogue.add("alerts", "data-reception-failed", "The standard alert \"Loading failed\" with its OK button.",
+                  standardAlert<QMUIAlerts::showDataReceptionFailedAlert>,
+                  {.shows = {{"Loading failed", "Laden fehlgeschlagen"}}});
+    catalogue.add("alerts", "general-error", "The standard alert \"Something went wrong\" with its OK button.",
+                  standardAlert<QMUIAlerts::showGeneralErrorAlert>,
+                  {.shows = {{"Something went wrong", "Ein Fehler ist aufgetreten"}}});
+    catalogue.add("alerts", "access-forbidden", "The standard alert \"Access denied\" with its OK button.",
+                  standardAlert<QMUIAlerts::showAccessForbiddenAlert>,
+                  {.shows = {{"Access denied", "Zugriff verweigert"}}});
+    catalogue.add("alerts", "unknown-user", "The standard alert \"Unknown user\" with its OK button.",
+                  standardAlert<QMUIAlerts::showUnknownUserAlert>,
+                  {.shows = {{"Unknown user", "Unbekannter Benutzer"}}});
+    catalogue.add("alerts", "untrusted-certificate", "The standard alert \"Connection not secure\" with its OK button.",
+                  standardAlert<QMUIAlerts::showUntrustedCertificateAlert>,
+                  {.shows = {{"Connection not secure", "Verbindung nicht sicher"}}});
+    catalogue.add("alerts", "detail-page-not-in-db", "The standard alert \"Listing not available\" with its OK button.",
+                  standardAlert<QMUIAlerts::showDetailpageNotInDBAlert>,
+                  {.shows = {{"Listing not available", "Inserat nicht verfügbar"}}});
+    catalogue.add("alerts", "deep-link", "The standard alert \"Link cannot be opened\" with its OK button.",
+                  standardAlert<QMUIAlerts::showDeepLinkNoProcessibilityAlert>,
+                  {.shows = {{"Link cannot be opened", "Link kann nicht geöffnet werden"}}});
+    catalogue.add("alerts", "invalid-url", "The standard alert \"Invalid address\" with its OK button.",
+                  standardAlert<QMUIAlerts::showInvalidUrlAlert>,
+                  {.shows = {{"Invalid address", "Ungültige Adresse"}}});
 
     catalogue.add("browser", "page", "The in-app browser over the search form with a listing's web page.", browserPage,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"Listing 3000000001"}, {"Refresh", "Aktualisieren"}}});
 
-    catalogue.add("calculator", "form-empty", "The affordability calculator's form, nothing typed.", calculatorEmpty);
-    catalogue.add("calculator", "keyboard-up", "Own funds and income typed; the keyboard is up.", calculatorKeyboardUp);
-    catalogue.add("calculator", "invalid", "Calculate without own funds: the validation alert.", calculatorInvalid);
-    catalogue.add("calculator", "result", "Own funds 200000 and income 150000 calculated.", calculatorResult);
-    catalogue.add("calculator", "info", "The calculator's explanation.", calculatorInfo);
+    catalogue.add("calculator", "form-empty", "The affordability calculator's form, nothing typed.", calculatorEmpty,
+                  {.shows = {{"Own funds (CHF)", "Eigenkapital (CHF)"}}});
+    catalogue.add("calculator", "keyboard-up", "Own funds and income typed; the keyboard is up.", calculatorKeyboardUp,
+                  {.shows = {{"= \"200'000\""}, {"keyboard shown"}}});
+    catalogue.add("calculator", "invalid", "Calculate without own funds: the validation alert.", calculatorInvalid,
+                  {.shows = {{"Please check your input", "Bitte prüfen Sie Ihre Eingaben"}}});
+    catalogue.add("calculator", "result", "Own funds 200000 and income 150000 calculated.", calculatorResult,
+                  {.shows = {{"CHF 918’000"}}});
+    catalogue.add("calculator", "info", "The calculator's explanation.", calculatorInfo,
+                  {.shows = {{"How it is calculated", "So wird gerechnet"}}});
 }
 
 }  // namespace quelmoscreens

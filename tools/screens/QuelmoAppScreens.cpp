@@ -859,79 +859,98 @@ void detailPageFromLink(ScreenBuild& build) {
 
 void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     using namespace applicationscreens;
-    catalogue.add("list-states", "empty-alerts", "The saved-search list without alerts.", emptyAlerts);
-    catalogue.add("list-states", "empty-watchlist", "The watchlist without listings.", emptyWatchlist);
-    catalogue.add("list-states", "empty-homefeed", "The home feed's alert without new listings.", emptyHomefeed);
-    catalogue.add("list-states", "error", "A list whose load failed: the retry view.", listError);
+    catalogue.add("list-states", "empty-alerts", "The saved-search list without alerts.", emptyAlerts,
+                  {.shows = {{"No alerts yet", "Noch keine Suchabos"}}});
+    catalogue.add("list-states", "empty-watchlist", "The watchlist without listings.", emptyWatchlist,
+                  {.shows = {{"Your watchlist is empty", "Ihre Merkliste ist leer"}}});
+    catalogue.add("list-states", "empty-homefeed", "The home feed's alert without new listings.", emptyHomefeed,
+                  {.shows = {{"No new listings", "Keine neuen Inserate"}}});
+    catalogue.add("list-states", "error", "A list whose load failed: the retry view.", listError,
+                  {.shows = {{"Try again", "Erneut versuchen"}}});
 
-    catalogue.add("account", "signed-out", "The main menu's account row for a signed-out user.", accountSignedOut);
-    catalogue.add("account", "signed-in", "The account row of a signed-in user.", accountSignedIn);
-    catalogue.add("account", "success-banner", "The banner after an account action succeeded.", accountSuccessBanner);
+    catalogue.add("account", "signed-out", "The main menu's account row for a signed-out user.", accountSignedOut,
+                  {.shows = {{"Sign in", "Anmelden"}, {"Create account", "Konto erstellen"}}});
+    catalogue.add("account", "signed-in", "The account row of a signed-in user.", accountSignedIn,
+                  {.shows = {{"anna.muster@example.org"}, {"My account", "Mein Konto"}}});
+    catalogue.add("account", "success-banner", "The banner after an account action succeeded.", accountSuccessBanner,
+                  {.shows = {{"Your account has been created.", "Ihr Konto wurde erstellt."}}});
 
     catalogue.add("alerts-list", "filled", "Three saved searches: 4, none and 120 unseen listings, with pictures.",
-                  alertsList, {.listingService = true});
+                  alertsList, {.listingService = true, .shows = {{"rows 1–3 of 3"}, {"99+"}}});
 
     catalogue.add("search-history", "two-searches",
-                  "Two stored searches: one already saved as an alert (its button disabled), one not.", searchHistory);
+                  "Two stored searches: one already saved as an alert (its button disabled), one not.", searchHistory,
+                  {.shows = {{"Save as alert", "Als Suchabo speichern"}}});
 
     catalogue.add("watchlist", "filled", "Three kept listings under their contacted and not-contacted headers.",
-                  watchlistFilled, {.listingService = true});
+                  watchlistFilled,
+                  {.listingService = true, .shows = {{"Helle Wohnung mit Balkon"}, {"Paused", "Pausiert"}}});
     catalogue.add("watchlist", "editing", "The same list while it is edited: the select-all buttons.", watchlistEditing,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"Select all contacted", "Alle kontaktierten auswählen"}}});
 
-    catalogue.add("seller-lead", "unanswered", "The seller-lead prompt under the contact form.", sellerLeadUnanswered);
-    catalogue.add("seller-lead", "answered", "\"Yes, later\" tapped.", sellerLeadAnswered);
+    catalogue.add("seller-lead", "unanswered", "The seller-lead prompt under the contact form.", sellerLeadUnanswered,
+                  {.shows = {{"Your details", "Ihre Angaben"}}});
+    catalogue.add("seller-lead", "answered", "\"Yes, later\" tapped.", sellerLeadAnswered,
+                  {.shows = {{"Your details", "Ihre Angaben"}}});
 
     catalogue.add("tab-bar", "first-appearance", "The five tabs at launch: the search tab selected.",
-                  tabBarFirstAppearance);
+                  tabBarFirstAppearance, {.shows = {{"*Search*", "*Suchen*"}}});
     catalogue.add("tab-bar", "alerts-selected", "The alerts tab tapped: its titled bar over an empty page.",
-                  tabBarAlertsSelected);
+                  tabBarAlertsSelected, {.shows = {{"*Alerts*", "*Suchabos*"}}});
 
     catalogue.add("modal-container", "calculator",
                   "The affordability calculator in the modal container over the tabs, titled, with its close button.",
-                  modalContainerCalculator);
+                  modalContainerCalculator,
+                  {.shows = {{"Close", "Schliessen"}, {"Own funds (CHF)", "Eigenkapital (CHF)"}}});
     catalogue.add("modal-container", "pushed-page",
                   "A page pushed inside the container's page: the back button shows beside the title.",
-                  modalContainerPushedPage);
+                  modalContainerPushedPage, {.shows = {{"Back", "Zurück"}, {"Close", "Schliessen"}}});
     catalogue.add("modal-container", "calculator-result",
                   "The calculator opened from the menu, 200000 and 150000 calculated: its result inside the container.",
-                  modalContainerCalculatorResult);
+                  modalContainerCalculatorResult,
+                  {.shows = {{"Maximum purchase price", "Maximaler Kaufpreis"}, {"Back", "Zurück"}}});
     catalogue.add("card", "over-blurred-tab-bar",
                   "A menu page in its navigation controller shown as a card over the blurred search tab.",
-                  cardOverBlurredBackdrop);
+                  cardOverBlurredBackdrop, {.shows = {{"Quelmo Immobilien GmbH"}}});
 
-    catalogue.add("main-menu", "default", "The more tab's menu: the rows by section under their titles.", mainMenu);
-    catalogue.add("main-menu", "in-tab-bar", "The more tab tapped in the tab bar.", mainMenuInTabBar);
+    catalogue.add(
+        "main-menu", "default", "The more tab's menu: the rows by section under their titles.", mainMenu,
+        {.shows = {{"Affordability calculator", "Tragbarkeitsrechner"}, {"Privacy policy", "Datenschutzerklärung"}}});
+    catalogue.add("main-menu", "in-tab-bar", "The more tab tapped in the tab bar.", mainMenuInTabBar,
+                  {.shows = {{"Affordability calculator", "Tragbarkeitsrechner"}}});
     catalogue.add("main-menu", "success-banner", "The banner of a successful account action above the menu.",
-                  mainMenuSuccessBanner);
+                  mainMenuSuccessBanner, {.shows = {{"Your profile has been saved."}}});
     catalogue.add("main-menu", "share-sheet", "The menu's recommendation row tapped: the share sheet.",
-                  mainMenuShareSheet);
+                  mainMenuShareSheet, {.shows = {{"Copy", "Kopieren"}, {"Cancel", "Abbrechen"}}});
     catalogue.add("main-menu", "legal-page",
                   "The menu's legal notice row tapped: the in-app browser in the modal container, its toolbar below.",
-                  mainMenuLegalPage);
+                  mainMenuLegalPage, {.shows = {{"Refresh", "Aktualisieren"}}});
     catalogue.add("main-menu", "feedback-mail", "The menu's feedback row tapped: the mail to the support address.",
-                  mainMenuFeedbackMail);
+                  mainMenuFeedbackMail, {.shows = {{"Cancel", "Abbrechen"}}});
     catalogue.add("config-override", "remote", "Three remote overrides, one active, in the modal container.",
-                  remoteConfigOverride);
-    catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride);
+                  remoteConfigOverride, {.shows = {{"sellerLeadEnabled"}}});
+    catalogue.add("config-override", "local", "The two local switches, over-the-air texts on.", localConfigOverride,
+                  {.shows = {{"Over-the-air texts"}}});
     catalogue.add("tab-bar", "alerts-badge", "Saved searches with 3 and 4 unseen listings: the alerts tab's badge.",
-                  tabBarAlertsBadge);
+                  tabBarAlertsBadge, {.shows = {{"Alerts", "Suchabos"}}});
 
-    catalogue.add("insert-tab", "offer", "The insertion tab: the offer over its two buttons.", insertOffer);
-    catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar);
+    catalogue.add("insert-tab", "offer", "The insertion tab: the offer over its two buttons.", insertOffer,
+                  {.shows = {{"Create an ad", "Inserat erstellen"}, {"My ads", "Meine Inserate"}}});
+    catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar,
+                  {.shows = {{"Create an ad", "Inserat erstellen"}}});
 
     catalogue.add(
         "detail-page", "from-link",
         "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
-        detailPageFromLink);
+        detailPageFromLink, {.shows = {{"3000000001"}, {"Done", "Fertig"}}});
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 
     catalogue.add("location-permission", "not-authorised",
-                  "Location is needed but not allowed: OK and the way to the settings.",
-                  locationPermissionAlert<false>);
+                  "Location is needed but not allowed: OK and the way to the settings.", locationPermissionAlert<false>,
+                  {.shows = {{"Allow location access", "Standortzugriff erlauben"}}});
     catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
-                  locationPermissionAlert<true>);
+                  locationPermissionAlert<true>, {.shows = {{"Location services are off", "Ortungsdienste sind aus"}}});
 }
 
 }  // namespace quelmoscreens

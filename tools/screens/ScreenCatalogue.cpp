@@ -17,6 +17,7 @@
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
 #include "Platform/UIKitHost/UIHostOptions.hpp"
+#include "Platform/UIKitHost/UIHostScreen.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Classes/QMUIImageService.hpp"
 #include "QuelmoApp/Classes/Core/QMAAppDelegateEnvironment.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -64,6 +65,7 @@ void ScreenCatalogue::add(std::string screen, std::string state, std::string sum
     entry.build = build;
     entry.needsListingService = needs.listingService || !needs.serviceFaults.empty();
     entry.serviceFaults = std::move(needs.serviceFaults);
+    entry.shows = std::move(needs.shows);
     entries_.push_back(std::move(entry));
 }
 
@@ -250,6 +252,15 @@ ScreenRunResult runScreenEntry(const ScreenEntry& entry, const ScreenVariant& va
     // Whatever the state shows on top (an alert, a sheet) is in the key window's hierarchy or its own window.
     auto shown = uikit::UIWindow::keyWindow();
     if (!shown) shown = window;
+    // What the summary promises shows, as the host's `expect` would find it.
+    if (!entry.shows.empty()) {
+        const auto text = uikithost::UIHostScreen::capture(shown).text();
+        for (const auto& promise : entry.shows) {
+            const auto& expected = promise.in(variant.language);
+            if (text.find(expected) == std::string::npos)
+                build.fail("the state promises \"" + expected + "\", which does not show");
+        }
+    }
     result.image = uikit::renderWindowImage(shown, screenImageScale);
     if (!result.image) build.fail("the window could not be drawn");
     if (result.image) result.findings = uikit::auditScreen(shown, *result.image, screenImageScale);

@@ -60,6 +60,17 @@ struct ScreenServiceFault {
     std::string json;
 };
 
+/// A text a state promises to show, as the screen's text tree holds it (what the host's `expect`
+/// finds), in the catalogue's languages; `de` empty when it reads the same.
+struct ScreenPromise {
+    ScreenPromise(const char* text) : en(text) {}
+    ScreenPromise(std::string en, std::string de = {}) : en(std::move(en)), de(std::move(de)) {}
+    std::string en;
+    std::string de;
+    /// The text in `language` ("en" or "de").
+    const std::string& in(std::string_view language) const { return language == "de" && !de.empty() ? de : en; }
+};
+
 struct ScreenEntry {
     /// The screen, lower case with dashes ("search-mask"): its folder of PNGs.
     std::string screen;
@@ -72,6 +83,9 @@ struct ScreenEntry {
     /// The state needs the listing service at "apiBaseUrl".
     bool needsListingService = false;
     std::vector<ScreenServiceFault> serviceFaults;
+    /// What the summary names: texts that must show once the state is built, or the state failed
+    /// (a silent empty list, a blank page).
+    std::vector<ScreenPromise> shows;
 };
 
 /// What a state needs beyond the prepared process.
@@ -79,6 +93,8 @@ struct ScreenEntryNeeds {
     /// The listing service at "apiBaseUrl".
     bool listingService = false;
     std::vector<ScreenServiceFault> serviceFaults = {};
+    /// The texts the state promises (ScreenEntry::shows).
+    std::vector<ScreenPromise> shows = {};
 };
 
 /// The entries, in the order the index shows them.
@@ -192,7 +208,8 @@ struct ScreenRunResult {
 /// The scale of the catalogue's drawings.
 inline constexpr uikit::CGFloat screenImageScale = 2;
 
-/// Builds `entry` in a fresh key window of the prepared process, settles, draws and audits it.
+/// Builds `entry` in a fresh key window of the prepared process, settles, draws and audits it; a
+/// promised text that does not show is a failure.
 ScreenRunResult runScreenEntry(const ScreenEntry& entry, const ScreenVariant& variant);
 
 }  // namespace quelmoscreens

@@ -76,14 +76,14 @@ void debugMenuAlone(ScreenBuild& build) {
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue) {
     using namespace tervonativescreens;
     catalogue.add("opt-out", "page", "The media group's opt-out page in the app's web view, under a bar.", optOutPage,
-                  {.listingService = true});
+                  {.listingService = true, .shows = {{"Opt out of tracking"}}});
     catalogue.add("opt-out", "confirmed", "The page's opt-out link was used: the confirmation over the page.",
-                  optOutConfirmed, {.listingService = true});
+                  optOutConfirmed, {.listingService = true, .shows = {{"successfully opted out"}}});
     catalogue.add("debug-menu", "in-navigation",
                   "The testers' settings in a navigation controller: switches, refresh, information rows, share.",
-                  debugMenu);
+                  debugMenu, {.shows = {{"SDK version · 1.6"}}});
     catalogue.add("debug-menu", "alone", "The testers' settings presented alone: a share button above the rows.",
-                  debugMenuAlone);
+                  debugMenuAlone, {.shows = {{"SDK version · 1.6"}}});
 }
 
 }  // namespace quelmoscreens

@@ -323,3 +323,34 @@ TEST_F(UIHostingControllerTest, EnvironmentValuesReachTheViewsThatReadThem) {
 
 }  // namespace
 }  // namespace declarativeui
+
+namespace {
+
+using namespace declarativeui;
+
+// The screen audit reads the texts a hosting view draws itself, as it reads labels.
+TEST_F(UIHostingControllerTest, TheScreenAuditJudgesHostedTextsByContrastAndClipping) {
+    auto window = uikit::UIWindow::create();
+    window->makeKeyAndVisible();
+    auto show = [&](AnyView root) {
+        window->setRootViewController(UIHostingController::create(std::move(root)));
+        EXPECT_TRUE(uikit::settle());
+        return uikit::auditScreen(window);
+    };
+    auto findings = show(VStack({TextVerbatim("3 rooms").foregroundColor(uikit::UIColor::colorWithWhite(0.3, 1)),
+                                 TextVerbatim("Bern").foregroundColor(uikit::UIColor::colorWithWhite(0.3, 1))}));
+    EXPECT_TRUE(findings.empty()) << uikit::describeScreenAuditFindings(findings);
+
+    findings = show(VStack({TextVerbatim("3 rooms").foregroundColor(uikit::UIColor::colorWithWhite(0.3, 1)),
+                            TextVerbatim("Bern").foregroundColor(uikit::UIColor::colorWithWhite(0.9, 1))}));
+    ASSERT_EQ(findings.size(), 1u) << uikit::describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, uikit::UIScreenAuditCheck::contrast);
+    EXPECT_NE(findings[0].message.find("\"Bern\""), std::string::npos) << findings[0].message;
+
+    findings = show(TextVerbatim("Bright flat by the lake with a view of the mountains").lineLimit(1).frame(120, 30));
+    ASSERT_EQ(findings.size(), 1u) << uikit::describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, uikit::UIScreenAuditCheck::clippedText);
+    window->setRootViewController(nullptr);
+}
+
+}  // namespace

@@ -191,6 +191,18 @@ TEST_F(UIButtonLook, TitleShrinksWithinTheRoomTheImageLeaves) {
     EXPECT_EQ(button->intrinsicContentSize().width, fitting.width + 20);
 }
 
+TEST_F(UIButtonLook, ACustomButtonsTemplateImageTakesTheTintNotTheWhiteTitleColour) {
+    auto button = UIButton::create({0, 0, 44, 44});
+    window->addSubview(button);
+    button->setImage(UIImage::systemName("heart"), UIControlStateNormal);
+    EXPECT_EQ(button->imageView()->tintColor(), button->tintColor());
+    button->setTintColor(UIColor::redColor());
+    EXPECT_EQ(button->imageView()->tintColor(), UIColor::redColor());
+    // A title colour chosen for the state colours the image too.
+    button->setTitleColor(UIColor::greenColor(), UIControlStateNormal);
+    EXPECT_EQ(button->imageView()->tintColor(), UIColor::greenColor());
+}
+
 TEST_F(UIButtonLook, RightToLeftContentPutsTheImageAfterTheTitleAndInsetsMoveTheTitle) {
     auto button = UIButton::create({0, 0, 300, 44});
     window->addSubview(button);

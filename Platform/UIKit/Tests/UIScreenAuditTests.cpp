@@ -18,6 +18,8 @@
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 
 namespace {
@@ -75,6 +77,21 @@ std::shared_ptr<foundation::Bundle> listingStringsBundle() {
     fs::create_directories(root / "en.lproj");
     std::ofstream(root / "en.lproj/Localizable.strings") << "\"listing.title\" = \"Flat in Bern\";\n";
     return foundation::Bundle::create(root.string());
+}
+
+/// A picture of `width` × `height` pixels, grey.
+UIImagePtr pictureOfSize(std::size_t width, std::size_t height) {
+    std::vector<std::uint8_t> rgba(width * height * 4, 0x80);
+    return UIImage::imageWithCGImage(coregraphics::CGImage::create(width, height, std::move(rgba)));
+}
+
+/// A list under the bar that scrolls down: a scroll view with a tall content.
+std::shared_ptr<UIScrollView> addList(ListingScreen& s, CGRect frame) {
+    auto list = std::make_shared<UIScrollView>(frame);
+    list->setContentSize({frame.width(), 2000});
+    list->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+    s.content->addSubview(list);
+    return list;
 }
 
 struct PlantedFault {
@@ -171,6 +188,110 @@ std::vector<PlantedFault> plantedFaults() {
              });
              return price;
          }},
+        {"a font name that finds no face", Check::missingFont,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto font = faulty ? UIFont::create("ListingSans-Bold", 20) : nullptr;
+             auto title = labelWithText("Flat in Bern", {20, 120, 300, 30});
+             title->setFont(font ? font : UIFont::systemFontOfSize(20));
+             s.content->addSubview(title);
+             return s.content->window();
+         }},
+        {"a pushed page without its bar's back button", Check::noWayOut,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto page = std::make_shared<UIViewController>();
+             page->view()->setBackgroundColor(UIColor::whiteColor());
+             page->view()->addSubview(labelWithText("Result", {20, 200, 200, 24}));
+             s.navigation->pushViewController(page, false);
+             s.navigation->setNavigationBarHidden(faulty, false);
+             return page->view();
+         }},
+        {"a switch stretched across its row", Check::controlSize,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto toggle = UISwitch::create({20, 120, 51, 31});
+             // As a row's leading and trailing constraints would stretch it.
+             if (faulty) toggle->setFrame({20, 120, 300, 31});
+             toggle->setAccessibilityLabel(std::string("Alerts"));
+             s.content->addSubview(toggle);
+             return toggle;
+         }},
+        {"a title lying wholly outside its popover", Check::clippedText,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto popover = UIView::create({20, 120, 200, 100});
+             popover->setClipsToBounds(true);
+             auto share = UIButton::buttonWithType(UIButtonType::system);
+             share->setTitle(std::string("Share"), UIControlStateNormal);
+             share->setFrame({faulty ? CGFloat(240) : CGFloat(20), 20, 120, 44});
+             popover->addSubview(share);
+             s.content->addSubview(popover);
+             return share->titleLabel();
+         }},
+        {"a truncated validation message", Check::clippedText,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto message =
+                 labelWithText("Ungültige E-Mail-Adresse", {20, 120, faulty ? CGFloat(120) : CGFloat(350), 24});
+             message->setTextColor(UIColor::colorWithRed(0.7, 0, 0, 1));
+             s.content->addSubview(message);
+             return message;
+         }},
+        {"two labels stacked on each other", Check::overlap,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             s.content->addSubview(labelWithText("Price", {20, 120, 200, 24}));
+             auto rooms = labelWithText("Rooms", {20, faulty ? CGFloat(120) : CGFloat(150), 200, 24});
+             s.content->addSubview(rooms);
+             return rooms;
+         }},
+        {"an icon-only button without an accessibility label", Check::description,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto close = UIButton::buttonWithType(UIButtonType::system);
+             close->setFrame({20, 120, 44, 44});
+             close->setImage(UIImage::systemName("xmark"), UIControlStateNormal);
+             if (!faulty) close->setAccessibilityLabel(std::string("Close"));
+             s.content->addSubview(close);
+             return close;
+         }},
+        {"an icon tinted white on a white row", Check::contrast,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto icon = UIImageView::create(UIImage::systemName("house"));
+             icon->setFrame({20, 120, 24, 24});
+             icon->setContentMode(UIViewContentMode::scaleAspectFit);
+             icon->setTintColor(faulty ? UIColor::whiteColor() : UIColor::colorWithWhite(0.3, 1));
+             s.content->addSubview(icon);
+             return icon;
+         }},
+        {"a stretched picture", Check::imageAspect,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto photo = UIImageView::create(pictureOfSize(100, 100));
+             photo->setFrame({20, 120, 200, 100});
+             photo->setContentMode(faulty ? UIViewContentMode::scaleToFill : UIViewContentMode::scaleAspectFill);
+             photo->setClipsToBounds(true);
+             s.content->addSubview(photo);
+             return photo;
+         }},
+        {"a scroll view that does not clip", Check::scrollClipping,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto list = addList(s, {0, 120, 390, 200});
+             list->setClipsToBounds(!faulty);
+             list->addSubview(labelWithText("Below the list", {20, 250, 300, 24}));
+             return list;
+         }},
+        {"a row cut by the window's top", Check::offScreen,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto list = addList(s, {0, faulty ? CGFloat(-30) : CGFloat(100), 390, 300});
+             auto row = labelWithText("First row", {20, 20, 300, 24});
+             list->addSubview(row);
+             return row;
+         }},
+        {"a pinned header the rows show through", Check::seeThrough,
+         [](ListingScreen& s, bool faulty) -> UIViewPtr {
+             auto list = addList(s, {0, 100, 390, 600});
+             list->addSubview(labelWithText("Flat in Bern, 3 rooms", {200, 208, 180, 24}));
+             auto header = std::make_shared<UITableViewHeaderFooterView>();
+             header->setFrame({0, 200, 390, 40});
+             header->setBackgroundColor(faulty ? UIColor::clearColor() : UIColor::whiteColor());
+             header->addSubview(labelWithText("Bern", {20, 8, 100, 24}));
+             list->addSubview(header);
+             return header;
+         }},
         {"a label cut by its clipping parent", Check::clippedText,
          [](ListingScreen& s, bool faulty) -> UIViewPtr {
              auto badge = UIView::create({20, 120, faulty ? CGFloat(100) : CGFloat(300), 24});
@@ -207,6 +328,122 @@ TEST_F(UIScreenAuditing, EachPlantedFaultIsFoundOnceWithItsCheckAndPathAndTheMen
     }
 }
 
+// Each threshold from both sides: just inside passes, just outside is a finding.
+TEST_F(UIScreenAuditing, ThresholdsHoldFromBothSides) {
+    const auto bodyLine = UIFont::systemFontOfSize(17)->lineHeight();
+    struct Case {
+        std::string name;
+        std::function<UIViewPtr()> make;
+        std::optional<Check> found;
+    };
+    // #7F7F7F on white is 4.0:1: enough for large text (18 pt regular), too little below.
+    auto grey = [](CGFloat points) {
+        auto label = labelWithText("CHF 2,400", {20, 120, 300, 30});
+        label->setFont(UIFont::systemFontOfSize(points));
+        label->setTextColor(UIColor::colorWithWhite(0x7F / 255.0, 1));
+        return label;
+    };
+    // A label a share of a line too low for its one line of text.
+    auto low = [&](CGFloat shortfall) {
+        return labelWithText("Living room, glazing", {20, 120, 300, bodyLine * (1 - shortfall)});
+    };
+    auto button = [](CGFloat width, CGFloat height) {
+        auto b = UIButton::buttonWithType(UIButtonType::system);
+        b->setTitle(std::string("Show"), UIControlStateNormal);
+        b->setFrame({20, 120, width, height});
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"18 pt regular at 4.0:1", [&] { return grey(18); }, std::nullopt},
+        {"17 pt regular at 4.0:1", [&] { return grey(17); }, Check::contrast},
+        {"a label 0.2 line too low", [&] { return low(0.2); }, std::nullopt},
+        {"a label a quarter line too low", [&] { return low(0.25); }, Check::clippedText},
+        {"a label 0.4 line too low", [&] { return low(0.4); }, Check::clippedText},
+        {"a 200 × 44 button", [&] { return button(200, 44); }, std::nullopt},
+        {"a 200 × 26 button", [&] { return button(200, 26); }, Check::hitRegion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = showListingScreen(window);
+        auto view = c.make();
+        screen.content->addSubview(view);
+        ASSERT_TRUE(settle());
+        auto findings = auditScreen();
+        if (!c.found) {
+            EXPECT_TRUE(findings.empty()) << describeScreenAuditFindings(findings);
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+        EXPECT_EQ(findings[0].check, *c.found) << findings[0].description();
+        EXPECT_EQ(findings[0].path, pathOf(*view));
+    }
+}
+
+TEST_F(UIScreenAuditing, TruncatedTextIsCutUnlessItsViewSaysItMayTruncate) {
+    auto screen = showListingScreen(window);
+    auto row = UIView::create({0, 120, 390, 60});
+    screen.content->addSubview(row);
+    auto secondary = labelWithText("Bahnhofstrasse 12, 3011 Bern, near the old town", {20, 30, 200, 20});
+    row->addSubview(secondary);
+    ASSERT_TRUE(settle());
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::clippedText);
+    EXPECT_NE(findings[0].message.find("truncated"), std::string::npos) << findings[0].message;
+
+    // Said by the label itself or by the row holding it.
+    secondary->setMayTruncate(true);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+    secondary->setMayTruncate(false);
+    row->setMayTruncate(true);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+}
+
+TEST_F(UIScreenAuditing, TheFocusedFieldUnderTheKeyboardIsAFinding) {
+    auto screen = showListingScreen(window);
+    auto field = UITextField::create({20, 700, 350, 44});
+    field->setPlaceholder(std::string("E-mail"));
+    screen.content->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(settle());
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::keyboard);
+    EXPECT_EQ(findings[0].path, pathOf(*field));
+
+    // Above the keyboard it is fine.
+    field->setFrame({20, 200, 350, 44});
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+    field->resignFirstResponder();
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(UIScreenAuditing, AnEnglishTextInAGermanDrawingIsAFindingUnlessGermanHasItToo) {
+    auto root = fs::path(quelmo::test::testHome()) / "Listing.bundle";
+    fs::create_directories(root / "en.lproj");
+    fs::create_directories(root / "de.lproj");
+    std::ofstream(root / "en.lproj/Localizable.strings") << "\"save\" = \"Save\";\n\"ok\" = \"OK\";\n";
+    std::ofstream(root / "de.lproj/Localizable.strings") << "\"save\" = \"Speichern\";\n\"ok\" = \"OK\";\n";
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"de-CH"});
+    auto bundle = foundation::Bundle::create(root.string());
+    EXPECT_EQ(bundle->localizedStringForKey("save"), "Speichern");
+
+    auto screen = showListingScreen(window);
+    screen.root->navigationItem()->setTitle(std::string("Inserat"));
+    auto english = labelWithText("Save", {20, 120, 200, 24});
+    screen.content->addSubview(english);
+    screen.content->addSubview(labelWithText("OK", {20, 160, 200, 24}));
+    screen.content->addSubview(labelWithText("Speichern", {20, 200, 200, 24}));
+    ASSERT_TRUE(settle());
+    auto findings = auditScreen();
+    foundation::Locale::setPreferredLanguages(std::nullopt);
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::language);
+    EXPECT_EQ(findings[0].path, pathOf(*english));
+    // In an English drawing the same text is at home.
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+}
+
 TEST_F(UIScreenAuditing, FindingsNameTheCheckThePathFromTheWindowTheFrameAndWhatIsWrong) {
     auto panel = UIView::create({0, 100, 390, 200});
     panel->setBackgroundColor(UIColor::whiteColor());
@@ -234,8 +471,10 @@ TEST_F(UIScreenAuditing, FindingsNameTheCheckThePathFromTheWindowTheFrameAndWhat
     faint->setFont(UIFont::systemFontOfSize(14));
     EXPECT_EQ(auditScreen().size(), 1u);
 
-    for (auto check : {Check::contrast, Check::clippedText, Check::overlap, Check::underBars, Check::offScreen,
-                       Check::hitRegion, Check::description, Check::emptyFrame, Check::layout}) {
+    for (auto check :
+         {Check::contrast, Check::clippedText, Check::overlap, Check::underBars, Check::offScreen, Check::hitRegion,
+          Check::description, Check::emptyFrame, Check::layout, Check::missingFont, Check::noWayOut, Check::keyboard,
+          Check::seeThrough, Check::controlSize, Check::language, Check::imageAspect, Check::scrollClipping}) {
         EXPECT_EQ(screenAuditCheckFromRawValue(rawValue(check)), check);
     }
     EXPECT_EQ(screenAuditCheckFromRawValue("colour"), std::nullopt);
@@ -288,6 +527,30 @@ TEST_F(UIScreenAuditing, TextOnAGradientIsJudgedAgainstTheGradientNotItsOwnGlyph
     auto findings = auditScreen();
     ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
     EXPECT_EQ(findings[0].check, Check::contrast);
+}
+
+TEST_F(UIScreenAuditing, WhiteTextOnAGradientIsJudgedAgainstThePartDrawnBehindIt) {
+    auto screen = showListingScreen(window);
+    // A scrim from black at the top to white at the bottom, a white caption on each end.
+    auto scrim = UIView::create({20, 120, 300, 200});
+    auto gradient = quartzcore::CAGradientLayer::layer();
+    gradient->setFrame(scrim->bounds());
+    gradient->setColors({coregraphics::CGColor{0, 0, 0, 1}, coregraphics::CGColor{1, 1, 1, 1}});
+    scrim->layer()->addSublayer(gradient);
+    screen.content->addSubview(scrim);
+    auto caption = [&](CGFloat y) {
+        auto label = labelWithText("4 rooms", {10, y, 200, 24});
+        label->setTextColor(UIColor::whiteColor());
+        scrim->addSubview(label);
+        return label;
+    };
+    caption(4);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+    auto low = caption(170);
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::contrast);
+    EXPECT_EQ(findings[0].path, pathOf(*low));
 }
 
 TEST_F(UIScreenAuditing, WhatIsDrawnAboveABarIsNotUnderIt) {
@@ -394,6 +657,34 @@ TEST_F(UIScreenAuditing, WhatAModalViewOrTheKeyboardHidesIsNotAudited) {
     auto findings = auditScreen();
     ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
     EXPECT_EQ(findings[0].path, pathOf(*faint));
+}
+
+TEST_F(UIScreenAuditing, WhatAScreenIsPresentedOverIsNotAuditedAndThePresentedScreenNeedsAWayOut) {
+    auto screen = showListingScreen(window);
+    auto faint = labelWithText("Faint", {20, 120, 200, 24});
+    faint->setTextColor(UIColor::colorWithWhite(0.9, 1));
+    screen.content->addSubview(faint);
+    ASSERT_EQ(auditScreen().size(), 1u);
+
+    // A sheet over part of the screen, dimming the rest.
+    auto sheet = std::make_shared<UIViewController>();
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    sheet->view()->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+    auto panel = UIView::create({0, 500, 390, 344});
+    panel->setBackgroundColor(UIColor::whiteColor());
+    sheet->view()->addSubview(panel);
+    screen.navigation->present(sheet, false, nullptr);
+    ASSERT_TRUE(settle());
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::noWayOut);
+    EXPECT_EQ(findings[0].path, pathOf(*sheet->view()));
+
+    auto close = UIButton::buttonWithType(UIButtonType::system);
+    close->setTitle(std::string("Schliessen"), UIControlStateNormal);
+    close->setFrame({20, 20, 150, 44});
+    panel->addSubview(close);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
 }
 
 TEST_F(UIScreenAuditing, ADeliberatelyCollapsedContainerIsNoEmptyFrame) {

@@ -26,7 +26,10 @@ namespace {
 /// The chosen locations, and the button that opens the suggestion screen.
 class LocationSummaryController : public uikit::UIViewController {
 public:
-    LocationSummaryController() { setTitle(std::string("Search")); }
+    // The application's own title of its search, in the language the person reads.
+    LocationSummaryController() {
+        setTitle(foundation::Bundle::mainBundle()->localizedStringForKey("search.title", "Search"));
+    }
 
     void loadView() override {
         auto root = uikit::UIView::create({0, 0, 390, 844});

@@ -216,6 +216,8 @@ public:
             // A picture alone: nothing on it is an element, and the page still turns.
             auto picture = UIImageView::create(widgetsPicture(UIColor::systemOrangeColor()));
             picture->setFrame({16, 16, 358, 200});
+            picture->setContentMode(UIViewContentMode::scaleAspectFill);
+            picture->setClipsToBounds(true);
             root->addSubview(picture);
         } else {
             root->addSubview(widgetsLabel({16, 16, 358, 30}, "Page " + std::to_string(number_)));
@@ -256,6 +258,8 @@ public:
         for (std::size_t i = 0; i < colours.size(); ++i) {
             auto picture = UIImageView::create(widgetsPicture(colours[i]));
             picture->setFrame({390.0 * static_cast<CGFloat>(i) + 16, 0, 358, 200});
+            picture->setContentMode(UIViewContentMode::scaleAspectFill);
+            picture->setClipsToBounds(true);
             gallery_->addSubview(picture);
         }
         root->addSubview(gallery_);

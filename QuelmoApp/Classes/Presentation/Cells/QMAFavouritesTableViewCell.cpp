@@ -235,6 +235,9 @@ void registerQMAFavouritesTableViewCellNib() {
             auto address = favouritesNibLabel({favouritesTextX, 60, textWidth, 20}, uikit::UIFontTextStyle::subheadline,
                                               quelmoGrey60());
             address->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
+            // A row keeps to its height: a long title or address ends in an ellipsis, the page shows it whole.
+            title->setMayTruncate(true);
+            address->setMayTruncate(true);
             for (const uikit::UIViewPtr& view :
                  std::initializer_list<uikit::UIViewPtr>{title, price, first, rooms, second, size, address})
                 content->addSubview(view);
