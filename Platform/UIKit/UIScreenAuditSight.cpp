@@ -275,7 +275,9 @@ void auditSeeThrough(AuditRun& run) {
             const AuditRGB ink{resolved.red(), resolved.green(), resolved.blue()};
             bool seen = false;
             for (const auto& line : info.lineRects) {
-                auto box = line.intersection(node.shownRect).intersection(overlay.shownRect);
+                // A bar's hairline runs along its edge: it is the bar's own ink, not a row's.
+                auto box = line.intersection(node.shownRect)
+                               .intersection(overlay.shownRect.insetBy(0, kSightSlack));
                 if (box.isNull() || box.width() < 2 || box.height() < 2) continue;
                 if (sightShowsInk(run, box, ink, own)) {
                     seen = true;

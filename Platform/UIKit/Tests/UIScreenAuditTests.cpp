@@ -18,7 +18,7 @@
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 
@@ -205,14 +205,14 @@ std::vector<PlantedFault> plantedFaults() {
              s.navigation->setNavigationBarHidden(faulty, false);
              return page->view();
          }},
-        {"a switch stretched across its row", Check::controlSize,
+        {"a segmented control stretched to a row's height", Check::controlSize,
          [](ListingScreen& s, bool faulty) -> UIViewPtr {
-             auto toggle = UISwitch::create({20, 120, 51, 31});
-             // As a row's leading and trailing constraints would stretch it.
-             if (faulty) toggle->setFrame({20, 120, 300, 31});
-             toggle->setAccessibilityLabel(std::string("Alerts"));
-             s.content->addSubview(toggle);
-             return toggle;
+             // Switches and steppers keep their own size whatever frame they get; a segmented
+             // control takes the frame, so a row's top and bottom constraints can stretch it.
+             auto picker = UISegmentedControl::create({"Rent", "Buy"});
+             picker->setFrame({20, 120, 200, faulty ? CGFloat(80) : CGFloat(32)});
+             s.content->addSubview(picker);
+             return picker;
          }},
         {"a title lying wholly outside its popover", Check::clippedText,
          [](ListingScreen& s, bool faulty) -> UIViewPtr {
