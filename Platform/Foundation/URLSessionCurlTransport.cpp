@@ -15,6 +15,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLError.hpp"
 
 namespace foundation {
@@ -275,7 +276,13 @@ struct URLSessionCurlTransport::Engine {
             curl_easy_cleanup(easy);
         }
         pooled = pool.size();
+        leave();
+    }
+
+    // An exchange leaves the count; a main-thread wait for it to fall is told.
+    void leave() {
         --active;
+        RunLoop::main().wakeUp();
     }
 
     void configure(Transfer& t) {
@@ -331,7 +338,7 @@ struct URLSessionCurlTransport::Engine {
                                                 "only the local services are reachable in this run");
                     command.transfer.reset();
                     client->transportDidComplete(error);
-                    --active;
+                    leave();
                     continue;
                 }
                 t.easy = takeHandle();

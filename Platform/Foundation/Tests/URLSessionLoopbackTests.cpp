@@ -169,8 +169,9 @@ TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
     EXPECT_EQ(http->textEncodingName(), "utf-8");
     EXPECT_EQ(http->url().absoluteString(), server.url("/items"));
 
-    // The transfer is over and its easy handle waits for reuse.
-    EXPECT_EQ(URLSessionCurlTransport::shared()->activeExchangeCount(), 0u);
+    // The transfer is over (it leaves the count just after handing on its end) and its easy
+    // handle waits for reuse.
+    EXPECT_TRUE(waitFor([] { return URLSessionCurlTransport::shared()->activeExchangeCount() == 0; }));
     EXPECT_GE(URLSessionCurlTransport::shared()->pooledHandleCount(), 1u);
 }
 
