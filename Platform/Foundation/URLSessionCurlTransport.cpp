@@ -15,6 +15,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLError.hpp"
 
 namespace foundation {
@@ -275,7 +276,13 @@ struct URLSessionCurlTransport::Engine {
             curl_easy_cleanup(easy);
         }
         pooled = pool.size();
+        leave();
+    }
+
+    // An exchange leaves the count; a main-thread wait for it to fall is told.
+    void leave() {
         --active;
+        RunLoop::main().wakeUp();
     }
 
     void configure(Transfer& t) {
@@ -330,8 +337,8 @@ struct URLSessionCurlTransport::Engine {
                     auto error = URLError::make(URLError::Code::notConnectedToInternet, t.url,
                                                 "only the local services are reachable in this run");
                     command.transfer.reset();
-                    --active;
                     client->transportDidComplete(error);
+                    leave();
                     continue;
                 }
                 t.easy = takeHandle();
@@ -339,8 +346,8 @@ struct URLSessionCurlTransport::Engine {
                 if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
                     auto client = t.client;
                     auto error = URLError::make(URLError::Code::unknown, t.url, "libcurl refused the transfer");
-                    recycle(std::move(command.transfer));
                     client->transportDidComplete(error);
+                    recycle(std::move(command.transfer));
                     continue;
                 }
                 transfers.emplace(command.id, std::move(command.transfer));
@@ -367,9 +374,10 @@ struct URLSessionCurlTransport::Engine {
         } else if (!transfer->responseDelivered) {
             error = URLError::make(URLError::Code::badServerResponse, transfer->url, "no response head");
         }
-        auto client = transfer->client;
+        // The exchange counts as active until its end is handed on (queued for its task), so a
+        // wait for no active exchange never sees a gap between the two.
+        transfer->client->transportDidComplete(error);
         recycle(std::move(transfer));
-        client->transportDidComplete(error);
     }
 
     void run() {

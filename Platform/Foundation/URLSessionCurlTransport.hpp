@@ -19,7 +19,8 @@ public:
     ExchangeId start(const URLRequest& request, std::shared_ptr<Client> client) override;
     void cancel(ExchangeId exchange) override;
 
-    /// Exchanges started and not yet finished or cancelled.
+    /// Exchanges started and not yet cancelled, nor finished with their end handed to
+    /// their client; each fall wakes the main run loop.
     std::size_t activeExchangeCount() const;
     /// Easy handles waiting in the pool for reuse.
     std::size_t pooledHandleCount() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,13 +116,17 @@ TEST_F(AppBadgeCounterTest, NoSavedSearchesShowNoBadge) {
 TEST_F(AppBadgeCounterTest, ABackgroundSaveUpdatesTheBadgeOnTheMainThreadAfterTheSave) {
     auto background = objects->dataContextHandler()->privateManagedObjectContext();
     ASSERT_TRUE(background);
-    bool saved = false;
+    // The save's notification may show the badge before the block returns from save(), so the
+    // wait is for the block's own end as well as for the badge.
+    std::atomic<bool> saved{false};
+    std::atomic<bool> blockEnded{false};
     background->perform([&, background] {
         savedSearch(3, 1, background.get());
         saved = background->save().ok();
+        blockEnded = true;
         foundation::RunLoop::main().wakeUp();
     });
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return tab->value == "3"; }));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return blockEnded && tab->value == "3"; }));
     EXPECT_TRUE(saved);
     EXPECT_FALSE(tab->everOffMain) << "the badge is set on the main thread only";
     EXPECT_EQ(tab->writes.size(), 1u);

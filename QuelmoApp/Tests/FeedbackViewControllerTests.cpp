@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
@@ -66,9 +67,10 @@ protected:
 
     static std::string installationID() {
         std::optional<std::string> identifier;
+        // The answer comes on a background queue; it is kept on the main thread, where the wait reads it.
         installationidentity::Installations::installations().installationID([&](foundation::Result<std::string> r) {
-            identifier = r.ok() ? r.value() : std::string("<failed>");
-            foundation::RunLoop::main().wakeUp();
+            auto answer = r.ok() ? r.value() : std::string("<failed>");
+            foundation::DispatchQueue::main()->async([&identifier, answer] { identifier = answer; });
         });
         EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return identifier.has_value(); }));
         return identifier.value_or("");

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Tests/URLSessionTestServers.hpp"
 #include "Platform/Foundation/Thread.hpp"
 #include "Platform/Foundation/URLSession.hpp"
@@ -168,8 +169,9 @@ TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
     EXPECT_EQ(http->textEncodingName(), "utf-8");
     EXPECT_EQ(http->url().absoluteString(), server.url("/items"));
 
-    // The transfer is over and its easy handle waits for reuse.
-    EXPECT_EQ(URLSessionCurlTransport::shared()->activeExchangeCount(), 0u);
+    // The transfer is over (it leaves the count just after handing on its end) and its easy
+    // handle waits for reuse.
+    EXPECT_TRUE(waitFor([] { return URLSessionCurlTransport::shared()->activeExchangeCount() == 0; }));
     EXPECT_GE(URLSessionCurlTransport::shared()->pooledHandleCount(), 1u);
 }
 
@@ -440,6 +442,37 @@ TEST_F(URLSessionLoopback, LoopbackIsNeverProxied) {
         auto outcome = load(session, requestFor(url));
         ASSERT_EQ(outcome->error, nullptr) << url << ": " << outcome->error->localizedDescription();
         EXPECT_EQ(outcome->data->toString(), "direct");
+    }
+}
+
+// A wait for "no exchange under way" must not end between an exchange's end and the hand-over of
+// that end to its client: whatever the client queues then would be missed.
+TEST_F(URLSessionLoopback, AnExchangeCountsAsActiveUntilItsEndIsHandedToItsClient) {
+    struct EndRecorder final : URLSessionTransport::Client {
+        std::atomic<bool> ended{false};
+        std::atomic<std::size_t> activeAtEnd{0};
+        void transportDidSendBodyData(std::int64_t, std::int64_t, std::int64_t) override {}
+        void transportDidReceiveResponse(int, std::string, HTTPHeaderLines) override {}
+        void transportDidReceiveData(Data) override {}
+        void transportDidComplete(ErrorPtr) override {
+            activeAtEnd = URLSessionCurlTransport::shared()->activeExchangeCount();
+            ended = true;
+            RunLoop::main().wakeUp();
+        }
+    };
+    LoopbackServer server;
+    server.on("/", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("local", "text/plain");
+    });
+    server.start();
+    ProcessInfo::processInfo().setEnvironmentOverride("QUELMO_NETWORK", "loopback");
+    // An answered exchange, and one refused before it reaches the wire.
+    for (const std::string& url : {server.url("/"), std::string("http://192.0.2.1/")}) {
+        auto recorder = std::make_shared<EndRecorder>();
+        URLSessionCurlTransport::shared()->start(requestFor(url), recorder);
+        ASSERT_TRUE(waitFor([&] { return recorder->ended.load(); })) << url;
+        EXPECT_EQ(recorder->activeAtEnd.load(), 1u) << url;
+        EXPECT_TRUE(waitFor([] { return URLSessionCurlTransport::shared()->activeExchangeCount() == 0; })) << url;
     }
 }
 

@@ -139,8 +139,10 @@ TEST(UIKitHostScript, TheTreeAfterACommandWaitsForTheNetworkWorkItStarted) {
     service.start();
     ::setenv("QUELMO_DEMO_WATCHLIST_URL", service.url("/watchlist").c_str(), 1);
     // Under both clocks: the manual one moves only by waiting, the system one runs in real time.
+    // The watchlist's own timed text comes first, so under load it cannot overwrite the answer.
     for (const auto& clock : std::vector<std::vector<std::string>>{{"--manual-clock"}, {}}) {
-        auto script = writeHostScript("network.txt", "tab 2\ntap 3\nexpect 2 new listings\n");
+        auto script =
+            writeHostScript("network.txt", "tab 2\nwait-for 3 saved listings\ntap 3\nexpect 2 new listings\n");
         auto arguments = clock;
         arguments.insert(arguments.end(), {"--script", script});
         auto run = runDemoHost(arguments);
