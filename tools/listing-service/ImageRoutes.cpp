@@ -15,7 +15,7 @@
 // picture), sc/W/H/CW/CH stretches to W x H and cuts out CW x CH. A side
 // beyond 4,000 is an empty 400, an unknown picture an empty 404: clients
 // cache any body they get as the image. More than 4 steps, or a step side
-// beyond 2,000, get a 400 that says so: the client never asks for them.
+// beyond 3,375, get a 400 that says so: the client never asks for them.
 
 #include <httplib.h>
 

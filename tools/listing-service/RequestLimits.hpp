@@ -47,9 +47,9 @@ inline constexpr std::size_t inquiryMembers = 32;
 inline constexpr std::size_t recommendationIds = 99;
 
 /// Transformation steps of one picture address, and the largest side a step gives
-/// (the client asks for one step of at most a screen's size).
+/// (the client asks for one step of at most three screens of a scale-3 phone: 3,375 × 2,025).
 inline constexpr std::size_t imageSteps = 4;
-inline constexpr int imageStepSide = 2000;
+inline constexpr int imageStepSide = 3375;
 
 /// What routine requests leave behind, the oldest dropped first beyond it: far more
 /// than a test or a person's session makes, yet bounded against a client that never stops.

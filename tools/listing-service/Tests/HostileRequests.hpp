@@ -568,12 +568,12 @@ inline std::vector<HostileRequest> hostileRequests(const std::string& bearer, in
          .method = "GET",
          .path = pictureWithSteps("tn/4000/4000"),
          .contentType = "",
-         .holds = "at most 2000"},
-        {.name = "a picture step one past 2,000 a side",
+         .holds = "at most 3375"},
+        {.name = "a picture step one past 3,375 a side",
          .method = "GET",
-         .path = pictureWithSteps("sc/100/100/2001/50"),
+         .path = pictureWithSteps("sc/100/100/3376/50"),
          .contentType = "",
-         .holds = "at most 2000"},
+         .holds = "at most 3375"},
 
         // A Host the service does not go by.
         {.name = "listing documents asked for under another Host",
