@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UISystemTexts.hpp"
 
 namespace messageui {
 
@@ -76,11 +77,11 @@ void MFMailComposeViewController::loadView() {
     root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
     auto self = std::static_pointer_cast<MFMailComposeViewController>(sharedController());
     auto cancel = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    cancel->setTitle(std::string("Cancel"), uikit::UIControlStateNormal);
+    cancel->setTitle(uikit::system_texts::cancel(), uikit::UIControlStateNormal);
     cancel->addTarget(self, uikit::selector<&MFMailComposeViewController::cancelTapped>("cancelTapped:"),
                       uikit::UIControlEventTouchUpInside);
     auto send = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
-    send->setTitle(std::string("Send"), uikit::UIControlStateNormal);
+    send->setTitle(uikit::system_texts::send(), uikit::UIControlStateNormal);
     send->addTarget(self, uikit::selector<&MFMailComposeViewController::sendTapped>("sendTapped:"),
                     uikit::UIControlEventTouchUpInside);
     auto recipients = composerLabel(uikit::UIFontTextStyle::subheadline, uikit::UIColor::secondaryLabelColor());
@@ -96,11 +97,11 @@ void MFMailComposeViewController::loadView() {
         cancel->topAnchor().constraintEqualTo(safe->topAnchor(), 8),
         cancel->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
         cancel->heightAnchor().constraintEqualToConstant(44),
-        cancel->widthAnchor().constraintEqualToConstant(72),
+        cancel->widthAnchor().constraintGreaterThanOrEqualToConstant(72),
         send->topAnchor().constraintEqualTo(cancel->topAnchor()),
         send->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),
         send->heightAnchor().constraintEqualToConstant(44),
-        send->widthAnchor().constraintEqualToConstant(72),
+        send->widthAnchor().constraintGreaterThanOrEqualToConstant(72),
         recipients->topAnchor().constraintEqualTo(cancel->bottomAnchor(), 12),
         recipients->leadingAnchor().constraintEqualTo(safe->leadingAnchor(), 16),
         recipients->trailingAnchor().constraintEqualTo(safe->trailingAnchor(), -16),

@@ -11,7 +11,7 @@
 #include "Platform/UIKit/UIPasteboard.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UISystemTextsInternal.hpp"
+#include "Platform/UIKit/UISystemTexts.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIViewControllerTransitioning.hpp"
 

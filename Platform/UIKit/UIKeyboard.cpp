@@ -18,7 +18,7 @@
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
-#include "Platform/UIKit/UISystemTextsInternal.hpp"
+#include "Platform/UIKit/UISystemTexts.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UIView.hpp"

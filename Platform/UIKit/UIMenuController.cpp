@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UISystemTextsInternal.hpp"
+#include "Platform/UIKit/UISystemTexts.hpp"
 
 namespace uikit {
 

@@ -8,7 +8,7 @@
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UISystemTextsInternal.hpp"
+#include "Platform/UIKit/UISystemTexts.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 namespace uikit {

@@ -24,11 +24,12 @@ inline std::string text(std::string_view en, std::string_view de, std::string_vi
     return std::string(code == "de" ? de : code == "fr" ? fr : code == "it" ? it : en);
 }
 
-// The texts that more than one control shows.
+// The texts that more than one control, or another of the platform's frameworks, shows.
 inline std::string done() { return text("Done", "Fertig", "OK", "Fine"); }
 inline std::string cancel() { return text("Cancel", "Abbrechen", "Annuler", "Annulla"); }
 inline std::string edit() { return text("Edit", "Bearbeiten", "Modifier", "Modifica"); }
 inline std::string copy() { return text("Copy", "Kopieren", "Copier", "Copia"); }
 inline std::string search() { return text("Search", "Suchen", "Rechercher", "Cerca"); }
+inline std::string send() { return text("Send", "Senden", "Envoyer", "Invia"); }
 
 }  // namespace uikit::system_texts
