@@ -10,7 +10,7 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UISystemTextsInternal.hpp"
+#include "Platform/UIKit/UISystemTexts.hpp"
 
 namespace uikit {
 
@@ -160,6 +160,8 @@ constexpr CGFloat navigationTitlePointSize = 17;
 constexpr CGFloat navigationLargeTitlePointSize = 34;
 constexpr CGFloat navigationBackChevronGap = 6;
 constexpr CGFloat navigationBarEdgeSpacing = 8;
+// The least room between a centred title and the bar's edges.
+constexpr CGFloat navigationTitleMargin = 16;
 
 const foundation::NSAttributedStringAttributes* attributesWith(const foundation::NSAttributedStringAttributes& first,
                                                                const foundation::NSAttributedStringAttributes& second,
@@ -240,12 +242,14 @@ void UINavigationBar::layoutSubviews() {
         shownTitleView_ = wanted;
         addSubview(wanted);
     }
+    layoutLargeTitle();
+    const CGFloat itemsInset = layoutItems();
+    // A title label takes the width the items leave it on both sides, so it stays centred.
     auto size = wanted->frame().size;
-    if (std::dynamic_pointer_cast<UILabel>(wanted)) size = {bounds().width() - 2 * 88, standardHeight};
+    if (std::dynamic_pointer_cast<UILabel>(wanted))
+        size = {std::max<CGFloat>(0, bounds().width() - 2 * std::max(navigationTitleMargin, itemsInset)), standardHeight};
     CGRect titleFrame{(bounds().width() - size.width) / 2, (standardHeight - size.height) / 2, size.width, size.height};
     if (!(wanted->frame() == titleFrame)) wanted->setFrame(titleFrame);
-    layoutLargeTitle();
-    layoutItems();
     layoutBackground();
 }
 
@@ -313,7 +317,7 @@ void UINavigationBar::backButtonTapped() {
     if (backHandler_) backHandler_();
 }
 
-void UINavigationBar::layoutItems() {
+CGFloat UINavigationBar::layoutItems() {
     // The top item's bar items and the back button, left and right of the title.
     std::vector<std::shared_ptr<UIView>> wanted;
     auto top = topItem();
@@ -394,6 +398,7 @@ void UINavigationBar::layoutItems() {
         if (view->superview().get() != this) addSubview(view);
     }
     itemViews_ = std::move(wanted);
+    return std::max(left, bounds().width() - right);
 }
 
 }  // namespace uikit

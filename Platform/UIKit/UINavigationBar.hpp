@@ -115,7 +115,8 @@ public:
     void backButtonTapped();
 
 private:
-    void layoutItems();
+    /// Places the back button and the top item's bar items; the width from either edge they take.
+    CGFloat layoutItems();
     void layoutBackground();
     std::function<void()> backHandler_;
     std::shared_ptr<UIView> backgroundView_;
