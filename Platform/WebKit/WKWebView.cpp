@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/HTTPURLResponse.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/URLError.hpp"
 #include "Platform/Foundation/URLSession.hpp"
@@ -19,6 +20,18 @@
 namespace webkit {
 
 namespace {
+
+// A page is asked for in the user's preferred languages, each later one weighted lower, as the
+// platform's web view asks for it.
+std::string webViewAcceptLanguage() {
+    std::string accepted;
+    const auto languages = foundation::Locale::preferredLanguages();
+    for (std::size_t i = 0; i < languages.size() && i < 5; ++i) {
+        if (i > 0) accepted += ", " + languages[i] + ";q=0." + std::to_string(10 - i);
+        else accepted = languages[i];
+    }
+    return accepted.empty() ? std::string("en") : accepted;
+}
 
 std::string asciiLowercasedPage(std::string_view text) {
     std::string lowered(text);
@@ -471,6 +484,8 @@ void WKWebView::startLoading(const std::shared_ptr<Load>& load) {
     if (scheme != "http" && scheme != "https") {
         return failProvisional(load, foundation::URLError::make(foundation::URLError::Code::unsupportedURL, url));
     }
+    if (!load->request.valueForHTTPHeaderField("Accept-Language"))
+        load->request.setValue(webViewAcceptLanguage(), "Accept-Language");
     std::weak_ptr<WKWebView> weakSelf = std::static_pointer_cast<WKWebView>(shared_from_this());
     load->task = session_->dataTask(load->request, [weakSelf, load](
                                                        std::optional<foundation::Data> data,

@@ -2,8 +2,9 @@
 // (also reached as "web/<lang>/<rent|buy>/<id>"), "web/tour/<id>" and
 // "web/movie/<id>" are small HTML pages with links between them, for the
 // in-app browser and web views; "files/listing/<id>/<n>.pdf" is a one-page
-// PDF; "web/privacy/opt-out" is the media group's opt-out page, whose second
-// link is the one that calls the tracking script's do-not-track function.
+// PDF; "web/privacy/opt-out" is the media group's opt-out page, in the language
+// the request accepts first, whose second link is the one that calls the
+// tracking script's do-not-track function.
 // "web/<lang>" is the site's home page, where a click-tracking link without a
 // listing leads.
 // Unknown or deleted listings and unknown languages get an empty 404.
@@ -53,14 +54,47 @@ std::string listingWebPage(const std::string& language, const std::string& id) {
                    "<a id=\"document\" href=\"/files/listing/" + id + "/1.pdf\">Documentation</a>\n");
 }
 
-std::string trackingOptOutWebPage() {
-    return webPage("Privacy",
-                   "<h1>Tracking</h1>\n"
-                   "<a id=\"policy\" href=\"/web/privacy/opt-out#policy\" onclick=\"showPolicy()\">Privacy policy</a>\n"
-                   "<a id=\"do-not-track\" href=\"/web/privacy/opt-out#done\" "
-                   "onclick=\"Ferk2.doNotTrack(); return false;\">Opt out of tracking</a>\n"
-                   "<a id=\"group\" href=\"/web/privacy/opt-out#group\" target=\"_blank\">The media group</a>\n"
-                   "<a id=\"mail\" href=\"mailto:privacy@velmar-analytics.example\" target=\"_blank\">Write to us</a>\n");
+// The opt-out page's texts in one of the four languages.
+struct OptOutTexts {
+    const char* title;
+    const char* policy;
+    const char* doNotTrack;
+    const char* group;
+    const char* mail;
+};
+
+// The language a web view asks for first (Accept-Language), among the four; English otherwise.
+const OptOutTexts& optOutTextsFor(const httplib::Request& request) {
+    static const OptOutTexts en{"Privacy", "Privacy policy", "Opt out of tracking", "The media group", "Write to us"};
+    static const OptOutTexts de{"Datenschutz", "Datenschutzerklärung", "Tracking ablehnen", "Die Mediengruppe",
+                                "Schreiben Sie uns"};
+    static const OptOutTexts fr{"Confidentialité", "Politique de confidentialité", "Refuser le suivi",
+                                "Le groupe de médias", "Écrivez-nous"};
+    static const OptOutTexts it{"Privacy", "Informativa sulla privacy", "Rifiuta il tracciamento",
+                                "Il gruppo mediatico", "Scriveteci"};
+    const auto accepted = request.get_header_value("Accept-Language");
+    const auto first = accepted.substr(0, 2);
+    if (first == "de") return de;
+    if (first == "fr") return fr;
+    if (first == "it") return it;
+    return en;
+}
+
+std::string trackingOptOutWebPage(const OptOutTexts& texts) {
+    return webPage(texts.title,
+                   std::string("<h1>Tracking</h1>\n"
+                               "<a id=\"policy\" href=\"/web/privacy/opt-out#policy\" onclick=\"showPolicy()\">") +
+                       texts.policy +
+                       "</a>\n"
+                       "<a id=\"do-not-track\" href=\"/web/privacy/opt-out#done\" "
+                       "onclick=\"Ferk2.doNotTrack(); return false;\">" +
+                       texts.doNotTrack +
+                       "</a>\n"
+                       "<a id=\"group\" href=\"/web/privacy/opt-out#group\" target=\"_blank\">" +
+                       texts.group +
+                       "</a>\n"
+                       "<a id=\"mail\" href=\"mailto:privacy@velmar-analytics.example\" target=\"_blank\">" +
+                       texts.mail + "</a>\n");
 }
 
 // A minimal, valid one-page PDF whose page names the listing.
@@ -118,8 +152,8 @@ void registerWebRoutes(Router& router, const ListingData& listings) {
                                                 "\">The listing</a>\n"),
                              htmlContentType);
     });
-    router.get("web/privacy/opt-out", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(trackingOptOutWebPage(), htmlContentType);
+    router.get("web/privacy/opt-out", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(trackingOptOutWebPage(optOutTextsFor(request)), htmlContentType);
     });
     router.get("files/listing/([^/]+)/([0-9]+)\\.pdf",
                [&listings](const httplib::Request& request, httplib::Response& response) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/HTTPCookie.hpp"
 #include "Platform/Foundation/HTTPCookieStorage.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
@@ -408,6 +409,31 @@ TEST(WebViewCookies, TheDataStoresCookiesGoWithLoadsAndKeepWhatPagesSet) {
     EXPECT_EQ((*cookies)[1].name(), "visited");
     EXPECT_TRUE(foundation::HTTPCookieStorage::shared()->cookies().empty());  // the application's storage stays apart
 
+    server.stop();
+}
+
+TEST(WebViewLanguages, PagesAreAskedForInThePreferredLanguagesUnlessTheRequestNamesItsOwn) {
+    quelmo::test::LoopbackListener server;
+    server.get("/page", [](const quelmo::test::LoopbackRequest& request, quelmo::test::LoopbackResponse& response) {
+        response.setContent("<html><head><title>" + request.header("Accept-Language") + "</title></head></html>",
+                            "text/html");
+    });
+    const auto page = "http://127.0.0.1:" + std::to_string(server.start()) + "/page";
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"de-CH", "fr-CH", "en"});
+
+    auto webView = WKWebView::create({});
+    auto delegate = std::make_shared<RecordingNavigationDelegate>();
+    webView->setNavigationDelegate(delegate);
+    webView->load(foundation::URLRequest(quelmo::test::url(page)));
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return delegate->ended(); }));
+    EXPECT_EQ(webView->title(), "de-CH, fr-CH;q=0.9, en;q=0.8");
+
+    delegate->clear();
+    foundation::URLRequest italian(quelmo::test::url(page));
+    italian.setValue(std::string("it"), "Accept-Language");
+    webView->load(italian);
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return delegate->ended(); }));
+    EXPECT_EQ(webView->title(), "it");
     server.stop();
 }
 

@@ -42,6 +42,21 @@ TEST_F(WebRoutes, TheOptOutPageCarriesTheDoNotTrackLinkSecond) {
     EXPECT_EQ(page.body.find("Ferk2"), doNotTrack + 9);
 }
 
+TEST_F(WebRoutes, TheOptOutPageSpeaksTheLanguageTheViewAcceptsFirst) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de-CH, de;q=0.9", ">Tracking ablehnen<"}, {"fr-CH", ">Refuser le suivi<"},
+        {"it", ">Rifiuta il tracciamento<"},         {"rm-CH, de;q=0.9", ">Opt out of tracking<"},
+        {"", ">Opt out of tracking<"},
+    };
+    for (const auto& [accepted, link] : cases) {
+        quelmo::test::HttpCall request{.path = "/web/privacy/opt-out"};
+        if (*accepted) request.headers = {{"Accept-Language", accepted}};
+        auto page = call(service->port(), request);
+        ASSERT_EQ(page.status, 200) << accepted;
+        EXPECT_NE(page.body.find(link), std::string::npos) << accepted << "\n" << page.body;
+    }
+}
+
 TEST_F(WebRoutes, UnknownListingsLanguagesAndDocumentsAreAnEmpty404) {
     for (const std::string path : {"/web/de/listing/1", "/web/xx/listing/3000000001", "/web/movie/1",
                                    "/files/listing/3000000001/9.pdf", "/files/listing/1/1.pdf"}) {
