@@ -32,11 +32,11 @@ void pickerListSecond(ScreenBuild& build) {
     build.tapElement("Two");
 }
 
-void segmentedPickerRent(ScreenBuild& build) { showPreview(build, qmuiutils::SegmentedPicker_Previews::previews()); }
+void segmentedPickerFirst(ScreenBuild& build) { showPreview(build, qmuiutils::SegmentedPicker_Previews::previews()); }
 
-void segmentedPickerBuy(ScreenBuild& build) {
+void segmentedPickerSecond(ScreenBuild& build) {
     showPreview(build, qmuiutils::SegmentedPicker_Previews::previews());
-    build.tapElement("Buy");
+    build.tapElement("Two");
     build.wait(0.5);
 }
 
@@ -52,10 +52,10 @@ void addQMUIUtilsScreens(ScreenCatalogue& catalogue) {
                   {.shows = {{"Selection: one"}}});
     catalogue.add("picker-list", "second", "The second option tapped.", pickerListSecond,
                   {.shows = {{"Selection: two"}}});
-    catalogue.add("segmented-picker", "rent", "The segmented picker's preview on light and on black.",
-                  segmentedPickerRent, {.shows = {{"Both"}}});
-    catalogue.add("segmented-picker", "buy", "\"Buy\" tapped on the first picker.", segmentedPickerBuy,
-                  {.shows = {{"Both"}}});
+    catalogue.add("segmented-picker", "first", "The segmented picker's preview on light and on black.",
+                  segmentedPickerFirst, {.shows = {{"Three"}}});
+    catalogue.add("segmented-picker", "second", "\"Two\" tapped on the first picker.", segmentedPickerSecond,
+                  {.shows = {{"Three"}}});
 }
 
 }  // namespace quelmoscreens

@@ -892,7 +892,7 @@ void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
     catalogue.add("activity-overlay", "loading", "The loading overlay over the search form.", overlayLoading,
                   {.shows = {{"Loading…", "Wird geladen…"}}});
     catalogue.add("activity-overlay", "with-text", "The loading overlay with its own text.", overlayWithText,
-                  {.shows = {{"Sending your inquiry…"}}});
+                  {.shows = {{"Locating…", "Standort wird ermittelt…"}}});
 
     catalogue.add("alerts", "no-network", "The standard alert \"No internet connection\" with its OK button.",
                   standardAlert<QMUIAlerts::showNoNetworkAlert>,

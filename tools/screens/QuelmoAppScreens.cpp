@@ -919,7 +919,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("main-menu", "in-tab-bar", "The more tab tapped in the tab bar.", mainMenuInTabBar,
                   {.shows = {{"Affordability calculator", "Tragbarkeitsrechner"}}});
     catalogue.add("main-menu", "success-banner", "The banner of a successful account action above the menu.",
-                  mainMenuSuccessBanner, {.shows = {{"Your profile has been saved."}}});
+                  mainMenuSuccessBanner, {.shows = {{"Your account has been created.", "Ihr Konto wurde erstellt."}}});
     catalogue.add("main-menu", "share-sheet", "The menu's recommendation row tapped: the share sheet.",
                   mainMenuShareSheet, {.shows = {{"Copy", "Kopieren"}, {"Cancel", "Abbrechen"}}});
     catalogue.add("main-menu", "legal-page",

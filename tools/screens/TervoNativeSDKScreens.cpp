@@ -76,7 +76,7 @@ void debugMenuAlone(ScreenBuild& build) {
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue) {
     using namespace tervonativescreens;
     catalogue.add("opt-out", "page", "The media group's opt-out page in the app's web view, under a bar.", optOutPage,
-                  {.listingService = true, .shows = {{"Opt out of tracking"}}});
+                  {.listingService = true, .shows = {{"Opt out of tracking", "Tracking ablehnen"}}});
     catalogue.add("opt-out", "confirmed", "The page's opt-out link was used: the confirmation over the page.",
                   optOutConfirmed, {.listingService = true, .shows = {{"successfully opted out"}}});
     catalogue.add("debug-menu", "in-navigation",

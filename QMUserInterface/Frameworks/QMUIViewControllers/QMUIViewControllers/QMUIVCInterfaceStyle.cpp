@@ -44,6 +44,11 @@ std::shared_ptr<uikit::UIButton> makeInterfaceValueButton(uikit::CGRect frame) {
     button->setTintColor(qmuiutils::quelmoGrey90());
     button->setContentHorizontalAlignment(uikit::UIControlContentHorizontalAlignment::right);
     setInterfaceButtonFont(*button, 16, uikit::UIFontWeight::semibold);
+    // A long choice in a narrow list (the flap's form) shrinks a little rather than losing its end.
+    if (auto title = button->titleLabel()) {
+        title->setAdjustsFontSizeToFitWidth(true);
+        title->setMinimumScaleFactor(0.75);
+    }
     return button;
 }
 

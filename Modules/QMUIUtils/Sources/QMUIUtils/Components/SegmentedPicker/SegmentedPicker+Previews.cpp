@@ -10,12 +10,14 @@ namespace qmuiutils {
 
 namespace {
 
-declarativeui::AnyView segmentedPickerPreviewSample() {
-    return viewcraft::StateView<std::string>("Rent", [](declarativeui::Binding<std::string> selection) {
-        return declarativeui::VStack(
-            declarativeui::ViewList{declarativeui::TextVerbatim(selection.get()),
-                                    SegmentedPicker<std::string>({"Rent", "Buy", "Both"}, selection,
-                                                                 [](const std::string& option) { return option; })});
+// Sample options named as the other previews name theirs, so the sample reads the same in every
+// language; its caption in `captionColor`, legible on the sample's ground.
+declarativeui::AnyView segmentedPickerPreviewSample(uikit::UIColor captionColor) {
+    return viewcraft::StateView<std::string>("One", [captionColor](declarativeui::Binding<std::string> selection) {
+        return declarativeui::VStack(declarativeui::ViewList{
+            declarativeui::TextVerbatim(selection.get()).foregroundColor(captionColor),
+            SegmentedPicker<std::string>({"One", "Two", "Three"}, selection,
+                                         [](const std::string& option) { return option; })});
     });
 }
 
@@ -24,8 +26,8 @@ declarativeui::AnyView segmentedPickerPreviewSample() {
 declarativeui::AnyView SegmentedPicker_Previews::previews() {
     // Both samples keep the default padding from the edges, the second on its black ground.
     return declarativeui::VStack(declarativeui::ViewList{
-        segmentedPickerPreviewSample().padding(),
-        segmentedPickerPreviewSample().padding().background(uikit::UIColor::blackColor()),
+        segmentedPickerPreviewSample(uikit::UIColor::labelColor()).padding(),
+        segmentedPickerPreviewSample(uikit::UIColor::whiteColor()).padding().background(uikit::UIColor::blackColor()),
     });
 }
 
