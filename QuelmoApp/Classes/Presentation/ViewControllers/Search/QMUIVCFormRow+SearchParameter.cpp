@@ -9,7 +9,12 @@
 #include "Platform/Foundation/Calendar.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionViewController.hpp"
+#include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
+#include "QuelmoDAL/Classes/Services/GeoAreaServiceObjc.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObject+Attributes.hpp"
 #include "QuelmoDAL/Classes/Helpers/SearchCriteria.hpp"
@@ -315,6 +320,35 @@ std::shared_ptr<QMUIVCFormConfiguration> formConfiguration(const QMDESearchParam
 std::shared_ptr<QMUIVCFormConfiguration> formConfigurationWithOption(std::string_view code) {
     if (!isFormConfigurationType(code)) return nullptr;
     return readForm(code);
+}
+
+void presentGeoAreaSuggestionScreen(const std::shared_ptr<uikit::UIViewController>& presenter,
+                                    const std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>& geoAreas,
+                                    std::function<void(const std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>&)> completion) {
+    if (!presenter) return;
+    auto navigation = presenter->navigationController();
+    if (!navigation) return;
+    std::weak_ptr<uikit::UIViewController> weak = presenter;
+    const bool newStartScreen = QMAFirebase::sharedInstance()->newStartScreenEnabled();
+    auto screen = qmuiviewcontrollers::QMUIVCGeoAreaSuggestionViewController::instantiateWith(
+        std::make_shared<quelmodal::GeoAreaServiceObjc>(),
+        geoAreas.size() >= 2 ? std::optional(geoAreas) : std::nullopt,
+        [weak, completion](quelmodal::GeoAreas chosen) {
+            if (completion) completion(chosen);
+            auto presenter = weak.lock();
+            foundation::NotificationCenter::defaultCenter()->post(
+                std::string(chosen.empty() ? "QMANotificationSearchLocationEmpty" : "QMANotificationSearchLocationFilled"),
+                presenter);
+            if (presenter && presenter->navigationController()) presenter->navigationController()->popViewController(true);
+        },
+        [weak] {
+            auto presenter = weak.lock();
+            if (presenter && presenter->navigationController())
+                presenter->navigationController()->popToRootViewController(true);
+        });
+    if (!screen) return;
+    screen->setIsNewStartScreenEnabled(newStartScreen);
+    navigation->pushViewController(screen, !newStartScreen);
 }
 
 foundation::Value::Dictionary plistResource(std::string_view code) {

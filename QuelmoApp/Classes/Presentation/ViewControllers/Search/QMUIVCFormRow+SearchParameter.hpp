@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Value.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormConfiguration.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 
@@ -47,6 +48,14 @@ bool extendedViewMode(const qmuiviewcontrollers::QMUIVCFormRow& row);
 
 /// The form of an option's code; none for another code or a missing or unreadable file.
 std::shared_ptr<qmuiviewcontrollers::QMUIVCFormConfiguration> formConfigurationWithOption(std::string_view code);
+
+/// Pushes the older geo-area screen on the presenter's navigation controller (nothing without
+/// one), preselecting the areas only when there are two or more. A choice runs `completion`,
+/// posts "QMANotificationSearchLocationFilled" (or "…Empty" for none) with the presenter as
+/// object and pops; back pops to the root. Both hold the presenter weakly.
+void presentGeoAreaSuggestionScreen(const std::shared_ptr<uikit::UIViewController>& presenter,
+                                    const std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>& geoAreas,
+                                    std::function<void(const std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>&)> completion);
 
 /// The file of a code as a dictionary. Stops the program for an unknown code, a missing file or
 /// one that is no dictionary: only a build without its resources gets there.
