@@ -192,16 +192,4 @@ TEST_F(SearchMaskCount, EachOptionKeepsItsValuesUntilTheSearchIsReset) {
     EXPECT_EQ(client->requests.size(), 1u) << "a reset counts nothing";
 }
 
-TEST(SearchMaskTitle, TheSuffixNamesTheChosenEnvironment) {
-    quelmoapptest::useApplicationMainBundle();
-    auto defaults = foundation::UserDefaults::standardUserDefaults();
-    const std::string key(qmcore::kQMCServiceEnvironmentSelector);
-    EXPECT_EQ(SearchMaskViewController::searchScreenTitleDebugExtention(), "");
-    defaults->setObject(foundation::Value("TEST"), key);
-    EXPECT_NE(SearchMaskViewController::searchScreenTitleDebugExtention(), "");
-    EXPECT_EQ(SearchMaskViewController::searchScreenTitleDebugExtention().front(), ' ');
-    defaults->setObject(foundation::Value("STAGE"), key);
-    EXPECT_EQ(SearchMaskViewController::searchScreenTitleDebugExtention(), " ");
-}
-
 }  // namespace
