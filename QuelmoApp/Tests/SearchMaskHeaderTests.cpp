@@ -184,10 +184,23 @@ public:
 TEST_F(SearchHeaderNotice, BlockEventsReachTheMaskAndUnimplementedButtonsAreIgnored) {
     auto delegate = std::make_shared<BareHeaderDelegate>();
     header->setDelegate(delegate);
-    header->maskConfigurationDidSelectBuyTab();
-    header->maskConfigurationDidSelectRentTab();
-    header->maskConfigurationWillRequestAreaSuggestions();
-    header->maskConfigurationWillRequestObjectTypeOptions();
+    // The block's own controls raise the events the header passes on.
+    auto segments = std::make_shared<uikit::UISegmentedControl>(std::vector<std::string>{"", ""});
+    auto field = std::make_shared<uikit::UITextField>();
+    auto block = std::make_shared<quelmoapp::MaskConfigurationViewController>();
+    block->chooseTypeOptionSegmentedControl = segments;
+    block->zipCityTextField = field;
+    header->embedMaskConfigurationViewController(block);
+    block->didChangeTypeOption(1);
+    block->didChangeTypeOption(0);
+    block->editingDidBegin(field);
+    block->didTapChooseTypeOptions();
+    // The mask's calls reach the block.
+    header->updateWithOptions({{"LabelKey", "search.choosetype.purchflat"}}, quelmoapp::QMAChooseType{1});
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+    int emptied = 0;
+    header->updateZipCityWithGeoAreas(std::nullopt, [&emptied] { ++emptied; });
+    EXPECT_EQ(emptied, 1);
     header->didTapResetButton();
     header->didTapLatestButton();
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"buy", "rent", "areas", "types"}));

@@ -137,9 +137,7 @@ void SearchMaskHeaderViewController::viewWillAppear(bool animated) {
 
 void SearchMaskHeaderViewController::updateZipCityWithGeoAreas(const std::optional<QMAGeoAreas>& geoAreas,
                                                                foundation::UniqueFunction<void()> completion) {
-    if (maskConfigurationViewController_) {
-        maskConfigurationViewController_->updateZipCityWithGeoAreas(geoAreas, std::move(completion));
-    }
+    if (maskConfigurationViewController_) maskConfigurationViewController_->updateZipCity(geoAreas, std::move(completion));
 }
 
 void SearchMaskHeaderViewController::updateWithOptions(const QMAChooseTypeOption& option, QMAChooseType chooseType) {
@@ -147,32 +145,44 @@ void SearchMaskHeaderViewController::updateWithOptions(const QMAChooseTypeOption
 }
 
 void SearchMaskHeaderViewController::showNoLocationEnteredError(
-    const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter) {
-    if (maskConfigurationViewController_) maskConfigurationViewController_->showNoLocationEnteredError(parameter);
+    const std::shared_ptr<quelmodal::QMDESearchParameter>&) {
+    if (maskConfigurationViewController_) maskConfigurationViewController_->showNoLocationEnteredError();
 }
 
-void SearchMaskHeaderViewController::maskConfigurationDidSelectTypeOption(unsigned long option) {
+void SearchMaskHeaderViewController::embedMaskConfigurationViewController(
+    std::shared_ptr<MaskConfigurationViewController> block) {
+    maskConfigurationViewController_ = std::move(block);
+    if (maskConfigurationViewController_) {
+        maskConfigurationViewController_->setDelegate(
+            std::dynamic_pointer_cast<MaskConfigurationViewControllerDelegate>(shared_from_this()));
+    }
+}
+
+void SearchMaskHeaderViewController::maskConfigurationViewControllerDidSelectTypeOption(MaskConfigurationViewController&,
+                                                                                   unsigned long option) {
     if (auto d = delegate()) d->maskHeaderViewControllerDidSelectTypeOption(*this, option);
 }
 
-void SearchMaskHeaderViewController::maskConfigurationWillRequestAreaSuggestions() {
+void SearchMaskHeaderViewController::maskConfigurationViewControllerWillRequestAreaSuggestions(
+    MaskConfigurationViewController&) {
     if (auto d = delegate()) d->maskHeaderViewControllerWillRequestAreaSuggestions(*this);
 }
 
-void SearchMaskHeaderViewController::maskConfigurationWillRequestObjectTypeOptions() {
+void SearchMaskHeaderViewController::maskConfigurationViewControllerWillRequestObjectTypeOptions(
+    MaskConfigurationViewController&) {
     if (auto d = delegate()) d->maskHeaderViewControllerWillRequestObjectTypeOptions(*this);
 }
 
-void SearchMaskHeaderViewController::maskConfigurationWillRequestSearchResultPreviewWithArea(
-    const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) {
+void SearchMaskHeaderViewController::maskConfigurationViewControllerWillRequestSearchResultPreviewWithArea(
+    MaskConfigurationViewController&, const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) {
     if (auto d = delegate()) d->maskHeaderViewControllerWillRequestSearchResultPreviewWithArea(*this, area);
 }
 
-void SearchMaskHeaderViewController::maskConfigurationDidSelectBuyTab() {
+void SearchMaskHeaderViewController::maskConfigurationViewControllerDidSelectBuyTab(MaskConfigurationViewController&) {
     if (auto d = delegate()) d->maskHeaderViewControllerDidSelectBuyTab(*this);
 }
 
-void SearchMaskHeaderViewController::maskConfigurationDidSelectRentTab() {
+void SearchMaskHeaderViewController::maskConfigurationViewControllerDidSelectRentTab(MaskConfigurationViewController&) {
     if (auto d = delegate()) d->maskHeaderViewControllerDidSelectRentTab(*this);
 }
 

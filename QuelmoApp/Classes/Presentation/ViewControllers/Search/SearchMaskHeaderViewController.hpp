@@ -17,6 +17,7 @@
 #include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/PrivacyUpdateNoticeData.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskConfigurationViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 
@@ -54,7 +55,9 @@ foundation::NSMutableAttributedString privacyNoticeAttributedText(const std::str
 /// environment's title ("search.title.test" for a name the table does not hold).
 std::string searchHeaderTitleSuffix();
 
-class SearchMaskHeaderViewController : public uikit::UIViewController, public HeaderViewController {
+class SearchMaskHeaderViewController : public uikit::UIViewController,
+                                       public HeaderViewController,
+                                       public MaskConfigurationViewControllerDelegate {
 public:
     explicit SearchMaskHeaderViewController(
         std::shared_ptr<quelmodal::QMDFirebaseServiceInterface> remoteConfiguration = nullptr);
@@ -70,13 +73,11 @@ public:
 
     std::shared_ptr<MaskHeaderViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<MaskHeaderViewControllerDelegate>& delegate) { delegate_ = delegate; }
-    /// The configuration block below, which takes the mask's calls.
-    const std::shared_ptr<HeaderViewController>& maskConfigurationViewController() const {
+    /// The configuration block below, which takes the mask's calls; the header becomes its delegate.
+    const std::shared_ptr<MaskConfigurationViewController>& maskConfigurationViewController() const {
         return maskConfigurationViewController_;
     }
-    void setMaskConfigurationViewController(std::shared_ptr<HeaderViewController> block) {
-        maskConfigurationViewController_ = std::move(block);
-    }
+    void embedMaskConfigurationViewController(std::shared_ptr<MaskConfigurationViewController> block);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -88,13 +89,14 @@ public:
     void showNoLocationEnteredError(const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter) override;
 
     // Events of the configuration block, passed on to the delegate.
-    void maskConfigurationDidSelectTypeOption(unsigned long option);
-    void maskConfigurationWillRequestAreaSuggestions();
-    void maskConfigurationWillRequestObjectTypeOptions();
-    void maskConfigurationWillRequestSearchResultPreviewWithArea(
-        const std::shared_ptr<const quelmodal::QMDEGeoArea>& area);
-    void maskConfigurationDidSelectBuyTab();
-    void maskConfigurationDidSelectRentTab();
+    void maskConfigurationViewControllerDidSelectTypeOption(MaskConfigurationViewController& block,
+                                                            unsigned long option) override;
+    void maskConfigurationViewControllerWillRequestAreaSuggestions(MaskConfigurationViewController& block) override;
+    void maskConfigurationViewControllerWillRequestObjectTypeOptions(MaskConfigurationViewController& block) override;
+    void maskConfigurationViewControllerWillRequestSearchResultPreviewWithArea(
+        MaskConfigurationViewController& block, const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) override;
+    void maskConfigurationViewControllerDidSelectBuyTab(MaskConfigurationViewController& block) override;
+    void maskConfigurationViewControllerDidSelectRentTab(MaskConfigurationViewController& block) override;
 
     void didTapResetButton();
     void didTapLatestButton();
@@ -107,7 +109,7 @@ private:
 
     std::shared_ptr<quelmodal::QMDFirebaseServiceInterface> remoteConfiguration_;
     std::weak_ptr<MaskHeaderViewControllerDelegate> delegate_;
-    std::shared_ptr<HeaderViewController> maskConfigurationViewController_;
+    std::shared_ptr<MaskConfigurationViewController> maskConfigurationViewController_;
 };
 
 }  // namespace quelmoapp
