@@ -11,6 +11,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMUIVCFormRow+SearchParameter.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskHeaderViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -190,6 +191,28 @@ TEST_F(SearchMaskCount, EachOptionKeepsItsValuesUntilTheSearchIsReset) {
     EXPECT_FALSE(mask->geoAreas());
     EXPECT_TRUE(mask->configuration()->findRowByName("search.rent")->rowValue().isNull());
     EXPECT_EQ(client->requests.size(), 1u) << "a reset counts nothing";
+}
+
+TEST_F(SearchMaskCount, TheHeadersAreaBecomesTheOnlyLocationAndItsResetCountsNothing) {
+    auto header = std::make_shared<quelmoapp::SearchMaskHeaderViewController>();
+    mask->updateWithGeoAreas(QMAGeoAreas{belasco().front(), belasco().front()});
+    client->answer(0, 5);
+    const auto located = std::make_shared<quelmodal::QMDEGeoArea>("8001", "8001", "geo-zip-8001",
+                                                                  quelmodal::GeoAreaType::zip);
+    mask->maskHeaderViewControllerWillRequestSearchResultPreviewWithArea(*header, located);
+    ASSERT_EQ(client->requests.size(), 2u);
+    const auto areas = client->requests[1].parameter->geoLocationAreas();
+    ASSERT_TRUE(areas);
+    ASSERT_EQ(areas->size(), 1u);
+    EXPECT_EQ(areas->front()->tag(), "geo-zip-8001");
+    EXPECT_NE(areas->front(), located) << "the mask keeps its own copy";
+    client->answer(1, 2);
+
+    ASSERT_TRUE(mask->respondsToDidPressReset());
+    mask->searchMaskHeaderViewControllerDidPressReset(*header);
+    EXPECT_FALSE(mask->geoAreas());
+    EXPECT_EQ(client->requests.size(), 2u);
+    EXPECT_FALSE(mask->respondsToDidPressLatest()) << "no history block was set";
 }
 
 }  // namespace

@@ -18,31 +18,11 @@
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/PrivacyUpdateNoticeData.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskConfigurationViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskHeaderViewControllerDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoDAL/Classes/Tracking/QMDFirebaseService.hpp"
 
 namespace quelmoapp {
-
-class SearchMaskHeaderViewController;
-
-/// The header's events, sent to the search mask.
-class MaskHeaderViewControllerDelegate {
-public:
-    virtual ~MaskHeaderViewControllerDelegate() = default;
-    virtual void maskHeaderViewControllerDidSelectTypeOption(SearchMaskHeaderViewController& header,
-                                                             unsigned long option) = 0;
-    virtual void maskHeaderViewControllerWillRequestAreaSuggestions(SearchMaskHeaderViewController& header) = 0;
-    virtual void maskHeaderViewControllerWillRequestObjectTypeOptions(SearchMaskHeaderViewController& header) = 0;
-    virtual void maskHeaderViewControllerWillRequestSearchResultPreviewWithArea(
-        SearchMaskHeaderViewController& header, const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) = 0;
-    virtual void maskHeaderViewControllerDidSelectBuyTab(SearchMaskHeaderViewController& header) = 0;
-    virtual void maskHeaderViewControllerDidSelectRentTab(SearchMaskHeaderViewController& header) = 0;
-    // Optional: a mask without them ignores the two buttons.
-    virtual bool respondsToDidPressReset() const { return false; }
-    virtual void searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) {}
-    virtual bool respondsToDidPressLatest() const { return false; }
-    virtual void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) {}
-};
 
 /// The notice's text and the address its keyword links to: the remote ones in the application
 /// language, or both local texts when either is missing or the address is neither https nor

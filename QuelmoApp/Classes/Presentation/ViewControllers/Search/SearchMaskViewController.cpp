@@ -408,6 +408,25 @@ void SearchMaskViewController::showNoLocationEnteredError(
     if (auto header = headerViewController()) header->showNoLocationEnteredError(parameter);
 }
 
+// ---- the header's events ----
+
+void SearchMaskViewController::maskHeaderViewControllerWillRequestAreaSuggestions(SearchMaskHeaderViewController&) {
+    showGeoAreasSuggestionScreen();
+}
+
+void SearchMaskViewController::maskHeaderViewControllerWillRequestSearchResultPreviewWithArea(
+    SearchMaskHeaderViewController&, const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) {
+    if (!area) return;
+    geoAreas_ = QMAGeoAreas{std::make_shared<quelmodal::QMDEGeoArea>(area->name(), area->legacyName(), area->tag(),
+                                                                     area->geoAreaType())};
+    requestSearchResultPreview();
+}
+
+void SearchMaskViewController::searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) {
+    resetSearch();
+    if (auto table = tableView()) table->reloadData();
+}
+
 // ---- title and shadow ----
 
 std::string SearchMaskViewController::searchScreenTitleDebugExtention() {

@@ -21,6 +21,7 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskHeaderViewControllerDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMAResultSorting.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 #include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
@@ -72,7 +73,8 @@ public:
                                                     quelmodal::SearchCountCompletion completion) = 0;
 };
 
-class SearchMaskViewController : public qmuiviewcontrollers::QMUIVCFormViewController {
+class SearchMaskViewController : public qmuiviewcontrollers::QMUIVCFormViewController,
+                                 public MaskHeaderViewControllerDelegate {
 public:
     using SelectLocation = std::function<void(const std::optional<QMAGeoAreas>&)>;
     using ShowSearchHistory = std::function<void(SearchMaskViewController&)>;
@@ -171,6 +173,23 @@ public:
     /// "", or a blank and the environment's name when an environment is chosen.
     static std::string searchScreenTitleDebugExtention();
     void updateHeaderShadowPath();
+
+    // ---- the header's events ----
+    void maskHeaderViewControllerDidSelectTypeOption(SearchMaskHeaderViewController&, unsigned long) override {}
+    void maskHeaderViewControllerWillRequestAreaSuggestions(SearchMaskHeaderViewController&) override;
+    void maskHeaderViewControllerWillRequestObjectTypeOptions(SearchMaskHeaderViewController&) override {}
+    /// The area becomes the only location, and the form is counted.
+    void maskHeaderViewControllerWillRequestSearchResultPreviewWithArea(
+        SearchMaskHeaderViewController&, const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) override;
+    void maskHeaderViewControllerDidSelectBuyTab(SearchMaskHeaderViewController&) override { activateBuyTab(); }
+    void maskHeaderViewControllerDidSelectRentTab(SearchMaskHeaderViewController&) override { activateRentTab(); }
+    bool respondsToDidPressReset() const override { return true; }
+    /// Clears the mask and reloads the form.
+    void searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) override;
+    bool respondsToDidPressLatest() const override { return static_cast<bool>(showSearchHistory_); }
+    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override {
+        if (showSearchHistory_) showSearchHistory_(*this);
+    }
 
     // ---- actions ----
     void extendedSearchAction(const std::shared_ptr<uikit::UIButton>& sender);
