@@ -67,6 +67,21 @@ nlohmann::json initialRemoteConfigEntries(const ListingData& listings) {
         {"IA1064", "false"},
         {"companyName", nlohmann::json{{"en", "Quelmo"}, {"de", "Quelmo"}, {"fr", "Quelmo"}, {"it", "Quelmo"}}.dump()},
         {"HomefeedSpotlightItems", spotlight.dump()},
+        // Each text holds the keyword that the search header links to the policy.
+        {"privacyPolicyUpdateNotice",
+         nlohmann::json{
+             {"text",
+              {{"en", "Our privacy policy has changed: please read the new privacy policy."},
+               {"de", "Unsere Datenschutzerklärung hat sich geändert: Bitte lesen Sie die neue Datenschutzerklärung."},
+               {"fr", "Notre politique de confidentialité a changé : veuillez lire la nouvelle politique de "
+                      "confidentialité."},
+               {"it", "La nostra informativa sulla privacy è cambiata: legga la nuova informativa sulla privacy."}}},
+             {"externalURL",
+              {{"en", "{root}/web/privacy/policy"},
+               {"de", "{root}/web/privacy/policy"},
+               {"fr", "{root}/web/privacy/policy"},
+               {"it", "{root}/web/privacy/policy"}}}}
+             .dump()},
     };
 }
 

@@ -4,7 +4,8 @@
 // in-app browser and web views; "files/listing/<id>/<n>.pdf" is a one-page
 // PDF; "web/privacy/opt-out" is the media group's opt-out page, in the language
 // the request accepts first, whose second link is the one that calls the
-// tracking script's do-not-track function.
+// tracking script's do-not-track function; "web/privacy/policy" is the privacy
+// policy the search header's notice links to.
 // "web/<lang>" is the site's home page, where a click-tracking link without a
 // listing leads.
 // Unknown or deleted listings and unknown languages get an empty 404.
@@ -154,6 +155,11 @@ void registerWebRoutes(Router& router, const ListingData& listings) {
     });
     router.get("web/privacy/opt-out", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(trackingOptOutWebPage(optOutTextsFor(request)), htmlContentType);
+    });
+    router.get("web/privacy/policy", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(webPage("Privacy policy", "<h1>Privacy policy</h1>\n"
+                                                       "<p id=\"updated\">This policy was updated.</p>\n"),
+                             htmlContentType);
     });
     router.get("files/listing/([^/]+)/([0-9]+)\\.pdf",
                [&listings](const httplib::Request& request, httplib::Response& response) {

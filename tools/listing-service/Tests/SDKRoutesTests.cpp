@@ -68,5 +68,19 @@ TEST_F(SDKRoutes, RemoteConfigurationNamesRealListingsAndAnAddressIsTakenOnce) {
     EXPECT_EQ(post("/_control/accounts", R"({"email": " A@B.test ", "password": "x"})").status, 409);
 }
 
+TEST_F(SDKRoutes, ThePrivacyNoticeLinksEachLanguageToAPolicyPageServedHere) {
+    const auto entries = get("/remote-config/v1/fetch", {{"app", "ch.quelmo"}}).json()["entries"];
+    ASSERT_TRUE(entries["privacyPolicyUpdateNotice"].is_string());
+    const auto notice = nlohmann::json::parse(entries["privacyPolicyUpdateNotice"].get<std::string>());
+    for (const char* language : {"en", "de", "fr", "it"}) {
+        ASSERT_TRUE(notice["text"][language].is_string()) << language;
+        const auto address = notice["externalURL"][language].get<std::string>();
+        const auto path = address.find("/web/privacy/policy");
+        ASSERT_NE(path, std::string::npos) << address;
+        EXPECT_EQ(address.rfind("http://", 0), 0u) << "the address points back here";
+        EXPECT_EQ(get(address.substr(path)).status, 200) << language;
+    }
+}
+
 }  // namespace
 }  // namespace listingservice::test

@@ -1,0 +1,227 @@
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskConfigurationViewController.hpp"
+
+#include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
+#include "QMCore/Classes/QMCLocationProvider.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoDAL/Classes/Services/GeoAreaServiceObjc.hpp"
+
+namespace quelmoapp {
+
+namespace {
+
+constexpr uikit::CGFloat popoverSourceShift = 30;
+constexpr uikit::CGFloat popoverExtraWidth = 65;
+constexpr uikit::CGFloat popoverHeight = 45;
+
+// The popover's content: the message in the error colour.
+class QMASearchMaskTableViewHeaderLocationErrorPopoverController final : public uikit::UIViewController {
+public:
+    explicit QMASearchMaskTableViewHeaderLocationErrorPopoverController(std::string message)
+        : message_(std::move(message)) {}
+    std::string className() const override { return "QMASearchMaskTableViewHeaderLocationErrorPopoverController"; }
+
+    void viewDidLoad() override {
+        uikit::UIViewController::viewDidLoad();
+        auto label = std::make_shared<uikit::UILabel>();
+        label->setText(message_);
+        label->setFont(qmuibase::quelmoFontRegular(14));
+        label->setTextColor(quelmoOrange60());
+        label->setTextAlignment(uikit::NSTextAlignment::center);
+        label->setFrame(view()->bounds());
+        label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+        view()->addSubview(label);
+        messageLabel = label;
+    }
+
+    std::weak_ptr<uikit::UILabel> messageLabel;
+
+private:
+    std::string message_;
+};
+
+// Restores the white field when the popover is dismissed by a tap outside.
+class NoLocationPopoverDelegate final : public uikit::UIPopoverPresentationControllerDelegate {
+public:
+    explicit NoLocationPopoverDelegate(std::weak_ptr<MaskConfigurationViewController> block)
+        : block_(std::move(block)) {}
+    bool popoverPresentationControllerShouldDismissPopover(uikit::UIPopoverPresentationController&) override {
+        auto block = block_.lock();
+        return block ? block->popoverPresentationControllerShouldDismissPopover() : true;
+    }
+
+private:
+    std::weak_ptr<MaskConfigurationViewController> block_;
+};
+
+}  // namespace
+
+MaskLocateServices MaskLocateServices::standard() {
+    MaskLocateServices services;
+    services.whenLocationAllowed = [](std::function<void()> steps) {
+        qmcore::QMCLocationProvider::sharedInstance()->locationMonitoringWithCompletion(std::move(steps));
+    };
+    services.reverseGeocode =
+        [](foundation::UniqueFunction<void(std::optional<corelocation::CLPlacemark>)> completion) {
+            qmcore::QMCLocationProvider::sharedInstance()->reverseGeoCodeLocationWithCompletionHandler(
+                std::move(completion));
+        };
+    services.areasForPlacemark = [](const corelocation::CLPlacemark& placemark,
+                                    foundation::UniqueFunction<void(std::optional<QMAGeoAreas>)> completion) {
+        auto service = std::make_shared<quelmodal::GeoAreaServiceObjc>();
+        service->loadAreaSuggestionsWithPlacemark(
+            placemark, [service, completion = std::move(completion)](std::optional<quelmodal::GeoAreas> areas,
+                                                                     std::string) mutable {
+                completion(std::move(areas));
+            });
+    };
+    return services;
+}
+
+uikit::CGRect noLocationMessagePopoverSourceRect(const uikit::CGRect& fieldFrame) {
+    auto rect = fieldFrame;
+    rect.origin.x -= popoverSourceShift;
+    return rect;
+}
+
+uikit::CGSize noLocationMessagePopoverContentSize(const std::string& message) {
+    const auto size = uikit::sizeWithAttributes(
+        message, {{std::string(uikit::NSFontAttributeName), qmuibase::quelmoFontRegular(14)},
+                  {std::string(uikit::NSForegroundColorAttributeName), quelmoOrange60()}});
+    return {size.width + popoverExtraWidth, popoverHeight};
+}
+
+MaskConfigurationViewController::MaskConfigurationViewController(MaskLocateServices services)
+    : services_(std::move(services)) {}
+
+std::weak_ptr<MaskConfigurationViewController> MaskConfigurationViewController::weakBlock() {
+    return std::static_pointer_cast<MaskConfigurationViewController>(shared_from_this());
+}
+
+void MaskConfigurationViewController::viewDidLoad() {
+    uikit::UIViewController::viewDidLoad();
+    if (auto field = zipCityTextField.lock()) {
+        field->setPlaceholder(foundation::NSLocalizedString("search.geoArea.placeholder"));
+    }
+    if (auto segments = chooseTypeOptionSegmentedControl.lock()) {
+        segments->setTitle(foundation::NSLocalizedString("rent"), 0);
+        segments->setTitle(foundation::NSLocalizedString("sale"), 1);
+    }
+}
+
+void MaskConfigurationViewController::updateZipCity(const std::optional<QMAGeoAreas>& geoAreas,
+                                                    foundation::UniqueFunction<void()> completion) {
+    auto field = zipCityTextField.lock();
+    if (!geoAreas || geoAreas->empty()) {
+        if (completion) completion();
+        if (field) field->setText(std::nullopt);
+        return;
+    }
+    if (!field) return;
+    field->setText(geoAreas->size() == 1 ? geoAreas->front()->uiRepresentation()
+                                         : foundation::NSLocalizedString("label.multipleLocations"));
+}
+
+void MaskConfigurationViewController::updateWithOptions(const QMAChooseTypeOption& option, QMAChooseType chooseType) {
+    if (const auto* key = option["LabelKey"].asString()) {
+        if (auto button = chooseObjectTypeButton.lock())
+            button->setTitle(foundation::NSLocalizedString(*key), uikit::UIControlStateNormal);
+    }
+    if (auto segments = chooseTypeOptionSegmentedControl.lock()) segments->setSelectedSegmentIndex(chooseType.value);
+}
+
+void MaskConfigurationViewController::setFieldBackground(const uikit::UIColor& color) {
+    if (auto field = zipCityTextField.lock()) field->setBackgroundColor(color);
+    if (auto frame = zipCityRoundedView.lock()) frame->setBackgroundColor(color);
+}
+
+void MaskConfigurationViewController::showNoLocationEnteredError() {
+    const auto message = foundation::NSLocalizedString("search.location.invalid");
+    setFieldBackground(quelmoOrange0());
+    auto field = zipCityTextField.lock();
+    if (!field) return;
+    auto popover = std::make_shared<QMASearchMaskTableViewHeaderLocationErrorPopoverController>(message);
+    popover->setModalPresentationStyle(uikit::UIModalPresentationStyle::popover);
+    popover->setPreferredContentSize(noLocationMessagePopoverContentSize(message));
+    if (auto presentation = popover->popoverPresentationController()) {
+        presentation->setSourceView(field);
+        presentation->setSourceRect(noLocationMessagePopoverSourceRect(field->frame()));
+        presentation->setPermittedArrowDirections(uikit::UIPopoverArrowDirectionUp);
+        auto delegate = std::make_shared<NoLocationPopoverDelegate>(weakBlock());
+        presentation->setDelegate(delegate);
+        popoverDelegate_ = delegate;
+    }
+    present(popover, true);
+}
+
+bool MaskConfigurationViewController::popoverPresentationControllerShouldDismissPopover() {
+    setFieldBackground(quelmoWhite());
+    return true;
+}
+
+void MaskConfigurationViewController::didTapChooseTypeOptions() {
+    if (auto d = delegate()) d->maskConfigurationViewControllerWillRequestObjectTypeOptions(*this);
+}
+
+void MaskConfigurationViewController::editingDidBegin(const std::shared_ptr<uikit::UITextField>& sender) {
+    if (!sender || sender != zipCityTextField.lock()) return;
+    if (auto d = delegate()) d->maskConfigurationViewControllerWillRequestAreaSuggestions(*this);
+    sender->resignFirstResponder();
+}
+
+void MaskConfigurationViewController::didChangeTypeOption(long selectedSegmentIndex) {
+    auto d = delegate();
+    if (!d) return;
+    if (selectedSegmentIndex == 0) d->maskConfigurationViewControllerDidSelectRentTab(*this);
+    if (selectedSegmentIndex == 1) d->maskConfigurationViewControllerDidSelectBuyTab(*this);
+}
+
+void MaskConfigurationViewController::configureZipCity(const std::optional<std::string>& text) {
+    auto field = zipCityTextField.lock();
+    if (!field) return;
+    field->setPlaceholder(foundation::NSLocalizedString("search.geoArea.placeholder"));
+    field->setEnabled(true);
+    if (text) field->setText(*text);
+}
+
+void MaskConfigurationViewController::configureWith(const std::optional<QMAGeoAreas>& areas) {
+    if (!areas || areas->empty()) return configureZipCity(std::nullopt);
+    configureZipCity(areas->front()->uiRepresentation());
+    if (auto d = delegate()) d->maskConfigurationViewControllerWillRequestSearchResultPreviewWithArea(*this, areas->front());
+}
+
+void MaskConfigurationViewController::locateAction() {
+    QMAnalytics::AppLifeCycle::suppressTracking();
+    if (!services_.whenLocationAllowed) return;
+    services_.whenLocationAllowed([weak = weakBlock()] {
+        auto block = weak.lock();
+        if (!block) return;
+        if (auto field = block->zipCityTextField.lock()) {
+            field->setEnabled(false);
+            field->setText(std::nullopt);
+            field->setPlaceholder(foundation::NSLocalizedString("search.locating"));
+        }
+        block->services_.reverseGeocode([weak](std::optional<corelocation::CLPlacemark> placemark) {
+            auto block = weak.lock();
+            if (!block) return;
+            if (!placemark) {
+                foundation::DispatchQueue::main()->async([weak] {
+                    if (auto block = weak.lock()) block->configureZipCity(std::nullopt);
+                });
+                return;
+            }
+            block->services_.areasForPlacemark(*placemark, [weak](std::optional<QMAGeoAreas> areas) {
+                foundation::DispatchQueue::main()->async([weak, areas = std::move(areas)] {
+                    if (auto block = weak.lock()) block->configureWith(areas);
+                });
+            });
+        });
+    });
+}
+
+}  // namespace quelmoapp
