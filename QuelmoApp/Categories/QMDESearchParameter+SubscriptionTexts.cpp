@@ -55,9 +55,10 @@ std::string subscriptionPriceText(const quelmodal::QMDESearchParameter& paramete
         return foundation::NSLocalizedString(rent ? "alert.description.unlimitedRent"
                                                   : "alert.description.unlimitedPrice");
     }
-    // The tables give the offer word and the range labels in the case each language writes them inside a
-    // line ("Miete" keeps its capital, "up to CHF 3000" has none), so nothing is lower-cased here.
-    return foundation::NSLocalizedString(rent ? "rent" : "sale") + ", " + range->text;
+    // The offer word is the search form's segment title ("Rent", "Mieten") written inside a line; the
+    // range labels come in the case each language writes them there ("up to CHF 3000"), so only the
+    // offer word is lower-cased.
+    return foundation::lowercased(foundation::NSLocalizedString(rent ? "rent" : "sale")) + ", " + range->text;
 }
 
 std::optional<std::string> subscriptionRoomsText(const quelmodal::QMDESearchParameter& parameter) {

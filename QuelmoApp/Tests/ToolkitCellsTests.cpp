@@ -388,9 +388,9 @@ TEST_F(AlertCellTest, PriceAndRoomsTextsNameOpenEndsInWordsNeverAsMinOrMax) {
         {"rent without ends", "rent", std::nullopt, std::nullopt, "any rent"},
         {"purchase from 0 to 0", "SALE", 0, 0, "any price"},
         {"purchase between two prices", "sale", 1000, 250000,
-         "Buy, CHF " + formatUsingAbbrevation(1000) + " – " + formatUsingAbbrevation(250000)},
-        {"purchase from a price", "sale", 500000, std::nullopt, "Buy, from CHF " + formatUsingAbbrevation(500000)},
-        {"rent from 0 up to a price", "rent", 0, 2000, "Rent, up to CHF " + formatUsingAbbrevation(2000)},
+         "buy, CHF " + formatUsingAbbrevation(1000) + " – " + formatUsingAbbrevation(250000)},
+        {"purchase from a price", "sale", 500000, std::nullopt, "buy, from CHF " + formatUsingAbbrevation(500000)},
+        {"rent from 0 up to a price", "rent", 0, 2000, "rent, up to CHF " + formatUsingAbbrevation(2000)},
         {"no offer type", std::nullopt, 1000, 2000, ""},
         {"another offer type", "lease", 1000, 2000, ""},
     };

@@ -417,7 +417,9 @@ std::set<std::string> allKeys() {
         foundation::StringsTable::read(quelmo::test::sourcePath("QuelmoApp/Resources/en.lproj/Localizable.strings"));
     EXPECT_TRUE(table.ok());
     if (table.ok()) {
-        for (const auto& [key, text] : table.value()) keys.insert(key);
+        // A key that is its own English text ("Done") reads as a text, not as a key.
+        for (const auto& [key, text] : table.value())
+            if (key != text) keys.insert(key);
     }
     return keys;
 }
