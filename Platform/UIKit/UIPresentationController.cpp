@@ -252,6 +252,12 @@ CGRect UIPopoverPresentationController::placement(UIPopoverArrowDirection* direc
     auto clampY = [&](CGFloat y) {
         return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - size.height));
     };
+    // No arrow permitted: the bubble is centred on the source, as the platform places it.
+    if (permittedArrowDirections_ == 0) {
+        *direction = UIPopoverArrowDirectionUnknown;
+        return {clampX(source.midX() - size.width / 2), clampY(source.midY() - size.height / 2), size.width,
+                std::min(size.height, area.height())};
+    }
     // Room on each side of the source, arrow included.
     const CGFloat below = area.maxY() - source.maxY() - arrowHeight;
     const CGFloat above = source.minY() - area.minY() - arrowHeight;

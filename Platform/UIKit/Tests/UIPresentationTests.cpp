@@ -582,6 +582,28 @@ TEST_F(Presentation, PopoversNeedASourceAdaptToFullScreenAndStayWhenTheDelegateA
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+TEST_F(Presentation, APopoverWithoutPermittedArrowsIsCentredOnItsSourceWithNoArrow) {
+    auto popover = recording("Popover", log);
+    popover->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    popover->setPreferredContentSize({200, 150});
+    auto pc = popover->popoverPresentationController();
+    auto delegate = std::make_shared<PopoverDelegate>();  // a popover on the phone too
+    pc->setDelegate(delegate);
+    // As a sheet asks for it: the presenter's view, a zero rectangle at its centre.
+    pc->setSourceView(root->view());
+    pc->setSourceRect(CGRect{195, 422, 0, 0});
+    pc->setPermittedArrowDirections(0);
+    root->present(popover, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pc->arrowDirection(), UIPopoverArrowDirectionUnknown);
+    EXPECT_EQ(popover->view()->frame(), (CGRect{95, 347, 200, 150}));
+    auto chrome = pc->popoverBackgroundView();
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(chrome->frame(), popover->view()->frame()) << "no room is kept for an arrow";
+    root->dismiss(false);
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(Presentation, APopoverDrawsABubbleWhoseArrowTouchesItsSource) {
     root->view()->setBackgroundColor(UIColor::blackColor());
     struct Case {
