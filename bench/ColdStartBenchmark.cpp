@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchmarkProcess.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "TestSupport/Harness.hpp"
 #include "bench/RatioReporter.hpp"
@@ -64,10 +65,9 @@ BENCHMARK(BM_LoadLibrariesAndExit)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto& info = foundation::ProcessInfo::processInfo();
-    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
     if (!info.environmentValue("QUELMO_SOURCE_DIR"))
         info.setEnvironmentOverride("QUELMO_SOURCE_DIR", QUELMO_BENCH_SOURCE_DIR);
-    quelmo::test::prepareProcess();
+    quelmo::bench::prepareBenchmarkProcess();
     quelmo::bench::RatioReporter reporter({
         {"Host start to first screen / loading its libraries", {"BM_HostToFirstScreen"}, {"BM_LoadLibrariesAndExit"}},
     });

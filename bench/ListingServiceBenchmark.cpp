@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
 
 #include <algorithm>
@@ -375,15 +376,9 @@ struct BareServers {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--serve-bare") return serveBare();
     benchmark::Initialize(&argc, argv);
-    auto& info = foundation::ProcessInfo::processInfo();
-    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
-    quelmo::test::prepareProcess();
-    auto service = quelmo::test::ListingService::start();
-    if (!service.ok()) {
-        std::fprintf(stderr, "%s\n", service.error()->localizedDescription().c_str());
-        return 1;
-    }
-    servicePort = service.value()->port();
+    auto service = quelmo::bench::startBenchmarkService();
+    if (!service) return 1;
+    servicePort = service->port();
 
     // The bare servers answer what the service answers, so only the serving differs.
     Getter first(servicePort);
@@ -413,7 +408,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bare.stop();
-    const bool stopped = service.value()->stop().ok();
+    const bool stopped = service->stop().ok();
     std::error_code ignored;
     std::filesystem::remove_all(quelmo::test::testHome(), ignored);
     return stopped ? 0 : 1;

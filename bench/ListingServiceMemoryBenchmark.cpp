@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchmarkProcess.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
@@ -60,9 +61,7 @@ std::size_t decompressedBytes(const std::string& path) {
 }  // namespace
 
 int main() {
-    auto& info = foundation::ProcessInfo::processInfo();
-    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
-    quelmo::test::prepareProcess();
+    quelmo::bench::prepareBenchmarkProcess();
     const auto limit = decompressedBytes(QUELMO_LISTING_DATA "/listings.tsv.gz");
     auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
     if (!started.ok() || limit == 0) {

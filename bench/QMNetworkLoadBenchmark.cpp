@@ -6,6 +6,7 @@
 // layer's overhead, the session's share of it, and what is left of both once
 // the hand-offs are counted.
 
+#include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -202,14 +203,8 @@ BENCHMARK(BM_RawCurlLoadWithHandOffs)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    auto& info = foundation::ProcessInfo::processInfo();
-    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
-    quelmo::test::prepareProcess();
-    auto service = quelmo::test::ListingService::start();
-    if (!service.ok()) {
-        std::fprintf(stderr, "%s\n", service.error()->localizedDescription().c_str());
-        return 1;
-    }
+    auto service = quelmo::bench::startBenchmarkService();
+    if (!service) return 1;
     quelmo::bench::RatioReporter reporter({
         {"Building a resource (CPU time) / 5 us goal", {"BM_QMNetworkBuildResource"}, {}, 5e-6, true},
         {"QMNetwork load / raw libcurl request", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoad"}},
@@ -220,7 +215,7 @@ int main(int argc, char** argv) {
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const bool stopped = service.value()->stop().ok();
+    const bool stopped = service->stop().ok();
     std::error_code ignored;
     std::filesystem::remove_all(quelmo::test::testHome(), ignored);
     return stopped ? 0 : 1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchmarkProcess.hpp"
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -118,15 +119,8 @@ BENCHMARK(BM_StartWith40000Overrides)->UseManualTime()->Iterations(kRuns)->Unit(
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    auto& info = foundation::ProcessInfo::processInfo();
-    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
-    quelmo::test::prepareProcess();
-    auto started = quelmo::test::ListingService::start();
-    if (!started.ok()) {
-        std::fprintf(stderr, "the listing service did not start: %s\n", started.error()->localizedDescription().c_str());
-        return 1;
-    }
-    listingService() = started.value();
+    listingService() = quelmo::bench::startBenchmarkService();
+    if (!listingService()) return 1;
     quelmo::bench::RatioReporter reporter({
         {"Start with 10,000 remote entries / without", {"BM_StartWith10000RemoteEntries"}, {"BM_StartPlain"}},
         {"Start with 4,000 overrides / without", {"BM_StartWith4000Overrides"}, {"BM_StartPlain"}},

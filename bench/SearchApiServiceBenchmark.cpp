@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <simdjson.h>
+#include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
 
 #include <atomic>
@@ -251,14 +252,8 @@ BENCHMARK(BM_MapSearchAnswer)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    auto& info = foundation::ProcessInfo::processInfo();
-    if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
-    quelmo::test::prepareProcess();
-    auto service = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    if (!service.ok()) {
-        std::fprintf(stderr, "%s\n", service.error()->localizedDescription().c_str());
-        return 1;
-    }
+    auto service = quelmo::bench::startBenchmarkService(quelmo::test::ListingService::DataSet::full);
+    if (!service) return 1;
     quelmo::bench::RatioReporter reporter({
         {"Search client page of 100 into stored records / raw libcurl POST + JSON parse",
          {"BM_SearchClientLoadPage"},
@@ -275,7 +270,7 @@ int main(int argc, char** argv) {
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const bool stopped = service.value()->stop().ok();
+    const bool stopped = service->stop().ok();
     std::error_code ignored;
     std::filesystem::remove_all(quelmo::test::testHome(), ignored);
     return stopped ? 0 : 1;
