@@ -87,7 +87,8 @@ std::optional<GeoIndex> GeoIndex::load(const std::string& dataDirectory, std::st
         entry.typeRank = *typeRank(entry.type);
         for (std::size_t language = 0; language < geoLanguages.size(); ++language) {
             for (const auto& name : location["names"][std::string(geoLanguages[language])]) {
-                entry.foldedNames[language].push_back(searchForm(name.get<std::string>()));
+                entry.names[language].push_back(name.get<std::string>());
+                entry.foldedNames[language].push_back(searchForm(entry.names[language].back()));
             }
         }
         entry.document = location.dump(-1, ' ', false, ordered_json::error_handler_t::replace);

@@ -23,6 +23,8 @@ struct GeoEntry {
     std::string id;
     std::string type;
     std::size_t typeRank = 0;
+    /// Names per language as written, in the order of `geoLanguages`.
+    std::array<std::vector<std::string>, 4> names;
     /// Folded names per language, in the order of `geoLanguages`.
     std::array<std::vector<std::string>, 4> foldedNames;
     /// The location's document as it is answered.

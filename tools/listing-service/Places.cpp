@@ -51,6 +51,8 @@ std::optional<Places> Places::load(const std::string& dataDirectory, std::string
             }
             places.zipCentres_.emplace(zip["id"].get<std::string>(), *zipCentre);
             places.zipIds_.emplace(zip["code"].get<std::string>(), zip["id"].get<std::string>());
+            places.postalCodes_.push_back(PostalCode{zip["id"].get<std::string>(), zip["code"].get<std::string>(), id,
+                                                     place.value("canton", std::string()), *zipCentre});
         }
         for (const auto& district : place.value("districts", nlohmann::json::array())) {
             if (district["id"].is_string()) places.districts_.insert(district["id"].get<std::string>());

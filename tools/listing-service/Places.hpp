@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace listingservice {
 
@@ -18,6 +19,15 @@ struct ListingIndex;
 
 /// Latitude and longitude in degrees.
 using GeoPoint = std::pair<double, double>;
+
+/// A postal code with the place and canton it belongs to.
+struct PostalCode {
+    std::string id;
+    std::string code;
+    std::string placeId;
+    std::string cantonId;
+    GeoPoint centre;
+};
 
 class Places {
 public:
@@ -34,6 +44,8 @@ public:
     bool knows(std::string_view areaId) const;
     /// The member places of a larger area; none for other kinds and unknown ids.
     const std::set<std::string, std::less<>>* membersOf(std::string_view areaId) const;
+    /// Every postal code of every place, in the order of the places' ids.
+    const std::vector<PostalCode>& postalCodes() const { return postalCodes_; }
 
 private:
     std::map<std::string, GeoPoint, std::less<>> placeCentres_;
@@ -41,6 +53,7 @@ private:
     std::set<std::string, std::less<>> districts_;
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> members_;
     std::map<std::string, std::string, std::less<>> zipIds_;
+    std::vector<PostalCode> postalCodes_;
 };
 
 /// The great-circle distance in metres.

@@ -8,6 +8,7 @@ void registerRoutes(Router& router, const ServiceData& data) {
     registerControlRoutes(router, router.faults());
     registerListingControlRoutes(router, data.listings);
     registerGeoRoutes(router, data.geo);
+    registerGeocodeRoutes(router, data.geo, data.places);
     registerLegacyRoutes(router);
     registerTokenRoutes(router);
     registerRequestLogRoutes(router);

@@ -19,6 +19,7 @@ struct ServiceData {
 };
 
 void registerGeoRoutes(Router& router, const GeoIndex& geo);
+void registerGeocodeRoutes(Router& router, const GeoIndex& geo, const Places& places);
 void registerControlRoutes(Router& router, FaultInjector& faults);
 void registerListingControlRoutes(Router& router, const ListingData& listings);
 void registerLegacyRoutes(Router& router);
