@@ -46,7 +46,7 @@ set(QUELMO_PLATFORM_LINKS_Security Foundation)
 set(QUELMO_PLATFORM_LINKS_StoreKit Foundation)
 set(QUELMO_PLATFORM_LINKS_SystemConfiguration Foundation)
 set(QUELMO_PLATFORM_LINKS_UIKit QuartzCore CoreText CoreGraphics Foundation)
-set(QUELMO_PLATFORM_LINKS_UIKitHost UIKit UserNotifications CoreLocation CoreGraphics Foundation)
+set(QUELMO_PLATFORM_LINKS_UIKitHost UIKit UserNotifications CoreLocation SDKSupport CoreGraphics Foundation)
 set(QUELMO_PLATFORM_LINKS_UserNotifications UIKit Foundation)
 set(QUELMO_PLATFORM_LINKS_WebKit UIKit Foundation)
 # The closed SDKs' stand-ins (Platform/SDKs/<Kind>).

@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include "Platform/CoreLocation/CLGeocoder.hpp"
+#include "Platform/CoreLocation/CLServiceGeocodingSource.hpp"
 #include "Platform/Foundation/ClassRegistry.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
@@ -30,6 +32,7 @@
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITraitCollection.hpp"
+#include "Platform/SDKs/SDKSupport/EventSink.hpp"
 #include "Platform/UIKitHost/UIHostSession.hpp"
 
 namespace uikithost {
@@ -209,6 +212,9 @@ void prepareHostDevice(const UIHostOptions& options) {
 void prepareHostLaunch(const UIHostOptions& options) {
     prepareHostDevice(options);
     uikit::registerMainBundleApplicationFonts();
+    // Places are looked up at the local listing service; without one, geocoding fails as offline.
+    if (auto root = sdksupport::loopbackServiceRoot())
+        corelocation::CLGeocoder::setGeocodingSource(std::make_shared<corelocation::CLServiceGeocodingSource>(*root));
 }
 
 foundation::Result<void> emptyHostStateFolder() {

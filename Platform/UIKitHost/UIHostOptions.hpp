@@ -49,7 +49,8 @@ inline constexpr std::string_view hostDefaultRegion = "CH";
 void prepareHostDevice(const UIHostOptions& options);
 
 /// Everything the host does before it creates the application's delegate: the
-/// device, then the faces the main bundle's Info.plist lists under "UIAppFonts".
+/// device, the faces the main bundle's Info.plist lists under "UIAppFonts", and
+/// the geocoding source over the listing service of a loopback "apiBaseUrl".
 /// Whatever draws the application's screens outside the host (the catalogue)
 /// prepares its process through this too, so it shows what the host shows.
 void prepareHostLaunch(const UIHostOptions& options);
