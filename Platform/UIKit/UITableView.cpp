@@ -916,7 +916,8 @@ void UITableView::setCellSelected(const IndexPath& indexPath, bool selected, boo
 void UITableView::selectRow(const std::optional<IndexPath>& indexPath, bool animated,
                             UITableViewScrollPosition position) {
     foundation::dispatchPreconditionOnMain("UITableView.selectRow");
-    if (!allowsMultipleSelection_ || !indexPath) {
+    const bool keepsOthers = allowsMultipleSelection_ || (editing_ && multipleSelectionDuringEditing_);
+    if (!keepsOthers || !indexPath) {
         for (auto path : std::set<IndexPath>(selected_))
             if (!indexPath || path != *indexPath) setCellSelected(path, false, animated);
     }

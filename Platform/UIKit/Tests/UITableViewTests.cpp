@@ -263,6 +263,16 @@ TEST_F(UITableViewTest, EditingWithMultipleSelectionTogglesTappedRows) {
     EXPECT_EQ(table->userSwipeRow({0, 1}, true), nullptr);
     table->setEditing(false);
     EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+
+    // Selecting in code follows the same rule: while editing it adds to the selection, outside it replaces it.
+    table->setEditing(true);
+    table->selectRow(IndexPath{0, 1}, false, UITableViewScrollPosition::none);
+    table->selectRow(IndexPath{0, 3}, false, UITableViewScrollPosition::none);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 1}, {0, 3}}));
+    table->setEditing(false);
+    table->selectRow(IndexPath{0, 1}, false, UITableViewScrollPosition::none);
+    table->selectRow(IndexPath{0, 3}, false, UITableViewScrollPosition::none);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 3}}));
 }
 
 TEST_F(UITableViewTest, AFullSwipeRunsTheFirstActionOnlyWhenTheConfigurationAllowsIt) {

@@ -62,6 +62,11 @@ void QMATableViewControllerEditManager::setupUI() {
     auto self = shared_from_this();
     for (const auto& button : {editBarButton_, cancelBarButton_, deleteBarButton_, markAllBarButton_})
         button->setTintColor(quelmoBlue60());
+    // The buttons show icons only: their names are what a screen reader says.
+    editBarButton_->setAccessibilityLabel(foundation::NSLocalizedString("editManager.button.edit"));
+    cancelBarButton_->setAccessibilityLabel(foundation::NSLocalizedString("button.cancel"));
+    deleteBarButton_->setAccessibilityLabel(foundation::NSLocalizedString("button.delete"));
+    markAllBarButton_->setAccessibilityLabel(foundation::NSLocalizedString("editManager.button.markAll"));
     placeButton(editBarButton_, icons::pencil(), self,
                 uikit::selector<&QMATableViewControllerEditManager::editBarButtonPressed>("editBarButtonPressed"),
                 l.buttonBottomAnchor, l.buttonTrailingAnchor, l.buttonWidth, l.buttonHeight);

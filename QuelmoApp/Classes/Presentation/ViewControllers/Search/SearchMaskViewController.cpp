@@ -8,6 +8,7 @@
 #include "Platform/CoreGraphics/CGPath.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/UIAccessibility.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
@@ -16,6 +17,8 @@
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAVelmarTracking.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/ChooseTypeOptions/QMAChooseTypeOptionsViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/SearchHistory/QMASearchHistoryViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMUIVCFormRow+SearchParameter.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
@@ -218,6 +221,30 @@ void SearchMaskViewController::setupConfigurationForOption(const QMAChooseTypeOp
     }
     setupWithConfiguration(form);
     if (auto table = tableView()) table->reloadData();
+}
+
+void SearchMaskViewController::maskHeaderViewControllerWillRequestObjectTypeOptions(SearchMaskHeaderViewController&) {
+    auto chooser = QMAChooseTypeOptionsViewController::instance();
+    const bool rent = currentChooseType_.value == 0;
+    const auto& current = rent ? currentRentOption_ : currentBuyOption_;
+    if ((rent || currentChooseType_.value == 1) && current && optionCode(*current)) {
+        chooser->setupWithOptions(rent ? rentOptions_ : buyOptions_, current,
+                                  [weak = weakMask(), rent](const std::optional<QMAChooseTypeOption>& option) {
+                                      auto mask = weak.lock();
+                                      if (!mask || !option) return;
+                                      (rent ? mask->currentRentOption_ : mask->currentBuyOption_) = *option;
+                                      mask->chooseTypeAction();
+                                  });
+    }
+    auto parentController = parent();
+    auto navigation = parentController ? parentController->navigationController() : nullptr;
+    if (navigation) navigation->pushViewController(chooser, true);
+}
+
+void SearchMaskViewController::searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) {
+    if (showSearchHistory_) return showSearchHistory_(*this);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(QMASearchHistoryViewController::instance(), true);
 }
 
 void SearchMaskViewController::setupChoseTypeOption(const QMAChooseTypeOption& option, QMAChooseType kind) {

@@ -177,7 +177,8 @@ public:
     // ---- the header's events ----
     void maskHeaderViewControllerDidSelectTypeOption(SearchMaskHeaderViewController&, unsigned long) override {}
     void maskHeaderViewControllerWillRequestAreaSuggestions(SearchMaskHeaderViewController&) override;
-    void maskHeaderViewControllerWillRequestObjectTypeOptions(SearchMaskHeaderViewController&) override {}
+    /// Pushes the object-type chooser of the current kind on the parent's navigation controller.
+    void maskHeaderViewControllerWillRequestObjectTypeOptions(SearchMaskHeaderViewController&) override;
     /// The area becomes the only location, and the form is counted.
     void maskHeaderViewControllerWillRequestSearchResultPreviewWithArea(
         SearchMaskHeaderViewController&, const std::shared_ptr<const quelmodal::QMDEGeoArea>& area) override;
@@ -186,10 +187,9 @@ public:
     bool respondsToDidPressReset() const override { return true; }
     /// Clears the mask and reloads the form.
     void searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) override;
-    bool respondsToDidPressLatest() const override { return static_cast<bool>(showSearchHistory_); }
-    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override {
-        if (showSearchHistory_) showSearchHistory_(*this);
-    }
+    bool respondsToDidPressLatest() const override { return true; }
+    /// `showSearchHistory` when set; otherwise pushes the search history on the mask's navigation controller.
+    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override;
 
     // ---- actions ----
     void extendedSearchAction(const std::shared_ptr<uikit::UIButton>& sender);
