@@ -1,7 +1,7 @@
 // The application's views and cells in the catalogue, each in a plain list or
 // screen the way the list screens use them: the empty state and the retry
 // view of a list, the main menu's account rows and banner, the saved-search
-// rows, the search history's rows, the watchlist rows under their section
+// rows, the watchlist rows under their section
 // headers, the seller-lead prompt under the contact form and the process-wide
 // loading box, the tab bar with its five tabs and the alerts badge, the
 // insertion tab, the configuration override screens, and an application-wide
@@ -307,39 +307,6 @@ void alertsList(ScreenBuild& build) {
     list->sections.push_back(std::move(rows));
     build.showInNavigation(list);
     build.waitUntil([answered, pending] { return *answered >= pending; }, "the alerts' listing pictures");
-}
-
-// MARK: The search history
-
-void searchHistory(ScreenBuild& build) {
-    auto objects = quelmodal::QMDServiceFactory::objectService();
-    if (!objects) return build.fail("there is no object service");
-    // One search already saved as an alert, one not.
-    auto saved = objects->insertEmptySearchParameterObject();
-    saved->setCity("Bern");
-    auto alert = quelmodal::insertNewObject<quelmodal::QMDESNSSubscription>(*objects->managedObjectContext());
-    alert->setParameter(saved);
-    auto unsaved = objects->insertEmptySearchParameterObject();
-    unsaved->setCity("Basel");
-    auto list = titledList(foundation::NSLocalizedString("search.tab.history.short"));
-    // The history screen's rows are 250 points high.
-    list->rowHeight = 250;
-    CatalogueListController::Section rows;
-    for (const auto& [place, search] : {std::pair{"3011 Bern", saved}, std::pair{"4051 Basel", unsaved}}) {
-        auto cell = quelmoapp::makeSearchParameterCell();
-        quelmoapp::QMASearchHistoryViewModel model;
-        model.title = std::string(place).substr(5);
-        model.objectType = foundation::NSLocalizedString("search.choosetype.rentflat");
-        model.locationText = place;
-        model.priceLabel = foundation::NSLocalizedString("search.rent");
-        model.priceValue = "CHF 1'000 – 3'000";
-        model.roomsLabel = foundation::NSLocalizedString("search.rooms");
-        model.roomsValue = "2.5 – 4.5";
-        cell->configureWithModel(model, search);
-        rows.cells.push_back(cell);
-    }
-    list->sections.push_back(std::move(rows));
-    build.showInNavigation(list);
 }
 
 // MARK: The watchlist
@@ -878,10 +845,6 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("alerts-list", "filled", "Three saved searches: 4, none and 120 unseen listings, with pictures.",
                   alertsList, {.listingService = true, .shows = {{"rows 1–3 of 3"}, {"99+"}}});
 
-    catalogue.add("search-history", "two-searches",
-                  "Two stored searches: one already saved as an alert (its button disabled), one not.", searchHistory,
-                  {.shows = {{"Save as alert", "Als Suchabo speichern"}}});
-
     catalogue.add("watchlist", "filled", "Three kept listings under their contacted and not-contacted headers.",
                   watchlistFilled,
                   {.listingService = true, .shows = {{"Helle Wohnung mit Balkon"}, {"Paused", "Pausiert"}}});
@@ -951,6 +914,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   {.shows = {{"Allow location access", "Standortzugriff erlauben"}}});
     catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
                   locationPermissionAlert<true>, {.shows = {{"Location services are off", "Ortungsdienste sind aus"}}});
+    addQuelmoAppSearchHistoryScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

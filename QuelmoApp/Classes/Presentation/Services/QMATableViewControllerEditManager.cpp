@@ -33,6 +33,10 @@ QMATableViewControllerEditManager::QMATableViewControllerEditManager(
       deleteBarButton_(uikit::UIButton::buttonWithType(uikit::UIButtonType::custom)),
       markAllBarButton_(uikit::UIButton::buttonWithType(uikit::UIButtonType::custom)) {}
 
+namespace {
+constexpr double editBarButtonMinimumSide = 44;
+}  // namespace
+
 bool QMATableViewControllerEditManager::placeButton(const std::shared_ptr<uikit::UIButton>& button,
                                                     const uikit::UIImagePtr& image,
                                                     const std::shared_ptr<foundation::NSObject>& target,
@@ -42,14 +46,17 @@ bool QMATableViewControllerEditManager::placeButton(const std::shared_ptr<uikit:
     auto navigation = container ? container->navigationController() : nullptr;
     auto bar = navigation ? navigation->navigationBar() : nullptr;
     if (!bar) return false;
-    button->setBackgroundImage(image, uikit::UIControlStateNormal);
+    // The icon keeps its size and place; the button around it is at least a finger wide.
+    const double buttonWidth = std::max(width, editBarButtonMinimumSide);
+    const double buttonHeight = std::max(height, editBarButtonMinimumSide);
+    button->setImage(image, uikit::UIControlStateNormal);
     button->addTarget(target, action, uikit::UIControlEventTouchUpInside);
-    uikit::NSLayoutConstraint::activateConstraints({button->widthAnchor().constraintEqualToConstant(width),
-                                                    button->heightAnchor().constraintEqualToConstant(height)});
+    uikit::NSLayoutConstraint::activateConstraints({button->widthAnchor().constraintEqualToConstant(buttonWidth),
+                                                    button->heightAnchor().constraintEqualToConstant(buttonHeight)});
     bar->addSubview(button);
     uikit::NSLayoutConstraint::activateConstraints({
-        button->bottomAnchor().constraintEqualTo(bar->bottomAnchor(), -bottom),
-        button->trailingAnchor().constraintEqualTo(bar->trailingAnchor(), -trailing),
+        button->bottomAnchor().constraintEqualTo(bar->bottomAnchor(), -(bottom - (buttonHeight - height) / 2)),
+        button->trailingAnchor().constraintEqualTo(bar->trailingAnchor(), -(trailing - (buttonWidth - width) / 2)),
     });
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     return true;
@@ -59,6 +66,8 @@ void QMATableViewControllerEditManager::setupUI() {
     foundation::dispatchPreconditionOnMain("QMATableViewControllerEditManager::setupUI");
     if (!tableViewController_.lock()) return;
     const auto& l = QMAEditManagerLayout::current();
+    // Neighbouring buttons stand at least one hit region apart.
+    const double spacer = std::max(l.buttonSpacer, editBarButtonMinimumSide - l.buttonWidth);
     auto self = shared_from_this();
     for (const auto& button : {editBarButton_, cancelBarButton_, deleteBarButton_, markAllBarButton_})
         button->setTintColor(quelmoBlue60());
@@ -76,13 +85,13 @@ void QMATableViewControllerEditManager::setupUI() {
                 l.buttonBottomAnchor, l.buttonSetTrailingAnchor, l.buttonSetWidth, l.buttonSetHeight);
     placeButton(deleteBarButton_, icons::trash(), self,
                 uikit::selector<&QMATableViewControllerEditManager::deleteBarButtonPressed>("deleteBarButtonPressed"),
-                l.buttonBottomAnchor, l.buttonSpacer + l.buttonWidth + l.buttonSetTrailingAnchor, l.buttonSetWidth,
+                l.buttonBottomAnchor, spacer + l.buttonWidth + l.buttonSetTrailingAnchor, l.buttonSetWidth,
                 l.buttonSetHeight);
     auto markAll = uikit::UIImage::named("EditModeMarkAllButton");
     if (!markAll) foundation::fatalError("Missing image asset EditModeMarkAllButton");
     placeButton(markAllBarButton_, markAll, self,
                 uikit::selector<&QMATableViewControllerEditManager::markAllBarButtonPressed>("markAllBarButtonPressed"),
-                l.buttonBottomAnchor, 2 * l.buttonWidth + 2 * l.buttonSpacer + l.buttonSetTrailingAnchor,
+                l.buttonBottomAnchor, 2 * l.buttonWidth + 2 * spacer + l.buttonSetTrailingAnchor,
                 l.buttonSetWidth, l.buttonSetHeight);
 }
 
@@ -111,7 +120,7 @@ void QMATableViewControllerEditManager::applyEditMode(QMATableViewControllerEdit
     switch (mode) {
         case M::enabled:
         case M::disabled:
-            editBarButton_->setBackgroundImage(icons::pencil(), uikit::UIControlStateNormal);
+            editBarButton_->setImage(icons::pencil(), uikit::UIControlStateNormal);
             editBarButton_->setEnabled(mode == M::enabled);
             editBarButton_->setHidden(false);
             break;
@@ -123,7 +132,7 @@ void QMATableViewControllerEditManager::applyEditMode(QMATableViewControllerEdit
             }
             break;
         case M::editing:
-            editBarButton_->setBackgroundImage(nullptr, uikit::UIControlStateNormal);
+            editBarButton_->setImage(nullptr, uikit::UIControlStateNormal);
             editBarButton_->setHidden(true);
             break;
     }

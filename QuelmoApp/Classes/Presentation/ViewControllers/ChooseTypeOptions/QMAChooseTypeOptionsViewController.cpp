@@ -36,6 +36,7 @@ uikit::UIViewPtr makeOptionCell(uikit::UICoder&) {
     auto mark = std::make_shared<uikit::UIImageView>(uikit::CGRect{
         optionCellWidth - optionCellMargin - optionMarkSide, (44 - optionMarkSide) / 2, optionMarkSide, optionMarkSide});
     mark->setTag(QMAChooseTypeOptionImageTag);
+    mark->setImage(uikit::UIImage::systemName("checkmark"));
     mark->setHighlightedImage(uikit::UIImage::systemName("checkmark"));
     mark->setContentMode(uikit::UIViewContentMode::scaleAspectFit);
     mark->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
