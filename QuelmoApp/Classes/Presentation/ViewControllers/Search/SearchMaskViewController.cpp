@@ -13,12 +13,11 @@
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalyticsObjc.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/ChooseTypeOptions/QMAChooseTypeOptionsViewController.hpp"
 #include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAVelmarTracking.hpp"
-#include "QuelmoApp/Classes/Presentation/ViewControllers/ChooseTypeOptions/QMAChooseTypeOptionsViewController.hpp"
-#include "QuelmoApp/Classes/Presentation/ViewControllers/SearchHistory/QMASearchHistoryViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMUIVCFormRow+SearchParameter.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
@@ -239,12 +238,6 @@ void SearchMaskViewController::maskHeaderViewControllerWillRequestObjectTypeOpti
     auto parentController = parent();
     auto navigation = parentController ? parentController->navigationController() : nullptr;
     if (navigation) navigation->pushViewController(chooser, true);
-}
-
-void SearchMaskViewController::searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) {
-    if (showSearchHistory_) return showSearchHistory_(*this);
-    if (auto navigation = navigationController())
-        navigation->pushViewController(QMASearchHistoryViewController::instance(), true);
 }
 
 void SearchMaskViewController::setupChoseTypeOption(const QMAChooseTypeOption& option, QMAChooseType kind) {

@@ -187,9 +187,10 @@ public:
     bool respondsToDidPressReset() const override { return true; }
     /// Clears the mask and reloads the form.
     void searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) override;
-    bool respondsToDidPressLatest() const override { return true; }
-    /// `showSearchHistory` when set; otherwise pushes the search history on the mask's navigation controller.
-    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override;
+    bool respondsToDidPressLatest() const override { return static_cast<bool>(showSearchHistory_); }
+    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override {
+        if (showSearchHistory_) showSearchHistory_(*this);
+    }
 
     // ---- actions ----
     void extendedSearchAction(const std::shared_ptr<uikit::UIButton>& sender);
