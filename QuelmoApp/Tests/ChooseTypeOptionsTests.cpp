@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/UIKit/UIAccessibility.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -69,6 +70,7 @@ protected:
         std::string text;
         bool marked;
         bool blue;
+        bool announcedSelected;
     };
     std::vector<Row> rows(QMAChooseTypeOptionsViewController& chooser) {
         std::vector<Row> shown;
@@ -81,7 +83,8 @@ protected:
             EXPECT_TRUE(label && mark) << "row " << row << " lacks its label or mark";
             if (!label || !mark) continue;
             shown.push_back({label->text().value_or(""), mark->isHighlighted() && mark->highlightedImage() != nullptr,
-                             mark->tintColor() == quelmoapp::quelmoBlue60()});
+                             mark->tintColor() == quelmoapp::quelmoBlue60(),
+                             (cell->accessibilityTraits() & uikit::UIAccessibilityTraitSelected) != 0});
         }
         return shown;
     }
@@ -116,6 +119,7 @@ TEST_F(ChooseTypeOptions, AStoredSearchsOptionIsMarkedAndATapReportsTheRowAndClo
         EXPECT_NE(shown[i].text, "search.options." + code) << "a raw key is shown";
         EXPECT_EQ(shown[i].marked, code == "rentofh");
         EXPECT_EQ(shown[i].blue, code == "rentofh");
+        EXPECT_EQ(shown[i].announcedSelected, code == "rentofh");
         marked += shown[i].marked;
     }
     EXPECT_EQ(marked, 1);

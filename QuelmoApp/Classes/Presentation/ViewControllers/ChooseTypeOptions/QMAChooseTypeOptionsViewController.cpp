@@ -3,6 +3,7 @@
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIAccessibility.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
@@ -18,11 +19,24 @@ constexpr uikit::CGFloat optionCellWidth = 375;
 constexpr uikit::CGFloat optionCellMargin = 16;
 constexpr uikit::CGFloat optionMarkSide = 22;
 
+// A row tells assistive technology whether it is the chosen option, as its mark shows it
+// (the table may clear a cell's selected state the data source set).
+class QMAChooseTypeOptionCell : public uikit::UITableViewCell {
+public:
+    using UITableViewCell::UITableViewCell;
+    unsigned long long accessibilityTraits() const override {
+        auto traits = UITableViewCell::accessibilityTraits();
+        auto shown = mark.lock();
+        return shown && shown->isHighlighted() ? traits | uikit::UIAccessibilityTraitSelected : traits;
+    }
+    std::weak_ptr<uikit::UIImageView> mark;
+};
+
 // The prototype: the option's label, and at the trailing edge the mark, whose
 // highlighted image shows on the chosen row only.
 uikit::UIViewPtr makeOptionCell(uikit::UICoder&) {
-    auto cell = std::make_shared<uikit::UITableViewCell>(uikit::UITableViewCellStyle::defaultStyle,
-                                                         std::string(QMAChooseTypeOptionCellIdentifier));
+    auto cell = std::make_shared<QMAChooseTypeOptionCell>(uikit::UITableViewCellStyle::defaultStyle,
+                                                          std::string(QMAChooseTypeOptionCellIdentifier));
     cell->setFrame({0, 0, optionCellWidth, 44});
     cell->setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
     auto content = cell->contentView();
@@ -41,6 +55,7 @@ uikit::UIViewPtr makeOptionCell(uikit::UICoder&) {
     mark->setContentMode(uikit::UIViewContentMode::scaleAspectFit);
     mark->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     content->addSubview(mark);
+    cell->mark = mark;
     return cell;
 }
 
