@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/SearchHistory/QMASearchHistoryViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
