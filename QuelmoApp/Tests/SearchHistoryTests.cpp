@@ -241,4 +241,27 @@ TEST_F(SearchHistoryScreen, BulkDeleteAsksToSelectFirstThenDeletesTheRowsSelecte
     EXPECT_FALSE(table().isEditing());
 }
 
+TEST_F(SearchHistoryScreen, SubscribingHandsTheCardsSearchToTheAlertSlotAndACreatedAlertDisablesItsButton) {
+    addToHistory("Alterldorf");
+    ASSERT_NO_FATAL_FAILURE(show());
+    std::vector<std::shared_ptr<QMDESearchParameter>> asked;
+    screen->setCreateAlert([&](const std::shared_ptr<QMDESearchParameter>& search) { asked.push_back(search); });
+    auto card = std::dynamic_pointer_cast<quelmoapp::QMASearchParameterCell>(
+        table().cellForRowAtIndexPath(uikit::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(card);
+    auto button = card->subscribeButton.lock();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    card->subscribeAction();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], screen->searchParameterItems()[0]);
+    EXPECT_EQ(screen->cellToCreateAlert(), card);
+
+    screen->didCreateAlert(nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->titleForState(uikit::UIControlStateDisabled),
+              std::optional<std::string>(NSLocalizedString("searchSubscription.created.title")));
+    EXPECT_FALSE(screen->cellToCreateAlert()) << "the pending card is forgotten";
+}
+
 }  // namespace
