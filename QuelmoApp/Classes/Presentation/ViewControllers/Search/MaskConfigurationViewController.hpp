@@ -17,6 +17,7 @@
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 
@@ -57,10 +58,15 @@ uikit::CGSize noLocationMessagePopoverContentSize(const std::string& message);
 class MaskConfigurationViewController : public uikit::UIViewController {
 public:
     explicit MaskConfigurationViewController(MaskLocateServices services = MaskLocateServices::standard());
+    explicit MaskConfigurationViewController(uikit::UICoder& coder);
+
+    /// The block's height in the header: the segments, the object type and the location field.
+    static constexpr uikit::CGFloat preferredHeight = 152;
 
     std::string className() const override { return "MaskConfigurationViewController"; }
 
     std::weak_ptr<uikit::UIButton> chooseObjectTypeButton;
+    std::weak_ptr<uikit::UIView> chevron;
     std::weak_ptr<uikit::UISegmentedControl> chooseTypeOptionSegmentedControl;
     std::weak_ptr<uikit::UIView> zipCityRoundedView;
     std::weak_ptr<uikit::UITextField> zipCityTextField;
@@ -83,6 +89,7 @@ public:
     /// The location field opens the location selection instead of a keyboard.
     void editingDidBegin(const std::shared_ptr<uikit::UITextField>& sender);
     void didChangeTypeOption(long selectedSegmentIndex);
+    void didChangeTypeOptionAction(const std::shared_ptr<uikit::UISegmentedControl>& sender);
     void locateAction();
 
     /// The idle field: its placeholder, enabled, and the text when one is given.

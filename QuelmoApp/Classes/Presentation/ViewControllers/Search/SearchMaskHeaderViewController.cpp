@@ -91,6 +91,14 @@ SearchMaskHeaderViewController::SearchMaskHeaderViewController(
     std::shared_ptr<quelmodal::QMDFirebaseServiceInterface> remoteConfiguration)
     : remoteConfiguration_(std::move(remoteConfiguration)) {}
 
+SearchMaskHeaderViewController::SearchMaskHeaderViewController(uikit::UICoder& coder) : uikit::UIViewController(coder) {}
+
+void SearchMaskHeaderViewController::prepare(uikit::UIStoryboardSegue& segue, const std::shared_ptr<foundation::NSObject>&) {
+    if (segue.identifier() != "MaskConfigurationViewController") return;
+    embedMaskConfigurationViewController(
+        std::dynamic_pointer_cast<MaskConfigurationViewController>(segue.destination()));
+}
+
 void SearchMaskHeaderViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
     view()->setBackgroundColor(quelmoWhite());
