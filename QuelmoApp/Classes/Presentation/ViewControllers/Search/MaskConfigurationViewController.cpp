@@ -34,7 +34,9 @@ public:
         auto label = std::make_shared<uikit::UILabel>();
         label->setText(message_);
         label->setFont(qmuibase::quelmoFontRegular(14));
-        label->setTextColor(quelmoOrange60());
+        // The message in the label colour: the orange field already marks the error, and orange
+        // text at this size would not be legible enough on the bubble.
+        label->setTextColor(uikit::UIColor::labelColor());
         label->setTextAlignment(uikit::NSTextAlignment::center);
         label->setFrame(view()->bounds());
         label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
@@ -53,6 +55,12 @@ class NoLocationPopoverDelegate final : public uikit::UIPopoverPresentationContr
 public:
     explicit NoLocationPopoverDelegate(std::weak_ptr<MaskConfigurationViewController> block)
         : block_(std::move(block)) {}
+    // The popover stays a popover on a phone too.
+    bool implementsAdaptivePresentationStyle() const override { return true; }
+    uikit::UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+        uikit::UIPresentationController&, const uikit::UITraitCollection&) override {
+        return uikit::UIModalPresentationStyle::none;
+    }
     bool popoverPresentationControllerShouldDismissPopover(uikit::UIPopoverPresentationController&) override {
         auto block = block_.lock();
         return block ? block->popoverPresentationControllerShouldDismissPopover() : true;

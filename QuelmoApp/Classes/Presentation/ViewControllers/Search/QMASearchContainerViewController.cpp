@@ -33,8 +33,7 @@ namespace {
 
 constexpr std::uint64_t shownCountLimit = 1000;
 
-// The button without a location or while counting: a grey on which its white title stays legible.
-uikit::UIColor inactiveButtonColor() { return quelmoGrey60(); }
+uikit::UIColor inactiveButtonColor() { return showResultsInactiveColor(); }
 constexpr std::string_view resultCountKey = "resultCount";
 constexpr std::string_view locationFilledNotification = "QMANotificationSearchLocationFilled";
 constexpr std::string_view locationEmptyNotification = "QMANotificationSearchLocationEmpty";
@@ -54,6 +53,12 @@ public:
 void pushResultPage(QMASearchContainerViewController&, const coredata::NSManagedObjectID&) {}
 
 }  // namespace
+
+uikit::UIColor showResultsInactiveColor() {
+    // The tokens' grey 60 by day and grey 40 by night: the two greys on which white stays legible.
+    return uikit::UIColor::dynamic(uikit::UIColor(104 / 255.0, 113 / 255.0, 121 / 255.0, 1),
+                                   uikit::UIColor(134 / 255.0, 142 / 255.0, 150 / 255.0, 1));
+}
 
 std::string showResultsButtonTitle(std::uint64_t count) {
     if (count > shownCountLimit) return foundation::NSLocalizedString("search.button.showResults.phone.thousand");
@@ -225,7 +230,9 @@ void QMASearchContainerViewController::setResultCount(std::uint64_t count) {
 void QMASearchContainerViewController::listSearchAction() {
     auto mask = searchMaskController();
     auto parameter = mask ? mask->currentSearchParams() : nullptr;
-    if (parameter) {
+    if (!parameter) {
+        initiateSearchWithParameter(nullptr);
+    } else {
         auto areas = parameter->geoLocationAreas().value_or(QMAGeoAreas{});
         for (const auto& area : mask->geoAreas().value_or(QMAGeoAreas{})) {
             if (parameter->hasSearchLocationMatchingLocRepresentation(area->locRepresentation()) ||
@@ -251,12 +258,13 @@ void QMASearchContainerViewController::donateInteraction() {
 
 void QMASearchContainerViewController::initiateSearchWithParameter(
     const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter) {
-    if (!parameter) return;
     auto mask = searchMaskController();
-    if (!isValidLocation() && !parameter->polygonPath()) {
+    // A form never counted has no parameter yet: it has no location either.
+    if (!isValidLocation() && !(parameter && parameter->polygonPath())) {
         if (mask) mask->showNoLocationEnteredError(parameter);
         return;
     }
+    if (!parameter) return;
     auto shown = quelmodal::QMDServiceFactory::objectService()->addSearchHistoryParameter(parameter);
     if (shown && search_) search_(shown->objectID());
 }

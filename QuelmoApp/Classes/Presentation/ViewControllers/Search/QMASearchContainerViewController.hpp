@@ -29,6 +29,9 @@ namespace quelmoapp {
 /// "search.button.showResults.phone.thousand" from 1001, which stands for more than 1000.
 std::string showResultsButtonTitle(std::uint64_t count);
 
+/// The show-results button's grey without a location or while counting.
+uikit::UIColor showResultsInactiveColor();
+
 /// How the container was opened: the search tab's form, from the start screen's search bar,
 /// or to run a stored search at once.
 enum class QMASearchFlow : unsigned long { tab = 0, startScreen = 1, storedSearch = 2 };

@@ -99,7 +99,7 @@ void buildSearchContainer(QMASearchContainerViewController& screen, uikit::UISto
     bar->layer()->setCornerRadius(4);
     addPinned(bar, barContainer);
     auto map = makeBarButton(quelmoBlue0(), quelmoBlue60());
-    auto list = makeBarButton(quelmoGrey60(), quelmoWhiteCTA());
+    auto list = makeBarButton(showResultsInactiveColor(), quelmoWhiteCTA());
     addPinned(map, bar);
     addPinned(list, bar);
     auto mapWidth = map->widthAnchor().constraintEqualToConstant(mapButtonWidth);
@@ -263,6 +263,7 @@ void buildMaskConfiguration(MaskConfigurationViewController& block, uikit::UISto
     frame->layer()->setBorderWidth(1);
     frame->layer()->setBorderColor(quelmoGrey40().cgColor());
     auto field = uikit::UITextField::create();
+    field->setFont(qmuibase::quelmoFontRegular(15));
     field->setTextColor(uikit::UIColor::labelColor());
     field->setBackgroundColor(quelmoWhite());
     for (const auto& view : std::initializer_list<uikit::UIViewPtr>{segments, typeButton, chevron, frame})
