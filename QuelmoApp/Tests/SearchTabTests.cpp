@@ -16,6 +16,8 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormConfiguration.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
+#include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskHeaderViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchStoryboards.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -197,6 +199,32 @@ TEST_F(SearchTab, AListSearchDonatesTheRepeatLastSearchShortcut) {
     EXPECT_EQ(donated.back()->intent()->suggestedInvocationPhrase(),
               foundation::NSLocalizedString("siriShortCut.repeatLastSearch.suggestedInvocationPhrase"));
     EXPECT_EQ(searched.size(), 1u);
+}
+
+TEST_F(SearchTab, TheFormPassesTheScreenAuditWithTheNoticeFilledAndWithThePopover) {
+    quelmoapp::UserAccountStore().setWasPrivacyPolicyUpdateNoticeShown(false);
+    showTab();
+    auto header = std::dynamic_pointer_cast<quelmoapp::SearchMaskHeaderViewController>(mask->headerViewController());
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(header->privacyUpdateNoticeStackView.lock()->isHidden()) << "the first appearance shows the notice";
+    EXPECT_TRUE(phone.audit().empty()) << uikit::describeScreenAuditFindings(phone.audit());
+
+    mask->updateWithGeoAreas(storedSearch("rentflat", "rent")->geoLocationAreas());
+    ASSERT_EQ(counts->held.size(), 1u);
+    EXPECT_FALSE(container->listSearchButton.lock()->isEnabled()) << "grey while counting";
+    auto answer = std::move(counts->held.front());
+    answer(7, nullptr);
+    ASSERT_TRUE(phone.settle());
+    EXPECT_EQ(container->listSearchButton.lock()->titleForState(uikit::UIControlStateNormal),
+              quelmoapp::showResultsButtonTitle(7));
+    EXPECT_TRUE(phone.audit().empty()) << uikit::describeScreenAuditFindings(phone.audit());
+
+    mask->resetSearch();
+    container->listSearchAction();
+    ASSERT_TRUE(phone.settle());
+    EXPECT_TRUE(navigation->presentedViewController()) << "the popover asks for a place";
+    EXPECT_TRUE(phone.audit().empty()) << uikit::describeScreenAuditFindings(phone.audit());
+    EXPECT_TRUE(searched.empty());
 }
 
 // A mask from the storyboard whose state goes through the archive into another one.
