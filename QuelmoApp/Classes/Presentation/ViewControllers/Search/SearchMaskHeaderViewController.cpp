@@ -15,6 +15,7 @@
 #include "QuelmoApp/Classes/Core/Text/NSMutableAttributedString+Link.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 
 namespace quelmoapp {
 
@@ -104,6 +105,12 @@ void SearchMaskHeaderViewController::viewDidLoad() {
     view()->setBackgroundColor(quelmoWhite());
     if (auto label = titleLabel.lock())
         label->setText(foundation::NSLocalizedString("search.title") + searchHeaderTitleSuffix());
+    // Reached from the start screen, the latest button closes the screen (didTapLatestButton).
+    if (auto latest = latestButton.lock(); latest && QMAFirebase::sharedInstance()->newStartScreenEnabled()) {
+        latest->setImage(icons::xMark(), uikit::UIControlStateNormal);
+        latest->setTitle(std::nullopt, uikit::UIControlStateNormal);
+        latest->setAccessibilityLabel(foundation::NSLocalizedString("button.close"));
+    }
     if (!UserAccountStore().wasPrivacyPolicyUpdateNoticeShown()) {
         auto [text, address] = localNoticeTexts();
         showNotice(text, address);
