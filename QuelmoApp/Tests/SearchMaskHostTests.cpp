@@ -16,6 +16,7 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchContainerViewController.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoApp/Tests/SearchMaskTestSupport.hpp"
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/Screen/PhoneScreen.hpp"
 #include "TestSupport/Wait.hpp"
@@ -24,14 +25,7 @@ namespace {
 
 using quelmoapp::SearchMaskViewController;
 
-class CountRecorder final : public quelmoapp::SearchMaskViewControllerDelegate {
-public:
-    void searchMaskViewController(SearchMaskViewController&, std::int64_t count) override { counts.push_back(count); }
-    void searchMaskViewControllerWillResetResultsButton(SearchMaskViewController&) override {}
-    void searchMaskViewControllerDidStartPreviewSearch(SearchMaskViewController&) override {}
-    void searchMaskViewControllerDidFinishPreviewSearch(SearchMaskViewController&) override {}
-    std::vector<std::int64_t> counts;
-};
+using quelmoapptest::CountRecorder;
 
 // The service's count of rented flats and houses in Belasco, asked here as the form asks it.
 std::int64_t belascoRentCount() {

@@ -19,6 +19,11 @@
 
 namespace quelmoscreens {
 
+namespace applicationscreens {
+/// The application's tab bar from its storyboard, shown (QuelmoAppScreens.cpp).
+std::shared_ptr<quelmoapp::QMANavigationTabBarController> showTabBar(ScreenBuild& build);
+}  // namespace applicationscreens
+
 namespace searchtabscreens {
 
 struct SearchTab {
@@ -30,20 +35,8 @@ struct SearchTab {
 /// The application's tab bar on its search tab; the notice already seen unless `firstRun`.
 std::optional<SearchTab> showSearchTab(ScreenBuild& build, bool firstRun = false) {
     if (!firstRun) quelmoapp::UserAccountStore().setWasPrivacyPolicyUpdateNoticeShown(true);
-    quelmoapp::registerQMANavigationTabBarStoryboard();
-    auto storyboard =
-        uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr);
-    auto tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
-        storyboard->instantiateInitialViewController());
-    if (!tabs) {
-        build.fail("the tab bar storyboard gives no tab bar");
-        return std::nullopt;
-    }
-    build.show(tabs);
-    if (tabs->viewControllers().empty()) {
-        build.fail("the tab bar shows no tabs");
-        return std::nullopt;
-    }
+    auto tabs = applicationscreens::showTabBar(build);
+    if (!tabs || tabs->viewControllers().empty()) return std::nullopt;
     auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->viewControllers().front());
     SearchTab tab;
     tab.page = navigation ? std::dynamic_pointer_cast<quelmoapp::QMASearchViewController>(navigation->topViewController())
