@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "Platform/Foundation/Value.hpp"
+#include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Core/ViewControllerServices/QMAPluggableViewController.hpp"
 
@@ -40,12 +40,14 @@ private:
     std::weak_ptr<SearchMaskViewController> controller_;
 };
 
-class SearchMaskTrackingService final : public QMAViewControllerService {
+class SearchMaskTrackingService final : public QMAViewControllerService, public QMATrackablePage {
 public:
     explicit SearchMaskTrackingService(std::weak_ptr<SearchMaskViewController> controller)
         : controller_(std::move(controller)) {}
     void viewDidAppear() override;
-    foundation::Value::Dictionary addAdditionalPageSpecificGtmTrackingParameters(int, const foundation::Value::Dictionary&) {
+    /// The search page adds no parameters of its own.
+    QMAGtmParameters addAdditionalPageSpecificGtmTrackingParameters(QMAGtmTrackingManagerUsage,
+                                                                    QMAGtmParameters) override {
         return {};
     }
 
