@@ -165,6 +165,21 @@ void MaskConfigurationViewController::viewDidLoad() {
     }
 }
 
+void MaskConfigurationViewController::viewWillAppear(bool animated) {
+    uikit::UIViewController::viewWillAppear(animated);
+    updateShadowForInterfaceStyle();
+}
+
+void MaskConfigurationViewController::traitCollectionDidChange(const std::optional<uikit::UITraitCollection>& previous) {
+    uikit::UIViewController::traitCollectionDidChange(previous);
+    updateShadowForInterfaceStyle();
+}
+
+void MaskConfigurationViewController::updateShadowForInterfaceStyle() {
+    if (auto shadow = searchMaskShadow.lock())
+        shadow->setHidden(traitCollection().userInterfaceStyle == uikit::UIUserInterfaceStyle::dark);
+}
+
 void MaskConfigurationViewController::didChangeTypeOptionAction(
     const std::shared_ptr<uikit::UISegmentedControl>& sender) {
     if (sender) didChangeTypeOption(sender->selectedSegmentIndex());

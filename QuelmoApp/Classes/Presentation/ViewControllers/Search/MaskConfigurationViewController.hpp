@@ -70,11 +70,15 @@ public:
     std::weak_ptr<uikit::UISegmentedControl> chooseTypeOptionSegmentedControl;
     std::weak_ptr<uikit::UIView> zipCityRoundedView;
     std::weak_ptr<uikit::UITextField> zipCityTextField;
+    /// The shadow behind the field, hidden in dark mode.
+    std::weak_ptr<uikit::UIView> searchMaskShadow;
 
     std::shared_ptr<MaskConfigurationViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<MaskConfigurationViewControllerDelegate>& delegate) { delegate_ = delegate; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void traitCollectionDidChange(const std::optional<uikit::UITraitCollection>& previous) override;
 
     /// One area shows its display text, several "label.multipleLocations"; none runs
     /// `completion` and then clears the field.
@@ -100,6 +104,7 @@ public:
 private:
     std::weak_ptr<MaskConfigurationViewController> weakBlock();
     void setFieldBackground(const uikit::UIColor& color);
+    void updateShadowForInterfaceStyle();
 
     MaskLocateServices services_;
     std::weak_ptr<MaskConfigurationViewControllerDelegate> delegate_;

@@ -266,7 +266,10 @@ void buildMaskConfiguration(MaskConfigurationViewController& block, uikit::UISto
     field->setFont(qmuibase::quelmoFontRegular(15));
     field->setTextColor(uikit::UIColor::labelColor());
     field->setBackgroundColor(quelmoWhite());
-    for (const auto& view : std::initializer_list<uikit::UIViewPtr>{segments, typeButton, chevron, frame})
+    uikit::UICoder shadowCoder(nullptr, std::nullopt);
+    auto shadow = std::make_shared<QMASearchMaskTextEditShadow>(shadowCoder);
+    shadow->setBackgroundColor(uikit::UIColor::clearColor());
+    for (const auto& view : std::initializer_list<uikit::UIViewPtr>{segments, typeButton, chevron, shadow, frame})
         addPinned(view, root);
     addPinned(field, frame);
     NSLayoutConstraint::activateConstraints({
@@ -286,6 +289,10 @@ void buildMaskConfiguration(MaskConfigurationViewController& block, uikit::UISto
         frame->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         frame->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
         frame->heightAnchor().constraintEqualToConstant(controlHeight),
+        shadow->topAnchor().constraintEqualTo(frame->topAnchor()),
+        shadow->bottomAnchor().constraintEqualTo(frame->bottomAnchor()),
+        shadow->leadingAnchor().constraintEqualTo(frame->leadingAnchor()),
+        shadow->trailingAnchor().constraintEqualTo(frame->trailingAnchor()),
         field->topAnchor().constraintEqualTo(frame->topAnchor(), 1),
         field->bottomAnchor().constraintEqualTo(frame->bottomAnchor(), -1),
         field->leadingAnchor().constraintEqualTo(frame->leadingAnchor(), 8),
@@ -306,6 +313,7 @@ void buildMaskConfiguration(MaskConfigurationViewController& block, uikit::UISto
     block.chooseTypeOptionSegmentedControl = segments;
     block.zipCityRoundedView = frame;
     block.zipCityTextField = field;
+    block.searchMaskShadow = shadow;
 }
 
 void registerStoryboard(std::string_view name, uikit::UIStoryboardDefinition definition) {
