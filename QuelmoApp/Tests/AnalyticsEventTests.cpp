@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+
 #include <memory>
 #include <regex>
 #include <set>
@@ -367,6 +369,8 @@ TEST_F(AnalyticsDispatchTest, TheVisitorIdIsStoredOnceAndEventIdsShareTheirMilli
 }
 
 TEST_F(AnalyticsDispatchTest, TheContextIsTheSelectedTabsOrExternal) {
+    // The search tab's form reads its forms from the application's resources.
+    quelmoapptest::useApplicationMainBundle();
     auto tabs = quelmoapp::quelmoRootViewController();
     auto window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
     window->setRootViewController(tabs);

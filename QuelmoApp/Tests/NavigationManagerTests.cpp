@@ -361,3 +361,20 @@ TEST_F(NavigationManager, APageIsFoundByClassNameInTheTabsElseInTheCacheButNever
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavigationManager, TheStartScreenLookupFindsTheLegacySearchPageOfTheSearchTab) {
+    quelmoapptest::useApplicationMainBundle();
+    auto controllers = tabs->viewControllers();
+    controllers[0] = quelmoapp::QMASearchViewController::instance();
+    tabs->setViewControllers(controllers);
+    quelmoapp::setSelectedTabBarIndex(*tabs, TabBarItemIndex::more);
+    ASSERT_TRUE(uikit::settle());
+    auto page = tabs->controllerInstance(quelmoapp::viewControllerClass<quelmoapp::SearchHostingController>(), true);
+    EXPECT_TRUE(std::dynamic_pointer_cast<quelmoapp::QMASearchViewController>(page))
+        << "the repeat-last-search shortcut reaches the search tab whichever page it holds";
+    EXPECT_EQ(quelmoapp::selectedTabBarIndex(*tabs), TabBarItemIndex::search);
+}
+
+}  // namespace

@@ -138,7 +138,10 @@ TEST_F(PageInstantiation, TabPlaceholdersAreTitledEmptyPagesInANavigationControl
         EXPECT_EQ(page->title(), quelmoapp::tabBarItemTitle(c.titleKey));
         EXPECT_NE(page->title(), c.titleKey) << "the string tables have the tab title";
         EXPECT_EQ(page->view()->backgroundColor(), quelmoapp::quelmoWhite());
-        EXPECT_TRUE(page->view()->subviews().empty());
+        // The legacy search page holds the search form; the other tabs are still placeholders.
+        if (c.type != viewControllerClass<quelmoapp::QMASearchViewController>()) {
+            EXPECT_TRUE(page->view()->subviews().empty());
+        }
     }
 }
 

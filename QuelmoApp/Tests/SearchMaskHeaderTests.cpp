@@ -12,6 +12,7 @@
 #include "QMCore/Classes/QMCConstants.hpp"
 #include "QuelmoApp/Classes/Core/LocalizedString.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskHeaderViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
@@ -50,6 +51,7 @@ TEST(SearchTitleSuffix, MaskAndHeaderNameTheChosenEnvironment) {
         const auto name = c.environment.value_or("none");
         EXPECT_EQ(quelmoapp::SearchMaskViewController::searchScreenTitleDebugExtention(), c.mask) << name;
         EXPECT_EQ(quelmoapp::searchHeaderTitleSuffix(), c.header) << name;
+        EXPECT_EQ(quelmoapp::QMASearchViewController::searchScreenTitleDebugExtention(), c.mask) << "tab, " << name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoApp/Tests/SearchMaskTestSupport.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 #include "TestSupport/ListingService.hpp"
@@ -24,14 +25,7 @@ using foundation::Value;
 using quelmoapp::QMAGeoAreas;
 using quelmoapp::SearchMaskViewController;
 
-class CountRecorder final : public quelmoapp::SearchMaskViewControllerDelegate {
-public:
-    void searchMaskViewController(SearchMaskViewController&, std::int64_t count) override { counts.push_back(count); }
-    void searchMaskViewControllerWillResetResultsButton(SearchMaskViewController&) override {}
-    void searchMaskViewControllerDidStartPreviewSearch(SearchMaskViewController&) override {}
-    void searchMaskViewControllerDidFinishPreviewSearch(SearchMaskViewController&) override {}
-    std::vector<std::int64_t> counts;
-};
+using quelmoapptest::CountRecorder;
 
 // The index column of every listing of the small data set.
 std::vector<Value> smallDataIndex() {

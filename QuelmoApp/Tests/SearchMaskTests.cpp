@@ -212,7 +212,7 @@ TEST_F(SearchMaskCount, TheHeadersAreaBecomesTheOnlyLocationAndItsResetCountsNot
     mask->searchMaskHeaderViewControllerDidPressReset(*header);
     EXPECT_FALSE(mask->geoAreas());
     EXPECT_EQ(client->requests.size(), 2u);
-    EXPECT_FALSE(mask->respondsToDidPressLatest()) << "no history block was set";
+    EXPECT_TRUE(mask->respondsToDidPressLatest()) << "without a history block the history page stands in";
 }
 
 }  // namespace

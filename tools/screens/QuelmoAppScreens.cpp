@@ -915,6 +915,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
                   locationPermissionAlert<true>, {.shows = {{"Location services are off", "Ortungsdienste sind aus"}}});
     addQuelmoAppSearchHistoryScreens(catalogue);
+    addQuelmoAppSearchTabScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -119,6 +119,7 @@ void addQMUIUtilsScreens(ScreenCatalogue& catalogue);
 void addQMUIControlsScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchHistoryScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppSearchTabScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window

@@ -9,6 +9,9 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "QuelmoDAL/Classes/Services/GeoAreaServiceObjc.hpp"
 
 namespace quelmoapp {
@@ -31,7 +34,9 @@ public:
         auto label = std::make_shared<uikit::UILabel>();
         label->setText(message_);
         label->setFont(qmuibase::quelmoFontRegular(14));
-        label->setTextColor(quelmoOrange60());
+        // The message in the label colour: the orange field already marks the error, and orange
+        // text at this size would not be legible enough on the bubble.
+        label->setTextColor(uikit::UIColor::labelColor());
         label->setTextAlignment(uikit::NSTextAlignment::center);
         label->setFrame(view()->bounds());
         label->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
@@ -50,6 +55,12 @@ class NoLocationPopoverDelegate final : public uikit::UIPopoverPresentationContr
 public:
     explicit NoLocationPopoverDelegate(std::weak_ptr<MaskConfigurationViewController> block)
         : block_(std::move(block)) {}
+    // The popover stays a popover on a phone too.
+    bool implementsAdaptivePresentationStyle() const override { return true; }
+    uikit::UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+        uikit::UIPresentationController&, const uikit::UITraitCollection&) override {
+        return uikit::UIModalPresentationStyle::none;
+    }
     bool popoverPresentationControllerShouldDismissPopover(uikit::UIPopoverPresentationController&) override {
         auto block = block_.lock();
         return block ? block->popoverPresentationControllerShouldDismissPopover() : true;
@@ -99,19 +110,79 @@ uikit::CGSize noLocationMessagePopoverContentSize(const std::string& message) {
 MaskConfigurationViewController::MaskConfigurationViewController(MaskLocateServices services)
     : services_(std::move(services)) {}
 
+MaskConfigurationViewController::MaskConfigurationViewController(uikit::UICoder& coder)
+    : uikit::UIViewController(coder), services_(MaskLocateServices::standard()) {}
+
 std::weak_ptr<MaskConfigurationViewController> MaskConfigurationViewController::weakBlock() {
     return std::static_pointer_cast<MaskConfigurationViewController>(shared_from_this());
 }
 
 void MaskConfigurationViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
+    view()->setBackgroundColor(quelmoWhite());
     if (auto field = zipCityTextField.lock()) {
-        field->setPlaceholder(foundation::NSLocalizedString("search.geoArea.placeholder"));
+        auto locate = std::make_shared<uikit::UIButton>(uikit::UIButtonType::system);
+        locate->setFrame({0, 0, 30, 30});
+        locate->setImage(icons::location(), uikit::UIControlStateNormal);
+        locate->setTintColor(quelmoBlue60());
+        locate->setContentMode(uikit::UIViewContentMode::left);
+        locate->setAccessibilityLabel(foundation::NSLocalizedString("search.currentLocation"));
+        locate->addTarget(shared_from_this(),
+                          uikit::selector<&MaskConfigurationViewController::locateAction>("locateAction:"),
+                          uikit::UIControlEventTouchUpInside);
+        field->setRightView(locate);
+        field->setRightViewMode(uikit::UITextFieldViewMode::always);
+        if (auto font = field->font()) field->setFont(font->withSize(15));
+        auto left = uikit::UIView::create({0, 0, 30, 30});
+        auto glass = std::make_shared<uikit::UIImageView>(icons::magnifyingglass());
+        glass->setFrame({0, 0, 30, 30});
+        glass->setContentMode(uikit::UIViewContentMode::center);
+        glass->setTintColor(quelmoGrey60());
+        left->addSubview(glass);
+        field->setLeftView(left);
+        field->setLeftViewMode(uikit::UITextFieldViewMode::always);
+        field->setAttributedPlaceholder(foundation::NSAttributedString(
+            foundation::NSLocalizedString("search.geoArea.placeholder"),
+            {{std::string(uikit::NSForegroundColorAttributeName), quelmoGrey60()}}));
     }
+    if (auto mark = chevron.lock()) mark->setIsAccessibilityElement(false);
     if (auto segments = chooseTypeOptionSegmentedControl.lock()) {
+        if (auto font = uikit::UIFont::create("OpenSans", 13)) {
+            foundation::NSAttributedStringAttributes normal;
+            normal.emplace(std::string(uikit::NSFontAttributeName), font);
+            segments->setTitleTextAttributes(normal, uikit::UIControlStateNormal);
+        }
         segments->setTitle(foundation::NSLocalizedString("rent"), 0);
         segments->setTitle(foundation::NSLocalizedString("sale"), 1);
+        segments->setSelectedSegmentTintColor(quelmoBlue60());
+        foundation::NSAttributedStringAttributes selected;
+        selected.emplace(std::string(uikit::NSForegroundColorAttributeName), quelmoWhite());
+        segments->setTitleTextAttributes(selected, uikit::UIControlStateSelected);
     }
+    if (auto button = chooseObjectTypeButton.lock()) {
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(0.75);
+    }
+}
+
+void MaskConfigurationViewController::viewWillAppear(bool animated) {
+    uikit::UIViewController::viewWillAppear(animated);
+    updateShadowForInterfaceStyle();
+}
+
+void MaskConfigurationViewController::traitCollectionDidChange(const std::optional<uikit::UITraitCollection>& previous) {
+    uikit::UIViewController::traitCollectionDidChange(previous);
+    updateShadowForInterfaceStyle();
+}
+
+void MaskConfigurationViewController::updateShadowForInterfaceStyle() {
+    if (auto shadow = searchMaskShadow.lock())
+        shadow->setHidden(traitCollection().userInterfaceStyle == uikit::UIUserInterfaceStyle::dark);
+}
+
+void MaskConfigurationViewController::didChangeTypeOptionAction(
+    const std::shared_ptr<uikit::UISegmentedControl>& sender) {
+    if (sender) didChangeTypeOption(sender->selectedSegmentIndex());
 }
 
 void MaskConfigurationViewController::updateZipCity(const std::optional<QMAGeoAreas>& geoAreas,

@@ -17,6 +17,7 @@
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 
@@ -57,18 +58,27 @@ uikit::CGSize noLocationMessagePopoverContentSize(const std::string& message);
 class MaskConfigurationViewController : public uikit::UIViewController {
 public:
     explicit MaskConfigurationViewController(MaskLocateServices services = MaskLocateServices::standard());
+    explicit MaskConfigurationViewController(uikit::UICoder& coder);
+
+    /// The block's height in the header: the segments, the object type and the location field.
+    static constexpr uikit::CGFloat preferredHeight = 152;
 
     std::string className() const override { return "MaskConfigurationViewController"; }
 
     std::weak_ptr<uikit::UIButton> chooseObjectTypeButton;
+    std::weak_ptr<uikit::UIView> chevron;
     std::weak_ptr<uikit::UISegmentedControl> chooseTypeOptionSegmentedControl;
     std::weak_ptr<uikit::UIView> zipCityRoundedView;
     std::weak_ptr<uikit::UITextField> zipCityTextField;
+    /// The shadow behind the field, hidden in dark mode.
+    std::weak_ptr<uikit::UIView> searchMaskShadow;
 
     std::shared_ptr<MaskConfigurationViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<MaskConfigurationViewControllerDelegate>& delegate) { delegate_ = delegate; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void traitCollectionDidChange(const std::optional<uikit::UITraitCollection>& previous) override;
 
     /// One area shows its display text, several "label.multipleLocations"; none runs
     /// `completion` and then clears the field.
@@ -83,6 +93,7 @@ public:
     /// The location field opens the location selection instead of a keyboard.
     void editingDidBegin(const std::shared_ptr<uikit::UITextField>& sender);
     void didChangeTypeOption(long selectedSegmentIndex);
+    void didChangeTypeOptionAction(const std::shared_ptr<uikit::UISegmentedControl>& sender);
     void locateAction();
 
     /// The idle field: its placeholder, enabled, and the text when one is given.
@@ -93,6 +104,7 @@ public:
 private:
     std::weak_ptr<MaskConfigurationViewController> weakBlock();
     void setFieldBackground(const uikit::UIColor& color);
+    void updateShadowForInterfaceStyle();
 
     MaskLocateServices services_;
     std::weak_ptr<MaskConfigurationViewControllerDelegate> delegate_;

@@ -15,6 +15,7 @@
 #include "QuelmoApp/Classes/Core/Text/NSMutableAttributedString+Link.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 
 namespace quelmoapp {
 
@@ -91,11 +92,25 @@ SearchMaskHeaderViewController::SearchMaskHeaderViewController(
     std::shared_ptr<quelmodal::QMDFirebaseServiceInterface> remoteConfiguration)
     : remoteConfiguration_(std::move(remoteConfiguration)) {}
 
+SearchMaskHeaderViewController::SearchMaskHeaderViewController(uikit::UICoder& coder) : uikit::UIViewController(coder) {}
+
+void SearchMaskHeaderViewController::prepare(uikit::UIStoryboardSegue& segue, const std::shared_ptr<foundation::NSObject>&) {
+    if (segue.identifier() != "MaskConfigurationViewController") return;
+    embedMaskConfigurationViewController(
+        std::dynamic_pointer_cast<MaskConfigurationViewController>(segue.destination()));
+}
+
 void SearchMaskHeaderViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
     view()->setBackgroundColor(quelmoWhite());
     if (auto label = titleLabel.lock())
         label->setText(foundation::NSLocalizedString("search.title") + searchHeaderTitleSuffix());
+    // Reached from the start screen, the latest button closes the screen (didTapLatestButton).
+    if (auto latest = latestButton.lock(); latest && QMAFirebase::sharedInstance()->newStartScreenEnabled()) {
+        latest->setImage(icons::xMark(), uikit::UIControlStateNormal);
+        latest->setTitle(std::nullopt, uikit::UIControlStateNormal);
+        latest->setAccessibilityLabel(foundation::NSLocalizedString("button.close"));
+    }
     if (!UserAccountStore().wasPrivacyPolicyUpdateNoticeShown()) {
         auto [text, address] = localNoticeTexts();
         showNotice(text, address);

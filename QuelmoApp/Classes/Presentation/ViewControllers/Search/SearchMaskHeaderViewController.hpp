@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/PrivacyUpdateNoticeData.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskConfigurationViewController.hpp"
@@ -41,6 +42,7 @@ class SearchMaskHeaderViewController : public uikit::UIViewController,
 public:
     explicit SearchMaskHeaderViewController(
         std::shared_ptr<quelmodal::QMDFirebaseServiceInterface> remoteConfiguration = nullptr);
+    explicit SearchMaskHeaderViewController(uikit::UICoder& coder);
 
     std::string className() const override { return "SearchMaskHeaderViewController"; }
 
@@ -61,6 +63,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    /// The embed transition "MaskConfigurationViewController" gives the configuration block.
+    void prepare(uikit::UIStoryboardSegue& segue, const std::shared_ptr<foundation::NSObject>& sender) override;
 
     // HeaderViewController: handed to the configuration block unchanged.
     void updateZipCityWithGeoAreas(const std::optional<QMAGeoAreas>& geoAreas,

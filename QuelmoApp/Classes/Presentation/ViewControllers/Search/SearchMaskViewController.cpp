@@ -19,6 +19,10 @@
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAVelmarTracking.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMUIVCFormRow+SearchParameter.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskServices.hpp"
+#include "Platform/Foundation/KeyedUnarchiver.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -30,6 +34,31 @@ namespace {
 using qmuiviewcontrollers::QMUIVCFormConfiguration;
 
 constexpr std::string_view resetPolygonSearchNotification = "QMANotificationResetPolygonSearch";
+constexpr std::string_view searchHistoryStoryboardName = "SearchHistoryStoryboard_iPhone";
+
+constexpr std::string_view geoAreasKey = "geoAreas";
+constexpr std::string_view chooseTypeKey = "QMAStateKeyChooseType";
+constexpr std::string_view rentOptionKey = "QMAStateKeyRentOption";
+constexpr std::string_view buyOptionKey = "QMAStateKeyBuyOption";
+constexpr std::string_view rentFormKey = "QMAStateKeyRentFormConfiguration";
+constexpr std::string_view buyFormKey = "QMAStateKeyBuyFormConfiguration";
+constexpr std::string_view rentExtendedKey = "QMAStateKeyRentExtendedViewMode";
+constexpr std::string_view buyExtendedKey = "QMAStateKeyBuyExtendedViewMode";
+
+// The archive knows the geo areas once their transformer has registered them.
+void registerGeoAreaArchiving() {
+    static const quelmodal::QMDEGeoAreaValueTransformer transformer;
+    (void)transformer;
+}
+
+foundation::Value optionValue(const std::optional<QMAChooseTypeOption>& option) {
+    return option ? foundation::Value(*option) : foundation::Value();
+}
+
+// A restored row value: the archive's null stands for no value.
+foundation::Value restoredRowValue(const foundation::Value& value) {
+    return value.isNull() ? foundation::Value() : value;
+}
 
 std::optional<std::string> optionCode(const QMAChooseTypeOption& option) {
     const auto* code = option["OptionValue"].asString();
@@ -61,6 +90,15 @@ private:
 }  // namespace
 
 SearchMaskViewController::SearchMaskViewController() = default;
+
+SearchMaskViewController::SearchMaskViewController(uikit::UICoder& coder) : QMUIVCFormViewController(coder) {}
+
+std::shared_ptr<QMAPluggableViewController> SearchMaskViewController::setupServices() {
+    auto pluggable = std::make_shared<QMAPluggableViewController>();
+    pluggable->setServices({std::make_shared<SearchMaskConfigurationService>(weakMask()),
+                            std::make_shared<SearchMaskTrackingService>(weakMask())});
+    return pluggable;
+}
 
 SearchMaskViewController::~SearchMaskViewController() = default;
 
@@ -105,9 +143,13 @@ void SearchMaskViewController::viewDidLoad() {
     rentConfigurations_.clear();
     buyConfigurations_.clear();
     loadChooseTypeOptions();
+    pluggableDelegate_ = setupServices();
     if (auto label = titleLabel())
         label->setText(foundation::NSLocalizedString("search.title") + searchScreenTitleDebugExtention());
     currentChooseType_ = QMAChooseType{0};
+    pluggableDelegate_->viewDidLoad();
+    if (auto table = tableView()) table->setBackgroundColor(quelmoWhite());
+    if (auto footer = extendSearchContainerView()) footer->setBackgroundColor(quelmoWhite());
     selectedLocations_ = {};
 }
 
@@ -121,10 +163,12 @@ void SearchMaskViewController::viewWillAppear(bool animated) {
         showGeoAreasSuggestionScreen();
     }
     updateHeaderZipCity();
+    if (pluggableDelegate_) pluggableDelegate_->viewWillAppear();
 }
 
 void SearchMaskViewController::viewDidAppear(bool animated) {
     QMUIVCFormViewController::viewDidAppear(animated);
+    if (pluggableDelegate_) pluggableDelegate_->viewDidAppear();
     if (operationalMode_ == SearchMaskOperationalMode::search) {
         QMAnalyticsObjc::searchMask()
             ->screen(currentSearchParams_, configuration() && configuration()->extendedViewMode(),
@@ -136,10 +180,12 @@ void SearchMaskViewController::viewDidAppear(bool animated) {
 void SearchMaskViewController::viewWillDisappear(bool animated) {
     QMUIVCFormViewController::viewWillDisappear(animated);
     formChangeObserver_.reset();
+    if (auto navigation = searchMaskBarNavigationController(*this)) navigation->setNavigationBarHidden(false, false);
 }
 
 void SearchMaskViewController::viewDidLayoutSubviews() {
     QMUIVCFormViewController::viewDidLayoutSubviews();
+    fitSearchMaskHeaderHeight(*this);
     updateHeaderShadowPath();
 }
 
@@ -442,6 +488,14 @@ void SearchMaskViewController::maskHeaderViewControllerWillRequestSearchResultPr
     requestSearchResultPreview();
 }
 
+void SearchMaskViewController::searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) {
+    if (showSearchHistory_) return showSearchHistory_(*this);
+    if (!uikit::UIStoryboard::exists(std::string(searchHistoryStoryboardName), nullptr)) return;
+    auto history = uikit::UIStoryboard::storyboardWithName(std::string(searchHistoryStoryboardName), nullptr)
+                       ->instantiateInitialViewController();
+    if (auto navigation = navigationController(); navigation && history) navigation->pushViewController(history, true);
+}
+
 void SearchMaskViewController::searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) {
     resetSearch();
     if (auto table = tableView()) table->reloadData();
@@ -462,6 +516,109 @@ std::string SearchMaskViewController::searchScreenTitleDebugExtention() {
 void SearchMaskViewController::updateHeaderShadowPath() {
     if (!tableHeaderView_) return;
     tableHeaderView_->layer()->setShadowPath(coregraphics::CGPath::rect(tableHeaderView_->bounds()));
+}
+
+}  // namespace quelmoapp
+
+namespace quelmoapp {
+
+// ---- state restoration ----
+
+void SearchMaskViewController::encodeRestorableState(foundation::NSKeyedArchiver& coder) {
+    QMUIVCFormViewController::encodeRestorableState(coder);
+    registerGeoAreaArchiving();
+    foundation::Value::Array areas;
+    for (const auto& area : geoAreas_.value_or(QMAGeoAreas{})) areas.push_back(foundation::Value::object(area));
+    coder.encodeObject(geoAreas_ ? foundation::Value(std::move(areas)) : foundation::Value(), geoAreasKey);
+    coder.encodeInteger(static_cast<std::int64_t>(currentChooseType_.value), chooseTypeKey);
+    coder.encodeObject(optionValue(currentRentOption_), rentOptionKey);
+    coder.encodeObject(optionValue(currentBuyOption_), buyOptionKey);
+    auto shown = [](const Configurations& list, const std::optional<QMAChooseTypeOption>& option) {
+        const auto code = option ? optionCode(*option) : std::nullopt;
+        return code ? find(list, *code) : nullptr;
+    };
+    const auto rent = shown(rentConfigurations_, currentRentOption_);
+    const auto buy = shown(buyConfigurations_, currentBuyOption_);
+    coder.encodeObject(rent ? foundation::Value(rent->collectFormData()) : foundation::Value(), rentFormKey);
+    coder.encodeObject(buy ? foundation::Value(buy->collectFormData()) : foundation::Value(), buyFormKey);
+    coder.encodeBool(rent && rent->extendedViewMode(), rentExtendedKey);
+    coder.encodeBool(buy && buy->extendedViewMode(), buyExtendedKey);
+}
+
+std::shared_ptr<QMUIVCFormConfiguration> SearchMaskViewController::restoredConfiguration(const foundation::Value& option,
+                                                                                         const foundation::Value& data,
+                                                                                         bool extended) const {
+    const auto* dictionary = option.asDictionary();
+    const auto code = dictionary ? optionCode(*dictionary) : std::nullopt;
+    if (!code) return nullptr;
+    auto form = formConfigurationWithOption(*code);
+    if (!form) return nullptr;
+    if (const auto* stored = data.asDictionary()) {
+        for (const auto& [name, value] : *stored) {
+            auto row = form->findRowByName(name);
+            if (!row) continue;
+            if (const auto* range = value.asDictionary()) {
+                row->setRowValue(restoredRowValue((*range)[qmuiviewcontrollers::QMUIVCFormConfigurationKeyRangeLowerValue]));
+                row->setRowUpperValue(
+                    restoredRowValue((*range)[qmuiviewcontrollers::QMUIVCFormConfigurationKeyRangeUpperValue]));
+            } else {
+                row->setRowValue(value);
+            }
+        }
+    }
+    form->setExtendedViewMode(extended);
+    return form;
+}
+
+void SearchMaskViewController::decodeRestorableState(foundation::NSKeyedUnarchiver& coder) {
+    QMUIVCFormViewController::decodeRestorableState(coder);
+    registerGeoAreaArchiving();
+    using foundation::ArchiveClass;
+    const auto areas = coder.decodeObjectOfClasses(
+        {ArchiveClass::NSArray(), ArchiveClass::of<quelmodal::QMDEGeoArea>()}, geoAreasKey);
+    bool restoredAreas = false;
+    if (const auto* list = areas.asArray(); list && !list->empty()) {
+        QMAGeoAreas restored;
+        for (const auto& element : *list) {
+            if (auto area = element.objectAs<quelmodal::QMDEGeoArea>()) restored.push_back(area);
+        }
+        if (!restored.empty()) {
+            geoAreas_ = std::move(restored);
+            restoredAreas = true;
+            updateHeaderZipCity();
+        }
+    }
+    const std::vector<ArchiveClass> plain{ArchiveClass::NSDictionary(), ArchiveClass::NSString(),
+                                          ArchiveClass::NSNumber(), ArchiveClass::NSArray(), ArchiveClass::NSNull()};
+    auto restoreSide = [&](std::string_view optionKey, std::string_view formKey, std::string_view extendedKey,
+                           std::optional<QMAChooseTypeOption>& current, Configurations& list) {
+        const auto option = coder.decodeObjectOfClasses(plain, optionKey);
+        const auto* dictionary = option.asDictionary();
+        if (!dictionary) return std::shared_ptr<QMUIVCFormConfiguration>();
+        current = *dictionary;
+        auto form = restoredConfiguration(option, coder.decodeObjectOfClasses(plain, formKey),
+                                          coder.decodeBoolForKey(extendedKey));
+        const auto code = optionCode(*dictionary);
+        if (form && code) {
+            list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == *code; }),
+                       list.end());
+            list.emplace_back(*code, form);
+        }
+        return form;
+    };
+    auto rent = restoreSide(rentOptionKey, rentFormKey, rentExtendedKey, currentRentOption_, rentConfigurations_);
+    auto buy = restoreSide(buyOptionKey, buyFormKey, buyExtendedKey, currentBuyOption_, buyConfigurations_);
+    currentChooseType_ = QMAChooseType{static_cast<int>(coder.decodeIntegerForKey(chooseTypeKey))};
+    const bool buying = currentChooseType_.value == 1;
+    if (auto form = buying ? buy : (currentChooseType_.value == 0 ? rent : nullptr)) {
+        setupWithConfiguration(form);
+        if (restoredAreas) currentSearchParams_ = prepareSearchParameterWithFormConfiguration(form, geoAreas_, !buying);
+    }
+    if (buying) {
+        if (currentBuyOption_) setupWithBuyConfigurationForOption(*currentBuyOption_);
+    } else if (currentRentOption_) {
+        setupWithRentConfigurationForOption(*currentRentOption_);
+    }
 }
 
 }  // namespace quelmoapp

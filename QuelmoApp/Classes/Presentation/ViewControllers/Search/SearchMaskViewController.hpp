@@ -21,6 +21,9 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "Platform/Foundation/KeyedArchiver.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+#include "QuelmoApp/Classes/Core/ViewControllerServices/QMAPluggableViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskHeaderViewControllerDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMAResultSorting.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
@@ -80,6 +83,7 @@ public:
     using ShowSearchHistory = std::function<void(SearchMaskViewController&)>;
 
     SearchMaskViewController();
+    explicit SearchMaskViewController(uikit::UICoder& coder);
     ~SearchMaskViewController() override;
 
     std::string className() const override { return "SearchMaskViewController"; }
@@ -135,6 +139,11 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
+    void decodeRestorableState(foundation::NSKeyedUnarchiver& coder) override;
+    /// The two services: configuration, then tracking.
+    std::shared_ptr<QMAPluggableViewController> setupServices();
+    const std::shared_ptr<QMAPluggableViewController>& pluggableDelegate() const { return pluggableDelegate_; }
     bool tableViewShouldHighlightRowAtIndexPath(uikit::UITableView& tableView,
                                                 const uikit::IndexPath& indexPath) override;
     void performAction(const std::string& action,
@@ -187,10 +196,9 @@ public:
     bool respondsToDidPressReset() const override { return true; }
     /// Clears the mask and reloads the form.
     void searchMaskHeaderViewControllerDidPressReset(SearchMaskHeaderViewController&) override;
-    bool respondsToDidPressLatest() const override { return static_cast<bool>(showSearchHistory_); }
-    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override {
-        if (showSearchHistory_) showSearchHistory_(*this);
-    }
+    bool respondsToDidPressLatest() const override { return true; }
+    /// The creator's history block, else the history storyboard's page pushed on the mask's stack.
+    void searchMaskHeaderViewControllerDidPressLatest(SearchMaskHeaderViewController&) override;
 
     // ---- actions ----
     void extendedSearchAction(const std::shared_ptr<uikit::UIButton>& sender);
@@ -201,6 +209,8 @@ private:
     static std::shared_ptr<qmuiviewcontrollers::QMUIVCFormConfiguration> find(const Configurations& list,
                                                                              const std::string& code);
     void setupConfigurationForOption(const QMAChooseTypeOption& option, bool rent);
+    std::shared_ptr<qmuiviewcontrollers::QMUIVCFormConfiguration> restoredConfiguration(
+        const foundation::Value& option, const foundation::Value& data, bool extended) const;
     void countFinished(std::int64_t count);
     void observeFormChanges();
     void updateHeaderZipCity();
@@ -232,6 +242,7 @@ private:
     bool didLoadAreaSuggestionsScreen_ = false;
     std::shared_ptr<foundation::NotificationObserverToken> formChangeObserver_;
     std::function<std::shared_ptr<SearchMaskCountClient>()> countClientFactory_;
+    std::shared_ptr<QMAPluggableViewController> pluggableDelegate_;
 };
 
 }  // namespace quelmoapp

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/StartScreen/SearchHostingController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 
 namespace quelmoapp {
@@ -27,8 +29,15 @@ void popPageStackToFirstPage(const uikit::UIViewControllerPtr& page) {
     if (auto navigation = page->navigationController()) navigation->popToRootViewController(false);
 }
 
+// The search tab's page is the legacy search page or the start screen, whichever the flag chose:
+// a lookup of either finds it.
+bool isSearchPageType(const QMAViewControllerClass& type) {
+    return type == viewControllerClass<QMASearchViewController>() || type == viewControllerClass<SearchHostingController>();
+}
+
 bool tabHoldsType(std::size_t index, const QMAViewControllerClass& type) {
     auto tab = tabBarItemIndexFromRawValue(static_cast<long>(index));
+    if (tab == TabBarItemIndex::search && isSearchPageType(type)) return true;
     return tab && controllerType(*tab) == type;
 }
 
