@@ -6,8 +6,11 @@
 
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/UUID.hpp"
+#include "Platform/SDKs/RemoteConfig/RemoteConfig.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Spotlight/Service/SpotlightDataService.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
 
 using quelmoapp::SpotlightDataError;
 using quelmoapp::SpotlightDataService;
@@ -125,4 +128,35 @@ TEST(SpotlightDataService, FrenchApplicationTakesTheFrenchTexts) {
     ASSERT_EQ(result.value().size(), 1u);
     EXPECT_EQ(result.value()[0].title, "Impôts");
     EXPECT_EQ(result.value()[0].externalURL, "https://x.test/fr");
+}
+
+TEST(SpotlightDataService, TheListingServicesInitialCardsDecodeWithEveryText) {
+    auto& clock = quelmo::test::useManualClock();
+    quelmoapptest::useApplicationMainBundle();
+    useGermanApplication();
+    auto started = quelmo::test::ListingService::start();
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto& config = remoteconfig::RemoteConfig::remoteConfig();
+    bool fetched = false;
+    config.fetchWithExpirationDuration(0, [&](remoteconfig::RemoteConfigFetchStatus, foundation::ErrorPtr) {
+        fetched = true;
+    });
+    ASSERT_TRUE(clock.runUntil([&] { return fetched; }, 20));
+    std::optional<bool> activated;
+    config.activate([&](bool changed, foundation::ErrorPtr) { activated = changed; });
+    ASSERT_TRUE(clock.runUntil([&] { return activated.has_value(); }, 20));
+
+    auto remote = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+    remote->spotlightItems = config.configValueForKey("HomefeedSpotlightItems").stringValue();
+    SpotlightDataService service(remote);
+    auto result = fetch(service);
+    ASSERT_TRUE(result.ok()) << *remote->spotlightItems;
+    ASSERT_EQ(result.value().size(), 3u);
+    for (const auto& item : result.value()) {
+        EXPECT_TRUE(item.advID == "TaxCalc" || item.advID == "Moneypark" || item.advID == "newsletter") << item.advID;
+        EXPECT_FALSE(item.title.empty());
+        EXPECT_FALSE(item.subtitle.empty());
+        EXPECT_EQ(item.image.rfind(started.value()->baseURL(), 0), 0u) << item.image;
+        EXPECT_NE(item.externalURL.find("/web/de/listing/"), std::string::npos) << item.externalURL;
+    }
 }

@@ -1,6 +1,6 @@
 // The routes of the SDK stand-ins as a client that is not one of ours sees them:
 // bad requests, the control validations, and the remote configuration's
-// spotlight items that name real listings.
+// spotlight items that link to real listings.
 
 #include <gtest/gtest.h>
 
