@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 using foundation::Date;
 using quelmoapp::ContactedDateFormatter;
@@ -102,6 +104,8 @@ TEST(ContactedTableHeaderView, HiddenUntilConfiguredThenEachTypesTextAndColours)
         {T::contactFormPausedSingle, "Paused: ", "This listing is paused", quelmoapp::quelmoBlue0()},
         {T::contactFormPausedMultiple, "", "Some of these listings are paused", quelmoapp::quelmoBlue0()},
     };
+    quelmo::test::PhoneScreen phone;
+    ASSERT_TRUE(phone.start());
     for (const auto& c : cases) {
         auto header = loadHeader();
         ASSERT_TRUE(header);
@@ -125,6 +129,14 @@ TEST(ContactedTableHeaderView, HiddenUntilConfiguredThenEachTypesTextAndColours)
             EXPECT_EQ(text->runs().size(), 1u) << "type 3 has no title part";
         }
         EXPECT_EQ(header->backgroundColor(), c.background) << text->string();
+        // Sized to its fitting height on a phone's window, the banner shows all of its lines.
+        header->setFrame({0, 100, 390, header->systemLayoutSizeFittingSize({390, 0}).height});
+        phone.window()->addSubview(header);
+        ASSERT_TRUE(phone.settle());
+        const auto label = header->contactedLabel();
+        EXPECT_GE(label->frame().height(), std::ceil(label->sizeThatFits({label->frame().width(), 0}).height))
+            << text->string();
+        EXPECT_GT(label->frame().height(), 20) << "the texts take two lines at this width";
         EXPECT_TRUE(header->imageView()->image()) << "the icon of " << text->string();
     }
     EXPECT_FALSE(ContactedTableHeaderView::headerTypeFromRawValue(4));

@@ -60,6 +60,13 @@ HeaderTypeContent headerTypeContent(ContactedTableHeaderView::HeaderType type) {
     foundation::fatalError("ContactedTableHeaderView: unknown header type " + std::to_string(static_cast<long>(type)));
 }
 
+/// The icon drawn in the banner's text colour, so it reads in both appearances.
+void showBannerIcon(uikit::UIImageView& icon, const char* name, const uikit::UIColor& color) {
+    auto image = uikit::UIImage::named(name);
+    icon.setImage(image ? image->withRenderingMode(uikit::UIImageRenderingMode::alwaysTemplate) : nullptr);
+    icon.setTintColor(color);
+}
+
 }  // namespace
 
 std::optional<ContactedTableHeaderView::HeaderType> ContactedTableHeaderView::headerTypeFromRawValue(long raw) {
@@ -110,7 +117,7 @@ void ContactedTableHeaderView::configure(HeaderType headerType) {
                                          QMAttributedString::Style::color(content.text)}));
         label->setAttributedText(text.rawValue());
     }
-    if (auto icon = imageView_.lock()) icon->setImage(uikit::UIImage::named(content.icon));
+    if (auto icon = imageView_.lock()) showBannerIcon(*icon, content.icon, content.text);
     setBackgroundColor(content.background);
     setNeedsLayout();
 }
@@ -138,7 +145,7 @@ void ContactedTableHeaderView::setContactedType(quelmodal::ListingContactedType 
             break;
     }
     if (!iconName) foundation::fatalError("ContactedTableHeaderView: unknown contacted type");
-    if (auto icon = imageView_.lock()) icon->setImage(uikit::UIImage::named(iconName));
+    if (auto icon = imageView_.lock()) showBannerIcon(*icon, iconName, quelmoGreen90());
     if (label) label->setText(dateFormatter_.string(contactedDate));
     setHidden(false);
     setNeedsLayout();
@@ -149,7 +156,8 @@ struct ContactedTableHeaderViewNibBuilder {
         auto view = std::make_shared<ContactedTableHeaderView>(uikit::CGRect{0, 0, 375, 44});
         auto stack = std::make_shared<uikit::UIStackView>();
         stack->setAxis(uikit::UILayoutConstraintAxis::horizontal);
-        stack->setAlignment(uikit::UIStackViewAlignment::center);
+        // The label takes the banner's whole inner height (its lines are centred in it); the icon keeps its size.
+        stack->setAlignment(uikit::UIStackViewAlignment::fill);
         stack->setSpacing(bannerIconSpacing);
         auto icon = std::make_shared<uikit::UIImageView>(
             uikit::CGRect{0, 0, ContactedTableHeaderView::iconSide, ContactedTableHeaderView::iconSide});

@@ -32,6 +32,7 @@ public:
     using UIView::UIView;
     void layoutSubviews() override;
     uikit::CGSize sizeThatFits(uikit::CGSize size) const override;
+    using UIView::systemLayoutSizeFittingSize;
     uikit::CGSize systemLayoutSizeFittingSize(uikit::CGSize targetSize, uikit::UILayoutPriority horizontalFittingPriority,
                                               uikit::UILayoutPriority verticalFittingPriority) const override;
 
