@@ -59,7 +59,8 @@ std::optional<UIUserInterfaceIdiom> userInterfaceIdiomFromRawValue(long raw) {
 long rawValue(UIDeviceOrientation orientation) { return static_cast<long>(orientation); }
 
 std::optional<UIDeviceOrientation> deviceOrientationFromRawValue(long raw) {
-    if (raw < rawValue(UIDeviceOrientation::unknown) || raw > rawValue(UIDeviceOrientation::faceDown)) return std::nullopt;
+    if (raw < rawValue(UIDeviceOrientation::unknown) || raw > rawValue(UIDeviceOrientation::faceDown))
+        return std::nullopt;
     return static_cast<UIDeviceOrientation>(raw);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The device as the system reads it: interface idiom, system name and
-// version, model, name and the identifier for vendor. It starts as a phone
-// running "iOS" at the process's operating-system version, held upright;
-// tests set what they need, and the host turns it with `rotate`. The identifier for vendor is generated once per sandbox and kept
-// in the sandbox's Library folder, so it stays the same across launches.
+// version, model, name, orientation and the identifier for vendor. It starts
+// as a phone running "iOS" at the process's operating-system version, held
+// upright; tests set what they need, and the host turns it with `rotate`. The
+// identifier for vendor is generated once per sandbox and kept in the
+// sandbox's Library folder, so it stays the same across launches.
 
 #include <mutex>
 #include <optional>

@@ -254,7 +254,8 @@ bool hostDeviceOpensURL(const foundation::URL& url) {
         return true;
     // The applications whose schemes the application declares it asks about are installed here.
     const auto bundle = foundation::Bundle::mainBundle();
-    const auto* declared = bundle ? bundle->objectForInfoDictionaryKey("LSApplicationQueriesSchemes").asArray() : nullptr;
+    const auto* declared =
+        bundle ? bundle->objectForInfoDictionaryKey("LSApplicationQueriesSchemes").asArray() : nullptr;
     if (!declared) return false;
     return std::any_of(declared->begin(), declared->end(), [&](const foundation::Value& entry) {
         return entry.isString() && hostLowercasedScheme(entry.stringOr("")) == scheme;

@@ -86,7 +86,8 @@ TEST(ContactedDateFormatter, GermanLinesComeFromThePluralForms) {
     ContactedDateFormatter formatter;
     EXPECT_EQ(formatter.string(Date::now()), "Heute angerufen");
     formatter.setIsMessage(true);
-    EXPECT_EQ(formatter.string(Date::now().addingTimeInterval(-3 * day)), "Nachricht vor 3 Tagen gesendet, am 11.11.23");
+    EXPECT_EQ(formatter.string(Date::now().addingTimeInterval(-3 * day)),
+              "Nachricht vor 3 Tagen gesendet, am 11.11.23");
 }
 
 TEST(ContactedTableHeaderView, HiddenUntilConfiguredThenEachTypesTextAndColours) {

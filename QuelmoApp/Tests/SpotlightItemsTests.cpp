@@ -67,13 +67,21 @@ TEST(SpotlightDataService, DecodingTableWithAGermanApplication) {
         {"the empty text", "", SpotlightDataError::Case::parsingError, {}},
         {"no value", std::nullopt, SpotlightDataError::Case::invalidJson, {}},
         {"a text that is not UTF-8", std::string("[\xff]"), SpotlightDataError::Case::invalidJson, {}},
-        {"\"en\" only with a German application", R"([{"title":{"en":"Only English"},"text":{"en":"x"}}])",
-         std::nullopt, {ItemTexts{}}},
-        {"a numeric trackingId", R"([{"trackingId":42,"imageURL":"https://img.test/a.jpg"}])", std::nullopt,
+        {"\"en\" only with a German application",
+         R"([{"title":{"en":"Only English"},"text":{"en":"x"}}])",
+         std::nullopt,
+         {ItemTexts{}}},
+        {"a numeric trackingId",
+         R"([{"trackingId":42,"imageURL":"https://img.test/a.jpg"}])",
+         std::nullopt,
          {ItemTexts{.image = "https://img.test/a.jpg"}}},
-        {"members of other types and null", R"([{"imageURL":7,"title":"Steuern","text":null,"externalURL":[]}])",
-         std::nullopt, {ItemTexts{}}},
-        {"two items in order, other members ignored", full, std::nullopt,
+        {"members of other types and null",
+         R"([{"imageURL":7,"title":"Steuern","text":null,"externalURL":[]}])",
+         std::nullopt,
+         {ItemTexts{}}},
+        {"two items in order, other members ignored",
+         full,
+         std::nullopt,
          {ItemTexts{"TaxCalc", "Steuern", "Rechnen", "https://img.test/tax.jpg", "https://x.test/de"},
           ItemTexts{.advID = "Moneypark"}}},
     };
@@ -138,9 +146,8 @@ TEST(SpotlightDataService, TheListingServicesInitialCardsDecodeWithEveryText) {
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
     auto& config = remoteconfig::RemoteConfig::remoteConfig();
     bool fetched = false;
-    config.fetchWithExpirationDuration(0, [&](remoteconfig::RemoteConfigFetchStatus, foundation::ErrorPtr) {
-        fetched = true;
-    });
+    config.fetchWithExpirationDuration(
+        0, [&](remoteconfig::RemoteConfigFetchStatus, foundation::ErrorPtr) { fetched = true; });
     ASSERT_TRUE(clock.runUntil([&] { return fetched; }, 20));
     std::optional<bool> activated;
     config.activate([&](bool changed, foundation::ErrorPtr) { activated = changed; });

@@ -116,12 +116,9 @@ TEST_F(WatchlistNudgeTest, FooterAnswersTrueOncePerInstallationForTwoToSixListin
         bool flag;
     };
     const Step steps[] = {
-        {"one listing", false, 1, false, false},
-        {"seven listings", false, 7, false, false},
-        {"three listings", false, 3, true, true},
-        {"seven listings with the same presenter", false, 7, true, true},
-        {"an empty list", false, 0, false, true},
-        {"three listings after a restart", true, 3, false, true},
+        {"one listing", false, 1, false, false},  {"seven listings", false, 7, false, false},
+        {"three listings", false, 3, true, true}, {"seven listings with the same presenter", false, 7, true, true},
+        {"an empty list", false, 0, false, true}, {"three listings after a restart", true, 3, false, true},
     };
     auto footer = presenter();
     for (const auto& step : steps) {

@@ -54,8 +54,7 @@ void phoneNudge(ScreenBuild& build) { nudgeOverTheTabs(build, true); }
 
 void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue) {
     catalogue.add("watchlist-nudge", "mail", "After a sent contact form: the watchlist card over the dimmed tabs.",
-                  mailNudge,
-                  {.shows = {{"Your enquiry has been sent", "Ihre Anfrage wurde gesendet"}, {"OK"}}});
+                  mailNudge, {.shows = {{"Your enquiry has been sent", "Ihre Anfrage wurde gesendet"}, {"OK"}}});
     catalogue.add("watchlist-nudge", "phone", "After a started call: the phone card with the same two paragraphs.",
                   phoneNudge,
                   {.shows = {{"Did you reach the advertiser?", "Haben Sie den Inserenten erreicht?"},

@@ -98,9 +98,13 @@ TEST(UIDeviceOrientation, HeldUprightUntilTurnedAndEachInterfaceOrientationHasIt
         EXPECT_EQ(device.orientation(), held);
     }
     const std::pair<UIDeviceOrientation, long> raws[] = {
-        {UIDeviceOrientation::unknown, 0},       {UIDeviceOrientation::portrait, 1}, {UIDeviceOrientation::portraitUpsideDown, 2},
-        {UIDeviceOrientation::landscapeLeft, 3}, {UIDeviceOrientation::landscapeRight, 4},
-        {UIDeviceOrientation::faceUp, 5},        {UIDeviceOrientation::faceDown, 6},
+        {UIDeviceOrientation::unknown, 0},
+        {UIDeviceOrientation::portrait, 1},
+        {UIDeviceOrientation::portraitUpsideDown, 2},
+        {UIDeviceOrientation::landscapeLeft, 3},
+        {UIDeviceOrientation::landscapeRight, 4},
+        {UIDeviceOrientation::faceUp, 5},
+        {UIDeviceOrientation::faceDown, 6},
     };
     for (const auto& [orientation, raw] : raws) {
         EXPECT_EQ(rawValue(orientation), raw);

@@ -19,9 +19,9 @@ std::string contactedLineFromFormat(const char* key, const std::vector<foundatio
 /// Whole days from the start of the contact's day to the start of today; 2 when the calendar cannot tell.
 long daysSinceContactDay(foundation::Date contacted) {
     const auto calendar = foundation::Calendar::current();
-    const auto components = calendar.dateComponents({foundation::CalendarComponent::day},
-                                                    calendar.startOfDay(contacted),
-                                                    calendar.startOfDay(foundation::Date::now()));
+    const auto components =
+        calendar.dateComponents({foundation::CalendarComponent::day}, calendar.startOfDay(contacted),
+                                calendar.startOfDay(foundation::Date::now()));
     return components.day.value_or(2);
 }
 
@@ -37,7 +37,8 @@ std::string ContactedDateFormatter::string(foundation::Date from) const {
 }
 
 std::string ContactedDateFormatter::string(std::optional<foundation::Date> from) const {
-    if (!from) return foundation::NSLocalizedString(isMessage_ ? "objectList.contacted" : "objectList.contacted.called");
+    if (!from)
+        return foundation::NSLocalizedString(isMessage_ ? "objectList.contacted" : "objectList.contacted.called");
     const std::string shortDate = DateFormatter::string(*from);
     if (isContactedMultipleTimes_) return contactedLineFromFormat("favourites.last.contacted.label", {shortDate});
     const long days = daysSinceContactDay(*from);

@@ -45,8 +45,8 @@ HeaderTypeContent headerTypeContent(ContactedTableHeaderView::HeaderType type) {
     switch (type) {
         case T::listingPaused:
             return {foundation::NSLocalizedString("listing.detail.paused.title") + " ",
-                    foundation::NSLocalizedString("listing.detail.paused.description"), "pausedInfoIcon",
-                    quelmoBlue0(), quelmoBlue90()};
+                    foundation::NSLocalizedString("listing.detail.paused.description"), "pausedInfoIcon", quelmoBlue0(),
+                    quelmoBlue90()};
         case T::remoteViewing:
             return {foundation::NSLocalizedString("listing.detail.remoteViewing.title") + " ",
                     foundation::NSLocalizedString("listing.detail.remoteViewing.description"), "remoteViewingIcon",
@@ -90,13 +90,14 @@ void ContactedTableHeaderView::layoutSubviews() {
 uikit::CGSize ContactedTableHeaderView::sizeThatFits(uikit::CGSize size) const {
     auto label = contactedLabel_.lock();
     const auto width = size.width > 0 ? size.width : bounds().width();
-    const auto textWidth = std::max<uikit::CGFloat>(0, width - 2 * bannerHorizontalInset - iconSide - bannerIconSpacing);
+    const auto textWidth =
+        std::max<uikit::CGFloat>(0, width - 2 * bannerHorizontalInset - iconSide - bannerIconSpacing);
     const auto textHeight = label ? std::ceil(label->sizeThatFits({textWidth, 0}).height) : 0;
     return {width, std::max(textHeight, iconSide) + 2 * bannerVerticalInset};
 }
 
-uikit::CGSize ContactedTableHeaderView::systemLayoutSizeFittingSize(uikit::CGSize targetSize,
-                                                                    uikit::UILayoutPriority, uikit::UILayoutPriority) const {
+uikit::CGSize ContactedTableHeaderView::systemLayoutSizeFittingSize(uikit::CGSize targetSize, uikit::UILayoutPriority,
+                                                                    uikit::UILayoutPriority) const {
     return sizeThatFits(targetSize);
 }
 

@@ -35,7 +35,8 @@ public:
     /// The banner's height for a width: the text's lines within the insets, at least the icon's height.
     uikit::CGSize sizeThatFits(uikit::CGSize size) const override;
     using UIView::systemLayoutSizeFittingSize;
-    uikit::CGSize systemLayoutSizeFittingSize(uikit::CGSize targetSize, uikit::UILayoutPriority horizontalFittingPriority,
+    uikit::CGSize systemLayoutSizeFittingSize(uikit::CGSize targetSize,
+                                              uikit::UILayoutPriority horizontalFittingPriority,
                                               uikit::UILayoutPriority verticalFittingPriority) const override;
 
     /// Shows the banner of a header type: its bold title, then its description, in its colours.

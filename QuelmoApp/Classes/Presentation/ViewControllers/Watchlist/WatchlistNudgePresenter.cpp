@@ -172,7 +172,8 @@ void WatchlistNudgePresenter::controllerDidTapOnClose(WatchlistNudgeViewControll
             closingDuration, [dimming] { dimming->setAlpha(0); },
             [weakSelf, dimming](bool) {
                 dimming->removeFromSuperview();
-                if (auto self = weakSelf.lock(); self && self->backgroundView_ == dimming) self->backgroundView_.reset();
+                if (auto self = weakSelf.lock(); self && self->backgroundView_ == dimming)
+                    self->backgroundView_.reset();
             });
     }
     if (auto presenting = presentingViewController_.lock()) presenting->dismiss(true);

@@ -107,7 +107,8 @@ public:
     std::string className() const override { return WatchlistTipPopoverIdentifier; }
     void viewDidLayoutSubviews() override {
         UIViewController::viewDidLayoutSubviews();
-        if (auto label = message.lock()) label->setFrame(uikit::UIEdgeInsetsInsetRect(view()->bounds(), {12, 16, 12, 16}));
+        if (auto label = message.lock())
+            label->setFrame(uikit::UIEdgeInsetsInsetRect(view()->bounds(), {12, 16, 12, 16}));
     }
     std::weak_ptr<uikit::UILabel> message;
 };
@@ -127,7 +128,8 @@ void buildTipScene(WatchlistTipPopoverViewController& controller, uikit::UIStory
 void WatchlistNudgeCardView::layoutSubviews() {
     UIView::layoutSubviews();
     if (auto stack = mainStackView.lock())
-        stack->setFrame(uikit::UIEdgeInsetsInsetRect(bounds(), {contentInset, contentInset, contentInset, contentInset}));
+        stack->setFrame(
+            uikit::UIEdgeInsetsInsetRect(bounds(), {contentInset, contentInset, contentInset, contentInset}));
 }
 
 uikit::CGSize WatchlistNudgeCardView::sizeThatFits(uikit::CGSize size) const {
@@ -210,8 +212,8 @@ void registerWatchlistNudgeStoryboard() {
             uikit::UIStoryboardScene::of<WatchlistNudgeViewController>(buildNudgeScene);
         definition.scenes[WatchlistTipPopoverIdentifier] =
             uikit::UIStoryboardScene::of<WatchlistTipPopoverViewController>(buildTipScene);
-        uikit::UIStoryboard::registerStoryboard(foundation::Bundle::mainBundle()->bundlePath(),
-                                                WatchlistStoryboardName, std::move(definition));
+        uikit::UIStoryboard::registerStoryboard(foundation::Bundle::mainBundle()->bundlePath(), WatchlistStoryboardName,
+                                                std::move(definition));
     });
 }
 

@@ -33,7 +33,8 @@ public:
     void layoutSubviews() override;
     uikit::CGSize sizeThatFits(uikit::CGSize size) const override;
     using UIView::systemLayoutSizeFittingSize;
-    uikit::CGSize systemLayoutSizeFittingSize(uikit::CGSize targetSize, uikit::UILayoutPriority horizontalFittingPriority,
+    uikit::CGSize systemLayoutSizeFittingSize(uikit::CGSize targetSize,
+                                              uikit::UILayoutPriority horizontalFittingPriority,
                                               uikit::UILayoutPriority verticalFittingPriority) const override;
 
     std::weak_ptr<uikit::UIStackView> mainStackView;
