@@ -56,6 +56,40 @@ std::optional<UIUserInterfaceIdiom> userInterfaceIdiomFromRawValue(long raw) {
     return std::nullopt;
 }
 
+long rawValue(UIDeviceOrientation orientation) { return static_cast<long>(orientation); }
+
+std::optional<UIDeviceOrientation> deviceOrientationFromRawValue(long raw) {
+    if (raw < rawValue(UIDeviceOrientation::unknown) || raw > rawValue(UIDeviceOrientation::faceDown))
+        return std::nullopt;
+    return static_cast<UIDeviceOrientation>(raw);
+}
+
+UIDeviceOrientation deviceOrientationShowingInterfaceOrientation(long interfaceOrientation) {
+    // The interface turns against the device: its landscapeLeft (4) is the device's landscapeRight (4).
+    switch (interfaceOrientation) {
+        case 1:
+            return UIDeviceOrientation::portrait;
+        case 2:
+            return UIDeviceOrientation::portraitUpsideDown;
+        case 3:
+            return UIDeviceOrientation::landscapeLeft;
+        case 4:
+            return UIDeviceOrientation::landscapeRight;
+        default:
+            return UIDeviceOrientation::unknown;
+    }
+}
+
+UIDeviceOrientation UIDevice::orientation() const {
+    std::lock_guard lock(mutex_);
+    return orientation_;
+}
+
+void UIDevice::setOrientation(UIDeviceOrientation orientation) {
+    std::lock_guard lock(mutex_);
+    orientation_ = orientation;
+}
+
 UIDevice& UIDevice::currentDevice() {
     static auto* device = new UIDevice();
     return *device;

@@ -1,9 +1,10 @@
 #pragma once
 // The device as the system reads it: interface idiom, system name and
-// version, model, name and the identifier for vendor. It starts as a phone
-// running "iOS" at the process's operating-system version; tests set what
-// they need. The identifier for vendor is generated once per sandbox and kept
-// in the sandbox's Library folder, so it stays the same across launches.
+// version, model, name, orientation and the identifier for vendor. It starts
+// as a phone running "iOS" at the process's operating-system version, held
+// upright; tests set what they need, and the host turns it with `rotate`. The
+// identifier for vendor is generated once per sandbox and kept in the
+// sandbox's Library folder, so it stays the same across launches.
 
 #include <mutex>
 #include <optional>
@@ -17,6 +18,24 @@ enum class UIUserInterfaceIdiom : long { unspecified = -1, phone = 0, pad = 1, t
 
 long rawValue(UIUserInterfaceIdiom idiom);
 std::optional<UIUserInterfaceIdiom> userInterfaceIdiomFromRawValue(long raw);
+
+/// How the device is held. The landscape cases name the side the device was turned to, so
+/// the device's landscapeLeft shows the interface's landscapeRight and the reverse.
+enum class UIDeviceOrientation : long {
+    unknown = 0,
+    portrait = 1,
+    portraitUpsideDown = 2,
+    landscapeLeft = 3,
+    landscapeRight = 4,
+    faceUp = 5,
+    faceDown = 6,
+};
+
+long rawValue(UIDeviceOrientation orientation);
+std::optional<UIDeviceOrientation> deviceOrientationFromRawValue(long raw);
+/// The device orientation that shows an interface orientation (a UIInterfaceOrientation raw value);
+/// unknown for any other value.
+UIDeviceOrientation deviceOrientationShowingInterfaceOrientation(long interfaceOrientation);
 
 class UIDevice {
 public:
@@ -53,6 +72,11 @@ public:
     float batteryLevel() const;
     void setBatteryLevel(std::optional<float> level);
 
+    /// How the device is held: portrait unless set.
+    UIDeviceOrientation orientation() const;
+    /// The device was turned (tests and the host's `rotate`).
+    void setOrientation(UIDeviceOrientation orientation);
+
     /// The file that keeps the identifier: "<Library>/identifierForVendor".
     static std::string identifierForVendorPath();
 
@@ -67,6 +91,7 @@ private:
     std::optional<std::optional<foundation::UUID>> identifierOverride_;
     bool batteryMonitoringEnabled_ = false;
     std::optional<float> batteryLevel_;
+    UIDeviceOrientation orientation_ = UIDeviceOrientation::portrait;
 };
 
 }  // namespace uikit

@@ -577,7 +577,14 @@ void UITabBarController::layoutTabView() {
                               [](const UIViewControllerPtr& c) { return c->hidesBottomBarWhenPushed(); });
     }
     bar->setHidden(hideBar);
-    if (root->subviews().back() != bar) root->bringSubviewToFront(bar);
+    // The bar stays above the tabs' views; views the application adds on top (a dimming view) stay on top.
+    const auto& subviews = root->subviews();
+    const auto barAt = std::find(subviews.begin(), subviews.end(), bar);
+    const bool tabViewAboveBar = std::any_of(barAt, subviews.end(), [&](const UIViewPtr& view) {
+        return std::any_of(viewControllers().begin(), viewControllers().end(),
+                           [&](const UIViewControllerPtr& c) { return c->viewIfLoaded() == view; });
+    });
+    if (barAt == subviews.end() || tabViewAboveBar) root->bringSubviewToFront(bar);
     if (auto selected = selectedViewController(); selected && selected->viewIfLoaded()) {
         selected->viewIfLoaded()->setFrame(root->bounds());
     }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "Platform/CoreLocation/CLLocationSource.hpp"
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NSUserActivity.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/URLSessionCurlTransport.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
@@ -237,11 +239,27 @@ UIHostSession::UIHostSession(UIHostOptions options, std::shared_ptr<uikit::UIApp
     application_->setURLPolicy(hostDeviceOpensURL);
 }
 
-bool hostDeviceOpensURL(const foundation::URL& url) {
-    auto scheme = url.scheme().value_or("");
+namespace {
+std::string hostLowercasedScheme(std::string scheme) {
     for (auto& c : scheme) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel" ||
-           scheme + ":" == uikit::UIApplicationOpenSettingsURLString;
+    return scheme;
+}
+}  // namespace
+
+bool hostDeviceOpensURL(const foundation::URL& url) {
+    const auto scheme = hostLowercasedScheme(url.scheme().value_or(""));
+    if (scheme.empty()) return false;
+    if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel" ||
+        scheme + ":" == uikit::UIApplicationOpenSettingsURLString)
+        return true;
+    // The applications whose schemes the application declares it asks about are installed here.
+    const auto bundle = foundation::Bundle::mainBundle();
+    const auto* declared =
+        bundle ? bundle->objectForInfoDictionaryKey("LSApplicationQueriesSchemes").asArray() : nullptr;
+    if (!declared) return false;
+    return std::any_of(declared->begin(), declared->end(), [&](const foundation::Value& entry) {
+        return entry.isString() && hostLowercasedScheme(entry.stringOr("")) == scheme;
+    });
 }
 
 void UIHostSession::start() {
@@ -739,8 +757,15 @@ UIHostCommandStatus hostShortcutCommand(UIHostCommandCall& call) {
 UIHostCommandStatus hostRotateCommand(UIHostCommandCall& call) {
     auto& landscape = call.landscape();
     auto to = landscape ? uikit::UIInterfaceOrientation::portrait : uikit::UIInterfaceOrientation::landscapeRight;
-    if (!call.applicationDriver().rotateToInterfaceOrientation(static_cast<long>(to)))
+    // The device turns first, so what the interface does while turning reads the new orientation;
+    // a turn the interface refuses is not made.
+    auto& device = uikit::UIDevice::currentDevice();
+    const auto held = device.orientation();
+    device.setOrientation(uikit::deviceOrientationShowingInterfaceOrientation(static_cast<long>(to)));
+    if (!call.applicationDriver().rotateToInterfaceOrientation(static_cast<long>(to))) {
+        device.setOrientation(held);
         return call.fail("the interface does not turn that way");
+    }
     landscape = !landscape;
     return call.done();
 }

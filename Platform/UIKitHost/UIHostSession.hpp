@@ -50,7 +50,9 @@ struct UIHostCommand {
     UIHostCommandStatus (*handler)(UIHostCommandCall& call);
 };
 
-/// What the host's device opens for the application: web, mail, phone and settings addresses.
+/// What the host's device opens for the application: web, mail, phone and settings addresses, and
+/// the schemes the main bundle declares under "LSApplicationQueriesSchemes" (those applications are
+/// installed here).
 bool hostDeviceOpensURL(const foundation::URL& url);
 
 class UIHostSession {

@@ -102,6 +102,31 @@ TEST(PriceFormatter, OnRequestWithoutAPositiveWholePriceAndSuffixOnlyForKnownUni
     EXPECT_EQ(formatter.string(220), "CHF 220.- / m² / year");
     formatter.priceUnit = "m2";
     EXPECT_EQ(formatter.string(220), "CHF 220.-");
+    formatter.priceUnit = "MONTH";
+    EXPECT_EQ(formatter.string(1800), "CHF 1'800.-");
+    // 1.5 has the whole value 1, so it is a price; the formatter's half-even rounding shows 2.
+    formatter.priceUnit.reset();
+    formatter.currency.reset();
+    EXPECT_EQ(formatter.string(1.5), "2.-");
+}
+
+TEST(PriceFormatter, OneValueForTwoListingsShowsEachListingsOwnUnitAndCurrency) {
+    quelmoapptest::useApplicationMainBundle();
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+    quelmoapp::PriceFormatter shared;
+    shared.priceUnit = "M2";
+    shared.currency = "EUR";
+    EXPECT_EQ(shared.string(300), "EUR 300.- / m²");
+    shared.priceUnit = "WEEK";
+    shared.currency = "CHF";
+    EXPECT_EQ(shared.string(95000), "CHF 95'000.- / week");
+
+    // A caller that sets only the unit never shows a currency code.
+    quelmoapp::PriceFormatter unitOnly;
+    unitOnly.priceUnit = "YEAR";
+    EXPECT_EQ(unitOnly.string(12000), "12'000.- / year");
+    unitOnly.priceUnit = std::nullopt;
+    EXPECT_EQ(unitOnly.string(640), "640.-");
 }
 
 TEST(AvailabilityFormatter, ADateAheadShowsTheDateNowShowsImmediately) {

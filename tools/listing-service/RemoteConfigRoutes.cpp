@@ -1,6 +1,6 @@
 // The remote-configuration stand-in, GET "remote-config/v1/fetch?app=&lang=":
 // {"status": "success", "entries": {key: text}, "version"}. The entries start
-// as the application's feature keys with spotlight items naming real listings;
+// as the application's feature keys with spotlight items linking to real listings;
 // POST "_control/remote-config" {"entries"?, "throttleCount"?, "retryAfterSeconds"?}
 // replaces the entries (bumping the version) and makes the next throttleCount
 // fetches answer 429, with "Retry-After" when retryAfterSeconds is above 0.
@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -38,17 +39,23 @@ RemoteConfigState& remoteConfigState() {
 }
 
 nlohmann::json initialRemoteConfigEntries(const ListingData& listings) {
+    // Promotion cards as the application decodes them: a promotion's tracking id, a
+    // picture and a link per language, each card pointing at a real listing.
+    constexpr std::array<const char*, 3> promotionIds{"TaxCalc", "Moneypark", "newsletter"};
     nlohmann::json spotlight = nlohmann::json::array();
-    for (std::size_t i = 0; i < listings.records().size() && spotlight.size() < 3; i += 7) {
+    for (std::size_t i = 0; i < listings.records().size() && spotlight.size() < promotionIds.size(); i += 7) {
         const std::string id(listings.records()[i].id);
         auto text = [&](const std::string& en) {
             return nlohmann::json{{"en", en}, {"de", en}, {"fr", en}, {"it", en}};
         };
-        spotlight.push_back({{"advID", id},
+        nlohmann::json links = nlohmann::json::object();
+        for (const char* language : {"en", "de", "fr", "it"})
+            links[language] = "{root}/web/" + std::string(language) + "/listing/" + id;
+        spotlight.push_back({{"trackingId", promotionIds[spotlight.size()]},
                              {"title", text("Featured " + id)},
-                             {"subtitle", text("A listing worth a look")},
-                             {"image", "{root}/image/upload/listing/" + id + "/1.jpg"},
-                             {"externalURL", text("{root}/web/en/rent/" + id)}});
+                             {"text", text("A listing worth a look")},
+                             {"imageURL", "{root}/image/upload/listing/" + id + "/1.jpg"},
+                             {"externalURL", links}});
     }
     return nlohmann::json{
         {"RC_ExpirationSeconds", "3600"},

@@ -916,6 +916,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   locationPermissionAlert<true>, {.shows = {{"Location services are off", "Ortungsdienste sind aus"}}});
     addQuelmoAppSearchHistoryScreens(catalogue);
     addQuelmoAppSearchTabScreens(catalogue);
+    addQuelmoAppWatchlistNudgeScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -120,6 +120,7 @@ void addQMUIControlsScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchHistoryScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchTabScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window

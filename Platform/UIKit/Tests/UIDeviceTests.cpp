@@ -4,6 +4,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 
 using namespace uikit;
 
@@ -86,4 +87,37 @@ TEST(UIUserInterfaceIdiom, RawValuesMatchThePlatform) {
         EXPECT_EQ(userInterfaceIdiomFromRawValue(raw), idiom);
     }
     EXPECT_EQ(userInterfaceIdiomFromRawValue(4), std::nullopt);
+}
+
+TEST(UIDeviceOrientation, HeldUprightUntilTurnedAndEachInterfaceOrientationHasItsDeviceSide) {
+    auto& device = UIDevice::currentDevice();
+    EXPECT_EQ(device.orientation(), UIDeviceOrientation::portrait);
+    for (auto held : {UIDeviceOrientation::landscapeLeft, UIDeviceOrientation::faceUp, UIDeviceOrientation::faceDown,
+                      UIDeviceOrientation::unknown, UIDeviceOrientation::portrait}) {
+        device.setOrientation(held);
+        EXPECT_EQ(device.orientation(), held);
+    }
+    const std::pair<UIDeviceOrientation, long> raws[] = {
+        {UIDeviceOrientation::unknown, 0},
+        {UIDeviceOrientation::portrait, 1},
+        {UIDeviceOrientation::portraitUpsideDown, 2},
+        {UIDeviceOrientation::landscapeLeft, 3},
+        {UIDeviceOrientation::landscapeRight, 4},
+        {UIDeviceOrientation::faceUp, 5},
+        {UIDeviceOrientation::faceDown, 6},
+    };
+    for (const auto& [orientation, raw] : raws) {
+        EXPECT_EQ(rawValue(orientation), raw);
+        EXPECT_EQ(deviceOrientationFromRawValue(raw), orientation);
+    }
+    EXPECT_EQ(deviceOrientationFromRawValue(7), std::nullopt);
+    EXPECT_EQ(deviceOrientationFromRawValue(-1), std::nullopt);
+    // The interface's landscapeRight is shown by turning the device to its left, and the reverse.
+    EXPECT_EQ(deviceOrientationShowingInterfaceOrientation(static_cast<long>(UIInterfaceOrientation::landscapeRight)),
+              UIDeviceOrientation::landscapeLeft);
+    EXPECT_EQ(deviceOrientationShowingInterfaceOrientation(static_cast<long>(UIInterfaceOrientation::landscapeLeft)),
+              UIDeviceOrientation::landscapeRight);
+    EXPECT_EQ(deviceOrientationShowingInterfaceOrientation(static_cast<long>(UIInterfaceOrientation::portrait)),
+              UIDeviceOrientation::portrait);
+    EXPECT_EQ(deviceOrientationShowingInterfaceOrientation(0), UIDeviceOrientation::unknown);
 }

@@ -44,4 +44,23 @@ TEST_F(TabBarButtons, OnlyTheSelectedTabCarriesTheSelectedTrait) {
     EXPECT_TRUE(tabs->tabBar()->itemButtons()[1]->accessibilityTraits() & UIAccessibilityTraitButton);
 }
 
+TEST_F(TabBarButtons, AViewAddedOverTheTabsStaysAboveTheBarWhileTabsChange) {
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({std::make_shared<UIViewController>(), std::make_shared<UIViewController>()});
+    window->setRootViewController(tabs);
+    ASSERT_TRUE(settle());
+    auto dimming = UIView::create(tabs->view()->bounds());
+    tabs->view()->addSubview(dimming);
+    tabs->setSelectedIndex(1);
+    tabs->view()->setNeedsLayout();
+    tabs->view()->layoutIfNeeded();
+    ASSERT_TRUE(settle());
+    const auto& subviews = tabs->view()->subviews();
+    EXPECT_EQ(subviews.back(), dimming) << "the application's view covers the bar, as on the platform";
+    const auto barAt = std::find(subviews.begin(), subviews.end(), tabs->tabBar());
+    const auto selectedAt = std::find(subviews.begin(), subviews.end(), tabs->selectedViewController()->view());
+    ASSERT_NE(barAt, subviews.end());
+    EXPECT_LT(selectedAt, barAt) << "the bar stays above the selected tab's view";
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The routes of the SDK stand-ins as a client that is not one of ours sees them:
 // bad requests, the control validations, and the remote configuration's
-// spotlight items that name real listings.
+// spotlight items that link to real listings.
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,21 @@ TEST_F(SDKRoutes, RemoteConfigurationNamesRealListingsAndAnAddressIsTakenOnce) {
     ASSERT_TRUE(entries["HomefeedSpotlightItems"].is_string());
     const auto spotlight = nlohmann::json::parse(entries["HomefeedSpotlightItems"].get<std::string>());
     ASSERT_FALSE(spotlight.empty());
-    const std::string id = spotlight[0]["advID"].get<std::string>();
-    EXPECT_EQ(get("/listings/listings", {{"ids", id}}).json()["listings"].size(), 1u);
-    EXPECT_EQ(spotlight[0]["image"].get<std::string>().rfind("http://", 0), 0u) << "addresses point back here";
+    for (const auto& card : spotlight) {
+        // The members the application decodes: a promotion id, not a listing id, as "trackingId".
+        const auto trackingId = card["trackingId"].get<std::string>();
+        EXPECT_TRUE(trackingId == "TaxCalc" || trackingId == "Moneypark" || trackingId == "newsletter") << trackingId;
+        EXPECT_TRUE(card["text"]["de"].is_string()) << card.dump();
+        const auto image = card["imageURL"].get<std::string>();
+        EXPECT_EQ(image.rfind("http://", 0), 0u) << "addresses point back here: " << image;
+        const auto link = card["externalURL"]["fr"].get<std::string>();
+        const auto page = link.find("/web/fr/listing/");
+        ASSERT_NE(page, std::string::npos) << link;
+        const std::string id = link.substr(page + std::string("/web/fr/listing/").size());
+        EXPECT_EQ(get("/listings/listings", {{"ids", id}}).json()["listings"].size(), 1u) << id;
+        EXPECT_EQ(get(link.substr(page)).status, 200) << link;
+        EXPECT_EQ(get(image.substr(image.find("/image/"))).status, 200) << image;
+    }
 
     EXPECT_EQ(post("/_control/accounts", R"({"email": "a@b.test", "password": "pw123456"})").status, 201);
     EXPECT_EQ(post("/_control/accounts", R"({"email": " A@B.test ", "password": "x"})").status, 409);
