@@ -263,15 +263,19 @@ public:
             target.scrollView = hostAncestorOfKind<uikit::UITableView>(view->superview());
             lines_.push_back({indent, {{target, ""}}});
             auto rowLine = lines_.size() - 1;
+            bool rowSelected = false;
             for (const auto& child : node.children) {
                 if (child.element && !hostIsInteractive(*child.element)) {
                     auto plain = hostPlainText(*child.element);
                     auto& text = lines_[rowLine].pieces.front().text;
                     if (!plain.empty()) text += (text.empty() ? "" : " \u00b7 ") + plain;
+                    // A row whose text reads as selected (the chosen option of a list) says so.
+                    if (child.element->hasTrait(uikit::UIAccessibilityTraitSelected)) rowSelected = true;
                     continue;
                 }
                 print(child, indent + 1);
             }
+            if (rowSelected) lines_[rowLine].pieces.front().text += " (selected)";
             breakRun();
             return;
         }

@@ -84,7 +84,7 @@ protected:
             if (!label || !mark) continue;
             shown.push_back({label->text().value_or(""), mark->isHighlighted() && mark->highlightedImage() != nullptr,
                              mark->tintColor() == quelmoapp::quelmoBlue60(),
-                             (cell->accessibilityTraits() & uikit::UIAccessibilityTraitSelected) != 0});
+                             (label->accessibilityTraits() & uikit::UIAccessibilityTraitSelected) != 0});
         }
         return shown;
     }

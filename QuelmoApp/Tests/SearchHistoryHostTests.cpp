@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
@@ -17,34 +16,27 @@ namespace {
 
 using quelmoapptest::runAuditedScript;
 
-/// The number the host gave the element labelled `label` in `output`; empty when none shows.
-std::string numberOfElement(const std::string& output, const std::string& label) {
-    std::smatch number;
-    if (!std::regex_search(output, number, std::regex("\\[(\\d+) " + label + "\\]"))) return {};
-    return number[1].str();
-}
-
 TEST(SearchHistoryProgram, TheObjectTypeButtonListsTheOptionsMarkedAndRecentSearchesOpensTheHistory) {
     auto started = quelmo::test::ListingService::start();
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
     auto service = started.value();
+    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
     const auto home = std::filesystem::path(quelmo::test::testHome());
 
-    const auto look = (home / "search-look.txt").string();
-    std::ofstream(look) << "tab 1\nquit\n";
-    auto looked = runAuditedScript(look, service->baseURL());
-    ASSERT_EQ(looked.exitStatus, 0) << looked.output;
-    const auto objectType = numberOfElement(looked.output, "Flat or house");
-    const auto latest = numberOfElement(looked.output, "Recent searches");
-    if (objectType.empty() || latest.empty()) GTEST_SKIP() << "the search tab shows no search mask:\n" << looked.output;
+    // The first start shows the privacy notice in place of the title row with its
+    // recent-searches button; from the next start on the title row shows.
+    const auto first = (home / "search-first.txt").string();
+    std::ofstream(first) << "tab 1\nexpect We have updated our privacy policy.\nquit\n";
+    auto firstRun = runAuditedScript(first, service->baseURL());
+    ASSERT_EQ(firstRun.exitStatus, 0) << firstRun.output;
 
     const auto chooser = (home / "object-type.png").string();
     const auto history = (home / "history.png").string();
     const auto walk = (home / "search-walk.txt").string();
-    std::ofstream(walk) << "tab 1\ntap " << objectType
-                        << "\nexpect Property type\nexpect House\nexpect Flat or house (selected)\nscreenshot "
-                        << chooser << "\nback\nexpect Recent searches\ntap " << latest
-                        << "\nexpect History\nexpect No searches yet\nscreenshot " << history << "\nquit\n";
+    std::ofstream(walk) << "tab 1\ntap \"Flat or house\"\nexpect Property type\nexpect House\n"
+                           "expect Flat or house (selected)\nscreenshot "
+                        << chooser << "\nback\nexpect Recent searches\ntap \"Recent searches\"\n"
+                        << "expect History\nexpect No searches yet\nscreenshot " << history << "\nquit\n";
     auto walked = runAuditedScript(walk, service->baseURL());
     ASSERT_EQ(walked.exitStatus, 0) << walked.output;
     EXPECT_EQ(walked.output.find("audit: "), std::string::npos) << walked.output;

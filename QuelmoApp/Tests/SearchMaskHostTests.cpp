@@ -43,29 +43,12 @@ std::int64_t belascoRentCount() {
     return recorder->counts.empty() ? -1 : recorder->counts.back();
 }
 
-// The service's entries turn the start screen and the new location picker on; the walk reads
-// the search form and the older geo-area screen.
-void switchOffNewScreens(quelmo::test::ListingService& service) {
-    auto answer = service.controlAnswer("GET", "remote-config", "");
-    ASSERT_TRUE(answer.ok());
-    auto state = foundation::JSONSerialization::jsonObject(answer.value());
-    ASSERT_TRUE(state.ok());
-    auto entries = *state.value()["entries"].asDictionary();
-    entries.set("newStartScreenEnabled", "false");
-    entries.set("newLocationScreenEnabled", "false");
-    foundation::Value::Dictionary body;
-    body.set("entries", foundation::Value(std::move(entries)));
-    auto text = foundation::JSONSerialization::string(foundation::Value(std::move(body)));
-    ASSERT_TRUE(text.ok());
-    ASSERT_TRUE(service.controlAnswer("POST", "remote-config", text.value()).ok());
-}
-
 TEST(SearchMaskProgram, APersonChoosesAPlaceAndSeesTheServicesCountThenTurnsToBuying) {
     quelmoapptest::useApplicationMainBundle();
     auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
     ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
     auto service = started.value();
-    switchOffNewScreens(*service);
+    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}, {"newLocationScreenEnabled", "false"}});
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "search-tab.png").string();
     const auto script = (home / "search-walk.txt").string();

@@ -31,6 +31,9 @@ public:
         cell->setFrame({0, 0, table.bounds().width(), 44});
         auto label = UILabel::create({16, 0, 200, 44});
         label->setText("Row " + std::to_string(indexPath.section) + "." + std::to_string(indexPath.row));
+        // The chosen row of a list of options: its text reads as selected.
+        if (indexPath.section == 1 && indexPath.row == 0)
+            label->setAccessibilityTraits(UIAccessibilityTraitStaticText | UIAccessibilityTraitSelected);
         cell->addSubview(label);
         auto save = UIButton::buttonWithType(UIButtonType::system);
         save->setTitle(std::string("Save"), UIControlStateNormal);
@@ -103,7 +106,7 @@ TEST_F(UIHostScreenTest, ListRowsCountAcrossSectionsAndKeepTheirControlsNumbered
               "[1 list]  rows 20\u201322 of 40\n"
               "  [2 Row 0.19]\n"
               "    [3 Save]\n"
-              "  [4 Row 1.0]\n"
+              "  [4 Row 1.0 (selected)]\n"
               "    [5 Save]\n"
               "  [6 Row 1.1]\n"
               "    [7 Save]\n");

@@ -19,24 +19,11 @@ constexpr uikit::CGFloat optionCellWidth = 375;
 constexpr uikit::CGFloat optionCellMargin = 16;
 constexpr uikit::CGFloat optionMarkSide = 22;
 
-// A row tells assistive technology whether it is the chosen option, as its mark shows it
-// (the table may clear a cell's selected state the data source set).
-class QMAChooseTypeOptionCell : public uikit::UITableViewCell {
-public:
-    using UITableViewCell::UITableViewCell;
-    unsigned long long accessibilityTraits() const override {
-        auto traits = UITableViewCell::accessibilityTraits();
-        auto shown = mark.lock();
-        return shown && shown->isHighlighted() ? traits | uikit::UIAccessibilityTraitSelected : traits;
-    }
-    std::weak_ptr<uikit::UIImageView> mark;
-};
-
 // The prototype: the option's label, and at the trailing edge the mark, whose
 // highlighted image shows on the chosen row only.
 uikit::UIViewPtr makeOptionCell(uikit::UICoder&) {
-    auto cell = std::make_shared<QMAChooseTypeOptionCell>(uikit::UITableViewCellStyle::defaultStyle,
-                                                          std::string(QMAChooseTypeOptionCellIdentifier));
+    auto cell = std::make_shared<uikit::UITableViewCell>(uikit::UITableViewCellStyle::defaultStyle,
+                                                         std::string(QMAChooseTypeOptionCellIdentifier));
     cell->setFrame({0, 0, optionCellWidth, 44});
     cell->setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
     auto content = cell->contentView();
@@ -55,7 +42,6 @@ uikit::UIViewPtr makeOptionCell(uikit::UICoder&) {
     mark->setContentMode(uikit::UIViewContentMode::scaleAspectFit);
     mark->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleLeftMargin);
     content->addSubview(mark);
-    cell->mark = mark;
     return cell;
 }
 
@@ -122,6 +108,9 @@ std::shared_ptr<uikit::UITableViewCell> QMAChooseTypeOptionsViewController::tabl
         mark->setTintColor(chosen ? quelmoBlue60() : quelmoGrey40());
     }
     if (auto label = std::dynamic_pointer_cast<uikit::UILabel>(cell->viewWithTag(QMAChooseTypeOptionLabelTag))) {
+        // The label is the row's element: it tells assistive technology what the mark shows.
+        label->setAccessibilityTraits(uikit::UIAccessibilityTraitStaticText |
+                                      (chosen ? uikit::UIAccessibilityTraitSelected : 0ull));
         // An option without a label key shows its code rather than nothing.
         const auto* key = option.find("LabelKey");
         const auto* code = option.find("OptionValue");
