@@ -29,7 +29,12 @@
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "Modules/QMNetwork/Sources/QMNetwork/QMSession.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "QuelmoDAL/Classes/Services/SearchApiDataMapper.hpp"
+#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
 #include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
@@ -540,6 +545,108 @@ TEST_F(ResultMapTest, TheHeartTwiceRestoresTheListingAndReportsBothWays) {
     EXPECT_EQ(std::count_if(velmar->events.begin(), velmar->events.end(),
                             [](const auto& e) { return e.topic == "event"; }),
               2);
+}
+
+}  // namespace
+
+namespace {
+
+/// Even-odd point in polygon over latitude and longitude, as a person would count crossings.
+bool insideOutline(double lat, double lng, const std::vector<maps::Coordinate>& outline) {
+    bool inside = false;
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const auto& a = outline[i];
+        const auto& b = outline[j];
+        if ((a.latitude > lat) != (b.latitude > lat) &&
+            lng < (b.longitude - a.longitude) * (lat - a.latitude) / (b.latitude - a.latitude) + a.longitude)
+            inside = !inside;
+    }
+    return inside;
+}
+
+class PolygonSearchOverLoopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
+        ASSERT_TRUE(started) << started.error()->localizedDescription();
+        service = started.value();
+        objects = quelmodal::QMDServiceFactory::objectService();
+        ASSERT_TRUE(objects && objects->managedObjectContext());
+    }
+    void TearDown() override {
+        if (service) {
+            EXPECT_TRUE(service->stop());
+        }
+    }
+    std::shared_ptr<quelmo::test::ListingService> service;
+    std::shared_ptr<quelmodal::QMDObjectService> objects;
+};
+
+TEST_F(PolygonSearchOverLoopback, TheDrawnOutlineSelectsWhatABruteForceCountSelects) {
+    // A star round the capital of the largest German-speaking canton, drawn with a finger.
+    const maps::Coordinate centre = Helper::coordinatesForZurich();
+    auto map = maps::MapView::mapWithFrame(uikit::CGRect(0, 0, 390, 600), maps::CameraPosition::camera(centre, 9.5f));
+    auto helper = Helper::initWithMapView(map);
+    auto list = std::make_shared<RecordingList>();
+    QMAMapListSynchronizer::sharedInstance()->setList(list);
+    helper->polygonSearchButtonMoveToNextState(nullptr);
+    const auto projection = map->projection();
+    const int points = 90;
+    for (int i = 0; i <= points; ++i) {
+        const double angle = 2 * M_PI * i / points;
+        const double km = (i % 6 < 3) ? 14 : 6;
+        const maps::Coordinate at{centre.latitude + km / 111.195 * std::sin(angle),
+                                  centre.longitude + km / (111.195 * std::cos(centre.latitude * M_PI / 180)) * std::cos(angle)};
+        const auto state = i == 0 ? uikit::UIGestureRecognizerState::began
+                                  : (i == points ? uikit::UIGestureRecognizerState::ended : uikit::UIGestureRecognizerState::changed);
+        helper->drawPolygonWithState(state, projection.pointForCoordinate(at));
+    }
+    ASSERT_EQ(list->calls.size(), 1u) << "the outline is searched";
+    const std::string encoded = helper->polygonPath().encodedPath();
+    ASSERT_EQ(list->calls.front(), "polygon " + encoded);
+
+    // What the list would ask: a rent search of that outline.
+    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*objects->managedObjectContext());
+    parameter->setOffertype("rent");
+    parameter->setChoosetype("rentall");
+    parameter->setPolygonPath(encoded);
+    parameter->setSearchType(quelmodal::QMDESearchTypePolygon);
+    auto client = quelmodal::SearchApiService::create(
+        std::make_shared<quelmodal::SearchApiDataMapper>(objects->managedObjectContext()),
+        qmnetwork::URLSessionQMSession::shared());
+    std::optional<std::vector<std::string>> found;
+    client->loadSearchResults(*parameter, 1000, quelmodal::SortDirection::desc, quelmodal::SortType::listingType,
+                              [&found](quelmodal::SearchItems items, foundation::ErrorPtr error) {
+                                  EXPECT_FALSE(error) << error->localizedDescription();
+                                  std::vector<std::string> ids;
+                                  for (const auto& item : items) ids.push_back(item->advID().value_or("?"));
+                                  found = ids;
+                              });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return found.has_value(); }, 60));
+
+    // The outline as the service decodes it, counted against every rent listing of the data.
+    const auto decoded = maps::Path::pathFromEncodedPath(encoded);
+    ASSERT_TRUE(decoded);
+    const char* source = std::getenv("QUELMO_SOURCE_DIR");
+    std::istringstream data(quelmo::test::gunzippedFile(std::string(source ? source : ".") +
+                                                        "/tools/listing-service/data/listings.tsv.gz"));
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(data, line);) {
+        const auto first = line.find('\t'), second = line.find('\t', first + 1);
+        ASSERT_NE(second, std::string::npos);
+        auto row = foundation::JSONSerialization::jsonObject(line.substr(first + 1, second - first - 1));
+        ASSERT_TRUE(row.ok());
+        const auto& r = row.value();
+        if (r["offerType"].stringOr("") != "RENT" || r["deleted"].asBool().value_or(false)) continue;
+        const auto lat = r["lat"].asDouble(), lng = r["lon"].asDouble();
+        if (!lat || !lng || !insideOutline(*lat, *lng, decoded->coordinates())) continue;
+        expected.push_back(line.substr(0, first));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found->begin(), found->end());
+    EXPECT_GT(expected.size(), 10u) << "the outline holds listings";
+    EXPECT_EQ(*found, expected);
 }
 
 }  // namespace
