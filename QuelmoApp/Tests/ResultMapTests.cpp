@@ -650,3 +650,188 @@ TEST_F(PolygonSearchOverLoopback, TheDrawnOutlineSelectsWhatABruteForceCountSele
 }
 
 }  // namespace
+
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAResultMapViewControllerPad.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+
+namespace {
+
+using quelmoapp::QMAResultMapViewControllerPad;
+
+/// The result map in a navigation controller, coupled to a recording list, with listings around the capital.
+class ResultMapControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        quelmoapptest::useRecordingVelmarSDK();
+        sink = std::make_shared<quelmoapp::RecordingAnalyticsSink>();
+        quelmoapp::AnalyticsEvent::setSink(sink);
+        objects = quelmodal::QMDServiceFactory::objectService();
+        ASSERT_TRUE(objects && objects->managedObjectContext());
+        list = std::make_shared<RecordingList>();
+        QMAMapListSynchronizer::sharedInstance()->setList(list);
+        controller = QMAResultMapViewControllerPad::instance();
+        ASSERT_TRUE(controller);
+        auto navigation = std::make_shared<uikit::UINavigationController>();
+        navigation->setViewControllers({controller});
+        ASSERT_TRUE(phone.start({navigation, nullptr}));
+        map = controller->mapView();
+        ASSERT_TRUE(map);
+        const auto c = Helper::coordinatesForZurich();
+        for (int i = 0; i < 5; ++i) {
+            auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*objects->managedObjectContext());
+            item->setAdvID("m" + std::to_string(i));
+            item->setTitle("Flat m" + std::to_string(i));
+            item->setGeoCLLocation(std::make_shared<corelocation::CLLocation>(c.latitude + 0.01 * i, c.longitude + 0.01 * i));
+            items.push_back(item);
+        }
+        QMAMapListSynchronizer::sharedInstance()->resultListUpdatedWithConfiguration(nullptr, nullptr, items, items, true,
+                                                                                    nullptr);
+        ASSERT_TRUE(uikit::settle());
+        list->calls.clear();
+    }
+    void TearDown() override { EXPECT_TRUE(uikit::settle()); }
+
+    /// A camera stop at `camera`, after a gesture or not.
+    void idle(maps::CameraPosition camera, bool gesture) {
+        controller->mapViewWillMove(*map, gesture);
+        controller->mapViewIdleAtCameraPosition(*map, camera);
+    }
+    long areaSearches() const { return std::count(list->calls.begin(), list->calls.end(), "area"); }
+    bool ellipseShown() const {
+        auto ellipse = controller->helper()->ellipsePolygon();
+        return ellipse && ellipse->map() == map;
+    }
+    void dropEllipse() {
+        if (auto ellipse = controller->helper()->ellipsePolygon()) ellipse->setMap(nullptr);
+        controller->helper()->setEllipsePolygon(nullptr);
+    }
+
+    quelmo::test::PhoneScreen phone;
+    std::shared_ptr<quelmoapp::RecordingAnalyticsSink> sink;
+    std::shared_ptr<quelmodal::QMDObjectService> objects;
+    std::shared_ptr<RecordingList> list;
+    std::shared_ptr<QMAResultMapViewControllerPad> controller;
+    std::shared_ptr<maps::MapView> map;
+    quelmoapp::QMAListings items;
+};
+
+TEST_F(ResultMapControllerTest, TheCameraStopDecidesBetweenHintAndAreaSearch) {
+    const auto c = Helper::coordinatesForZurich();
+    struct Case {
+        const char* what;
+        maps::Coordinate target;
+        float zoom;
+        bool gesture;
+        QMAPolygonSearchButtonState state;
+        bool ellipse;
+        long searches;
+    };
+    const Case cases[] = {
+        {"zoom 11.0 draws the hint", c, 11.0f, false, QMAPolygonSearchButtonState::none, true, 0},
+        {"zoom 11.1 does not", c, 11.1f, false, QMAPolygonSearchButtonState::none, false, 0},
+        {"a pan searches the area", c, 13, true, QMAPolygonSearchButtonState::none, false, 1},
+        {"an unplaced camera neither draws nor searches", {0.05, 0.05}, 10, true, QMAPolygonSearchButtonState::none,
+         false, 0},
+        {"a drawn outline only comes back", c, 10, true, QMAPolygonSearchButtonState::drawn, false, 0},
+        {"while drawing nothing is searched", c, 13, true, QMAPolygonSearchButtonState::drawing, false, 0},
+    };
+    for (const auto& k : cases) {
+        dropEllipse();
+        list->calls.clear();
+        controller->helper()->setPolygonSearchButtonState(k.state);
+        idle(maps::CameraPosition::camera(k.target, k.zoom), k.gesture);
+        EXPECT_EQ(ellipseShown(), k.ellipse) << k.what;
+        EXPECT_EQ(areaSearches(), k.searches) << k.what;
+    }
+}
+
+TEST_F(ResultMapControllerTest, LocateMeSearchesTheNextStopOnceAndAnEllipseReplacesTheLast) {
+    const auto camera = maps::CameraPosition::camera(Helper::coordinatesForZurich(), 10);
+    controller->locateMeOnMap();
+    idle(camera, false);
+    EXPECT_EQ(areaSearches(), 1);
+    idle(camera, false);
+    EXPECT_EQ(areaSearches(), 1) << "the flag is cleared afterwards";
+    std::size_t ellipses = 0;
+    for (const auto& overlay : map->overlays()) ellipses += std::dynamic_pointer_cast<maps::Polygon>(overlay) ? 1 : 0;
+    EXPECT_EQ(ellipses, 1u) << "the earlier hint left before the new one was drawn";
+    EXPECT_EQ(QMAResultMapViewControllerPad::ellipsePathForBounds(
+                  maps::CoordinateBounds({45, -29}, {44, -30})).count(), 48u);
+}
+
+TEST_F(ResultMapControllerTest, TappingAClusterZoomsInByOneAndAListingOpensItsCardAndTellsTheList) {
+    map->setMinZoom(7, 19.5f);
+    map->setCamera(maps::CameraPosition::camera(Helper::coordinatesForZurich(), 10));
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_FALSE(map->markers().empty());
+    auto bubble = map->markers().front();
+    ASSERT_TRUE(bubble->userData().objectAs<maps::Cluster>());
+    EXPECT_TRUE(controller->mapViewDidTapMarker(*map, bubble));
+    // Camera animations step on the clock.
+    phone.clock().advance(maps::MapView::cameraAnimationDuration);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FLOAT_EQ(map->camera().zoom, 11);
+
+    std::vector<std::string> selected;
+    auto token = foundation::NotificationCenter::defaultCenter()->addObserver(
+        std::string(quelmoapp::QMANotificationItemSelectedOnMap), nullptr, nullptr,
+        [&selected](const foundation::Notification& n) {
+            const auto* id = n.userInfoValue<std::string>("advID");
+            selected.push_back(id ? *id : "?");
+        });
+    map->setCamera(maps::CameraPosition::camera(Helper::coordinatesForZurich(), 17));
+    ASSERT_TRUE(uikit::settle());
+    auto pin = controller->markerForAdvID("m0");
+    ASSERT_TRUE(pin);
+    EXPECT_TRUE(controller->mapViewDidTapMarker(*map, pin));
+    phone.clock().advance(maps::MapView::cameraAnimationDuration);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FLOAT_EQ(map->camera().zoom, 17) << "a tap never zooms out";
+    EXPECT_EQ(list->calls, (std::vector<std::string>{"scroll m0"}));
+    EXPECT_EQ(selected, (std::vector<std::string>{"m0"}));
+    ASSERT_TRUE(controller->helper()->isPreviewViewControllerPresented());
+    EXPECT_EQ(controller->helper()->previewViewController()->advID(), "m0");
+    EXPECT_EQ(pin->icon(), Helper::markerIconGreySelected());
+    EXPECT_TRUE(uikit::UIScreenDriver(phone.window()).elementWithLabel("Flat m0 = ") ||
+                uikit::UIScreenDriver(phone.window()).elementWithLabel("Flat m0"));
+
+    controller->mapViewDidTapAtCoordinate(*map, Helper::coordinatesForLausanne());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(controller->helper()->isPreviewViewControllerPresented());
+    EXPECT_EQ(pin->icon(), Helper::markerIconGrey());
+}
+
+TEST_F(ResultMapControllerTest, SelectingFromTheListAListingWithoutAMarkerLeavesNoCard) {
+    auto stray = quelmodal::insertNewObject<quelmodal::QMDEItem>(*objects->managedObjectContext());
+    stray->setAdvID("stray");
+    QMAMapListSynchronizer::sharedInstance()->itemSelectedInList(stray, false, nullptr);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(controller->helper()->isPreviewViewControllerPresented());
+    QMAMapListSynchronizer::sharedInstance()->itemSelectedInList(items[1], false, nullptr);
+    phone.clock().advance(maps::MapView::cameraAnimationDuration);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_TRUE(controller->helper()->isPreviewViewControllerPresented()) << "zoom-in NO still zooms and shows it";
+    EXPECT_FLOAT_EQ(map->camera().zoom, QuelmoClusterRenderer::cityZoomLevel);
+}
+
+TEST_F(ResultMapControllerTest, TheResultPageEntriesCarryTheAreaTags) {
+    auto parameter = quelmodal::insertNewObject<quelmodal::QMDESearchParameter>(*objects->managedObjectContext());
+    parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
+        std::make_shared<const quelmodal::QMDEGeoArea>("Lindmatt", "Lindmatt", "geo-canton-lindmatt",
+                                                       quelmodal::GeoAreaType::canton),
+        std::make_shared<const quelmodal::QMDEGeoArea>("Nowhere", "Nowhere", std::nullopt, quelmodal::GeoAreaType::place),
+        std::make_shared<const quelmodal::QMDEGeoArea>("Lisora", "Lisora", "geo-city-lisora",
+                                                       quelmodal::GeoAreaType::place)});
+    controller->configureWithItems(items, nullptr, parameter, false);
+    auto entries = controller->addAdditionalPageSpecificGtmTrackingParameters(
+        quelmoapp::QMAGtmTrackingManagerUsage::resultList, {{"page_type", "old"}, {"kept", "1"}});
+    EXPECT_EQ(entries, (quelmoapp::QMAGtmParameters{{"page_type", "srp"},
+                                                    {"search_term_geo", "geo-canton-lindmatt,geo-city-lisora"},
+                                                    {"kept", "1"}}));
+    EXPECT_EQ(controller->addAdditionalPageSpecificGtmTrackingParameters(quelmoapp::QMAGtmTrackingManagerUsage::detailPage,
+                                                                         {{"kept", "1"}}),
+              (quelmoapp::QMAGtmParameters{{"kept", "1"}}));
+}
+
+}  // namespace
