@@ -25,6 +25,7 @@
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoApp/Tests/TrackingTestSupport.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "QuelmoDAL/Classes/DataContextHandlers/ListingStore.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -832,6 +833,83 @@ TEST_F(ResultMapControllerTest, TheResultPageEntriesCarryTheAreaTags) {
     EXPECT_EQ(controller->addAdditionalPageSpecificGtmTrackingParameters(quelmoapp::QMAGtmTrackingManagerUsage::detailPage,
                                                                          {{"kept", "1"}}),
               (quelmoapp::QMAGtmParameters{{"kept", "1"}}));
+}
+
+}  // namespace
+
+namespace {
+
+/// The card in a window, over the local listing service.
+class PreviewCardOverLoopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        foundation::Locale::setCurrent(foundation::Locale("en_US"));
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+        auto started = quelmo::test::ListingService::start();
+        ASSERT_TRUE(started) << started.error()->localizedDescription();
+        service = started.value();
+        objects = quelmodal::QMDServiceFactory::objectService();
+        ASSERT_TRUE(objects && objects->managedObjectContext());
+        ASSERT_TRUE(phone.start());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(uikit::settle());
+        if (service) {
+            EXPECT_TRUE(service->stop());
+        }
+    }
+    std::shared_ptr<quelmoapp::QMAObjectPreviewViewController> showCard(const std::string& advId) {
+        auto card = std::make_shared<quelmoapp::QMAObjectPreviewViewController>(advId, nullptr, nullptr, nullptr);
+        card->view()->setFrame(uikit::CGRect(8, 600, 374, 112));
+        phone.window()->addSubview(card->view());
+        return card;
+    }
+
+    quelmo::test::PhoneScreen phone;
+    std::shared_ptr<quelmo::test::ListingService> service;
+    std::shared_ptr<quelmodal::QMDObjectService> objects;
+};
+
+TEST_F(PreviewCardOverLoopback, AListingNotStoredComesFromTheServiceAndALateAnswerIsDropped) {
+    auto card = showCard("3000000011");
+    EXPECT_TRUE(card->activityIndicator()->isAnimating()) << "not stored: asked of the service";
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return card->item() != nullptr; }, 30));
+    EXPECT_EQ(card->item()->advID(), "3000000011");
+    EXPECT_FALSE(card->addressLabel()->text().value_or("").empty());
+    EXPECT_FALSE(card->priceValueLabel()->text().value_or("").empty());
+
+    quelmo::test::ListingServiceFault hold;
+    hold.route = "listings/listings";
+    hold.delayUntilReleased = true;
+    ASSERT_TRUE(service->setFault(hold).ok());
+    card->loadItem("3000000021", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(service->waitUntilHeld(1).ok());
+    auto stored = quelmodal::insertNewObject<quelmodal::QMDEItem>(*objects->managedObjectContext());
+    stored->setAdvID("stored-1");
+    stored->setStreet("Seestrasse 1");
+    card->loadItem("stored-1", nullptr, nullptr, nullptr);
+    EXPECT_EQ(card->item(), stored);
+    ASSERT_TRUE(service->release().ok());
+    // The late answer is stored by the mapper once it arrives; the card keeps what it shows.
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return quelmodal::ListingStore(objects->managedObjectContext()).listingWithID("3000000021") != nullptr; },
+        30));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(card->item(), stored);
+    EXPECT_EQ(card->advID(), "stored-1");
+}
+
+TEST_F(PreviewCardOverLoopback, AFailedAnswerLeavesTheResetCard) {
+    quelmo::test::ListingServiceFault broken;
+    broken.route = "listings/listings";
+    broken.status = 500;
+    ASSERT_TRUE(service->setFault(broken).ok());
+    auto card = showCard("3000000031");
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !card->activityIndicator()->isAnimating(); }, 30));
+    EXPECT_FALSE(card->item());
+    EXPECT_EQ(card->addressLabel()->text().value_or(""), "");
+    EXPECT_EQ(card->imageView()->image(), uikit::UIImage::named("NoImageSmall"));
 }
 
 }  // namespace

@@ -254,12 +254,14 @@ void QMAObjectPreviewViewController::fillWithItem(const std::shared_ptr<quelmoda
     }
 
     const auto images = item->images();
-    if (!images.empty() && images.front()) {
+    // The image service is made at launch; without it the placeholder stays.
+    auto imageService = qmuibase::QMUIImageService::sharedInstance();
+    if (imageService && !images.empty() && images.front()) {
         if (auto indicator = activityIndicator()) indicator->startAnimating();
         std::weak_ptr<QMAObjectPreviewViewController> weakSelf =
             std::static_pointer_cast<QMAObjectPreviewViewController>(shared_from_this());
         const std::string shown = advID_;
-        qmuibase::QMUIImageService::sharedInstance()->imageAtURL(
+        imageService->imageAtURL(
             images.front()->url(), qmuibase::QMUIImageServiceOutputSize::small, true,
             [weakSelf, shown](uikit::UIImagePtr image, const std::optional<foundation::URL>&) {
                 auto self = weakSelf.lock();
