@@ -172,23 +172,20 @@ void QMAResultMapViewControllerHelper::presentPolygonTooLargeAlert() {
 
 void QMAResultMapViewControllerHelper::preparePolygonForSearchParameter(
     const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter) {
-    const auto path = parameter ? parameter->polygonPath() : std::nullopt;
-    if (!path) {
+    auto showNoPolygon = [this] {
         disablePolygonSearch();
         polygonSearchButtonState_ = QMAPolygonSearchButtonState::none;
         setButtonImage(searchIconRegular());
-        return;
-    }
+    };
+    const auto path = parameter ? parameter->polygonPath() : std::nullopt;
+    if (!path) return showNoPolygon();
     if (polygonPath_.count() > 0 && polygonPath_.encodedPath() == *path) return;
     if (parameter->searchType() == kAreaSearchType) return;
     auto decoded = maps::Path::pathFromEncodedPath(*path);
     if (!decoded) {
         // Stored searches come from the history and the server: an outline that does not decode shows none.
         qmcore::logWarning("The stored polygon path does not decode; no polygon is shown");
-        disablePolygonSearch();
-        polygonSearchButtonState_ = QMAPolygonSearchButtonState::none;
-        setButtonImage(searchIconRegular());
-        return;
+        return showNoPolygon();
     }
     polygonPath_ = *decoded;
     polygon_ = makeSearchPolygon();
