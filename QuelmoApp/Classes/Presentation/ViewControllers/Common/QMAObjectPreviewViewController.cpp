@@ -92,18 +92,18 @@ void QMAObjectPreviewViewController::loadView() {
         card, uikit::NSLayoutAttribute::height, uikit::NSLayoutRelation::equal, nullptr,
         uikit::NSLayoutAttribute::notAnAttribute, 1, kPreviewCardHeight));
 
-    auto image = std::make_shared<uikit::UIImageView>(uikit::CGRect(8, 8, 120, kPreviewCardHeight - 16));
+    auto image = std::make_shared<uikit::UIImageView>(uikit::CGRect(8, 8, 100, kPreviewCardHeight - 16));
     image->setClipsToBounds(true);
     image->layer()->setCornerRadius(4);
     card->addSubview(image);
     imageView_ = image;
 
     auto indicator = std::make_shared<uikit::UIActivityIndicatorView>();
-    indicator->setCenter({68, kPreviewCardHeight / 2});
+    indicator->setCenter({58, kPreviewCardHeight / 2});
     card->addSubview(indicator);
     activityIndicator_ = indicator;
 
-    const uikit::CGFloat textX = 140, textWidth = 375 - textX - 52;
+    const uikit::CGFloat textX = 118, textWidth = 375 - textX - 52;
     auto badge = previewLabel(uikit::CGRect(textX, 10, 90, 20), uikit::UIFontTextStyle::headline);
     badge->setAutoresizingMask(0);
     card->addSubview(badge);
@@ -119,6 +119,9 @@ void QMAObjectPreviewViewController::loadView() {
     card->addSubview(price);
     priceValueLabel_ = price;
     auto information = previewLabel(uikit::CGRect(textX, 80, 375 - textX - 12, 24), uikit::UIFontTextStyle::subheadline);
+    // Rooms and surface on one line: the text shrinks rather than being cut.
+    information->setAdjustsFontSizeToFitWidth(true);
+    information->setMinimumScaleFactor(0.7);
     card->addSubview(information);
     informationLabel_ = information;
 
