@@ -265,6 +265,36 @@ TEST_F(ResultMapTest, SelectionIconsFollowTheWatchlistAndAreComparedByIdentity) 
     EXPECT_FALSE(map->selectedMarker());
 }
 
+TEST_F(ResultMapTest, TheCardSitsAboveTheBottomWithLandscapeMarginsAndSlidesAway) {
+    auto container = std::make_shared<uikit::UIView>(uikit::CGRect(0, 0, 1024, 700));
+    root->view()->addSubview(container);
+    auto wide = maps::MapView::mapWithFrame(container->bounds(),
+                                            maps::CameraPosition::camera(Helper::coordinatesForZurich(), 12));
+    container->addSubview(wide);
+    auto wideHelper = Helper::initWithMapView(wide);
+    listing("wide1", Helper::coordinatesForZurich());
+    int tracked = 0;
+    wideHelper->setupPreviewViewWithAdvID("wide1", root, container, [&tracked] { ++tracked; }, nullptr);
+    phone.clock().advance(0.5);
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_TRUE(wideHelper->isPreviewViewControllerPresented());
+    auto card = wideHelper->previewViewController()->view();
+    EXPECT_EQ(card->frame().minX(), 170) << "a sixth of a landscape map's width";
+    EXPECT_EQ(card->frame().width(), 1024 - 2 * 170);
+    const auto gap = phone.window()->safeAreaInsets().bottom > 0 ? phone.window()->safeAreaInsets().bottom : 16.0;
+    EXPECT_EQ(card->frame().maxY(), 700 - gap);
+    EXPECT_EQ(tracked, 1);
+    wideHelper->setupPreviewViewWithAdvID("wide1", root, container, [&tracked] { ++tracked; }, nullptr);
+    EXPECT_EQ(wideHelper->previewViewController()->view(), card) << "a shown card is refilled";
+    EXPECT_EQ(tracked, 2);
+
+    wideHelper->removeObjectPreviewViewController();
+    EXPECT_FALSE(wideHelper->isPreviewViewControllerPresented());
+    phone.clock().advance(0.25);
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(card->superview()) << "gone once it slid out";
+}
+
 // The synchronizer.
 
 class RecordingList final : public quelmoapp::QMASynchronizableList {
