@@ -34,6 +34,11 @@ uikit::UIImagePtr resultMapIconNamed(const char* name) {
     return uikit::UIImage::named(name);
 }
 
+// Each icon is loaded once, when first asked for, as every marker of a page asks again.
+#define QMA_RESULT_MAP_ICON(expression)                             \
+    static const auto* icon = new uikit::UIImagePtr(expression);  \
+    return *icon
+
 }  // namespace
 
 std::shared_ptr<QMAResultMapViewControllerHelper> QMAResultMapViewControllerHelper::initWithMapView(
@@ -51,19 +56,21 @@ std::shared_ptr<QMAResultMapViewControllerHelper> QMAResultMapViewControllerHelp
 
 // Icons.
 
-uikit::UIImagePtr QMAResultMapViewControllerHelper::markerIconGrey() { return resultMapIconNamed("MarkerDefault"); }
-uikit::UIImagePtr QMAResultMapViewControllerHelper::markerIconRed() { return resultMapIconNamed("MarkerFavourited"); }
+uikit::UIImagePtr QMAResultMapViewControllerHelper::markerIconGrey() { QMA_RESULT_MAP_ICON(resultMapIconNamed("MarkerDefault")); }
+uikit::UIImagePtr QMAResultMapViewControllerHelper::markerIconRed() { QMA_RESULT_MAP_ICON(resultMapIconNamed("MarkerFavourited")); }
 uikit::UIImagePtr QMAResultMapViewControllerHelper::markerIconGreySelected() {
-    return resultMapIconNamed("MarkerDefaultSelected");
+    QMA_RESULT_MAP_ICON(resultMapIconNamed("MarkerDefaultSelected"));
 }
 uikit::UIImagePtr QMAResultMapViewControllerHelper::markerIconRedSelected() {
-    return resultMapIconNamed("MarkerFavouritedSelected");
+    QMA_RESULT_MAP_ICON(resultMapIconNamed("MarkerFavouritedSelected"));
 }
-uikit::UIImagePtr QMAResultMapViewControllerHelper::searchIconRegular() { return resultMapIconNamed("FingerAndThumb"); }
+uikit::UIImagePtr QMAResultMapViewControllerHelper::searchIconRegular() { QMA_RESULT_MAP_ICON(resultMapIconNamed("FingerAndThumb")); }
 uikit::UIImagePtr QMAResultMapViewControllerHelper::searchIconPolygonDrawingMode() {
-    return resultMapIconNamed("FingerAndThumbFilled");
+    QMA_RESULT_MAP_ICON(resultMapIconNamed("FingerAndThumbFilled"));
 }
-uikit::UIImagePtr QMAResultMapViewControllerHelper::searchIconPolygonFinishedDrawing() { return icons::xMark(); }
+uikit::UIImagePtr QMAResultMapViewControllerHelper::searchIconPolygonFinishedDrawing() { QMA_RESULT_MAP_ICON(icons::xMark()); }
+
+#undef QMA_RESULT_MAP_ICON
 
 // Constants.
 

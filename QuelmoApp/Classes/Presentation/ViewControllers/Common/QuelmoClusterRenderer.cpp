@@ -5,12 +5,30 @@
 
 namespace quelmoapp {
 
+namespace {
+
+/// The tokens are looked up once: a page of results draws hundreds of bubbles.
+struct ClusterBubbleColours {
+    uikit::UIColor small = qmuiutils::quelmoBlue50();
+    uikit::UIColor medium = qmuiutils::quelmoBlue70();
+    uikit::UIColor large = qmuiutils::quelmoBlue90();
+    uikit::UIColor text = qmuiutils::quelmoWhite();
+};
+
+const ClusterBubbleColours& clusterBubbleColours() {
+    static const auto* colours = new ClusterBubbleColours();
+    return *colours;
+}
+
+}  // namespace
+
 QuelmoClusterRenderer::BubbleStep QuelmoClusterRenderer::bubbleStepForCount(std::size_t count) {
-    if (count <= 9) return {38, qmuiutils::quelmoBlue50(), std::to_string(count)};
-    if (count <= 49) return {42, qmuiutils::quelmoBlue50(), "10+"};
-    if (count <= 99) return {46, qmuiutils::quelmoBlue70(), "50+"};
-    if (count <= 999) return {48, qmuiutils::quelmoBlue70(), "100+"};
-    return {62, qmuiutils::quelmoBlue90(), "1000+"};
+    const auto& colours = clusterBubbleColours();
+    if (count <= 9) return {38, colours.small, std::to_string(count)};
+    if (count <= 49) return {42, colours.small, "10+"};
+    if (count <= 99) return {46, colours.medium, "50+"};
+    if (count <= 999) return {48, colours.medium, "100+"};
+    return {62, colours.large, "1000+"};
 }
 
 std::shared_ptr<uikit::UILabel> QuelmoClusterRenderer::bubbleViewForCount(std::size_t count) {
@@ -19,7 +37,7 @@ std::shared_ptr<uikit::UILabel> QuelmoClusterRenderer::bubbleViewForCount(std::s
     // The text follows the reader's text size; the bubble keeps its size.
     label->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::body));
     label->setText(step.label);
-    label->setTextColor(qmuiutils::quelmoWhite());
+    label->setTextColor(clusterBubbleColours().text);
     label->setTextAlignment(uikit::NSTextAlignment::center);
     label->setBackgroundColor(step.backgroundColor);
     label->layer()->setCornerRadius(step.side / 2);

@@ -1,6 +1,6 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Common/MapMarkers/QMDEItem+Marker.hpp"
 
-#include "Platform/UIKit/UIImage.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Common/QMAResultMapViewControllerHelper.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 
 namespace quelmoapp {
@@ -16,7 +16,7 @@ std::shared_ptr<maps::Marker> marker(const quelmodal::QMDEItem& item) {
     userData.set(std::string(kQMAMarkerObjectTypeLabelKey), item.objectCategory().value_or(""));
     marker->setUserData(foundation::Value(std::move(userData)));
     marker->setTitle(item.title().value_or(""));
-    marker->setIcon(uikit::UIImage::named("MarkerDefault"));
+    marker->setIcon(QMAResultMapViewControllerHelper::markerIconGrey());
     marker->setTappable(true);
     return marker;
 }
