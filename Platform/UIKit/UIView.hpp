@@ -125,6 +125,8 @@ enum UIAccessibilityTraits : unsigned long long {
     UIAccessibilityTraitNotEnabled = 1ull << 8,
     UIAccessibilityTraitSearchField = 1ull << 10,
     UIAccessibilityTraitAdjustable = 1ull << 12,
+    /// An element that takes touches as they are (a map that is dragged and pinched).
+    UIAccessibilityTraitAllowsDirectInteraction = 1ull << 13,
     UIAccessibilityTraitHeader = 1ull << 16,
     /// An element that takes typed text (a field drawn by a view that is not itself a text input).
     UIAccessibilityTraitTextEntry = 1ull << 18,

@@ -69,7 +69,7 @@ bool hostIsInteractive(const UIScreenElement& e) {
     using namespace uikit;
     if (e.hasTrait(UIAccessibilityTraitButton) || e.hasTrait(UIAccessibilityTraitLink) ||
         e.hasTrait(UIAccessibilityTraitAdjustable) || e.hasTrait(UIAccessibilityTraitToggleButton) ||
-        hostIsTextInput(e))
+        e.hasTrait(UIAccessibilityTraitAllowsDirectInteraction) || hostIsTextInput(e))
         return true;
     if (dynamic_cast<UIControl*>(e.view.get())) return true;
     // A label or image that takes gestures (a swipeable page, a tappable photo).

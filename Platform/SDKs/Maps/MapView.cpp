@@ -10,6 +10,7 @@
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/UIEvent.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 
 namespace maps {
@@ -259,6 +260,8 @@ void MapView::applyCamera(CameraPosition camera) {
 }
 
 void MapView::scheduleIdle() {
+    // A finger on the map keeps it moving; it comes to rest when the touches end.
+    if (!touches_.empty()) return;
     const auto movement = movement_;
     std::weak_ptr<MapView> weakSelf = std::static_pointer_cast<MapView>(sharedView());
     foundation::DispatchQueue::main()->async([weakSelf, movement] {
@@ -408,15 +411,10 @@ void MapView::tapAtPoint(CGPoint point) {
     auto markers = this->markers();
     std::stable_sort(markers.begin(), markers.end(),
                      [](const auto& a, const auto& b) { return a->zIndex() < b->zIndex(); });
-    const Projection projection = this->projection();
     for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
         const auto& marker = *it;
         if (!marker->isTappable()) continue;
-        const CGPoint at = projection.pointForCoordinate(marker->position());
-        const CGSize size = marker->iconSize();
-        const CGRect frame(at.x - marker->groundAnchor().x * size.width, at.y - marker->groundAnchor().y * size.height,
-                           size.width, size.height);
-        if (!frame.contains(point)) continue;
+        if (!frameForMarker(*marker).contains(point)) continue;
         auto delegate = currentDelegate();
         if (delegate && delegate->mapViewDidTapMarker(*this, marker)) return;
         setSelectedMarker(marker);
@@ -424,7 +422,7 @@ void MapView::tapAtPoint(CGPoint point) {
         return;
     }
     setSelectedMarker(nullptr);
-    if (auto delegate = currentDelegate()) delegate->mapViewDidTapAtCoordinate(*this, projection.coordinateForPoint(point));
+    if (auto delegate = currentDelegate()) delegate->mapViewDidTapAtCoordinate(*this, projection().coordinateForPoint(point));
 }
 
 void MapView::panBy(CGFloat dx, CGFloat dy) {
@@ -440,6 +438,140 @@ void MapView::zoomBy(float delta) {
     CameraPosition camera = camera_;
     camera.zoom += delta;
     moveTo(camera, true);
+}
+
+CGRect MapView::frameForMarker(const Marker& marker) const {
+    const CGPoint at = projection().pointForCoordinate(marker.position());
+    const CGSize size = marker.iconSize();
+    return CGRect(at.x - marker.groundAnchor().x * size.width, at.y - marker.groundAnchor().y * size.height, size.width,
+                  size.height);
+}
+
+// Accessibility.
+
+std::optional<std::string> MapView::accessibilityLabel() const {
+    if (auto label = UIView::accessibilityLabel()) return label;
+    return std::string("Map");
+}
+
+namespace {
+
+CGRect projectedPathFrame(const Projection& projection, const Path& path) {
+    CGRect frame = CGRect::null();
+    for (const auto& coordinate : path.coordinates()) {
+        const CGPoint point = projection.pointForCoordinate(coordinate);
+        frame = frame.unionWith(CGRect(point.x, point.y, 0, 0));
+    }
+    return frame;
+}
+
+std::string overlayElementLabel(const Overlay& overlay, std::string_view kind) {
+    return overlay.title().empty() ? std::string(kind) : overlay.title();
+}
+
+}  // namespace
+
+std::vector<uikit::UIAccessibilityElement> MapView::accessibilityElements() const {
+    const CGRect area = bounds();
+    std::vector<uikit::UIAccessibilityElement> elements;
+    elements.push_back({accessibilityLabel(), std::nullopt, accessibilityIdentifier(),
+                        uikit::UIAccessibilityTraitAllowsDirectInteraction, area});
+
+    std::vector<std::shared_ptr<Overlay>> ordered = overlays_;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a->zIndex() < b->zIndex(); });
+    const Projection projection = this->projection();
+    for (const auto& overlay : ordered) {
+        auto marker = std::dynamic_pointer_cast<Marker>(overlay);
+        if (!marker) continue;
+        // Only the visible part: a tap at the element's centre must land on the map.
+        const CGRect frame = frameForMarker(*marker).intersection(area);
+        if (frame.isEmpty()) continue;
+        std::optional<std::string> label;
+        if (auto view = marker->iconView()) label = view->accessibilityLabel();
+        if (!label || label->empty()) label = marker->title().empty() ? std::string("Marker") : marker->title();
+        unsigned long long traits =
+            marker->isTappable() ? uikit::UIAccessibilityTraitButton : uikit::UIAccessibilityTraitImage;
+        if (marker == selectedMarker_) traits |= uikit::UIAccessibilityTraitSelected;
+        elements.push_back({label, std::nullopt, std::nullopt, traits, frame});
+    }
+    for (const auto& overlay : ordered) {
+        std::optional<std::string> label;
+        CGRect frame;
+        if (auto polygon = std::dynamic_pointer_cast<Polygon>(overlay)) {
+            label = overlayElementLabel(*polygon, "Polygon");
+            frame = projectedPathFrame(projection, polygon->path());
+        } else if (auto polyline = std::dynamic_pointer_cast<Polyline>(overlay)) {
+            label = overlayElementLabel(*polyline, "Polyline");
+            frame = projectedPathFrame(projection, polyline->path());
+        } else {
+            continue;
+        }
+        if (frame.isNull()) continue;
+        // A shape of no extent (one point) still shows as its stroke.
+        frame = frame.insetBy(-2, -2).intersection(area);
+        if (frame.isEmpty()) continue;
+        elements.push_back({label, std::nullopt, std::nullopt, uikit::UIAccessibilityTraitStaticText, frame});
+    }
+    return elements;
+}
+
+// Touches: the map's own gestures.
+
+namespace {
+constexpr CGFloat mapTapSlopPoints = 10;
+
+CGFloat mapPointDistance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+void MapView::touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    auto self = sharedView();
+    for (const auto& touch : touches) touches_.push_back({touch, touch->locationInView(self)});
+    // A second finger makes it a pinch, never a tap.
+    if (touches_.size() > 1) touchesMoved_ = true;
+}
+
+void MapView::touchesMoved(const uikit::UITouchSet&, uikit::UIEvent*) {
+    if (touches_.empty()) return;
+    auto self = sharedView();
+    if (touches_.size() >= 2) {
+        const auto& a = touches_[0].touch;
+        const auto& b = touches_[1].touch;
+        const CGFloat now = mapPointDistance(a->locationInView(self), b->locationInView(self));
+        const CGFloat before = mapPointDistance(a->previousLocationInView(self), b->previousLocationInView(self));
+        if (now > 0 && before > 0 && now != before) zoomBy(static_cast<float>(std::log2(now / before)));
+        return;
+    }
+    const auto& tracked = touches_.front();
+    const CGPoint location = tracked.touch->locationInView(self);
+    if (!touchesMoved_) {
+        if (mapPointDistance(location, tracked.start) <= mapTapSlopPoints) return;
+        touchesMoved_ = true;
+        panBy(location.x - tracked.start.x, location.y - tracked.start.y);
+        return;
+    }
+    const CGPoint previous = tracked.touch->previousLocationInView(self);
+    if (location.x != previous.x || location.y != previous.y) panBy(location.x - previous.x, location.y - previous.y);
+}
+
+void MapView::touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent*) {
+    auto self = sharedView();
+    const bool tap = !touchesMoved_ && touches_.size() == 1 && touches.size() == 1;
+    const CGPoint at = touches.empty() ? CGPoint{} : touches.front()->locationInView(self);
+    std::erase_if(touches_, [&](const TrackedTouch& tracked) {
+        return std::find(touches.begin(), touches.end(), tracked.touch) != touches.end();
+    });
+    if (!touches_.empty()) return;
+    const bool moved = touchesMoved_;
+    touchesMoved_ = false;
+    if (tap) tapAtPoint(at);
+    else if (moved) scheduleIdle();
+}
+
+void MapView::touchesCancelled(const uikit::UITouchSet&, uikit::UIEvent*) {
+    const bool moved = touchesMoved_;
+    touches_.clear();
+    touchesMoved_ = false;
+    if (moved) scheduleIdle();
 }
 
 void MapView::draw(CGRect) {
@@ -511,10 +643,8 @@ void MapView::draw(CGRect) {
     for (const auto& overlay : ordered) {
         auto marker = std::dynamic_pointer_cast<Marker>(overlay);
         if (!marker) continue;
-        const CGPoint at = projection.pointForCoordinate(marker->position());
         const CGSize size = marker->iconSize();
-        const CGRect frame(at.x - marker->groundAnchor().x * size.width, at.y - marker->groundAnchor().y * size.height,
-                           size.width, size.height);
+        const CGRect frame = frameForMarker(*marker);
         if (frame.maxX() < area.minX() || frame.minX() > area.maxX() || frame.maxY() < area.minY() ||
             frame.minY() > area.maxY())
             continue;

@@ -7,7 +7,13 @@
 // will-move (gesture false), each change, and idle on the next turn; animated
 // updates step on the process clock. Touch handling enters through
 // tapAtPoint, panBy and zoomBy (what gestures and the drivers call), which
-// report gesture moves. Main thread only.
+// report gesture moves; the view's own touches reach them too: one finger
+// that stays within 10 points taps, one that moves further drags, two pinch.
+// For assistive readers and the host the map is a container: the map itself
+// (directly interactive, so drags and pinches act on it), then each shown
+// marker (its bubble's text or its title; a button when tappable, activated
+// by a tap at its centre through tapAtPoint), then each shown polygon and
+// polyline (listed as text, not interactive). Main thread only.
 
 #include <memory>
 #include <optional>
@@ -18,6 +24,7 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/Value.hpp"
 #include "Platform/SDKs/Maps/MapGeometry.hpp"
+#include "Platform/UIKit/UIAccessibilityContainer.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIView.hpp"
@@ -192,7 +199,7 @@ public:
     virtual uikit::UIViewPtr mapViewMarkerInfoWindow(MapView&, const std::shared_ptr<Marker>&) { return nullptr; }
 };
 
-class MapView : public uikit::UIView {
+class MapView : public uikit::UIView, public uikit::UIAccessibilityContainer {
 public:
     static constexpr float defaultMinZoom = 2;
     static constexpr float defaultMaxZoom = 21;
@@ -259,6 +266,17 @@ public:
 
     void draw(CGRect rect) override;
 
+    /// The label of the map's own element ("Map" unless one is set).
+    std::optional<std::string> accessibilityLabel() const override;
+    std::vector<uikit::UIAccessibilityElement> accessibilityElements() const override;
+    /// A marker's icon frame in the view's coordinates.
+    CGRect frameForMarker(const Marker& marker) const;
+
+    void touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesMoved(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+    void touchesCancelled(const uikit::UITouchSet& touches, uikit::UIEvent* event) override;
+
     /// Internal: an overlay joins, leaves or changes.
     void overlayAdded(const std::shared_ptr<Overlay>& overlay);
     void overlayRemoved(const Overlay* overlay);
@@ -283,6 +301,13 @@ private:
     std::shared_ptr<Marker> selectedMarker_;
     std::vector<std::shared_ptr<Overlay>> overlays_;
     std::uint64_t movement_ = 0;
+    /// The touches down on the view, with where each began.
+    struct TrackedTouch {
+        std::shared_ptr<uikit::UITouch> touch;
+        CGPoint start;
+    };
+    std::vector<TrackedTouch> touches_;
+    bool touchesMoved_ = false;
 };
 
 }  // namespace maps

@@ -93,6 +93,21 @@ TEST_F(UIHostScreenTest, ControlsPrintWithTheirStateAndOnlyInteractiveOnesAreNum
     EXPECT_FALSE(screen.target(0));
 }
 
+TEST_F(UIHostScreenTest, AnElementThatTakesTouchesDirectlyIsNumberedForDragsAndPinches) {
+    auto surface = UIView::create({0, 100, 390, 400});
+    surface->setIsAccessibilityElement(true);
+    surface->setAccessibilityLabel(std::string("Map"));
+    surface->setAccessibilityTraits(UIAccessibilityTraitAllowsDirectInteraction);
+    window->addSubview(surface);
+    auto caption = UILabel::create({16, 520, 300, 30});
+    caption->setText(std::string("Polygon"));
+    window->addSubview(caption);
+    auto screen = UIHostScreen::capture();
+    EXPECT_EQ(screen.text(), "[1 Map]\nPolygon\n");
+    ASSERT_EQ(screen.targetCount(), 1u);
+    EXPECT_EQ(screen.target(1)->element.view, surface);
+}
+
 TEST_F(UIHostScreenTest, ListRowsCountAcrossSectionsAndKeepTheirControlsNumberedBelowThem) {
     auto rows = std::make_shared<TwoSectionRows>();
     auto table = std::make_shared<UITableView>(CGRect{0, 0, 390, 132});

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "Platform/SDKs/Maps/Tests/MapTestSupport.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 
 namespace {
 
@@ -166,6 +170,96 @@ TEST(MapStyle, AStyleIsAJSONArrayOfRules) {
     auto fromFile = MapStyle::styleWithContentsOfFileURL(*foundation::URL::create("file://" + path.string()));
     ASSERT_TRUE(fromFile.ok()) << fromFile.error()->localizedDescription();
     EXPECT_FALSE(MapStyle::styleWithContentsOfFileURL(*foundation::URL::create("file:///no/such/style.json")).ok());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace maps;
+using maps::test::MapTest;
+
+using MapAccessibility = MapTest;
+using MapTouches = MapTest;
+
+TEST_F(MapAccessibility, TheMapItsShownMarkersAndShapesAreElementsAndAMarkerIsTappedThroughTheMap) {
+    const Projection projection = map->projection();
+    auto pin = Marker::markerWithPosition(projection.coordinateForPoint({100, 200}));
+    pin->setTitle("Flat in Belasco");
+    pin->setMap(map);
+    auto bubble = Marker::markerWithPosition(projection.coordinateForPoint({250, 400}));
+    auto label = std::make_shared<uikit::UILabel>(CGRect(0, 0, 42, 42));
+    label->setText("10+");
+    bubble->setIconView(label);
+    bubble->setGroundAnchor({0.5, 0.5});
+    bubble->setMap(map);
+    auto away = Marker::markerWithPosition(projection.coordinateForPoint({1000, 200}));
+    away->setTitle("far away");
+    away->setMap(map);
+    Path square;
+    for (CGPoint corner : {CGPoint{40, 40}, CGPoint{140, 40}, CGPoint{140, 140}})
+        square.addCoordinate(projection.coordinateForPoint(corner));
+    Polygon::polygonWithPath(square)->setMap(map);
+    map->setSelectedMarker(pin);
+
+    auto elements = uikit::UIScreenDriver(window).snapshot();
+    std::vector<std::string> labels;
+    for (const auto& e : elements) labels.push_back(e.label.value_or("?"));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Map", "Flat in Belasco", "10+", "Polygon"}))
+        << "the map first, markers off the view left out, shapes last";
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_TRUE(elements[0].hasTrait(uikit::UIAccessibilityTraitAllowsDirectInteraction));
+    EXPECT_TRUE(elements[1].hasTrait(uikit::UIAccessibilityTraitButton));
+    EXPECT_TRUE(elements[1].hasTrait(uikit::UIAccessibilityTraitSelected));
+    EXPECT_FALSE(elements[2].hasTrait(uikit::UIAccessibilityTraitSelected));
+    EXPECT_FALSE(elements[3].hasTrait(uikit::UIAccessibilityTraitButton)) << "shapes are not interactive";
+    EXPECT_NEAR(elements[2].frame.midX(), 250, 1e-6);
+    EXPECT_NEAR(elements[2].frame.midY(), 400, 1e-6);
+    EXPECT_NEAR(elements[3].frame.minX(), 38, 1e-6);
+    EXPECT_NEAR(elements[3].frame.maxY(), 142, 1e-6);
+
+    delegate->handlesMarkerTaps = true;
+    label->setText("");
+    bubble->setTitle("group");
+    auto group = uikit::UIScreenDriver(window).elementWithLabel("group");
+    ASSERT_TRUE(group) << "a bubble without text falls back to the marker's title";
+    EXPECT_TRUE(uikit::UIScreenDriver(window).tap(*group));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"tapMarker group"}));
+}
+
+TEST_F(MapTouches, AFingerTapsDragsWithoutRestingUntilItLiftsAndTwoPinch) {
+    uikit::UIEventDriver touches(window);
+    auto marker = Marker::markerWithPosition(map->camera().target);
+    marker->setTitle("home");
+    marker->setMap(map);
+    delegate->handlesMarkerTaps = true;
+    touches.tapAtPoint({200, 290});
+    touches.tapAtPoint({60, 500});
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"tapMarker home", "tapMap"}));
+    ASSERT_TRUE(delegate->tapped);
+    EXPECT_NEAR(delegate->tapped->longitude, map->projection().coordinateForPoint({60, 500}).longitude, 1e-9);
+
+    delegate->calls.clear();
+    const Coordinate before = map->camera().target;
+    touches.touchDown({{100, 300}});
+    touches.touchMove({{105, 300}});
+    EXPECT_TRUE(delegate->calls.empty()) << "within the slop the finger may still tap";
+    for (CGFloat x : {150.0, 200.0, 250.0}) {
+        touches.touchMove({{x, 300}});
+        uikit::UIEventDriver::wait(0.05);
+    }
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "idle"), 0) << "no rest while the finger is down";
+    touches.touchUp();
+    clock->advance(0);
+    EXPECT_EQ(delegate->calls.back(), "idle");
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "idle"), 1);
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "tapMap"), 0) << "a drag is no tap";
+    EXPECT_NEAR(map->projection().pointForCoordinate(before).x, 200 + 150, 1e-6) << "the world moved with the finger";
+
+    const float zoom = map->camera().zoom;
+    touches.pinch({200, 300}, 50, 200);
+    clock->advance(0);
+    EXPECT_NEAR(map->camera().zoom, zoom + 2, 1e-4) << "four times the distance is two zoom levels";
 }
 
 }  // namespace
