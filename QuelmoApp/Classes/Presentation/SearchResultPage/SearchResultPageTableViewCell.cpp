@@ -161,12 +161,16 @@ void SearchResultPageTableViewCell::fillImageCell(SearchResultPageImageCollectio
     std::weak_ptr<SearchResultPageTableViewCell> weakSelf =
         std::static_pointer_cast<SearchResultPageTableViewCell>(sharedView());
     std::weak_ptr<uikit::UIView> weakImageCell = cell.sharedView();
+    // The strip's tag and the row move together when the cell shows another row, so the
+    // picture also has to be of the listing the cell still shows.
+    std::weak_ptr<SearchResultPageCellViewModel> requestedFor = viewModel_;
     viewModel_->downloadImage(static_cast<std::size_t>(item), SearchResultPageCellViewModel::Priority::veryHigh,
-                              [weakSelf, weakImageCell, item](uikit::UIImagePtr image) {
+                              [weakSelf, weakImageCell, item, requestedFor](uikit::UIImagePtr image) {
                                   auto self = weakSelf.lock();
                                   auto imageCell = std::dynamic_pointer_cast<SearchResultPageImageCollectionViewCell>(
                                       weakImageCell.lock());
-                                  if (!self || !imageCell || imageCell->tag() != item || !self->stripShowsItsRow())
+                                  if (!self || !imageCell || imageCell->tag() != item || !self->stripShowsItsRow() ||
+                                      requestedFor.lock() != self->viewModel_)
                                       return;
                                   if (auto view = imageCell->listingImageView.lock()) view->setImage(image);
                               });
