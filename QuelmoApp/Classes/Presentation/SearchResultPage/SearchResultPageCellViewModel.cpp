@@ -192,14 +192,11 @@ void SearchResultPageCellViewModel::downloadAgencyImage(uikit::CGSize size, Imag
                 completion(nullptr);
                 return;
             }
-            foundation::DispatchQueue::global()->async([weakSelf, size, image, completion]() mutable {
-                const uikit::CGSize box{std::min(size.width, image->size().width), size.height};
-                auto scaled = aspectFitImage(*image, box);
-                foundation::DispatchQueue::main()->async([weakSelf, scaled, completion]() mutable {
-                    if (auto self = weakSelf.lock()) self->agencyImage_ = scaled;
-                    completion(scaled);
-                });
-            });
+            // Image contexts are main-thread only here; the logo is small, so it is scaled in place.
+            const uikit::CGSize box{std::min(size.width, image->size().width), size.height};
+            auto scaled = aspectFitImage(*image, box);
+            if (auto self = weakSelf.lock()) self->agencyImage_ = scaled;
+            completion(scaled);
         });
 }
 

@@ -1,0 +1,251 @@
+// The result page over real HTTP to the local listing service: the count and
+// the first page, paging one page at a time up to the count, an empty page
+// ending it, failures, a held count, re-sorting and later pages in the shown
+// order, each checked against the service's own search.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
+#include "TestSupport/ListingService.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
+#include "TestSupport/Wait.hpp"
+
+namespace {
+
+using quelmoapp::SearchResultPageViewController;
+using Fault = quelmo::test::ListingServiceFault;
+
+constexpr const char* countRequest = "\"size\":0";
+constexpr const char* firstPageRequest = "\"from\":0,\"size\":50";
+
+std::vector<std::string> idsOf(const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings) {
+    std::vector<std::string> ids;
+    for (const auto& listing : listings) ids.push_back(listing->advID().value_or(""));
+    return ids;
+}
+
+class ResultPageOverLoopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
+        ASSERT_TRUE(started) << started.error()->localizedDescription();
+        service = started.value();
+        ASSERT_TRUE(phone.start());
+        auto objects = quelmodal::QMDServiceFactory::objectService();
+        parameter = objects->insertEmptySearchParameterObject();
+        // Every rental of one town: three pages.
+        parameter->setOffertype("rent");
+        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
+            std::make_shared<quelmodal::QMDEGeoArea>("Lindmatt", "Lindmatt", "geo-city-lindmatt",
+                                                     quelmodal::GeoAreaType::place)});
+        ASSERT_TRUE(objects->managedObjectContext()->save());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(phone.settle());
+        if (service) {
+            EXPECT_TRUE(service->stop());
+        }
+    }
+
+    // The page pushed as the application pushes it, its first page shown.
+    void showPage(bool waitForFirstPage = true) {
+        page = std::make_shared<SearchResultPageViewController>(parameter->objectID());
+        navigation = uikit::UINavigationController::create(std::make_shared<uikit::UIViewController>());
+        phone.window()->setRootViewController(navigation);
+        ASSERT_TRUE(phone.settle());
+        navigation->pushViewController(page, false);
+        ASSERT_TRUE(phone.settle());
+        if (waitForFirstPage) {
+            ASSERT_TRUE(quelmo::test::runMainUntil([&] { return !table()->isHidden() && page->resultCount() > 0; }));
+            ASSERT_TRUE(phone.settle());
+        }
+    }
+    std::shared_ptr<uikit::UITableView> table() const { return page->tableView.lock(); }
+    long rows() const { return table()->numberOfRowsInSection(0); }
+    // Prefetches the row that asks for the next page, as scrolling towards it does.
+    void prefetchTriggerRow() {
+        const long trigger = rows() - 1 - page->diffableDataSource()->bannerCount();
+        page->tableViewPrefetchRowsAtIndexPaths(*table(), {{0, trigger}});
+    }
+    void waitForPage() {
+        ASSERT_TRUE(quelmo::test::runMainUntil([&] { return !page->pageRequestInFlight(); }));
+        ASSERT_TRUE(phone.settle());
+    }
+    std::size_t searchRequests() {
+        auto log = service->controlAnswer("GET", "requests");
+        EXPECT_TRUE(log);
+        std::size_t count = 0;
+        for (std::size_t at = 0; log && (at = log.value().find("search/listings", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
+    // Every hit of the search in that order, as the service answers it.
+    std::vector<std::string> serviceOrder(std::int64_t total, quelmodal::SortType type, quelmodal::SortDirection direction) {
+        std::vector<std::string> ids;
+        bool done = false;
+        quelmodal::SearchApiServiceObjc().service()->loadSearchResults(
+            *parameter, total, direction, type, [&](quelmodal::SearchItems items, foundation::ErrorPtr error) {
+                EXPECT_FALSE(error);
+                ids = idsOf(items);
+                done = true;
+            });
+        EXPECT_TRUE(quelmo::test::runMainUntil([&] { return done; }));
+        return ids;
+    }
+
+    quelmo::test::PhoneScreen phone;
+    std::shared_ptr<quelmo::test::ListingService> service;
+    std::shared_ptr<quelmodal::QMDESearchParameter> parameter;
+    std::shared_ptr<SearchResultPageViewController> page;
+    std::shared_ptr<uikit::UINavigationController> navigation;
+};
+
+TEST_F(ResultPageOverLoopback, PagesComeOneAtATimeInTheServicesOrderUntilTheCountIsReached) {
+    showPage();
+    const auto count = page->resultCount();
+    ASSERT_GT(count, 100) << "the search needs three pages";
+    ASSERT_LE(count, 1000);
+    EXPECT_EQ(rows(), 56) << "50 listings and 6 banners";
+    const auto rowIsBanner = [&](long row) {
+        auto item = page->diffableDataSource()->itemIdentifierForIndexPath({0, row});
+        return item && item->as<quelmoapp::SearchResultPageBannerCellViewModel>();
+    };
+    EXPECT_TRUE(rowIsBanner(5));
+    EXPECT_TRUE(rowIsBanner(15));
+    EXPECT_FALSE(rowIsBanner(4));
+
+    const auto pages = (count + 49) / 50;
+    for (std::int64_t index = 1; index < pages; ++index) {
+        const auto before = searchRequests();
+        prefetchTriggerRow();
+        prefetchTriggerRow();
+        EXPECT_EQ(page->pageRequestInFlight(), index);
+        waitForPage();
+        EXPECT_EQ(searchRequests(), before + 1) << "a second prefetch while page " << index << " loads asks nothing";
+        EXPECT_EQ(static_cast<std::int64_t>(page->shownListings().size()), std::min<std::int64_t>(count, 50 * (index + 1)));
+    }
+    const auto before = searchRequests();
+    prefetchTriggerRow();
+    EXPECT_FALSE(page->pageRequestInFlight()) << "all hits are shown";
+    EXPECT_EQ(searchRequests(), before);
+
+    const auto shown = idsOf(page->shownListings());
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size()) << "no listing twice";
+    EXPECT_EQ(shown, serviceOrder(count, quelmodal::SortType::listingType, quelmodal::SortDirection::desc));
+}
+
+TEST_F(ResultPageOverLoopback, AnEmptyPageEndsPagingBeforeACountTheServiceCannotFill) {
+    ASSERT_TRUE(service->setFault({.route = "search/listings",
+                                   .body = std::string("{\"from\":0,\"size\":0,\"total\":1001,\"results\":[],\"maxFrom\":1000}"),
+                                   .matchBody = std::string(countRequest)}));
+    showPage();
+    ASSERT_EQ(page->resultCount(), 1001);
+    for (int guard = 0; guard < 30 && !page->isPagingExhausted(); ++guard) {
+        prefetchTriggerRow();
+        ASSERT_TRUE(page->pageRequestInFlight());
+        waitForPage();
+    }
+    ASSERT_TRUE(page->isPagingExhausted());
+    const auto before = searchRequests();
+    prefetchTriggerRow();
+    prefetchTriggerRow();
+    EXPECT_EQ(searchRequests(), before) << "the empty page is not asked for again";
+    auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind("1000+ ", 0), 0u);
+}
+
+TEST_F(ResultPageOverLoopback, AFailedFirstPageShowsTheErrorWhoseRetryLoadsTheList) {
+    ASSERT_TRUE(service->setFault({.route = "search/listings", .status = 500, .times = 1,
+                                   .matchBody = std::string(firstPageRequest)}));
+    showPage(false);
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return table()->backgroundView() != nullptr; }));
+    EXPECT_EQ(table()->backgroundView(), page->errorView());
+    EXPECT_FALSE(table()->isHidden());
+    EXPECT_EQ(rows(), 0);
+
+    page->errorView()->retryButton()->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
+    EXPECT_EQ(table()->backgroundView(), nullptr);
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return rows() > 0; }));
+    EXPECT_EQ(page->shownListings().size(), 50u);
+}
+
+TEST_F(ResultPageOverLoopback, ACountThatComesAfterTheFirstPageStillReachesTheHeader) {
+    ASSERT_TRUE(service->setFault({.route = "search/listings", .delayUntilReleased = true, .times = 1,
+                                   .matchBody = std::string(countRequest)}));
+    showPage(false);
+    ASSERT_TRUE(service->waitUntilHeld());
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return rows() > 0 && !table()->isHidden(); }));
+    ASSERT_TRUE(phone.settle());
+    auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind("0 ", 0), 0u);
+    ASSERT_TRUE(service->release());
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return page->resultCount() > 0; }));
+    EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind(std::to_string(page->resultCount()) + " ", 0), 0u);
+}
+
+TEST_F(ResultPageOverLoopback, AfterSortingByLatestLaterPagesContinueThatOrder) {
+    showPage();
+    const auto count = page->resultCount();
+    ASSERT_GT(count, 100);
+    // Pages of the old order still under way are dropped.
+    prefetchTriggerRow();
+    ASSERT_TRUE(page->pageRequestInFlight());
+    auto sorter = page->resultSorter();
+    sorter->setDelegate(page);
+    sorter->sortingController(page->view(), nullptr, parameter);
+    sorter->setResultSorting(quelmoapp::QMAResultSorting::latest);
+    page->resultSorterDidStartSorting(*sorter, false);
+    EXPECT_TRUE(table()->isHidden());
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return !table()->isHidden(); }));
+    ASSERT_TRUE(phone.settle());
+    EXPECT_EQ(page->shownListings().size(), 100u) << "50 shown listings come back as one page of 100";
+    EXPECT_FALSE(page->pageRequestInFlight());
+
+    prefetchTriggerRow();
+    EXPECT_EQ(page->pageRequestInFlight(), 2);
+    waitForPage();
+    const auto shown = idsOf(page->shownListings());
+    ASSERT_EQ(static_cast<std::int64_t>(shown.size()), std::min<std::int64_t>(count, 150));
+    EXPECT_EQ(shown, serviceOrder(count, quelmodal::SortType::dateCreated, quelmodal::SortDirection::desc))
+        << "newest first throughout, without repeats or gaps";
+    auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->orderButton.lock()->titleForState(uikit::UIControlStateNormal), "Latest");
+}
+
+TEST_F(ResultPageOverLoopback, AFailedNextPageIsAskedForAgainAtTheNextPrefetch) {
+    showPage();
+    ASSERT_TRUE(service->setFault({.route = "search/listings", .status = 500, .times = 1,
+                                   .matchBody = std::string("\"from\":50")}));
+    prefetchTriggerRow();
+    waitForPage();
+    EXPECT_EQ(page->shownListings().size(), 50u);
+    prefetchTriggerRow();
+    EXPECT_EQ(page->pageRequestInFlight(), 1);
+    waitForPage();
+    EXPECT_EQ(page->shownListings().size(), 100u);
+}
+
+TEST_F(ResultPageOverLoopback, TheFilledListPassesTheScreenAudit) {
+    showPage();
+    ASSERT_TRUE(phone.settle());
+    const auto findings = phone.audit();
+    EXPECT_TRUE(findings.empty()) << uikit::describeScreenAuditFindings(findings);
+}
+
+}  // namespace
