@@ -98,7 +98,7 @@ TEST_F(ResultListPartsTest, RoomsAndFloorSpaceAreTwoStyledPairsAndCommercialList
     ASSERT_EQ(line->runs().size(), 4u);
     EXPECT_EQ(line->runs()[0].text, "4.5 ");
     EXPECT_EQ(line->runs()[1].text, "rooms  ");
-    EXPECT_EQ(line->runs()[2].text, "120 \u33A1 ");
+    EXPECT_EQ(line->runs()[2].text, "120 m\u00B2 ");
     EXPECT_EQ(line->runs()[3].text, "Living space");
     const auto fontOf = [&line](std::size_t run) {
         return std::any_cast<uikit::UIFontPtr>(line->runs()[run].attributes.at(std::string(uikit::NSFontAttributeName)));
@@ -111,7 +111,7 @@ TEST_F(ResultListPartsTest, RoomsAndFloorSpaceAreTwoStyledPairsAndCommercialList
     hall->setSurfaceLiving(80);
     hall->setTotalFloorSpace(300);
     EXPECT_EQ(quelmoapp::SearchResultPageCellViewModel(hall, false).roomsAndLivingSpaceAttributedString()->string(),
-              "300 \u33A1 Usable area");
+              "300 m\u00B2 Usable area");
     auto empty = listing();
     empty->setNumberRooms(0);
     empty->setSurfaceLiving(0.5);

@@ -193,9 +193,15 @@ TEST_F(ResultPageOverLoopback, ACountThatComesAfterTheFirstPageStillReachesTheHe
     auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind("0 ", 0), 0u);
+    EXPECT_EQ(page->diffableDataSource()->bannerCount(), 0) << "placed for no hits";
     ASSERT_TRUE(service->release());
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return page->resultCount() > 0; }));
+    ASSERT_TRUE(phone.settle());
+    header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    ASSERT_TRUE(header);
     EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind(std::to_string(page->resultCount()) + " ", 0), 0u);
+    EXPECT_EQ(page->diffableDataSource()->bannerCount(), 6) << "the first page's banners, once the count is known";
+    EXPECT_EQ(page->shownListings().size(), 50u);
 }
 
 TEST_F(ResultPageOverLoopback, AfterSortingByLatestLaterPagesContinueThatOrder) {

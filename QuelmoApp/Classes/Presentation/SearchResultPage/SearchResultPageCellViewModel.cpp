@@ -88,7 +88,8 @@ std::optional<foundation::NSAttributedString> SearchResultPageCellViewModel::roo
     std::optional<std::string> floorSpace;
     if (const auto space = usable ? listing_->totalFloorSpace() : listing_->surfaceLiving();
         space && std::trunc(*space) >= 1)
-        floorSpace = std::to_string(static_cast<long long>(std::trunc(*space))) + " \u33A1";
+        // "m²" rather than the single square-metre sign, which the brand font has no glyph for.
+        floorSpace = std::to_string(static_cast<long long>(std::trunc(*space))) + " m\u00B2";
     if (!hasText(rooms) && !hasText(floorSpace)) return std::nullopt;
 
     const auto& title3 = listingTextStyle(uikit::UIFontTextStyle::title3);

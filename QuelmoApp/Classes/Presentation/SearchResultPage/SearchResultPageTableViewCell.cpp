@@ -83,14 +83,27 @@ void SearchResultPageTableViewCell::layoutSubviews() {
     }
     if (auto favourite = favouriteButton.lock()) favourite->setFrame({width - 52, 8, 44, 44});
     const auto textWidth = std::max<uikit::CGFloat>(0, width - 2 * listingMargin);
-    const auto agencyWidth = agencyImageSize.width + 8;
+    constexpr uikit::CGFloat agencyColumnWidth = 150;
+    const auto agencyWidth = agencyColumnWidth + 8;
     if (auto price = priceLabel.lock()) price->setFrame({listingMargin, listingStripHeight + 12, textWidth - agencyWidth, 30});
     if (auto extra = extraInformationLabel.lock()) extra->setFrame({listingMargin, listingStripHeight + 46, textWidth, 26});
     if (auto address = addressLabel.lock()) address->setFrame({listingMargin, listingStripHeight + 76, textWidth, 22});
     if (auto agency = agencyDetailsStackView.lock())
-        agency->setFrame({width - listingMargin - agencyImageSize.width, listingStripHeight + 10, agencyImageSize.width,
-                          agencyImageSize.height + 20});
+        agency->setFrame({width - listingMargin - agencyColumnWidth, listingStripHeight + 10, agencyColumnWidth,
+                          agencyImageSize.height + 26});
     if (auto seen = seenIndicatorView.lock()) seen->setFrame({listingMargin, listingStripHeight - 36, 12, 12});
+    // The badges take their own widths, side by side from the strip's corner.
+    if (auto top = topView.lock()) {
+        if (auto badges = std::dynamic_pointer_cast<uikit::UIStackView>(top->superview())) {
+            uikit::CGFloat badgesWidth = 0;
+            for (const auto& badge : badges->arrangedSubviews()) {
+                if (badge->isHidden()) continue;
+                const auto fitted = badge->sizeThatFits({0, 0}).width;
+                badgesWidth += (badgesWidth > 0 ? badges->spacing() : 0) + std::max<uikit::CGFloat>(22, std::ceil(fitted));
+            }
+            badges->setFrame({8, 12, std::min(badgesWidth, width - 76), 22});
+        }
+    }
     if (strip) {
         if (auto layout = std::dynamic_pointer_cast<uikit::UICollectionViewFlowLayout>(strip->collectionViewLayout())) {
             layout->setItemSize(strip->bounds().size);
@@ -151,6 +164,8 @@ void SearchResultPageTableViewCell::fillImageCell(SearchResultPageImageCollectio
     auto imageView = cell.listingImageView.lock();
     if (!imageView) return;
     const auto item = indexPath.item();
+    imageView->setAccessibilityLabel(foundation::stringWithFormatOrPlainText(
+        foundation::NSLocalizedString("accessibility.listing.image.pagecontrol"), {item + 1, viewModel_->numberOfImages()}));
     if (item == 0) {
         if (auto first = viewModel_->firstImage()) {
             imageView->setImage(first);
@@ -363,6 +378,7 @@ void registerSearchResultPageTableViewCellNibs() {
                 uikit::CGRect{listingCellWidth - listingMargin - 86, listingStripHeight + 10, 86, 52});
             agency->setAxis(uikit::UILayoutConstraintAxis::vertical);
             agency->setAlignment(uikit::UIStackViewAlignment::trailing);
+            agency->setDistribution(uikit::UIStackViewDistribution::equalSpacing);
             agency->setSpacing(4);
             auto logo = std::make_shared<uikit::UIImageView>(uikit::CGRect{0, 0, 86, 32});
             auto partner = listingBadge("searchResult.badge.qualityPartner", quelmoBlue0(), quelmoBlue90());

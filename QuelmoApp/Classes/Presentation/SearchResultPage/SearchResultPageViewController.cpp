@@ -175,6 +175,7 @@ void SearchResultPageViewController::requestCount() {
         if (!self) return;
         self->resultCount_ = error ? 0 : count;
         if (self->trackingHandler_) self->trackingHandler_->trackScreenEventIfNeeded(self->resultCount_);
+        self->placeBannersForCount();
         // The count may come after the first page: the header shows it when it does.
         self->reconfigureHeader();
     });
@@ -232,6 +233,19 @@ void SearchResultPageViewController::showFirstPage(const quelmodal::SearchItems&
             if (auto item = self->listingItemAt(path)) self->trackingHandler_->recordDisplayedListing(item->listing(), path);
         self->trackingHandler_->trackRecordedVisibleListings(self->resultCount_, self->numberOfPremiumItems_);
     });
+}
+
+void SearchResultPageViewController::placeBannersForCount() {
+    // A first page that came before the count was placed for no hits, so without banners; the
+    // list is still at its first page, so it is placed again for the count.
+    const auto& source = diffableDataSource();
+    const auto listings = shownListings();
+    if (listings.empty() || source->bannerCount() > 0 || static_cast<std::int64_t>(listings.size()) > pageSize)
+        return;
+    auto placed = source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, listings, resultCount_,
+                                   adsConfig());
+    if (placed.numberOfItems() == source->snapshot().numberOfItems()) return;
+    source->apply(placed, false);
 }
 
 void SearchResultPageViewController::showTable() {
@@ -382,6 +396,7 @@ void SearchResultPageViewController::showGenericError(bool fullScreen) {
         auto self = weakSelf.lock();
         if (!self || shown != self->toastGeneration_) return;
         if (auto view = self->errorToastView.lock()) view->setHidden(true);
+        self->layoutFloatingViews();
     });
 }
 
@@ -589,10 +604,15 @@ void SearchResultPageViewController::layoutFloatingViews() {
         }
         if (showsMap) map->setFrame({x, 0, buttonWidth, pillHeight});
     }
+    auto table = tableView.lock();
+    if (table) table->setFrame(bounds);
     if (auto toast = errorToastView.lock()) {
         const uikit::CGFloat toastBottom = (pill && !pill->isHidden()) ? bottom - pillHeight - 12 : bottom;
         toast->setFrame({16, toastBottom - 56, bounds.width() - 32, 56});
         if (!toast->subviews().empty()) toast->subviews().front()->setFrame({12, 0, bounds.width() - 56, 56});
+        // While the toast shows, the list ends above it rather than running under its text.
+        if (table && !toast->isHidden())
+            table->setFrame({0, 0, bounds.width(), std::max<uikit::CGFloat>(0, toast->frame().minY() - 8)});
     }
     if (auto indicator = activityIndicatorView.lock()) indicator->setCenter({bounds.midX(), bounds.midY()});
 }

@@ -158,6 +158,7 @@ private:
     void requestPage(std::int64_t pageIndex);
     void showGenericError(bool fullScreen);
     void showTable();
+    void placeBannersForCount();
     void hideCreateAlertButton();
     void reconfigureHeader();
     std::optional<AdsConfig> adsConfig() const;

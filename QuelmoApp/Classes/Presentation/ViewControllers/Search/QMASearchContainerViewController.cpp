@@ -4,7 +4,9 @@
 
 #include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalyticsObjc.hpp"
+#include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -32,6 +34,17 @@ std::shared_ptr<SearchMaskViewController> QMASearchContainerViewController::sear
 void QMASearchContainerViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
     setResultCount(0);
+    if (!search_) {
+        // Unless whoever shows the container decides otherwise, a search pushes its result list.
+        std::weak_ptr<uikit::UIViewController> weakSelf = sharedController();
+        search_ = [weakSelf](const coredata::NSManagedObjectID& searchParamObjectID) {
+            auto self = weakSelf.lock();
+            auto navigation = self ? self->navigationController() : nullptr;
+            if (navigation)
+                navigation->pushViewController(std::make_shared<SearchResultPageViewController>(searchParamObjectID),
+                                               true);
+        };
+    }
     if (auto mask = searchMaskController()) {
         mask->setOperationalMode(SearchMaskOperationalMode::search);
         mask->setDelegate(std::dynamic_pointer_cast<SearchMaskViewControllerDelegate>(shared_from_this()));
