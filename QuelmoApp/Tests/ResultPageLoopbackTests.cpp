@@ -255,3 +255,83 @@ TEST_F(ResultPageOverLoopback, TheFilledListPassesTheScreenAudit) {
 }
 
 }  // namespace
+
+namespace {
+
+class ResultPageRestoration : public ResultPageOverLoopback {
+protected:
+    // The archive the page writes, read back as the next launch reads it.
+    std::shared_ptr<foundation::NSKeyedUnarchiver> archiveOfPage() {
+        foundation::NSKeyedArchiver archiver;
+        page->encodeRestorableState(archiver);
+        auto data = archiver.encodedData();
+        EXPECT_TRUE(data);
+        if (!data) return nullptr;
+        auto reader = foundation::NSKeyedUnarchiver::create(data.value());
+        EXPECT_TRUE(reader);
+        return reader ? reader.value() : nullptr;
+    }
+    std::shared_ptr<SearchResultPageViewController> restore(foundation::NSKeyedUnarchiver& archive) {
+        auto made = std::dynamic_pointer_cast<SearchResultPageViewController>(
+            quelmoapp::SearchResultPageViewControllerRestorationClass::viewController(
+                {"QMANavigationTabBarController", "SearchResultPageViewController"}, archive));
+        EXPECT_TRUE(made);
+        if (!made) return nullptr;
+        made->decodeRestorableState(archive);
+        navigation->pushViewController(made, false);
+        EXPECT_TRUE(phone.settle());
+        made->applicationFinishedRestoringState();
+        EXPECT_TRUE(phone.settle());
+        return made;
+    }
+};
+
+TEST_F(ResultPageRestoration, DeletedListingsAreLeftOutAndTheOthersComeBackInOrderWithoutASearch) {
+    showPage();
+    const auto count = page->resultCount();
+    page->resultSorter()->setMostRecentSortOption(quelmoapp::QMAResultSorting::latest);
+    auto archive = archiveOfPage();
+    ASSERT_TRUE(archive);
+    auto shown = page->shownListings();
+    ASSERT_EQ(shown.size(), 50u);
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    std::vector<std::string> kept;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (at >= 10 && at < 20)
+            context->deleteObject(shown[at]);
+        else
+            kept.push_back(shown[at]->advID().value_or(""));
+    }
+    ASSERT_TRUE(context->save());
+    navigation->popViewController(false);
+    ASSERT_TRUE(phone.settle());
+    const auto requestsBefore = searchRequests();
+
+    auto restored = restore(*archive);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(idsOf(restored->shownListings()), kept);
+    EXPECT_EQ(restored->diffableDataSource()->bannerCount(), 4) << "banners placed anew over the 40 listings";
+    EXPECT_EQ(restored->resultCount(), count);
+    EXPECT_EQ(restored->resultSorter()->mostRecentSortOption(), quelmoapp::QMAResultSorting::latest);
+    EXPECT_FALSE(restored->tableView.lock()->isHidden());
+    EXPECT_EQ(searchRequests(), requestsBefore) << "restoring asks the service nothing";
+}
+
+TEST_F(ResultPageRestoration, APageWhoseSearchIsGoneIsPopped) {
+    showPage();
+    auto archive = archiveOfPage();
+    ASSERT_TRUE(archive);
+    navigation->popViewController(false);
+    ASSERT_TRUE(phone.settle());
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    context->deleteObject(parameter);
+    ASSERT_TRUE(context->save());
+
+    auto restored = restore(*archive);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the restored page took itself off the stack";
+    EXPECT_FALSE(quelmoapp::SearchResultPageViewControllerRestorationClass::viewController({"SomethingElse"}, *archive))
+        << "a path that does not name the page restores nothing";
+}
+
+}  // namespace
