@@ -212,9 +212,7 @@ void SearchResultPageViewController::showFirstPage(const quelmodal::SearchItems&
     source->apply(source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, listings, resultCount_,
                                    adsConfig()),
                   false);
-    numberOfPremiumItems_ = std::count_if(listings.begin(), listings.end(), [](const auto& listing) {
-        return listing->topListingType() != quelmodal::QMDETopListingType::standard;
-    });
+    updatePremiumCount();
     if (searchParam_->searchType() != quelmodal::QMDESearchTypeArea) resultCount_ = static_cast<std::int64_t>(listings.size());
     reconfigureHeader();
     std::weak_ptr<SearchResultPageViewController> weakSelf =
