@@ -213,6 +213,10 @@ TEST_F(ResultPageOverLoopback, AfterSortingByLatestLaterPagesContinueThatOrder) 
     ASSERT_TRUE(page->pageRequestInFlight());
     auto sorter = page->resultSorter();
     sorter->setDelegate(page);
+    // A sort the sorter cannot start (no sheet was offered yet) leaves the list shown, not waiting.
+    page->resultSorterDidStartSorting(*sorter, false);
+    EXPECT_FALSE(table()->isHidden());
+    EXPECT_FALSE(page->activityIndicatorView.lock()->isAnimating());
     sorter->sortingController(page->view(), nullptr, parameter);
     sorter->setResultSorting(quelmoapp::QMAResultSorting::latest);
     page->resultSorterDidStartSorting(*sorter, false);
