@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
+#include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageBannerCell.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -336,6 +339,68 @@ TEST_F(ResultPageRestoration, APageWhoseSearchIsGoneIsPopped) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the restored page took itself off the stack";
     EXPECT_FALSE(quelmoapp::SearchResultPageViewControllerRestorationClass::viewController({"SomethingElse"}, *archive))
         << "a path that does not name the page restores nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The banner row against the ad server of the listing service.
+class ResultBannerCell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        auto started = quelmo::test::ListingService::start();
+        ASSERT_TRUE(started) << started.error()->localizedDescription();
+        service = started.value();
+        ASSERT_TRUE(phone.start());
+        quelmoapp::AnalyticsEvent::setSink(sink);
+        quelmoapp::registerSearchResultPageBannerCellNib();
+        auto objects = uikit::UINib::nibWithName("SearchResultPageBannerCell", nullptr)->instantiateWithOwner(nullptr);
+        cell = std::dynamic_pointer_cast<quelmoapp::SearchResultPageBannerCell>(objects.front());
+        ASSERT_TRUE(cell);
+        phone.window()->addSubview(cell);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(phone.settle());
+        quelmoapp::AnalyticsEvent::setSink(nullptr);
+        if (service) {
+            EXPECT_TRUE(service->stop());
+        }
+    }
+    void configure(long index) {
+        auto table = uikit::UITableView::create({0, 0, 390, 844});
+        cell->configure(quelmoapp::SearchResultPageBannerCellViewModel({index, "rent", "en", "srp"}, nullptr, false),
+                        {}, {0, 5}, *table);
+        ASSERT_TRUE(quelmo::test::runMainUntil([&] { return !cell->bannerView()->isLoading(); }));
+    }
+    std::size_t adRequests() {
+        auto answer = service->controlAnswer("GET", "ads");
+        EXPECT_TRUE(answer);
+        auto parsed = foundation::JSONSerialization::jsonObject(answer ? answer.value() : "{}");
+        return parsed ? parsed.value()["requests"].count() : 0;
+    }
+
+    quelmo::test::PhoneScreen phone;
+    std::shared_ptr<quelmo::test::ListingService> service;
+    std::shared_ptr<quelmoapp::RecordingAnalyticsSink> sink = std::make_shared<quelmoapp::RecordingAnalyticsSink>();
+    std::shared_ptr<quelmoapp::SearchResultPageBannerCell> cell;
+};
+
+TEST_F(ResultBannerCell, AReusedRowAsksAgainOnlyForAnotherAdUnitAndAFailedAdIsReportedOnce) {
+    configure(0);
+    EXPECT_TRUE(cell->bannerView()->creative());
+    configure(2);
+    EXPECT_EQ(adRequests(), 1u) << "banners 0 and 2 share the first position's unit";
+    configure(1);
+    EXPECT_EQ(adRequests(), 2u);
+    EXPECT_NE(cell->bannerView()->adUnitID().value_or("").find("inside-full-pos2"), std::string::npos);
+
+    ASSERT_TRUE(service->controlAnswer("POST", "ads", R"({"fill": false})"));
+    configure(0);
+    ASSERT_EQ(sink->events().size(), 1u) << "one failure event for the failed load";
+    EXPECT_EQ(sink->events()[0].name(),
+              quelmoapp::QMAnalytics::ResultsList::adFailed(foundation::NSError(std::string(ads::AdErrorDomain), 1)).name());
 }
 
 }  // namespace
