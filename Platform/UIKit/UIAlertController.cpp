@@ -1,11 +1,14 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 
+#include "Platform/UIKit/UIImageView.hpp"
+
 #include <algorithm>
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
@@ -266,6 +269,18 @@ void UIAlertController::loadView() {
                           UIControlEventTouchUpInside);
         action->button_ = button;
         card->addSubview(button);
+        // A checked action shows its check mark at the trailing edge and reads as selected.
+        if (action->isChecked()) {
+            constexpr CGFloat markSide = 20;
+            auto mark = UIImageView::create(UIImage::systemName("checkmark"));
+            mark->setFrame({frame.maxX() - alertTextInset - markSide, frame.minY() + (frame.height() - markSide) / 2,
+                            markSide, markSide});
+            mark->setContentMode(UIViewContentMode::scaleAspectFit);
+            mark->setTintColor(action->titleTextColor().value_or(color));
+            mark->setUserInteractionEnabled(false);
+            card->addSubview(mark);
+            button->setAccessibilityTraits(UIAccessibilityTraitButton | UIAccessibilityTraitSelected);
+        }
         if (!sideBySide || index == 1) y += alertButtonHeight;
     }
     card->setFrame(

@@ -511,12 +511,25 @@ std::optional<IndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
     return std::nullopt;
 }
 
+void UITableView::setBackgroundView(UIViewPtr view) {
+    if (backgroundView_ == view) return;
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = std::move(view);
+    if (backgroundView_) {
+        backgroundView_->setFrame(bounds());
+        insertSubviewAtIndex(backgroundView_, 0);
+    }
+}
+
 void UITableView::layoutSubviews() {
     UIScrollView::layoutSubviews();
+    if (backgroundView_) backgroundView_->setFrame(bounds());
     layoutVisibleRows();
 }
 
 void UITableView::contentOffsetDidChange() {
+    // The background stays put while the rows scroll over it.
+    if (backgroundView_) backgroundView_->setFrame(bounds());
     if (modelValid_) layoutVisibleRows();
 }
 

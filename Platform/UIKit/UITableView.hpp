@@ -188,6 +188,9 @@ public:
     void setSectionFooterHeight(CGFloat height);
     CGFloat estimatedSectionHeaderHeight() const { return estimatedSectionHeaderHeight_; }
     void setEstimatedSectionHeaderHeight(CGFloat height);
+    /// Shown behind the rows, filling the visible bounds; none by default.
+    const UIViewPtr& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(UIViewPtr view);
     CGFloat estimatedSectionFooterHeight() const { return estimatedSectionFooterHeight_; }
     void setEstimatedSectionFooterHeight(CGFloat height);
 
@@ -375,6 +378,7 @@ private:
     std::vector<std::string> recordedAnimations_;
     std::shared_ptr<UITapGestureRecognizer> tap_;
     std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource_;
+    UIViewPtr backgroundView_;
     bool prefetchingEnabled_ = true;
     std::set<IndexPath> prefetched_;
     CGFloat lastLayoutOffsetY_ = 0;

@@ -83,8 +83,9 @@ TEST_F(ListingsDisplayedTrackingTest, ListingsSeenOutOfOrderAreSentInRowOrderAnd
 }
 
 TEST_F(ListingsDisplayedTrackingTest, TheScreenEventGoesOnceUntilTheOwnerReArmsIt) {
-    auto sorter = std::make_shared<quelmoapp::QMAResultSorter>(quelmoapp::QMAResultSorter{
-        quelmoapp::QMAResultSorting::priceDescending, quelmoapp::QMAResultSorting::priceDescending});
+    auto sorter = std::make_shared<quelmoapp::QMAResultSorter>();
+    sorter->setResultSorting(quelmoapp::QMAResultSorting::priceDescending);
+    sorter->setMostRecentSortOption(quelmoapp::QMAResultSorting::priceDescending);
     quelmoapp::SRPTrackingHandler handler(parameter, sorter, true);
     handler.trackScreenEventIfNeeded(42);
     handler.trackScreenEventIfNeeded(42);

@@ -917,6 +917,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     addQuelmoAppSearchHistoryScreens(catalogue);
     addQuelmoAppSearchTabScreens(catalogue);
     addQuelmoAppWatchlistNudgeScreens(catalogue);
+    addQuelmoAppResultListScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -122,6 +122,7 @@ void addQuelmoAppSearchHistoryScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchTabScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window
 /// the size of the screen, and waits that give up with a message instead of

@@ -198,4 +198,13 @@ void BannerView::draw(coregraphics::CGRect) {
     context->stroke(coregraphics::CGRect(frame.origin.x + 6, frame.origin.y + 6, size.width - 12, size.height - 12));
 }
 
+std::optional<std::string> BannerView::accessibilityLabel() const {
+    if (!creative_) return UIView::accessibilityLabel();
+    return creative_->headline.empty() ? std::string("Advertisement") : "Advertisement, " + creative_->headline;
+}
+
+unsigned long long BannerView::accessibilityTraits() const {
+    return creative_ ? uikit::UIAccessibilityTraitLink : UIView::accessibilityTraits();
+}
+
 }  // namespace ads

@@ -7,7 +7,8 @@
 // the view with a received ad is in a window, a tap opens the ad's screen
 // (will present, then dismissed when dismissScreen() closes it). Delegate
 // calls run on the main thread. The root view controller, from which the ad's
-// screen presents, is held weakly.
+// screen presents, is held weakly. A banner showing an ad is one accessibility
+// element, labelled "Advertisement" with the ad's headline.
 
 #include <map>
 #include <memory>
@@ -122,6 +123,10 @@ public:
     void dismissScreen();
 
     CGSize intrinsicContentSize() const override { return adSize_.size; }
+    /// Once an ad shows: one element, "Advertisement" and the ad's headline, that opens the ad.
+    bool isAccessibilityElement() const override { return creative_.has_value(); }
+    std::optional<std::string> accessibilityLabel() const override;
+    unsigned long long accessibilityTraits() const override;
     void draw(coregraphics::CGRect rect) override;
     void didMoveToWindow() override;
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <any>
+
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
@@ -323,6 +326,36 @@ TEST_F(Alerts, WrappedTitleAndMessageTakeTheirLinesAboveTheButtonsOnAPanelLightA
         EXPECT_EQ(title->textColor().resolvedColor(window->traitCollection()),
                   UIColor::labelColor().resolvedColor(window->traitCollection()));
     }
+}
+
+TEST_F(Alerts, ACheckedActionShowsItsCheckMarkAndReadsAsSelected) {
+    auto sheet = UIAlertController::alertControllerWithTitle("Sort by", std::nullopt, UIAlertControllerStyle::actionSheet);
+    auto latest = UIAlertAction::actionWithTitle("Latest", UIAlertActionStyle::destructive);
+    latest->setValueForKey(std::any(true), "checked");
+    sheet->addAction(UIAlertAction::actionWithTitle("Top offers", UIAlertActionStyle::destructive));
+    sheet->addAction(latest);
+    sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+    root->present(sheet, true);
+    ASSERT_TRUE(settle());
+    UIScreenDriver screen(window);
+    ASSERT_TRUE(screen.elementWithLabel("Latest"));
+    EXPECT_TRUE(screen.elementWithLabel("Latest")->hasTrait(UIAccessibilityTraitSelected));
+    EXPECT_FALSE(screen.elementWithLabel("Top offers")->hasTrait(UIAccessibilityTraitSelected));
+    // The mark stands at the checked row's trailing edge, inside the row.
+    auto row = sheet->buttonForAction(*latest);
+    ASSERT_TRUE(row);
+    int marks = 0;
+    for (const auto& view : row->superview()->subviews()) {
+        auto mark = std::dynamic_pointer_cast<UIImageView>(view);
+        if (!mark || !mark->image()) continue;
+        ++marks;
+        EXPECT_GT(mark->frame().midX(), row->frame().midX());
+        EXPECT_GE(mark->frame().minY(), row->frame().minY());
+        EXPECT_LE(mark->frame().maxY(), row->frame().maxY());
+    }
+    EXPECT_EQ(marks, 1);
+    sheet->dismiss(false);
+    ASSERT_TRUE(settle());
 }
 
 }  // namespace

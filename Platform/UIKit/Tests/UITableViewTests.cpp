@@ -530,3 +530,25 @@ TEST(AnyHashable, SharedPointersMatchByAddressAndValuesByEquality) {
 
 }  // namespace
 }  // namespace uikit::test
+
+namespace uikit::test {
+namespace {
+
+TEST_F(UITableViewTest, TheBackgroundViewFillsTheVisibleBoundsBehindTheRowsAndStaysWhileTheyScroll) {
+    auto background = UIView::create();
+    table->setBackgroundView(background);
+    table->layoutIfNeeded();
+    ASSERT_FALSE(table->subviews().empty());
+    EXPECT_EQ(table->subviews().front(), background) << "behind every row";
+    EXPECT_EQ(background->frame(), (CGRect{0, 0, 390, 400}));
+
+    table->setContentOffset({0, 250});
+    EXPECT_EQ(background->frame(), (CGRect{0, 250, 390, 400})) << "it covers what is shown, not the content";
+
+    table->setBackgroundView(nullptr);
+    EXPECT_EQ(background->superview(), nullptr);
+    EXPECT_EQ(table->backgroundView(), nullptr);
+}
+
+}  // namespace
+}  // namespace uikit::test

@@ -64,8 +64,8 @@ SRPTrackingHandler::SRPTrackingHandler(std::shared_ptr<quelmodal::QMDESearchPara
     : searchParam_(std::move(searchparam)), resultSorter_(std::move(resultSorter)), adsEnabled_(adsEnabled) {}
 
 std::optional<std::string> SRPTrackingHandler::currentSortParameter() const {
-    if (!resultSorter_ || !resultSorter_->resultSorting) return std::nullopt;
-    return std::string(sortParameter(*resultSorter_->resultSorting));
+    if (!resultSorter_ || !resultSorter_->resultSorting()) return std::nullopt;
+    return std::string(sortParameter(*resultSorter_->resultSorting()));
 }
 
 AnalyticsEvent SRPTrackingHandler::batchEvent(std::int64_t count, std::int64_t numberOfPremiumItems,
@@ -78,7 +78,8 @@ AnalyticsEvent SRPTrackingHandler::batchEvent(std::int64_t count, std::int64_t n
 void SRPTrackingHandler::trackScreenEventIfNeeded(std::int64_t resultCount) {
     foundation::dispatchPreconditionOnMain("SRPTrackingHandler::trackScreenEventIfNeeded");
     if (!shouldTrackScreenEvent_) return;
-    const auto mostRecent = resultSorter_ ? resultSorter_->mostRecentSortOption : std::nullopt;
+    const auto mostRecent =
+        resultSorter_ ? std::optional<QMAResultSorting>(resultSorter_->mostRecentSortOption()) : std::nullopt;
     const auto trackingText =
         QMDESearchParameterTrackingModel(searchParam_)
             .trackingFormat(currentSortParameter(), resultSorter_ && resultSorter_->isAscending());

@@ -71,6 +71,11 @@ TEST_F(BannerLoads, AFillCallsTheReceivedCallbackWithTheCreativeAndCarriesTheTar
     ASSERT_EQ(delegate->calls, (std::vector<std::string>{"received c1"}));
     ASSERT_TRUE(banner->creative());
     EXPECT_EQ(banner->creative()->size, AdSizeMediumRectangle());
+    // The ad shown is one element a reader finds by its word and headline.
+    ASSERT_FALSE(banner->creative()->headline.empty());
+    EXPECT_TRUE(banner->isAccessibilityElement());
+    EXPECT_EQ(banner->accessibilityLabel(), "Advertisement, " + banner->creative()->headline);
+    EXPECT_NE(banner->accessibilityTraits() & uikit::UIAccessibilityTraitLink, 0u);
     const auto server = adServer();
     ASSERT_EQ(server["requests"].count(), 1u);
     EXPECT_EQ(server["requests"][0]["adUnit"].stringOr(""), "/12345678/de-quelmo.xm/inside-full-pos1/rent/srp");
@@ -101,6 +106,7 @@ TEST_F(BannerLoads, NoFillAndAServerErrorCallTheFailureCallback) {
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"failed"}));
     EXPECT_EQ(delegate->failureCode, static_cast<long>(AdErrorCode::noFill));
     EXPECT_FALSE(banner->creative());
+    EXPECT_FALSE(banner->isAccessibilityElement()) << "an empty banner is nothing to a reader";
 
     ASSERT_TRUE(service->controlAnswer("POST", "ads", R"({"fill": true})").ok());
     ASSERT_TRUE(service->setFault({"ads/v1/banner", 500, {}, {}, false, false, 1}).ok());

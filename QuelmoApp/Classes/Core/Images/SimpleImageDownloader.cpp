@@ -74,7 +74,14 @@ SimpleImageDownloader::ImageCache& SimpleImageDownloader::imageCache() {
 }
 
 const std::shared_ptr<foundation::OperationQueue>& SimpleImageDownloader::queue() {
-    static const auto shared = foundation::OperationQueue::create();
+    // Each download holds its thread until the session answers, and the session answers on the
+    // default pool: the downloads run on another pool, a few at a time, so a list asking for many
+    // pictures at once never takes every thread the answers need.
+    static const auto shared = [] {
+        auto made = foundation::OperationQueue::create(foundation::QualityOfService::utility);
+        made->setMaxConcurrentOperationCount(4);
+        return made;
+    }();
     return shared;
 }
 

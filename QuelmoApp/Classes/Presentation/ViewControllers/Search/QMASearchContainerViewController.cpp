@@ -20,6 +20,7 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/Entities/QMUIVCFormConfiguration.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalyticsObjc.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMASiriShortcutApplicationService.hpp"
+#include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchStoryboards.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
@@ -50,7 +51,11 @@ public:
 
 // The spot where a search's results are shown: the result page is pushed on the container's
 // navigation controller, animated unless the container runs a stored search at once.
-void pushResultPage(QMASearchContainerViewController&, const coredata::NSManagedObjectID&) {}
+void pushResultPage(QMASearchContainerViewController& container, const coredata::NSManagedObjectID& id) {
+    if (auto navigation = container.navigationController())
+        navigation->pushViewController(std::make_shared<SearchResultPageViewController>(id),
+                                       container.searchFlow() != QMASearchFlow::storedSearch);
+}
 
 }  // namespace
 
