@@ -17,6 +17,7 @@
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Presentation/Navigation/QMANavigationManager.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -213,9 +214,10 @@ void QMASearchHistoryViewController::tableViewDidSelectRowAtIndexPath(uikit::UIT
     pushResultPage(entry);
 }
 
-void QMASearchHistoryViewController::pushResultPage(const std::shared_ptr<quelmodal::QMDESearchParameter>&) {
-    // RESULT-PAGE SLOT: push SearchResultPageViewController(searchParamObjectID: entry's object ID), animated,
-    // on this screen's navigation controller once the result list exists.
+void QMASearchHistoryViewController::pushResultPage(const std::shared_ptr<quelmodal::QMDESearchParameter>& entry) {
+    auto navigation = navigationController();
+    if (!entry || !navigation) return;
+    navigation->pushViewController(std::make_shared<SearchResultPageViewController>(entry->objectID()), true);
 }
 
 std::shared_ptr<uikit::UISwipeActionsConfiguration>
