@@ -149,18 +149,21 @@ void registerDetailPageImageTableViewCellNib() {
             auto cell = std::make_shared<DetailPageImageTableViewCell>("DetailPageImageTableViewCell");
             cell->setFrame({0, 0, nibs::nibWidth, 281.25});
             auto content = cell->contentView();
-            content->setBackgroundColor(quelmoGrey0());
+            // Dark enough for the bar's white buttons when there is no picture.
+            content->setBackgroundColor(quelmoGrey60());
             content->setClipsToBounds(true);
             auto carousel = std::make_shared<uikit::UIScrollView>(content->bounds());
             carousel->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
                                           uikit::UIViewAutoresizingFlexibleHeight);
             carousel->setPagingEnabled(true);
+            // The row lies under the transparent bar: its pages must not move down by the bar's height.
+            carousel->setContentInsetAdjustmentBehavior(uikit::UIScrollViewContentInsetAdjustmentBehavior::never);
             carousel->setShowsHorizontalScrollIndicator(false);
             carousel->setShowsVerticalScrollIndicator(false);
             content->addSubview(carousel);
             carousel->setDelegate(uikit::weakAs<uikit::UIScrollViewDelegate>(*cell));
 
-            auto noImage = nibs::label(uikit::UIFontTextStyle::subheadline, quelmoGrey60(), "detail.noImage");
+            auto noImage = nibs::label(uikit::UIFontTextStyle::subheadline, quelmoWhite(), "detail.noImage");
             noImage->setTextAlignment(uikit::NSTextAlignment::center);
             noImage->setTranslatesAutoresizingMaskIntoConstraints(false);
             content->addSubview(noImage);

@@ -103,6 +103,8 @@ void registerDetailPageMapTableViewCellNib() {
             auto button = std::make_shared<uikit::UIButton>(uikit::UIButtonType::system);
             button->setTitle(foundation::NSLocalizedString("detail.showOnMap"), uikit::UIControlStateNormal);
             button->setContentHorizontalAlignment(uikit::UIControlContentHorizontalAlignment::leading);
+            button->setTranslatesAutoresizingMaskIntoConstraints(false);
+            button->heightAnchor().constraintEqualToConstant(44)->setActive(true);
             button->addTarget(cell, uikit::selector<&DetailPageMapTableViewCell::showOnMapButtonTapped>(
                                         "showOnMapButtonTapped:"),
                               uikit::UIControlEventTouchUpInside);
