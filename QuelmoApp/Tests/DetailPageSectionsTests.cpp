@@ -433,9 +433,9 @@ TEST_F(DetailPageSections, RoomsAndLivingSpaceStandThreeSpacesApartWithTheirWord
     EXPECT_FALSE(model.roomsAndLivingSpaceAttributedString());
     listing->setNumberRooms(2.5);
     listing->setSurfaceLiving(74.6);
-    EXPECT_EQ(model.roomsAndLivingSpaceAttributedString()->string(), "2.5 rooms   74 ㎡ Living space");
+    EXPECT_EQ(model.roomsAndLivingSpaceAttributedString()->string(), "2.5 rooms   74 m² Living space");
     listing->setNumberRooms(std::nullopt);
-    EXPECT_EQ(model.roomsAndLivingSpaceAttributedString()->string(), "74 ㎡ Living space");
+    EXPECT_EQ(model.roomsAndLivingSpaceAttributedString()->string(), "74 m² Living space");
 }
 
 TEST_F(DetailPageSections, DirectionsOpenTheSystemMapsOrOfferTheChoiceAndAreTrackedEitherWay) {

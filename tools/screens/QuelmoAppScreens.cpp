@@ -850,9 +850,11 @@ void detailPageFromLink(ScreenBuild& build) {
     build.waitUntil(
         [tabs] {
             auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
-            return stack && stack->topViewController() && stack->topViewController()->isAppeared();
+            auto page = stack ? std::dynamic_pointer_cast<quelmoapp::DetailPageViewController>(stack->topViewController())
+                              : nullptr;
+            return page && page->isAppeared() && !page->cellViewModels().empty();
         },
-        "the link's detail page");
+        "the link's detail page with its listing");
 }
 
 }  // namespace applicationscreens
@@ -941,8 +943,8 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
 
     catalogue.add(
         "detail-page", "from-link",
-        "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
-        detailPageFromLink, {.shows = {{"3000000001"}, {"Done", "Fertig"}}});
+        "A listing opened from a link: its page full screen over the search tab, with Done.", detailPageFromLink,
+        {.listingService = true, .shows = {{"Done", "Fertig"}, {"Main information", "Hauptangaben"}}});
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 
@@ -951,6 +953,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   {.shows = {{"Allow location access", "Standortzugriff erlauben"}}});
     catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
                   locationPermissionAlert<true>, {.shows = {{"Location services are off", "Ortungsdienste sind aus"}}});
+    addQuelmoAppDetailPageScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -159,8 +159,9 @@ DetailPageSections DetailPageDataSource::buildSections(const std::shared_ptr<que
     information.push_back(std::make_shared<DetailPageMapViewModel>(
         listing, std::make_shared<UIApplicationURLOpener>(uikit::UIApplication::sharedApplication())));
     information.push_back(std::make_shared<DetailPageMainInformationViewModel>(
-        std::string(DetailPageMainInformationViewModel::squareMeterChar),
-        std::string(DetailPageMainInformationViewModel::cubicMeterChar), listing, QMAFirebase::sharedInstance()));
+        std::string(DetailPageMainInformationViewModel::displayedSquareMeterSign),
+        std::string(DetailPageMainInformationViewModel::displayedCubicMeterSign), listing,
+        QMAFirebase::sharedInstance()));
     DetailPageSections sections;
     sections.push_back({std::make_shared<DetailPageImageViewModel>(listing)});
     sections.push_back(std::move(information));

@@ -163,7 +163,7 @@ void registerDetailPageImageTableViewCellNib() {
             content->addSubview(carousel);
             carousel->setDelegate(uikit::weakAs<uikit::UIScrollViewDelegate>(*cell));
 
-            auto noImage = nibs::label(uikit::UIFontTextStyle::subheadline, quelmoWhite(), "detail.noImage");
+            auto noImage = nibs::label(uikit::UIFontTextStyle::subheadline, uikit::UIColor::whiteColor(), "detail.noImage");
             noImage->setTextAlignment(uikit::NSTextAlignment::center);
             noImage->setTranslatesAutoresizingMaskIntoConstraints(false);
             content->addSubview(noImage);
@@ -172,7 +172,7 @@ void registerDetailPageImageTableViewCellNib() {
             auto badge = uikit::UIView::create(uikit::CGRect{});
             badge->setBackgroundColor(uikit::UIColor::colorWithWhite(0, 0.6));
             badge->layer()->setCornerRadius(12);
-            auto counter = nibs::label(uikit::UIFontTextStyle::footnote, quelmoWhite());
+            auto counter = nibs::label(uikit::UIFontTextStyle::footnote, uikit::UIColor::whiteColor());
             nibs::pin(counter, badge, {4, 10, 4, 10});
             badge->setTranslatesAutoresizingMaskIntoConstraints(false);
             content->addSubview(badge);
@@ -181,7 +181,7 @@ void registerDetailPageImageTableViewCellNib() {
             tour->setBackgroundColor(uikit::UIColor::colorWithWhite(0, 0.6));
             tour->layer()->setCornerRadius(12);
             auto tourText =
-                nibs::label(uikit::UIFontTextStyle::footnote, quelmoWhite(), "detail.virtualTour");
+                nibs::label(uikit::UIFontTextStyle::footnote, uikit::UIColor::whiteColor(), "detail.virtualTour");
             nibs::pin(tourText, tour, {4, 10, 4, 10});
             tour->setTranslatesAutoresizingMaskIntoConstraints(false);
             tour->setAccessibilityLabel(foundation::NSLocalizedString("detail.virtualTour"));

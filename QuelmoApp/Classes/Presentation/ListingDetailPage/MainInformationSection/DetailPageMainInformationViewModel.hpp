@@ -32,6 +32,10 @@ class DetailPageMainInformationViewModel final : public DetailPageViewModel, pub
 public:
     static constexpr std::string_view squareMeterChar = "\u33A1";
     static constexpr std::string_view cubicMeterChar = "\u33A5";
+    /// The signs the page shows: the application's fonts have no glyph for the two square
+    /// characters, so the areas read "m²" and the volume "m³".
+    static constexpr std::string_view displayedSquareMeterSign = "m\u00B2";
+    static constexpr std::string_view displayedCubicMeterSign = "m\u00B3";
 
     /// The campaign query items of one source text: pieces split at "&", each a name and a
     /// value split at "="; empty parts dropped, a piece with fewer than two parts ignored.

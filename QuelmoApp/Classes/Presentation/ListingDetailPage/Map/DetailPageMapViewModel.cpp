@@ -84,7 +84,8 @@ std::optional<std::string> DetailPageMapViewModel::floorSpace() const {
     if (!living) return std::nullopt;
     const auto whole = static_cast<std::int64_t>(*living);
     if (whole < 1) return std::nullopt;
-    return std::to_string(whole) + " \u33A1";
+    // The fonts have no glyph for the square-metre character.
+    return std::to_string(whole) + " m\u00B2";
 }
 
 std::optional<foundation::NSAttributedString> DetailPageMapViewModel::roomsAndLivingSpaceAttributedString() const {

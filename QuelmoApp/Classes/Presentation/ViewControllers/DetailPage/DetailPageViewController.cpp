@@ -157,18 +157,25 @@ void DetailPageViewController::dataSourceDidUpdateViewModels(DetailPageDataSourc
                                                              const std::shared_ptr<quelmodal::QMDEItem>& forListing) {
     foundation::dispatchPreconditionOnMain("DetailPageViewController::dataSourceDidUpdateViewModels");
     auto indicator = spinner.lock();
-    if (indicator && indicator->isAnimating() && forListing) {
+    const bool first = indicator && indicator->isAnimating();
+    if (first && forListing) {
         // The first publication of the page: the page view counts once.
         QMAnalytics::DetailPage::screen(*forListing, true).track();
         QMATrackingService::sharedInstance()->velmarTrackingTrackDetailpageForItem(forListing);
     }
     listing_ = forListing;
     cellViewModels_ = viewModels;
-    if (auto table = this->table()) {
+    auto table = this->table();
+    if (table) {
         table->reloadData();
         table->setSeparatorColor(std::nullopt);
     }
     if (indicator) indicator->stopAnimating();
+    // Until now there was no picture behind the bar: it takes the look the pictures give it.
+    if (first && table && table->window() && storedBarStyle_ != uikit::UIStatusBarStyle::defaultStyle) {
+        table->layoutIfNeeded();
+        scrollViewDidScroll(*table);
+    }
 }
 
 void DetailPageViewController::dataSourceDidFailWithServerError(DetailPageDataSource&) {
@@ -197,7 +204,8 @@ void DetailPageViewController::leaveAfterFailure() {
 void DetailPageViewController::viewWillAppear(bool animated) {
     uikit::UIViewController::viewWillAppear(animated);
     createGradientIfNeeded();
-    if (storedBarStyle_ != uikit::UIStatusBarStyle::defaultStyle)
+    // A transparent bar needs the pictures behind it: while loading, the bar stays opaque.
+    if (storedBarStyle_ != uikit::UIStatusBarStyle::defaultStyle && !cellViewModels_.empty())
         setBlackStyle();
     else
         setDefaultStyle();
@@ -253,12 +261,16 @@ void DetailPageViewController::setBlackStyle() {
         auto bar = navigation->navigationBar();
         uikit::UINavigationBarAppearance appearance;
         appearance.configureWithTransparentBackground();
+        // A bar tint would paint over the picture: it waits aside until the bar is opaque again.
+        if (bar->barTintColor()) storedBarTintColor_ = bar->barTintColor();
+        bar->setBarTintColor(std::nullopt);
         bar->setStandardAppearance(appearance);
         bar->setCompactAppearance(appearance);
         bar->setScrollEdgeAppearance(appearance);
         if (auto top = bar->topItem()) top->setBackButtonDisplayMode(uikit::UINavigationItemBackButtonDisplayMode::minimal);
         bar->setTranslucent(true);
-        bar->setTintColor(quelmoWhite());
+        // White in either appearance: the buttons stand on the picture's dark gradient.
+        bar->setTintColor(uikit::UIColor::whiteColor());
         currentBarStyle_ = uikit::UIStatusBarStyle::lightContent;
         setNeedsStatusBarAppearanceUpdate();
     }
@@ -272,6 +284,7 @@ void DetailPageViewController::setDefaultStyle() {
         auto bar = navigation->navigationBar();
         uikit::UINavigationBarAppearance appearance;
         appearance.configureWithOpaqueBackground();
+        if (storedBarTintColor_) bar->setBarTintColor(storedBarTintColor_);
         bar->setStandardAppearance(appearance);
         bar->setCompactAppearance(appearance);
         bar->setScrollEdgeAppearance(appearance);

@@ -117,6 +117,7 @@ private:
     uikit::UIStatusBarStyle storedBarStyle_ = uikit::UIStatusBarStyle::lightContent;
     uikit::UIStatusBarStyle currentBarStyle_ = uikit::UIStatusBarStyle::defaultStyle;
     bool wasTraslucent_ = false;
+    std::optional<uikit::UIColor> storedBarTintColor_;
 };
 
 /// Registers the page's nib and its cells' nibs with the main bundle; once per process.
