@@ -63,6 +63,13 @@ protected:
         ASSERT_TRUE(tabs);
     }
     void TearDown() override {
+        // A page on screen finishes loading its listing (and the bar's fade that follows) first.
+        if (auto page = presentedPage()) {
+            EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] {
+                auto spinner = page->spinner.lock();
+                return !spinner || !spinner->isAnimating();
+            }));
+        }
         drain();
         if (service) {
             EXPECT_TRUE(service->stop());

@@ -70,16 +70,23 @@ void DetailPageDataSource::downloadListingInformationIfNeeded() {
     });
 }
 
-void DetailPageDataSource::didLoadListing(foundation::Result<quelmodal::ListingItems> loaded) {
+std::shared_ptr<quelmodal::QMDEItem> DetailPageDataSource::firstListingOrReport(
+    foundation::Result<quelmodal::ListingItems> loaded) {
     if (!loaded) {
         classifyLoadingError(loaded.error());
-        return;
+        return nullptr;
     }
     if (loaded.value().empty()) {
         reportUnavailable();
-        return;
+        return nullptr;
     }
-    listing_ = loaded.value().front();
+    return loaded.value().front();
+}
+
+void DetailPageDataSource::didLoadListing(foundation::Result<quelmodal::ListingItems> loaded) {
+    auto listing = firstListingOrReport(std::move(loaded));
+    if (!listing) return;
+    listing_ = std::move(listing);
     loadListingDetails();
 }
 
@@ -92,15 +99,9 @@ void DetailPageDataSource::loadListingDetails() {
 }
 
 void DetailPageDataSource::didLoadListingDetails(foundation::Result<quelmodal::ListingItems> loaded) {
-    if (!loaded) {
-        classifyLoadingError(loaded.error());
-        return;
-    }
-    if (loaded.value().empty()) {
-        reportUnavailable();
-        return;
-    }
-    listing_ = loaded.value().front();
+    auto listing = firstListingOrReport(std::move(loaded));
+    if (!listing) return;
+    listing_ = std::move(listing);
     listing_->setHasSeen(true);
     prevContactedType_ = listing_->contactedType();
     listingChangeObserver_->setDelegate(weak_from_this());

@@ -74,6 +74,8 @@ private:
     void loadListingDetails();
     void didLoadListingDetails(foundation::Result<quelmodal::ListingItems> loaded);
     void didLoadListing(foundation::Result<quelmodal::ListingItems> loaded);
+    /// The first listing of a successful answer; none after reporting a failure or an empty answer.
+    std::shared_ptr<quelmodal::QMDEItem> firstListingOrReport(foundation::Result<quelmodal::ListingItems> loaded);
     void classifyLoadingError(const foundation::ErrorPtr& error);
     void reportUnavailable();
 
