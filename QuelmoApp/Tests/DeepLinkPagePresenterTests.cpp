@@ -129,7 +129,8 @@ TEST_F(DeepLinkPagePresenter, ClosesWhatIsPresentedThenShowsThePageFullScreenWit
     auto page = presentedPage();
     ASSERT_TRUE(page);
     // The stack starts opaque; once the listing's pictures show, the page makes its bar transparent over them.
-    EXPECT_EQ(stack->navigationBar()->isTranslucent(), page->currentBarStyle() == uikit::UIStatusBarStyle::lightContent);
+    EXPECT_EQ(stack->navigationBar()->isTranslucent(),
+              page->currentBarStyle() == uikit::UIStatusBarStyle::lightContent);
     EXPECT_EQ(page->advId(), std::optional<std::string>(kListing));
     auto done = page->navigationItem()->leftBarButtonItem();
     ASSERT_TRUE(done);

@@ -62,10 +62,11 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
     ASSERT_FALSE(carousel.empty()) << look.output;
 
     auto run = runAuditedScript(
-        write("walk.txt", link + "expect Attic for rent · CHF 3'670.-\nexpect Sonnenbergweg 21, 1206 Hohenbrunn\n"
-                                 "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
-                                 "scroll " + list + " down\nexpect Year built\nexpect Available\nscreenshot " + shot +
-                                 "\nquit\n"),
+        write("walk.txt", link +
+                              "expect Attic for rent · CHF 3'670.-\nexpect Sonnenbergweg 21, 1206 Hohenbrunn\n"
+                              "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
+                              "scroll " +
+                              list + " down\nexpect Year built\nexpect Available\nscreenshot " + shot + "\nquit\n"),
         service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
@@ -82,7 +83,8 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
 }
 
 TEST_F(DetailPageProgram, AWithdrawnListingOpenedByItsLinkShowsTheNotFoundAlert) {
-    ASSERT_TRUE(service->controlAnswer("PATCH", "listings", std::string("{\"id\": \"") + kHostListing + "\", \"deleted\": true}"));
+    ASSERT_TRUE(service->controlAnswer("PATCH", "listings",
+                                       std::string("{\"id\": \"") + kHostListing + "\", \"deleted\": true}"));
     auto run = runAuditedScript(
         write("withdrawn.txt", std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing +
                                    "\nexpect Listing not available\nexpect This listing is no longer online.\nquit\n"),

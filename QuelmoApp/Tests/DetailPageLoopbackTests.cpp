@@ -163,10 +163,11 @@ TEST_F(DetailPageOverLoopback, AMissingListingShowsTheNotFoundAlertAndLeaves) {
     };
     const Case cases[] = {
         {"an id the service does not know (an empty answer)", std::nullopt, "3999999999"},
-        {"404 on the details", quelmo::test::ListingServiceFault{.route = "listings/listings", .status = 404, .skip = 1},
-         kLoopbackListing},
-        {"an unreadable answer", quelmo::test::ListingServiceFault{.route = "listings/listings",
-                                                                    .body = std::string(quelmo::test::ListingService::malformedBody)},
+        {"404 on the details",
+         quelmo::test::ListingServiceFault{.route = "listings/listings", .status = 404, .skip = 1}, kLoopbackListing},
+        {"an unreadable answer",
+         quelmo::test::ListingServiceFault{.route = "listings/listings",
+                                           .body = std::string(quelmo::test::ListingService::malformedBody)},
          kLoopbackListing},
     };
     for (const auto& c : cases) {

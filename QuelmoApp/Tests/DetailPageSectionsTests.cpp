@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Platform/CoreLocation/CLLocation.hpp"
-#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -153,7 +153,8 @@ TEST_F(DetailPageSections, ThePictureRowIsThreeQuartersOfTheWidthOnAnUprightPhon
                           {SizeClass::regular, SizeClass::regular, 375.0 / 21 * 9},
                           {SizeClass::compact, SizeClass::compact, 375.0 / 21 * 9},
                           {SizeClass::regular, SizeClass::compact, 375.0 / 21 * 9}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(DetailPageDataSource::imageRowHeight(375, c.horizontal, c.vertical), c.height);
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DetailPageDataSource::imageRowHeight(375, c.horizontal, c.vertical), c.height);
     EXPECT_NEAR(DetailPageDataSource::imageRowHeight(375, SizeClass::regular, SizeClass::compact), 160.71, 0.005);
 }
 
@@ -212,8 +213,15 @@ TEST_F(DetailPageSections, ThePriceHasThreeShapes) {
          "MONTH",
          std::nullopt,
          {{"CHF", brandFontSize(Style::caption1)}, {" 1'250.-", brandFontSize(Style::largeTitle)}}},
-        {"MONTHLY", 980, "MONTHLY", "EUR", {{"EUR", brandFontSize(Style::caption1)}, {" 980.-", brandFontSize(Style::largeTitle)}}},
-        {"no unit", 750000, std::nullopt, "CHF",
+        {"MONTHLY",
+         980,
+         "MONTHLY",
+         "EUR",
+         {{"EUR", brandFontSize(Style::caption1)}, {" 980.-", brandFontSize(Style::largeTitle)}}},
+        {"no unit",
+         750000,
+         std::nullopt,
+         "CHF",
          {{"CHF", brandFontSize(Style::caption1)}, {" 750'000.-", brandFontSize(Style::largeTitle)}}},
         {"per square metre and year",
          250,
@@ -291,10 +299,11 @@ TEST_F(DetailPageSections, TheFactRowsShowTheirValuesInTheirFormsAndHideWhatTheL
     listing->setYearBuilt(1975);
     const DetailPageMainInformationViewModel model("㎡", "㎥", listing, nullptr);
     using Row = std::optional<std::string>;
-    EXPECT_EQ(model.factRows(), (std::vector<Row>{std::nullopt, "0", "2", std::nullopt, std::nullopt, std::nullopt, "0",
-                                                  std::nullopt, "120 ㎡", std::nullopt, std::nullopt, std::nullopt,
-                                                  "850 ㎥", "2.5 m", "6.0 m", "2.5", "1000", std::nullopt, "4.2 %",
-                                                  std::nullopt, "1975"}));
+    EXPECT_EQ(
+        model.factRows(),
+        (std::vector<Row>{std::nullopt, "0",      "2",          std::nullopt, std::nullopt, std::nullopt, "0",
+                          std::nullopt, "120 ㎡", std::nullopt, std::nullopt, std::nullopt, "850 ㎥",     "2.5 m",
+                          "6.0 m",      "2.5",    "1000",       std::nullopt, "4.2 %",      std::nullopt, "1975"}));
     listing->setNumberRooms(3);
     EXPECT_EQ(model.numberOfRooms(), Row("3.0"));
     listing->setNumberRooms(4.5);
@@ -391,7 +400,8 @@ public:
     bool canOpenURL(const foundation::URL& url) override {
         return url.scheme() != "comgooglemaps" || secondMapsInstalled;
     }
-    void open(const foundation::URL& url, foundation::Value::Dictionary, foundation::UniqueFunction<void(bool)>) override {
+    void open(const foundation::URL& url, foundation::Value::Dictionary,
+              foundation::UniqueFunction<void(bool)>) override {
         opened.push_back(url.absoluteString());
     }
 };
@@ -458,8 +468,9 @@ TEST_F(DetailPageSections, DirectionsOpenTheSystemMapsOrOfferTheChoiceAndAreTrac
     cell->configureCell(std::make_shared<DetailPageMapViewModel>(listing, opener));
     cell->showOnMapButtonTapped(nullptr);
     EXPECT_TRUE(presenter->presented.empty());
-    EXPECT_EQ(opener->opened,
-              (std::vector<std::string>{"http://maps.quelmo.example/?daddr=44.5,-30.25&address=Lange%20Gasse%204%208004"}));
+    EXPECT_EQ(
+        opener->opened,
+        (std::vector<std::string>{"http://maps.quelmo.example/?daddr=44.5,-30.25&address=Lange%20Gasse%204%208004"}));
 
     opener->secondMapsInstalled = true;
     cell->showOnMapButtonTapped(nullptr);
@@ -480,7 +491,8 @@ TEST_F(DetailPageSections, DirectionsOpenTheSystemMapsOrOfferTheChoiceAndAreTrac
     EXPECT_EQ(eventNames().size(), 3u);
     bool recorded = false;
     for (const auto& record : quelmoapptest::sdkRecords("crashreporting"))
-        recorded = recorded || (record["domain"].stringOr("") == "DetailPageMapViewModel" && record["code"].asInt64() == 75);
+        recorded =
+            recorded || (record["domain"].stringOr("") == "DetailPageMapViewModel" && record["code"].asInt64() == 75);
     EXPECT_TRUE(recorded);
 }
 
@@ -545,10 +557,9 @@ TEST_F(DetailPagePictures, TwelvePicturesCountFromOneAndLoadTheFirstTwoThenOneAh
     scrollToPage(*cell, 1.9);  // dragged back a few points
     scrollToPage(*cell, 2);
     EXPECT_EQ(downloader->requested,
-              (std::vector<std::string>{"http://127.0.0.1/image/upload/listing/1/1.jpg",
-                                        "http://127.0.0.1/image/upload/listing/1/2.jpg",
-                                        "http://127.0.0.1/image/upload/listing/1/3.jpg",
-                                        "http://127.0.0.1/image/upload/listing/1/4.jpg"}));
+              (std::vector<std::string>{
+                  "http://127.0.0.1/image/upload/listing/1/1.jpg", "http://127.0.0.1/image/upload/listing/1/2.jpg",
+                  "http://127.0.0.1/image/upload/listing/1/3.jpg", "http://127.0.0.1/image/upload/listing/1/4.jpg"}));
     std::vector<std::string> details;
     for (const auto& event : events->events()) {
         auto texts = test::eventTexts(event);
@@ -611,8 +622,10 @@ TEST_F(DetailPagePictures, TheVirtualTourOpensOnlyAWebLinkAndIsTrackedOnceOpened
         cell->clickVirtualTour(nullptr);
         EXPECT_EQ(application->openRequests().size(), opensBefore + (c.offered ? 1 : 0)) << c.link;
         if (c.offered)
-            EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return events->events().size() == eventsBefore + 1; }))
-                << "tracked once the link opened: " << c.link;
+            EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] {
+                return events->events().size() == eventsBefore + 1;
+            })) << "tracked once the link opened: "
+                << c.link;
         else
             EXPECT_EQ(events->events().size(), eventsBefore) << c.link;
     }

@@ -80,25 +80,29 @@ void detailPageNotFound(ScreenBuild& build) {
     if (!stack) return;
     // The page leaves as soon as the service answers that the listing does not exist.
     stack->pushViewController(std::make_shared<quelmoapp::DetailPageViewController>(std::string("3999999999")), true);
-    build.waitUntil([&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
-                    "the not-found alert");
+    build.waitUntil(
+        [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        "the not-found alert");
     build.settle();
 }
 
 }  // namespace
 
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
-    catalogue.add("detail-page", "at-rest",
-                  "A listing opened from the search tab: the pictures under a transparent bar, type and price, the "
-                  "address with directions, the key facts.",
-                  detailPageAtRest,
-                  {.listingService = true, .shows = {{"1/"}, {"Directions", "Route"}, {"Main information", "Hauptangaben"}}});
+    catalogue.add(
+        "detail-page", "at-rest",
+        "A listing opened from the search tab: the pictures under a transparent bar, type and price, the "
+        "address with directions, the key facts.",
+        detailPageAtRest,
+        {.listingService = true, .shows = {{"1/"}, {"Directions", "Route"}, {"Main information", "Hauptangaben"}}});
     catalogue.add("detail-page", "scrolled", "The same page scrolled: the bar opaque with its Back button.",
                   detailPageScrolled,
                   {.listingService = true, .shows = {{"Back", "Zurück"}, {"Year built", "Baujahr"}}});
-    catalogue.add("detail-page", "loading", "The page while its listing loads: the spinner.", detailPageLoading,
-                  {.listingService = true,
-                   .serviceFaults = {{R"({"route": "listings/listings", "delayUntilReleased": true, "match": {"query": "ids=3000000011"}})"}}});
+    catalogue.add(
+        "detail-page", "loading", "The page while its listing loads: the spinner.", detailPageLoading,
+        {.listingService = true,
+         .serviceFaults = {
+             {R"({"route": "listings/listings", "delayUntilReleased": true, "match": {"query": "ids=3000000011"}})"}}});
     catalogue.add("detail-page", "not-found", "A listing that no longer exists: the page leaves with an alert.",
                   detailPageNotFound,
                   {.listingService = true, .shows = {{"Listing not available", "Inserat nicht verfügbar"}}});

@@ -850,8 +850,9 @@ void detailPageFromLink(ScreenBuild& build) {
     build.waitUntil(
         [tabs] {
             auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
-            auto page = stack ? std::dynamic_pointer_cast<quelmoapp::DetailPageViewController>(stack->topViewController())
-                              : nullptr;
+            auto page = stack
+                            ? std::dynamic_pointer_cast<quelmoapp::DetailPageViewController>(stack->topViewController())
+                            : nullptr;
             return page && page->isAppeared() && !page->cellViewModels().empty();
         },
         "the link's detail page with its listing");
@@ -941,10 +942,10 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar,
                   {.shows = {{"Create an ad", "Inserat erstellen"}}});
 
-    catalogue.add(
-        "detail-page", "from-link",
-        "A listing opened from a link: its page full screen over the search tab, with Done.", detailPageFromLink,
-        {.listingService = true, .shows = {{"Done", "Fertig"}, {"Main information", "Hauptangaben"}}});
+    catalogue.add("detail-page", "from-link",
+                  "A listing opened from a link: its page full screen over the search tab, with Done.",
+                  detailPageFromLink,
+                  {.listingService = true, .shows = {{"Done", "Fertig"}, {"Main information", "Hauptangaben"}}});
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 

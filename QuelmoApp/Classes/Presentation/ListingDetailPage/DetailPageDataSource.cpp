@@ -39,8 +39,8 @@ bool isServerOrConnectionError(const foundation::ErrorPtr& error) {
 }  // namespace
 
 DetailPageDataSource::DetailPageDataSource(std::string advId)
-    : listingsService_(quelmodal::ListingDetailsService::create(objectServiceListingMapper(),
-                                                                defaultConfigurationSession())),
+    : listingsService_(
+          quelmodal::ListingDetailsService::create(objectServiceListingMapper(), defaultConfigurationSession())),
       listingChangeObserver_(
           quelmodal::ListingDatabaseChangeObserver::create(std::make_shared<quelmodal::ListingStore>())),
       advId_(std::move(advId)) {}
@@ -117,7 +117,8 @@ void DetailPageDataSource::classifyLoadingError(const foundation::ErrorPtr& erro
 }
 
 void DetailPageDataSource::reportUnavailable() {
-    if (auto page = delegate()) page->dataSourceDownloadDidFailWithError(*this, DetailPageDataSourceError::listingUnavailable);
+    if (auto page = delegate())
+        page->dataSourceDownloadDidFailWithError(*this, DetailPageDataSourceError::listingUnavailable);
 }
 
 void DetailPageDataSource::publish() {
@@ -143,11 +144,10 @@ void DetailPageDataSource::updateFavourited(bool value) {
 void DetailPageDataSource::listingObserver(quelmodal::ListingDatabaseChangeObserver&,
                                            const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings) {
     if (!listing_) return;
-    const bool includesListing =
-        std::find(listings.begin(), listings.end(), listing_) != listings.end() ||
-        std::any_of(listings.begin(), listings.end(), [this](const auto& changed) {
-            return changed && changed->objectID() == listing_->objectID();
-        });
+    const bool includesListing = std::find(listings.begin(), listings.end(), listing_) != listings.end() ||
+                                 std::any_of(listings.begin(), listings.end(), [this](const auto& changed) {
+                                     return changed && changed->objectID() == listing_->objectID();
+                                 });
     if (!includesListing) return;
     // The type is not remembered here: while it stays 2, every change of the listing publishes.
     const auto type = listing_->contactedType();

@@ -94,8 +94,7 @@ void DetailPageImageTableViewCell::layoutSubviews() {
     if (!std::isfinite(width)) return;
     carousel->setContentSize({static_cast<double>(images.size()) * std::trunc(width), 0});
     for (std::size_t i = 0; i < images.size(); ++i)
-        images[i]->setFrame(
-            {frame.origin.x + static_cast<double>(i) * width, frame.origin.y, width, frame.height()});
+        images[i]->setFrame({frame.origin.x + static_cast<double>(i) * width, frame.origin.y, width, frame.height()});
 }
 
 void DetailPageImageTableViewCell::loadImage(long at) {
@@ -163,7 +162,8 @@ void registerDetailPageImageTableViewCellNib() {
             content->addSubview(carousel);
             carousel->setDelegate(uikit::weakAs<uikit::UIScrollViewDelegate>(*cell));
 
-            auto noImage = nibs::label(uikit::UIFontTextStyle::subheadline, uikit::UIColor::whiteColor(), "detail.noImage");
+            auto noImage =
+                nibs::label(uikit::UIFontTextStyle::subheadline, uikit::UIColor::whiteColor(), "detail.noImage");
             noImage->setTextAlignment(uikit::NSTextAlignment::center);
             noImage->setTranslatesAutoresizingMaskIntoConstraints(false);
             content->addSubview(noImage);

@@ -41,8 +41,7 @@ void DetailPageImageView::startLoading(uikit::UIActivityIndicatorViewStyle style
 }
 
 void DetailPageImageView::stopLoading() {
-    if (auto indicator =
-            std::dynamic_pointer_cast<uikit::UIActivityIndicatorView>(viewWithTag(activityIndicatorTag))) {
+    if (auto indicator = std::dynamic_pointer_cast<uikit::UIActivityIndicatorView>(viewWithTag(activityIndicatorTag))) {
         indicator->stopAnimating();
         indicator->removeFromSuperview();
     }

@@ -16,9 +16,9 @@ namespace quelmoapp {
 
 class DetailPageImageViewModel final : public DetailPageViewModel {
 public:
-    explicit DetailPageImageViewModel(std::shared_ptr<quelmodal::QMDEItem> listing,
-                                      std::shared_ptr<ImageDownloader> imageDownloader =
-                                          std::make_shared<SimpleImageDownloader>());
+    explicit DetailPageImageViewModel(
+        std::shared_ptr<quelmodal::QMDEItem> listing,
+        std::shared_ptr<ImageDownloader> imageDownloader = std::make_shared<SimpleImageDownloader>());
 
     const std::shared_ptr<quelmodal::QMDEItem>& listing() const override { return listing_; }
     std::shared_ptr<DetailPageTableViewCell> tableViewCellForRowAt(uikit::UITableView& tableView,

@@ -16,17 +16,28 @@ namespace {
 
 // The captions' keys, in the rows' order.
 constexpr std::array<const char*, DetailPageMainInformationTableViewCell::factRowCount> mainInformationCaptionKeys = {
-    "detail.mainInformation.numberOfRooms",    "detail.mainInformation.numberOfApartments",
-    "detail.mainInformation.numberOfToilets",  "detail.mainInformation.numberOfToiletsGuest",
-    "detail.mainInformation.numberOfBathrooms", "detail.mainInformation.numberOfShowers",
-    "detail.mainInformation.floor",            "detail.mainInformation.numberOfFloors",
-    "detail.mainInformation.surfaceLiving",    "detail.mainInformation.totalFloorSpace",
-    "detail.mainInformation.singleFloorSpace", "detail.mainInformation.lotSize",
-    "detail.mainInformation.cubage",           "detail.mainInformation.ceilingHeight",
-    "detail.mainInformation.hallHeight",       "detail.mainInformation.floorLoad",
-    "detail.mainInformation.elevatorCapacity", "detail.mainInformation.craneCapacity",
-    "detail.mainInformation.grossPremium",     "detail.mainInformation.yearLastRenovated",
-    "detail.mainInformation.yearBuilt",        "detail.mainInformation.availability",
+    "detail.mainInformation.numberOfRooms",
+    "detail.mainInformation.numberOfApartments",
+    "detail.mainInformation.numberOfToilets",
+    "detail.mainInformation.numberOfToiletsGuest",
+    "detail.mainInformation.numberOfBathrooms",
+    "detail.mainInformation.numberOfShowers",
+    "detail.mainInformation.floor",
+    "detail.mainInformation.numberOfFloors",
+    "detail.mainInformation.surfaceLiving",
+    "detail.mainInformation.totalFloorSpace",
+    "detail.mainInformation.singleFloorSpace",
+    "detail.mainInformation.lotSize",
+    "detail.mainInformation.cubage",
+    "detail.mainInformation.ceilingHeight",
+    "detail.mainInformation.hallHeight",
+    "detail.mainInformation.floorLoad",
+    "detail.mainInformation.elevatorCapacity",
+    "detail.mainInformation.craneCapacity",
+    "detail.mainInformation.grossPremium",
+    "detail.mainInformation.yearLastRenovated",
+    "detail.mainInformation.yearBuilt",
+    "detail.mainInformation.availability",
 };
 
 template <class T>
@@ -57,8 +68,8 @@ void DetailPageMainInformationTableViewCell::configureCell(const DetailPageViewM
         {std::string(uikit::NSForegroundColorAttributeName), quelmoBlue60()},
     };
     if (const auto url = model_->moneyParkURL()) attributes.emplace(std::string(uikit::NSLinkAttributeName), *url);
-    textView->setAttributedText(
-        foundation::NSAttributedString(foundation::NSLocalizedString("listing.detail.moneyPark.buttonTitle"), attributes));
+    textView->setAttributedText(foundation::NSAttributedString(
+        foundation::NSLocalizedString("listing.detail.moneyPark.buttonTitle"), attributes));
 }
 
 bool DetailPageMainInformationTableViewCell::textViewShouldInteractWithURL(uikit::UITextView&, const foundation::URL&,

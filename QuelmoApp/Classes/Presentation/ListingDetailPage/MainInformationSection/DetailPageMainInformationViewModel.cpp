@@ -168,16 +168,32 @@ std::string DetailPageMainInformationViewModel::availableFrom() const {
 }
 
 std::vector<std::optional<std::string>> DetailPageMainInformationViewModel::factRows() const {
-    return {numberOfRooms(),    numberOfApartments(), numberOfToilets(),   numberOfGuestToilets(), numberOfBathrooms(),
-            numberOfShowers(),  floor(),              numberOfFloors(),    surfaceLiving(),        totalFloorSpace(),
-            singleFloorSpace(), lotSize(),            cubage(),            ceilinghHeight(),       hallHeight(),
-            floorLoad(),        elevatorCapacity(),   craneCapacity(),     grossPremium(),         yearLastRenovated(),
+    return {numberOfRooms(),
+            numberOfApartments(),
+            numberOfToilets(),
+            numberOfGuestToilets(),
+            numberOfBathrooms(),
+            numberOfShowers(),
+            floor(),
+            numberOfFloors(),
+            surfaceLiving(),
+            totalFloorSpace(),
+            singleFloorSpace(),
+            lotSize(),
+            cubage(),
+            ceilinghHeight(),
+            hallHeight(),
+            floorLoad(),
+            elevatorCapacity(),
+            craneCapacity(),
+            grossPremium(),
+            yearLastRenovated(),
             yearOfConstruction()};
 }
 
 std::optional<foundation::URL> DetailPageMainInformationViewModel::moneyParkURL() const {
-    auto components = foundation::URLComponents::create(
-        foundation::NSLocalizedString("detailpage.mainsection.moneypark.url"));
+    auto components =
+        foundation::URLComponents::create(foundation::NSLocalizedString("detailpage.mainsection.moneypark.url"));
     if (!components) return std::nullopt;
     std::vector<foundation::URLQueryItem> items;
     if (const auto zip = listing_->zip()) items.emplace_back("zipcode", *zip);

@@ -30,12 +30,12 @@ std::shared_ptr<uikit::UIAlertController> mapSelectionActionSheet(uikit::UIAlert
     auto sheet = uikit::UIAlertController::alertControllerWithTitle(
         foundation::NSLocalizedString("detail.calculateRoute.Options.Title"), std::nullopt,
         uikit::UIAlertControllerStyle::actionSheet);
-    sheet->addAction(uikit::UIAlertAction::actionWithTitle(
-        foundation::NSLocalizedString("detail.calculateRoute.Option.AppleMaps"), uikit::UIAlertActionStyle::defaultStyle,
-        std::move(appleMapHandler)));
-    sheet->addAction(uikit::UIAlertAction::actionWithTitle(
-        foundation::NSLocalizedString("detail.calculateRoute.Option.GoogleMaps"),
-        uikit::UIAlertActionStyle::defaultStyle, std::move(googleMaphandler)));
+    sheet->addAction(
+        uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("detail.calculateRoute.Option.AppleMaps"),
+                                              uikit::UIAlertActionStyle::defaultStyle, std::move(appleMapHandler)));
+    sheet->addAction(
+        uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("detail.calculateRoute.Option.GoogleMaps"),
+                                              uikit::UIAlertActionStyle::defaultStyle, std::move(googleMaphandler)));
     sheet->addAction(uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("button.cancel"),
                                                            uikit::UIAlertActionStyle::cancel));
     return sheet;
@@ -105,9 +105,9 @@ void registerDetailPageMapTableViewCellNib() {
             button->setContentHorizontalAlignment(uikit::UIControlContentHorizontalAlignment::leading);
             button->setTranslatesAutoresizingMaskIntoConstraints(false);
             button->heightAnchor().constraintEqualToConstant(44)->setActive(true);
-            button->addTarget(cell, uikit::selector<&DetailPageMapTableViewCell::showOnMapButtonTapped>(
-                                        "showOnMapButtonTapped:"),
-                              uikit::UIControlEventTouchUpInside);
+            button->addTarget(
+                cell, uikit::selector<&DetailPageMapTableViewCell::showOnMapButtonTapped>("showOnMapButtonTapped:"),
+                uikit::UIControlEventTouchUpInside);
             auto column =
                 nibs::stack(uikit::UILayoutConstraintAxis::vertical, 8, {roomsStack, street, mapContainer, button});
             nibs::pin(column, cell->contentView(), {8, nibs::margin, 12, nibs::margin});

@@ -122,10 +122,9 @@ std::optional<foundation::URL> DetailPageMapViewModel::appleMapURL() const {
     const auto location = listing_->geoCLLocation();
     if (!location) return std::nullopt;
     const auto coordinate = location->coordinate();
-    return foundation::URL::create("http://" + std::string(systemMapServiceHost) + "/?daddr=" +
-                                   shortestDoubleText(coordinate.latitude) + "," +
-                                   shortestDoubleText(coordinate.longitude) + "&address=" +
-                                   mapDisplayName().value_or(""));
+    return foundation::URL::create(
+        "http://" + std::string(systemMapServiceHost) + "/?daddr=" + shortestDoubleText(coordinate.latitude) + "," +
+        shortestDoubleText(coordinate.longitude) + "&address=" + mapDisplayName().value_or(""));
 }
 
 std::optional<foundation::URL> DetailPageMapViewModel::googleMapURL() const {
@@ -157,8 +156,8 @@ void DetailPageMapViewModel::openInAppleMaps() {
         mapsOpener_->open(*url, {}, nullptr);
         return;
     }
-    recordMapNonFatal(80, "Apple map URL cannot be opened " + url->absoluteString() + " for listing: " +
-                              listingRecordDescription());
+    recordMapNonFatal(
+        80, "Apple map URL cannot be opened " + url->absoluteString() + " for listing: " + listingRecordDescription());
 }
 
 void DetailPageMapViewModel::openInGoogleMaps() {

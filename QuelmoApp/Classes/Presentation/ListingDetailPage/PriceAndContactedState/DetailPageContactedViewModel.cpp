@@ -93,13 +93,16 @@ foundation::NSAttributedString DetailPageContactedViewModel::priceText() const {
     const auto colour = Style::color(quelmoGrey90());
     const auto text = price();
     const auto code = currency();
-    if (!code) return QMAttributedString::interpolated(styled(text, {colour, Style::qmFont(uikit::UIFontTextStyle::title1)})).rawValue();
+    if (!code)
+        return QMAttributedString::interpolated(styled(text, {colour, Style::qmFont(uikit::UIFontTextStyle::title1)}))
+            .rawValue();
     if (!isMonthlyOrNoUnit(listing_->priceUnit()))
         return QMAttributedString::interpolated(
                    styled(*code + " " + text, {colour, Style::qmFont(uikit::UIFontTextStyle::title1)}))
             .rawValue();
-    return QMAttributedString::interpolated(styled(*code, {colour, Style::qmFont(uikit::UIFontTextStyle::caption1)}),
-                                            styled(" " + text, {colour, Style::qmFont(uikit::UIFontTextStyle::largeTitle)}))
+    return QMAttributedString::interpolated(
+               styled(*code, {colour, Style::qmFont(uikit::UIFontTextStyle::caption1)}),
+               styled(" " + text, {colour, Style::qmFont(uikit::UIFontTextStyle::largeTitle)}))
         .rawValue();
 }
 

@@ -48,7 +48,8 @@ long detailPageDeviceOrientation() { return uikit::UIApplication::sharedApplicat
 
 void registerDetailPageViewControllerNib() {
     uikit::UINib::registerNib(
-        foundation::Bundle::mainBundle()->bundlePath(), std::string(DetailPageViewController::restorationIdentifierValue),
+        foundation::Bundle::mainBundle()->bundlePath(),
+        std::string(DetailPageViewController::restorationIdentifierValue),
         [](const std::shared_ptr<foundation::NSObject>& owner) -> std::vector<std::shared_ptr<foundation::NSObject>> {
             auto page = std::dynamic_pointer_cast<DetailPageViewController>(owner);
             auto view = uikit::UIView::create(uikit::UIScreen::mainScreen().bounds());
@@ -111,7 +112,8 @@ DetailPageViewController::DetailPageViewController(std::optional<std::string> ad
 }
 
 DetailPageViewController::DetailPageViewController(std::shared_ptr<quelmodal::QMDEItem> listing)
-    : DetailPageViewController(listing ? listing->advID() : std::nullopt, listing, DetailPageDataSource::create(listing)) {}
+    : DetailPageViewController(listing ? listing->advID() : std::nullopt, listing,
+                               DetailPageDataSource::create(listing)) {}
 
 DetailPageViewController::DetailPageViewController(std::string advId)
     : DetailPageViewController(advId, nullptr, DetailPageDataSource::create(advId)) {}
@@ -267,7 +269,8 @@ void DetailPageViewController::setBlackStyle() {
         bar->setStandardAppearance(appearance);
         bar->setCompactAppearance(appearance);
         bar->setScrollEdgeAppearance(appearance);
-        if (auto top = bar->topItem()) top->setBackButtonDisplayMode(uikit::UINavigationItemBackButtonDisplayMode::minimal);
+        if (auto top = bar->topItem())
+            top->setBackButtonDisplayMode(uikit::UINavigationItemBackButtonDisplayMode::minimal);
         bar->setTranslucent(true);
         // White in either appearance: the buttons stand on the picture's dark gradient.
         bar->setTintColor(uikit::UIColor::whiteColor());
@@ -331,16 +334,19 @@ uikit::CGFloat DetailPageViewController::tableViewHeightForHeaderInSection(uikit
     return 0;
 }
 
-uikit::UIViewPtr DetailPageViewController::tableViewViewForHeaderInSection(uikit::UITableView& tableView, long section) {
+uikit::UIViewPtr DetailPageViewController::tableViewViewForHeaderInSection(uikit::UITableView& tableView,
+                                                                           long section) {
     if (section != 1 || !listing_ || !listing_->isOffline()) return nullptr;
     return cellregistration::dequeueReusableHeaderFooterView<DetailPageWarningHeaderView>(tableView);
 }
 
-void DetailPageViewController::tableViewDidSelectRowAtIndexPath(uikit::UITableView&, const uikit::IndexPath& indexPath) {
+void DetailPageViewController::tableViewDidSelectRowAtIndexPath(uikit::UITableView&,
+                                                                const uikit::IndexPath& indexPath) {
     if (indexPath.section < 0 || indexPath.section >= static_cast<long>(cellViewModels_.size())) return;
     const auto& section = cellViewModels_[static_cast<std::size_t>(indexPath.section)];
     if (indexPath.row < 0 || indexPath.row >= static_cast<long>(section.size())) return;
-    auto pictures = std::dynamic_pointer_cast<DetailPageImageViewModel>(section[static_cast<std::size_t>(indexPath.row)]);
+    auto pictures =
+        std::dynamic_pointer_cast<DetailPageImageViewModel>(section[static_cast<std::size_t>(indexPath.row)]);
     if (!pictures || pictures->imagesCount() < 1) return;
     openImageGallery(*pictures);
 }
@@ -375,7 +381,8 @@ void DetailPageViewController::openImageGallery(const DetailPageImageViewModel& 
         const auto orientation = detailPageDeviceOrientation();
         if (orientation == detailPageOrientationPortrait)
             QMAnalytics::DetailPage::rotateGallery(*listing, Event::InteractionElement::rotateToPortrait).track();
-        else if (orientation == detailPageOrientationLandscapeLeft || orientation == detailPageOrientationLandscapeRight)
+        else if (orientation == detailPageOrientationLandscapeLeft ||
+                 orientation == detailPageOrientationLandscapeRight)
             QMAnalytics::DetailPage::rotateGallery(*listing, Event::InteractionElement::rotateToLandscape).track();
     };
     present(gallery, true);
@@ -396,8 +403,8 @@ void DetailPageViewController::scrollViewDidScroll(uikit::UIScrollView& scrollVi
     if (auto carousel = pictures->gallery.lock()) {
         auto frame = carousel->frame();
         if (frame.height() > 0)
-            frame.origin.y = (scrollView.contentOffset().y - pictures->frame().origin.y) / frame.height() *
-                             detailPageParallaxFactor;
+            frame.origin.y =
+                (scrollView.contentOffset().y - pictures->frame().origin.y) / frame.height() * detailPageParallaxFactor;
         carousel->setFrame(frame);
     }
     setBlackStyle();

@@ -57,7 +57,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void viewWillTransitionToSize(uikit::CGSize size, uikit::UIViewControllerTransitionCoordinator& coordinator) override;
+    void viewWillTransitionToSize(uikit::CGSize size,
+                                  uikit::UIViewControllerTransitionCoordinator& coordinator) override;
     uikit::UIStatusBarStyle preferredStatusBarStyle() const override { return currentBarStyle_; }
     void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
     void applicationFinishedRestoringState() override;
