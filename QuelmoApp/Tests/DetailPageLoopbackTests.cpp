@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
@@ -295,15 +296,57 @@ TEST_F(DetailPageOverLoopback, TheBarTurnsOpaqueWithBackOnceThePicturesScrollAwa
         << "the carousel's parallax";
 }
 
-TEST_F(DetailPageOverLoopback, RestorationRebuildsAPageThatLoadsByItsId) {
-    auto page = std::make_shared<DetailPageViewController>(storedListing(kLoopbackListing));
-    foundation::NSKeyedArchiver archiver;
-    page->encodeRestorableState(archiver);
-    auto data = archiver.encodedData();
-    ASSERT_TRUE(data);
-    auto unarchiver = foundation::NSKeyedUnarchiver::create(data.value());
-    ASSERT_TRUE(unarchiver);
-    EXPECT_EQ(unarchiver.value()->decodeStringForKey("advId"), std::optional<std::string>(kLoopbackListing));
+// The application of the restoration round trip: a navigation controller as the window's root.
+class RestoringAppDelegate final : public uikit::UIApplicationDelegate {
+public:
+    explicit RestoringAppDelegate(std::shared_ptr<uikit::UIWindow> window) : window(std::move(window)) {}
+    bool applicationWillFinishLaunchingWithOptions(uikit::UIApplication&, const foundation::Value&) override {
+        stack = std::make_shared<uikit::UINavigationController>();
+        stack->setRestorationIdentifier("root");
+        window->setRootViewController(stack);
+        return true;
+    }
+    bool applicationShouldSaveApplicationState(uikit::UIApplication&, foundation::NSKeyedArchiver&) override {
+        return true;
+    }
+    bool applicationShouldRestoreApplicationState(uikit::UIApplication&, foundation::NSKeyedUnarchiver&) override {
+        return true;
+    }
+    std::shared_ptr<uikit::UIWindow> window;
+    std::shared_ptr<uikit::UINavigationController> stack;
+};
+
+TEST_F(DetailPageOverLoopback, RestorationRebuildsThePageByItsIdAndShowsTheStoredListing) {
+    auto stored = storedListing(kLoopbackListing);
+    {
+        auto app = uikit::UIApplication::create();
+        auto delegate = std::make_shared<RestoringAppDelegate>(phone.window());
+        app->setDelegate(delegate);
+        uikit::UIApplicationDriver driver(app);
+        ASSERT_TRUE(driver.launch());
+        auto page = std::make_shared<DetailPageViewController>(stored);
+        delegate->stack->setViewControllers({page}, false);
+        ASSERT_TRUE(waitUntilLoaded(*page));
+        ASSERT_TRUE(driver.enterBackground());
+        ASSERT_TRUE(app->didSaveRestorableState());
+        phone.window()->setRootViewController(nullptr);
+        ASSERT_TRUE(phone.settle());
+    }
+    // The next launch.
+    auto app = uikit::UIApplication::create();
+    auto delegate = std::make_shared<RestoringAppDelegate>(phone.window());
+    app->setDelegate(delegate);
+    uikit::UIApplicationDriver driver(app);
+    ASSERT_TRUE(driver.launch());
+    ASSERT_TRUE(phone.settle());
+    ASSERT_EQ(delegate->stack->viewControllers().size(), 1u);
+    auto restored = std::dynamic_pointer_cast<DetailPageViewController>(delegate->stack->viewControllers().front());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->advId(), std::optional<std::string>(kLoopbackListing));
+    ASSERT_TRUE(waitUntilLoaded(*restored));
+    ASSERT_EQ(restored->cellViewModels().size(), 2u);
+    EXPECT_EQ(restored->listing()->advID(), std::optional<std::string>(kLoopbackListing));
+    EXPECT_FALSE(delegate->stack->isNavigationBarHidden());
 }
 
 }  // namespace
