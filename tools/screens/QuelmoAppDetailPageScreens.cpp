@@ -19,6 +19,8 @@ namespace {
 
 // A listing of the small data set with pictures, rooms, living space and an address.
 constexpr const char* detailPageScreenListing = "3000000001";
+// A house with many key facts: its page is long enough to scroll the pictures away on a phone.
+constexpr const char* detailPageLongListing = "3000000081";
 // Asked for only by the loading state, whose answer the service holds.
 constexpr const char* detailPageHeldListing = "3000000011";
 
@@ -62,13 +64,13 @@ void detailPageAtRest(ScreenBuild& build) {
 }
 
 void detailPageScrolled(ScreenBuild& build) {
-    auto page = pushDetailPage(build, detailPageScreenListing);
+    auto page = pushDetailPage(build, detailPageLongListing);
     if (!page) return;
     waitForDetailPageSections(build, page);
     if (auto table = page->tableView.lock()) {
-        // Past the pictures, as far as the content reaches.
+        // Half a picture up: the carousel lags behind the page under the transparent bar.
         const auto end = std::max<double>(0, table->contentSize().height - table->bounds().height());
-        table->setContentOffset({0, std::min<double>(end, table->bounds().width() * 0.75 + 160)});
+        table->setContentOffset({0, std::min<double>(end, 120)});
         build.settle();
     }
 }
@@ -95,9 +97,10 @@ void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
         "address with directions, the key facts.",
         detailPageAtRest,
         {.listingService = true, .shows = {{"1/"}, {"Directions", "Route"}, {"Main information", "Hauptangaben"}}});
-    catalogue.add("detail-page", "scrolled", "The same page scrolled: the bar opaque with its Back button.",
-                  detailPageScrolled,
-                  {.listingService = true, .shows = {{"Back", "Zurück"}, {"Year built", "Baujahr"}}});
+    catalogue.add("detail-page", "scrolled",
+                  "A house's page scrolled up a little: the carousel moves slower than the page (parallax), the bar "
+                  "stays transparent while pictures show.",
+                  detailPageScrolled, {.listingService = true, .shows = {{"Main information", "Hauptangaben"}}});
     catalogue.add(
         "detail-page", "loading", "The page while its listing loads: the spinner.", detailPageLoading,
         {.listingService = true,

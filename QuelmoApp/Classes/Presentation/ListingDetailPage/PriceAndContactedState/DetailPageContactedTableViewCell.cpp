@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QuelmoApp/Classes/Core/Text/QMAttributedString.hpp"
@@ -114,8 +115,15 @@ void registerDetailPageContactedTableViewCellNib() {
             auto pausedImage = nibs::icon("pausedInfoIcon", 20);
             auto pausedText = std::make_shared<QMLabel>();
             pausedText->setNumberOfLines(0);
-            auto paused = nibs::stack(uikit::UILayoutConstraintAxis::horizontal, 8, {pausedImage, pausedText});
-            paused->setAlignment(uikit::UIStackViewAlignment::top);
+            // The icon above the text: the text takes the box's whole width and wraps there.
+            auto pausedIconRow = uikit::UIView::create(uikit::CGRect{});
+            pausedIconRow->addSubview(pausedImage);
+            uikit::NSLayoutConstraint::activateConstraints({
+                pausedImage->leadingAnchor().constraintEqualTo(pausedIconRow->leadingAnchor()),
+                pausedImage->topAnchor().constraintEqualTo(pausedIconRow->topAnchor()),
+                pausedImage->bottomAnchor().constraintEqualTo(pausedIconRow->bottomAnchor()),
+            });
+            auto paused = nibs::stack(uikit::UILayoutConstraintAxis::vertical, 6, {pausedIconRow, pausedText});
             auto contactedImage = nibs::icon("FavouritesContactedMail", 20);
             auto contactedText = nibs::label(uikit::UIFontTextStyle::subheadline, quelmoGreen90());
             auto contacted = nibs::stack(uikit::UILayoutConstraintAxis::horizontal, 8, {contactedImage, contactedText});
