@@ -61,25 +61,23 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
     ASSERT_FALSE(list.empty()) << look.output;
     ASSERT_FALSE(carousel.empty()) << look.output;
 
-    auto run = runAuditedScript(
-        write("walk.txt", link +
-                              "expect Attic for rent · CHF 3'670.-\nexpect Sonnenbergweg 21, 1206 Hohenbrunn\n"
-                              "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
-                              "scroll " +
-                              list + " down\nexpect Year built\nexpect Available\nscreenshot " + shot + "\nquit\n"),
-        service->baseURL());
+    auto run = runAuditedScript(write("walk.txt", link +
+                                                      "expect Attic for rent · CHF 3'670.-\n"
+                                                      "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
+                                                      "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
+                                                      "swipe " +
+                                                      carousel +
+                                                      " left\nexpect 2/4\n"
+                                                      "scroll " +
+                                                      list +
+                                                      " down\nexpect Year built\n"
+                                                      "expect Available\nscreenshot " +
+                                                      shot + "\nquit\n"),
+                                service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
     EXPECT_TRUE(std::filesystem::exists(shot));
-
-    // Turning the picture moves the counter. Not audited: the white Done button stands on the
-    // listing's own picture, whose light parts the bar's gradient does not darken at that corner.
-    auto swiped = quelmoapptest::runQuelmoApp(
-        {"--language", "en", "--script",
-         write("swipe.txt", link + "expect 1/4\nswipe " + carousel + " left\nexpect 2/4\nquit\n")},
-        service->baseURL());
-    ASSERT_EQ(swiped.exitStatus, 0) << swiped.output;
 }
 
 TEST_F(DetailPageProgram, AWithdrawnListingOpenedByItsLinkShowsTheNotFoundAlert) {
