@@ -15,9 +15,12 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
+#include "QuelmoApp/Classes/Core/Images/ImageServiceOutputSize.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
+#include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoApp/Tests/TrackingTestSupport.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
@@ -294,6 +297,40 @@ TEST_F(DetailPageOverLoopback, TheBarTurnsOpaqueWithBackOnceThePicturesScrollAwa
     ASSERT_TRUE(pictures);
     EXPECT_NEAR(pictures->gallery.lock()->frame().origin.y, 40 / pictures->gallery.lock()->frame().height() * 50, 1e-9)
         << "the carousel's parallax";
+}
+
+TEST_F(DetailPageOverLoopback, ThePictureRowOpensTheFullScreenGalleryOnTheCurrentPictureAndOtherRowsDoNothing) {
+    auto page = std::make_shared<DetailPageViewController>(std::string(kLoopbackListing));
+    push(page);
+    ASSERT_TRUE(waitUntilLoaded(*page));
+    auto table = page->tableView.lock();
+    page->tableViewDidSelectRowAtIndexPath(*table, foundation::IndexPath{1, 0});
+    page->tableViewDidSelectRowAtIndexPath(*table, foundation::IndexPath{7, 3});
+    ASSERT_TRUE(phone.settle());
+    EXPECT_FALSE(navigation->presentedViewController()) << "only the picture row opens something";
+
+    auto pictures = std::dynamic_pointer_cast<DetailPageImageViewModel>(page->cellViewModels()[0][0]);
+    ASSERT_TRUE(pictures);
+    ASSERT_GT(pictures->imagesCount(), 1);
+    pictures->setCurrentIndex(1);
+    page->tableViewDidSelectRowAtIndexPath(*table, foundation::IndexPath{0, 0});
+    ASSERT_TRUE(phone.settle());
+    auto gallery = std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCImageGalleryViewController>(
+        navigation->presentedViewController());
+    ASSERT_TRUE(gallery);
+    EXPECT_EQ(gallery->presentationMode(), qmuiviewcontrollers::QMUIVCImageGalleryPresentationModeFullscreen);
+    EXPECT_EQ(gallery->startPageIndex(), 1);
+    ASSERT_EQ(gallery->imageURLs.size(), static_cast<std::size_t>(pictures->imagesCount()));
+    EXPECT_EQ(gallery->imageURLs[0], imageURL(pictures->images()[0]->url(), ImageServiceOutputSize::small));
+    EXPECT_EQ(gallery->imageTitles[1], pictures->images()[1]->title());
+
+    // Upright, turning the gallery tracks the portrait rotation; closing it tracks the close.
+    const auto before = events->events().size();
+    gallery->willChangeOrientation();
+    gallery->willExitGallery();
+    ASSERT_EQ(events->events().size(), before + 2);
+    EXPECT_EQ(test::eventTexts(events->events()[before])["interaction_element"], "rotateToPortrait");
+    EXPECT_EQ(test::eventTexts(events->events()[before + 1])["interaction_goal"], "closeFullScreenGallery");
 }
 
 // The application of the restoration round trip: a navigation controller as the window's root.
