@@ -50,6 +50,10 @@ protected:
     void SetUp() override {
         quelmo::test::useManualClock();
         quelmoapptest::useApplicationMainBundle();
+        // The page loads its listing: from the local service, never another host.
+        auto started = quelmo::test::ListingService::start();
+        ASSERT_TRUE(started) << started.error()->localizedDescription();
+        service = started.value();
         window = uikit::UIWindow::create(uikit::CGRect{0, 0, 390, 844});
         window->makeKeyAndVisible();
         delegate = std::make_shared<quelmoapp::QMAAppDelegate>();
@@ -58,7 +62,19 @@ protected:
         tabs = quelmoapptest::showApplicationTabBar(window);
         ASSERT_TRUE(tabs);
     }
-    void TearDown() override { drain(); }
+    void TearDown() override {
+        // A page on screen finishes loading its listing (and the bar's fade that follows) first.
+        if (auto page = presentedPage()) {
+            EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] {
+                auto spinner = page->spinner.lock();
+                return !spinner || !spinner->isAnimating();
+            }));
+        }
+        drain();
+        if (service) {
+            EXPECT_TRUE(service->stop());
+        }
+    }
 
     /// Runs the main loop until the launch queue is empty and its completions' hand-overs have run.
     void drain() {
@@ -86,6 +102,7 @@ protected:
         return quelmoapp::QMAAppDelegateOperationQueueManager::shared()->operationsCompleted().contains(name);
     }
 
+    std::shared_ptr<quelmo::test::ListingService> service;
     std::shared_ptr<uikit::UIWindow> window;
     std::shared_ptr<quelmoapp::QMAAppDelegate> delegate;
     std::shared_ptr<QMANavigationTabBarController> tabs;
@@ -109,11 +126,12 @@ TEST_F(DeepLinkPagePresenter, ClosesWhatIsPresentedThenShowsThePageFullScreenWit
     auto stack = presentedStack();
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->modalPresentationStyle(), uikit::UIModalPresentationStyle::fullScreen);
-    EXPECT_FALSE(stack->navigationBar()->isTranslucent());
     auto page = presentedPage();
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->advId(), kListing);
-    EXPECT_EQ(page->title(), std::optional<std::string>(kListing));
+    // The stack starts opaque; once the listing's pictures show, the page makes its bar transparent over them.
+    EXPECT_EQ(stack->navigationBar()->isTranslucent(),
+              page->currentBarStyle() == uikit::UIStatusBarStyle::lightContent);
+    EXPECT_EQ(page->advId(), std::optional<std::string>(kListing));
     auto done = page->navigationItem()->leftBarButtonItem();
     ASSERT_TRUE(done);
     EXPECT_EQ(done->systemItem(), uikit::UIBarButtonSystemItem::done);

@@ -167,7 +167,7 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     const std::string foreign = "https://evil.example/web/en/rent/3000000001";
     const std::string plain = service->baseURL() + "/web/en/rent/3000000001";
     std::ofstream(script) << "link " << foreign << "\nlink " << plain << "\nlink " << link << "\n"
-                          << "expect [1 Done]  3000000001\nscreenshot " << shot << "\ntap 1\n"
+                          << "expect [1 Done]\nexpect Main information\nscreenshot " << shot << "\ntap 1\n"
                           << "expect *Search*]\nquit\n";
     auto run = runQuelmoApp({"--audit", "--script", script}, service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -177,13 +177,11 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
 
     const PhoneShot image(shot);
     ASSERT_TRUE(image.ok());
-    auto blue = [](const PhoneShot::Pixel& p) { return p[2] > p[0] + 80 && p[2] > p[1] + 20; };
-    auto dark = [](const PhoneShot::Pixel& p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
-    // Done in the bar's leading corner, the listing id as the bar's title, below the status bar.
-    EXPECT_GT(image.countIn(0, 100, 200, 180, blue), 100) << "the Done button";
-    EXPECT_GT(image.countIn(290, 100, 490, 180, dark), 100) << "the title";
-    // The page covers the screen: a white page and no tab bar underneath.
-    EXPECT_EQ(image.pixel(390, 900), PhoneShot::white);
+    auto light = [](const PhoneShot::Pixel& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    // The listing's picture runs under the transparent bar, with Done light in its leading corner.
+    EXPECT_NE(image.pixel(390, 300), PhoneShot::white) << "the picture under the bar";
+    EXPECT_GT(image.countIn(0, 100, 200, 180, light), 100) << "the Done button";
+    // The page covers the screen: its sections and no tab bar underneath.
     EXPECT_EQ(image.countIn(0, 1500, 780, 1688, PhoneShot::magenta), 0) << "the tab bar shows through";
     EXPECT_TRUE(service->stop().ok());
 }
@@ -201,7 +199,7 @@ TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
     const auto script = (testHome / "walk.txt").string();
     std::ofstream(script) << "tap 2\ntap 3\ntap 5\ntap 1\nbackground\n"
                           << "link https://www.quelmo.test/web/en/rent/3000000001\nforeground\n"
-                          << "expect [1 Done]  3000000001\ntap 1\nbackground\nforeground\nquit\n";
+                          << "expect [1 Done]\ntap 1\nbackground\nforeground\nquit\n";
     std::vector<std::string> argv{quelmo::test::binaryDirectory() + "/QuelmoApp", "--script", script};
     quelmo::test::ChildOptions options;
     options.environment = {"apiBaseUrl=" + service->baseURL(), "QUELMO_HOME=" + home.string()};
@@ -246,7 +244,7 @@ TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
     // From the background, the link brings the application to the front.
     std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\n"
-                          << "expect [1 Fertig]  3000000001\ntap 1\nexpect *Suchen*]\nquit\n";
+                          << "expect [1 Fertig]\nexpect Hauptangaben\ntap 1\nexpect *Suchen*]\nquit\n";
     auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(service->stop().ok());

@@ -817,9 +817,12 @@ void detailPageFromLink(ScreenBuild& build) {
     build.waitUntil(
         [tabs] {
             auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->presentedViewController());
-            return stack && stack->topViewController() && stack->topViewController()->isAppeared();
+            auto page = stack
+                            ? std::dynamic_pointer_cast<quelmoapp::DetailPageViewController>(stack->topViewController())
+                            : nullptr;
+            return page && page->isAppeared() && !page->cellViewModels().empty();
         },
-        "the link's detail page");
+        "the link's detail page with its listing");
 }
 
 }  // namespace applicationscreens
@@ -902,10 +905,10 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     catalogue.add("insert-tab", "in-tab-bar", "The insertion tab tapped in the tab bar.", insertInTabBar,
                   {.shows = {{"Create an ad", "Inserat erstellen"}}});
 
-    catalogue.add(
-        "detail-page", "from-link",
-        "A listing opened from a link: its page full screen over the search tab, titled with its id, with Done.",
-        detailPageFromLink, {.shows = {{"3000000001"}, {"Done", "Fertig"}}});
+    catalogue.add("detail-page", "from-link",
+                  "A listing opened from a link: its page full screen over the search tab, with Done.",
+                  detailPageFromLink,
+                  {.listingService = true, .shows = {{"Done", "Fertig"}, {"Main information", "Hauptangaben"}}});
 
     catalogue.add("loading-box", "uploading", "The process-wide loading box over the contact form.", loadingBox);
 
@@ -918,6 +921,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     addQuelmoAppSearchTabScreens(catalogue);
     addQuelmoAppWatchlistNudgeScreens(catalogue);
     addQuelmoAppResultListScreens(catalogue);
+    addQuelmoAppDetailPageScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -121,6 +121,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchHistoryScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchTabScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue);
 

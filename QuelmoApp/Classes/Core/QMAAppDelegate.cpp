@@ -15,6 +15,7 @@
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/ApplicationServices/QMAStateApplicationService.hpp"
 #include "QuelmoApp/Classes/Core/DeepLinks/QMAAssociatedDomains.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 
 namespace quelmoapp {
@@ -74,6 +75,8 @@ bool QMAAppDelegate::applicationWillFinishLaunchingWithOptions(uikit::UIApplicat
     environment_->setupAppearance();
     environment_->provideMapsAPIKey();
     environment_->configureUserPool();
+    // Restoration rebuilds detail pages between this call and the next: their class is known by then.
+    registerDetailPageNibs();
     return true;
 }
 

@@ -23,9 +23,9 @@ std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize si
     layer->setColors({coregraphics::CGColor{0.08, 0.08, 0.08, 0.61}, coregraphics::CGColor{0, 0, 0, 0.42},
                       coregraphics::CGColor{0, 0, 0, 0}});
     layer->setLocations(std::vector<uikit::CGFloat>{0, 0.1, 1});
-    layer->setStartPoint({0, 0.5});
-    layer->setEndPoint({1, 0.5});
-    layer->setAffineTransform(uikit::CGAffineTransform{0, 1, -2, 0, 0.5, 0.01});
+    // Dark at the top edge, clear at the bottom, across the whole width of `size`.
+    layer->setStartPoint({0.5, 0});
+    layer->setEndPoint({0.5, 1});
     const auto origin = layer->frame().origin;
     layer->setFrame(uikit::CGRect{origin.x, origin.y, size.width, size.height});
     layer->setPosition({size.width / 2, size.height / 2});

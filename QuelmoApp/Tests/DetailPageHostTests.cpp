@@ -1,0 +1,94 @@
+// The listing detail page in the application itself, driven through the
+// terminal host by scripts against the local listing service: a person opens a
+// listing, reads its price, address and picture counter, turns a picture,
+// scrolls to the key facts; a listing that was withdrawn leaves with an alert.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "QuelmoApp/Tests/AppHostTestSupport.hpp"
+#include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
+
+namespace {
+
+using quelmoapptest::runAuditedScript;
+
+constexpr const char* kHostListing = "3000000001";
+
+// The number the host gave the element whose label starts with `label` on the screen printed after `command`.
+std::string detailPageElementNumber(const std::string& output, const std::string& command, const std::string& label) {
+    const auto from = output.find("> " + command);
+    if (from == std::string::npos) return {};
+    std::smatch number;
+    const auto after = output.substr(from);
+    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + label))) return {};
+    return number[1].str();
+}
+
+class DetailPageProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto started = quelmo::test::ListingService::start();
+        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+        service = started.value();
+    }
+    void TearDown() override {
+        if (service) {
+            EXPECT_TRUE(service->stop().ok());
+        }
+    }
+    std::string write(const std::string& name, const std::string& script) const {
+        const auto path = (std::filesystem::path(quelmo::test::testHome()) / name).string();
+        std::ofstream(path) << script;
+        return path;
+    }
+    std::shared_ptr<quelmo::test::ListingService> service;
+};
+
+TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyFacts) {
+    const std::string link = std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing + "\n";
+    const auto shot = (std::filesystem::path(quelmo::test::testHome()) / "detail.png").string();
+    // First the page as it opens, to learn the numbers of its list and carousel.
+    auto look = runAuditedScript(write("look.txt", link + "expect CHF 3'670.-\nquit\n"), service->baseURL());
+    ASSERT_EQ(look.exitStatus, 0) << look.output;
+    const auto list = detailPageElementNumber(look.output, "link", "list\\]");
+    const auto carousel = detailPageElementNumber(look.output, "link", "pages\\]");
+    ASSERT_FALSE(list.empty()) << look.output;
+    ASSERT_FALSE(carousel.empty()) << look.output;
+
+    auto run = runAuditedScript(write("walk.txt", link +
+                                                      "expect Attic for rent · CHF 3'670.-\n"
+                                                      "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
+                                                      "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
+                                                      "swipe " +
+                                                      carousel +
+                                                      " left\nexpect 2/4\n"
+                                                      "scroll " +
+                                                      list +
+                                                      " down\nexpect Year built\n"
+                                                      "expect Available\nscreenshot " +
+                                                      shot + "\nquit\n"),
+                                service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(DetailPageProgram, AWithdrawnListingOpenedByItsLinkShowsTheNotFoundAlert) {
+    ASSERT_TRUE(service->controlAnswer("PATCH", "listings",
+                                       std::string("{\"id\": \"") + kHostListing + "\", \"deleted\": true}"));
+    auto run = runAuditedScript(
+        write("withdrawn.txt", std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing +
+                                   "\nexpect Listing not available\nexpect This listing is no longer online.\nquit\n"),
+        service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+}
+
+}  // namespace

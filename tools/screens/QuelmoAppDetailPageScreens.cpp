@@ -1,0 +1,114 @@
+// The listing detail page's states: pushed on the search tab's stack as the
+// result list pushes it, at rest, scrolled, loading and for a listing that
+// does not exist.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIStoryboard.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
+#include "tools/screens/ScreenCatalogue.hpp"
+
+namespace quelmoscreens {
+
+namespace {
+
+// A listing of the small data set with pictures, rooms, living space and an address.
+constexpr const char* detailPageScreenListing = "3000000001";
+// A house with many key facts: its page is long enough to scroll the pictures away on a phone.
+constexpr const char* detailPageLongListing = "3000000081";
+// Asked for only by the loading state, whose answer the service holds.
+constexpr const char* detailPageHeldListing = "3000000011";
+
+// The search tab's stack, the one the result list pushes a listing's page on.
+std::shared_ptr<uikit::UINavigationController> detailPageSearchStack(ScreenBuild& build) {
+    quelmoapp::registerQMANavigationTabBarStoryboard();
+    auto tabs = std::dynamic_pointer_cast<quelmoapp::QMANavigationTabBarController>(
+        uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::QMANavigationTabBarStoryboardName), nullptr)
+            ->instantiateInitialViewController());
+    if (!tabs) {
+        build.fail("the tab bar storyboard's initial controller is not the tab bar controller");
+        return nullptr;
+    }
+    build.show(tabs);
+    auto stack = std::dynamic_pointer_cast<uikit::UINavigationController>(tabs->selectedViewController());
+    if (!stack) build.fail("the search tab is no navigation stack");
+    return stack;
+}
+
+std::shared_ptr<quelmoapp::DetailPageViewController> pushDetailPage(ScreenBuild& build, const std::string& advId) {
+    auto stack = detailPageSearchStack(build);
+    if (!stack) return nullptr;
+    auto page = std::make_shared<quelmoapp::DetailPageViewController>(advId);
+    stack->pushViewController(page, true);
+    build.waitUntil([page] { return page->isAppeared(); }, "the pushed detail page");
+    return page;
+}
+
+void waitForDetailPageSections(ScreenBuild& build, const std::shared_ptr<quelmoapp::DetailPageViewController>& page) {
+    build.waitUntil(
+        [page] {
+            auto spinner = page->spinner.lock();
+            return spinner && !spinner->isAnimating() && !page->cellViewModels().empty();
+        },
+        "the listing's sections");
+    build.settle();
+}
+
+void detailPageAtRest(ScreenBuild& build) {
+    if (auto page = pushDetailPage(build, detailPageScreenListing)) waitForDetailPageSections(build, page);
+}
+
+void detailPageScrolled(ScreenBuild& build) {
+    auto page = pushDetailPage(build, detailPageLongListing);
+    if (!page) return;
+    waitForDetailPageSections(build, page);
+    if (auto table = page->tableView.lock()) {
+        // Half a picture up: the carousel lags behind the page under the transparent bar.
+        const auto end = std::max<double>(0, table->contentSize().height - table->bounds().height());
+        table->setContentOffset({0, std::min<double>(end, 120)});
+        build.settle();
+    }
+}
+
+void detailPageLoading(ScreenBuild& build) { pushDetailPage(build, detailPageHeldListing); }
+
+void detailPageNotFound(ScreenBuild& build) {
+    auto stack = detailPageSearchStack(build);
+    if (!stack) return;
+    // The page leaves as soon as the service answers that the listing does not exist.
+    stack->pushViewController(std::make_shared<quelmoapp::DetailPageViewController>(std::string("3999999999")), true);
+    build.waitUntil(
+        [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        "the not-found alert");
+    build.settle();
+}
+
+}  // namespace
+
+void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
+    catalogue.add(
+        "detail-page", "at-rest",
+        "A listing opened from the search tab: the pictures under a transparent bar, type and price, the "
+        "address with directions, the key facts.",
+        detailPageAtRest,
+        {.listingService = true, .shows = {{"1/"}, {"Directions", "Route"}, {"Main information", "Hauptangaben"}}});
+    catalogue.add("detail-page", "scrolled",
+                  "A house's page scrolled up a little: the carousel moves slower than the page (parallax), the bar "
+                  "stays transparent while pictures show.",
+                  detailPageScrolled, {.listingService = true, .shows = {{"Main information", "Hauptangaben"}}});
+    catalogue.add(
+        "detail-page", "loading", "The page while its listing loads: the spinner.", detailPageLoading,
+        {.listingService = true,
+         .serviceFaults = {
+             {R"({"route": "listings/listings", "delayUntilReleased": true, "match": {"query": "ids=3000000011"}})"}}});
+    catalogue.add("detail-page", "not-found", "A listing that no longer exists: the page leaves with an alert.",
+                  detailPageNotFound,
+                  {.listingService = true, .shows = {{"Listing not available", "Inserat nicht verfügbar"}}});
+}
+
+}  // namespace quelmoscreens
