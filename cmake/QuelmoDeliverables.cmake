@@ -73,7 +73,7 @@ set(QUELMO_DELIVERABLE_FOLDERS
   Modules/Viewcraft Modules/QMUIUtils QMUserInterface/Frameworks/QMUIBase
   QMUserInterface/Frameworks/QMUIControls QMUserInterface/Frameworks/QMUIViewControllers
   TervoNativeSDK PLXconnect Modules/Construct Modules/UINavigation Modules/XCombine
-  QuelmoApp)
+  Modules/Features/SearchLocationPicker QuelmoApp)
 
 # Fails the configuration when a deliverable links a deliverable its row of the
 # link table does not list, or a platform stand-in links anything of ours that
