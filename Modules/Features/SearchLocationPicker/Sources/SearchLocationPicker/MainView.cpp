@@ -101,9 +101,10 @@ AnyView MainView::searchField() const {
     }
     AnyView placeholder;
     if (m->searchTerm.get().empty()) {
+        // Grey 60 rather than 40: a placeholder is read too, and grey 40 on white is too faint.
         placeholder = HStack({Text("search.geoArea.placeholder")
                                   .font(mainViewFonts().body())
-                                  .foregroundColor(Color::quelmoGrey40())
+                                  .foregroundColor(Color::quelmoGrey60())
                                   .accessibilityHidden(),
                               Spacer()});
     }

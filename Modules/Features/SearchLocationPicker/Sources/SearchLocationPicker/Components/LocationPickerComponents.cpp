@@ -80,16 +80,19 @@ AnyView ListItemView::imageFor(ItemType type) {
 AnyView ListItemView::nameText() const {
     if (!systemVersionAtLeast15()) return TextVerbatim(locationName).font(pickerFonts().body());
     // Each run of the styled name as its own text, so the bold part keeps its face.
+    auto& fonts = pickerFonts();  // registers the brand faces the bold part needs
     auto styled = qmuiutils::partiallyBolded(foundation::NSAttributedString(locationName), highlightedText);
     ViewList pieces;
     for (const auto& run : styled.runs()) {
-        uikit::UIFontPtr font = pickerFonts().body();
+        uikit::UIFontPtr font = fonts.body();
         if (auto found = run.attributes.find(uikit::NSFontAttributeName); found != run.attributes.end()) {
             if (const auto* bold = std::any_cast<uikit::UIFontPtr>(&found->second)) font = *bold;
         }
         pieces.add(TextVerbatim(run.text).font(font).lineLimit(1));
     }
-    return HStack(std::move(pieces), VerticalAlignment::center, 0).accessibilityElement(AccessibilityChildBehavior::combine);
+    return HStack(std::move(pieces), VerticalAlignment::center, 0)
+        .accessibilityElement(AccessibilityChildBehavior::combine)
+        .accessibilityLabel(locationName);
 }
 
 AnyView ListItemView::body() const {
