@@ -489,7 +489,9 @@ private:
 
     static CGSize measuredText(const ViewNode& node, const std::string& text, ProposedViewSize proposal) {
         coretext::CTLayoutOptions options;
-        options.maxWidth = proposal.width.value_or(0);
+        // A maximum of 0 means no limit to the measurer; a text offered no width is as narrow as it can
+        // wrap, so stacks see how much it can give and do not let it claim their space first.
+        options.maxWidth = proposal.width ? std::max<CGFloat>(*proposal.width, 1) : 0;
         options.numberOfLines = node.lineLimit_.value_or(0);
         options.lineSpacing = node.lineSpacing_;
         options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;

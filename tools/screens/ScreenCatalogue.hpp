@@ -119,6 +119,7 @@ void addQMUIUtilsScreens(ScreenCatalogue& catalogue);
 void addQMUIControlsScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window
 /// the size of the screen, and waits that give up with a message instead of

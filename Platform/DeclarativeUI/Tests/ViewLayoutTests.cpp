@@ -229,6 +229,16 @@ TEST_F(ViewLayoutTest, AButtonsLabelJoinsItsTextsTakingAPartsOwnLabelAndSkipping
     EXPECT_EQ(elements[0].label, "Bellecombe, Place");
 }
 
+TEST_F(ViewLayoutTest, ATextBesideAnImageKeepsItsWidthWhenTheStackIsPlaced) {
+    auto alone = ViewGraph::create(TextVerbatim("Lindmatt (Place)"), {358, 600});
+    const CGFloat natural = alone->findText("Lindmatt (Place)")->frame().size.width;
+    auto graph = ViewGraph::create(HStack({TextVerbatim("Lindmatt (Place)"), ImageSystemName("xmark.circle.fill")}),
+                                   {358, 600});
+    auto text = graph->findText("Lindmatt (Place)");
+    EXPECT_EQ(text->frame().size.width, natural) << "one line, as wide as alone";
+    EXPECT_EQ(text->frame().size.height, alone->findText("Lindmatt (Place)")->frame().size.height);
+}
+
 TEST_F(ViewLayoutTest, ANavigationViewGivesItsContentTheWholeSpace) {
     auto graph = ViewGraph::create(
         NavigationView(VStack({TextVerbatim("Top"), Spacer()}).navigationTitle("Start")).navigationViewStyleStack(),

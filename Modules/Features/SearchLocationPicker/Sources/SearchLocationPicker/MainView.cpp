@@ -137,7 +137,7 @@ AnyView MainView::trailingItem() const {
 // The bar row: the back chevron, the search field and the trailing item.
 AnyView MainView::bar() const {
     auto mode = presentationMode.get();
-    auto back = Button(HStack({ImageSystemName("chevron.backward").foregroundColor(Color::quelmoBlue60()), Spacer()},
+    auto back = Button(HStack({ImageSystemName("chevron.backward").foregroundColor(uikit::UIColor::labelColor()), Spacer()},
                               VerticalAlignment::center)
                            .frame(44, 44),
                        [mode] { mode.dismiss(); })
@@ -166,7 +166,7 @@ AnyView MainView::list() const {
     sections.add(qmuiutils::AnyTableSection<CombinedItem>(
         "location.screen.suggestions.title", {CombinedItem{CombinedLocations::make({})}},
         [state](const CombinedItem&) -> AnyView {
-            return AnyView(CurrentLocationView{state}).foregroundColor(Color::quelmoBlue60());
+            return AnyView(CurrentLocationView{state}).foregroundColor(uikit::UIColor::labelColor());
         },
         [self, m](const CombinedItem&) {
             if (auto current = m->currentLocation()) {

@@ -35,18 +35,19 @@ std::string SelectedLocationView::chipText(const GeoLocation& location) {
 }
 
 AnyView SelectedLocationView::body() const {
-    return VStack({HStack({TextVerbatim(chipText(location))
-                               .font(pickerFonts().headline())
-                               .foregroundColor(Color::quelmoWhiteCard())
-                               .padding(EdgeInsets{0, 16, 0, 0}),
-                           Button(ImageSystemName("xmark.circle.fill")
-                                      .foregroundColor(uikit::UIColor::systemBackgroundColor())
-                                      .padding(EdgeInsets{6, 0, 6, 0})
-                                      .padding(EdgeInsets{0, 0, 0, 8}),
-                                  onClose)
-                               .accessibilityLabel(chipText(location))},
-                          VerticalAlignment::center)})
-        .background(Rectangle().fill(Color::quelmoBlue60()).clipShape(RoundedRectangle(18)));
+    return HStack({TextVerbatim(chipText(location))
+                       .font(pickerFonts().headline())
+                       .foregroundColor(Color::quelmoWhiteCard())
+                       .lineLimit(1)
+                       .padding(EdgeInsets{0, 16, 0, 0}),
+                   Button(ImageSystemName("xmark.circle.fill")
+                              .foregroundColor(uikit::UIColor::systemBackgroundColor())
+                              .padding(EdgeInsets{6, 0, 6, 0})
+                              .padding(EdgeInsets{0, 0, 0, 8}),
+                          onClose)
+                       .accessibilityLabel(chipText(location))},
+                  VerticalAlignment::center)
+        .background(RoundedRectangle(18).fill(Color::quelmoBlue60()));
 }
 
 AnyView CurrentLocationView::body() const {
