@@ -120,7 +120,8 @@ TEST(AsyncThrowingTaskPublisher, RequestsCancellationsAndDeliveries) {
         {"two requests run two tasks; cancel stops only the second",
          Op::heldIgnoringStop,
          1,
-         {Step::request, Step::request, Step::waitForRuns, Step::cancel, Step::release},
+         // Each run waited for, so the runs are recorded in request order.
+         {Step::request, Step::waitForRuns, Step::request, Step::waitForRuns, Step::cancel, Step::release},
          {{7, 7}, {}, 0, {false, true}}},
         {"cancel reaches a running operation, which may still answer",
          Op::heldIgnoringStop,
