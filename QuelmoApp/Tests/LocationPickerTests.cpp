@@ -53,10 +53,8 @@ protected:
         auto root = std::make_shared<uikit::UIViewController>();
         window->setRootViewController(root);
         ASSERT_TRUE(phone.settle());
-        root->present(quelmoapp::makeLocationSuggestionScreen(preselected,
-                                                              [this](QMALocationPickerResult chosen) {
-                                                                  result = std::move(chosen);
-                                                              }),
+        root->present(quelmoapp::makeLocationSuggestionScreen(
+                          preselected, [this](QMALocationPickerResult chosen) { result = std::move(chosen); }),
                       false);
         ASSERT_TRUE(phone.settle());
         clock->advance(0.5);
@@ -106,7 +104,8 @@ TEST_F(LocationPickerScreen, ASuggestionChosenAndConfirmedReachesTheMaskAsGeoAre
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names.back(), "interaction");
     bool custom = false;
-    for (const auto& [key, text] : quelmoapp::test::eventTexts(sink->events().back())) custom |= text == "customLocation";
+    for (const auto& [key, text] : quelmoapp::test::eventTexts(sink->events().back()))
+        custom |= text == "customLocation";
     EXPECT_TRUE(custom) << "the suggestion's label goes with the selection";
 }
 
@@ -116,7 +115,8 @@ TEST_F(LocationPickerScreen, TheHistoryTermsJoinEachSearchsAreasWithoutBlanks) {
     auto two = objects->insertEmptySearchParameterObject();
     two->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
         std::make_shared<quelmodal::QMDEGeoArea>("Lindmatt", "Lindmatt", std::nullopt, quelmodal::GeoAreaType::place),
-        std::make_shared<quelmodal::QMDEGeoArea>("8001 Pontval", "8001 Pontval", std::nullopt, quelmodal::GeoAreaType::zip)});
+        std::make_shared<quelmodal::QMDEGeoArea>("8001 Pontval", "8001 Pontval", std::nullopt,
+                                                 quelmodal::GeoAreaType::zip)});
     auto none = objects->insertEmptySearchParameterObject();
     EXPECT_EQ(quelmoapp::locationPickerHistoryTerms({two, none, nullptr}),
               std::vector<std::string>{"Lindmatt,8001 Pontval"});

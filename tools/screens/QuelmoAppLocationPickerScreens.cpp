@@ -76,7 +76,8 @@ void returningUser(ScreenBuild& build) {
         auto search = objects->insertEmptySearchParameterObject();
         std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>> areas;
         for (const auto& name : names)
-            areas.push_back(std::make_shared<quelmodal::QMDEGeoArea>(name, name, std::nullopt, quelmodal::GeoAreaType::place));
+            areas.push_back(
+                std::make_shared<quelmodal::QMDEGeoArea>(name, name, std::nullopt, quelmodal::GeoAreaType::place));
         search->setGeoLocationAreas(areas);
         search->setSearchType(1);  // an area search, as the history keeps
         objects->addSearchHistoryParameter(search);
@@ -103,8 +104,7 @@ void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue) {
                   suggestionsWithKeyboard, {.listingService = true, .shows = {{"Suggestions", "Vorschläge"}}});
     catalogue.add("location-picker", "two-chips",
                   "Two places chosen: their chips above the list, Done and the Continue bar.", twoChips,
-                  {.listingService = true,
-                   .shows = {{"Lindmatt (Place)", "Lindmatt (Ort)"}, {"Continue", "Weiter"}}});
+                  {.listingService = true, .shows = {{"Lindmatt (Place)", "Lindmatt (Ort)"}, {"Continue", "Weiter"}}});
     catalogue.add("location-picker", "permission-alert",
                   "The current location tapped with location access refused: the alert with the way to the settings.",
                   permissionAlert,

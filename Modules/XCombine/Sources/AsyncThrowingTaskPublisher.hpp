@@ -44,21 +44,21 @@ private:
         void request(combine::Demand) override {
             // The running task holds the subscription, and through it the subscriber.
             // An earlier task is replaced, not stopped: it still delivers.
-            task_ = foundation::Task<Output>::start([self = this->shared_from_this()](
-                                                        std::stop_token token, foundation::Completion<Output> done) {
-                auto finish = [self, done = std::move(done)](foundation::Result<Output> result) mutable {
-                    if (result) {
-                        self->downstream_->receive(result.value());
-                        done(std::move(result));
-                    } else {
-                        self->downstream_->receiveCompletion(
-                            combine::Subscribers::Completion<foundation::ErrorPtr>::failure(result.error()));
-                        done(std::move(result));
-                    }
-                };
-                self->operation_(std::move(token),
-                                 foundation::Completion<Output>(std::move(finish), "async task publisher"));
-            });
+            task_ = foundation::Task<Output>::start(
+                [self = this->shared_from_this()](std::stop_token token, foundation::Completion<Output> done) {
+                    auto finish = [self, done = std::move(done)](foundation::Result<Output> result) mutable {
+                        if (result) {
+                            self->downstream_->receive(result.value());
+                            done(std::move(result));
+                        } else {
+                            self->downstream_->receiveCompletion(
+                                combine::Subscribers::Completion<foundation::ErrorPtr>::failure(result.error()));
+                            done(std::move(result));
+                        }
+                    };
+                    self->operation_(std::move(token),
+                                     foundation::Completion<Output>(std::move(finish), "async task publisher"));
+                });
         }
         void cancel() override {
             if (task_) task_->cancel();

@@ -111,9 +111,15 @@ TEST(AsyncThrowingTaskPublisher, RequestsCancellationsAndDeliveries) {
     };
     const std::vector<Row> rows = {
         {"nothing runs before a request", Op::returns, 1, {}, {{}, {}, 0, {}}},
-        {"a returning operation sends one value and no completion", Op::returns, 1, {Step::request},
+        {"a returning operation sends one value and no completion",
+         Op::returns,
+         1,
+         {Step::request},
          {{7}, {}, 0, {false}}},
-        {"a failing operation sends one failure and no value", Op::fails, 1, {Step::request},
+        {"a failing operation sends one failure and no value",
+         Op::fails,
+         1,
+         {Step::request},
          {{}, {"Test"}, 0, {false}}},
         {"two subscriptions run the operation twice", Op::returns, 2, {Step::request}, {{7, 7}, {}, 0, {false, false}}},
         {"cancel before any request does nothing", Op::returns, 1, {Step::cancel}, {{}, {}, 0, {}}},
@@ -132,25 +138,25 @@ TEST(AsyncThrowingTaskPublisher, RequestsCancellationsAndDeliveries) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto probe = std::make_shared<Probe>();
-        auto publisher = AsyncThrowingTaskPublisher<int>::create([probe, op = row.op](std::stop_token token,
-                                                                                    Completion<int> done) {
-            switch (op) {
-                case Op::returns:
-                    probe->update([&] { probe->runs.push_back(token); });
-                    done(7);
-                    break;
-                case Op::fails:
-                    probe->update([&] { probe->runs.push_back(token); });
-                    done(ErrorPtr(std::make_shared<TestError>()));
-                    break;
-                case Op::heldIgnoringStop:
-                    probe->update([&] {
-                        probe->runs.push_back(token);
-                        probe->held.push_back(std::move(done));
-                    });
-                    break;
-            }
-        });
+        auto publisher =
+            AsyncThrowingTaskPublisher<int>::create([probe, op = row.op](std::stop_token token, Completion<int> done) {
+                switch (op) {
+                    case Op::returns:
+                        probe->update([&] { probe->runs.push_back(token); });
+                        done(7);
+                        break;
+                    case Op::fails:
+                        probe->update([&] { probe->runs.push_back(token); });
+                        done(ErrorPtr(std::make_shared<TestError>()));
+                        break;
+                    case Op::heldIgnoringStop:
+                        probe->update([&] {
+                            probe->runs.push_back(token);
+                            probe->held.push_back(std::move(done));
+                        });
+                        break;
+                }
+            });
         std::vector<std::shared_ptr<Recorder>> recorders;
         for (int i = 0; i < row.subscriptions; ++i) {
             recorders.push_back(std::make_shared<Recorder>(probe));

@@ -292,8 +292,8 @@ TEST_F(UIHostingInteractionTest, ReturningToAHostedPageRunsItsOnAppearAgain) {
 // first view below the bar, and taps and the screen driver follow it there.
 TEST_F(UIHostingInteractionTest, ViewsLaidOutInTheSafeAreaStartBelowTheBarAndStayTappable) {
     auto log = std::make_shared<std::vector<std::string>>();
-    auto hosting = UIHostingController::create(VStack({Button(TextVerbatim("Top"), [log] { log->push_back("top"); }),
-                                                       Spacer()}));
+    auto hosting =
+        UIHostingController::create(VStack({Button(TextVerbatim("Top"), [log] { log->push_back("top"); }), Spacer()}));
     hosting->setLaysOutInSafeArea(true);
     auto navigation = uikit::UINavigationController::create(hosting);
     window->setRootViewController(navigation);

@@ -212,8 +212,8 @@ TEST_F(ViewLayoutTest, ASectionFromACustomViewJoinsTheListAsItsRows) {
     EXPECT_EQ(bern->frame().origin.y, 88 + 12);
     EXPECT_EQ(recent->frame().origin.y, 132 + 12);
     // Also in a plain stack, one under the other.
-    auto stacked = ViewGraph::create(VStack({NamedSection{"Title", {"a", "b"}}}, HorizontalAlignment::leading, 0),
-                                     {390, 844});
+    auto stacked =
+        ViewGraph::create(VStack({NamedSection{"Title", {"a", "b"}}}, HorizontalAlignment::leading, 0), {390, 844});
     EXPECT_LT(stacked->findText("Title")->frame().maxY(), stacked->findText("a")->frame().maxY());
     EXPECT_LT(stacked->findText("a")->frame().maxY(), stacked->findText("b")->frame().maxY());
 }
@@ -232,8 +232,8 @@ TEST_F(ViewLayoutTest, AButtonsLabelJoinsItsTextsTakingAPartsOwnLabelAndSkipping
 TEST_F(ViewLayoutTest, ATextBesideAnImageKeepsItsWidthWhenTheStackIsPlaced) {
     auto alone = ViewGraph::create(TextVerbatim("Lindmatt (Place)"), {358, 600});
     const CGFloat natural = alone->findText("Lindmatt (Place)")->frame().size.width;
-    auto graph = ViewGraph::create(HStack({TextVerbatim("Lindmatt (Place)"), ImageSystemName("xmark.circle.fill")}),
-                                   {358, 600});
+    auto graph =
+        ViewGraph::create(HStack({TextVerbatim("Lindmatt (Place)"), ImageSystemName("xmark.circle.fill")}), {358, 600});
     auto text = graph->findText("Lindmatt (Place)");
     EXPECT_EQ(text->frame().size.width, natural) << "one line, as wide as alone";
     EXPECT_EQ(text->frame().size.height, alone->findText("Lindmatt (Place)")->frame().size.height);

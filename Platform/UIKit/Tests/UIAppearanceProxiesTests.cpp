@@ -8,9 +8,9 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UISlider.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
@@ -75,8 +75,6 @@ TEST_F(UIAppearanceProxiesTest, TheCheckmarkAccessoryShowsTheProxysImage) {
     EXPECT_EQ(accessory->image(), custom);
 }
 
-}  // namespace
-
 TEST_F(UIAppearanceProxiesTest, TableAndScrollViewsMadeAfterAProxyChangeStartFromItsValues) {
     auto before = UITableView::create({0, 0, 390, 600});
     const UIColor defaultSeparator = before->separatorColor();
@@ -104,8 +102,7 @@ TEST_F(UIAppearanceProxiesTest, SectionHeaderTopPaddingMovesEachHeaderedSectionD
     struct Source : UITableViewDataSource {
         long numberOfSectionsInTableView(UITableView&) override { return 2; }
         long tableViewNumberOfRowsInSection(UITableView&, long) override { return 1; }
-        std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&,
-                                                                        const IndexPath&) override {
+        std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, const IndexPath&) override {
             return UITableViewCell::create();
         }
     };
@@ -121,3 +118,5 @@ TEST_F(UIAppearanceProxiesTest, SectionHeaderTopPaddingMovesEachHeaderedSectionD
     EXPECT_EQ(table->rectForHeaderInSection(0).origin.y, 10);
     EXPECT_EQ(table->rectForHeaderInSection(1).origin.y, 94);
 }
+
+}  // namespace

@@ -318,7 +318,9 @@ TEST(PickerRows, TheCurrentLocationRowShowsItsStateAfterTheLabel) {
     };
     const std::vector<Row> rows = {
         {CurrentLocationState::loading(), {"search.currentLocation"}, true},
-        {CurrentLocationState::loaded(location("geo-city-lisora", "Lisora")), {"search.currentLocation", ": Lisora"}, false},
+        {CurrentLocationState::loaded(location("geo-city-lisora", "Lisora")),
+         {"search.currentLocation", ": Lisora"},
+         false},
         {CurrentLocationState::idle(), {"search.currentLocation"}, false},
         {CurrentLocationState::invalidPermissions(), {"search.currentLocation"}, false},
     };
@@ -334,10 +336,12 @@ TEST(PickerRows, TheCurrentLocationRowShowsItsStateAfterTheLabel) {
 
 TEST(PickerStateView, TheBindingReadsTheDefaultUntilAValueIsStored) {
     quelmo::test::useManualClock();
-    searchlocationpicker::StateView<int> view([] { return 7; }, [](declarativeui::Binding<int> value) {
-        return declarativeui::Button(declarativeui::TextVerbatim("value " + std::to_string(value.get())),
-                                     [value] { value.set(value.get() + 1); });
-    });
+    searchlocationpicker::StateView<int> view(
+        [] { return 7; },
+        [](declarativeui::Binding<int> value) {
+            return declarativeui::Button(declarativeui::TextVerbatim("value " + std::to_string(value.get())),
+                                         [value] { value.set(value.get() + 1); });
+        });
     auto graph = declarativeui::ViewGraph::create(view, {390, 60});
     graph->updateIfNeeded();
     ASSERT_EQ(graph->findAll(declarativeui::ViewKind::text)[0]->text(), "value 7");

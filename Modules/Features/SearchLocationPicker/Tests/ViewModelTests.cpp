@@ -122,7 +122,8 @@ TEST_F(PickerViewModelTest, ASupersededSearchIsCancelledAndNeverAssigned) {
     EXPECT_EQ(idsOf(model->matchingLocations.get()), std::vector<std::string>{"geo-bel"});
     ASSERT_TRUE(service.release("Be", Locations{location("geo-late", "Late")}));
     clock->advance(1);
-    EXPECT_EQ(idsOf(model->matchingLocations.get()), std::vector<std::string>{"geo-bel"}) << "the late answer is dropped";
+    EXPECT_EQ(idsOf(model->matchingLocations.get()), std::vector<std::string>{"geo-bel"})
+        << "the late answer is dropped";
 }
 
 TEST_F(PickerViewModelTest, AFailingSearchEmptiesTheSuggestions) {
@@ -157,10 +158,16 @@ TEST_F(PickerViewModelTest, SelectionKeepsTheLimitAndIdentityAndRunsAfterTheCall
         {"with 8 selected nothing is added", ids(0, 8), [&](ViewModel& m) { m.select(ids(9, 1)[0]); }, 8},
         {"6 selected and 5 new: the first 2 are added", ids(0, 6), [&](ViewModel& m) { m.selectMultiple(ids(10, 5)); },
          8},
-        {"duplicates within a list are added once", {},
-         [&](ViewModel& m) { m.selectMultiple({ids(3, 1)[0], ids(3, 1)[0], ids(4, 1)[0]}); }, 2},
-        {"deselect removes every location of that id", {location("geo-1", "A"), location("geo-2", "B"), location("geo-1", "C")},
-         [](ViewModel& m) { m.deselect(location("geo-1", "")); }, 1},
+        {"duplicates within a list are added once",
+         {},
+         [&](ViewModel& m) {
+             m.selectMultiple({ids(3, 1)[0], ids(3, 1)[0], ids(4, 1)[0]});
+         },
+         2},
+        {"deselect removes every location of that id",
+         {location("geo-1", "A"), location("geo-2", "B"), location("geo-1", "C")},
+         [](ViewModel& m) { m.deselect(location("geo-1", "")); },
+         1},
         {"deselecting what is not selected changes nothing", ids(0, 2),
          [](ViewModel& m) { m.deselect(location("geo-9", "")); }, 2},
     };
@@ -308,9 +315,8 @@ TEST(PickerSearchOverLoopback, ATermWithReservedCharactersReachesTheServiceIntac
     auto model = ViewModel::create({}, {}, false, api.locationsService(), [](Locations) {});
     const std::string term = "B&e#l %";
     auto done = std::make_shared<std::optional<foundation::Result<Locations>>>();
-    model->search(term, {}, foundation::Completion<Locations>([done](foundation::Result<Locations> r) {
-                      *done = std::move(r);
-                  }));
+    model->search(term, {},
+                  foundation::Completion<Locations>([done](foundation::Result<Locations> r) { *done = std::move(r); }));
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return done->has_value(); }));
     ASSERT_TRUE(**done) << (*done)->error()->localizedDescription();
     auto log = listing->controlAnswer("GET", "requests");

@@ -14,7 +14,8 @@ public:
 }  // namespace
 
 std::shared_ptr<foundation::Bundle> Bundle::moduleBundle() {
-    auto code = foundation::Bundle::forAddress(reinterpret_cast<const void*>(&SearchLocationPickerBundleMarker::anchor));
+    auto code =
+        foundation::Bundle::forAddress(reinterpret_cast<const void*>(&SearchLocationPickerBundleMarker::anchor));
     if (!code) foundation::fatalError("SearchLocationPicker: the bundle of the module's code cannot be found");
     return groundwork::packageResources(*code, moduleName);
 }

@@ -95,7 +95,8 @@ void MainView::confirm() const {
 
 AnyView MainView::searchField() const {
     auto m = model.get();
-    Binding<std::string> term([m] { return m->searchTerm.get(); }, [m](std::string text) { m->searchTerm.set(std::move(text)); });
+    Binding<std::string> term([m] { return m->searchTerm.get(); },
+                              [m](std::string text) { m->searchTerm.set(std::move(text)); });
     if (!systemVersionAtLeast15()) {
         return TextField("search.geoArea.placeholder", term).disableAutocorrection().font(mainViewFonts().body());
     }
@@ -120,7 +121,8 @@ AnyView MainView::trailingItem() const {
     auto m = model.get();
     if (!m->selectedLocations.get().empty()) {
         auto self = *this;
-        return Button(Text("watchlist.buttonbaritem.done").font(mainViewFonts().subheadline()), [self] { self.confirm(); });
+        return Button(Text("watchlist.buttonbaritem.done").font(mainViewFonts().subheadline()),
+                      [self] { self.confirm(); });
     }
     if (!m->searchTerm.get().empty()) {
         return Button(ImageSystemName("xmark.circle.fill")
@@ -137,11 +139,12 @@ AnyView MainView::trailingItem() const {
 // The bar row: the back chevron, the search field and the trailing item.
 AnyView MainView::bar() const {
     auto mode = presentationMode.get();
-    auto back = Button(HStack({ImageSystemName("chevron.backward").foregroundColor(uikit::UIColor::labelColor()), Spacer()},
-                              VerticalAlignment::center)
-                           .frame(44, 44),
-                       [mode] { mode.dismiss(); })
-                    .accessibilityLabel(foundation::Bundle::mainBundle()->localizedStringForKey("button.back"));
+    auto back =
+        Button(HStack({ImageSystemName("chevron.backward").foregroundColor(uikit::UIColor::labelColor()), Spacer()},
+                      VerticalAlignment::center)
+                   .frame(44, 44),
+               [mode] { mode.dismiss(); })
+            .accessibilityLabel(foundation::Bundle::mainBundle()->localizedStringForKey("button.back"));
     auto field = HStack({searchField(), Spacer()}, VerticalAlignment::center).padding(EdgeInsets{0, -16, 0, 0});
     return HStack({std::move(back), std::move(field), trailingItem()}, VerticalAlignment::center)
         .frame(std::nullopt, 44)
@@ -206,9 +209,10 @@ AnyView MainView::list() const {
 AnyView MainView::confirmBar() const {
     auto self = *this;
     auto label = ZStack({Rectangle().fill(Color::quelmoMagenta50CTA()).frame(std::nullopt, 50),
-                         HStack({Spacer(), Text("more.account.signup.continue")
-                                               .font(mainViewFonts().title3())
-                                               .foregroundColor(uikit::UIColor::whiteColor()),
+                         HStack({Spacer(),
+                                 Text("more.account.signup.continue")
+                                     .font(mainViewFonts().title3())
+                                     .foregroundColor(uikit::UIColor::whiteColor()),
                                  Spacer()})})
                      .clipShape(RoundedRectangle(4));
     return Button(std::move(label), [self] { self.confirm(); }).padding(EdgeInsets{0, 16, 8, 16});
@@ -218,19 +222,18 @@ AnyView MainView::body() const {
     auto m = model.get();
     const bool hasSelection = !m->selectedLocations.get().empty();
     auto chips = qmuiutils::TagsCollectionView<GeoLocation>(
-                     m->selectedLocations.get(),
-                     [m](const GeoLocation& location) -> AnyView {
-                         return SelectedLocationView{location, [m, location] {
-                                                         m->deselect(location);
-                                                         uikit::UIImpactFeedbackGenerator(
-                                                             uikit::UIImpactFeedbackStyle::light)
-                                                             .impactOccurred();
-                                                     }};
-                     });
+        m->selectedLocations.get(), [m](const GeoLocation& location) -> AnyView {
+            return SelectedLocationView{
+                location, [m, location] {
+                    m->deselect(location);
+                    uikit::UIImpactFeedbackGenerator(uikit::UIImpactFeedbackStyle::light).impactOccurred();
+                }};
+        });
     ViewList content;
     content.add(bar());
     content.add(AnyView(chips).padding(EdgeInsets{8, 16, 0, 16}));
-    content.addIf(hasSelection, [] { return declarativeui::Color(uikit::UIColor::clearColor()).frame(std::nullopt, 8); });
+    content.addIf(hasSelection,
+                  [] { return declarativeui::Color(uikit::UIColor::clearColor()).frame(std::nullopt, 8); });
     content.add(Rectangle().fill(Color::quelmoGrey0()).frame(std::nullopt, 1));
     content.add(list());
     content.addIf(hasSelection, [&] { return confirmBar(); });
@@ -238,21 +241,23 @@ AnyView MainView::body() const {
 
     auto self = *this;
     auto focus = focused;
-    Binding<bool> alertShown([m] { return m->currentLocationState.get().kind == CurrentLocationState::Case::invalidPermissions; },
-                             [](bool) {});
+    Binding<bool> alertShown(
+        [m] { return m->currentLocationState.get().kind == CurrentLocationState::Case::invalidPermissions; },
+        [](bool) {});
     return NavigationView(
                VStack(std::move(content), HorizontalAlignment::leading, 0)
-                   .alert("locationAuthorization.activate.title", alertShown,
-                          {AlertButton::defaultButton("button.ok",
-                                                      [m] { m->currentLocationState.set(CurrentLocationState::idle()); }),
-                           AlertButton::defaultButton("button.openSettings",
-                                                      [m] {
-                                                          m->currentLocationState.set(CurrentLocationState::idle());
-                                                          if (auto settings = foundation::URL::create(
-                                                                  std::string(uikit::UIApplicationOpenSettingsURLString)))
-                                                              uikit::UIApplication::sharedApplication()->open(*settings);
-                                                      })},
-                          "locationAuthorization.activate.message")
+                   .alert(
+                       "locationAuthorization.activate.title", alertShown,
+                       {AlertButton::defaultButton("button.ok",
+                                                   [m] { m->currentLocationState.set(CurrentLocationState::idle()); }),
+                        AlertButton::defaultButton("button.openSettings",
+                                                   [m] {
+                                                       m->currentLocationState.set(CurrentLocationState::idle());
+                                                       if (auto settings = foundation::URL::create(
+                                                               std::string(uikit::UIApplicationOpenSettingsURLString)))
+                                                           uikit::UIApplication::sharedApplication()->open(*settings);
+                                                   })},
+                       "locationAuthorization.activate.message")
                    .navigationBarTitleDisplayModeInline()
                    .navigationBarBackButtonHidden()
                    .onAppear([self, m, focus] {

@@ -24,7 +24,9 @@ void writePickerDebugOutput(const std::string& what, const foundation::ErrorPtr&
                  error ? error->localizedDescription().c_str() : "unknown error");
 }
 
-void onMainQueue(foundation::UniqueFunction<void()> block) { foundation::DispatchQueue::main()->async(std::move(block)); }
+void onMainQueue(foundation::UniqueFunction<void()> block) {
+    foundation::DispatchQueue::main()->async(std::move(block));
+}
 
 /// The resource's bytes, made once per run on first use.
 const foundation::Data& popularLocationsData() {
@@ -42,8 +44,7 @@ std::shared_ptr<ViewModel> ViewModel::create(std::vector<GeoLocation> selectedLo
                                              std::vector<std::string> searchHistory, bool isReturningUser,
                                              LocationService locationService, OnComplete onComplete) {
     std::shared_ptr<ViewModel> model(new ViewModel(std::move(selectedLocations), std::move(searchHistory),
-                                                   isReturningUser, std::move(locationService),
-                                                   std::move(onComplete)));
+                                                   isReturningUser, std::move(locationService), std::move(onComplete)));
     model->setUp();
     model->loadUserData();
     return model;
@@ -67,25 +68,25 @@ void ViewModel::setUp() {
 
     std::weak_ptr<ViewModel> weak = weak_from_this();
     const auto& main = combine::Scheduler::mainQueue();
-    searchCancellable_ =
-        searchTerm.publisher()
-            .removeDuplicates()
-            .throttle(0.5, main, true)
-            .map([weak](std::string term) {
-                auto task = xcombine::AsyncThrowingTaskPublisher<Locations>::create(
-                    [weak, term](std::stop_token token, foundation::Completion<Locations> done) {
-                        onMainQueue([weak, term, token, done = std::move(done)]() mutable {
-                            auto self = weak.lock();
-                            if (!self) return done(Locations{});
-                            self->search(term, token, std::move(done));
-                        });
-                    });
-                return task->eraseToAnyPublisher().catchError(
-                    [](const foundation::ErrorPtr&) { return combine::Just<Locations>::make(Locations{}); });
-            })
-            .switchToLatest()
-            .receiveOn(main)
-            .assign(weak, &ViewModel::setMatchingLocations);
+    searchCancellable_ = searchTerm.publisher()
+                             .removeDuplicates()
+                             .throttle(0.5, main, true)
+                             .map([weak](std::string term) {
+                                 auto task = xcombine::AsyncThrowingTaskPublisher<Locations>::create(
+                                     [weak, term](std::stop_token token, foundation::Completion<Locations> done) {
+                                         onMainQueue([weak, term, token, done = std::move(done)]() mutable {
+                                             auto self = weak.lock();
+                                             if (!self) return done(Locations{});
+                                             self->search(term, token, std::move(done));
+                                         });
+                                     });
+                                 return task->eraseToAnyPublisher().catchError([](const foundation::ErrorPtr&) {
+                                     return combine::Just<Locations>::make(Locations{});
+                                 });
+                             })
+                             .switchToLatest()
+                             .receiveOn(main)
+                             .assign(weak, &ViewModel::setMatchingLocations);
 }
 
 void ViewModel::loadUserData() {
@@ -235,7 +236,8 @@ void ViewModel::locationProvider(qmutils::LocationProviding& provider,
                         foundation::Completion<Locations>([weak, reporter](foundation::Result<Locations> found) {
                             auto self = weak.lock();
                             if (!self) return;
-                            if (!found) return writePickerDebugOutput("the current area's search failed", found.error());
+                            if (!found)
+                                return writePickerDebugOutput("the current area's search failed", found.error());
                             if (found->empty()) return;
                             self->currentLocationState.set(CurrentLocationState::loaded(found->front()));
                             self->currentLocation_ = found->front();

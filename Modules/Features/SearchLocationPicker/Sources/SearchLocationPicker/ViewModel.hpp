@@ -104,8 +104,8 @@ public:
                           const std::vector<corelocation::CLLocation>& didUpdateLocations) override;
 
 private:
-    ViewModel(std::vector<GeoLocation> selectedLocations, std::vector<std::string> searchHistory,
-              bool isReturningUser, LocationService locationService, OnComplete onComplete);
+    ViewModel(std::vector<GeoLocation> selectedLocations, std::vector<std::string> searchHistory, bool isReturningUser,
+              LocationService locationService, OnComplete onComplete);
     void setUp();
     void loadUserData();
     void loadSearchHistory();

@@ -46,8 +46,9 @@ std::vector<std::string> locationPickerHistoryTerms(
     return terms;
 }
 
-uikit::UIViewControllerPtr makeLocationSuggestionScreen(const std::vector<qmservices::GeoLocation>& preselectedLocations,
-                                                        std::function<void(QMALocationPickerResult)> onComplete) {
+uikit::UIViewControllerPtr makeLocationSuggestionScreen(
+    const std::vector<qmservices::GeoLocation>& preselectedLocations,
+    std::function<void(QMALocationPickerResult)> onComplete) {
     qmservices::QuelmoAPI api(pickerAPIConfiguration(), qmservices::QuelmoAPI::session());
     auto history = locationPickerHistoryTerms(quelmodal::QMDServiceFactory::objectService()->loadSearchHistory());
     const bool returning = UserAccountStore().isReturningUser();

@@ -29,7 +29,8 @@ std::vector<std::string> locationPickerHistoryTerms(
 
 /// The picker screen in a full-screen hosting controller; `onComplete` gets the result on the
 /// main thread after the selection event was sent. Closing the screen is the caller's.
-uikit::UIViewControllerPtr makeLocationSuggestionScreen(const std::vector<qmservices::GeoLocation>& preselectedLocations,
-                                                        std::function<void(QMALocationPickerResult)> onComplete);
+uikit::UIViewControllerPtr makeLocationSuggestionScreen(
+    const std::vector<qmservices::GeoLocation>& preselectedLocations,
+    std::function<void(QMALocationPickerResult)> onComplete);
 
 }  // namespace quelmoapp

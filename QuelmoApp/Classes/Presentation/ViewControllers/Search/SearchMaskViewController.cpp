@@ -400,14 +400,14 @@ void SearchMaskViewController::showGeoAreasSuggestionScreen() {
 void SearchMaskViewController::legacySelectLocationWithGeoAreas(const std::optional<QMAGeoAreas>& areas) {
     if (QMAFirebase::sharedInstance()->newLocationScreenEnabled() &&
         !isRunningUITests(foundation::ProcessInfo::processInfo())) {
-        auto picker = makeLocationSuggestionScreen(selectedLocations_.locations, [weak = weakMask()](
-                                                                                     QMALocationPickerResult result) {
-            auto mask = weak.lock();
-            if (!mask) return;
-            mask->selectedLocations_ = result;
-            mask->dismiss(true);
-            mask->updateWithGeoAreas(result.legacyLocations);
-        });
+        auto picker = makeLocationSuggestionScreen(selectedLocations_.locations,
+                                                   [weak = weakMask()](QMALocationPickerResult result) {
+                                                       auto mask = weak.lock();
+                                                       if (!mask) return;
+                                                       mask->selectedLocations_ = result;
+                                                       mask->dismiss(true);
+                                                       mask->updateWithGeoAreas(result.legacyLocations);
+                                                   });
         present(picker, false);
         return;
     }

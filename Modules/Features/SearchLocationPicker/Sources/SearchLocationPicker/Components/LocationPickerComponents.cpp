@@ -65,12 +65,12 @@ AnyView CurrentLocationView::body() const {
             tail = Spacer();
             break;
     }
-    auto icon = iconCircle(
-        ImageSystemName("location").resizable().frame(14, 18).foregroundColor(Color::quelmoGrey60()));
-    return VStack({HStack({std::move(icon),
-                           HStack({Text("search.currentLocation").font(pickerFonts().body()), std::move(tail)},
-                                  VerticalAlignment::center, 0)},
-                          VerticalAlignment::center)});
+    auto icon =
+        iconCircle(ImageSystemName("location").resizable().frame(14, 18).foregroundColor(Color::quelmoGrey60()));
+    return VStack(
+        {HStack({std::move(icon), HStack({Text("search.currentLocation").font(pickerFonts().body()), std::move(tail)},
+                                         VerticalAlignment::center, 0)},
+                VerticalAlignment::center)});
 }
 
 AnyView ListItemView::imageFor(ItemType type) {
