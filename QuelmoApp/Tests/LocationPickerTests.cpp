@@ -14,7 +14,10 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
+#include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
+#include "QuelmoApp/Classes/Core/RemoteConfig/QMARemoteConfigClient.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController+LocationPicker.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
 #include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
@@ -120,6 +123,38 @@ TEST_F(LocationPickerScreen, TheHistoryTermsJoinEachSearchsAreasWithoutBlanks) {
     auto none = objects->insertEmptySearchParameterObject();
     EXPECT_EQ(quelmoapp::locationPickerHistoryTerms({two, none, nullptr}),
               std::vector<std::string>{"Lindmatt,8001 Pontval"});
+}
+
+// With the new location screen on, the mask presents the picker without animation; its result
+// becomes the mask's areas and its preselection the next time.
+TEST_F(LocationPickerScreen, TheMaskOpensThePickerAndTakesItsChoice) {
+    quelmoapp::QMAFirebase::sharedInstance()->setupFirebaseRemoteConfig();
+    quelmoapp::QMARemoteConfigClient::sharedClient()->setDefaults(
+        {{"newLocationScreenEnabled", foundation::Value(true)}});
+    ASSERT_TRUE(quelmoapp::QMAFirebase::sharedInstance()->newLocationScreenEnabled());
+    auto mask = std::make_shared<quelmoapp::SearchMaskViewController>();
+    window->setRootViewController(mask);
+    ASSERT_TRUE(phone.settle());
+    mask->legacySelectLocationWithGeoAreas(std::nullopt);
+    ASSERT_TRUE(phone.settle());
+    ASSERT_TRUE(std::dynamic_pointer_cast<declarativeui::UIHostingController>(mask->presentedViewController()));
+    ASSERT_TRUE(uikit::UIScreenDriver().tapLabel("Pontval, Place"));
+    ASSERT_TRUE(waitFor("Continue"));
+    ASSERT_TRUE(uikit::UIScreenDriver().tapLabel("Continue"));
+    clock->advance(1);  // the completion's turn, then the animated dismissal
+    ASSERT_TRUE(phone.settle());
+    EXPECT_FALSE(mask->presentedViewController()) << "dismissed";
+    ASSERT_EQ(mask->selectedLocations().locations.size(), 1u);
+    EXPECT_EQ(mask->selectedLocations().locations[0].id, "geo-city-pontval");
+    ASSERT_TRUE(mask->geoAreas());
+    ASSERT_EQ(mask->geoAreas()->size(), 1u);
+    EXPECT_EQ((*mask->geoAreas())[0]->tag(), "geo-city-pontval");
+
+    mask->legacySelectLocationWithGeoAreas(mask->geoAreas());
+    ASSERT_TRUE(phone.settle());
+    EXPECT_TRUE(uikit::UIScreenDriver().elementWithLabel("Pontval (Place)")) << "the last choice is preselected";
+    mask->dismiss(false);
+    ASSERT_TRUE(phone.settle());
 }
 
 }  // namespace
