@@ -1,9 +1,12 @@
 # The link table: each deliverable and the deliverables of the system it links.
 set(QUELMO_LINKS_QuelmoApp QuelmoDAL QMUIViewControllers QMUIBase QMUIControls QMUIUtils Viewcraft
-    QMServices QMNetwork Groundwork QMUtils QMCore TervoNativeSDK PLXconnect UINavigation Construct)
-# The application's two modules, static libraries inside its deliverable.
+    QMServices QMNetwork Groundwork QMUtils QMCore TervoNativeSDK PLXconnect UINavigation Construct
+    XCombine SearchLocationPicker)
+# The application's modules, static libraries inside its deliverable.
 set(QUELMO_LINKS_UINavigation Construct)
 set(QUELMO_LINKS_Construct "")
+set(QUELMO_LINKS_XCombine "")
+set(QUELMO_LINKS_SearchLocationPicker XCombine QMUIUtils QMServices Groundwork QMUtils)
 set(QUELMO_LINKS_QMUIViewControllers QMUIBase QMUIControls QuelmoDAL QMUIUtils QMCore)
 set(QUELMO_LINKS_QuelmoDAL QMNetwork QMServices QMUtils QMCore)
 set(QUELMO_LINKS_QMServices Groundwork QMNetwork QMUtils)
@@ -18,7 +21,8 @@ set(QUELMO_LINKS_Viewcraft "")
 set(QUELMO_LINKS_TervoNativeSDK "")
 set(QUELMO_LINKS_PLXconnect "")
 set(QUELMO_DELIVERABLES QuelmoApp QMUIViewControllers QuelmoDAL QMServices QMNetwork QMUIUtils QMUIBase
-    QMUIControls QMCore Groundwork QMUtils Viewcraft TervoNativeSDK PLXconnect UINavigation Construct)
+    QMUIControls QMCore Groundwork QMUtils Viewcraft TervoNativeSDK PLXconnect UINavigation Construct
+    XCombine SearchLocationPicker)
 
 # The platform link table: each stand-in and the stand-ins it links. A new
 # stand-in adds its row here; quelmo_platform_library refuses one without a row.
@@ -68,7 +72,8 @@ set(QUELMO_DELIVERABLE_FOLDERS
   Modules/QMUtils Modules/Groundwork QMCore Modules/QMNetwork Modules/QMServices QuelmoDAL
   Modules/Viewcraft Modules/QMUIUtils QMUserInterface/Frameworks/QMUIBase
   QMUserInterface/Frameworks/QMUIControls QMUserInterface/Frameworks/QMUIViewControllers
-  TervoNativeSDK PLXconnect Modules/Construct Modules/UINavigation QuelmoApp)
+  TervoNativeSDK PLXconnect Modules/Construct Modules/UINavigation Modules/XCombine
+  Modules/Features/SearchLocationPicker QuelmoApp)
 
 # Fails the configuration when a deliverable links a deliverable its row of the
 # link table does not list, or a platform stand-in links anything of ours that

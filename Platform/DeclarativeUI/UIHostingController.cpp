@@ -45,8 +45,26 @@ void UIHostingView::setRootView(AnyView rootView) {
     setNeedsLayout();
 }
 
+void UIHostingView::setLaysOutInSafeArea(bool inside) {
+    laysOutInSafeArea_ = inside;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+CGPoint UIHostingView::contentOrigin() const {
+    if (!laysOutInSafeArea_) return {};
+    auto insets = safeAreaInsets();
+    return {insets.left, insets.top};
+}
+
 void UIHostingView::layoutSubviews() {
-    if (!(graph_->size() == bounds().size)) graph_->setSize(bounds().size);
+    CGSize size = bounds().size;
+    if (laysOutInSafeArea_) {
+        auto insets = safeAreaInsets();
+        size = {std::max<CGFloat>(0, size.width - insets.left - insets.right),
+                std::max<CGFloat>(0, size.height - insets.top - insets.bottom)};
+    }
+    if (!(graph_->size() == size)) graph_->setSize(size);
     graph_->updateIfNeeded();
 }
 
@@ -75,29 +93,36 @@ CGSize UIHostingView::intrinsicContentSize() const { return graph_->sizeThatFits
 
 std::vector<uikit::UIAccessibilityElement> UIHostingView::accessibilityElements() const {
     std::vector<uikit::UIAccessibilityElement> elements;
+    const CGPoint origin = contentOrigin();
     for (auto& element : graph_->accessibilityElements())
-        elements.push_back({element.label, element.value, element.identifier, element.traits, element.frame});
+        elements.push_back({element.label, element.value, element.identifier, element.traits,
+                            element.frame.offsetBy(origin.x, origin.y)});
     return elements;
 }
 
 // ---- touches ----
 
+CGPoint UIHostingView::graphPoint(CGPoint point) const {
+    const CGPoint origin = contentOrigin();
+    return {point.x - origin.x, point.y - origin.y};
+}
+
 void UIHostingView::touchesBegan(const uikit::UITouchSet& touches, uikit::UIEvent*) {
     if (trackedTouch_ || touches.empty()) return;
     trackedTouch_ = touches.front();
-    graph_->touchBegan(trackedTouch_->locationInView(sharedView()));
+    graph_->touchBegan(graphPoint(trackedTouch_->locationInView(sharedView())));
 }
 
 void UIHostingView::touchesMoved(const uikit::UITouchSet& touches, uikit::UIEvent*) {
     for (const auto& touch : touches)
-        if (touch == trackedTouch_) graph_->touchMoved(touch->locationInView(sharedView()));
+        if (touch == trackedTouch_) graph_->touchMoved(graphPoint(touch->locationInView(sharedView())));
 }
 
 void UIHostingView::touchesEnded(const uikit::UITouchSet& touches, uikit::UIEvent*) {
     for (const auto& touch : touches) {
         if (touch != trackedTouch_) continue;
         trackedTouch_.reset();
-        graph_->touchEnded(touch->locationInView(sharedView()));
+        graph_->touchEnded(graphPoint(touch->locationInView(sharedView())));
     }
 }
 
@@ -378,6 +403,14 @@ void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, s
 std::vector<uikit::UIDrawnText> UIHostingView::drawnTexts() const {
     std::vector<uikit::UIDrawnText> texts;
     if (auto root = graph_->root()) collectDeclarativeTexts(*root, CGRect{-1e9, -1e9, 2e9, 2e9}, false, texts);
+    const CGPoint origin = contentOrigin();
+    if (origin.x != 0 || origin.y != 0) {
+        for (auto& text : texts) {
+            text.bounds = text.bounds.offsetBy(origin.x, origin.y);
+            text.clip = text.clip.offsetBy(origin.x, origin.y);
+            for (auto& line : text.lineRects) line = line.offsetBy(origin.x, origin.y);
+        }
+    }
     return texts;
 }
 
@@ -385,7 +418,11 @@ void UIHostingView::draw(CGRect) {
     auto context = uikit::UIGraphicsGetCurrentContext();
     if (!context) return;
     graph_->updateIfNeeded();
+    const CGPoint origin = contentOrigin();
+    context->saveGState();
+    context->translateBy(origin.x, origin.y);
     drawDeclarativeNode(*context, *graph_->root());
+    context->restoreGState();
 }
 
 UIHostingController::UIHostingController(AnyView rootView) : rootView_(std::move(rootView)) {}
@@ -404,6 +441,10 @@ void UIHostingController::loadView() {
 }
 
 void UIHostingController::viewDidAppear(bool) { syncAlert(); }
+
+void UIHostingController::setLaysOutInSafeArea(bool inside) {
+    std::static_pointer_cast<UIHostingView>(view())->setLaysOutInSafeArea(inside);
+}
 
 // The alert follows its flag: presented while it is true (and the screen shows), dismissed when
 // it turns false; a tapped button clears the flag, then runs its action.

@@ -39,6 +39,12 @@ public:
     ~UIHostingView() override;
     const std::shared_ptr<ViewGraph>& graph() const { return graph_; }
     void setRootView(AnyView rootView);
+    /// Whether the views lie inside the safe area (below bars, above the home
+    /// indicator) rather than over the whole bounds; off unless set.
+    bool laysOutInSafeArea() const { return laysOutInSafeArea_; }
+    void setLaysOutInSafeArea(bool inside);
+    /// Where the graph's origin lies in the view: the safe area's top-left corner, or zero.
+    CGPoint contentOrigin() const;
     void layoutSubviews() override;
     /// A zero or unbounded length of `size` leaves that dimension unconstrained.
     CGSize sizeThatFits(CGSize size) const override;
@@ -66,6 +72,7 @@ public:
     void setGraphUpdateObserver(std::function<void()> observer) { updateObserver_ = std::move(observer); }
 
 private:
+    CGPoint graphPoint(CGPoint point) const;
     void graphDidUpdate();
     void syncFocus();
     void didResignFirstResponder() override;
@@ -75,6 +82,7 @@ private:
     std::weak_ptr<ViewNode> focusedField_;
     std::shared_ptr<uikit::UITouch> trackedTouch_;
     CGSize lastFittingSize_;
+    bool laysOutInSafeArea_ = false;
 };
 
 class UIHostingController : public uikit::UIViewController {
@@ -94,6 +102,9 @@ public:
     void loadView() override;
     void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
+
+    /// The hosting view's setting (loads the view).
+    void setLaysOutInSafeArea(bool inside);
 
     /// The alert presented for a view's alert flag, while it shows.
     std::shared_ptr<uikit::UIAlertController> presentedAlert() const { return alert_.lock(); }

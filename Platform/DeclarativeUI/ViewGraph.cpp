@@ -378,11 +378,15 @@ public:
     }
 
     static bool isFlattenedContainer(const ViewNode& node) {
-        return (node.kind() == ViewKind::group || node.kind() == ViewKind::section) &&
-               node.description_->modifiers.empty();
+        if (!node.description_->modifiers.empty()) return false;
+        if (node.kind() == ViewKind::group || node.kind() == ViewKind::section) return true;
+        // A custom view whose body is a group or section hands it on too, as its body would.
+        return node.kind() == ViewKind::custom && node.contentCount_ == 1 && !node.children_.empty() &&
+               isFlattenedContainer(*node.children_[0]);
     }
 
-    /// Groups and sections without modifiers hand their children to the enclosing stack;
+    /// Groups and sections without modifiers (and custom views whose body is one) hand their
+    /// children to the enclosing stack;
     /// empty views (a false addIf) take no place in it.
     static std::vector<ViewNode*> flattenedChildren(const ViewNode& node) {
         std::vector<ViewNode*> out;
@@ -485,7 +489,9 @@ private:
 
     static CGSize measuredText(const ViewNode& node, const std::string& text, ProposedViewSize proposal) {
         coretext::CTLayoutOptions options;
-        options.maxWidth = proposal.width.value_or(0);
+        // A maximum of 0 means no limit to the measurer; a text offered no width is as narrow as it can
+        // wrap, so stacks see how much it can give and do not let it claim their space first.
+        options.maxWidth = proposal.width ? std::max<CGFloat>(*proposal.width, 1) : 0;
         options.numberOfLines = node.lineLimit_.value_or(0);
         options.lineSpacing = node.lineSpacing_;
         options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
@@ -1477,16 +1483,25 @@ struct InheritedAccessibility {
     unsigned long long traits = 0;
 };
 
-void joinAccessibilityTexts(const ViewNode& node, std::string& out) {
-    if (node.opacity() < 0.01) return;
-    if (node.kind() == ViewKind::text && !node.text().empty()) out += (out.empty() ? "" : ", ") + node.text();
-    for (const auto& child : node.children()) joinAccessibilityTexts(*child, out);
-}
-
 }  // namespace
 
 class ViewGraphAccessibility {
 public:
+    /// The texts of a subtree joined with ", "; a part with its own label gives that label
+    /// instead of its texts, and a hidden part gives nothing.
+    static void joinAccessibilityTexts(const ViewNode& node, std::string& out) {
+        if (node.opacity() < 0.01) return;
+        for (const auto& modifier : node.description_->modifiers) {
+            if (modifier.kind == ModifierKind::accessibilityHidden && modifier.flag) return;
+            if (modifier.kind == ModifierKind::accessibilityLabel) {
+                if (!modifier.parameters.empty()) out += (out.empty() ? "" : ", ") + modifier.parameters;
+                return;
+            }
+        }
+        if (node.kind() == ViewKind::text && !node.text().empty()) out += (out.empty() ? "" : ", ") + node.text();
+        for (const auto& child : node.children()) joinAccessibilityTexts(*child, out);
+    }
+
     static unsigned long long buttonTraitIf(bool button) {
         return button ? static_cast<unsigned long long>(uikit::UIAccessibilityTraitButton) : 0ull;
     }

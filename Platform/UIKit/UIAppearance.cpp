@@ -3,8 +3,10 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UISlider.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITableViewCell.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
 
@@ -15,6 +17,18 @@ namespace uikit {
 UISliderAppearanceProxy& UISlider::appearance() {
     foundation::dispatchPreconditionOnMain("UISlider.appearance");
     static auto* proxy = new UISliderAppearanceProxy();
+    return *proxy;
+}
+
+UITableViewAppearanceProxy& UITableView::appearance() {
+    foundation::dispatchPreconditionOnMain("UITableView.appearance");
+    static auto* proxy = new UITableViewAppearanceProxy();
+    return *proxy;
+}
+
+UIScrollViewAppearanceProxy& UIScrollView::appearance() {
+    foundation::dispatchPreconditionOnMain("UIScrollView.appearance");
+    static auto* proxy = new UIScrollViewAppearanceProxy();
     return *proxy;
 }
 

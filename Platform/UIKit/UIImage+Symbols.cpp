@@ -63,6 +63,7 @@ const std::map<std::string, char32_t, std::less<>>& symbolTable() {
         {"exclamationmark.triangle", 0xf071},
         {"arrow.up.arrow.down", 0xf0dc},
         {"arrow.clockwise", 0xf021},
+        {"clock.arrow.circlepath", 0xf1da},
         {"slider.horizontal.3", 0xf1de},
         {"camera", 0xf030},
         {"photo", 0xf03e},

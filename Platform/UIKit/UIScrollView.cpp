@@ -23,9 +23,15 @@ CGFloat scrollEaseOut(CGFloat t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
 
 }  // namespace
 
-UIScrollView::UIScrollView(CGRect frame) : UIView(frame) { setClipsToBounds(true); }
+UIScrollView::UIScrollView(CGRect frame) : UIView(frame) {
+    setClipsToBounds(true);
+    dismissKeyboardOnDrag_ = appearance().keyboardDismissModeOnDrag.value_or(false);
+}
 
-UIScrollView::UIScrollView(UICoder& coder) : UIView(coder) { setClipsToBounds(true); }
+UIScrollView::UIScrollView(UICoder& coder) : UIView(coder) {
+    setClipsToBounds(true);
+    dismissKeyboardOnDrag_ = appearance().keyboardDismissModeOnDrag.value_or(false);
+}
 
 UIScrollView::~UIScrollView() { stopFrames(); }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Platform/Foundation/Timer.hpp"
+#include "Platform/UIKit/UIAppearance.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -43,6 +44,8 @@ struct UIScrollViewDecelerationRate {
 
 class UIScrollView : public UIView {
 public:
+    /// What new scroll views (table views too) start with.
+    static UIScrollViewAppearanceProxy& appearance();
     /// Scroll views clip their content to their bounds unless told otherwise, as the platform's do.
     UIScrollView() : UIScrollView(CGRect{}) {}
     explicit UIScrollView(CGRect frame);

@@ -61,6 +61,9 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(fr
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == UITableViewStyle::plain ? UIColor::systemBackgroundColor()
                                                         : UIColor::systemGroupedBackgroundColor());
+    const auto& proxy = appearance();
+    separatorColor_ = proxy.separatorColor;
+    if (proxy.sectionHeaderTopPadding) sectionHeaderTopPadding_ = *proxy.sectionHeaderTopPadding;
 }
 
 CGFloat UITableView::groupInset() const {
@@ -124,6 +127,11 @@ void UITableView::setEstimatedSectionFooterHeight(CGFloat height) {
 void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
     separatorStyle_ = style;
     setNeedsLayout();
+}
+
+void UITableView::setSectionHeaderTopPadding(CGFloat padding) {
+    sectionHeaderTopPadding_ = padding;
+    invalidateLayoutModel();
 }
 
 UIColor UITableView::separatorColor() const { return separatorColor_.value_or(UIColor::separatorColor()); }
@@ -422,7 +430,9 @@ void UITableView::relayoutTops() {
     std::size_t sections = rowTops_.size();
     headerTops_.assign(sections, 0);
     footerTops_.assign(sections, 0);
+    const CGFloat topPadding = sectionHeaderTopPadding_ > 0 ? sectionHeaderTopPadding_ : 0;
     for (std::size_t s = 0; s < sections; ++s) {
+        if (headerHeights_[s] > 0) y += topPadding;
         headerTops_[s] = y;
         y += headerHeights_[s];
         for (std::size_t r = 0; r < rowTops_[s].size(); ++r) {

@@ -154,6 +154,8 @@ public:
 
 class UITableView : public UIScrollView {
 public:
+    /// What new table views start with (their scroll-view values come from UIScrollView's).
+    static UITableViewAppearanceProxy& appearance();
     using CellFactory = std::function<std::shared_ptr<UITableViewCell>(const std::string& reuseIdentifier)>;
     using HeaderFooterFactory =
         std::function<std::shared_ptr<UITableViewHeaderFooterView>(const std::string& reuseIdentifier)>;
@@ -186,6 +188,9 @@ public:
     void setSectionHeaderHeight(CGFloat height);
     CGFloat sectionFooterHeight() const { return sectionFooterHeight_; }
     void setSectionFooterHeight(CGFloat height);
+    /// Space above each section that has a header; automatic adds none here.
+    CGFloat sectionHeaderTopPadding() const { return sectionHeaderTopPadding_; }
+    void setSectionHeaderTopPadding(CGFloat padding);
     CGFloat estimatedSectionHeaderHeight() const { return estimatedSectionHeaderHeight_; }
     void setEstimatedSectionHeaderHeight(CGFloat height);
     /// Shown behind the rows, filling the visible bounds; none by default.
@@ -344,6 +349,7 @@ private:
     CGFloat rowHeight_ = UITableViewAutomaticDimension;
     CGFloat estimatedRowHeight_ = UITableViewAutomaticDimension;
     CGFloat sectionHeaderHeight_ = UITableViewAutomaticDimension;
+    CGFloat sectionHeaderTopPadding_ = UITableViewAutomaticDimension;
     CGFloat sectionFooterHeight_ = UITableViewAutomaticDimension;
     CGFloat estimatedSectionHeaderHeight_ = UITableViewAutomaticDimension;
     CGFloat estimatedSectionFooterHeight_ = UITableViewAutomaticDimension;

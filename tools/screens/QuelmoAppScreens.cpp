@@ -922,6 +922,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     addQuelmoAppWatchlistNudgeScreens(catalogue);
     addQuelmoAppResultListScreens(catalogue);
     addQuelmoAppDetailPageScreens(catalogue);
+    addQuelmoAppLocationPickerScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

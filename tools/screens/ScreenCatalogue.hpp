@@ -124,6 +124,7 @@ void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window
 /// the size of the screen, and waits that give up with a message instead of

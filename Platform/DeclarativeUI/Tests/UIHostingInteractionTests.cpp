@@ -288,5 +288,28 @@ TEST_F(UIHostingInteractionTest, ReturningToAHostedPageRunsItsOnAppearAgain) {
     EXPECT_EQ(*appeared, 2);
 }
 
+// Under a navigation bar, a hosting view that lays out in the safe area puts its
+// first view below the bar, and taps and the screen driver follow it there.
+TEST_F(UIHostingInteractionTest, ViewsLaidOutInTheSafeAreaStartBelowTheBarAndStayTappable) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto hosting =
+        UIHostingController::create(VStack({Button(TextVerbatim("Top"), [log] { log->push_back("top"); }), Spacer()}));
+    hosting->setLaysOutInSafeArea(true);
+    auto navigation = uikit::UINavigationController::create(hosting);
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(uikit::settle());
+    uikit::UIScreenDriver screen;
+    auto top = screen.elementWithLabel("Top");
+    ASSERT_TRUE(top);
+    const auto bar = navigation->navigationBar()->convertRectToView(navigation->navigationBar()->bounds(), nullptr);
+    EXPECT_GE(top->frame.minY(), bar.maxY()) << "below the bar";
+    const auto texts = std::static_pointer_cast<UIHostingView>(hosting->view())->drawnTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_GE(texts[0].bounds.minY(), bar.maxY()) << "the audit sees the text where it is drawn";
+    ASSERT_TRUE(screen.tap(*top));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(*log, std::vector<std::string>{"top"});
+}
+
 }  // namespace
 }  // namespace declarativeui

@@ -188,6 +188,57 @@ TEST_F(ViewLayoutTest, AListShowsSectionsAsFullWidthInsetRows) {
     EXPECT_EQ(*tapped, std::vector<std::string>{"Bern"});
 }
 
+// A section a custom view builds (a reusable section type) lays out as the section itself.
+struct NamedSection {
+    std::string title;
+    std::vector<std::string> rows;
+    AnyView body() const {
+        ViewList content;
+        for (const auto& r : rows) content.add(TextVerbatim(r));
+        return Section(std::move(content), TextVerbatim(title));
+    }
+};
+
+TEST_F(ViewLayoutTest, ASectionFromACustomViewJoinsTheListAsItsRows) {
+    auto graph = ViewGraph::create(List({NamedSection{"Suggestions", {"Zurich", "Bern"}}, NamedSection{"Recent", {}}}),
+                                   {390, 844});
+    auto header = graph->findText("Suggestions");
+    auto zurich = graph->findText("Zurich");
+    auto bern = graph->findText("Bern");
+    auto recent = graph->findText("Recent");
+    ASSERT_TRUE(header && zurich && bern && recent);
+    EXPECT_EQ(header->frame().origin.y, 12);
+    EXPECT_EQ(zurich->frame().origin.y, 44 + 12);
+    EXPECT_EQ(bern->frame().origin.y, 88 + 12);
+    EXPECT_EQ(recent->frame().origin.y, 132 + 12);
+    // Also in a plain stack, one under the other.
+    auto stacked =
+        ViewGraph::create(VStack({NamedSection{"Title", {"a", "b"}}}, HorizontalAlignment::leading, 0), {390, 844});
+    EXPECT_LT(stacked->findText("Title")->frame().maxY(), stacked->findText("a")->frame().maxY());
+    EXPECT_LT(stacked->findText("a")->frame().maxY(), stacked->findText("b")->frame().maxY());
+}
+
+TEST_F(ViewLayoutTest, AButtonsLabelJoinsItsTextsTakingAPartsOwnLabelAndSkippingHiddenOnes) {
+    auto graph = ViewGraph::create(
+        Button(HStack({HStack({TextVerbatim("Bel"), TextVerbatim("lecombe")}).accessibilityLabel("Bellecombe"),
+                       TextVerbatim("decoration").accessibilityHidden(), TextVerbatim("Place")}),
+               [] {}),
+        {390, 844});
+    auto elements = graph->accessibilityElements();
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].label, "Bellecombe, Place");
+}
+
+TEST_F(ViewLayoutTest, ATextBesideAnImageKeepsItsWidthWhenTheStackIsPlaced) {
+    auto alone = ViewGraph::create(TextVerbatim("Lindmatt (Place)"), {358, 600});
+    const CGFloat natural = alone->findText("Lindmatt (Place)")->frame().size.width;
+    auto graph =
+        ViewGraph::create(HStack({TextVerbatim("Lindmatt (Place)"), ImageSystemName("xmark.circle.fill")}), {358, 600});
+    auto text = graph->findText("Lindmatt (Place)");
+    EXPECT_EQ(text->frame().size.width, natural) << "one line, as wide as alone";
+    EXPECT_EQ(text->frame().size.height, alone->findText("Lindmatt (Place)")->frame().size.height);
+}
+
 TEST_F(ViewLayoutTest, ANavigationViewGivesItsContentTheWholeSpace) {
     auto graph = ViewGraph::create(
         NavigationView(VStack({TextVerbatim("Top"), Spacer()}).navigationTitle("Start")).navigationViewStyleStack(),

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/CoreGraphics/CGPath.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
@@ -15,6 +16,7 @@
 #include "QuelmoApp/Classes/Analytics/QMAnalyticsObjc.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ChooseTypeOptions/QMAChooseTypeOptionsViewController.hpp"
 #include "QuelmoApp/Classes/Core/DeepLinks/QMADeepLinkManager.hpp"
+#include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAVelmarTracking.hpp"
@@ -462,6 +464,19 @@ void SearchMaskViewController::showGeoAreasSuggestionScreen() {
 }
 
 void SearchMaskViewController::legacySelectLocationWithGeoAreas(const std::optional<QMAGeoAreas>& areas) {
+    if (QMAFirebase::sharedInstance()->newLocationScreenEnabled() &&
+        !isRunningUITests(foundation::ProcessInfo::processInfo())) {
+        auto picker = makeLocationSuggestionScreen(selectedLocations_.locations,
+                                                   [weak = weakMask()](QMALocationPickerResult result) {
+                                                       auto mask = weak.lock();
+                                                       if (!mask) return;
+                                                       mask->selectedLocations_ = result;
+                                                       mask->dismiss(true);
+                                                       mask->updateWithGeoAreas(result.legacyLocations);
+                                                   });
+        present(picker, false);
+        return;
+    }
     presentGeoAreaSuggestionScreen(std::static_pointer_cast<uikit::UIViewController>(shared_from_this()),
                                    areas.value_or(QMAGeoAreas{}),
                                    [weak = weakMask()](const QMAGeoAreas& chosen) {

@@ -26,6 +26,7 @@
 #include "QuelmoApp/Classes/Core/ViewControllerServices/QMAPluggableViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/MaskHeaderViewControllerDelegate.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMAResultSorting.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController+LocationPicker.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 #include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 
@@ -115,6 +116,7 @@ public:
     /// The first child that is a header; null without one.
     std::shared_ptr<HeaderViewController> headerViewController() const;
     const std::optional<QMAGeoAreas>& geoAreas() const { return geoAreas_; }
+    const QMALocationPickerResult& selectedLocations() const { return selectedLocations_; }
     const std::optional<QMAChooseTypeOption>& currentRentOption() const { return currentRentOption_; }
     const std::optional<QMAChooseTypeOption>& currentBuyOption() const { return currentBuyOption_; }
     const std::vector<QMAChooseTypeOption>& rentOptions() const { return rentOptions_; }
@@ -235,7 +237,8 @@ private:
     ShowSearchHistory showSearchHistory_;
     Configurations rentConfigurations_;
     Configurations buyConfigurations_;
-    foundation::Value::Dictionary selectedLocations_;
+    // The last result of the declarative location picker; empty after loading.
+    QMALocationPickerResult selectedLocations_;
     bool searchPreviewRequestRunning_ = false;
     // A count trigger that arrived while a count ran: one more count once the answer is in.
     bool searchPreviewRequestPending_ = false;
