@@ -27,27 +27,13 @@
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageOrderHeaderView.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewControllerRestorationClass.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultsDiffableDataSource.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Common/QMAMapListSynchronizer.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMAResultSorting.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
 #include "QuelmoDAL/Classes/ListingDatabaseChangeObserver.hpp"
 #include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 
 namespace quelmoapp {
-
-/// The list side of the map coupling; the synchronizer holds it weakly.
-class QMASynchronizableList {
-public:
-    virtual ~QMASynchronizableList() = default;
-    virtual void scrollItemToTop(const std::shared_ptr<quelmodal::QMDEItem>& item,
-                                 const std::shared_ptr<foundation::NSObject>& sender) = 0;
-    virtual bool isPolygonSearchSupported() const = 0;
-    virtual bool isMultipleLocationSearchActive() const = 0;
-    virtual bool implementsAreaAndPolygonSearch() const { return false; }
-    virtual void loadResultsForAreaWithCoordinateBounds(const maps::CoordinateBounds&,
-                                                        const std::shared_ptr<foundation::NSObject>&) {}
-    virtual void loadResultsForPolygonPath(const std::optional<std::string>&,
-                                           const std::shared_ptr<foundation::NSObject>&) {}
-};
 
 class SearchResultPageViewController : public uikit::UIViewController,
                                        public QMASynchronizableList,
@@ -118,7 +104,8 @@ public:
     void scrollItemToTop(const std::shared_ptr<quelmodal::QMDEItem>&, const std::shared_ptr<foundation::NSObject>&) override {}
     bool isPolygonSearchSupported() const override;
     bool isMultipleLocationSearchActive() const override;
-    bool implementsAreaAndPolygonSearch() const override { return true; }
+    bool implementsLoadResultsForAreaWithCoordinateBounds() const override { return true; }
+    bool implementsLoadResultsForPolygonPath() const override { return true; }
     void loadResultsForAreaWithCoordinateBounds(const maps::CoordinateBounds& bounds,
                                                 const std::shared_ptr<foundation::NSObject>& sender) override;
     void loadResultsForPolygonPath(const std::optional<std::string>& path,
