@@ -8,6 +8,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/CoreData/NSManagedObjectContext.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -291,10 +292,17 @@ void QMAContactFormViewController::sendForm() {
     auto send = [form, overlay, records = std::move(*records)]() mutable {
         ContactFormSender::initWithInterestedForms(std::move(records))
             ->sendAllFormData([form, overlay](std::vector<std::string> ids, foundation::ErrorPtr error) {
-                if (overlay) overlay->dismissViewController();
-                if (error) return form->showSendFormDataFailure();
-                form->markItemsAsContacted();
-                form->showSendFormDataSuccess(ids);
+                auto outcome = [form, ids = std::move(ids), error]() {
+                    if (error) return form->showSendFormDataFailure();
+                    form->markItemsAsContacted();
+                    form->showSendFormDataSuccess(ids);
+                };
+                // The outcome's alert follows the overlay's dismissal: a screen that is still
+                // dismissing refuses a new presentation.
+                if (overlay && overlay->presentingViewController())
+                    overlay->presentingViewController()->dismiss(true, std::move(outcome));
+                else
+                    outcome();
             });
     };
     if (!overlay) return send();
