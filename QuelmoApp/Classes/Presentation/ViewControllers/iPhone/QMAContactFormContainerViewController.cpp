@@ -69,7 +69,8 @@ void buildContainerScene(QMAContactFormContainerViewController& screen, uikit::U
     copyLabel->setNumberOfLines(0);
     auto send = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
     send->setBackgroundColor(quelmoBlue60());
-    send->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+    // The page's own background keeps the title legible on the brand blue in both appearances.
+    send->setTitleColor(uikit::UIColor::systemBackgroundColor(), uikit::UIControlStateNormal);
     send->titleLabel()->setFont(qmuibase::quelmoFontSemiBold(17));
     send->layer()->setCornerRadius(4);
     qmuibase::setStringId(*send, "contactform.message");
@@ -81,6 +82,13 @@ void buildContainerScene(QMAContactFormContainerViewController& screen, uikit::U
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
+    // The form takes the height the texts and the button leave.
+    for (const auto& view : std::vector<uikit::UIViewPtr>{privacy, copyLabel}) {
+        view->setContentHuggingPriority(uikit::UILayoutPriorityRequired, uikit::UILayoutConstraintAxis::vertical);
+        view->setContentCompressionResistancePriority(uikit::UILayoutPriorityRequired,
+                                                      uikit::UILayoutConstraintAxis::vertical);
+    }
+    container->setContentHuggingPriority(uikit::UILayoutPriorityDefaultLow - 1, uikit::UILayoutConstraintAxis::vertical);
     const auto& guide = root->safeAreaLayoutGuide();
     uikit::NSLayoutConstraint::activateConstraints({
         container->topAnchor().constraintEqualTo(guide->topAnchor()),

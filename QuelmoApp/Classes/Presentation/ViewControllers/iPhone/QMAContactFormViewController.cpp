@@ -217,6 +217,13 @@ void QMAContactFormViewController::beforeDisplayConfigureCell(uikit::UITableView
     }
     auto section = std::make_shared<QMAContactFormContactSectionView>(lines);
     content->configureContainer(section);
+    // A cell configured before its first layout has a container without a size yet: the lines
+    // take the table's width, as the row's height does.
+    if (section->bounds().size.width <= 0) {
+        const auto width = tableView()->bounds().size.width;
+        section->setFrame({0, 0, width, contactRowHeight(width)});
+    }
+    section->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth);
     section->configure();
 }
 
@@ -242,6 +249,23 @@ uikit::CGFloat QMAContactFormViewController::tableViewHeightForRowAtIndexPath(ui
 
 uikit::CGFloat QMAContactFormViewController::tableViewHeightForHeaderInSection(uikit::UITableView&, long section) {
     return section == 0 ? std::numeric_limits<uikit::CGFloat>::min() : 0;
+}
+
+bool QMAContactFormViewController::isNoteSection(long section) const {
+    auto shown = configuration();
+    if (!shown || section < 0 || static_cast<std::size_t>(section) >= shown->sections().size()) return false;
+    const auto& rows = shown->sections()[static_cast<std::size_t>(section)]->rows();
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row->embeddedType() == "Note"; });
+}
+
+uikit::UIViewPtr QMAContactFormViewController::tableViewViewForFooterInSection(uikit::UITableView& tableView,
+                                                                              long section) {
+    return isNoteSection(section) ? nullptr : QMUIVCFormViewController::tableViewViewForFooterInSection(tableView, section);
+}
+
+uikit::CGFloat QMAContactFormViewController::tableViewHeightForFooterInSection(uikit::UITableView& tableView,
+                                                                              long section) {
+    return isNoteSection(section) ? 0 : QMUIVCFormViewController::tableViewHeightForFooterInSection(tableView, section);
 }
 
 bool QMAContactFormViewController::tableViewShouldHighlightRowAtIndexPath(uikit::UITableView&,

@@ -63,6 +63,10 @@ public:
     uikit::CGFloat tableViewHeightForRowAtIndexPath(uikit::UITableView& tableView,
                                                     const uikit::IndexPath& indexPath) override;
     uikit::CGFloat tableViewHeightForHeaderInSection(uikit::UITableView& tableView, long section) override;
+    /// The note section (whose rows show nothing) shows no footer either: the screen around the
+    /// form carries the terms and privacy links.
+    uikit::UIViewPtr tableViewViewForFooterInSection(uikit::UITableView& tableView, long section) override;
+    uikit::CGFloat tableViewHeightForFooterInSection(uikit::UITableView& tableView, long section) override;
     bool tableViewShouldHighlightRowAtIndexPath(uikit::UITableView& tableView,
                                                 const uikit::IndexPath& indexPath) override;
 
@@ -80,6 +84,7 @@ private:
     void leaveAfterConfirmation();
     void updateContactedView();
     void initializeSellerLeadiew();
+    bool isNoteSection(long section) const;
 
     std::vector<std::shared_ptr<quelmodal::QMDEItem>> items_;
     std::shared_ptr<ContactFormViewModel> viewModel_;
