@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -251,6 +253,32 @@ TEST_F(ContactScreenTest, AnUnknownOnlyIdShowsTheLoadFailureAndClosesTheScreen) 
     EXPECT_EQ(alertTitled("Error")->message(), "Could not load item details");
     ASSERT_TRUE(uikit::UIScreenDriver(window).tapLabel("OK"));
     EXPECT_TRUE(settleUntil([&] { return root->presentedViewController() == nullptr; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactScreenTest, BackgroundingMergesThePersonalDataLikeASend) {
+    auto path = quelmoapp::contactFormDataURL();
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(foundation::PropertyListSerialization::writePropertyList(
+                    foundation::Value(foundation::Value::Dictionary{{"street", "Road 9"}, {"firstname", "Old"}}), *path,
+                    foundation::PropertyListFormat::xml)
+                    .ok());
+    stored("3000000001")->setContactFormType(quelmodal::QMDEContactFormType::mini);
+    open({"3000000001"});
+    auto form = formWithListings();
+    ASSERT_TRUE(form);
+    ASSERT_FALSE(form->configuration()->findRowByName("street")) << "the description without address rows";
+    EXPECT_EQ(form->configuration()->findRowByName("firstname")->rowValue(), "Old") << "prefilled from the file";
+    form->configuration()->findRowByName("firstname")->setRowValue("Ana");
+    foundation::NSKeyedArchiver coder;
+    screen->encodeRestorableState(coder);
+    form->encodeRestorableState(coder);
+    const auto kept = quelmoapp::loadContactFormData().value_or(foundation::Value::Dictionary{});
+    EXPECT_EQ(kept["firstname"], "Ana");
+    EXPECT_EQ(kept["street"], "Road 9") << "the other description's rows stay";
 }
 
 }  // namespace
