@@ -8,8 +8,8 @@
 
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/Locale.hpp"
-#include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
@@ -82,7 +82,8 @@ protected:
     void open(const std::vector<std::string>& ids) {
         navigation = quelmoapp::makeContactFormNavigationController(ids);
         ASSERT_TRUE(navigation);
-        screen = std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front());
+        screen =
+            std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front());
         ASSERT_TRUE(screen);
         root->present(navigation, true);
         ASSERT_TRUE(phone.settle());
@@ -95,9 +96,13 @@ protected:
         return screen->contactFormViewController();
     }
     static void fill(QMAContactFormViewController& form, const std::string& firstName = "Ana") {
-        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"firstname", firstName}, {"lastname", "Muster"}, {"email", "ana@example.test"},
-                 {"street", "Road 1"}, {"zip", "8000"}, {"city", "Town"}, {"country", "CH"}})
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"firstname", firstName},
+                                                                                          {"lastname", "Muster"},
+                                                                                          {"email", "ana@example.test"},
+                                                                                          {"street", "Road 1"},
+                                                                                          {"zip", "8000"},
+                                                                                          {"city", "Town"},
+                                                                                          {"country", "CH"}})
             form.configuration()->findRowByName(name)->setRowValue(value);
     }
     std::shared_ptr<uikit::UIAlertController> alertTitled(const std::string& title) {
@@ -244,7 +249,8 @@ TEST_F(ContactScreenTest, ListingsComeFromTheStoreOrTheServiceInIdOrder) {
     std::vector<std::string> ids;
     for (const auto& item : form->items()) ids.push_back(item->advID().value_or(""));
     EXPECT_EQ(ids, (std::vector<std::string>{"3000000001", "3000000011", "3000000021"}));
-    EXPECT_EQ(screen->sendFormButton.lock()->currentTitle(), "Send anyway") << "a paused listing renames the send button";
+    EXPECT_EQ(screen->sendFormButton.lock()->currentTitle(), "Send anyway")
+        << "a paused listing renames the send button";
 }
 
 TEST_F(ContactScreenTest, AnUnknownOnlyIdShowsTheLoadFailureAndClosesTheScreen) {

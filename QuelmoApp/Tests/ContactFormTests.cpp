@@ -103,9 +103,20 @@ TEST_F(ContactFormTest, AdvertiserLinesFollowTheListingsFields) {
     };
     const std::vector<Case> cases = {
         {"all fields",
-         "Wohnen AG\\nFiliale Nord", "Eva Roth", "Belasco", "6900", "044 111 22 33", "079 444 55 66",
+         "Wohnen AG\\nFiliale Nord",
+         "Eva Roth",
+         "Belasco",
+         "6900",
+         "044 111 22 33",
+         "079 444 55 66",
          {"Wohnen AG - Filiale Nord", "Eva Roth", "Belasco", "6900", "Phone: 044 111 22 33", "Mobile: 079 444 55 66"}},
-        {"equal numbers give one phone line", "", std::nullopt, std::nullopt, std::nullopt, "044 1", "044 1",
+        {"equal numbers give one phone line",
+         "",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         "044 1",
+         "044 1",
          {"Phone: 044 1"}},
         {"only a mobile", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", "079 2", {"Mobile: 079 2"}},
         {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}},
@@ -218,8 +229,9 @@ TEST_F(ContactFormTest, ValidationReportsADuplicateNameAtItsFirstRow) {
         return Value(Value::Dictionary{{"Name", name}, {"CellType", "Field"}, {"Required", required}});
     };
     const Value::Dictionary description{
-        {"Sections", Value::Array{Value(Value::Dictionary{{"Rows", Value::Array{row("note", false), row("lastname", true)}}}),
-                                  Value(Value::Dictionary{{"Rows", Value::Array{row("lastname", true)}}})}}};
+        {"Sections",
+         Value::Array{Value(Value::Dictionary{{"Rows", Value::Array{row("note", false), row("lastname", true)}}}),
+                      Value(Value::Dictionary{{"Rows", Value::Array{row("lastname", true)}}})}}};
     auto form = qmuiviewcontrollers::QMUIVCFormConfiguration::initWithConfigurationData(&description);
     ASSERT_TRUE(form);
     form->sections()[0]->rows()[1]->setRowValue("Muster");

@@ -34,7 +34,8 @@ ContactScreen openContactScreen(ScreenBuild& build, const std::vector<std::strin
         build.fail("the contact screen's navigation controller does not load");
         return {};
     }
-    auto screen = std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front());
+    auto screen =
+        std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front());
     build.present(navigation);
     if (!expectListings) return {screen, nullptr};
     build.waitUntil(
@@ -49,9 +50,9 @@ ContactScreen openContactScreen(ScreenBuild& build, const std::vector<std::strin
 
 /// The personal data of an earlier inquiry, as the form finds it when it opens.
 void storePersonalData(const std::string& firstName) {
-    foundation::Value::Dictionary data{{"lastname", "Muster"}, {"email", "anna.muster@example.org"},
-                                       {"street", "Sonnenbergweg 2"}, {"zip", "1206"}, {"city", "Hohenbrunn"},
-                                       {"country", "CH"}};
+    foundation::Value::Dictionary data{{"lastname", "Muster"},        {"email", "anna.muster@example.org"},
+                                       {"street", "Sonnenbergweg 2"}, {"zip", "1206"},
+                                       {"city", "Hohenbrunn"},        {"country", "CH"}};
     if (!firstName.empty()) data.set("firstname", firstName);
     if (auto path = quelmoapp::contactFormDataURL())
         (void)foundation::PropertyListSerialization::writePropertyList(foundation::Value(std::move(data)), *path,
@@ -59,8 +60,9 @@ void storePersonalData(const std::string& firstName) {
 }
 
 void waitForAlert(ScreenBuild& build, const std::string& what) {
-    build.waitUntil([&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
-                    what);
+    build.waitUntil(
+        [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        what);
     build.settle();
 }
 
@@ -99,7 +101,8 @@ void containerLoadFailure(ScreenBuild& build) {
 
 void messagePopup(ScreenBuild& build) {
     quelmoapp::registerMessagePopupStoryboard();
-    auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::MessagePopupStoryboardName), nullptr);
+    auto storyboard =
+        uikit::UIStoryboard::storyboardWithName(std::string(quelmoapp::MessagePopupStoryboardName), nullptr);
     build.show(std::make_shared<uikit::UIViewController>());
     build.present(storyboard->instantiateViewControllerWithIdentifier("MessagePopupViewController"));
 }
@@ -110,14 +113,17 @@ void addQuelmoAppContactFormScreens(ScreenCatalogue& catalogue) {
     catalogue.add("contact-container", "one-listing",
                   "The contact screen for one listing: its preview, the advertiser lines, the rows, the terms links "
                   "and the send button.",
-                  containerOneListing, {.listingService = true, .shows = {{"Message", "Nachricht"}, {"Cancel", "Abbrechen"}}});
+                  containerOneListing,
+                  {.listingService = true, .shows = {{"Message", "Nachricht"}, {"Cancel", "Abbrechen"}}});
     catalogue.add("contact-container", "invalid", "Sent without a first name: the validation alert over the form.",
                   containerInvalid,
                   {.listingService = true, .shows = {{"Please check your input", "Bitte prüfen Sie Ihre Eingaben"}}});
-    catalogue.add("contact-container", "sending", "The inquiry on its way: the sending overlay.", containerSending,
-                  {.listingService = true,
-                   .serviceFaults = {{R"({"route": "inquiries/contact-request", "delayUntilReleased": true, "match": {"body": "Sandra"}})"}},
-                   .shows = {{"Sending message…", "Nachricht wird gesendet…"}}});
+    catalogue.add(
+        "contact-container", "sending", "The inquiry on its way: the sending overlay.", containerSending,
+        {.listingService = true,
+         .serviceFaults =
+             {{R"({"route": "inquiries/contact-request", "delayUntilReleased": true, "match": {"body": "Sandra"}})"}},
+         .shows = {{"Sending message…", "Nachricht wird gesendet…"}}});
     catalogue.add("contact-container", "confirmation", "The inquiry sent: the confirmation.", containerConfirmation,
                   {.listingService = true, .shows = {{"Message sent", "Nachricht gesendet"}}});
     catalogue.add("contact-container", "load-failure", "A listing neither stored nor served: the load-failure alert.",

@@ -39,7 +39,7 @@ void ContactFormSender::sendAllFormData(Completion completion) {
                 error = answer.error();
             else if (answer.value().ids.size() < expected)
                 error = foundation::NSError::withDescription(std::string(ContactFormSenderErrorDomain), 1,
-                                                              "Not every inquiry of the batch was created");
+                                                             "Not every inquiry of the batch was created");
             else
                 ids = std::move(answer).value().ids;
             foundation::DispatchQueue::main()->async(

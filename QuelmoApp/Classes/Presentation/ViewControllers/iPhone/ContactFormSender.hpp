@@ -20,8 +20,7 @@ inline constexpr std::string_view ContactFormSenderErrorDomain = "QMAContactForm
 
 class ContactFormSender : public std::enable_shared_from_this<ContactFormSender> {
 public:
-    using Completion =
-        foundation::UniqueFunction<void(std::vector<std::string> ids, foundation::ErrorPtr error)>;
+    using Completion = foundation::UniqueFunction<void(std::vector<std::string> ids, foundation::ErrorPtr error)>;
 
     /// Over a contact service of its own on a default URL session, and the shared tracking facade.
     static std::shared_ptr<ContactFormSender> initWithInterestedForms(

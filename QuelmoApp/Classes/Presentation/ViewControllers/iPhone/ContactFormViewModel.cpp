@@ -111,7 +111,8 @@ void saveForm(const QMUIVCFormConfiguration& configuration, std::string_view nam
     if (merged.empty()) return;
     const auto library = foundation::Sandbox::libraryDirectory();
     if (library.empty()) return;
-    auto bytes = foundation::PropertyListSerialization::data(Value(std::move(merged)), foundation::PropertyListFormat::xml);
+    auto bytes =
+        foundation::PropertyListSerialization::data(Value(std::move(merged)), foundation::PropertyListFormat::xml);
     if (!bytes.ok()) return;
     // A failed write leaves the previous file whole; the form carries on either way.
     (void)foundation::writePrivateFile(library + "/" + std::string(name) + ".plist", bytes.value().toString());
@@ -125,7 +126,8 @@ std::shared_ptr<qmuiviewcontrollers::QMUIVCFormRow> contactFormMessageRow(
     return nullptr;
 }
 
-void prefillContactForm(const QMUIVCFormConfiguration& configuration, const std::optional<Value::Dictionary>& storedData) {
+void prefillContactForm(const QMUIVCFormConfiguration& configuration,
+                        const std::optional<Value::Dictionary>& storedData) {
     const auto defaultMessage = foundation::NSLocalizedString("contactform.section.comment.placeholder.text.default",
                                                               "Message Field Placeholder");
     if (!storedData) {
@@ -154,7 +156,8 @@ bool validateForm(const QMUIVCFormConfiguration& configuration,
     auto isOneOf = [](const std::string& name, std::initializer_list<std::string_view> names) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    auto firstIndexPathNamed = [&sections](const std::optional<std::string>& name) -> std::optional<foundation::IndexPath> {
+    auto firstIndexPathNamed =
+        [&sections](const std::optional<std::string>& name) -> std::optional<foundation::IndexPath> {
         for (std::size_t s = 0; s < sections.size(); ++s) {
             const auto& rows = sections[s]->rows();
             for (std::size_t r = 0; r < rows.size(); ++r)
@@ -185,9 +188,9 @@ bool validateForm(const QMUIVCFormConfiguration& configuration,
     return invalid.empty();
 }
 
-std::shared_ptr<quelmodal::QMDTInterestedFormData> makeInterestedFormData(const Value::Dictionary& values,
-                                                                          const std::optional<std::string>& advID,
-                                                                          const std::optional<std::string>& sellerLead) {
+std::shared_ptr<quelmodal::QMDTInterestedFormData> makeInterestedFormData(
+    const Value::Dictionary& values, const std::optional<std::string>& advID,
+    const std::optional<std::string>& sellerLead) {
     const auto firstName = values.contains("firstname") ? formText(values, "firstname") : std::string("n.a.");
     const auto lastName = values.contains("lastname") ? formText(values, "lastname") : std::string("n.a.");
     const auto message = formText(values, "message");
@@ -195,7 +198,8 @@ std::shared_ptr<quelmodal::QMDTInterestedFormData> makeInterestedFormData(const 
     const auto phone = formText(values, "phone");
     if (isBlank(advID) || isBlank(firstName) || isBlank(lastName) || isBlank(message)) return nullptr;
     if (isBlank(email) && isBlank(phone)) return nullptr;
-    auto record = std::make_shared<quelmodal::QMDTInterestedFormData>(advID, firstName, lastName, message, email, phone);
+    auto record =
+        std::make_shared<quelmodal::QMDTInterestedFormData>(advID, firstName, lastName, message, email, phone);
     record->setStreet(formText(values, "street"));
     record->setZIP(formText(values, "zip"));
     record->setCity(formText(values, "city"));

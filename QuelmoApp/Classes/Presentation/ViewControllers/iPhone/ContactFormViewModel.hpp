@@ -75,9 +75,9 @@ bool validateForm(const qmuiviewcontrollers::QMUIVCFormConfiguration& configurat
 
 /// The inquiry record for one listing; none when the listing id, first name, last name or
 /// message is blank, or both the e-mail and the phone are.
-std::shared_ptr<quelmodal::QMDTInterestedFormData> makeInterestedFormData(
-    const foundation::Value::Dictionary& values, const std::optional<std::string>& advID,
-    const std::optional<std::string>& sellerLead);
+std::shared_ptr<quelmodal::QMDTInterestedFormData> makeInterestedFormData(const foundation::Value::Dictionary& values,
+                                                                          const std::optional<std::string>& advID,
+                                                                          const std::optional<std::string>& sellerLead);
 
 /// One record per item in order; none when any item's record cannot be built, so a batch never
 /// leaves out a listing the user asked to contact.

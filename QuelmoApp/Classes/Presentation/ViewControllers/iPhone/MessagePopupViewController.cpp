@@ -89,8 +89,7 @@ void MessagePopupViewController::configure(uikit::UITextView& textView, std::str
                                            const std::optional<std::string>& linkStringId,
                                            const std::optional<std::string>& urlStringId) {
     const auto font = ScaledFont::defaultQMFont()->font(uikit::UIFontTextStyle::body);
-    foundation::NSAttributedStringAttributes base{
-        {std::string(uikit::NSForegroundColorAttributeName), quelmoGrey90()}};
+    foundation::NSAttributedStringAttributes base{{std::string(uikit::NSForegroundColorAttributeName), quelmoGrey90()}};
     if (font) base.emplace(std::string(uikit::NSFontAttributeName), font);
     foundation::NSMutableAttributedString text(foundation::NSLocalizedString(textStringId), base);
     if (linkStringId && urlStringId) {

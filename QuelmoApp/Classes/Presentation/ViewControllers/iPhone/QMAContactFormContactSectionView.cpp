@@ -8,7 +8,7 @@
 namespace quelmoapp {
 
 std::vector<std::pair<std::shared_ptr<uikit::UILabel>, uikit::CGFloat>> labels(const std::vector<std::string>& texts,
-                                                                                uikit::CGFloat width) {
+                                                                               uikit::CGFloat width) {
     std::vector<std::pair<std::shared_ptr<uikit::UILabel>, uikit::CGFloat>> entries;
     if (texts.empty()) return entries;
     const auto labelWidth = width - 5 * labelLeftInset;

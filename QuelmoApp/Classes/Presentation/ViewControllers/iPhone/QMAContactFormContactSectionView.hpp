@@ -24,7 +24,7 @@ inline constexpr uikit::CGFloat contactSectionSpacerHeight = 45;
 /// One label per text, fitted to `width` less five insets, each with its height plus the
 /// spacing, then the spacer entry; no entries for no texts.
 std::vector<std::pair<std::shared_ptr<uikit::UILabel>, uikit::CGFloat>> labels(const std::vector<std::string>& texts,
-                                                                                uikit::CGFloat width);
+                                                                               uikit::CGFloat width);
 
 class QMAContactFormContactSectionView : public uikit::UIView {
 public:

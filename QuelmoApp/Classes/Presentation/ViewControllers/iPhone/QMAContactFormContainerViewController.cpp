@@ -74,9 +74,9 @@ void buildContainerScene(QMAContactFormContainerViewController& screen, uikit::U
     send->titleLabel()->setFont(qmuibase::quelmoFontSemiBold(17));
     send->layer()->setCornerRadius(4);
     qmuibase::setStringId(*send, "contactform.message");
-    send->addTarget(self,
-                    uikit::selector<&QMAContactFormContainerViewController::sendFormButtonTapped>("sendFormButtonTapped:"),
-                    uikit::UIControlEventTouchUpInside);
+    send->addTarget(
+        self, uikit::selector<&QMAContactFormContainerViewController::sendFormButtonTapped>("sendFormButtonTapped:"),
+        uikit::UIControlEventTouchUpInside);
 
     for (const auto& view : std::vector<uikit::UIViewPtr>{container, privacy, copyLabel, send}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -88,7 +88,8 @@ void buildContainerScene(QMAContactFormContainerViewController& screen, uikit::U
         view->setContentCompressionResistancePriority(uikit::UILayoutPriorityRequired,
                                                       uikit::UILayoutConstraintAxis::vertical);
     }
-    container->setContentHuggingPriority(uikit::UILayoutPriorityDefaultLow - 1, uikit::UILayoutConstraintAxis::vertical);
+    container->setContentHuggingPriority(uikit::UILayoutPriorityDefaultLow - 1,
+                                         uikit::UILayoutConstraintAxis::vertical);
     const auto& guide = root->safeAreaLayoutGuide();
     uikit::NSLayoutConstraint::activateConstraints({
         container->topAnchor().constraintEqualTo(guide->topAnchor()),
@@ -206,7 +207,8 @@ std::shared_ptr<QMAContactFormViewController> QMAContactFormContainerViewControl
 void QMAContactFormContainerViewController::configureWith(std::vector<std::shared_ptr<quelmodal::QMDEItem>> items) {
     if (!items.empty()) {
         item_ = items;
-        const bool anyPaused = std::any_of(items.begin(), items.end(), [](const auto& listing) { return listing->paused(); });
+        const bool anyPaused =
+            std::any_of(items.begin(), items.end(), [](const auto& listing) { return listing->paused(); });
         if (auto send = sendFormButton.lock())
             qmuibase::setStringId(*send, anyPaused ? "contact.form.paused.title" : "contactform.message");
         if (auto form = contactViewController()) form->setupWithItems(std::move(items));
@@ -216,9 +218,9 @@ void QMAContactFormContainerViewController::configureWith(std::vector<std::share
     auto top = qmuiviewcontrollers::QMUIAlerts::topViewController();
     if (!top) return;
     std::weak_ptr<uikit::UIViewController> weakSelf = sharedController();
-    auto alert = uikit::UIAlertController::alertControllerWithTitle(
-        foundation::NSLocalizedString("alert.title.error"), std::string("Could not load item details"),
-        uikit::UIAlertControllerStyle::alert);
+    auto alert = uikit::UIAlertController::alertControllerWithTitle(foundation::NSLocalizedString("alert.title.error"),
+                                                                    std::string("Could not load item details"),
+                                                                    uikit::UIAlertControllerStyle::alert);
     alert->addAction(uikit::UIAlertAction::actionWithTitle(std::string("OK"), uikit::UIAlertActionStyle::defaultStyle,
                                                            [weakSelf](uikit::UIAlertAction&) {
                                                                if (auto screen = weakSelf.lock()) screen->dismiss(true);
@@ -272,7 +274,8 @@ void QMAContactFormContainerViewController::encodeRestorableState(foundation::NS
     foundation::Value::Array ids(advIDs_.begin(), advIDs_.end());
     coder.encodeObject(foundation::Value(std::move(ids)), "advIDs");
     if (contactViewController_ && contactViewController_->restorationIdentifier())
-        coder.encodeObject(foundation::Value(*contactViewController_->restorationIdentifier()), "contactViewController");
+        coder.encodeObject(foundation::Value(*contactViewController_->restorationIdentifier()),
+                           "contactViewController");
 }
 
 void QMAContactFormContainerViewController::decodeRestorableState(foundation::NSKeyedUnarchiver& coder) {
@@ -305,8 +308,8 @@ void registerObjectlistStoryboard() {
         navigation.makeController = [](uikit::UICoder& coder) -> uikit::UIViewControllerPtr {
             auto controller = std::make_shared<uikit::UINavigationController>(coder);
             auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(ObjectlistStoryboardName), nullptr);
-            controller->setViewControllers({storyboard->instantiateViewControllerWithIdentifier(std::string(kContainerScene))},
-                                           false);
+            controller->setViewControllers(
+                {storyboard->instantiateViewControllerWithIdentifier(std::string(kContainerScene))}, false);
             controller->setModalPresentationStyle(uikit::UIModalPresentationStyle::fullScreen);
             return controller;
         };
@@ -329,7 +332,8 @@ std::shared_ptr<uikit::UINavigationController> makeContactFormNavigationControll
     auto navigation = std::dynamic_pointer_cast<uikit::UINavigationController>(
         storyboard->instantiateViewControllerWithIdentifier(std::string(ContactFormNavigationControllerIdentifier)));
     if (!navigation || navigation->viewControllers().empty()) return nullptr;
-    if (auto screen = std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front()))
+    if (auto screen =
+            std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front()))
         screen->setAdvIDs(std::move(advIDs));
     return navigation;
 }

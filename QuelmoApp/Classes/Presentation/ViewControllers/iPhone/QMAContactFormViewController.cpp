@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <numeric>
 
+#include "Platform/CoreData/NSManagedObjectContext.hpp"
 #include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
-#include "Platform/CoreData/NSManagedObjectContext.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -33,31 +33,38 @@ namespace quelmoapp {
 
 namespace {
 
-using qmuiviewcontrollers::QMUIVCContainerViewCell;
 using qmuiviewcontrollers::QMUIVCContactFormPreviewViewController;
 using qmuiviewcontrollers::QMUIVCContactFormPreviewViewModel;
+using qmuiviewcontrollers::QMUIVCContainerViewCell;
 using qmuiviewcontrollers::QMUIVCFormRow;
 
 // Only the person-data section takes touches; any section past the known ones does too.
 bool isHighlightedSection(long section) { return section == 2 || section > 3; }
 
-std::optional<AnalyticsEvent::InteractionContainer> interactionContainerForLeadType(QMAGtmTrackingManagerLeadType type) {
+std::optional<AnalyticsEvent::InteractionContainer> interactionContainerForLeadType(
+    QMAGtmTrackingManagerLeadType type) {
     using Container = AnalyticsEvent::InteractionContainer;
     switch (type) {
-        case QMAGtmTrackingManagerLeadType::listingCard: return Container::listingCard;
-        case QMAGtmTrackingManagerLeadType::stickyButtonPdp: return Container::stickyButtonPdp;
-        case QMAGtmTrackingManagerLeadType::listingCell: return Container::listingCell;
-        case QMAGtmTrackingManagerLeadType::stickyButtonFavs: return Container::stickyButtonFavs;
-        case QMAGtmTrackingManagerLeadType::unset: return Container::unset;
+        case QMAGtmTrackingManagerLeadType::listingCard:
+            return Container::listingCard;
+        case QMAGtmTrackingManagerLeadType::stickyButtonPdp:
+            return Container::stickyButtonPdp;
+        case QMAGtmTrackingManagerLeadType::listingCell:
+            return Container::listingCell;
+        case QMAGtmTrackingManagerLeadType::stickyButtonFavs:
+            return Container::stickyButtonFavs;
+        case QMAGtmTrackingManagerLeadType::unset:
+            return Container::unset;
     }
     return std::nullopt;
 }
 
 std::shared_ptr<uikit::UIAlertController> okAlert(const std::string& title, const std::string& message,
                                                   uikit::UIAlertAction::Handler handler = nullptr) {
-    auto alert = uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
-    alert->addAction(uikit::UIAlertAction::actionWithTitle(foundation::NSLocalizedString("button.ok"),
-                                                           uikit::UIAlertActionStyle::defaultStyle, std::move(handler)));
+    auto alert =
+        uikit::UIAlertController::alertControllerWithTitle(title, message, uikit::UIAlertControllerStyle::alert);
+    alert->addAction(uikit::UIAlertAction::actionWithTitle(
+        foundation::NSLocalizedString("button.ok"), uikit::UIAlertActionStyle::defaultStyle, std::move(handler)));
     return alert;
 }
 
@@ -173,7 +180,7 @@ void QMAContactFormViewController::initializeSellerLeadiew() {
     };
     tableView()->setTableFooterView(sellerLeadView_);
     if (!items_.empty() && !SellerLeadStore(foundation::UserDefaults::standardUserDefaults())
-                               .shouldSellerLeadViewBeVisible(items_.front()->offerType()))
+                                .shouldSellerLeadViewBeVisible(items_.front()->offerType()))
         tableView()->setTableFooterView(nullptr);
     else if (!items_.empty())
         sellerLeadView_->setupView();
@@ -195,15 +202,15 @@ void QMAContactFormViewController::beforeDisplayConfigureCell(uikit::UITableView
     }
     auto* container = dynamic_cast<QMUIVCContainerViewCell*>(&cell);
     if (!container) return;
-    if (auto pager = std::dynamic_pointer_cast<QMUIVCContactFormPreviewViewController>(
-            container->embeddedViewController())) {
+    if (auto pager =
+            std::dynamic_pointer_cast<QMUIVCContactFormPreviewViewController>(container->embeddedViewController())) {
         pager->setDelegate(uikit::weakAs<qmuiviewcontrollers::QMUIVCContactFormPreviewViewControllerDelegate>(*this));
         std::vector<QMUIVCContactFormPreviewViewModel> previews;
         for (const auto& item : items_) {
             const auto images = item->images();
-            previews.emplace_back(item->title().value_or(""), contactPreviewObjectDetails(*item), address(*item),
-                                  item->advID(),
-                                  images.empty() ? std::nullopt : std::optional<foundation::URL>(images.front()->url()));
+            previews.emplace_back(
+                item->title().value_or(""), contactPreviewObjectDetails(*item), address(*item), item->advID(),
+                images.empty() ? std::nullopt : std::optional<foundation::URL>(images.front()->url()));
         }
         pager->setViewModels(std::move(previews));
         return;
@@ -255,16 +262,18 @@ bool QMAContactFormViewController::isNoteSection(long section) const {
     auto shown = configuration();
     if (!shown || section < 0 || static_cast<std::size_t>(section) >= shown->sections().size()) return false;
     const auto& rows = shown->sections()[static_cast<std::size_t>(section)]->rows();
-    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row->embeddedType() == "Note"; });
+    return !rows.empty() &&
+           std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row->embeddedType() == "Note"; });
 }
 
 uikit::UIViewPtr QMAContactFormViewController::tableViewViewForFooterInSection(uikit::UITableView& tableView,
-                                                                              long section) {
-    return isNoteSection(section) ? nullptr : QMUIVCFormViewController::tableViewViewForFooterInSection(tableView, section);
+                                                                               long section) {
+    return isNoteSection(section) ? nullptr
+                                  : QMUIVCFormViewController::tableViewViewForFooterInSection(tableView, section);
 }
 
 uikit::CGFloat QMAContactFormViewController::tableViewHeightForFooterInSection(uikit::UITableView& tableView,
-                                                                              long section) {
+                                                                               long section) {
     return isNoteSection(section) ? 0 : QMUIVCFormViewController::tableViewHeightForFooterInSection(tableView, section);
 }
 
@@ -291,8 +300,8 @@ void QMAContactFormViewController::sendFormAction() {
     });
     // A listing without a complete inquiry (a blank name, or neither e-mail nor phone) would be
     // left out of the batch: it stops the send like an invalid row.
-    const auto sellerLead = sellerLeadView_ ? std::optional<std::string>(sellerLeadView_->selectedSellerLeadValue())
-                                            : std::nullopt;
+    const auto sellerLead =
+        sellerLeadView_ ? std::optional<std::string>(sellerLeadView_->selectedSellerLeadValue()) : std::nullopt;
     if (!valid || !makeInterestedForms(shown->collectFormData(), items_, sellerLead)) return showValidationAlert();
     saveForm(*shown, ContactFormDataName, quelmoapp::loadContactFormData());
     const bool online = connectionAvailable_
@@ -305,13 +314,12 @@ void QMAContactFormViewController::sendFormAction() {
 void QMAContactFormViewController::sendForm() {
     const auto values = configuration()->collectFormData();
     QMAGtmTrackingManager::sharedInstance()->setNumberLeads(std::to_string(items_.size()));
-    const auto sellerLead = sellerLeadView_ ? std::optional<std::string>(sellerLeadView_->selectedSellerLeadValue())
-                                            : std::nullopt;
+    const auto sellerLead =
+        sellerLeadView_ ? std::optional<std::string>(sellerLeadView_->selectedSellerLeadValue()) : std::nullopt;
     auto records = makeInterestedForms(values, items_, sellerLead);
     if (!records) return showValidationAlert();
-    auto overlay =
-        qmuiviewcontrollers::QMUIVCActivityOverlayViewController::createWithInfo(
-            foundation::NSLocalizedString("contactform.sendingdata"));
+    auto overlay = qmuiviewcontrollers::QMUIVCActivityOverlayViewController::createWithInfo(
+        foundation::NSLocalizedString("contactform.sendingdata"));
     auto form = self();
     auto send = [form, overlay, records = std::move(*records)]() mutable {
         ContactFormSender::initWithInterestedForms(std::move(records))
@@ -334,7 +342,8 @@ void QMAContactFormViewController::sendForm() {
 }
 
 void QMAContactFormViewController::markItemsAsContacted() {
-    for (const auto& item : items_) item->setContactedTypeRaw(static_cast<std::int64_t>(quelmodal::ListingContactedType::mail));
+    for (const auto& item : items_)
+        item->setContactedTypeRaw(static_cast<std::int64_t>(quelmodal::ListingContactedType::mail));
     if (auto context = items_.empty() ? nullptr : items_.front()->managedObjectContext()) (void)context->save();
 }
 
@@ -346,9 +355,9 @@ void QMAContactFormViewController::trackContactFormLeadSent(const std::vector<st
     const auto count = std::min(items_.size(), techLeadIds.size());
     for (std::size_t i = 0; i < count; ++i) {
         const auto event = detailPage ? QMAnalytics::DetailPage::contactFormLeadSent(*items_[i], *container,
-                                                                                      techLeadIds[i], sellerLeadValue)
+                                                                                     techLeadIds[i], sellerLeadValue)
                                       : QMAnalytics::ResultsList::contactFormLeadSent(*items_[i], *container,
-                                                                                       techLeadIds[i], sellerLeadValue);
+                                                                                      techLeadIds[i], sellerLeadValue);
         event.track();
     }
 }
@@ -367,11 +376,11 @@ void QMAContactFormViewController::showSendFormDataSuccess(const std::vector<std
     const bool anyPaused = std::any_of(items_.begin(), items_.end(), [](const auto& item) { return item->paused(); });
     std::weak_ptr<QMAContactFormViewController> weakSelf = self();
     if (embeddedMode_) {
-        present(okAlert(title,
-                        localizedFormat("contactform.send.confirm", {n}),
+        present(okAlert(title, localizedFormat("contactform.send.confirm", {n}),
                         [weakSelf](uikit::UIAlertAction&) {
                             StoreReviewHandler(foundation::Date::now()).requestReview();
-                            if (auto form = weakSelf.lock(); form && form->completionHandler_) form->completionHandler_(true);
+                            if (auto form = weakSelf.lock(); form && form->completionHandler_)
+                                form->completionHandler_(true);
                         }),
                 true);
         return;
@@ -380,7 +389,8 @@ void QMAContactFormViewController::showSendFormDataSuccess(const std::vector<std
     // mail nudge, the nudge (whose completion reports YES and dismisses the parent's navigation
     // controller) takes the place of the confirmation below, once the presenter is part of the
     // application.
-    const auto message = localizedFormat(anyPaused ? "contact.form.paused.conf.message" : "contactform.send.confirm", {n});
+    const auto message =
+        localizedFormat(anyPaused ? "contact.form.paused.conf.message" : "contactform.send.confirm", {n});
     present(okAlert(title, message,
                     [weakSelf](uikit::UIAlertAction&) {
                         StoreReviewHandler(foundation::Date::now()).requestReview();
@@ -408,20 +418,19 @@ void QMAContactFormViewController::leaveAfterConfirmation() {
 
 void QMAContactFormViewController::showSendFormDataFailure() {
     std::weak_ptr<QMAContactFormViewController> weakSelf = self();
-    presentOnTop(okAlert(foundation::NSLocalizedString("contactform.serviceError.title"),
-                         foundation::NSLocalizedString("contactform.serviceError.message"),
-                         [weakSelf](uikit::UIAlertAction&) {
-                             auto form = weakSelf.lock();
-                             if (!form) return;
-                             if (form->completionHandler_) form->completionHandler_(false);
-                             auto navigation = form->navigationController();
-                             if (!navigation) return;
-                             if (!navigation->viewControllers().empty() &&
-                                 navigation->viewControllers().front() == form)
-                                 navigation->dismiss(true);
-                             else
-                                 navigation->popViewController(true);
-                         }));
+    presentOnTop(
+        okAlert(foundation::NSLocalizedString("contactform.serviceError.title"),
+                foundation::NSLocalizedString("contactform.serviceError.message"), [weakSelf](uikit::UIAlertAction&) {
+                    auto form = weakSelf.lock();
+                    if (!form) return;
+                    if (form->completionHandler_) form->completionHandler_(false);
+                    auto navigation = form->navigationController();
+                    if (!navigation) return;
+                    if (!navigation->viewControllers().empty() && navigation->viewControllers().front() == form)
+                        navigation->dismiss(true);
+                    else
+                        navigation->popViewController(true);
+                }));
 }
 
 }  // namespace quelmoapp
