@@ -288,3 +288,28 @@ TEST_F(ContactScreenTest, BackgroundingMergesThePersonalDataLikeASend) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isCancelMessageEvent(const AnalyticsEvent& event) {
+    for (const auto& entry : event.metadata())
+        if (entry.value == foundation::Value("cancelMessage")) return true;
+    return false;
+}
+
+TEST_F(ContactScreenTest, CancelTracksTheDetailPageEventForOneListingOnlyAndCloses) {
+    stored("3000000001");
+    stored("3000000011");
+    for (const auto& ids : std::vector<std::vector<std::string>>{{"3000000001"}, {"3000000001", "3000000011"}}) {
+        const auto before = sink->events().size();
+        open(ids);
+        ASSERT_TRUE(formWithListings());
+        screen->cancelButtonPressed();
+        EXPECT_TRUE(settleUntil([&] { return root->presentedViewController() == nullptr; }));
+        std::size_t cancels = 0;
+        for (std::size_t i = before; i < sink->events().size(); ++i) cancels += isCancelMessageEvent(sink->events()[i]);
+        EXPECT_EQ(cancels, ids.size() == 1 ? 1u : 0u) << ids.size() << " ids";
+    }
+}
+
+}  // namespace
