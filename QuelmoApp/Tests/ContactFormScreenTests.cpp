@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/KeyedArchiver.hpp"
+#include "Platform/Foundation/KeyedUnarchiver.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
@@ -310,6 +311,32 @@ TEST_F(ContactScreenTest, CancelTracksTheDetailPageEventForOneListingOnlyAndClos
         for (std::size_t i = before; i < sink->events().size(); ++i) cancels += isCancelMessageEvent(sink->events()[i]);
         EXPECT_EQ(cancels, ids.size() == 1 ? 1u : 0u) << ids.size() << " ids";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactScreenTest, RestoringStateLoadsTheArchivedIdsWithoutTheLoadFailureAlert) {
+    auto archived = quelmoapp::makeContactFormNavigationController({"3999999999"});
+    ASSERT_TRUE(archived);
+    foundation::NSKeyedArchiver coder;
+    archived->viewControllers().front()->encodeRestorableState(coder);
+    auto data = coder.encodedData();
+    ASSERT_TRUE(data.ok());
+    auto decoder = foundation::NSKeyedUnarchiver::create(data.value());
+    ASSERT_TRUE(decoder.ok());
+
+    navigation = quelmoapp::makeContactFormNavigationController({});
+    screen = std::dynamic_pointer_cast<QMAContactFormContainerViewController>(navigation->viewControllers().front());
+    screen->decodeRestorableState(*decoder.value());
+    EXPECT_EQ(screen->advIDs(), std::vector<std::string>{"3999999999"});
+    root->present(navigation, true);
+    ASSERT_TRUE(phone.settle());
+    // The load started as the view loaded; it has ended once the shared spinner stops.
+    ASSERT_TRUE(settleUntil([&] { return !screen->spinner()->isAnimating(); }));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "no load-failure alert while restoring";
+    EXPECT_EQ(root->presentedViewController(), navigation);
 }
 
 }  // namespace
