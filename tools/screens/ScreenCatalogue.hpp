@@ -122,6 +122,7 @@ void addQuelmoAppSearchHistoryScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppSearchTabScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppContactFormScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue);
