@@ -102,7 +102,7 @@ TEST(ContactedTableHeaderView, HiddenUntilConfiguredThenEachTypesTextAndColours)
     const Case cases[] = {
         {T::listingPaused, "Paused ", "The advertiser has paused", quelmoapp::quelmoBlue0()},
         {T::remoteViewing, "Remote viewing ", "This property can also", quelmoapp::quelmoGreen0()},
-        {T::contactFormPausedSingle, "Paused: ", "This listing is paused", quelmoapp::quelmoBlue0()},
+        {T::contactFormPausedSingle, "Send anyway: ", "the advertiser has paused this listing", quelmoapp::quelmoBlue0()},
         {T::contactFormPausedMultiple, "", "Some of these listings are paused", quelmoapp::quelmoBlue0()},
     };
     quelmo::test::PhoneScreen phone;

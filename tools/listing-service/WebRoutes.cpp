@@ -46,13 +46,38 @@ std::string webPage(const std::string& title, const std::string& body) {
            "</body></html>\n";
 }
 
+// The listing page's texts in the language of its address.
+struct ListingPageTexts {
+    const char* listing;
+    const char* about;
+    const char* tour;
+    const char* film;
+    const char* documentation;
+};
+
+const ListingPageTexts& listingPageTextsFor(const std::string& language) {
+    static const ListingPageTexts en{"Listing", "The listing's page on the web.", "Virtual tour", "Film",
+                                     "Documentation"};
+    static const ListingPageTexts de{"Inserat", "Die Seite des Inserats im Web.", "Virtueller Rundgang", "Film",
+                                     "Dokumentation"};
+    static const ListingPageTexts fr{"Annonce", "La page de l'annonce sur le web.", "Visite virtuelle", "Film",
+                                     "Documentation"};
+    static const ListingPageTexts it{"Annuncio", "La pagina dell'annuncio sul web.", "Tour virtuale", "Filmato",
+                                     "Documentazione"};
+    if (language == "de") return de;
+    if (language == "fr") return fr;
+    if (language == "it") return it;
+    return en;
+}
+
 std::string listingWebPage(const std::string& language, const std::string& id) {
-    return webPage("Listing " + id,
-                   "<h1>Listing " + id + "</h1>\n"
-                   "<p lang=\"" + language + "\">The listing's page on the web.</p>\n"
-                   "<a id=\"tour\" href=\"/web/tour/" + id + "\">Virtual tour</a>\n"
-                   "<a id=\"movie\" href=\"/web/movie/" + id + "\" target=\"_blank\">Film</a>\n"
-                   "<a id=\"document\" href=\"/files/listing/" + id + "/1.pdf\">Documentation</a>\n");
+    const auto& texts = listingPageTextsFor(language);
+    const std::string heading = std::string(texts.listing) + " " + id;
+    return webPage(heading, "<h1>" + heading + "</h1>\n"
+                   "<p lang=\"" + language + "\">" + texts.about + "</p>\n"
+                   "<a id=\"tour\" href=\"/web/tour/" + id + "\">" + texts.tour + "</a>\n"
+                   "<a id=\"movie\" href=\"/web/movie/" + id + "\" target=\"_blank\">" + texts.film + "</a>\n"
+                   "<a id=\"document\" href=\"/files/listing/" + id + "/1.pdf\">" + texts.documentation + "</a>\n");
 }
 
 // The opt-out page's texts in one of the four languages.

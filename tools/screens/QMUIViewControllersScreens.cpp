@@ -796,7 +796,7 @@ void standardAlert(ScreenBuild& build) {
 
 void browserPage(ScreenBuild& build) {
     if (!showSearchForm(build, "rentflat")) return;
-    auto url = foundation::URL::create(build.apiBaseUrl() + "/web/en/listing/3000000001");
+    auto url = foundation::URL::create(build.apiBaseUrl() + "/web/" + build.variant().language + "/listing/3000000001");
     if (!url) return build.fail("no page address");
     // The title the application gives the listing's page, in the device's language.
     const std::string title = build.variant().language == "de" ? "Inserat" : "Listing";

@@ -134,7 +134,7 @@ TEST_F(WebViewTest, APageOfTheListingServiceLoadsThroughTheDecisionsToTheFinish)
                                                         "decide response showable", "commit", "finish"}));
     EXPECT_EQ(delegate_->finished, navigation);
     EXPECT_FALSE(webView_->isLoading());
-    EXPECT_EQ(webView_->title(), "Listing 3000000001");
+    EXPECT_EQ(webView_->title(), "Inserat 3000000001");
     EXPECT_EQ(webView_->URL()->absoluteString(), address("/web/de/listing/3000000001"));
     ASSERT_EQ(webView_->links().size(), 3U);
     EXPECT_EQ(webView_->links()[0].url.absoluteString(), address("/web/tour/3000000001"));

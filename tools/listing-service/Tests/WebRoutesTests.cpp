@@ -14,10 +14,14 @@ constexpr const char* webListingId = "3000000001";
 
 class WebRoutes : public ServiceTest {};
 
-TEST_F(WebRoutes, ListingPagesLinkTheTourTheFilmAndTheDocument) {
+TEST_F(WebRoutes, ListingPagesLinkTheTourTheFilmAndTheDocumentInTheLanguageOfTheirAddress) {
     auto page = get(std::string("/web/de/listing/") + webListingId);
     ASSERT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("<title>Listing 3000000001</title>"), std::string::npos);
+    EXPECT_NE(page.body.find("<title>Inserat 3000000001</title>"), std::string::npos);
+    EXPECT_NE(page.body.find(">Virtueller Rundgang</a>"), std::string::npos);
+    EXPECT_NE(get(std::string("/web/it/listing/") + webListingId).body.find(">Tour virtuale</a>"), std::string::npos);
+    EXPECT_NE(get(std::string("/web/en/listing/") + webListingId).body.find("<title>Listing 3000000001</title>"),
+              std::string::npos);
     EXPECT_NE(page.body.find("href=\"/web/tour/3000000001\""), std::string::npos);
     EXPECT_NE(page.body.find("href=\"/web/movie/3000000001\" target=\"_blank\""), std::string::npos);
     EXPECT_EQ(get(std::string("/web/fr/rent/") + webListingId).status, 200);
