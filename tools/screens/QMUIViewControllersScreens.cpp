@@ -923,7 +923,7 @@ void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
                   {.shows = {{"Invalid address", "Ungültige Adresse"}}});
 
     catalogue.add("browser", "page", "The in-app browser over the search form with a listing's web page.", browserPage,
-                  {.listingService = true, .shows = {{"Listing 3000000001"}, {"Refresh", "Aktualisieren"}}});
+                  {.listingService = true, .shows = {{"Listing 3000000001", "Inserat 3000000001"}, {"Refresh", "Aktualisieren"}}});
 
     catalogue.add("calculator", "form-empty", "The affordability calculator's form, nothing typed.", calculatorEmpty,
                   {.shows = {{"Own funds (CHF)", "Eigenkapital (CHF)"}}});

@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/MessagePopupViewController.hpp"
@@ -26,7 +27,16 @@ struct ContactScreen {
     std::shared_ptr<QMAContactFormViewController> form;
 };
 
-/// The contact screen for `ids` over a plain page, once its listings are in the form.
+/// Whether a shown image view under `view` has no image yet.
+bool anImageViewIsEmpty(const uikit::UIViewPtr& view) {
+    if (!view || view->isHidden()) return false;
+    if (auto image = std::dynamic_pointer_cast<uikit::UIImageView>(view); image && !image->image()) return true;
+    for (const auto& child : view->subviews())
+        if (anImageViewIsEmpty(child)) return true;
+    return false;
+}
+
+/// The contact screen for `ids` over a plain page, once its listings and their pictures are in the form.
 ContactScreen openContactScreen(ScreenBuild& build, const std::vector<std::string>& ids, bool expectListings = true) {
     build.show(std::make_shared<uikit::UIViewController>());
     auto navigation = quelmoapp::makeContactFormNavigationController(ids);
@@ -44,6 +54,8 @@ ContactScreen openContactScreen(ScreenBuild& build, const std::vector<std::strin
             return form && !form->items().empty();
         },
         "the contact form's listings");
+    // The preview's picture arrives from the service after the listing.
+    build.waitUntil([&build] { return !anImageViewIsEmpty(build.window()); }, "the preview's picture");
     build.settle();
     return {screen, screen->contactFormViewController()};
 }
