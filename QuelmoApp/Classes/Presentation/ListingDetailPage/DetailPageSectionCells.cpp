@@ -1,0 +1,36 @@
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageSectionCells.hpp"
+
+#include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPATableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Survey/DetailPageSurveyTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/TipsAndTools/DetailPageTipsAndToolsTableViewCell.hpp"
+
+namespace quelmoapp {
+
+void registerDetailPageSectionCellNibs() {
+    static const bool registered = [] {
+        registerDetailPageCostsTableViewCellNib();
+        registerDetailPageSurveyTableViewCellNib();
+        registerDetailPageFraudDetectionTableViewCellNib();
+        registerDetailPageTipsAndToolsTableViewCellNib();
+        registerDetailPageObjectRefTableViewCellNib();
+        registerDetailPagePPATableViewCellNib();
+        return true;
+    }();
+    (void)registered;
+}
+
+void registerDetailPageSectionCells(uikit::UITableView& table) {
+    registerDetailPageSectionCellNibs();
+    cellregistration::registerCell<DetailPageCostsTableViewCell>(table);
+    cellregistration::registerCell<DetailPageSurveyTableViewCell>(table);
+    cellregistration::registerCell<DetailPageFraudDetectionTableViewCell>(table);
+    cellregistration::registerCell<DetailPageTipsAndToolsTableViewCell>(table);
+    cellregistration::registerCell<DetailPageObjectRefTableViewCell>(table);
+    cellregistration::registerCell<DetailPagePPATableViewCell>(table);
+}
+
+}  // namespace quelmoapp
