@@ -7,7 +7,9 @@
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/URLOpener.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/MainInformationSection/DetailPageMainInformationViewModel.hpp"
@@ -171,6 +173,8 @@ DetailPageSections DetailPageDataSource::buildSections(const std::shared_ptr<que
         if (viewModel) information.push_back(std::move(viewModel));
     };
     addPresent(DetailPageCostsViewModel::create(listing));
+    addPresent(DetailPageFeaturesAndFurnishingViewModel::create(listing));
+    addPresent(DetailPageAttachmentsViewModel::create(listing));
     addPresent(DetailPageSurveyViewModel::create(listing));
     information.push_back(std::make_shared<DetailPageTipsAndToolsViewModel>(listing, QMAFirebase::sharedInstance()));
     addPresent(DetailPagePPAViewModel::create(listing));

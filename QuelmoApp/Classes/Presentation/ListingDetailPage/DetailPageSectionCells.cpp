@@ -2,7 +2,9 @@
 
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPATableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Survey/DetailPageSurveyTableViewCell.hpp"
@@ -13,10 +15,12 @@ namespace quelmoapp {
 void registerDetailPageSectionCellNibs() {
     static const bool registered = [] {
         registerDetailPageCostsTableViewCellNib();
+        registerDetailPageFeaturesAndFurnishingTableViewCellNib();
         registerDetailPageSurveyTableViewCellNib();
         registerDetailPageFraudDetectionTableViewCellNib();
         registerDetailPageTipsAndToolsTableViewCellNib();
         registerDetailPageObjectRefTableViewCellNib();
+        registerDetailPageAttachmentsTableViewCellNib();
         registerDetailPagePPATableViewCellNib();
         return true;
     }();
@@ -26,10 +30,12 @@ void registerDetailPageSectionCellNibs() {
 void registerDetailPageSectionCells(uikit::UITableView& table) {
     registerDetailPageSectionCellNibs();
     cellregistration::registerCell<DetailPageCostsTableViewCell>(table);
+    cellregistration::registerCell<DetailPageFeaturesAndFurnishingTableViewCell>(table);
     cellregistration::registerCell<DetailPageSurveyTableViewCell>(table);
     cellregistration::registerCell<DetailPageFraudDetectionTableViewCell>(table);
     cellregistration::registerCell<DetailPageTipsAndToolsTableViewCell>(table);
     cellregistration::registerCell<DetailPageObjectRefTableViewCell>(table);
+    cellregistration::registerCell<DetailPageAttachmentsTableViewCell>(table);
     cellregistration::registerCell<DetailPagePPATableViewCell>(table);
 }
 
