@@ -15,8 +15,9 @@ namespace {
 constexpr std::string_view surveyCellName = "DetailPageSurveyTableViewCell";
 }  // namespace
 
-std::shared_ptr<DetailPageSurveyViewModel> DetailPageSurveyViewModel::create(std::shared_ptr<quelmodal::QMDEItem> listing) {
-    const auto& firebase = QMAFirebase::sharedInstance();
+std::shared_ptr<DetailPageSurveyViewModel> DetailPageSurveyViewModel::create(std::shared_ptr<quelmodal::QMDEItem> listing,
+                                                                           std::shared_ptr<QMAFirebase> firebase) {
+    if (!firebase) firebase = QMAFirebase::sharedInstance();
     if (!listing || !firebase || !firebase->ndpSurveyEnabled()) return nullptr;
     auto url = foundation::URL::create(foundation::NSLocalizedString("listing.detail.survey.url") + "?in-app-qm=ios");
     if (!url) return nullptr;

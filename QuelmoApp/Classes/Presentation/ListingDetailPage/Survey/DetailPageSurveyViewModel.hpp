@@ -8,10 +8,14 @@
 
 namespace quelmoapp {
 
+class QMAFirebase;
+
 class DetailPageSurveyViewModel final : public DetailPageViewModel {
 public:
     /// None while "ndpSurveyEnabled" is off or when the localized survey address forms no URL.
-    static std::shared_ptr<DetailPageSurveyViewModel> create(std::shared_ptr<quelmodal::QMDEItem> listing);
+    /// `firebase` is the shared remote configuration unless given.
+    static std::shared_ptr<DetailPageSurveyViewModel> create(std::shared_ptr<quelmodal::QMDEItem> listing,
+                                                             std::shared_ptr<QMAFirebase> firebase = nullptr);
     DetailPageSurveyViewModel(std::shared_ptr<quelmodal::QMDEItem> listing, foundation::URL surveyURL)
         : listing_(std::move(listing)), surveyURL_(std::move(surveyURL)) {}
 
