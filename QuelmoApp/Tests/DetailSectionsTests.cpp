@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/SDKs/Translation/Translator.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/SafariServices/SFSafariViewController.hpp"
@@ -23,6 +26,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
@@ -462,6 +466,117 @@ TEST_F(DetailSections, AttachmentRowsComeInTheirOrderOnceAndOpenOnlyWebAddresses
                                                         "https://films.quelmo.example/3000000042.mp4",
                                                         "https://video.quelmo.example/watch?v=1"}))
         << "the javascript document does not open";
+}
+
+}  // namespace
+
+// MARK: Description and translation
+
+namespace {
+
+class DescriptionTranslation : public DetailSections {
+protected:
+    void SetUp() override {
+        DetailSections::SetUp();
+        // The application language is read once per process, before any section asks.
+        useLanguage("de");
+    }
+    static std::vector<foundation::Value> nonFatals() {
+        std::vector<foundation::Value> errors;
+        for (const auto& record : quelmoapptest::sdkRecords("crashreporting"))
+            if (record["domain"].stringOr("") == "DetailPageDescriptionView") errors.push_back(record);
+        return errors;
+    }
+    // Taps Translate and waits for the translated text to reach the cell.
+    static bool translate(DetailPageDescriptionTableViewCell& cell) {
+        cell.translateButtonTapped(nullptr);
+        return foundation::RunLoop::main().runUntil([&] { return cell.translation().isTranslated(); }, 20);
+    }
+};
+
+TEST_F(DetailSections, TheDescriptionDropsAmpersandEntitiesAndNeedsATextToExist) {
+    struct Case {
+        std::optional<std::string> title, description;
+        bool present;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "  &amp; \n &amp;&amp;  ", false, ""},
+        {std::nullopt, " Garden &amp; lake ", true, "\nGarden  lake"},
+        {"Loft", std::nullopt, true, "Loft"},
+        {"Loft", "Garden", true, "Loft\nGarden"},
+    };
+    for (const auto& c : cases) {
+        auto listing = newListing();
+        listing->setTitle(c.title);
+        listing->setAdDescription(c.description);
+        auto model = DetailPageDescriptionViewModel::create(listing);
+        ASSERT_EQ(bool(model), c.present) << c.description.value_or("");
+        if (model) {
+            EXPECT_EQ(model->descriptionAttributedText().string(), c.text);
+        }
+    }
+}
+
+TEST_F(DescriptionTranslation, AFrenchDescriptionIsTranslatedIntoGermanAndShownOnTheMainThread) {
+    auto listing = newListing();
+    listing->setTitle("Appartement lumineux avec balcon");
+    listing->setAdDescription("Situation calme près du lac");
+    auto model = DetailPageDescriptionViewModel::create(listing);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->isTranslationNeeded());
+    auto page = std::make_shared<RecordingPage>();
+    auto cell = cellregistration::loadFromNib<DetailPageDescriptionTableViewCell>();
+    cell->setDelegate(page);
+    cell->configureCell(model);
+    EXPECT_FALSE(cell->translateButtonContainer.lock()->isHidden());
+
+    bool onMain = false;
+    model->translate([&](foundation::NSAttributedString) { onMain = foundation::isMainThread(); });
+    ASSERT_TRUE(translate(*cell));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return onMain; }, 5));
+    EXPECT_EQ(cell->descriptionLabel.lock()->attributedText()->string(), "Helle Wohnung mit Balkon\nRuhige Lage nahe am See");
+    EXPECT_EQ(cell->translateButton.lock()->titleForState(uikit::UIControlStateNormal),
+              std::optional<std::string>("Original anzeigen"));
+    EXPECT_TRUE(nonFatals().empty());
+    EXPECT_EQ(page->heightChanges, 1);
+
+    // Asking for the original puts it back; a new tap translates anew.
+    cell->translateButtonTapped(nullptr);
+    EXPECT_EQ(cell->descriptionLabel.lock()->attributedText()->string(),
+              "Appartement lumineux avec balcon\nSituation calme près du lac");
+    ASSERT_TRUE(translate(*cell));
+    EXPECT_EQ(eventNames().size(), 2u) << "one translate event per run from the original";
+}
+
+TEST_F(DescriptionTranslation, AGermanTitlePassesUnchangedAndAFailedDownloadKeepsTheTextWithOneErrorPerPart) {
+    auto listing = newListing();
+    listing->setTitle("Helle Wohnung mit Balkon");
+    listing->setAdDescription("Situation calme près du lac");
+    auto cell = cellregistration::loadFromNib<DetailPageDescriptionTableViewCell>();
+    cell->configureCell(DetailPageDescriptionViewModel::create(listing));
+    translation::ModelManager::shared().deleteDownloadedModel("fr", "de");
+    translation::ModelManager::shared().failDownloads(1);
+    ASSERT_TRUE(translate(*cell));
+    EXPECT_EQ(cell->descriptionLabel.lock()->attributedText()->string(),
+              "Helle Wohnung mit Balkon\nSituation calme près du lac");
+    EXPECT_EQ(cell->translateButton.lock()->titleForState(uikit::UIControlStateNormal),
+              std::optional<std::string>("Original anzeigen"));
+    const auto errors = nonFatals();
+    ASSERT_EQ(errors.size(), 1u) << "the German title needs no translator";
+    EXPECT_EQ(errors[0]["code"].asInt64(), -1002);
+    EXPECT_NE(errors[0]["description"].stringOr("").find(" encountered when translating text: Situation calme près du lac !"),
+              std::string::npos)
+        << errors[0]["description"].stringOr("");
+}
+
+TEST_F(DescriptionTranslation, AnEnglishOrUnknownDescriptionIsTranslatedFromEnglish) {
+    auto listing = newListing();
+    listing->setAdDescription("Bright apartment with balcony");
+    auto model = DetailPageDescriptionViewModel::create(listing);
+    EXPECT_TRUE(model->isTranslationNeeded());
+    listing->setAdDescription("Helle Wohnung mit Balkon");
+    EXPECT_FALSE(DetailPageDescriptionViewModel::create(listing)->isTranslationNeeded());
 }
 
 }  // namespace

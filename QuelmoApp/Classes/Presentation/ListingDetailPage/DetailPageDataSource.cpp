@@ -9,6 +9,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageViewModel.hpp"
@@ -174,6 +175,7 @@ DetailPageSections DetailPageDataSource::buildSections(const std::shared_ptr<que
     };
     addPresent(DetailPageCostsViewModel::create(listing));
     addPresent(DetailPageFeaturesAndFurnishingViewModel::create(listing));
+    addPresent(DetailPageDescriptionViewModel::create(listing));
     addPresent(DetailPageAttachmentsViewModel::create(listing));
     addPresent(DetailPageSurveyViewModel::create(listing));
     information.push_back(std::make_shared<DetailPageTipsAndToolsViewModel>(listing, QMAFirebase::sharedInstance()));

@@ -4,6 +4,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPATableViewCell.hpp"
@@ -16,6 +17,7 @@ void registerDetailPageSectionCellNibs() {
     static const bool registered = [] {
         registerDetailPageCostsTableViewCellNib();
         registerDetailPageFeaturesAndFurnishingTableViewCellNib();
+        registerDetailPageDescriptionTableViewCellNib();
         registerDetailPageSurveyTableViewCellNib();
         registerDetailPageFraudDetectionTableViewCellNib();
         registerDetailPageTipsAndToolsTableViewCellNib();
@@ -31,6 +33,7 @@ void registerDetailPageSectionCells(uikit::UITableView& table) {
     registerDetailPageSectionCellNibs();
     cellregistration::registerCell<DetailPageCostsTableViewCell>(table);
     cellregistration::registerCell<DetailPageFeaturesAndFurnishingTableViewCell>(table);
+    cellregistration::registerCell<DetailPageDescriptionTableViewCell>(table);
     cellregistration::registerCell<DetailPageSurveyTableViewCell>(table);
     cellregistration::registerCell<DetailPageFraudDetectionTableViewCell>(table);
     cellregistration::registerCell<DetailPageTipsAndToolsTableViewCell>(table);
