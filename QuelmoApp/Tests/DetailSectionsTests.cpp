@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
@@ -22,6 +23,7 @@
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMARemoteConfigClient.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
@@ -577,6 +579,89 @@ TEST_F(DescriptionTranslation, AnEnglishOrUnknownDescriptionIsTranslatedFromEngl
     EXPECT_TRUE(model->isTranslationNeeded());
     listing->setAdDescription("Helle Wohnung mit Balkon");
     EXPECT_FALSE(DetailPageDescriptionViewModel::create(listing)->isTranslationNeeded());
+}
+
+}  // namespace
+
+// MARK: Advertiser
+
+namespace {
+
+// Answers every logo with a 400 × 100 picture on the main queue, as the downloader does.
+class LogoDownloader final : public ImageDownloader {
+public:
+    void downloadImage(const foundation::URL& url, std::optional<ImageServiceOutputSize> size, Priority,
+                       Completion completion) override {
+        requests.push_back(url.absoluteString() + " " + std::string(size ? rawValue(*size) : "none"));
+        foundation::DispatchQueue::main()->async([completion = std::move(completion)] {
+            completion(uikit::UIImage::create(400, 100, std::vector<std::uint8_t>(400 * 100 * 4, 0x80)));
+        });
+    }
+    void deleteCachedImages() override {}
+    std::vector<std::string> requests;
+};
+
+TEST_F(DetailSections, TheAdvertiserNeedsADatumAndAnOnlineListingAndOffersAViewingNumberOnlyWhenItDiffers) {
+    auto listing = newListing();
+    EXPECT_FALSE(DetailPageAdvertiserViewModel::create(listing)) << "no datum at all";
+    listing->setAgencyMobile("079 123 45 67");
+    auto model = DetailPageAdvertiserViewModel::create(listing);
+    ASSERT_TRUE(model) << "only the agency's mobile";
+    EXPECT_TRUE(model->shouldHideAdvertiserSection());
+    EXPECT_EQ(model->contactPersonPhoneNumber(), std::optional<std::string>("079 123 45 67"));
+    listing->setAgencyPhoneDay("044 000 00 00");
+    EXPECT_EQ(model->contactPersonPhoneNumber(), std::optional<std::string>("079 123 45 67"));
+
+    struct Case {
+        const char* contact;
+        const char* viewing;
+        std::optional<std::string> offered;
+    };
+    const Case cases[] = {
+        {"044 123 45 67", "0441234567", std::nullopt},
+        {"044 123 45 67", " 044 123 45 67 ", std::nullopt},
+        {"044 123 45 67", "044 765 43 21", "044 765 43 21"},
+    };
+    for (const auto& c : cases) {
+        listing->setContactPhone(c.contact);
+        listing->setViewingPhone(c.viewing);
+        EXPECT_EQ(model->viewingContactPersonPhoneNumber(), c.offered) << c.viewing;
+    }
+    listing->setRemovedAt(foundation::Date());
+    EXPECT_FALSE(DetailPageAdvertiserViewModel::create(listing)) << "offline";
+}
+
+TEST_F(DetailSections, TheAdvertiserLogoIsFittedOnceIntoItsBoxAndTheNumbersAskThePageToDial) {
+    class DialingPage final : public DetailPageTableViewCellDelegate {
+    public:
+        void cellDidChangeHeight(DetailPageTableViewCell&) override {}
+        void doPresent(const uikit::UIViewControllerPtr&, const uikit::UIViewPtr&) override {}
+        void advertiserCell(DetailPageTableViewCell&, DetailPageAdvertiserPhoneType type) override { calls.push_back(type); }
+        std::vector<DetailPageAdvertiserPhoneType> calls;
+    };
+    auto listing = newListing();
+    listing->setAgencyName("Quelmo Estates");
+    listing->setAgencyZip("8004");
+    listing->setAgencyLogoUrl(foundation::URL::create("http://127.0.0.1/image/upload/agency/7.png"));
+    listing->setContactPhone("044 123 45 67");
+    listing->setViewingPhone("044 765 43 21");
+    auto downloader = std::make_shared<LogoDownloader>();
+    auto page = std::make_shared<DialingPage>();
+    auto cell = cellregistration::loadFromNib<DetailPageAdvertiserTableViewCell>();
+    cell->setDelegate(page);
+    cell->configureCell(DetailPageAdvertiserViewModel::create(listing, downloader));
+    auto logo = cell->agencyLogoImageView.lock();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return logo->image() != nullptr; }, 10));
+    EXPECT_EQ(downloader->requests, (std::vector<std::string>{"http://127.0.0.1/image/upload/agency/7.png small"}));
+    EXPECT_LE(logo->image()->size().width, 86);
+    EXPECT_LE(logo->image()->size().height, 48);
+    EXPECT_FALSE(logo->isHidden());
+    EXPECT_EQ(cell->agencyCityLabel.lock()->text(), std::optional<std::string>("8004"));
+    EXPECT_FALSE(cell->viewingContactSectionStackView.lock()->isHidden());
+    cell->phoneButtonTapped(cell->viewingContactPhoneNumberButton.lock());
+    cell->phoneButtonTapped(cell->contactPersonPhoneNumberButton.lock());
+    EXPECT_EQ(page->calls, (std::vector<DetailPageAdvertiserPhoneType>{DetailPageAdvertiserPhoneType::viewing,
+                                                                       DetailPageAdvertiserPhoneType::contactPerson}));
 }
 
 }  // namespace

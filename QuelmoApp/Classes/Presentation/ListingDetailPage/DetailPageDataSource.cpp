@@ -7,6 +7,7 @@
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/URLOpener.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionViewModel.hpp"
@@ -178,6 +179,7 @@ DetailPageSections DetailPageDataSource::buildSections(const std::shared_ptr<que
     addPresent(DetailPageDescriptionViewModel::create(listing));
     addPresent(DetailPageAttachmentsViewModel::create(listing));
     addPresent(DetailPageSurveyViewModel::create(listing));
+    addPresent(DetailPageAdvertiserViewModel::create(listing));
     information.push_back(std::make_shared<DetailPageTipsAndToolsViewModel>(listing, QMAFirebase::sharedInstance()));
     addPresent(DetailPagePPAViewModel::create(listing));
     addPresent(DetailPageFraudDetectionViewModel::create(listing));

@@ -2,6 +2,7 @@
 
 #include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionTableViewCell.hpp"
@@ -19,6 +20,7 @@ void registerDetailPageSectionCellNibs() {
         registerDetailPageFeaturesAndFurnishingTableViewCellNib();
         registerDetailPageDescriptionTableViewCellNib();
         registerDetailPageSurveyTableViewCellNib();
+        registerDetailPageAdvertiserTableViewCellNib();
         registerDetailPageFraudDetectionTableViewCellNib();
         registerDetailPageTipsAndToolsTableViewCellNib();
         registerDetailPageObjectRefTableViewCellNib();
@@ -35,6 +37,7 @@ void registerDetailPageSectionCells(uikit::UITableView& table) {
     cellregistration::registerCell<DetailPageFeaturesAndFurnishingTableViewCell>(table);
     cellregistration::registerCell<DetailPageDescriptionTableViewCell>(table);
     cellregistration::registerCell<DetailPageSurveyTableViewCell>(table);
+    cellregistration::registerCell<DetailPageAdvertiserTableViewCell>(table);
     cellregistration::registerCell<DetailPageFraudDetectionTableViewCell>(table);
     cellregistration::registerCell<DetailPageTipsAndToolsTableViewCell>(table);
     cellregistration::registerCell<DetailPageObjectRefTableViewCell>(table);
