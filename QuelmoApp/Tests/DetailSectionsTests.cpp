@@ -18,7 +18,10 @@
 #include "Platform/Foundation/URLComponents.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/SafariServices/SFSafariViewController.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMARemoteConfigClient.hpp"
@@ -30,6 +33,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageSectionCells.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPATableViewCell.hpp"
@@ -39,6 +43,7 @@
 #include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoApp/Tests/TrackingTestSupport.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEAttachment.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
@@ -662,6 +667,111 @@ TEST_F(DetailSections, TheAdvertiserLogoIsFittedOnceIntoItsBoxAndTheNumbersAskTh
     cell->phoneButtonTapped(cell->contactPersonPhoneNumberButton.lock());
     EXPECT_EQ(page->calls, (std::vector<DetailPageAdvertiserPhoneType>{DetailPageAdvertiserPhoneType::viewing,
                                                                        DetailPageAdvertiserPhoneType::contactPerson}));
+}
+
+}  // namespace
+
+// MARK: On the phone screen
+
+namespace {
+
+// The sections' rows in a table under a navigation bar, as the page lays them out.
+class SectionsPage final : public uikit::UIViewController, public uikit::UITableViewDataSource {
+public:
+    SectionsPage() : uikit::UIViewController(std::nullopt, nullptr) {}
+    void viewDidLoad() override {
+        uikit::UIViewController::viewDidLoad();
+        setTitle(std::string("Listing"));
+        view()->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+        table = uikit::UITableView::create({0, 0, 375, 600});
+        table->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(table);
+        const auto& guide = view()->safeAreaLayoutGuide();
+        uikit::NSLayoutConstraint::activateConstraints({
+            table->leadingAnchor().constraintEqualTo(view()->leadingAnchor()),
+            table->trailingAnchor().constraintEqualTo(view()->trailingAnchor()),
+            table->topAnchor().constraintEqualTo(guide->topAnchor()),
+            table->bottomAnchor().constraintEqualTo(guide->bottomAnchor()),
+        });
+        table->setRowHeight(uikit::UITableViewAutomaticDimension);
+        registerDetailPageSectionCells(*table);
+        table->setDataSource(uikit::weakAs<uikit::UITableViewDataSource>(*this));
+    }
+    long tableViewNumberOfRowsInSection(uikit::UITableView&, long) override { return long(rows.size()); }
+    std::shared_ptr<uikit::UITableViewCell> tableViewCellForRowAtIndexPath(uikit::UITableView& tableView,
+                                                                           const uikit::IndexPath& indexPath) override {
+        auto cell = rows.at(std::size_t(indexPath.row))->tableViewCellForRowAt(tableView, indexPath);
+        cell->configureCell(rows.at(std::size_t(indexPath.row)));
+        cell->setSelectionStyle(uikit::UITableViewCellSelectionStyle::none);
+        return cell;
+    }
+    std::vector<DetailPageViewModelPtr> rows;
+    std::shared_ptr<uikit::UITableView> table;
+};
+
+class SectionsOnScreen : public DetailSections {
+protected:
+    void SetUp() override {
+        DetailSections::SetUp();
+        ASSERT_TRUE(phone.start());
+        page = std::make_shared<SectionsPage>();
+        phone.window()->setRootViewController(uikit::UINavigationController::create(page));
+        ASSERT_TRUE(phone.settle());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(phone.settle());
+        DetailSections::TearDown();
+    }
+    void expectCleanAudit(const DetailPageViewModelPtr& row, const std::string& what) {
+        page->rows = {row};
+        page->table->reloadData();
+        ASSERT_TRUE(phone.settle()) << what;
+        const auto findings = phone.audit();
+        EXPECT_TRUE(findings.empty()) << what << ": " << uikit::describeScreenAuditFindings(findings);
+    }
+
+    quelmo::test::PhoneScreen phone;
+    std::shared_ptr<SectionsPage> page;
+};
+
+TEST_F(SectionsOnScreen, EverySectionShowsCleanOnThePhone) {
+    auto listing = newListing();
+    listing->setOfferType(quelmodal::ListingOfferType::rent);
+    listing->setTitle("Appartement lumineux avec balcon");
+    listing->setAdDescription("Situation calme près du lac. Cuisine moderne, grand balcon, cave et garage.");
+    listing->setRentNet(1800);
+    listing->setRentExtra(250);
+    listing->setSellingPrice(2050);
+    listing->setCurrency("CHF");
+    listing->setFeatures(std::vector<quelmodal::QMDEListingFeature>(quelmodal::allListingFeatures().begin(),
+                                                                    quelmodal::allListingFeatures().begin() + 9));
+    listing->setAdUrl("https://agency.quelmo.example/3000000042");
+    listing->setYoutubeUrl(foundation::URL::create("https://video.quelmo.example/watch?v=1"));
+    listing->setAgencyName("Quelmo Estates");
+    listing->setAgencyStreet("Lange Gasse 4");
+    listing->setAgencyZip("8004");
+    listing->setContactPerson("Anna Muster");
+    listing->setContactPhone("044 123 45 67");
+    listing->setViewingPerson("Marc Beispiel");
+    listing->setViewingPhone("044 765 43 21");
+    listing->setViewingNote("Viewings on Saturdays");
+    listing->setObjectURL(foundation::URL::create("https://www.quelmo.test/en/d/3000000042"));
+    listing->setObjectReferenceDisplay("REF-7");
+    const std::vector<std::pair<std::string, DetailPageViewModelPtr>> sections{
+        {"costs", DetailPageCostsViewModel::create(listing)},
+        {"features", DetailPageFeaturesAndFurnishingViewModel::create(listing)},
+        {"description", DetailPageDescriptionViewModel::create(listing)},
+        {"attachments", DetailPageAttachmentsViewModel::create(listing)},
+        {"advertiser", DetailPageAdvertiserViewModel::create(listing)},
+        {"tips and tools", std::make_shared<DetailPageTipsAndToolsViewModel>(listing, nullptr)},
+        {"place-an-ad", DetailPagePPAViewModel::create(listing)},
+        {"fraud report", DetailPageFraudDetectionViewModel::create(listing)},
+        {"reference", std::make_shared<DetailPageObjectRefViewModel>(listing)},
+    };
+    for (const auto& [what, row] : sections) {
+        ASSERT_TRUE(row) << what;
+        expectCleanAudit(row, what);
+    }
 }
 
 }  // namespace

@@ -162,6 +162,9 @@ void registerDetailPageDescriptionTableViewCellNib() {
             cell->setFrame({0, 0, nibs::nibWidth, 300});
             auto heading = nibs::label(uikit::UIFontTextStyle::title3, quelmoGrey90(), "detail.description.title");
             auto text = nibs::label(uikit::UIFontTextStyle::body, quelmoGrey90());
+            // Collapsed, the text ends in an ellipsis; the show-more button below reveals the rest.
+            text->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingTail);
+            text->setMayTruncate(true);
             text->setNumberOfLines(Cell::collapsedNumberOfLines);
             auto showMore = nibs::linkButton("detail.showMore");
             showMore->addTarget(cell, uikit::selector<&Cell::showMoreButtonPressed>("showMoreButtonPressed:"),

@@ -73,6 +73,9 @@ void registerDetailPageFeaturesAndFurnishingTableViewCellNib() {
             cell->setFrame({0, 0, nibs::nibWidth, 200});
             auto heading = nibs::label(uikit::UIFontTextStyle::title3, quelmoGrey90(), "detailpage.features.title");
             auto list = nibs::label(uikit::UIFontTextStyle::body, quelmoGrey90());
+            // Collapsed, the text ends in an ellipsis; the show-more button below reveals the rest.
+            list->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingTail);
+            list->setMayTruncate(true);
             auto button = nibs::linkButton("detailpage.features.showmore");
             button->setImage(uikit::UIImage::named("ExpandCaret"), uikit::UIControlStateNormal);
             button->addTarget(cell, uikit::selector<&Cell::expandCollapseButtonTapped>("expandCollapseButtonTapped:"),
