@@ -951,6 +951,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
                   {.shows = {{"Allow location access", "Standortzugriff erlauben"}}});
     catalogue.add("location-permission", "services-off", "Location services are off: OK only.",
                   locationPermissionAlert<true>, {.shows = {{"Location services are off", "Ortungsdienste sind aus"}}});
+    addQuelmoAppDetailSectionsScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -118,6 +118,7 @@ void addQMUIViewControllersScreens(ScreenCatalogue& catalogue);
 void addQMUIUtilsScreens(ScreenCatalogue& catalogue);
 void addQMUIControlsScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppDetailSectionsScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window
