@@ -135,7 +135,7 @@ TEST_F(DetailPageOverLoopback, AnIdIsLoadedThenItsDetailsAndPublishedOnce) {
     EXPECT_EQ(page->listing()->advID(), std::optional<std::string>(kLoopbackListing));
     EXPECT_EQ(screenEvents(), 1);
     ASSERT_EQ(page->cellViewModels().size(), 2u);
-    EXPECT_EQ(page->cellViewModels()[1].size(), 3u);
+    EXPECT_EQ(page->cellViewModels()[1].size(), DetailPageDataSource::buildSections(page->listing())[1].size());
     EXPECT_EQ(navigation->topViewController(), page);
 }
 

@@ -18,6 +18,7 @@
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/Fonts/ScaledFont.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageSectionCells.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/MainInformationSection/DetailPageMainInformationTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Map/DetailPageMapTableViewCell.hpp"
@@ -113,7 +114,8 @@ TEST_F(DetailPageSections, PicturesComeAloneFirstThenTheOtherSectionsInTheirOrde
             EXPECT_EQ(viewModel->listing(), listing) << c.what;
         }
         EXPECT_EQ(types, (std::vector<std::string>{"DetailPageContactedViewModel", "DetailPageMapViewModel",
-                                                   "DetailPageMainInformationViewModel"}))
+                                                   "DetailPageMainInformationViewModel", "DetailPageTipsAndToolsViewModel",
+                                                   "DetailPagePPAViewModel", "DetailPageObjectRefViewModel"}))
             << c.what;
         EXPECT_NE(DetailPageDataSource::buildSections(listing)[1][0], sections[1][0])
             << "each publication makes new view models";
@@ -128,11 +130,14 @@ TEST_F(DetailPageSections, EachViewModelDequeuesItsOwnCellAndACellRefusesAnother
     cellregistration::registerCell<DetailPageContactedTableViewCell>(*table);
     cellregistration::registerCell<DetailPageMapTableViewCell>(*table);
     cellregistration::registerCell<DetailPageMainInformationTableViewCell>(*table);
+    registerDetailPageSectionCells(*table);
     const auto sections = DetailPageDataSource::buildSections(listing);
     std::vector<DetailPageViewModelPtr> all{sections[0][0]};
     all.insert(all.end(), sections[1].begin(), sections[1].end());
     const std::vector<std::string> cells{"DetailPageImageTableViewCell", "DetailPageContactedTableViewCell",
-                                         "DetailPageMapTableViewCell", "DetailPageMainInformationTableViewCell"};
+                                         "DetailPageMapTableViewCell", "DetailPageMainInformationTableViewCell",
+                                         "DetailPageTipsAndToolsTableViewCell", "DetailPagePPATableViewCell",
+                                         "DetailPageObjectRefTableViewCell"};
     for (std::size_t i = 0; i < all.size(); ++i) {
         auto cell = all[i]->tableViewCellForRowAt(*table, uikit::IndexPath{0, 0});
         ASSERT_TRUE(cell);

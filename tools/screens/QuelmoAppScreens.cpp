@@ -924,6 +924,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     addQuelmoAppDetailPageScreens(catalogue);
     addQuelmoAppLocationPickerScreens(catalogue);
     addQuelmoAppContactFormScreens(catalogue);
+    addQuelmoAppDetailSectionsScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -123,6 +123,7 @@ void addQuelmoAppSearchTabScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppWatchlistNudgeScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppContactFormScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppDetailSectionsScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue);

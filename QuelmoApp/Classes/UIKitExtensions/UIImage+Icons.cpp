@@ -1,11 +1,13 @@
 #include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
-#include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/CoreGraphics/CGContext.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 
 namespace quelmoapp::icons {
 
@@ -52,14 +54,14 @@ uikit::UIImagePtr aspectFitImage(const uikit::UIImage& image, uikit::CGSize size
     if (original.width <= 0 || original.height <= 0) return nullptr;
     const double scale = std::min(size.width / original.width, size.height / original.height);
     const uikit::CGSize scaled{original.width * scale, original.height * scale};
-    uikit::UIGraphicsBeginImageContextWithOptions(scaled, false, 0);
-    auto cgImage = image.cgImage();
-    if (auto context = uikit::UIGraphicsGetCurrentContext(); context && cgImage) {
-        context->draw(*cgImage, uikit::CGRect{0, 0, scaled.width, scaled.height});
-    }
-    auto result = uikit::UIGraphicsGetImageFromCurrentImageContext();
-    uikit::UIGraphicsEndImageContext();
-    return result;
+    // An own bitmap rather than the image-context stack, so a logo may be fitted off the main thread.
+    const auto screenScale = uikit::UIScreen::mainScreen().scale();
+    auto context = coregraphics::CGContext::createBitmap(
+        static_cast<std::size_t>(std::ceil(scaled.width * screenScale - 1e-9)),
+        static_cast<std::size_t>(std::ceil(scaled.height * screenScale - 1e-9)), screenScale);
+    if (!context) return nullptr;
+    if (auto cgImage = image.cgImage()) context->draw(*cgImage, uikit::CGRect{0, 0, scaled.width, scaled.height});
+    return uikit::UIImage::imageWithCGImage(context->makeImage(), screenScale);
 }
 
 }  // namespace quelmoapp

@@ -31,7 +31,7 @@ std::string heartFillImageAccessibilityLabel();
 namespace quelmoapp {
 
 /// The image scaled to fit within `size`, aspect kept, at the device's scale;
-/// null when the image context gives no image.
+/// null when no bitmap can be made. Any thread.
 uikit::UIImagePtr aspectFitImage(const uikit::UIImage& image, uikit::CGSize size);
 
 }  // namespace quelmoapp

@@ -6,10 +6,20 @@
 #include "Platform/UIKit/UIApplication.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/URLOpener.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DescriptionSection/DetailPageDescriptionViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/MainInformationSection/DetailPageMainInformationViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Map/DetailPageMapViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPAViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PriceAndContactedState/DetailPageContactedViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Survey/DetailPageSurveyViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/TipsAndTools/DetailPageTipsAndToolsViewModel.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -163,6 +173,19 @@ DetailPageSections DetailPageDataSource::buildSections(const std::shared_ptr<que
         std::string(DetailPageMainInformationViewModel::displayedSquareMeterSign),
         std::string(DetailPageMainInformationViewModel::displayedCubicMeterSign), listing,
         QMAFirebase::sharedInstance()));
+    const auto addPresent = [&information](DetailPageViewModelPtr viewModel) {
+        if (viewModel) information.push_back(std::move(viewModel));
+    };
+    addPresent(DetailPageCostsViewModel::create(listing));
+    addPresent(DetailPageFeaturesAndFurnishingViewModel::create(listing));
+    addPresent(DetailPageDescriptionViewModel::create(listing));
+    addPresent(DetailPageAttachmentsViewModel::create(listing));
+    addPresent(DetailPageSurveyViewModel::create(listing));
+    addPresent(DetailPageAdvertiserViewModel::create(listing));
+    information.push_back(std::make_shared<DetailPageTipsAndToolsViewModel>(listing, QMAFirebase::sharedInstance()));
+    addPresent(DetailPagePPAViewModel::create(listing));
+    addPresent(DetailPageFraudDetectionViewModel::create(listing));
+    information.push_back(std::make_shared<DetailPageObjectRefViewModel>(listing));
     DetailPageSections sections;
     sections.push_back({std::make_shared<DetailPageImageViewModel>(listing)});
     sections.push_back(std::move(information));

@@ -17,6 +17,9 @@ namespace quelmoapp {
 
 class DetailPageTableViewCell;
 
+/// Which of the advertiser row's numbers was tapped.
+enum class DetailPageAdvertiserPhoneType { contactPerson, viewing };
+
 /// What a section cell may ask of the page (the page controller).
 class DetailPageTableViewCellDelegate {
 public:
@@ -25,6 +28,8 @@ public:
     virtual void cellDidChangeHeight(DetailPageTableViewCell& cell) = 0;
     /// Presents `controller` modally, animated, on behalf of the cell; `sender` is the view tapped.
     virtual void doPresent(const uikit::UIViewControllerPtr& controller, const uikit::UIViewPtr& sender) = 0;
+    /// The advertiser row asks to dial the contact person's number or the viewing number.
+    virtual void advertiserCell(DetailPageTableViewCell& /*cell*/, DetailPageAdvertiserPhoneType /*didCallListing*/) {}
 };
 
 /// A section's view model.

@@ -18,6 +18,7 @@
 #include "QuelmoApp/Classes/Core/Images/ImageServiceOutputSize.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMATrackingService.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageSectionCells.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageWarningHeaderView/DetailPageWarningHeaderView.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/MainInformationSection/DetailPageMainInformationTableViewCell.hpp"
@@ -92,6 +93,7 @@ void registerDetailPageNibs() {
         registerDetailPageMapTableViewCellNib();
         registerDetailPageMainInformationTableViewCellNib();
         registerDetailPageWarningHeaderViewNib();
+        registerDetailPageSectionCellNibs();
         uikit::UIViewControllerRegisterRestorationClass(std::string(DetailPageViewController::restorationClassName),
                                                         restoreDetailPage);
         return true;
@@ -148,6 +150,7 @@ void DetailPageViewController::setupTableView() {
     cellregistration::registerCell<DetailPageContactedTableViewCell>(*table);
     cellregistration::registerCell<DetailPageMapTableViewCell>(*table);
     cellregistration::registerCell<DetailPageMainInformationTableViewCell>(*table);
+    registerDetailPageSectionCells(*table);
     cellregistration::registerHeaderFooterView<DetailPageWarningHeaderView>(*table);
     table->setSeparatorColor(uikit::UIColor::clearColor());
 }
