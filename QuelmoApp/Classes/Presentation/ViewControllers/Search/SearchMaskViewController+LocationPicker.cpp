@@ -7,6 +7,7 @@
 #include "Modules/QMServices/Sources/QMServices/API/QuelmoAPI.hpp"
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/UIKit/UINavigationItem.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
