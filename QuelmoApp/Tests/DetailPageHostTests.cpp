@@ -71,7 +71,7 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
                                                       "scroll " +
                                                       list +
                                                       " down\nexpect Year built\n"
-                                                      "expect Available\nscreenshot " +
+                                                      "expect Gross rent\nscreenshot " +
                                                       shot + "\nquit\n"),
                                 service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
