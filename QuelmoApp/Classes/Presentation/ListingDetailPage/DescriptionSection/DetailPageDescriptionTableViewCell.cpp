@@ -19,6 +19,19 @@ namespace {
 constexpr std::string_view descriptionCellName = "DetailPageDescriptionTableViewCell";
 
 void resetFadeLocations(quartzcore::CAGradientLayer& layer) { layer.setLocations(std::vector<uikit::CGFloat>{0.89, 1}); }
+
+// Whether the collapsed label cuts its text: the text's height at the label's width against
+// what its line limit lets it show there. The label's last frame may come from a row height
+// measured before, so it decides nothing.
+bool isCutAtItsLineLimit(const uikit::UILabel& label) {
+    const auto width = label.bounds().width();
+    if (width <= 0 || label.numberOfLines() == 0) return false;
+    auto unlimited = uikit::UILabel::create({0, 0, width, 0});
+    unlimited->setAttributedText(label.attributedText());
+    unlimited->setNumberOfLines(0);
+    const auto full = unlimited->sizeThatFits({width, 1e6}).height;
+    return full > label.sizeThatFits({width, 1e6}).height + 0.5;
+}
 }  // namespace
 
 void DetailPageDescriptionTableViewCell::configureCell(const DetailPageViewModelPtr& with) {
@@ -33,9 +46,9 @@ void DetailPageDescriptionTableViewCell::configureCell(const DetailPageViewModel
     setTranslation(translation_);
     if (!showMoreState_ || *showMoreState_) {
         label->layoutIfNeeded();
-        setShowMoreState(isAttributedTextTruncated(*label) ? std::optional<bool>(true) : std::nullopt);
+        setShowMoreState(isCutAtItsLineLimit(*label) ? std::optional<bool>(true) : std::nullopt);
     }
-    if (isAttributedTextTruncated(*label)) {
+    if (isCutAtItsLineLimit(*label)) {
         labeFadeGradientLayer_ = fadeOut(label->bounds());
         label->layer()->setMask(labeFadeGradientLayer_);
     } else {
