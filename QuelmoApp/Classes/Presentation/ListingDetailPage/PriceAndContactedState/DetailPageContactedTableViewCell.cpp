@@ -122,6 +122,9 @@ void registerDetailPageContactedTableViewCellNib() {
             auto paused = nibs::stack(uikit::UILayoutConstraintAxis::vertical, 6, {pausedIconRow, pausedText});
             auto contactedImage = nibs::icon("FavouritesContactedMail", 20);
             auto contactedText = nibs::label(uikit::UIFontTextStyle::subheadline, quelmoGreen90());
+            // One line: a long date line shrinks a little rather than losing its date.
+            contactedText->setAdjustsFontSizeToFitWidth(true);
+            contactedText->setMinimumScaleFactor(0.75);
             auto contacted = nibs::stack(uikit::UILayoutConstraintAxis::horizontal, 8, {contactedImage, contactedText});
             contacted->setAlignment(uikit::UIStackViewAlignment::center);
             auto box = uikit::UIView::create(uikit::CGRect{});
