@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Exception.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
@@ -228,6 +229,11 @@ std::optional<CGRect> UIPopoverPresentationController::sourceRectInContainer() c
         return containerView_ ? source->convertRectToView(rect, containerView_) : rect;
     }
     if (barButtonItem_) {
+        // Without a given frame the arrow points at the item's view where a bar shows it.
+        if (!barButtonItemFrame_) {
+            if (auto view = barButtonItem_->view(); view && view->window())
+                return containerView_ ? view->convertRectToView(view->bounds(), containerView_) : view->frame();
+        }
         auto rect = barButtonItemFrame_.value_or(CGRect{0, 0, 0, 0});
         return containerView_ ? containerView_->convertRectFromView(rect, nullptr) : rect;
     }

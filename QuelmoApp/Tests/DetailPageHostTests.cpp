@@ -61,7 +61,10 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
     ASSERT_FALSE(list.empty()) << look.output;
     ASSERT_FALSE(carousel.empty()) << look.output;
 
+    // The second detail page of the installation points at the heart once; the person closes the tip.
     auto run = runAuditedScript(write("walk.txt", link +
+                                                      "expect Tap the heart to keep this listing in your "
+                                                      "watchlist.\ntap \"Close\"\n"
                                                       "expect Attic for rent · CHF 3'670.-\n"
                                                       "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
                                                       "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"

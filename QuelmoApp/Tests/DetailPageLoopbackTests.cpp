@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,8 +13,10 @@
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
@@ -324,13 +327,76 @@ TEST_F(DetailPageOverLoopback, ThePictureRowOpensTheFullScreenGalleryOnTheCurren
     EXPECT_EQ(gallery->imageURLs[0], imageURL(pictures->images()[0]->url(), ImageServiceOutputSize::small));
     EXPECT_EQ(gallery->imageTitles[1], pictures->images()[1]->title());
 
-    // Upright, turning the gallery tracks the portrait rotation; closing it tracks the close.
+    // Turning the gallery tracks how the device is held now; flat or unknown tracks nothing.
+    using Orientation = uikit::UIDeviceOrientation;
+    const std::pair<Orientation, const char*> rotations[] = {
+        {Orientation::portrait, "rotateToPortrait"},     {Orientation::landscapeLeft, "rotateToLandscape"},
+        {Orientation::landscapeRight, "rotateToLandscape"}, {Orientation::faceUp, nullptr},
+        {Orientation::faceDown, nullptr},                 {Orientation::unknown, nullptr},
+        {Orientation::portraitUpsideDown, nullptr},
+    };
+    for (const auto& [orientation, element] : rotations) {
+        uikit::UIDevice::currentDevice().setOrientation(orientation);
+        const auto before = events->events().size();
+        gallery->willChangeOrientation();
+        ASSERT_EQ(events->events().size(), before + (element ? 1 : 0)) << uikit::rawValue(orientation);
+        if (element) {
+            EXPECT_EQ(test::eventTexts(events->events()[before])["interaction_element"], element)
+                << uikit::rawValue(orientation);
+        }
+    }
+    uikit::UIDevice::currentDevice().setOrientation(Orientation::portrait);
     const auto before = events->events().size();
-    gallery->willChangeOrientation();
     gallery->willExitGallery();
-    ASSERT_EQ(events->events().size(), before + 2);
-    EXPECT_EQ(test::eventTexts(events->events()[before])["interaction_element"], "rotateToPortrait");
-    EXPECT_EQ(test::eventTexts(events->events()[before + 1])["interaction_goal"], "closeFullScreenGallery");
+    ASSERT_EQ(events->events().size(), before + 1);
+    EXPECT_EQ(test::eventTexts(events->events()[before])["interaction_goal"], "closeFullScreenGallery");
+}
+
+TEST_F(DetailPageOverLoopback, TheSecondDetailPageShowsTheTooltipAtItsHeartOnceAndTheCountIsKept) {
+    auto viewCount = [] { return quelmoapp::UserAccountStore().detailPageViewCount(); };
+    const long counted = viewCount();
+    auto first = std::make_shared<DetailPageViewController>(storedListing(kLoopbackListing));
+    push(first);
+    ASSERT_TRUE(waitUntilLoaded(*first));
+    EXPECT_EQ(viewCount(), counted + 1);
+    EXPECT_FALSE(navigation->presentedViewController()) << "no tooltip on the first detail page";
+    navigation->popViewController(false);
+    ASSERT_TRUE(phone.settle());
+
+    auto second = std::make_shared<DetailPageViewController>(storedListing(kLoopbackListing));
+    push(second);
+    ASSERT_TRUE(waitUntilLoaded(*second));
+    auto tip = navigation->presentedViewController();
+    ASSERT_TRUE(tip) << "the second detail page shows the tooltip";
+    EXPECT_EQ(tip, second->nudgePresenter()->watchlistPopoverTipViewController());
+    auto popover = tip->popoverPresentationController();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->barButtonItem(), second->favBarButton());
+    ASSERT_EQ(second->navigationItem()->rightBarButtonItems().size(), 1u);
+    EXPECT_EQ(second->navigationItem()->rightBarButtonItems()[0], second->favBarButton()) << "the heart is in the bar";
+    auto heart = second->favBarButton()->view();
+    ASSERT_TRUE(heart && heart->window());
+    const auto heartFrame = heart->convertRectToView(heart->bounds(), nullptr);
+    EXPECT_GE(tip->view()->convertRectToView(tip->view()->bounds(), nullptr).minY(), heartFrame.maxY())
+        << "the tooltip hangs below the heart";
+    second->dismiss(false);
+    ASSERT_TRUE(phone.settle());
+    navigation->popViewController(false);
+    ASSERT_TRUE(phone.settle());
+
+    auto third = std::make_shared<DetailPageViewController>(std::string(kLoopbackListing));
+    push(third);
+    ASSERT_TRUE(waitUntilLoaded(*third));
+    EXPECT_FALSE(navigation->presentedViewController()) << "the tooltip is shown once";
+    // What the next launch reads: the count and the flag are in the standard defaults' file.
+    const std::filesystem::path written = foundation::UserDefaults::standardUserDefaults()->filePath();
+    std::filesystem::copy_file(written, written.parent_path() / "next-launch.plist",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto nextLaunch = foundation::UserDefaults::create("next-launch");
+    ASSERT_TRUE(nextLaunch);
+    ASSERT_EQ(nextLaunch->filePath(), (written.parent_path() / "next-launch.plist").string());
+    EXPECT_EQ(quelmoapp::UserAccountStore(nextLaunch).detailPageViewCount(), counted + 3);
+    EXPECT_TRUE(quelmoapp::UserAccountStore(nextLaunch).wasFavouritesTooltipPresented());
 }
 
 // The application of the restoration round trip: a navigation controller as the window's root.

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/TimeZone.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIFont.hpp"
@@ -32,6 +33,7 @@
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "TestSupport/Harness.hpp"
 
 namespace {
 
@@ -283,6 +285,52 @@ TEST_F(DetailPageSections, TheStatusBoxShowsPausedOverRemoteViewingAndNoContacte
                 << c.what;
         }
     }
+}
+
+TEST_F(DetailPageSections, TheContactedLineTellsWhenAndHowTheListingWasContacted) {
+    // Now is the manual clock's 14 November 2023, 23:13 in Zurich.
+    quelmo::test::useManualClock();
+    foundation::TimeZone::setCurrent(foundation::TimeZone::create("Europe/Zurich"));
+    constexpr double day = 86400;
+    using Type = quelmodal::ListingContactedType;
+    struct Case {
+        const char* what;
+        Type type;
+        std::optional<double> daysAgo;
+        bool severalTimes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"called today", Type::call, 0, false, "Called today"},
+        {"written to yesterday", Type::mail, 1, false, "Message sent yesterday"},
+        {"called five days ago", Type::call, 5, false, "Called 5 days ago, on 11/9/23"},
+        {"written to several times", Type::mail, 5, true, "Last contacted on 11/9/23"},
+        {"written to, no date kept", Type::mail, std::nullopt, false, "Contacted"},
+    };
+    for (const auto& c : cases) {
+        auto listing = newListing();
+        listing->setContactedType(c.type);
+        listing->setIsContactedMultipleTimes(c.severalTimes);
+        std::optional<foundation::Date> contacted;
+        if (c.daysAgo) contacted = foundation::Date::now().addingTimeInterval(-*c.daysAgo * day);
+        listing->setContactedTime(contacted);
+        auto cell = cellregistration::loadFromNib<DetailPageContactedTableViewCell>();
+        cell->configureCell(std::make_shared<DetailPageContactedViewModel>(listing));
+        EXPECT_EQ(cell->contactedLabel.lock()->text(), c.line) << c.what;
+        EXPECT_FALSE(cell->contactedStackView.lock()->isHidden()) << c.what;
+    }
+    // The same cell configured again for a call forgets the message and several-contacts flags.
+    auto cell = cellregistration::loadFromNib<DetailPageContactedTableViewCell>();
+    auto several = newListing();
+    several->setContactedType(Type::mail);
+    several->setIsContactedMultipleTimes(true);
+    several->setContactedTime(foundation::Date::now());
+    cell->configureCell(std::make_shared<DetailPageContactedViewModel>(several));
+    auto once = newListing("3000000043");
+    once->setContactedType(Type::call);
+    once->setContactedTime(foundation::Date::now());
+    cell->configureCell(std::make_shared<DetailPageContactedViewModel>(once));
+    EXPECT_EQ(cell->contactedLabel.lock()->text(), "Called today");
 }
 
 // MARK: Main information

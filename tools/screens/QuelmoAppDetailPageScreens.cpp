@@ -1,6 +1,6 @@
 // The listing detail page's states: pushed on the search tab's stack as the
 // result list pushes it, at rest, scrolled, loading and for a listing that
-// does not exist.
+// does not exist, and the favourite tooltip of the second page.
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +11,10 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
 namespace quelmoscreens {
@@ -88,6 +92,36 @@ void detailPageNotFound(ScreenBuild& build) {
     build.settle();
 }
 
+// A listing written to through the contact form three days ago, opened again: its stored contact shows.
+void detailPageContacted(ScreenBuild& build) {
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    auto listing = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+    listing->setAdvID(std::string(detailPageScreenListing));
+    listing->setContactedType(quelmodal::ListingContactedType::mail);
+    listing->setContactedTime(foundation::Date::now().addingTimeInterval(-3 * 86400));
+    quelmodal::saveContext(context);
+    auto page = pushDetailPage(build, detailPageScreenListing);
+    if (!page) return;
+    waitForDetailPageSections(build, page);
+}
+
+// The installation's second detail page: the first one was opened and left, the second points at its heart.
+void detailPageTooltip(ScreenBuild& build) {
+    auto first = pushDetailPage(build, detailPageScreenListing);
+    if (!first) return;
+    waitForDetailPageSections(build, first);
+    auto stack = first->navigationController();
+    if (!stack) return build.fail("the first detail page is not on the search stack");
+    stack->popViewController(true);
+    build.waitUntil([stack] { return stack->viewControllers().size() == 1; }, "the first detail page left");
+    auto second = std::make_shared<quelmoapp::DetailPageViewController>(std::string(detailPageLongListing));
+    stack->pushViewController(second, true);
+    build.waitUntil([second] { return second->isAppeared(); }, "the second detail page");
+    waitForDetailPageSections(build, second);
+    if (build.topViewController() != second->nudgePresenter()->watchlistPopoverTipViewController())
+        build.fail("the second detail page shows no tooltip");
+}
+
 }  // namespace
 
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
@@ -109,6 +143,13 @@ void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
     catalogue.add("detail-page", "not-found", "A listing that no longer exists: the page leaves with an alert.",
                   detailPageNotFound,
                   {.listingService = true, .shows = {{"Listing not available", "Inserat nicht verfügbar"}}});
+    catalogue.add("detail-page", "contacted",
+                  "A listing written to three days ago: the contacted line with its mail icon and the date.",
+                  detailPageContacted,
+                  {.listingService = true, .shows = {{"Message sent 3 days ago", "Nachricht vor 3 Tagen gesendet"}}});
+    catalogue.add("detail-page", "tooltip",
+                  "The second detail page of the installation: the tip points at the heart of the bar.",
+                  detailPageTooltip, {.listingService = true, .shows = {{"Tap the heart to keep this listing", "Tippen Sie auf das Herz"}}});
 }
 
 }  // namespace quelmoscreens

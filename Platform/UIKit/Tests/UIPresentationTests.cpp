@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -580,6 +581,35 @@ TEST_F(Presentation, PopoversNeedASourceAdaptToFullScreenAndStayWhenTheDelegateA
     ASSERT_TRUE(settle());
     EXPECT_EQ(delegate->didDismiss, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Presentation, APopoverAnchoredToABarButtonItemPointsAtTheItemWhereTheBarShowsIt) {
+    auto page = recording("Page", log);
+    auto item = UIBarButtonItem::withTitle(std::string("Item"), UIBarButtonItemStyle::plain);
+    page->navigationItem()->setRightBarButtonItems({item});
+    auto navigation = UINavigationController::create(page);
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(settle());
+    auto itemView = item->view();
+    ASSERT_TRUE(itemView && itemView->window()) << "the bar shows the item";
+    const auto itemFrame = itemView->convertRectToView(itemView->bounds(), nullptr);
+
+    auto popover = recording("Popover", log);
+    popover->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    popover->setPreferredContentSize({200, 100});
+    auto delegate = std::make_shared<PopoverDelegate>();
+    auto pc = popover->popoverPresentationController();
+    pc->setDelegate(delegate);
+    pc->setPermittedArrowDirections(UIPopoverArrowDirectionUp);
+    pc->setBarButtonItem(item);
+    page->present(popover, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pc->arrowDirection(), UIPopoverArrowDirectionUp);
+    EXPECT_GT(itemFrame.maxY(), 0) << "the item sits in the bar, below the status bar";
+    EXPECT_DOUBLE_EQ(popover->view()->frame().minY(), itemFrame.maxY() + 13) << "the arrow starts at the item";
+    EXPECT_LE(popover->view()->frame().maxX(), window->bounds().width());
+    page->dismiss(false);
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(Presentation, APopoverWithoutPermittedArrowsIsCentredOnItsSourceWithNoArrow) {

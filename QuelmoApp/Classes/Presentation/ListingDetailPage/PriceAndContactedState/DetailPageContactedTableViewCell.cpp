@@ -31,12 +31,6 @@ ContactedHeaderLook contactedHeaderLook(DetailPageContactedTableViewCell::Header
             quelmoGreen90(), quelmoGreen0()};
 }
 
-// The contacted line's text. The contacted-date formatter joins here at the merge; until then
-// the line names the state alone.
-std::string contactedDateText(std::optional<foundation::Date>, bool /*isMessage*/, bool /*isContactedMultipleTimes*/) {
-    return foundation::NSLocalizedString("watchlist.sectionHeader.contacted");
-}
-
 template <class T>
 std::shared_ptr<T> contactedOutlet(const std::weak_ptr<T>& outlet) {
     auto view = outlet.lock();
@@ -85,6 +79,7 @@ void DetailPageContactedTableViewCell::configureHeaderType(HeaderType headerType
 void DetailPageContactedTableViewCell::setContactedType(quelmodal::ListingContactedType type,
                                                         std::optional<foundation::Date> contactedDate,
                                                         bool isContactedMultipleTimes) {
+    dateFormatter_.setIsContactedMultipleTimes(isContactedMultipleTimes);
     auto label = contactedOutlet(contactedLabel);
     label->setNumberOfLines(1);
     contactedOutlet(contactedBackgroundView)->setBackgroundColor(quelmoGreen0());
@@ -95,7 +90,8 @@ void DetailPageContactedTableViewCell::setContactedType(quelmodal::ListingContac
     const bool isMessage = type == quelmodal::ListingContactedType::mail;
     contactedOutlet(contactedImageView)
         ->setImage(uikit::UIImage::named(isMessage ? "FavouritesContactedMail" : "FavouritesContactedCall"));
-    label->setText(contactedDateText(contactedDate, isMessage, isContactedMultipleTimes));
+    dateFormatter_.setIsMessage(isMessage);
+    label->setText(dateFormatter_.string(contactedDate));
     setHidden(false);
 }
 
@@ -126,6 +122,9 @@ void registerDetailPageContactedTableViewCellNib() {
             auto paused = nibs::stack(uikit::UILayoutConstraintAxis::vertical, 6, {pausedIconRow, pausedText});
             auto contactedImage = nibs::icon("FavouritesContactedMail", 20);
             auto contactedText = nibs::label(uikit::UIFontTextStyle::subheadline, quelmoGreen90());
+            // One line: a long date line shrinks a little rather than losing its date.
+            contactedText->setAdjustsFontSizeToFitWidth(true);
+            contactedText->setMinimumScaleFactor(0.75);
             auto contacted = nibs::stack(uikit::UILayoutConstraintAxis::horizontal, 8, {contactedImage, contactedText});
             contacted->setAlignment(uikit::UIStackViewAlignment::center);
             auto box = uikit::UIView::create(uikit::CGRect{});

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIStackView.hpp"
 #include "QuelmoApp/Classes/Presentation/Controls/QMLabel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/ContactedDateFormatter.hpp"
 
 namespace quelmoapp {
 
@@ -33,6 +34,11 @@ public:
     std::weak_ptr<uikit::UIStackView> pausedStackView;
     std::weak_ptr<QMLabel> pausedLabel;
     std::weak_ptr<uikit::UIView> infoStackViewSpacer;
+
+    const ContactedDateFormatter& dateFormatter() const { return dateFormatter_; }
+
+private:
+    ContactedDateFormatter dateFormatter_;
 };
 
 void registerDetailPageContactedTableViewCellNib();

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
@@ -26,6 +27,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PriceAndContactedState/DetailPageContactedTableViewCell.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/CAGradientLayer+QMA.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/ListingStore.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -36,16 +38,6 @@ namespace {
 
 constexpr double detailPageGradientFadeDuration = 0.5;
 constexpr uikit::CGFloat detailPageParallaxFactor = 50;
-
-// The device orientations the gallery's rotation reports tell apart.
-constexpr long detailPageOrientationPortrait = 1;
-constexpr long detailPageOrientationLandscapeRight = 3;
-constexpr long detailPageOrientationLandscapeLeft = 4;
-
-// The orientation the gallery's rotation callback reads. The interface's stands in until the
-// device orientation of the platform layer lands; the device's answers the same for portrait
-// and landscape, and face up or down tracks nothing either way.
-long detailPageDeviceOrientation() { return uikit::UIApplication::sharedApplication()->statusBarOrientation(); }
 
 void registerDetailPageViewControllerNib() {
     uikit::UINib::registerNib(
@@ -137,9 +129,31 @@ void DetailPageViewController::viewDidLoad() {
         indicator->startAnimating();
     }
     dataSource_->downloadListingInformationIfNeeded();
+    configureNavigationBar();
     table->setEstimatedSectionHeaderHeight(75);
     // The favourite state may change with the server's; the bar buttons follow it then.
-    quelmodal::QMDServiceFactory::objectService()->syncronizeFavouritesWithCompletion(nullptr);
+    quelmodal::QMDServiceFactory::objectService()->syncronizeFavouritesWithCompletion(
+        [weak = uikit::weakAs<DetailPageViewController>(*this)](std::vector<std::shared_ptr<quelmodal::QMDEItem>>,
+                                                               foundation::ErrorPtr) {
+            if (auto page = weak.lock()) page->configureNavigationBar();
+        });
+}
+
+const std::shared_ptr<uikit::UIBarButtonItem>& DetailPageViewController::favBarButton() {
+    if (!favBarButton_)
+        favBarButton_ = uikit::UIBarButtonItem::withImage(icons::heartImage(), uikit::UIBarButtonItemStyle::plain,
+                                                          uikit::weakAs<foundation::NSObject>(*this).lock());
+    return favBarButton_;
+}
+
+void DetailPageViewController::configureNavigationBar() {
+    auto heart = favBarButton();
+    const bool favourited = listing_ && listing_->isFavourited();
+    heart->setImage(favourited ? icons::heartFillImage() : icons::heartImage());
+    heart->setAccessibilityLabel(favourited ? icons::heartFillImageAccessibilityLabel()
+                                            : foundation::NSLocalizedString("preview.watchlist.add"));
+    if (navigationItem()->rightBarButtonItems() != std::vector<std::shared_ptr<uikit::UIBarButtonItem>>{heart})
+        navigationItem()->setRightBarButtonItems({heart});
 }
 
 void DetailPageViewController::setupTableView() {
@@ -176,6 +190,7 @@ void DetailPageViewController::dataSourceDidUpdateViewModels(DetailPageDataSourc
         table->setSeparatorColor(std::nullopt);
     }
     if (indicator) indicator->stopAnimating();
+    configureNavigationBar();
     // Until now there was no picture behind the bar: it takes the look the pictures give it.
     if (first && table && table->window() && storedBarStyle_ != uikit::UIStatusBarStyle::defaultStyle) {
         table->layoutIfNeeded();
@@ -219,7 +234,8 @@ void DetailPageViewController::viewWillAppear(bool animated) {
 void DetailPageViewController::viewDidAppear(bool animated) {
     uikit::UIViewController::viewDidAppear(animated);
     QMAGtmTrackingManager::sharedInstance()->setPageLeadType(QMAGtmTrackingManagerLeadType::stickyButtonPdp);
-    // The watchlist nudge for a page without favourites joins here with its presenter.
+    nudgePresenter_->presentNoFavouritesNudgeIfNeededOn(uikit::weakAs<uikit::UIViewController>(*this).lock(),
+                                                        nullptr, favBarButton());
 }
 
 void DetailPageViewController::viewWillDisappear(bool animated) {
@@ -381,12 +397,18 @@ void DetailPageViewController::openImageGallery(const DetailPageImageViewModel& 
             .track();
     };
     gallery->willChangeOrientation = [listing] {
-        const auto orientation = detailPageDeviceOrientation();
-        if (orientation == detailPageOrientationPortrait)
-            QMAnalytics::DetailPage::rotateGallery(*listing, Event::InteractionElement::rotateToPortrait).track();
-        else if (orientation == detailPageOrientationLandscapeLeft ||
-                 orientation == detailPageOrientationLandscapeRight)
-            QMAnalytics::DetailPage::rotateGallery(*listing, Event::InteractionElement::rotateToLandscape).track();
+        // Face up, face down and unknown say nothing about how the pictures are shown.
+        switch (uikit::UIDevice::currentDevice().orientation()) {
+            case uikit::UIDeviceOrientation::portrait:
+                QMAnalytics::DetailPage::rotateGallery(*listing, Event::InteractionElement::rotateToPortrait).track();
+                break;
+            case uikit::UIDeviceOrientation::landscapeLeft:
+            case uikit::UIDeviceOrientation::landscapeRight:
+                QMAnalytics::DetailPage::rotateGallery(*listing, Event::InteractionElement::rotateToLandscape).track();
+                break;
+            default:
+                break;
+        }
     };
     present(gallery, true);
 }

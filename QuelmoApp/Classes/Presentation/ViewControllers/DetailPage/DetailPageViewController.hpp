@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/WatchlistNudgePresenter.hpp"
 
 namespace quelmoapp {
 
@@ -47,6 +48,9 @@ public:
     const std::shared_ptr<DetailPageDataSource>& dataSource() const { return dataSource_; }
     uikit::UIStatusBarStyle currentBarStyle() const { return currentBarStyle_; }
     const std::shared_ptr<quartzcore::CAGradientLayer>& gradient() const { return gradient_; }
+    const std::shared_ptr<WatchlistNudgePresenter>& nudgePresenter() const { return nudgePresenter_; }
+    /// The heart of the bar, made on first use; the favourite nudge's tooltip points at it.
+    const std::shared_ptr<uikit::UIBarButtonItem>& favBarButton();
 
     std::weak_ptr<uikit::UITableView> tableView;
     std::weak_ptr<uikit::UIButton> callButton;
@@ -102,6 +106,7 @@ private:
                              std::shared_ptr<DetailPageDataSource> dataSource);
 
     void setupTableView();
+    void configureNavigationBar();
     void createGradientIfNeeded();
     void setBlackStyle();
     void setDefaultStyle();
@@ -114,6 +119,8 @@ private:
     std::shared_ptr<quelmodal::QMDEItem> listing_;
     DetailPageSections cellViewModels_;
     std::shared_ptr<DetailPageDataSource> dataSource_;
+    std::shared_ptr<WatchlistNudgePresenter> nudgePresenter_ = WatchlistNudgePresenter::create();
+    std::shared_ptr<uikit::UIBarButtonItem> favBarButton_;
     std::shared_ptr<quartzcore::CAGradientLayer> gradient_;
     uikit::UIStatusBarStyle storedBarStyle_ = uikit::UIStatusBarStyle::lightContent;
     uikit::UIStatusBarStyle currentBarStyle_ = uikit::UIStatusBarStyle::defaultStyle;

@@ -15,6 +15,7 @@
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIView+QMUILayerStylingInspectable.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
+#include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/UILabel+Measurement.hpp"
 
 namespace quelmoapp {
@@ -24,6 +25,7 @@ namespace {
 constexpr uikit::CGFloat nudgePictureHeight = 200;
 constexpr uikit::CGFloat smallPhoneNudgePictureHeight = 160;
 constexpr uikit::CGFloat nudgeButtonHeight = 44;
+constexpr uikit::CGFloat tipCloseButtonSize = 44;
 
 struct NudgeContent {
     const char* picture;
@@ -107,10 +109,17 @@ public:
     std::string className() const override { return WatchlistTipPopoverIdentifier; }
     void viewDidLayoutSubviews() override {
         UIViewController::viewDidLayoutSubviews();
+        const auto bounds = view()->bounds();
         if (auto label = message.lock())
-            label->setFrame(uikit::UIEdgeInsetsInsetRect(view()->bounds(), {12, 16, 12, 16}));
+            label->setFrame(uikit::UIEdgeInsetsInsetRect(bounds, {12, 16, 12, 16 + tipCloseButtonSize}));
+        if (auto close = closeButton.lock())
+            close->setFrame({bounds.maxX() - tipCloseButtonSize - 4, bounds.midY() - tipCloseButtonSize / 2,
+                             tipCloseButtonSize, tipCloseButtonSize});
     }
+    // The tip stays until the user closes it: it hides part of the page below the bar.
+    void closeButtonTapped() { dismiss(true); }
     std::weak_ptr<uikit::UILabel> message;
+    std::weak_ptr<uikit::UIButton> closeButton;
 };
 
 void buildTipScene(WatchlistTipPopoverViewController& controller, uikit::UIStoryboardSceneBuilder&) {
@@ -119,8 +128,17 @@ void buildTipScene(WatchlistTipPopoverViewController& controller, uikit::UIStory
     auto label = makeNudgeLabel(qmuibase::quelmoFontBold(15), quelmoWhite());
     setStringId(*label, "favourites.tooltip.message");
     view->addSubview(label);
+    auto close = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
+    close->setImage(icons::xMark(), uikit::UIControlStateNormal);
+    close->setTintColor(quelmoWhite());
+    close->setAccessibilityLabel(foundation::NSLocalizedString("button.close"));
+    close->addTarget(controller.shared_from_this(),
+                     uikit::selector<&WatchlistTipPopoverViewController::closeButtonTapped>("closeButtonTapped:"),
+                     uikit::UIControlEventTouchUpInside);
+    view->addSubview(close);
     controller.setView(view);
     controller.message = label;
+    controller.closeButton = close;
 }
 
 }  // namespace
