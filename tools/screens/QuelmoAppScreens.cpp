@@ -923,6 +923,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     addQuelmoAppResultListScreens(catalogue);
     addQuelmoAppDetailPageScreens(catalogue);
     addQuelmoAppLocationPickerScreens(catalogue);
+    addQuelmoAppResultMapScreens(catalogue);
 }
 
 }  // namespace quelmoscreens
