@@ -13,15 +13,10 @@
 #include "Platform/SDKs/Maps/MapView.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
-#include "Platform/UIKit/UINavigationController.hpp"
-#include "Platform/UIKit/UITableView.hpp"
-#include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchResultViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAResultMapViewControllerPad.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
-#include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
-#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
-#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "tools/screens/QuelmoAppResultListScreens.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
 namespace quelmoscreens {
@@ -30,7 +25,6 @@ namespace {
 
 using quelmoapp::QMAMapSearchResultViewController;
 using quelmoapp::QMAResultMapViewControllerPad;
-using quelmoapp::SearchResultPageViewController;
 
 struct OpenedMap {
     std::shared_ptr<QMAMapSearchResultViewController> screen;
@@ -41,30 +35,8 @@ struct OpenedMap {
 // The list of rentals in one town (`areaTag`) or the whole country (empty), its map opened
 // with the list's map button.
 std::optional<OpenedMap> openMapFromList(ScreenBuild& build, const std::string& areaTag) {
-    auto objects = quelmodal::QMDServiceFactory::objectService();
-    auto parameter = objects->insertEmptySearchParameterObject();
-    parameter->setChoosetype("rentflat");
-    parameter->setOffertype("rent");
-    if (!areaTag.empty())
-        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
-            std::make_shared<quelmodal::QMDEGeoArea>(areaTag, areaTag, areaTag, quelmodal::GeoAreaType::place)});
-    if (!objects->managedObjectContext()->save()) {
-        build.fail("the search parameter cannot be stored");
-        return std::nullopt;
-    }
-    auto search = std::make_shared<uikit::UIViewController>();
-    search->setTitle(foundation::NSLocalizedString("search.tab.explore.short"));
-    build.showInNavigation(search);
-    auto page = std::make_shared<SearchResultPageViewController>(parameter->objectID());
-    search->navigationController()->pushViewController(page, true);
-    build.settle();
-    if (!build.waitUntil(
-            [page] {
-                auto table = page->tableView.lock();
-                return table && !table->isHidden() && page->resultCount() > 0 && table->numberOfRowsInSection(0) > 0;
-            },
-            "the first page of results"))
-        return std::nullopt;
+    auto page = pushResultList(build, areaTag);
+    if (!page || !waitForResultRows(build, page)) return std::nullopt;
     if (!build.tapElement(foundation::NSLocalizedString("searchResult.button.map"))) return std::nullopt;
     OpenedMap opened;
     if (!build.waitUntil(
