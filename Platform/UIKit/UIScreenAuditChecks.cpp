@@ -187,12 +187,35 @@ CGRect auditAboveKeyboard(const AuditRun& run, CGRect box) {
     return CGRect{box.minX(), box.minY(), box.width(), run.keyboardRect.minY() - box.minY()};
 }
 
+/// The part of `box` that no opaque view drawn above `node` hides, where a cover spans the
+/// box's height from one side (a floating button over a row): what shows is judged.
+CGRect auditUncoveredPart(const AuditRun& run, std::size_t node, CGRect box) {
+    if (!auditHasArea(box)) return box;
+    auto first = std::lower_bound(run.covers.begin(), run.covers.end(), run.nodes[node].subtreeEnd);
+    for (auto it = first; it != run.covers.end(); ++it) {
+        const auto& cover = run.nodes[*it].shownRect;
+        // A line box runs a little past its glyphs: three quarters of its height hide the line.
+        const auto hidden = cover.intersection(box);
+        if (!auditHasArea(hidden) || hidden.height() < box.height() * 0.75) continue;
+        const CGFloat left = std::max<CGFloat>(0, cover.minX() - box.minX());
+        const CGFloat right = std::max<CGFloat>(0, box.maxX() - cover.maxX());
+        if (left >= right)
+            box = CGRect{box.minX(), box.minY(), left, box.height()};
+        else
+            box = CGRect{cover.maxX(), box.minY(), right, box.height()};
+        if (!auditHasArea(box)) return box;
+    }
+    return box;
+}
+
 /// The line whose contrast falls furthest below its limit, if any does.
-std::optional<AuditContrastLine> worstAuditContrast(const AuditRun& run, const std::vector<AuditTextLine>& lines,
-                                                    const CGRect& shown, double opacity, bool controlText) {
+std::optional<AuditContrastLine> worstAuditContrast(const AuditRun& run, std::size_t node,
+                                                    const std::vector<AuditTextLine>& lines, const CGRect& shown,
+                                                    double opacity, bool controlText) {
     std::optional<AuditContrastLine> worst;
     for (const auto& line : lines) {
-        auto box = auditAboveKeyboard(run, line.box.intersection(shown).intersection(run.windowBounds));
+        auto box = auditUncoveredPart(
+            run, node, auditAboveKeyboard(run, line.box.intersection(shown).intersection(run.windowBounds)));
         if (!auditHasArea(box)) continue;
         const bool large = line.points >= 18 || (line.bold && line.points >= 14);
         const auto& resolved = line.color;
@@ -264,7 +287,7 @@ void auditContrast(AuditRun& run) {
             lines.push_back(
                 {info.lineRects[l], color.resolvedColor(traits), font->pointSize() * scale, font->isBold()});
         }
-        auto worst = worstAuditContrast(run, lines, node.shownRect, node.opacity, auditIsControlText(run, i));
+        auto worst = worstAuditContrast(run, i, lines, node.shownRect, node.opacity, auditIsControlText(run, i));
         if (worst) run.report(Check::contrast, i, auditContrastMessage(auditQuotedText(*label->text()), *worst));
     }
     // Text a view draws itself, judged as a label's.
@@ -279,8 +302,8 @@ void auditContrast(AuditRun& run) {
             lines.push_back(
                 {box, drawn.text.color.resolvedColor(traits), font ? font->pointSize() : 17, font && font->isBold()});
         }
-        auto worst =
-            worstAuditContrast(run, lines, drawn.clip, node.opacity * drawn.text.opacity, drawn.text.controlText);
+        auto worst = worstAuditContrast(run, drawn.node, lines, drawn.clip, node.opacity * drawn.text.opacity,
+                                        drawn.text.controlText);
         if (worst)
             run.report(Check::contrast, drawn.node, auditContrastMessage(auditQuotedText(drawn.text.text), *worst));
     }

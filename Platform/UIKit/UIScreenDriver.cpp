@@ -45,6 +45,8 @@ void collectScreenElements(const UIViewPtr& view, const CGRect& windowBounds, st
             if (!partFrame.intersects(windowBounds)) continue;
             out.push_back({view, i, parts[i].label, parts[i].identifier, parts[i].value, parts[i].traits, partFrame});
         }
+        if (container->accessibilityListsSubviewElements())
+            for (const auto& child : view->subviews()) collectScreenElements(child, windowBounds, out);
         return;
     }
     if (view->isAccessibilityElement()) {

@@ -1,7 +1,8 @@
 // The result page over real HTTP to the local listing service: the count and
 // the first page, paging one page at a time up to the count, an empty page
 // ending it, failures, a held count, re-sorting and later pages in the shown
-// order, each checked against the service's own search.
+// order, each checked against the service's own search; the map it opens and
+// the coupling of its list with that map.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 #include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageBannerCell.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Common/QMAMapListSynchronizer.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchResultViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAResultMapViewControllerPad.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAObjectlistMapSearchCoordinator.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
@@ -52,9 +57,9 @@ protected:
         parameter = objects->insertEmptySearchParameterObject();
         // Every rental of one town: three pages.
         parameter->setOffertype("rent");
-        parameter->setGeoLocationAreas(std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{
-            std::make_shared<quelmodal::QMDEGeoArea>("Lindmatt", "Lindmatt", "geo-city-lindmatt",
-                                                     quelmodal::GeoAreaType::place)});
+        parameter->setGeoLocationAreas(
+            std::vector<std::shared_ptr<const quelmodal::QMDEGeoArea>>{std::make_shared<quelmodal::QMDEGeoArea>(
+                "Lindmatt", "Lindmatt", "geo-city-lindmatt", quelmodal::GeoAreaType::place)});
         ASSERT_TRUE(objects->managedObjectContext()->save());
     }
     void TearDown() override {
@@ -92,11 +97,13 @@ protected:
         auto log = service->controlAnswer("GET", "requests");
         EXPECT_TRUE(log);
         std::size_t count = 0;
-        for (std::size_t at = 0; log && (at = log.value().find("search/listings", at)) != std::string::npos; ++at) ++count;
+        for (std::size_t at = 0; log && (at = log.value().find("search/listings", at)) != std::string::npos; ++at)
+            ++count;
         return count;
     }
     // Every hit of the search in that order, as the service answers it.
-    std::vector<std::string> serviceOrder(std::int64_t total, quelmodal::SortType type, quelmodal::SortDirection direction) {
+    std::vector<std::string> serviceOrder(std::int64_t total, quelmodal::SortType type,
+                                          quelmodal::SortDirection direction) {
         std::vector<std::string> ids;
         bool done = false;
         quelmodal::SearchApiServiceObjc().service()->loadSearchResults(
@@ -138,7 +145,8 @@ TEST_F(ResultPageOverLoopback, PagesComeOneAtATimeInTheServicesOrderUntilTheCoun
         EXPECT_EQ(page->pageRequestInFlight(), index);
         waitForPage();
         EXPECT_EQ(searchRequests(), before + 1) << "a second prefetch while page " << index << " loads asks nothing";
-        EXPECT_EQ(static_cast<std::int64_t>(page->shownListings().size()), std::min<std::int64_t>(count, 50 * (index + 1)));
+        EXPECT_EQ(static_cast<std::int64_t>(page->shownListings().size()),
+                  std::min<std::int64_t>(count, 50 * (index + 1)));
     }
     const auto before = searchRequests();
     prefetchTriggerRow();
@@ -151,9 +159,10 @@ TEST_F(ResultPageOverLoopback, PagesComeOneAtATimeInTheServicesOrderUntilTheCoun
 }
 
 TEST_F(ResultPageOverLoopback, AnEmptyPageEndsPagingBeforeACountTheServiceCannotFill) {
-    ASSERT_TRUE(service->setFault({.route = "search/listings",
-                                   .body = std::string("{\"from\":0,\"size\":0,\"total\":1001,\"results\":[],\"maxFrom\":1000}"),
-                                   .matchBody = std::string(countRequest)}));
+    ASSERT_TRUE(service->setFault(
+        {.route = "search/listings",
+         .body = std::string("{\"from\":0,\"size\":0,\"total\":1001,\"results\":[],\"maxFrom\":1000}"),
+         .matchBody = std::string(countRequest)}));
     showPage();
     ASSERT_EQ(page->resultCount(), 1001);
     for (int guard = 0; guard < 30 && !page->isPagingExhausted(); ++guard) {
@@ -166,14 +175,15 @@ TEST_F(ResultPageOverLoopback, AnEmptyPageEndsPagingBeforeACountTheServiceCannot
     prefetchTriggerRow();
     prefetchTriggerRow();
     EXPECT_EQ(searchRequests(), before) << "the empty page is not asked for again";
-    auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    auto header =
+        std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind("1000+ ", 0), 0u);
 }
 
 TEST_F(ResultPageOverLoopback, AFailedFirstPageShowsTheErrorWhoseRetryLoadsTheList) {
-    ASSERT_TRUE(service->setFault({.route = "search/listings", .status = 500, .times = 1,
-                                   .matchBody = std::string(firstPageRequest)}));
+    ASSERT_TRUE(service->setFault(
+        {.route = "search/listings", .status = 500, .times = 1, .matchBody = std::string(firstPageRequest)}));
     showPage(false);
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return table()->backgroundView() != nullptr; }));
     EXPECT_EQ(table()->backgroundView(), page->errorView());
@@ -187,13 +197,14 @@ TEST_F(ResultPageOverLoopback, AFailedFirstPageShowsTheErrorWhoseRetryLoadsTheLi
 }
 
 TEST_F(ResultPageOverLoopback, ACountThatComesAfterTheFirstPageStillReachesTheHeader) {
-    ASSERT_TRUE(service->setFault({.route = "search/listings", .delayUntilReleased = true, .times = 1,
-                                   .matchBody = std::string(countRequest)}));
+    ASSERT_TRUE(service->setFault(
+        {.route = "search/listings", .delayUntilReleased = true, .times = 1, .matchBody = std::string(countRequest)}));
     showPage(false);
     ASSERT_TRUE(service->waitUntilHeld());
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return rows() > 0 && !table()->isHidden(); }));
     ASSERT_TRUE(phone.settle());
-    auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    auto header =
+        std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind("0 ", 0), 0u);
     EXPECT_EQ(page->diffableDataSource()->bannerCount(), 0) << "placed for no hits";
@@ -202,7 +213,8 @@ TEST_F(ResultPageOverLoopback, ACountThatComesAfterTheFirstPageStillReachesTheHe
     ASSERT_TRUE(phone.settle());
     header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind(std::to_string(page->resultCount()) + " ", 0), 0u);
+    EXPECT_EQ(header->orderLabel.lock()->attributedText()->string().rfind(std::to_string(page->resultCount()) + " ", 0),
+              0u);
     EXPECT_EQ(page->diffableDataSource()->bannerCount(), 6) << "the first page's banners, once the count is known";
     EXPECT_EQ(page->shownListings().size(), 50u);
 }
@@ -236,15 +248,16 @@ TEST_F(ResultPageOverLoopback, AfterSortingByLatestLaterPagesContinueThatOrder) 
     ASSERT_EQ(static_cast<std::int64_t>(shown.size()), std::min<std::int64_t>(count, 150));
     EXPECT_EQ(shown, serviceOrder(count, quelmodal::SortType::dateCreated, quelmodal::SortDirection::desc))
         << "newest first throughout, without repeats or gaps";
-    auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
+    auto header =
+        std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(table()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->orderButton.lock()->titleForState(uikit::UIControlStateNormal), "Latest");
 }
 
 TEST_F(ResultPageOverLoopback, AFailedNextPageIsAskedForAgainAtTheNextPrefetch) {
     showPage();
-    ASSERT_TRUE(service->setFault({.route = "search/listings", .status = 500, .times = 1,
-                                   .matchBody = std::string("\"from\":50")}));
+    ASSERT_TRUE(service->setFault(
+        {.route = "search/listings", .status = 500, .times = 1, .matchBody = std::string("\"from\":50")}));
     prefetchTriggerRow();
     waitForPage();
     EXPECT_EQ(page->shownListings().size(), 50u);
@@ -259,6 +272,117 @@ TEST_F(ResultPageOverLoopback, TheFilledListPassesTheScreenAudit) {
     ASSERT_TRUE(phone.settle());
     const auto findings = phone.audit();
     EXPECT_TRUE(findings.empty()) << uikit::describeScreenAuditFindings(findings);
+}
+
+// The map the list's map button presents, as the person sees it open.
+struct PresentedMap {
+    std::shared_ptr<uikit::UINavigationController> navigation;
+    std::shared_ptr<quelmoapp::QMAMapSearchResultViewController> screen;
+    std::shared_ptr<quelmoapp::QMAResultMapViewControllerPad> map;
+};
+
+class ResultMapFromTheList : public ResultPageOverLoopback {
+protected:
+    PresentedMap openMap() {
+        PresentedMap opened;
+        auto button = page->mapButton.lock();
+        EXPECT_TRUE(button && !button->isHidden()) << "the list offers its map";
+        page->mapButtonTapped();
+        EXPECT_TRUE(phone.settle());
+        opened.navigation =
+            std::dynamic_pointer_cast<uikit::UINavigationController>(navigation->presentedViewController());
+        if (!opened.navigation || opened.navigation->viewControllers().empty()) return opened;
+        opened.screen = std::dynamic_pointer_cast<quelmoapp::QMAMapSearchResultViewController>(
+            opened.navigation->viewControllers().front());
+        if (opened.screen) opened.map = opened.screen->resultMapViewController();
+        return opened;
+    }
+    static bool allInside(const quelmoapp::QMAListings& listings, const maps::CoordinateBounds& bounds) {
+        return std::all_of(listings.begin(), listings.end(), [&](const auto& listing) {
+            auto location = listing->geoCLLocation();
+            return location && bounds.containsCoordinate(location->coordinate());
+        });
+    }
+};
+
+TEST_F(ResultMapFromTheList, TheMapButtonCoversTheListWithTheMapOfItsListingsAndBackDismissesIt) {
+    showPage();
+    const auto shown = page->shownListings();
+    auto opened = openMap();
+    ASSERT_TRUE(opened.map) << "the map side with its result map inside a navigation controller";
+    EXPECT_EQ(opened.navigation->modalPresentationStyle(), uikit::UIModalPresentationStyle::fullScreen);
+    EXPECT_EQ(opened.navigation->modalTransitionStyle(), uikit::UIModalTransitionStyle::coverVertical);
+    ASSERT_TRUE(opened.screen->state());
+    EXPECT_EQ(opened.screen->state()->resultPage()->resultCount(), static_cast<std::uint64_t>(page->resultCount()));
+    ASSERT_TRUE(opened.map->items());
+    EXPECT_EQ(idsOf(*opened.map->items()), idsOf(shown)) << "the map shows the list's listings in row order";
+    EXPECT_EQ(opened.map->parameter(), page->searchParam());
+    const auto located =
+        std::count_if(shown.begin(), shown.end(), [](const auto& listing) { return listing->geoCLLocation(); });
+    EXPECT_EQ(opened.map->numberShownItemsOnMap(), static_cast<std::size_t>(located)) << "a marker per located listing";
+    EXPECT_EQ(quelmoapp::QMAMapListSynchronizer::sharedInstance()->map().get(),
+              static_cast<quelmoapp::QMASynchronizableMap*>(opened.map.get()));
+
+    auto back = opened.screen->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(back && back->action());
+    EXPECT_EQ(back->title(), "Back");
+    back->action()->invoke(*back->target(), back, nullptr);
+    ASSERT_TRUE(phone.settle());
+    EXPECT_FALSE(navigation->presentedViewController()) << "back dismisses the map";
+    EXPECT_EQ(navigation->topViewController(), page);
+}
+
+TEST_F(ResultMapFromTheList, TheListsNextPageReachesTheMapAndTheMapsAreaSearchReachesTheList) {
+    showPage();
+    auto opened = openMap();
+    ASSERT_TRUE(opened.map && opened.map->items());
+    ASSERT_EQ(opened.map->items()->size(), 50u);
+
+    prefetchTriggerRow();
+    waitForPage();
+    EXPECT_EQ(idsOf(*opened.map->items()), idsOf(page->shownListings())) << "a later page reaches the map";
+    ASSERT_EQ(opened.map->items()->size(), 100u);
+
+    // The box around three of the listings: what the map shows is searched, and the map follows.
+    maps::CoordinateBounds box;
+    for (const auto& listing : page->shownListings()) {
+        if (auto location = listing->geoCLLocation()) box = box.includingCoordinate(location->coordinate());
+        if (box.isValid() && box.northEast().latitude != box.southWest().latitude) break;
+    }
+    ASSERT_TRUE(box.isValid());
+    quelmoapp::QMAMapListSynchronizer::sharedInstance()->mapRegionUpdatedWithCoordinateBounds(box, opened.map);
+    EXPECT_EQ(page->searchParam()->searchType(), 2) << "the search type of a map area";
+    EXPECT_TRUE(page->searchParam()->polygonPath()) << "the viewport rectangle as the outline";
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] {
+        return opened.map->items() && !opened.map->items()->empty() && allInside(*opened.map->items(), box);
+    })) << "the list's first page of the area reaches the map";
+    ASSERT_TRUE(phone.settle());
+    EXPECT_TRUE(allInside(page->shownListings(), box));
+    EXPECT_EQ(idsOf(*opened.map->items()), idsOf(page->shownListings()));
+}
+
+TEST_F(ResultMapFromTheList, WithoutAListingTheMapStillOpensAndWithoutANavigationControllerNothingIs) {
+    showPage();
+    quelmoapp::QMAObjectlistMapSearchCoordinator(page, page->searchParam(), {},
+                                                 std::make_shared<quelmodal::QMDTResultPage>(0, 0))
+        .navigate();
+    ASSERT_TRUE(phone.settle());
+    auto presented = std::dynamic_pointer_cast<uikit::UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto screen =
+        std::dynamic_pointer_cast<quelmoapp::QMAMapSearchResultViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(screen && screen->resultMapViewController());
+    EXPECT_TRUE(screen->resultMapViewController()->items() && screen->resultMapViewController()->items()->empty());
+    navigation->dismiss(false);
+    ASSERT_TRUE(phone.settle());
+
+    auto loose = std::make_shared<uikit::UIViewController>();
+    quelmoapp::QMAObjectlistMapSearchCoordinator(loose, page->searchParam(), page->shownListings(), nullptr).navigate();
+    quelmoapp::QMAObjectlistMapSearchCoordinator(nullptr, page->searchParam(), page->shownListings(), nullptr)
+        .navigate();
+    ASSERT_TRUE(phone.settle());
+    EXPECT_FALSE(loose->presentedViewController());
+    EXPECT_FALSE(navigation->presentedViewController());
 }
 
 }  // namespace
@@ -399,8 +523,9 @@ TEST_F(ResultBannerCell, AReusedRowAsksAgainOnlyForAnotherAdUnitAndAFailedAdIsRe
     ASSERT_TRUE(service->controlAnswer("POST", "ads", R"({"fill": false})"));
     configure(0);
     ASSERT_EQ(sink->events().size(), 1u) << "one failure event for the failed load";
-    EXPECT_EQ(sink->events()[0].name(),
-              quelmoapp::QMAnalytics::ResultsList::adFailed(foundation::NSError(std::string(ads::AdErrorDomain), 1)).name());
+    EXPECT_EQ(
+        sink->events()[0].name(),
+        quelmoapp::QMAnalytics::ResultsList::adFailed(foundation::NSError(std::string(ads::AdErrorDomain), 1)).name());
 }
 
 }  // namespace

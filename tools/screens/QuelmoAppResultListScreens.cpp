@@ -14,11 +14,10 @@
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "tools/screens/QuelmoAppResultListScreens.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
 namespace quelmoscreens {
-
-namespace {
 
 using quelmoapp::SearchResultPageViewController;
 
@@ -44,7 +43,7 @@ std::shared_ptr<SearchResultPageViewController> pushResultList(ScreenBuild& buil
     return page;
 }
 
-bool waitForRows(ScreenBuild& build, const std::shared_ptr<SearchResultPageViewController>& page) {
+bool waitForResultRows(ScreenBuild& build, const std::shared_ptr<SearchResultPageViewController>& page) {
     return build.waitUntil(
         [page] {
             auto table = page->tableView.lock();
@@ -53,9 +52,11 @@ bool waitForRows(ScreenBuild& build, const std::shared_ptr<SearchResultPageViewC
         "the first page of results");
 }
 
+namespace {
+
 void resultListFilled(ScreenBuild& build) {
     auto page = pushResultList(build, "");
-    if (!page || !waitForRows(build, page)) return;
+    if (!page || !waitForResultRows(build, page)) return;
     // The fifth card and the banner behind it.
     page->tableView.lock()->scrollToRow({0, 5}, uikit::UITableViewScrollPosition::middle, false);
     build.waitUntil([page] { return page->diffableDataSource()->bannerCount() > 0; }, "the banners");
@@ -64,7 +65,7 @@ void resultListFilled(ScreenBuild& build) {
 
 void resultListTop(ScreenBuild& build) {
     auto page = pushResultList(build, "");
-    if (page) waitForRows(build, page);
+    if (page) waitForResultRows(build, page);
 }
 
 void resultListLoading(ScreenBuild& build) { pushResultList(build, "geo-city-pontval"); }
@@ -82,13 +83,13 @@ void resultListError(ScreenBuild& build) {
 
 void resultListSortSheet(ScreenBuild& build) {
     auto page = pushResultList(build, "");
-    if (!page || !waitForRows(build, page)) return;
+    if (!page || !waitForResultRows(build, page)) return;
     build.tapElement(foundation::NSLocalizedString("objectList.sortType.topOffers"));
 }
 
 void resultListErrorToast(ScreenBuild& build) {
     auto page = pushResultList(build, "");
-    if (!page || !waitForRows(build, page)) return;
+    if (!page || !waitForResultRows(build, page)) return;
     // A search of the map's visible area whose first page fails.
     page->loadResultsForAreaWithCoordinateBounds(maps::CoordinateBounds({44.5, -29.5}, {44.9, -29.0}), nullptr);
     build.waitUntil(
@@ -118,21 +119,25 @@ void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue) {
     catalogue.add("result-list", "top", "The top of the list: the count, the order button and the first cards.",
                   resultListTop,
                   {.listingService = true, .shows = {{"results", "Ergebnisse"}, {"Top offers", "Top-Angebote"}}});
-    catalogue.add("result-list", "first-page-loading", "The first page still on its way.", resultListLoading,
-                  {.listingService = true,
-                   .serviceFaults = {{R"({"route": "search/listings", "delayUntilReleased": true, "match": {"body": "geo-city-pontval"}})"}}});
-    catalogue.add("result-list", "error", "The first page failed: the error with its retry button.", resultListError,
-                  {.listingService = true,
-                   .serviceFaults = {{R"({"route": "search/listings", "status": 500, "match": {"body": "geo-city-seerain"}})"}},
-                   .shows = {{"Try again", "Erneut versuchen"}}});
+    catalogue.add(
+        "result-list", "first-page-loading", "The first page still on its way.", resultListLoading,
+        {.listingService = true,
+         .serviceFaults = {
+             {R"({"route": "search/listings", "delayUntilReleased": true, "match": {"body": "geo-city-pontval"}})"}}});
+    catalogue.add(
+        "result-list", "error", "The first page failed: the error with its retry button.", resultListError,
+        {.listingService = true,
+         .serviceFaults = {{R"({"route": "search/listings", "status": 500, "match": {"body": "geo-city-seerain"}})"}},
+         .shows = {{"Try again", "Erneut versuchen"}}});
     catalogue.add("result-list", "sort-sheet", "The sort button tapped: the orders offered for flats.",
                   resultListSortSheet, {.listingService = true, .shows = {{"Latest", "Neueste"}}});
-    catalogue.add("result-list", "error-toast", "A search of the map's area failed: the toast over the list.",
-                  resultListErrorToast,
-                  {.listingService = true,
-                   .serviceFaults = {{R"({"route": "search/listings", "status": 500, "match": {"body": "\"polygon\""}})"}},
-                   .shows = {{"The results could not be loaded. Please try again.",
-                              "Die Ergebnisse konnten nicht geladen werden. Bitte versuchen Sie es erneut."}}});
+    catalogue.add(
+        "result-list", "error-toast", "A search of the map's area failed: the toast over the list.",
+        resultListErrorToast,
+        {.listingService = true,
+         .serviceFaults = {{R"({"route": "search/listings", "status": 500, "match": {"body": "\"polygon\""}})"}},
+         .shows = {{"The results could not be loaded. Please try again.",
+                    "Die Ergebnisse konnten nicht geladen werden. Bitte versuchen Sie es erneut."}}});
     catalogue.add("result-list", "no-hits", "A search without hits: the header counts 0.", resultListNoHits,
                   {.listingService = true, .shows = {{"0 results", "0 Ergebnisse"}}});
 }

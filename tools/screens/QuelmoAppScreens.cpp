@@ -925,6 +925,7 @@ void addQuelmoAppScreens(ScreenCatalogue& catalogue) {
     addQuelmoAppLocationPickerScreens(catalogue);
     addQuelmoAppContactFormScreens(catalogue);
     addQuelmoAppDetailSectionsScreens(catalogue);
+    addQuelmoAppResultMapScreens(catalogue);
 }
 
 }  // namespace quelmoscreens

@@ -127,6 +127,7 @@ void addQuelmoAppDetailSectionsScreens(ScreenCatalogue& catalogue);
 void addTervoNativeSDKScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue);
 void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue);
+void addQuelmoAppResultMapScreens(ScreenCatalogue& catalogue);
 
 /// What a state's build function works with: the variant, a fresh key window
 /// the size of the screen, and waits that give up with a message instead of

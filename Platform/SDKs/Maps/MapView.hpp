@@ -269,6 +269,8 @@ public:
     /// The label of the map's own element ("Map" unless one is set).
     std::optional<std::string> accessibilityLabel() const override;
     std::vector<uikit::UIAccessibilityElement> accessibilityElements() const override;
+    /// Views laid over the map (a card, a drawing surface) are listed after its markers and shapes.
+    bool accessibilityListsSubviewElements() const override { return true; }
     /// A marker's icon frame in the view's coordinates.
     CGRect frameForMarker(const Marker& marker) const;
 

@@ -507,6 +507,26 @@ TEST_F(UIScreenAuditing, AControlsOwnTextIsHeldToTheContrastOfControlsAndPlainTe
     EXPECT_EQ(findings[0].check, Check::contrast);
 }
 
+TEST_F(UIScreenAuditing, TextPartlyUnderAFloatingButtonIsJudgedByTheStretchThatShows) {
+    auto screen = showListingScreen(window);
+    auto row = labelWithText("Kirchgasse 119, 1242 Sonnfelden", {16, 300, 358, 22});
+    row->setTextColor(UIColor::colorWithWhite(0.33, 1));
+    screen.content->addSubview(row);
+    // An opaque pill over most of the line, as a list's floating buttons stand over its rows.
+    auto pill = UIView::create({60, 290, 300, 44});
+    pill->setBackgroundColor(UIColor{0.3, 0.61, 1, 1});
+    pill->setFloatsOverContent(true);
+    screen.content->addSubview(pill);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+
+    // What shows beside the pill is still held to the limit.
+    row->setTextColor(UIColor::colorWithWhite(0.9, 1));
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::contrast);
+    EXPECT_NE(findings[0].message.find("on #FFFFFF"), std::string::npos) << findings[0].message;
+}
+
 TEST_F(UIScreenAuditing, TextOnAGradientIsJudgedAgainstTheGradientNotItsOwnGlyphs) {
     auto screen = showListingScreen(window);
     // A picture's counter: white text on a dark band whose shade changes from row to row.

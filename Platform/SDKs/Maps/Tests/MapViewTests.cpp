@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Platform/SDKs/Maps/Tests/MapTestSupport.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UILabel.hpp"
@@ -225,6 +226,26 @@ TEST_F(MapAccessibility, TheMapItsShownMarkersAndShapesAreElementsAndAMarkerIsTa
     ASSERT_TRUE(group) << "a bubble without text falls back to the marker's title";
     EXPECT_TRUE(uikit::UIScreenDriver(window).tap(*group));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"tapMarker group"}));
+}
+
+TEST_F(MapAccessibility, AViewLaidOverTheMapIsListedAfterItsMarkersAndTakesTheTap) {
+    auto pin = Marker::markerWithPosition(map->projection().coordinateForPoint({100, 200}));
+    pin->setTitle("Flat in Belasco");
+    pin->setMap(map);
+    auto card = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
+    card->setTitle("Add to watchlist", uikit::UIControlStateNormal);
+    card->setFrame(CGRect(20, 500, 200, 44));
+    map->addSubview(card);
+
+    auto elements = uikit::UIScreenDriver(window).snapshot();
+    std::vector<std::string> labels;
+    for (const auto& e : elements) labels.push_back(e.label.value_or("?"));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Map", "Flat in Belasco", "Add to watchlist"}));
+    auto button = uikit::UIScreenDriver(window).elementWithLabel("Add to watchlist");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(uikit::UIEventDriver(window).tapAtPoint({button->frame.midX(), button->frame.midY()}), card)
+        << "the card, not the map, takes the touch";
+    EXPECT_TRUE(delegate->calls.empty());
 }
 
 TEST_F(MapTouches, AFingerTapsDragsWithoutRestingUntilItLiftsAndTwoPinch) {

@@ -18,10 +18,11 @@
 #include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
 #include "QuelmoApp/Classes/Core/Images/SimpleImageDownloader.hpp"
 #include "QuelmoApp/Classes/Core/QMADisplayFormatters.hpp"
-#include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
+#include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAObjectlistMapSearchCoordinator.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/DataContextHandlers/ListingStore.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
@@ -59,7 +60,13 @@ SearchResultPageViewController::CreateAlertFactory& SearchResultPageViewControll
 }
 
 SearchResultPageViewController::MapNavigation& SearchResultPageViewController::mapNavigation() {
-    static auto* navigation = new MapNavigation();
+    static auto* navigation = new MapNavigation([](SearchResultPageViewController& page) {
+        QMAObjectlistMapSearchCoordinator(
+            page.sharedController(), page.searchParam(), page.shownListings(),
+            std::make_shared<quelmodal::QMDTResultPage>(
+                static_cast<std::uint64_t>(std::max<std::int64_t>(page.resultCount(), 0)), 0))
+            .navigate();
+    });
     return *navigation;
 }
 
@@ -79,7 +86,8 @@ SearchResultPageViewController::SearchResultPageViewController(const foundation:
 void SearchResultPageViewController::makeServices() {
     registerSearchResultPageNibs();
     searchApiService_ = quelmodal::SearchApiServiceObjc().service();
-    listingChangeObserver_ = quelmodal::ListingDatabaseChangeObserver::create(std::make_shared<quelmodal::ListingStore>());
+    listingChangeObserver_ =
+        quelmodal::ListingDatabaseChangeObserver::create(std::make_shared<quelmodal::ListingStore>());
     stateRestorationClass_ = std::make_shared<SearchResultPageViewControllerRestorationClass>();
     resultSorter_ = std::make_shared<QMAResultSorter>();
 }
@@ -112,7 +120,8 @@ const std::shared_ptr<SearchResultsDiffableDataSource>& SearchResultPageViewCont
 const std::shared_ptr<TableViewErrorView>& SearchResultPageViewController::errorView() {
     if (!errorView_) {
         registerTableViewStateNibs();
-        for (const auto& object : uikit::UINib::nibWithName("TableViewErrorView", nullptr)->instantiateWithOwner(nullptr))
+        for (const auto& object :
+             uikit::UINib::nibWithName("TableViewErrorView", nullptr)->instantiateWithOwner(nullptr))
             if (auto view = std::dynamic_pointer_cast<TableViewErrorView>(object)) errorView_ = view;
         if (errorView_)
             errorView_->addRetryTarget(
@@ -149,7 +158,8 @@ void SearchResultPageViewController::viewDidLoad() {
 
     filtersBarButton_ = uikit::UIBarButtonItem::withTitle(
         foundation::NSLocalizedString("search.result.button.filter"), uikit::UIBarButtonItemStyle::plain,
-        sharedController(), uikit::selector<&SearchResultPageViewController::didTapFiltersButton>("didTapFiltersButton:"));
+        sharedController(),
+        uikit::selector<&SearchResultPageViewController::didTapFiltersButton>("didTapFiltersButton:"));
     navigationItem()->setRightBarButtonItems({filtersBarButton_});
 
     if (searchParam_) {
@@ -205,30 +215,33 @@ void SearchResultPageViewController::loadSearchResults(bool firstLoad) {
         });
 }
 
-void SearchResultPageViewController::showFirstPage(const quelmodal::SearchItems& listings, bool) {
+void SearchResultPageViewController::showFirstPage(const quelmodal::SearchItems& listings, bool firstLoad) {
     listingChangeObserver_->setDelegate(
         std::dynamic_pointer_cast<quelmodal::ListingDatabaseChangeObserverDelegate>(sharedController()));
     const auto& source = diffableDataSource();
-    source->apply(source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, listings, resultCount_,
-                                   adsConfig()),
-                  false);
+    source->apply(
+        source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, listings, resultCount_, adsConfig()),
+        false);
     updatePremiumCount();
-    if (searchParam_->searchType() != quelmodal::QMDESearchTypeArea) resultCount_ = static_cast<std::int64_t>(listings.size());
+    if (searchParam_->searchType() != quelmodal::QMDESearchTypeArea)
+        resultCount_ = static_cast<std::int64_t>(listings.size());
     reconfigureHeader();
     std::weak_ptr<SearchResultPageViewController> weakSelf =
         std::static_pointer_cast<SearchResultPageViewController>(sharedController());
-    foundation::DispatchQueue::main()->async([weakSelf] {
+    foundation::DispatchQueue::main()->async([weakSelf, firstLoad] {
         auto self = weakSelf.lock();
         if (!self) return;
         self->showTable();
         if (auto pill = self->clippingView.lock()) pill->setHidden(false);
         self->layoutFloatingViews();
+        self->tellMapAboutListings({}, firstLoad);
         auto table = self->tableView.lock();
         if (!table || !self->searchParam_ || self->searchParam_->searchType() != quelmodal::QMDESearchTypeArea ||
             !self->trackingHandler_)
             return;
         for (const auto& path : table->indexPathsForVisibleRows())
-            if (auto item = self->listingItemAt(path)) self->trackingHandler_->recordDisplayedListing(item->listing(), path);
+            if (auto item = self->listingItemAt(path))
+                self->trackingHandler_->recordDisplayedListing(item->listing(), path);
         self->trackingHandler_->trackRecordedVisibleListings(self->resultCount_, self->numberOfPremiumItems_);
     });
 }
@@ -238,10 +251,9 @@ void SearchResultPageViewController::placeBannersForCount() {
     // list is still at its first page, so it is placed again for the count.
     const auto& source = diffableDataSource();
     const auto listings = shownListings();
-    if (listings.empty() || source->bannerCount() > 0 || static_cast<std::int64_t>(listings.size()) > pageSize)
-        return;
-    auto placed = source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, listings, resultCount_,
-                                   adsConfig());
+    if (listings.empty() || source->bannerCount() > 0 || static_cast<std::int64_t>(listings.size()) > pageSize) return;
+    auto placed =
+        source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, listings, resultCount_, adsConfig());
     if (placed.numberOfItems() == source->snapshot().numberOfItems()) return;
     source->apply(placed, false);
 }
@@ -279,7 +291,8 @@ void SearchResultPageViewController::tableViewPrefetchRowsAtIndexPaths(uikit::UI
         const long listingCount = source->snapshot().numberOfItems() - banners;
         for (const auto& path : paths) {
             if (path.section != lastSection || path.row != triggerRow) continue;
-            if (listingCount < resultCount_ && !pageInFlight_ && !pagingExhausted_) requestPage(triggerRow / pageSize + 1);
+            if (listingCount < resultCount_ && !pageInFlight_ && !pagingExhausted_)
+                requestPage(triggerRow / pageSize + 1);
             break;
         }
     }
@@ -315,7 +328,15 @@ void SearchResultPageViewController::requestPage(std::int64_t pageIndex) {
                                            self->resultCount_, self->adsConfig()),
                           true);
             self->updatePremiumCount();
+            self->tellMapAboutListings(listings, true);
         });
+}
+
+void SearchResultPageViewController::tellMapAboutListings(const quelmodal::SearchItems& added, bool updateMapArea) {
+    auto synchronizer = QMAMapListSynchronizer::sharedInstance();
+    auto me = sharedController();
+    if (!searchParam_ || synchronizer->list().get() != static_cast<QMASynchronizableList*>(this)) return;
+    synchronizer->resultListUpdatedWithConfiguration(nullptr, searchParam_, shownListings(), added, updateMapArea, me);
 }
 
 void SearchResultPageViewController::tableViewCancelPrefetchingForRowsAtIndexPaths(
@@ -326,7 +347,8 @@ void SearchResultPageViewController::tableViewCancelPrefetchingForRowsAtIndexPat
 
 void SearchResultPageViewController::tableViewWillDisplayCell(uikit::UITableView&, uikit::UITableViewCell& cell,
                                                               const uikit::IndexPath& indexPath) {
-    if (auto* listingCell = dynamic_cast<SearchResultPageTableViewCell*>(&cell)) listingCell->willDisplayCell(indexPath);
+    if (auto* listingCell = dynamic_cast<SearchResultPageTableViewCell*>(&cell))
+        listingCell->willDisplayCell(indexPath);
     if (auto item = listingItemAt(indexPath); item && trackingHandler_)
         trackingHandler_->recordDisplayedListing(item->listing(), indexPath);
 }
@@ -351,7 +373,8 @@ uikit::UIViewPtr SearchResultPageViewController::tableViewViewForHeaderInSection
 void SearchResultPageViewController::reconfigureHeader() {
     auto table = tableView.lock();
     if (!table) return;
-    if (auto header = std::dynamic_pointer_cast<SearchResultPageOrderHeaderView>(table->headerViewForSection(resultSectionIndex)))
+    if (auto header =
+            std::dynamic_pointer_cast<SearchResultPageOrderHeaderView>(table->headerViewForSection(resultSectionIndex)))
         header->configureHeader(resultCount_, resultSorter_->mostRecentSortOption());
 }
 
@@ -359,9 +382,9 @@ void SearchResultPageViewController::tableViewDidSelectRowAtIndexPath(uikit::UIT
                                                                       const uikit::IndexPath& indexPath) {
     auto item = listingItemAt(indexPath);
     if (!item) return;
-    QMAnalytics::ResultsList::listingSelectedInList(*item->listing(), resultCount_, static_cast<std::size_t>(indexPath.row),
-                                                    searchParam_, resultSorter_->urlSortParameter(),
-                                                    resultSorter_->isAscending(), AnalyticsEvent::ListName::results)
+    QMAnalytics::ResultsList::listingSelectedInList(
+        *item->listing(), resultCount_, static_cast<std::size_t>(indexPath.row), searchParam_,
+        resultSorter_->urlSortParameter(), resultSorter_->isAscending(), AnalyticsEvent::ListName::results)
         .track();
     showDetails(item->listing());
 }
@@ -433,9 +456,9 @@ void SearchResultPageViewController::resultSorterDidFinishSorting(
     auto table = tableView.lock();
     if (table) table->setContentOffset({0, 0}, false);
     const auto& source = diffableDataSource();
-    source->apply(source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, results, resultCount_,
-                                   adsConfig()),
-                  false);
+    source->apply(
+        source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, results, resultCount_, adsConfig()),
+        false);
     updatePremiumCount();
     showTable();
     if (trackingHandler_) {
@@ -450,8 +473,8 @@ std::shared_ptr<uikit::UIViewController> SearchResultPageViewController::viewcon
     return sharedController();
 }
 
-void SearchResultPageViewController::listingObserver(quelmodal::ListingDatabaseChangeObserver&,
-                                                     const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings) {
+void SearchResultPageViewController::listingObserver(
+    quelmodal::ListingDatabaseChangeObserver&, const std::vector<std::shared_ptr<quelmodal::QMDEItem>>& listings) {
     auto table = tableView.lock();
     if (!table) return;
     const auto visible = table->indexPathsForVisibleRows();
@@ -553,8 +576,11 @@ void SearchResultPageViewController::viewWillAppear(bool animated) {
         create->setHidden(quelmodal::QMDServiceFactory::objectService()->existsAlertWithParameter(searchParam_) ||
                           !createAlertFactory());
     if (map) map->setHidden(hasFlapController() || !mapNavigation());
-    if (auto divider = dividerView.lock()) divider->setHidden((create && create->isHidden()) || (map && map->isHidden()));
+    if (auto divider = dividerView.lock())
+        divider->setHidden((create && create->isHidden()) || (map && map->isHidden()));
     layoutFloatingViews();
+    QMAMapListSynchronizer::sharedInstance()->setList(
+        std::dynamic_pointer_cast<QMASynchronizableList>(sharedController()));
 }
 
 void SearchResultPageViewController::viewDidAppear(bool animated) {
@@ -584,8 +610,8 @@ void SearchResultPageViewController::layoutFloatingViews() {
     const bool showsCreate = create && !create->isHidden();
     const bool showsMap = map && !map->isHidden();
     constexpr uikit::CGFloat buttonWidth = 150, pillHeight = 44;
-    const uikit::CGFloat width = (showsCreate ? buttonWidth : 0) + (showsMap ? buttonWidth : 0) +
-                                 (showsCreate && showsMap ? 1 : 0);
+    const uikit::CGFloat width =
+        (showsCreate ? buttonWidth : 0) + (showsMap ? buttonWidth : 0) + (showsCreate && showsMap ? 1 : 0);
     const uikit::CGFloat bottom = bounds.height() - insets.bottom - 16;
     if (pill) {
         pill->setFrame({(bounds.width() - width) / 2, bottom - pillHeight, width, pillHeight});
@@ -603,7 +629,12 @@ void SearchResultPageViewController::layoutFloatingViews() {
         if (showsMap) map->setFrame({x, 0, buttonWidth, pillHeight});
     }
     auto table = tableView.lock();
-    if (table) table->setFrame(bounds);
+    if (table) {
+        table->setFrame(bounds);
+        auto inset = table->contentInset();
+        inset.bottom = pill && !pill->isHidden() && width > 0 ? pillHeight + 16 + 8 : 0;
+        table->setContentInset(inset);
+    }
     if (auto toast = errorToastView.lock()) {
         const uikit::CGFloat toastBottom = (pill && !pill->isHidden()) ? bottom - pillHeight - 12 : bottom;
         toast->setFrame({16, toastBottom - 56, bounds.width() - 32, 56});
@@ -670,7 +701,8 @@ void registerSearchResultPageNibs() {
             auto root = uikit::UIView::create(uikit::CGRect{0, 0, 375, 667});
             root->setBackgroundColor(quelmoWhite());
             auto table = uikit::UITableView::create(root->bounds(), uikit::UITableViewStyle::plain);
-            table->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth | uikit::UIViewAutoresizingFlexibleHeight);
+            table->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
+                                       uikit::UIViewAutoresizingFlexibleHeight);
             table->setSeparatorStyle(uikit::UITableViewCellSeparatorStyle::none);
             table->setBackgroundColor(quelmoWhite());
             table->setHidden(true);
@@ -684,6 +716,8 @@ void registerSearchResultPageNibs() {
             auto pill = uikit::UIView::create(uikit::CGRect{0, 0, 301, 44});
             pill->setBackgroundColor(quelmoBlue60());
             pill->setClipsToBounds(true);
+            // The buttons float over the list, whose last rows scroll clear of them.
+            pill->setFloatsOverContent(true);
             auto button = [](const std::string& key) {
                 auto made = uikit::UIButton::buttonWithType(uikit::UIButtonType::custom);
                 made->setTitle(foundation::NSLocalizedString(key), uikit::UIControlStateNormal);
@@ -720,9 +754,12 @@ void registerSearchResultPageNibs() {
                 page->dividerView = divider;
                 page->errorToastView = toast;
                 page->clippingView = pill;
-                create->addTarget(page, uikit::selector<&SearchResultPageViewController::createAlertButtonTapped>("createAlertButtonTapped:"),
+                create->addTarget(page,
+                                  uikit::selector<&SearchResultPageViewController::createAlertButtonTapped>(
+                                      "createAlertButtonTapped:"),
                                   uikit::UIControlEventTouchUpInside);
-                map->addTarget(page, uikit::selector<&SearchResultPageViewController::mapButtonTapped>("mapButtonTapped:"),
+                map->addTarget(page,
+                               uikit::selector<&SearchResultPageViewController::mapButtonTapped>("mapButtonTapped:"),
                                uikit::UIControlEventTouchUpInside);
             }
             return {root};

@@ -142,6 +142,8 @@ private:
     void requestCount();
     void loadSearchResults(bool firstLoad);
     void showFirstPage(const quelmodal::SearchItems& listings, bool firstLoad);
+    /// When this list is the coupled one: the map gets every shown listing.
+    void tellMapAboutListings(const quelmodal::SearchItems& added, bool updateMapArea);
     void requestPage(std::int64_t pageIndex);
     void showGenericError(bool fullScreen);
     void showTable();

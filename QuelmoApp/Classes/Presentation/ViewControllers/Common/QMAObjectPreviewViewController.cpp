@@ -113,6 +113,9 @@ void QMAObjectPreviewViewController::loadView() {
     valueAddedServiceSpacing_ = spacing;
 
     auto address = previewLabel(uikit::CGRect(textX, 34, textWidth, 22), uikit::UIFontTextStyle::subheadline);
+    // Street and place on one line beside the heart: a long address shrinks rather than being cut.
+    address->setAdjustsFontSizeToFitWidth(true);
+    address->setMinimumScaleFactor(0.7);
     card->addSubview(address);
     addressLabel_ = address;
     auto price = previewLabel(uikit::CGRect(textX, 56, textWidth, 24), uikit::UIFontTextStyle::headline);

@@ -166,6 +166,7 @@ public:
     const std::shared_ptr<maps::Polygon>& polygon() const { return polygon_; }
     const std::shared_ptr<maps::Polyline>& polyline() const { return polyline_; }
     std::shared_ptr<uikit::UIButton> polygonSearchButton() const { return polygonSearchButton_.lock(); }
+    void setPolygonSearchButton(const std::shared_ptr<uikit::UIButton>& button) { polygonSearchButton_ = button; }
     const std::shared_ptr<maps::Polygon>& ellipsePolygon() const { return ellipsePolygon_; }
     void setEllipsePolygon(std::shared_ptr<maps::Polygon> ellipse) { ellipsePolygon_ = std::move(ellipse); }
     std::shared_ptr<maps::MapView> mapView() const { return mapView_.lock(); }

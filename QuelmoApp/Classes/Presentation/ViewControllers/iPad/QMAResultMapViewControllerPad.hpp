@@ -104,6 +104,9 @@ public:
     void setMapView(const std::shared_ptr<maps::MapView>& map) { mapView_ = map; }
     const std::optional<QMAListings>& items() const { return items_; }
     const std::shared_ptr<quelmodal::QMDESearchParameter>& parameter() const { return parameter_; }
+    /// What the first appearance shows.
+    void setItems(std::optional<QMAListings> items) { items_ = std::move(items); }
+    void setParameter(std::shared_ptr<quelmodal::QMDESearchParameter> parameter) { parameter_ = std::move(parameter); }
     const std::vector<std::shared_ptr<maps::Marker>>& normalPins() const { return normalPins_; }
     const std::vector<std::shared_ptr<maps::Marker>>& watchlistedPins() const { return watchlistedPins_; }
     std::size_t numberShownItemsOnMap() const { return numberShownItemsOnMap_; }

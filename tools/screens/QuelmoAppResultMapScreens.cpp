@@ -1,0 +1,181 @@
+// The result map in the catalogue: opened from the result list with its map
+// button, as a person opens it, against the local listing service; bubbles and
+// markers are tapped and outlines drawn with a finger.
+
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/LocalizedString.hpp"
+#include "Platform/SDKs/Maps/MapView.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIEventDriver.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchResultViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAResultMapViewControllerPad.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "tools/screens/QuelmoAppResultListScreens.hpp"
+#include "tools/screens/ScreenCatalogue.hpp"
+
+namespace quelmoscreens {
+
+namespace {
+
+using quelmoapp::QMAMapSearchResultViewController;
+using quelmoapp::QMAResultMapViewControllerPad;
+
+struct OpenedMap {
+    std::shared_ptr<QMAMapSearchResultViewController> screen;
+    std::shared_ptr<QMAResultMapViewControllerPad> map;
+    std::shared_ptr<maps::MapView> mapView;
+};
+
+// The list of rentals in one town (`areaTag`) or the whole country (empty), its map opened
+// with the list's map button.
+std::optional<OpenedMap> openMapFromList(ScreenBuild& build, const std::string& areaTag) {
+    auto page = pushResultList(build, areaTag);
+    if (!page || !waitForResultRows(build, page)) return std::nullopt;
+    if (!build.tapElement(foundation::NSLocalizedString("searchResult.button.map"))) return std::nullopt;
+    OpenedMap opened;
+    if (!build.waitUntil(
+            [&] {
+                opened.screen = std::dynamic_pointer_cast<QMAMapSearchResultViewController>(build.topViewController());
+                opened.map = opened.screen ? opened.screen->resultMapViewController() : nullptr;
+                opened.mapView = opened.map ? opened.map->mapView() : nullptr;
+                return opened.mapView && opened.map->numberShownItemsOnMap() > 0;
+            },
+            "the map with the list's listings"))
+        return std::nullopt;
+    build.settle();
+    return opened;
+}
+
+bool isBubbleLabel(const std::string& label) {
+    if (label.empty()) return false;
+    for (std::size_t i = 0; i < label.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(label[i])) && !(label[i] == '+' && i + 1 == label.size()))
+            return false;
+    return true;
+}
+
+// The tappable elements of the map (bubbles and markers), as the screen reader lists them.
+std::vector<uikit::UIAccessibilityElement> tappableMapElements(const maps::MapView& map) {
+    std::vector<uikit::UIAccessibilityElement> found;
+    for (const auto& element : map.accessibilityElements())
+        if ((element.traits & uikit::UIAccessibilityTraitButton) && element.label) found.push_back(element);
+    return found;
+}
+
+uikit::CGPoint windowPointOfElement(const maps::MapView& map, const uikit::UIAccessibilityElement& element) {
+    return map.convertPointToView({element.frame.midX(), element.frame.midY()}, nullptr);
+}
+
+// Taps bubbles (each zooms in) until a listing's own marker shows, then that marker.
+bool tapFirstMarker(ScreenBuild& build, const OpenedMap& opened) {
+    for (int taps = 0; taps < 12; ++taps) {
+        const auto elements = tappableMapElements(*opened.mapView);
+        if (elements.empty()) break;
+        const uikit::UIAccessibilityElement* marker = nullptr;
+        for (const auto& element : elements)
+            if (!isBubbleLabel(*element.label)) {
+                marker = &element;
+                break;
+            }
+        uikit::UIEventDriver touches(build.window());
+        touches.tapAtPoint(windowPointOfElement(*opened.mapView, marker ? *marker : elements.front()));
+        build.wait(1);
+        if (marker) return true;
+    }
+    build.fail("no listing marker showed after tapping the bubbles");
+    return false;
+}
+
+// Draws a closed outline of `radius` points round the map's centre with a finger, after the polygon button.
+void drawOutline(ScreenBuild& build, const OpenedMap& opened, uikit::CGFloat radius) {
+    if (!build.tapElement(foundation::NSLocalizedString("resultMap.button.polygonSearch"))) return;
+    const auto bounds = opened.mapView->bounds();
+    const auto centre = opened.mapView->convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
+    uikit::UIEventDriver touches(build.window());
+    constexpr int points = 40;
+    touches.touchDown({{centre.x + radius, centre.y}});
+    for (int i = 1; i <= points; ++i) {
+        uikit::UIEventDriver::wait(0.01);
+        const double angle = 2 * M_PI * i / points;
+        const uikit::CGFloat r = (i % 8 < 4) ? radius : radius * 0.6;
+        touches.touchMove({{centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)}});
+    }
+    touches.touchUp();
+    build.settle();
+}
+
+void resultMapBubbles(ScreenBuild& build) {
+    auto opened = openMapFromList(build, "geo-city-lindmatt");
+    if (!opened) return;
+    build.waitUntil(
+        [&] {
+            for (const auto& element : tappableMapElements(*opened->mapView))
+                if (isBubbleLabel(*element.label)) return true;
+            return false;
+        },
+        "the bubbles");
+}
+
+void resultMapMarkerCard(ScreenBuild& build) {
+    auto opened = openMapFromList(build, "geo-city-lindmatt");
+    if (!opened || !tapFirstMarker(build, *opened)) return;
+    build.waitUntil([&] { return opened->mapView->selectedMarker() != nullptr; }, "the chosen marker");
+    build.wait(1);
+}
+
+void resultMapPolygon(ScreenBuild& build) {
+    auto opened = openMapFromList(build, "geo-city-lindmatt");
+    if (!opened) return;
+    drawOutline(build, *opened, 120);
+    build.waitUntil(
+        [&] {
+            return opened->map->helper() &&
+                   opened->map->helper()->currentPolygonSearchButtonState() ==
+                       quelmoapp::QMAPolygonSearchButtonState::drawn &&
+                   opened->map->parameter() && opened->map->parameter()->polygonPath();
+        },
+        "the outline searched");
+    build.wait(1);
+}
+
+void resultMapPolygonTooLarge(ScreenBuild& build) {
+    auto opened = openMapFromList(build, "");
+    if (!opened) return;
+    drawOutline(build, *opened, 170);
+    // A phone's closest zoom shows less than the limit across, so there the outline is searched.
+    if (build.variant().device == ScreenDevice::phone) {
+        build.waitUntil(
+            [&] {
+                return opened->map->helper()->currentPolygonSearchButtonState() ==
+                       quelmoapp::QMAPolygonSearchButtonState::drawn;
+            },
+            "the outline searched");
+        return;
+    }
+    build.waitUntil(
+        [&] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        "the alert of the too-large outline");
+}
+
+}  // namespace
+
+void addQuelmoAppResultMapScreens(ScreenCatalogue& catalogue) {
+    catalogue.add("result-map", "bubbles", "The list's listings on the map, grouped in bubbles while zoomed out.",
+                  resultMapBubbles, {.listingService = true, .shows = {{"Map", "Karte"}}});
+    catalogue.add("result-map", "marker-card", "A bubble tapped until a listing's marker shows; its card below.",
+                  resultMapMarkerCard, {.listingService = true, .shows = {{"Map", "Karte"}}});
+    catalogue.add("result-map", "polygon", "An outline drawn with a finger; the map shows what lies inside.",
+                  resultMapPolygon, {.listingService = true, .shows = {{"Map", "Karte"}}});
+    catalogue.add("result-map", "polygon-too-large",
+                  "On the pad an outline wider than the limit: the alert. A phone cannot zoom out that far, so its "
+                  "widest outline is searched.",
+                  resultMapPolygonTooLarge, {.listingService = true});
+}
+
+}  // namespace quelmoscreens
