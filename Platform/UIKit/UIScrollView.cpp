@@ -212,6 +212,17 @@ bool UIScrollView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer)
         auto d = delegate_.lock();
         if (!d || !d->viewForZoomingInScrollView(*this) || maximumZoom_ <= minimumZoom_) return false;
     }
+    if (&recognizer == pan_.get()) {
+        // A drag along the axis this view cannot scroll belongs to the scroll view around it: a
+        // vertical drag over a row's picture carousel scrolls the list.
+        const bool horizontal = scrollsHorizontally(), vertical = scrollsVertically();
+        if (horizontal != vertical) {
+            const auto moved = pan_->translationInView(nullptr);
+            const bool acrossTheAxis = horizontal ? std::abs(moved.y) > std::abs(moved.x)
+                                                  : std::abs(moved.x) > std::abs(moved.y);
+            if (acrossTheAxis) return false;
+        }
+    }
     return UIView::gestureRecognizerShouldBegin(recognizer);
 }
 
