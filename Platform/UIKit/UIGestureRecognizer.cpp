@@ -426,7 +426,9 @@ CGPoint UIPanGestureRecognizer::windowVector(CGPoint vector, const std::shared_p
 }
 
 CGPoint UIPanGestureRecognizer::translationInView(const std::shared_ptr<UIView>& view) const {
-    if (state() == UIGestureRecognizerState::possible || state() == UIGestureRecognizerState::failed) return {0, 0};
+    const bool deciding = beginning_ && state() == UIGestureRecognizerState::possible;
+    if (!deciding && (state() == UIGestureRecognizerState::possible || state() == UIGestureRecognizerState::failed))
+        return {0, 0};
     return windowVector({current_.x - origin_.x, current_.y - origin_.y}, view, false);
 }
 
@@ -472,7 +474,10 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent* event) {
         if (gesturePointDistance(c, start_) < panHysteresis) return;
         origin_ = start_;
         current_ = c;
+        // Whoever decides whether the pan begins reads its direction from the translation.
+        beginning_ = true;
         setState(UIGestureRecognizerState::began);
+        beginning_ = false;
     } else if (detail::gestureStateIsRunning(state())) {
         current_ = c;
         setState(UIGestureRecognizerState::changed);

@@ -213,6 +213,7 @@ private:
     CGPoint current_;
     CGPoint velocity_;
     std::vector<std::pair<foundation::TimeInterval, CGPoint>> samples_;
+    bool beginning_ = false;  // asking whether to begin: the movement so far is the translation
 };
 
 enum UIRectEdge : unsigned {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
@@ -188,11 +189,31 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
     setContentOffset(clampedOffset(offset), animated);
 }
 
+namespace {
+
+/// The scroll view's say over its pan, wherever the pan is attached.
+class UIScrollViewPanGate : public UIGestureRecognizerDelegate {
+public:
+    explicit UIScrollViewPanGate(std::function<bool()> allows) : allows_(std::move(allows)) {}
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer&) override { return allows_(); }
+
+private:
+    std::function<bool()> allows_;
+};
+
+}  // namespace
+
 std::shared_ptr<UIPanGestureRecognizer> UIScrollView::panGestureRecognizer() {
     if (!pan_) {
         auto self = std::static_pointer_cast<UIScrollView>(sharedView());
         pan_ = std::make_shared<UIPanGestureRecognizer>(self, selector<&UIScrollView::handlePan>("handlePan:"));
         pan_->setEnabled(scrollEnabled_);
+        std::weak_ptr<UIScrollView> weak = self;
+        panGate_ = std::make_shared<UIScrollViewPanGate>([weak] {
+            auto scroll = weak.lock();
+            return !scroll || scroll->panRunsAlongAScrollingAxis();
+        });
+        pan_->setDelegate(panGate_);
         addGestureRecognizer(pan_);
     }
     return pan_;
@@ -205,6 +226,16 @@ std::shared_ptr<UIPinchGestureRecognizer> UIScrollView::pinchGestureRecognizer()
         addGestureRecognizer(pinch_);
     }
     return pinch_;
+}
+
+bool UIScrollView::panRunsAlongAScrollingAxis() const {
+    // A drag along an axis this view cannot scroll belongs to the scroll view around it: a vertical
+    // drag over a row's picture strip, or over a strip of one picture, scrolls the list.
+    const bool horizontal = scrollsHorizontally(), vertical = scrollsVertically();
+    if (!pan_ || (horizontal && vertical)) return true;
+    if (!horizontal && !vertical) return false;
+    const auto moved = pan_->translationInView(nullptr);
+    return horizontal ? std::abs(moved.x) >= std::abs(moved.y) : std::abs(moved.y) >= std::abs(moved.x);
 }
 
 bool UIScrollView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {

@@ -145,6 +145,7 @@ protected:
 
 private:
     void handlePan(UIPanGestureRecognizer* pan);
+    bool panRunsAlongAScrollingAxis() const;
     void handlePinch(UIPinchGestureRecognizer* pinch);
     void applyZoomScale(CGFloat scale, const UIViewPtr& view);
     void applyOffset(CGPoint offset);
@@ -190,6 +191,8 @@ private:
     CGPoint dragStartOffset_{};
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
+    // Asked whether the pan begins wherever the pan is attached (a cell may carry a strip's pan).
+    std::shared_ptr<UIGestureRecognizerDelegate> panGate_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
     // The pinch's start: the scale, and the unscaled content point under the
     // fingers with where it sat in the visible bounds.

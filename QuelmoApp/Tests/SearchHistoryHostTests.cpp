@@ -1,6 +1,7 @@
 // The search tab's object-type button and its recent-searches button in the application
 // itself, driven through the terminal host against the local listing service: the chooser
-// lists the rent options with the current one marked and goes back; the history opens.
+// lists the rent options with the current one marked and goes back; the history opens, and
+// after two searches shows both, newest first.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,34 @@ TEST(SearchHistoryProgram, TheObjectTypeButtonListsTheOptionsMarkedAndRecentSear
     EXPECT_EQ(walked.output.find("audit: "), std::string::npos) << walked.output;
     EXPECT_TRUE(std::filesystem::exists(chooser));
     EXPECT_TRUE(std::filesystem::exists(history));
+}
+
+TEST(SearchHistoryProgram, TwoSearchesShowAsTwoCardsNewestFirst) {
+    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
+    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+    auto service = started.value();
+    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    const auto shot = (home / "history-cards.png").string();
+    const auto script = (home / "two-searches.txt").string();
+    // Belasco to rent from the picker, its results, then the same place to buy.
+    std::ofstream(script) << "tab 1\ntap 7\ntype 2 Bel\nwait-for Belasco, Place\ntap 4\ntap \"Continue\"\n"
+                             "wait-for Show 7 results\ntap 22\nwait-for results\nback\ntap 5\nwait-for Price\n"
+                             "tap 22\nwait-for results\nback\ntap \"Recent searches\"\nwait-for History\nscreenshot "
+                          << shot << "\nquit\n";
+    auto run = runAuditedScript(script, service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    const auto history = run.output.substr(run.output.find("> tap \"Recent searches\""));
+    const auto buy = history.find("Search · Buy, Flat · Any type · Belasco · Price");
+    const auto rent = history.find("Search · Rent, Flat or house · Any type · Belasco · Rent");
+    ASSERT_NE(buy, std::string::npos) << history;
+    ASSERT_NE(rent, std::string::npos) << history;
+    EXPECT_LT(buy, rent) << "the newest search first\n" << history;
+    EXPECT_NE(history.find("rows 1–2 of 2"), std::string::npos) << history;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -67,6 +67,38 @@ TEST_F(UIScrollViewTest, PagingSnapsToTheNearestPageAfterADragAndEndsDeceleratin
     EXPECT_FALSE(scroll->isDecelerating());
 }
 
+TEST_F(UIScrollViewTest, ADragOverAHorizontalStripInAVerticalListMovesTheOneThatScrollsThatWay) {
+    auto outer = addScrollView({390, 2000});
+    auto inner = UIScrollView::create({0, 50, 390, 200});
+    inner->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+    inner->setContentSize({390 * 3, 200});
+    inner->setPagingEnabled(true);
+    // As a list row carries its picture strip: the strip takes no touches, its pan sits on the row.
+    auto row = UIView::create({0, 0, 390, 300});
+    row->addSubview(inner);
+    inner->setUserInteractionEnabled(false);
+    row->addGestureRecognizer(inner->panGestureRecognizer());
+    outer->addSubview(row);
+    UIEventDriver driver(window);
+    // Leftwards over the inner carousel: the carousel turns, the list stays.
+    driver.pan({320, 250}, {80, 250}, 1.0, 10);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(inner->contentOffset(), (CGPoint{390, 0}));
+    EXPECT_EQ(outer->contentOffset(), (CGPoint{0, 0}));
+    // Upwards over it: the list moves, the carousel stays on its page.
+    driver.pan({200, 300}, {200, 200}, 0.5, 10);
+    ASSERT_TRUE(settle());
+    EXPECT_GT(outer->contentOffset().y, 50);
+    EXPECT_EQ(inner->contentOffset(), (CGPoint{390, 0}));
+    // A strip of one picture scrolls neither way: the list still moves under the finger.
+    inner->setContentSize({390, 200});
+    inner->setContentOffset({0, 0}, false);
+    outer->setContentOffset({0, 0}, false);
+    driver.pan({200, 300}, {200, 200}, 0.5, 10);
+    ASSERT_TRUE(settle());
+    EXPECT_GT(outer->contentOffset().y, 50);
+}
+
 TEST_F(UIScrollViewTest, AFlickDeceleratesFrameByFrameAndStopsAtTheContentEdge) {
     auto scroll = addScrollView({390, 4000});
     UIEventDriver driver(window);

@@ -402,7 +402,7 @@ void SearchResultPageViewController::showGenericError(bool fullScreen) {
     if (fullScreen) {
         if (table) {
             table->setBackgroundView(errorView());
-            table->setContentOffset({0, 0}, true);
+            table->setContentOffset({0, -table->adjustedContentInset().top}, true);
         }
         return;
     }
@@ -454,7 +454,8 @@ void SearchResultPageViewController::resultSorterDidFinishSorting(
     pagingExhausted_ = false;
     reconfigureHeader();
     auto table = tableView.lock();
-    if (table) table->setContentOffset({0, 0}, false);
+    // The list's top rests below the bars, where its inset puts it, not at the content's origin.
+    if (table) table->setContentOffset({0, -table->adjustedContentInset().top}, false);
     const auto& source = diffableDataSource();
     source->apply(
         source->snapshot(SearchResultsDiffableDataSource::GenerationType::replace, results, resultCount_, adsConfig()),

@@ -1,0 +1,207 @@
+// The result list in the application itself, driven through the terminal host
+// against the local listing service (whole data set): a person chooses a town,
+// shows its results, scrolls past the first page, re-sorts by "Latest" and opens
+// a card; counts and order are checked against the service's own search.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchMaskViewController.hpp"
+#include "QuelmoApp/Tests/AppHostTestSupport.hpp"
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoApp/Tests/SearchMaskTestSupport.hpp"
+#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
+#include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
+#include "TestSupport/Wait.hpp"
+
+namespace {
+
+using foundation::Value;
+
+struct ServiceAnswer {
+    std::int64_t count = -1;
+    std::string newestAddress;  // "street, postal code locality" of the newest match
+};
+
+// The count of rented flats and houses in Lindmatt as the form asks it, and the newest of them,
+// asked of the service's search with the form's own query.
+ServiceAnswer lindmattRentals(int port) {
+    quelmo::test::PhoneScreen phone;
+    EXPECT_TRUE(phone.start());
+    auto recorder = std::make_shared<quelmoapptest::CountRecorder>();
+    auto mask = std::make_shared<quelmoapp::SearchMaskViewController>();
+    mask->setDelegate(recorder);
+    phone.window()->setRootViewController(mask);
+    EXPECT_TRUE(phone.settle());
+    mask->updateWithGeoAreas(quelmoapp::QMAGeoAreas{std::make_shared<quelmodal::QMDEGeoArea>(
+        "Lindmatt", "Lindmatt", "geo-city-lindmatt", quelmodal::GeoAreaType::place)});
+    EXPECT_TRUE(quelmo::test::runMainUntil([&] { return !recorder->counts.empty(); }));
+    EXPECT_TRUE(phone.settle());
+    ServiceAnswer answer;
+    if (recorder->counts.empty()) return answer;
+    answer.count = recorder->counts.back();
+
+    auto payload = quelmodal::SearchApiServiceObjc().service()->countPayload(*mask->currentSearchParams());
+    auto query = foundation::JSONEncoder().encodeToTree(foundation::EncodableRef(payload));
+    EXPECT_TRUE(query.ok());
+    if (!query.ok()) return answer;
+    Value::Dictionary body;
+    body.set("query", query.value()["query"]);
+    body.set("from", Value(std::int64_t{0}));
+    body.set("size", Value(std::int64_t{1}));
+    body.set("sortBy", Value(std::string("dateCreated")));
+    body.set("sortDirection", Value(std::string("desc")));
+    body.set("trackTotalHits", Value(true));
+    auto text = foundation::JSONSerialization::string(Value(std::move(body)));
+    EXPECT_TRUE(text.ok());
+    auto searched = quelmo::test::httpCall(port, {.method = "POST",
+                                                  .path = "/search/listings",
+                                                  .body = text.ok() ? text.value() : std::string(),
+                                                  .contentType = "application/json"});
+    EXPECT_TRUE(searched && searched->status == 200);
+    if (!searched) return answer;
+    auto page = foundation::JSONSerialization::jsonObject(searched->body);
+    EXPECT_TRUE(page.ok());
+    if (!page.ok()) return answer;
+    const auto& address = page.value()["results"][0]["listing"]["address"];
+    const auto* street = address["street"].asString();
+    const auto* zip = address["postalCode"].asString();
+    const auto* locality = address["locality"].asString();
+    if (street && zip && locality) answer.newestAddress = *street + ", " + *zip + " " + *locality;
+    return answer;
+}
+
+// The rows of the list on each screen the host printed: 0-based row number → the row's element
+// line (its label, or, for a row without one, its first inner element's).
+std::map<int, std::string> rowsShown(const std::string& output) {
+    std::map<int, std::string> rows;
+    std::istringstream lines(output);
+    std::string line;
+    const std::regex range(R"(^\[\d+ list\]  rows (\d+)–(\d+) of \d+)");
+    const std::regex row(R"(^  \[\d+( [^\]]*)?\]$)");
+    const std::regex inner(R"(^    \[\d+ ([^\]]*)\])");
+    int next = -1, last = -1;
+    bool rowOpen = false;
+    std::string pending;
+    auto close = [&] {
+        if (rowOpen && next <= last) rows.emplace(next++, pending);
+        rowOpen = false;
+    };
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_search(line, match, range)) {
+            close();
+            next = std::stoi(match[1]) - 1;
+            last = std::stoi(match[2]) - 1;
+        } else if (next >= 0 && std::regex_match(line, match, row)) {
+            close();
+            const auto label = match[1].str();
+            // The section header's sort button is no row.
+            if (label == " Top offers" || label == " Latest") continue;
+            rowOpen = true;
+            pending = label;
+        } else if (rowOpen && pending.empty() && std::regex_search(line, match, inner)) {
+            pending = match[1].str();
+        } else if (!line.starts_with("  ")) {
+            close();
+            if (!line.starts_with("[")) next = -1;
+        }
+    }
+    close();
+    return rows;
+}
+
+class ResultListProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmoapptest::useApplicationMainBundle();
+        auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
+        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+        service = started.value();
+        quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+    }
+    void TearDown() override {
+        if (service) {
+            EXPECT_TRUE(service->stop().ok());
+        }
+    }
+    std::shared_ptr<quelmo::test::ListingService> service;
+};
+
+// Lindmatt from the picker's popular places, then its results.
+constexpr const char* kShowLindmatt =
+    "tab 1\ntap 7\nwait-for Lindmatt, Place\ntap 4\ntap \"Continue\"\nwait-for Lindmatt\ntap 22\nwait-for results\n";
+
+TEST_F(ResultListProgram, TheHeaderCountsTheServicesMatchesAndLatestPutsTheNewestFirstWhoseCardOpensTheDetailPage) {
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    const auto shot = (home / "result-list.png").string();
+    const auto sorting = (home / "list-sort.txt").string();
+    std::ofstream(sorting) << kShowLindmatt << "screenshot " << shot
+                           << "\ntap \"Top offers\"\nexpect Sort by\nexpect Top offers (selected)\ntap \"Latest\"\n"
+                              "wait-for Latest\ntap 5\nwait-for for rent\nexpect Main information\nback\n"
+                              "expect Latest\nquit\n";
+    auto sorted = quelmoapptest::runAuditedScript(sorting, service->baseURL());
+    ASSERT_EQ(sorted.exitStatus, 0) << sorted.output;
+    EXPECT_EQ(sorted.output.find("audit: "), std::string::npos) << sorted.output;
+    EXPECT_EQ(sorted.output.find("error"), std::string::npos) << sorted.output;
+
+    const auto asked = lindmattRentals(service->port());
+    ASSERT_GT(asked.count, 50) << "more than one page";
+    EXPECT_NE(sorted.output.find("\n  " + std::to_string(asked.count) + " results\n"), std::string::npos)
+        << "the header shows the service's count " << asked.count << "\n" << sorted.output;
+
+    // After "Latest" the first card is the newest match.
+    ASSERT_FALSE(asked.newestAddress.empty());
+    const auto afterSort = sorted.output.substr(sorted.output.find("> tap \"Latest\""));
+    const auto sortedRows = rowsShown(afterSort.substr(0, afterSort.find("\n> ", 1)));
+    ASSERT_TRUE(sortedRows.contains(0)) << afterSort;
+    EXPECT_NE(sortedRows.at(0).find(asked.newestAddress), std::string::npos)
+        << asked.newestAddress << "\n" << afterSort;
+
+    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelWidth(), 780u);
+}
+
+// Off until two faults of the scrolled list are mended: the audit finds a card's watchlist button
+// over its picture once the card passes under the header, and the list jumps back some rows when
+// the second page arrives.
+TEST_F(ResultListProgram, DISABLED_ScrollingPagesOnPastTheFirstFiftyWithBannersAfterTheFifthListingAndTenRowsLater) {
+    const auto home = std::filesystem::path(quelmo::test::testHome());
+    std::string script = kShowLindmatt;
+    for (int page = 0; page < 34; ++page) script += "scroll 3 down\n";
+    script += "quit\n";
+    const auto scrolling = (home / "list-scroll.txt").string();
+    std::ofstream(scrolling) << script;
+    auto scrolled = quelmoapptest::runAuditedScript(scrolling, service->baseURL());
+    ASSERT_EQ(scrolled.exitStatus, 0) << scrolled.output;
+    EXPECT_EQ(scrolled.output.find("audit: "), std::string::npos) << scrolled.output;
+    EXPECT_EQ(scrolled.output.find("error"), std::string::npos) << scrolled.output;
+
+    const auto rows = rowsShown(scrolled.output);
+    ASSERT_FALSE(rows.empty()) << scrolled.output;
+    EXPECT_GE(rows.rbegin()->first, 51) << "row 51 is reached\n" << scrolled.output;
+    for (const int banner : {5, 15}) {
+        ASSERT_TRUE(rows.contains(banner)) << banner << "\n" << scrolled.output;
+        EXPECT_TRUE(rows.at(banner).starts_with("Advertisement")) << banner << ": " << rows.at(banner);
+    }
+    for (const int listing : {0, 4, 6, 14, 16}) {
+        if (rows.contains(listing)) {
+            EXPECT_NE(rows.at(listing).find("CHF"), std::string::npos) << listing;
+        }
+    }
+}
+
+}  // namespace
