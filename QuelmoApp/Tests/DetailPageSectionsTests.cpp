@@ -16,6 +16,7 @@
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIFont.hpp"
+#include "QuelmoApp/Tests/DetailPageTestSupport.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/Fonts/ScaledFont.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"
@@ -53,16 +54,9 @@ protected:
     void TearDown() override { AnalyticsEvent::setSink(nullptr); }
 
     std::shared_ptr<QMDEItem> newListing(const std::string& id = "3000000042") {
-        auto listing = quelmodal::insertNewObject<QMDEItem>(
-            *quelmodal::QMDServiceFactory::objectService()->managedObjectContext());
-        listing->setAdvID(id);
-        return listing;
+        return quelmoapptest::newStoredListing(id);
     }
-    std::vector<std::string> eventNames() const {
-        std::vector<std::string> names;
-        for (const auto& event : events->events()) names.push_back(event.name() + " " + event.label());
-        return names;
-    }
+    std::vector<std::string> eventNames() const { return quelmoapptest::eventNamesOf(*events); }
 
     std::shared_ptr<RecordingAnalyticsSink> events = std::make_shared<RecordingAnalyticsSink>();
 };

@@ -22,6 +22,7 @@
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
+#include "QuelmoApp/Tests/DetailPageTestSupport.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMARemoteConfigClient.hpp"
@@ -127,16 +128,9 @@ protected:
         foundation::Locale::setPreferredLanguages(std::vector<std::string>{code});
     }
     std::shared_ptr<QMDEItem> newListing(const std::string& id = "3000000042") {
-        auto listing = quelmodal::insertNewObject<QMDEItem>(
-            *quelmodal::QMDServiceFactory::objectService()->managedObjectContext());
-        listing->setAdvID(id);
-        return listing;
+        return quelmoapptest::newStoredListing(id);
     }
-    std::vector<std::string> eventNames() const {
-        std::vector<std::string> names;
-        for (const auto& event : events->events()) names.push_back(event.name() + " " + event.label());
-        return names;
-    }
+    std::vector<std::string> eventNames() const { return quelmoapptest::eventNamesOf(*events); }
     static std::vector<std::string> crashLogLines() {
         std::vector<std::string> lines;
         for (const auto& record : quelmoapptest::sdkRecords("crashreporting"))

@@ -86,7 +86,12 @@ void SearchResultPageTableViewCell::layoutSubviews() {
     constexpr uikit::CGFloat agencyColumnWidth = 150;
     const auto agencyWidth = agencyColumnWidth + 8;
     if (auto price = priceLabel.lock()) price->setFrame({listingMargin, listingStripHeight + 12, textWidth - agencyWidth, 30});
-    if (auto extra = extraInformationLabel.lock()) extra->setFrame({listingMargin, listingStripHeight + 46, textWidth, 26});
+    // The quality-partner badge under the logo reaches down to the rooms line: beside it the line
+    // keeps clear of the agency column, as the price does.
+    auto partner = qualityPartnerBadgeView.lock();
+    const bool partnerShown = partner && !partner->isHidden();
+    if (auto extra = extraInformationLabel.lock())
+        extra->setFrame({listingMargin, listingStripHeight + 46, partnerShown ? textWidth - agencyWidth : textWidth, 26});
     if (auto address = addressLabel.lock()) address->setFrame({listingMargin, listingStripHeight + 76, textWidth, 22});
     if (auto agency = agencyDetailsStackView.lock())
         agency->setFrame({width - listingMargin - agencyColumnWidth, listingStripHeight + 10, agencyColumnWidth,
