@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -50,7 +52,8 @@ protected:
         model.reset();
         PhoneScreenTest::TearDown();
     }
-    void show(Locations preselected = {}, std::vector<std::string> history = {}, bool returning = false) {
+    void show(Locations preselected = {}, std::vector<std::string> history = {}, bool returning = false,
+              const std::function<void()>& beforeTheFocusDelay = {}) {
         model = ViewModel::create(std::move(preselected), std::move(history), returning, service.service(),
                                   [this](Locations chosen) { completions.push_back(idsOf(chosen)); });
         MainView view(model);
@@ -59,6 +62,7 @@ protected:
         hosting->setLaysOutInSafeArea(true);
         window->setRootViewController(hosting);
         ASSERT_TRUE(phone.settle());
+        if (beforeTheFocusDelay) beforeTheFocusDelay();
         clock->advance(1);
         ASSERT_TRUE(phone.settle());
     }
@@ -239,6 +243,13 @@ TEST_F(PickerScreenTest, OnAppearingItTracksAsksForThePlaceAndFocusesTheFieldFro
         ASSERT_EQ(fields.size(), 1u);
         EXPECT_EQ(fields[0]->placeholder().empty(), row.major >= 15);
     }
+}
+
+TEST_F(PickerScreenTest, APlaceChosenBeforeTheFocusDelayKeepsTheKeyboardAwayFromTheConfirmButton) {
+    foundation::ProcessInfo::processInfo().setOperatingSystemVersion(foundation::OperatingSystemVersion{15, 0, 0});
+    show({}, {}, false, [this] { model->select(location("geo-city-pontval", "Pontval")); });
+    auto hosting = std::static_pointer_cast<declarativeui::UIHostingView>(window->rootViewController()->view());
+    EXPECT_FALSE(hosting->isFirstResponder());
 }
 
 TEST_F(PickerScreenTest, MakingTheScreenSetsTheProcessWideAppearanceValues) {
