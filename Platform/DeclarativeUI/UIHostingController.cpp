@@ -1,11 +1,13 @@
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "Platform/CoreGraphics/CGImage.hpp"
 #include "Platform/CoreText/CTFont.hpp"
 #include "Platform/CoreText/TextMeasurer.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -13,6 +15,7 @@
 #include "Platform/UIKit/UIEvent.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 
@@ -57,10 +60,23 @@ CGPoint UIHostingView::contentOrigin() const {
     return {insets.left, insets.top};
 }
 
+CGFloat UIHostingView::keyboardOverlap() const {
+    if (!window() || !uikit::UIKeyboard::isVisible()) return 0;
+    const auto inWindow = convertRectToView(bounds(), nullptr);
+    return std::clamp<CGFloat>(inWindow.maxY() - uikit::UIKeyboard::frame().minY(), 0, bounds().height());
+}
+
+uikit::UIEdgeInsets UIHostingView::layoutInsets() const {
+    auto insets = safeAreaInsets();
+    // The keyboard is part of the safe area: it covers the home indicator's strip too.
+    insets.bottom = std::max(insets.bottom, keyboardOverlap());
+    return insets;
+}
+
 void UIHostingView::layoutSubviews() {
     CGSize size = bounds().size;
     if (laysOutInSafeArea_) {
-        auto insets = safeAreaInsets();
+        auto insets = layoutInsets();
         size = {std::max<CGFloat>(0, size.width - insets.left - insets.right),
                 std::max<CGFloat>(0, size.height - insets.top - insets.bottom)};
     }
@@ -83,7 +99,20 @@ void UIHostingView::graphDidUpdate() {
     }
 }
 
-void UIHostingView::didMoveToWindow() { graph_->setOnScreen(window() != nullptr); }
+void UIHostingView::didMoveToWindow() {
+    keyboardObservers_.clear();
+    if (window()) {
+        // The keyboard's frame is final as soon as it starts to move: lay out for it at once.
+        std::weak_ptr<UIView> weak = sharedView();
+        auto relayout = [weak](const foundation::Notification&) {
+            if (auto view = weak.lock()) view->setNeedsLayout();
+        };
+        auto& center = foundation::NotificationCenter::defaultCenter();
+        for (auto name : {uikit::UIKeyboardWillShowNotification, uikit::UIKeyboardWillHideNotification})
+            keyboardObservers_.push_back(center->addObserver(std::string(name), nullptr, nullptr, relayout));
+    }
+    graph_->setOnScreen(window() != nullptr);
+}
 
 CGSize UIHostingView::sizeThatFits(CGSize size) const {
     return graph_->sizeThatFits({hostingProposalLength(size.width), hostingProposalLength(size.height)});
@@ -210,24 +239,47 @@ uikit::UIFontPtr declarativeTextFont(const ViewNode& node) {
     return node.font() ? node.font() : uikit::UIFont::systemFontOfSize(17);
 }
 
-coretext::CTLayout declarativeTextLayout(const ViewNode& node, CGRect rect, const std::string& text) {
+coretext::CTLayout declarativeTextLayout(const ViewNode& node, CGRect rect,
+                                         const std::vector<coretext::CTTextRun>& runs) {
     coretext::CTLayoutOptions options;
     options.maxWidth = rect.size.width;
     options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
     options.numberOfLines = node.lineLimit().value_or(0);
     if (options.numberOfLines > 0) options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
     options.lineSpacing = node.lineSpacing();
-    return coretext::TextMeasurer::current()->layout(text, declarativeTextFont(node)->ctFont(), options);
+    return coretext::TextMeasurer::current()->layout(runs, options);
 }
 
+/// What a text or a field shows, in its pieces' fonts.
+std::vector<coretext::CTTextRun> declarativeShownRuns(const ViewNode& node, const std::string& shown) {
+    if (node.kind() == ViewKind::text) return node.textRuns(declarativeTextFont(node));
+    return {{shown, declarativeTextFont(node)->ctFont()}};
+}
+
+// Each piece of a line in its own font; what lies past the text (a truncation's ellipsis) takes
+// the font of the line's last piece.
 void drawDeclarativeText(coregraphics::CGContext& context, const ViewNode& node, CGRect rect, const std::string& text,
                          const uikit::UIColor& color) {
-    auto font = declarativeTextFont(node);
-    auto layout = declarativeTextLayout(node, rect, text);
+    const auto runs = declarativeShownRuns(node, text);
+    auto layout = declarativeTextLayout(node, rect, runs);
     context.setFillColor(color.cgColor());
     CGFloat y = rect.origin.y;
     for (const auto& line : layout.lines) {
-        coretext::CTFontDrawText(*font->ctFont(), context, line.text, rect.origin.x, y + line.ascender);
+        CGFloat pen = rect.origin.x;
+        std::size_t shown = 0;
+        while (shown < line.text.size()) {
+            const std::size_t at = line.begin + shown;
+            std::size_t runBegin = 0;
+            std::size_t index = 0;
+            while (index + 1 < runs.size() && at >= runBegin + runs[index].text.size())
+                runBegin += runs[index++].text.size();
+            const std::size_t runEnd = runBegin + runs[index].text.size();
+            std::size_t length = line.text.size() - shown;
+            if (index + 1 < runs.size() && runEnd > at) length = std::min(length, runEnd - at);
+            pen = coretext::CTFontDrawText(*runs[index].font, context, std::string_view(line.text).substr(shown, length),
+                                           pen, y + line.ascender);
+            shown += length;
+        }
         if (node.isUnderlined()) context.fill(CGRect(rect.origin.x, y + line.ascender + 1, line.width, 1));
         y += line.height + node.lineSpacing();
     }
@@ -378,7 +430,7 @@ void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, s
     }
     if (shown && !shown->first.empty()) {
         const CGRect rect = node.contentFrame();
-        auto layout = declarativeTextLayout(node, rect, shown->first);
+        auto layout = declarativeTextLayout(node, rect, declarativeShownRuns(node, shown->first));
         uikit::UIDrawnText text;
         text.text = shown->first;
         text.bounds = rect;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
 #include "Platform/UIKit/UIAccessibilityContainer.hpp"
@@ -24,6 +25,9 @@
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
+namespace foundation {
+class NotificationObserverToken;
+}
 namespace uikit {
 class UIAlertController;
 }
@@ -40,7 +44,8 @@ public:
     const std::shared_ptr<ViewGraph>& graph() const { return graph_; }
     void setRootView(AnyView rootView);
     /// Whether the views lie inside the safe area (below bars, above the home
-    /// indicator) rather than over the whole bounds; off unless set.
+    /// indicator and, while it shows, the keyboard) rather than over the whole
+    /// bounds; off unless set.
     bool laysOutInSafeArea() const { return laysOutInSafeArea_; }
     void setLaysOutInSafeArea(bool inside);
     /// Where the graph's origin lies in the view: the safe area's top-left corner, or zero.
@@ -73,12 +78,17 @@ public:
 
 private:
     CGPoint graphPoint(CGPoint point) const;
+    /// How far the keyboard covers the view's bottom now.
+    CGFloat keyboardOverlap() const;
+    /// The safe area's insets with the keyboard's overlap at the bottom.
+    uikit::UIEdgeInsets layoutInsets() const;
     void graphDidUpdate();
     void syncFocus();
     void didResignFirstResponder() override;
     void focus(const std::shared_ptr<ViewNode>& field);
     std::shared_ptr<ViewGraph> graph_;
     std::function<void()> updateObserver_;
+    std::vector<std::shared_ptr<foundation::NotificationObserverToken>> keyboardObservers_;
     std::weak_ptr<ViewNode> focusedField_;
     std::shared_ptr<uikit::UITouch> trackedTouch_;
     CGSize lastFittingSize_;

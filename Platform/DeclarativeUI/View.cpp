@@ -79,6 +79,7 @@ namespace {
 using detail::Modifier;
 using detail::ModifierKind;
 using detail::ViewDescription;
+using detail::TextPiece;
 
 std::string describeViewNumber(CGFloat value) {
     char buffer[32];
@@ -290,9 +291,28 @@ AnyView TextVerbatim(std::string text) {
     description.text = std::move(text);
     return viewWithDescription(std::move(description));
 }
+namespace {
+// A text's pieces, each with the font it chose itself: the innermost font modifier.
+std::vector<TextPiece> textPiecesOf(const ViewDescription& text) {
+    if (!text.textPieces.empty()) return text.textPieces;
+    uikit::UIFontPtr font;
+    for (const auto& modifier : text.modifiers) {
+        if (modifier.kind == ModifierKind::font) {
+            font = modifier.font;
+            break;
+        }
+    }
+    return {TextPiece{text.text, std::move(font)}};
+}
+}  // namespace
+
 AnyView operator+(const AnyView& lhs, const AnyView& rhs) {
     if (lhs.kind() != ViewKind::text || rhs.kind() != ViewKind::text) foundation::fatalError("only Text joins Text");
     ViewDescription joined = *lhs.description();
+    joined.textPieces = textPiecesOf(joined);
+    // The first piece's font is its own now, not the whole's.
+    std::erase_if(joined.modifiers, [](const Modifier& m) { return m.kind == ModifierKind::font; });
+    for (auto& piece : textPiecesOf(*rhs.description())) joined.textPieces.push_back(std::move(piece));
     joined.text += rhs.description()->text;
     return viewWithDescription(std::move(joined));
 }

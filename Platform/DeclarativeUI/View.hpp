@@ -473,7 +473,8 @@ AnyView EmptyView();
 /// Localised through the main bundle's strings.
 AnyView Text(std::string_view key);
 AnyView TextVerbatim(std::string text);
-/// Text joined with text (the first one's modifiers apply to the whole).
+/// Text joined with text: each piece keeps the font it chose (a bold part stays bold); the first
+/// one's other modifiers apply to the whole, which wraps as one paragraph.
 AnyView operator+(const AnyView& lhs, const AnyView& rhs);
 AnyView Image(std::string name);
 /// An asset of `bundle` (a module's own bundle); the main bundle's when null.

@@ -92,9 +92,17 @@ struct Modifier {
     CGFloat length = 0;
 };
 
+/// A piece of joined text in the font it chose for itself (none: the text's own).
+struct TextPiece {
+    std::string text;
+    uikit::UIFontPtr font;
+};
+
 struct ViewDescription {
     ViewKind kind = ViewKind::empty;
     std::string text;
+    /// Texts joined with `+`: the pieces of `text`, in order; empty for a text of one piece.
+    std::vector<TextPiece> textPieces;
     std::vector<AnyView> children;
     /// Children of a ForEach: ids beside views; they take the ForEach's place.
     std::vector<std::string> childIds;

@@ -64,6 +64,14 @@ std::string ViewNode::text() const {
     return description_->text;
 }
 
+std::vector<coretext::CTTextRun> ViewNode::textRuns(const uikit::UIFontPtr& fallback) const {
+    if (description_->textPieces.empty()) return {{text(), fallback->ctFont()}};
+    std::vector<coretext::CTTextRun> runs;
+    for (const auto& piece : description_->textPieces)
+        runs.push_back({piece.text, (piece.font ? piece.font : fallback)->ctFont()});
+    return runs;
+}
+
 std::string ViewNode::placeholder() const {
     return description_->kind == ViewKind::textField ? description_->text : std::string();
 }
@@ -487,7 +495,8 @@ private:
         }
     }
 
-    static CGSize measuredText(const ViewNode& node, const std::string& text, ProposedViewSize proposal) {
+    static CGSize measuredText(const ViewNode& node, const std::vector<coretext::CTTextRun>& runs,
+                               ProposedViewSize proposal) {
         coretext::CTLayoutOptions options;
         // A maximum of 0 means no limit to the measurer; a text offered no width is as narrow as it can
         // wrap, so stacks see how much it can give and do not let it claim their space first.
@@ -496,8 +505,7 @@ private:
         options.lineSpacing = node.lineSpacing_;
         options.lineBreakMode = coretext::CTLineBreakMode::byTruncatingTail;
         if (options.numberOfLines == 0) options.lineBreakMode = coretext::CTLineBreakMode::byWordWrapping;
-        auto font = node.font_ ? node.font_ : defaultViewFont();
-        return coretext::TextMeasurer::current()->layout(text, font->ctFont(), options).fittingSize();
+        return coretext::TextMeasurer::current()->layout(runs, options).fittingSize();
     }
 
     static CGSize contentSize(const ViewNode& node, ProposedViewSize proposal) {
@@ -507,7 +515,7 @@ private:
             case ViewKind::empty:
                 return {};
             case ViewKind::text:
-                return measuredText(node, description.text, proposal);
+                return measuredText(node, node.textRuns(font), proposal);
             case ViewKind::image: {
                 if (description.resizable) return {proposal.width.value_or(10), proposal.height.value_or(10)};
                 CGFloat side = std::ceil(font->lineHeight());
@@ -536,7 +544,7 @@ private:
                 return {proposal.width.value_or(content.width), proposal.height.value_or(content.height)};
             }
             case ViewKind::textField: {
-                CGFloat width = proposal.width.value_or(measuredText(node, node.text(), {}).width);
+                CGFloat width = proposal.width.value_or(measuredText(node, node.textRuns(font), {}).width);
                 return {width, std::ceil(font->lineHeight())};
             }
             case ViewKind::toggle: {

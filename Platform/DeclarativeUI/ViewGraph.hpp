@@ -29,6 +29,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/View.hpp"
 
 namespace declarativeui {
@@ -76,6 +77,9 @@ public:
     ViewKind kind() const;
     /// A text's resolved text, a text field's current text.
     std::string text() const;
+    /// A text's pieces in their fonts, `fallback` for a piece that chose none: one piece
+    /// unless texts were joined.
+    std::vector<coretext::CTTextRun> textRuns(const uikit::UIFontPtr& fallback) const;
     /// A text field's localised placeholder (empty for other views).
     std::string placeholder() const;
     const uikit::UIFontPtr& font() const { return font_; }

@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UIKeyboardDriver.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
@@ -309,6 +310,48 @@ TEST_F(UIHostingInteractionTest, ViewsLaidOutInTheSafeAreaStartBelowTheBarAndSta
     ASSERT_TRUE(screen.tap(*top));
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(*log, std::vector<std::string>{"top"});
+}
+
+// A field with a confirm button at the bottom of the safe area: while the keyboard is up the
+// safe area ends at its top, so the button rides on the keyboard and stays tappable.
+struct ConfirmForm {
+    std::shared_ptr<std::vector<std::string>> log;
+    State<bool> focused{false};
+    State<std::string> term{std::string()};
+    auto dynamicProperties() { return std::tie(focused, term); }
+    AnyView body() const {
+        auto log = this->log;
+        return VStack({TextField("Search", term.binding()).focused(focused.binding()), Spacer(),
+                       Button(TextVerbatim("Continue"), [log] { log->push_back("continue"); }).frame(std::nullopt, 50)},
+                      HorizontalAlignment::leading, 0);
+    }
+};
+
+TEST_F(UIHostingInteractionTest, ViewsInTheSafeAreaEndAboveTheKeyboardWhileItShows) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto controller = UIHostingController::create(ConfirmForm{log});
+    controller->setLaysOutInSafeArea(true);
+    window->setRootViewController(controller);
+    ASSERT_TRUE(uikit::settle());
+    uikit::UIScreenDriver screen;
+    const auto resting = screen.elementWithLabel("Continue")->frame;
+    EXPECT_EQ(resting.maxY(), 844 - window->safeAreaInsets().bottom) << "on the home indicator's strip";
+
+    ASSERT_TRUE(screen.tap(*screen.elementWithLabel("Search")));
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_TRUE(uikit::UIKeyboard::isVisible());
+    const auto keyboard = uikit::UIKeyboard::frame();
+    auto raised = screen.elementWithLabel("Continue");
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->frame.maxY(), keyboard.minY()) << "on the keyboard";
+    ASSERT_TRUE(screen.tap(*raised));
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(*log, std::vector<std::string>{"continue"});
+
+    ASSERT_TRUE(uikit::UIKeyboardDriver().pressReturn());
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_FALSE(uikit::UIKeyboard::isVisible());
+    EXPECT_EQ(screen.elementWithLabel("Continue")->frame, resting) << "back down once the keyboard goes";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Platform/CoreText/TextMeasurer.hpp"
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
+#include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "TestSupport/Harness.hpp"
@@ -237,6 +238,29 @@ TEST_F(ViewLayoutTest, ATextBesideAnImageKeepsItsWidthWhenTheStackIsPlaced) {
     auto text = graph->findText("Lindmatt (Place)");
     EXPECT_EQ(text->frame().size.width, natural) << "one line, as wide as alone";
     EXPECT_EQ(text->frame().size.height, alone->findText("Lindmatt (Place)")->frame().size.height);
+}
+
+// A name with a bold match, as a search suggestion shows it: one paragraph that wraps whole.
+TEST_F(ViewLayoutTest, JoinedTextsKeepEachPiecesFontAndWrapAsOneParagraph) {
+    auto bold = uikit::UIFont::boldSystemFontOfSize(17);
+    auto body = uikit::UIFont::systemFontOfSize(15);
+    auto name = (TextVerbatim("Lakeside (") + TextVerbatim("Lindmatt").font(bold) + TextVerbatim("-Seeufer)"))
+                    .font(body);
+    // 27 graphemes of 10 points beside a 50-point label in 250 points: too wide for one line.
+    auto graph = ViewGraph::create(HStack({name, Spacer(), TextVerbatim("Place")}, VerticalAlignment::center, 0),
+                                   {250, 600});
+    auto text = graph->findText("Lakeside (Lindmatt-Seeufer)");
+    ASSERT_TRUE(text) << "one text, not three";
+    EXPECT_EQ(graph->findAll(ViewKind::text).size(), 2u);
+    EXPECT_EQ(text->frame().size.height, 40) << "two lines rather than one cut short";
+    EXPECT_EQ(graph->findText("Place")->frame().size.width, 50) << "the label keeps its width";
+    EXPECT_EQ(text->font(), body) << "a font given after joining is the whole's";
+    const auto runs = text->textRuns(text->font());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, "Lakeside (");
+    EXPECT_EQ(runs[0].font, body->ctFont()) << "a piece without a font takes the whole's";
+    EXPECT_EQ(runs[1].font, bold->ctFont()) << "the bold piece stays bold";
+    EXPECT_EQ(runs[2].font, body->ctFont());
 }
 
 TEST_F(ViewLayoutTest, ANavigationViewGivesItsContentTheWholeSpace) {

@@ -11,6 +11,7 @@
 #include "Modules/Features/SearchLocationPicker/Sources/SearchLocationPicker/Components/LocationPickerComponents.hpp"
 #include "Modules/Features/SearchLocationPicker/Sources/SearchLocationPicker/MainView.hpp"
 #include "Modules/Features/SearchLocationPicker/Tests/PickerTestSupport.hpp"
+#include "Modules/QMUIUtils/Sources/QMUIUtils/Tokens/Font+Quelmo.hpp"
 #include "Platform/CoreLocation/CLLocationSource.hpp"
 #include "Platform/DeclarativeUI/UIHostingController.hpp"
 #include "Platform/DeclarativeUI/ViewGraph.hpp"
@@ -19,6 +20,7 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
@@ -245,11 +247,20 @@ TEST_F(PickerScreenTest, OnAppearingItTracksAsksForThePlaceAndFocusesTheFieldFro
     }
 }
 
-TEST_F(PickerScreenTest, APlaceChosenBeforeTheFocusDelayKeepsTheKeyboardAwayFromTheConfirmButton) {
+// On a slow start the field's focus arrives after a place was chosen: the keyboard rises, and the
+// confirm bar rides on it rather than lying under it.
+TEST_F(PickerScreenTest, TheConfirmBarStaysAboveTheKeyboardThatAFocusAfterAChoiceBringsUp) {
     foundation::ProcessInfo::processInfo().setOperatingSystemVersion(foundation::OperatingSystemVersion{15, 0, 0});
     show({}, {}, false, [this] { model->select(location("geo-city-pontval", "Pontval")); });
-    auto hosting = std::static_pointer_cast<declarativeui::UIHostingView>(window->rootViewController()->view());
-    EXPECT_FALSE(hosting->isFirstResponder());
+    ASSERT_TRUE(uikit::UIKeyboard::isVisible()) << "the focus came after the choice";
+    auto confirm = uikit::UIScreenDriver().elementWithLabel("more.account.signup.continue");
+    ASSERT_TRUE(confirm);
+    EXPECT_LE(confirm->frame.maxY(), uikit::UIKeyboard::frame().minY());
+    EXPECT_TRUE(phone.audit().empty()) << uikit::describeScreenAuditFindings(phone.audit());
+    ASSERT_TRUE(uikit::UIScreenDriver().tap(*confirm));
+    ASSERT_TRUE(phone.settle());
+    clock->advance(0);
+    EXPECT_EQ(completions, std::vector<std::vector<std::string>>{{"geo-city-pontval"}});
 }
 
 TEST_F(PickerScreenTest, MakingTheScreenSetsTheProcessWideAppearanceValues) {
@@ -297,18 +308,31 @@ TEST(PickerRows, NamesAreBoldWhereTheyMatchFromIOS15AndTypeLabelsCapitalised) {
         std::string name;
         std::string highlight;
         std::vector<std::string> pieces;
+        std::vector<bool> bold;
     };
     const std::vector<Row> rows = {
-        {15, "Bellecombe", "Bel", {"Bel", "lecombe"}},
-        {15, "Bellecombe", "Zug", {"Bellecombe"}},
-        {14, "Bellecombe", "Bel", {"Bellecombe"}},
+        {15, "Bellecombe", "Bel", {"Bel", "lecombe"}, {true, false}},
+        {15, "Bellecombe", "Zug", {"Bellecombe"}, {false}},
+        {14, "Bellecombe", "Bel", {"Bellecombe"}, {false}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.major) + " " + row.highlight);
         foundation::ProcessInfo::processInfo().setOperatingSystemVersion(
             foundation::OperatingSystemVersion{row.major, 0, 0});
         ListItemView item{row.name, "canton region", row.highlight, ListItemView::ItemType::location};
-        EXPECT_EQ(drawnTextsOf(item.nameText()), row.pieces);
+        auto graph = declarativeui::ViewGraph::create(item.nameText(), {390, 60});
+        graph->updateIfNeeded();
+        auto name = graph->findText(row.name);
+        ASSERT_TRUE(name) << "the name is one text";
+        const auto body = qmuiutils::Font::quelmo().body();
+        std::vector<std::string> pieces;
+        std::vector<bool> bold;
+        for (const auto& run : name->textRuns(body)) {
+            pieces.push_back(run.text);
+            bold.push_back(run.font != body->ctFont());
+        }
+        EXPECT_EQ(pieces, row.pieces);
+        EXPECT_EQ(bold, row.bold);
         auto texts = drawnTextsOf(item);
         EXPECT_EQ(texts.back(), "Canton Region");
     }
@@ -316,6 +340,28 @@ TEST(PickerRows, NamesAreBoldWhereTheyMatchFromIOS15AndTypeLabelsCapitalised) {
     auto recentTexts = drawnTextsOf(recent);
     std::erase(recentTexts, "");
     EXPECT_EQ(recentTexts, std::vector<std::string>{"Lindmatt, Pontval"}) << "no type text after a recent search";
+}
+
+// A suggestion's name longer than its row's line wraps: the whole name shows, with or without a match.
+TEST(PickerRows, ALongNameWrapsInsteadOfBeingCut) {
+    quelmo::test::PhoneScreen phone;
+    phone.prepare();
+    using searchlocationpicker::ListItemView;
+    for (int major : {15, 14}) {
+        SCOPED_TRACE(major);
+        foundation::ProcessInfo::processInfo().setOperatingSystemVersion(foundation::OperatingSystemVersion{major, 0, 0});
+        ListItemView item{"Lakeside (Lindmatt-Seeufer)", "place", "Lindmatt", ListItemView::ItemType::location};
+        auto view = std::make_shared<declarativeui::UIHostingView>(item, uikit::CGRect{0, 0, 280, 100});
+        view->layoutIfNeeded();
+        const auto texts = view->drawnTexts();
+        const auto name = std::find_if(texts.begin(), texts.end(), [](const uikit::UIDrawnText& text) {
+            return text.text == "Lakeside (Lindmatt-Seeufer)";
+        });
+        ASSERT_NE(name, texts.end());
+        EXPECT_FALSE(name->truncated);
+        EXPECT_GE(name->lineRects.size(), 2u) << "too long for one line beside the icon and the type";
+        for (const auto& line : name->lineRects) EXPECT_LE(line.maxX(), name->bounds.maxX() + 0.5);
+    }
 }
 
 TEST(PickerRows, TheCurrentLocationRowShowsItsStateAfterTheLabel) {

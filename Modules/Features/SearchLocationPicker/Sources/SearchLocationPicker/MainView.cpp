@@ -264,10 +264,7 @@ AnyView MainView::body() const {
                        self.track(Event::screen());
                        m->fetchCurrentLocation(false);
                        if (systemVersionAtLeast15() && m->selectedLocations.get().empty()) {
-                           // A place chosen meanwhile keeps the keyboard down, off the confirm button.
-                           foundation::DispatchQueue::main()->asyncAfter(0.3, [focus, m] {
-                               if (m->selectedLocations.get().empty()) focus.set(true);
-                           });
+                           foundation::DispatchQueue::main()->asyncAfter(0.3, [focus] { focus.set(true); });
                        }
                    }))
         .navigationViewStyleStack();

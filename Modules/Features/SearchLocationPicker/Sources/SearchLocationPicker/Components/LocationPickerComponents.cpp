@@ -1,6 +1,7 @@
 #include "Modules/Features/SearchLocationPicker/Sources/SearchLocationPicker/Components/LocationPickerComponents.hpp"
 
 #include <any>
+#include <optional>
 
 #include "Modules/Features/SearchLocationPicker/Sources/SearchLocationPicker/Bundle+ModuleInternal.hpp"
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/AttributedString+Bold.hpp"
@@ -80,20 +81,20 @@ AnyView ListItemView::imageFor(ItemType type) {
 
 AnyView ListItemView::nameText() const {
     if (!systemVersionAtLeast15()) return TextVerbatim(locationName).font(pickerFonts().body());
-    // Each run of the styled name as its own text, so the bold part keeps its face.
+    // The styled name's runs joined into one text: the bold part keeps its face and the whole
+    // name wraps as one paragraph, so a long name shows in full.
     auto& fonts = pickerFonts();  // registers the brand faces the bold part needs
     auto styled = qmuiutils::partiallyBolded(foundation::NSAttributedString(locationName), highlightedText);
-    ViewList pieces;
+    std::optional<AnyView> name;
     for (const auto& run : styled.runs()) {
         uikit::UIFontPtr font = fonts.body();
         if (auto found = run.attributes.find(uikit::NSFontAttributeName); found != run.attributes.end()) {
             if (const auto* bold = std::any_cast<uikit::UIFontPtr>(&found->second)) font = *bold;
         }
-        pieces.add(TextVerbatim(run.text).font(font).lineLimit(1));
+        auto piece = TextVerbatim(run.text).font(font);
+        name = name ? *name + piece : piece;
     }
-    return HStack(std::move(pieces), VerticalAlignment::center, 0)
-        .accessibilityElement(AccessibilityChildBehavior::combine)
-        .accessibilityLabel(locationName);
+    return name ? *name : TextVerbatim(locationName).font(fonts.body());
 }
 
 AnyView ListItemView::body() const {
