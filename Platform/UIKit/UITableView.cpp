@@ -791,6 +791,26 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     auto oldSelected = std::move(selected_);
     selected_.clear();
     auto mapPath = [&](const IndexPath& path) { return mapping.newIndexPath(path); };
+    // Rows out of view that stay keep the height they were measured at, wherever they move:
+    // falling back to their estimates would shift every row below them, and with them what the
+    // offset shows. Rows in view, reloaded rows and the views of sections in view are measured again.
+    std::map<IndexPath, CGFloat> keptRowHeights;
+    for (const auto& [path, height] : measuredRowHeights_) {
+        if (visible_.contains(path) || update.reloadedRows.contains(path)) continue;
+        if (auto to = mapPath(path)) keptRowHeights.emplace(*to, height);
+    }
+    auto keptSupplementHeights = [&](const std::map<long, CGFloat>& measured,
+                                     const std::map<long, UIViewPtr>& shown) {
+        std::map<long, CGFloat> kept;
+        for (const auto& [section, height] : measured) {
+            if (shown.contains(section) || update.reloadedSections.contains(section)) continue;
+            if (auto to = mapping.sectionMap().find(section); to != mapping.sectionMap().end())
+                kept.emplace(to->second, height);
+        }
+        return kept;
+    };
+    auto keptHeaderHeights = keptSupplementHeights(measuredHeaderHeights_, visibleHeaders_);
+    auto keptFooterHeights = keptSupplementHeights(measuredFooterHeights_, visibleFooters_);
     for (auto& [path, cell] : visible_) {
         auto to = update.reloadedRows.contains(path) ? std::nullopt : mapPath(path);
         if (to)
@@ -801,11 +821,11 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     for (const auto& path : oldSelected)
         if (auto to = mapPath(path)) selected_.insert(*to);
     visible_ = std::move(remapped);
-    // Sections may have moved: their views are asked for again, and kept rows are measured again.
+    // Sections may have moved: the views of those in view are asked for again.
     dropVisibleSupplements();
-    measuredRowHeights_.clear();
-    measuredHeaderHeights_.clear();
-    measuredFooterHeights_.clear();
+    measuredRowHeights_ = std::move(keptRowHeights);
+    measuredHeaderHeights_ = std::move(keptHeaderHeights);
+    measuredFooterHeights_ = std::move(keptFooterHeights);
     modelValid_ = false;
     ensureLayoutModel();
     layoutVisibleRows();
