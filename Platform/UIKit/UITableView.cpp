@@ -593,6 +593,10 @@ void UITableView::layoutVisibleRows() {
             }
         }
         bool changed = false;
+        // How far the rows measured so far in this pass moved the rows after them: a row pushed
+        // past the bottom edge is asked for only once a later pass finds it in view again, as
+        // the platform fills the screen row by row.
+        CGFloat shift = 0;
         for (const auto& path : wanted) {
             auto found = visible_.find(path);
             std::shared_ptr<UITableViewCell> cell;
@@ -600,6 +604,7 @@ void UITableView::layoutVisibleRows() {
                 cell = found->second;
             } else {
                 if (!source) break;
+                if (rowTops_[path.section][path.row] + shift >= b.maxY()) continue;
                 cell = source->tableViewCellForRowAtIndexPath(*this, path);
                 if (!cell) {
                     foundation::NSException::raise(
@@ -619,6 +624,7 @@ void UITableView::layoutVisibleRows() {
                 rowEstimated_[path.section][path.row] = false;
                 rowHeights_[path.section][path.row] = fitted;
                 changed |= fitted != estimate;
+                shift += fitted - estimate;
             }
         }
         for (bool header : {true, false}) {
