@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
@@ -118,7 +119,10 @@ UIAlertController::UIAlertController(std::optional<std::string> title, std::opti
                                      UIAlertControllerStyle preferredStyle)
     : message_(std::move(message)), style_(preferredStyle), transitions_(std::make_shared<UIAlertTransitions>()) {
     setTitle(std::move(title));
-    setModalPresentationStyle(UIModalPresentationStyle::custom);
+    // On a pad a sheet of actions is a popover, which its presenter anchors; an alert fades in the middle.
+    const bool padSheet = preferredStyle == UIAlertControllerStyle::actionSheet &&
+                          UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
+    setModalPresentationStyle(padSheet ? UIModalPresentationStyle::popover : UIModalPresentationStyle::custom);
     setTransitioningDelegate(transitions_);
 }
 
@@ -186,6 +190,7 @@ constexpr CGFloat alertTextBottom = 20;
 constexpr CGFloat alertFieldHeight = 24;
 constexpr CGFloat alertFieldGap = 8;
 constexpr CGFloat alertButtonHeight = 44;
+constexpr CGFloat alertPopoverWidth = 320;
 
 }  // namespace
 
@@ -199,7 +204,10 @@ void UIAlertController::loadView() {
     // Modal for assistive readers (and the screen driver): nothing behind it shows.
     root->setAccessibilityViewIsModal(true);
     const bool alert = style_ == UIAlertControllerStyle::alert;
-    const CGFloat width = alert ? alertWidth : screen.width() - 16;
+    // A sheet in a popover is the card alone, as wide as its actions need; the bubble frames it.
+    const bool inPopover = !alert && modalPresentationStyle() == UIModalPresentationStyle::popover &&
+                           UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
+    const CGFloat width = alert ? alertWidth : inPopover ? alertPopoverWidth : screen.width() - 16;
     auto card = UIView::create({0, 0, width, 0});
     card->setBackgroundColor(alertPanelColor());
     card->layer()->setCornerRadius(alert ? 14 : 13);
@@ -282,6 +290,17 @@ void UIAlertController::loadView() {
             button->setAccessibilityTraits(UIAccessibilityTraitButton | UIAccessibilityTraitSelected);
         }
         if (!sideBySide || index == 1) y += alertButtonHeight;
+    }
+    if (inPopover) {
+        if (preferredContentSize().width <= 0) setPreferredContentSize({width, y});
+        root->setFrame({0, 0, width, y});
+        root->setBackgroundColor(std::nullopt);
+        card->setFrame(root->bounds());
+        card->layer()->setCornerRadius(UIPopoverPresentationController::bubbleCornerRadius);
+        card->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        root->addSubview(card);
+        setView(root);
+        return;
     }
     card->setFrame(
         {(screen.width() - width) / 2, alert ? (screen.height() - y) / 2 : screen.height() - y - 42, width, y});

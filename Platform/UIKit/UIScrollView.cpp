@@ -77,6 +77,22 @@ void UIScrollView::safeAreaInsetsDidChange() {
     applyOffset(offset);
 }
 
+namespace {
+
+// A controller's root view answers its controller as the next responder, not its superview.
+bool isControllersRootView(const UIView& view) {
+    auto next = view.nextResponder();
+    return next && next != view.superview();
+}
+
+bool isScreensScrollView(const UIView& view) {
+    if (isControllersRootView(view)) return true;
+    auto parent = view.superview();
+    return parent && isControllersRootView(*parent);
+}
+
+}  // namespace
+
 UIEdgeInsets UIScrollView::adjustedContentInset() const {
     auto inset = contentInset_;
     if (adjustment_ == UIScrollViewContentInsetAdjustmentBehavior::never) return inset;
@@ -86,8 +102,10 @@ UIEdgeInsets UIScrollView::adjustedContentInset() const {
         vertical = scrollsVertically();
         horizontal = scrollsHorizontally();
     } else if (adjustment_ == UIScrollViewContentInsetAdjustmentBehavior::automatic) {
-        // The platform always adjusts the vertical axis of a scroll view and the
-        // horizontal one only where the content scrolls that way.
+        // As the scrollable axes, except that a screen's own scroll view (its controller's view, or
+        // a view directly on it) always takes the bars above and below it. One nested deeper, such
+        // as a strip of pictures in a row, keeps its content where it is while it passes under a bar.
+        vertical = scrollsVertically() || isScreensScrollView(*this);
         horizontal = scrollsHorizontally();
     }
     if (vertical) inset.top += safe.top;

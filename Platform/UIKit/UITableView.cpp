@@ -593,6 +593,10 @@ void UITableView::layoutVisibleRows() {
             }
         }
         bool changed = false;
+        // How far the rows measured so far in this pass moved the rows after them: a row pushed
+        // past the bottom edge is asked for only once a later pass finds it in view again, as
+        // the platform fills the screen row by row.
+        CGFloat shift = 0;
         for (const auto& path : wanted) {
             auto found = visible_.find(path);
             std::shared_ptr<UITableViewCell> cell;
@@ -600,6 +604,7 @@ void UITableView::layoutVisibleRows() {
                 cell = found->second;
             } else {
                 if (!source) break;
+                if (rowTops_[path.section][path.row] + shift >= b.maxY()) continue;
                 cell = source->tableViewCellForRowAtIndexPath(*this, path);
                 if (!cell) {
                     foundation::NSException::raise(
@@ -619,6 +624,7 @@ void UITableView::layoutVisibleRows() {
                 rowEstimated_[path.section][path.row] = false;
                 rowHeights_[path.section][path.row] = fitted;
                 changed |= fitted != estimate;
+                shift += fitted - estimate;
             }
         }
         for (bool header : {true, false}) {
@@ -791,6 +797,26 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     auto oldSelected = std::move(selected_);
     selected_.clear();
     auto mapPath = [&](const IndexPath& path) { return mapping.newIndexPath(path); };
+    // Rows out of view that stay keep the height they were measured at, wherever they move:
+    // falling back to their estimates would shift every row below them, and with them what the
+    // offset shows. Rows in view, reloaded rows and the views of sections in view are measured again.
+    std::map<IndexPath, CGFloat> keptRowHeights;
+    for (const auto& [path, height] : measuredRowHeights_) {
+        if (visible_.contains(path) || update.reloadedRows.contains(path)) continue;
+        if (auto to = mapPath(path)) keptRowHeights.emplace(*to, height);
+    }
+    auto keptSupplementHeights = [&](const std::map<long, CGFloat>& measured,
+                                     const std::map<long, UIViewPtr>& shown) {
+        std::map<long, CGFloat> kept;
+        for (const auto& [section, height] : measured) {
+            if (shown.contains(section) || update.reloadedSections.contains(section)) continue;
+            if (auto to = mapping.sectionMap().find(section); to != mapping.sectionMap().end())
+                kept.emplace(to->second, height);
+        }
+        return kept;
+    };
+    auto keptHeaderHeights = keptSupplementHeights(measuredHeaderHeights_, visibleHeaders_);
+    auto keptFooterHeights = keptSupplementHeights(measuredFooterHeights_, visibleFooters_);
     for (auto& [path, cell] : visible_) {
         auto to = update.reloadedRows.contains(path) ? std::nullopt : mapPath(path);
         if (to)
@@ -801,11 +827,11 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     for (const auto& path : oldSelected)
         if (auto to = mapPath(path)) selected_.insert(*to);
     visible_ = std::move(remapped);
-    // Sections may have moved: their views are asked for again, and kept rows are measured again.
+    // Sections may have moved: the views of those in view are asked for again.
     dropVisibleSupplements();
-    measuredRowHeights_.clear();
-    measuredHeaderHeights_.clear();
-    measuredFooterHeights_.clear();
+    measuredRowHeights_ = std::move(keptRowHeights);
+    measuredHeaderHeights_ = std::move(keptHeaderHeights);
+    measuredFooterHeights_ = std::move(keptFooterHeights);
     modelValid_ = false;
     ensureLayoutModel();
     layoutVisibleRows();

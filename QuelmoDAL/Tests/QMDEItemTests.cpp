@@ -41,7 +41,9 @@ TEST(QMDEItem, TypedViewsReadTheirStoredFormsWithDefaults) {
     const std::vector<std::pair<std::optional<std::string>, QMDETopListingType>> levels = {
         {"premium", QMDETopListingType::premium}, {"TOP", QMDETopListingType::top},
         {"Basic", QMDETopListingType::basic},     {"STANDARD", QMDETopListingType::standard},
-        {"gold", QMDETopListingType::standard},   {std::nullopt, QMDETopListingType::standard}};
+        {"gold", QMDETopListingType::standard},   {std::nullopt, QMDETopListingType::standard},
+        // Beyond ASCII the comparison still folds case as Unicode does (the long s folds to "s").
+        {"BA\u017FIC", QMDETopListingType::basic}};
     for (const auto& [stored, expected] : levels) {
         item->setListingType(stored);
         EXPECT_EQ(item->topListingType(), expected) << stored.value_or("<absent>");

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
@@ -15,6 +16,7 @@
 #include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UIViewPropertyAnimator.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
 
@@ -359,3 +361,59 @@ TEST_F(Alerts, ACheckedActionShowsItsCheckMarkAndReadsAsSelected) {
 }
 
 }  // namespace
+
+TEST(AlertsOnAPad, ASheetOfActionsIsAPopoverCentredOnItsAnchorWhileAlertsAndPhoneSheetsStayCards) {
+    quelmo::test::PhoneScreen screen;
+    ASSERT_TRUE(screen.start());
+    auto log = std::make_shared<CallLog>();
+    auto root = recording("Root", log);
+    screen.window()->setRootViewController(root);
+    ASSERT_TRUE(screen.settle());
+    auto sortSheet = [] {
+        auto sheet = UIAlertController::alertControllerWithTitle("Sort by", std::nullopt,
+                                                                 UIAlertControllerStyle::actionSheet);
+        for (const char* title : {"Top offers", "Latest"})
+            sheet->addAction(UIAlertAction::actionWithTitle(title, UIAlertActionStyle::destructive));
+        sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+        return sheet;
+    };
+    EXPECT_EQ(sortSheet()->popoverPresentationController(), nullptr) << "a phone's sheet";
+
+    UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::pad);
+    screen.window()->traitEnvironmentDidChange();
+    EXPECT_EQ(UIAlertController::alertControllerWithTitle("Leave?", std::nullopt, UIAlertControllerStyle::alert)
+                  ->popoverPresentationController(),
+              nullptr)
+        << "an alert";
+    auto sheet = sortSheet();
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_TRUE(popover);
+    const auto bounds = root->view()->bounds();
+    popover->setSourceView(root->view());
+    popover->setSourceRect(CGRect{bounds.midX(), bounds.midY(), 0, 0});
+    popover->setPermittedArrowDirections(0);
+    root->present(sheet, true);
+    ASSERT_TRUE(screen.settle());
+    EXPECT_EQ(popover->presentationStyle(), UIModalPresentationStyle::popover);
+
+    auto content = sheet->view();
+    const auto frame = content->convertRectToView(content->bounds(), screen.window());
+    const auto window = screen.window()->bounds();
+    EXPECT_EQ(frame.midX(), window.midX());
+    EXPECT_EQ(frame.midY(), window.midY());
+    EXPECT_LT(frame.width(), window.width() - 40) << "as wide as its actions, not the screen";
+    for (const char* title : {"Top offers", "Latest", "Cancel"}) {
+        SCOPED_TRACE(title);
+        std::shared_ptr<UIButton> button;
+        for (const auto& action : sheet->actions())
+            if (action->title() == title) button = sheet->buttonForAction(*action);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(content->bounds().contains(button->convertRectToView(button->bounds(), content)));
+    }
+    EXPECT_TRUE(screen.audit().empty()) << uikit::describeScreenAuditFindings(screen.audit());
+    UIScreenDriver driver(screen.window());
+    ASSERT_TRUE(driver.elementWithLabel("Latest"));
+    sheet->tapActionWithTitle("Cancel");
+    ASSERT_TRUE(screen.settle());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}

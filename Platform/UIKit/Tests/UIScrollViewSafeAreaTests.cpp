@@ -124,6 +124,33 @@ TEST_F(ScrollViewSafeArea, AdjustmentBehaviourDecidesWhichAxesTakeTheSafeArea) {
     }
 }
 
+TEST_F(ScrollViewSafeArea, AStripNestedInScrolledContentKeepsItsContentInPlaceUnderTheBar) {
+    // A strip of pictures scrolling sideways in a row of a list: content view, then the strip.
+    auto screen = std::make_shared<ScrollingController>();
+    screen->loadViewIfNeeded();
+    screen->scrollView->setContentSize({390, 3000});
+    auto row = UIView::create({0, 400, 390, 300});
+    auto strip = std::make_shared<InsetCountingScrollView>(CGRect{0, 0, 390, 200});
+    strip->setContentSize({3 * 390, 200});
+    strip->setPagingEnabled(true);
+    row->addSubview(strip);
+    screen->scrollView->addSubview(row);
+    window->setRootViewController(UINavigationController::create(screen));
+    ASSERT_TRUE(settle());
+    const CGFloat barBottom = windowTop() + UINavigationBar::standardHeight;
+
+    // The row's top passes 30 points under the bar, then comes back out.
+    for (const CGFloat under : {30.0, 0.0}) {
+        SCOPED_TRACE(under);
+        screen->scrollView->setContentOffset({0, 400 + under - barBottom});
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(strip->convertRectToView(strip->bounds(), window).minY(), barBottom - under);
+        EXPECT_EQ(strip->safeAreaInsets().top, under);
+        EXPECT_EQ(strip->adjustedContentInset().top, 0);
+        EXPECT_EQ(strip->contentOffset(), (CGPoint{0, 0}));
+    }
+}
+
 TEST_F(ScrollViewSafeArea, AdditionalInsetsAddToTheBarsAndScrolledContentStaysPut) {
     auto screen = std::make_shared<ScrollingController>();
     screen->loadViewIfNeeded();

@@ -401,6 +401,19 @@ TEST_F(UITableViewSectionsTest, AutomaticRowsReplaceTheirEstimatesWithTheCellsFi
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (CGRect{0, 80, 390, 120}));
 }
 
+TEST_F(UITableViewSectionsTest, RowsTallerThanTheirEstimateAreAskedForOnlyAsFarAsTheyFillTheScreen) {
+    source->rows = {50};
+    source->boxHeight = [](const IndexPath&) { return 100.0; };
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(44);
+    show();
+    // Rows of 120 in the 400 points: rows 0 to 3, not the ten that the estimate would fit.
+    EXPECT_EQ(source->asked, (std::vector<IndexPath>{{0, 0}, {0, 1}, {0, 2}, {0, 3}}));
+    EXPECT_EQ(table->visibleCells().size(), 4u);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 3}), (CGRect{0, 360, 390, 120}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 4}), (CGRect{0, 480, 390, 44}));
+}
+
 TEST_F(UITableViewSectionsTest, AutomaticRowsWithoutConstraintsTakeTheHeightTheirCellWasBuiltWith) {
     struct BuiltCell : UITableViewCell {
         explicit BuiltCell(std::string identifier) : UITableViewCell(std::move(identifier)) {

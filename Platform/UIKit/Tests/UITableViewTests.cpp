@@ -518,6 +518,42 @@ TEST_F(DiffableTableTest, ReconfiguredItemsAreAskedForAgainInTheirOwnCells) {
     EXPECT_EQ(labelsOnScreen(), (std::vector<std::string>{"b", "a", "c"}));
 }
 
+TEST_F(DiffableTableTest, AnAppendBelowKeepsTheOffsetAndTheRowsOnScreenOfSelfSizingRowsScrolledPast) {
+    // Rows that size themselves at 120 points under an estimate of 400, as a list of cards does.
+    struct CardCell : UITableViewCell {
+        explicit CardCell(std::string identifier) : UITableViewCell(std::move(identifier)) {
+            setFrame({0, 0, 390, 120});
+        }
+    };
+    table->registerClass<CardCell>("Row");
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(400);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back("row " + std::to_string(i));
+    source->apply(listingsSnapshot(ids), false);
+    table->layoutIfNeeded();
+    // Scrolling down row by row measures every row on the way.
+    for (CGFloat y = 0; y <= 36 * 120; y += 120) table->setContentOffset({0, y});
+    const auto offset = table->contentOffset();
+    const auto shown = labelsOnScreen();
+    ASSERT_EQ(shown.front(), "row 36");
+    const auto rowTop = table->rectForRowAtIndexPath({0, 36}).minY();
+
+    int next = 40;
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "without animation");
+        auto appended = source->snapshot();
+        std::vector<foundation::AnyHashable> more;
+        for (const int end = next + 40; next < end; ++next) more.emplace_back(std::string("row " + std::to_string(next)));
+        appended.appendItems(more);
+        source->apply(appended, animated);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(table->contentOffset(), offset);
+        EXPECT_EQ(table->rectForRowAtIndexPath({0, 36}).minY(), rowTop);
+        EXPECT_EQ(labelsOnScreen(), shown);
+    }
+}
+
 TEST(AnyHashable, SharedPointersMatchByAddressAndValuesByEquality) {
     auto listing = std::make_shared<std::string>("12");
     auto twin = std::make_shared<std::string>("12");

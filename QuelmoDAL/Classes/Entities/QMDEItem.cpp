@@ -1,5 +1,7 @@
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
 
+#include <algorithm>
+
 #include "Platform/CoreLocation/CLLocationCoding.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESNSSubscription.hpp"
@@ -36,7 +38,18 @@ Value objectListValue(std::optional<std::vector<std::shared_ptr<const T>>> objec
     return Value(std::move(list));
 }
 
+bool isASCIIText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLowercasedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool equalsIgnoringCase(const std::string& text, std::string_view other) {
+    // Stored types and offer types are ASCII words: they compare without Unicode case folding,
+    // which a list row would otherwise pay for several times over.
+    if (isASCIIText(text) && isASCIIText(other))
+        return std::equal(text.begin(), text.end(), other.begin(), other.end(),
+                          [](char a, char b) { return asciiLowercasedChar(a) == asciiLowercasedChar(b); });
     return foundation::compare(text, other, foundation::CompareOptions::caseInsensitive) ==
            foundation::ComparisonResult::orderedSame;
 }
