@@ -325,6 +325,43 @@ TEST_F(UIViewDrawing, ALabelDrawsItsParagraphsLineSpacingAsItMeasuresIt) {
     EXPECT_GE(double(widestGap), paragraph.lineSpacing) << "the spacing lies between the lines";
 }
 
+// An image view wider than its picture draws it unscaled at the edge its content mode names.
+TEST_F(UIViewDrawing, AnEdgeContentModeDrawsThePictureUnscaledAtThatEdge) {
+    std::vector<std::uint8_t> red;
+    for (int i = 0; i < 10 * 10; ++i) red.insert(red.end(), {255, 0, 0, 255});
+    struct Case {
+        UIViewContentMode mode;
+        CGRect inked;  // where the red lands in the 100 × 40 view
+    };
+    const Case cases[] = {
+        {UIViewContentMode::left, {0, 15, 10, 10}},
+        {UIViewContentMode::right, {90, 15, 10, 10}},
+        {UIViewContentMode::top, {45, 0, 10, 10}},
+        {UIViewContentMode::bottomRight, {90, 30, 10, 10}},
+        {UIViewContentMode::scaleToFill, {0, 0, 100, 40}},
+    };
+    for (const auto& c : cases) {
+        auto view = std::make_shared<UIImageView>(CGRect{0, 0, 100, 40});
+        view->setContentMode(c.mode);
+        view->setImage(UIImage::create(10, 10, red));
+        window->addSubview(view);
+        ASSERT_TRUE(settle());
+        UIGraphicsImageRendererFormat format;
+        format.scale = 1;
+        auto image = UIGraphicsImageRenderer({100, 40}, format).image([&](const UIGraphicsImageRendererContext&) {
+            view->drawHierarchy(view->bounds(), false);
+        });
+        ASSERT_TRUE(image);
+        CGRect inked = CGRect::null();
+        for (std::size_t y = 0; y < image->pixelHeight(); ++y)
+            for (std::size_t x = 0; x < image->pixelWidth(); ++x)
+                if (const auto px = image->pixel(x, y); px[3] > 128 && px[0] > 180)
+                    inked = inked.unionWith({CGFloat(x), CGFloat(y), 1, 1});
+        EXPECT_EQ(inked, c.inked) << static_cast<long>(c.mode);
+        view->removeFromSuperview();
+    }
+}
+
 TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
     coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
     auto label = UILabel::create();
