@@ -121,6 +121,7 @@ CTLayout TextMeasurer::layout(std::string_view text, const std::shared_ptr<const
 
 CTLayout TextMeasurer::layout(const std::vector<CTTextRun>& runs, const CTLayoutOptions& options) const {
     CTLayout result;
+    result.lineSpacing = options.lineSpacing;
     RunText source(runs, *this);
     const std::string& text = source.text();
     if (source.empty() || text.empty()) return result;

@@ -59,6 +59,8 @@ struct CTLayout {
     std::vector<CTLayoutLine> lines;
     /// Widest line and the sum of line heights and spacing, unrounded.
     coregraphics::CGSize size;
+    /// The extra space laid between two lines: whoever places the lines adds it, as the size does.
+    CGFloat lineSpacing = 0;
     /// The size rounded up to whole points, as fitting reports it.
     coregraphics::CGSize fittingSize() const;
 };

@@ -632,8 +632,17 @@ void CALayer::renderTree(CGContext& ctx) {
     if (contents_) {
         CGRect target = bounds_;
         CGFloat iw = contents_->width() / contentsScale_, ih = contents_->height() / contentsScale_;
-        if (contentsGravity_ == kCAGravityCenter) {
-            target = {bounds_.midX() - iw / 2, bounds_.midY() - ih / 2, iw, ih};
+        const auto& g = contentsGravity_;
+        const bool left = g == kCAGravityLeft || g == kCAGravityTopLeft || g == kCAGravityBottomLeft;
+        const bool right = g == kCAGravityRight || g == kCAGravityTopRight || g == kCAGravityBottomRight;
+        const bool top = g == kCAGravityTop || g == kCAGravityTopLeft || g == kCAGravityTopRight;
+        const bool bottom = g == kCAGravityBottom || g == kCAGravityBottomLeft || g == kCAGravityBottomRight;
+        if (g == kCAGravityCenter || left || right || top || bottom) {
+            // Unscaled: centred along each axis the gravity does not pin to an edge.
+            const CGFloat x = left ? bounds_.minX() : right ? bounds_.maxX() - iw : bounds_.midX() - iw / 2;
+            const CGFloat y = top ? bounds_.minY() : bottom ? bounds_.maxY() - ih : bounds_.midY() - ih / 2;
+            target = {x, y, iw, ih};
+            if (g != kCAGravityCenter) ctx.clip(bounds_);
         } else if (contentsGravity_ == kCAGravityResizeAspect || contentsGravity_ == kCAGravityResizeAspectFill) {
             CGFloat sx = bounds_.width() / iw, sy = bounds_.height() / ih;
             CGFloat s = contentsGravity_ == kCAGravityResizeAspect ? std::min(sx, sy) : std::max(sx, sy);

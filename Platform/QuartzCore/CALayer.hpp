@@ -48,6 +48,15 @@ inline constexpr std::string_view kCAGravityResize = "resize";
 inline constexpr std::string_view kCAGravityResizeAspect = "resizeAspect";
 inline constexpr std::string_view kCAGravityResizeAspectFill = "resizeAspectFill";
 inline constexpr std::string_view kCAGravityCenter = "center";
+// Unscaled at an edge or a corner, in the layer's own coordinates (y runs downwards).
+inline constexpr std::string_view kCAGravityTop = "top";
+inline constexpr std::string_view kCAGravityBottom = "bottom";
+inline constexpr std::string_view kCAGravityLeft = "left";
+inline constexpr std::string_view kCAGravityRight = "right";
+inline constexpr std::string_view kCAGravityTopLeft = "topLeft";
+inline constexpr std::string_view kCAGravityTopRight = "topRight";
+inline constexpr std::string_view kCAGravityBottomLeft = "bottomLeft";
+inline constexpr std::string_view kCAGravityBottomRight = "bottomRight";
 
 class CALayer : public foundation::NSObject, public std::enable_shared_from_this<CALayer> {
 public:

@@ -11,6 +11,22 @@ std::string gravityOf(UIViewContentMode mode) {
             return std::string(quartzcore::kCAGravityResizeAspectFill);
         case UIViewContentMode::center:
             return std::string(quartzcore::kCAGravityCenter);
+        case UIViewContentMode::top:
+            return std::string(quartzcore::kCAGravityTop);
+        case UIViewContentMode::bottom:
+            return std::string(quartzcore::kCAGravityBottom);
+        case UIViewContentMode::left:
+            return std::string(quartzcore::kCAGravityLeft);
+        case UIViewContentMode::right:
+            return std::string(quartzcore::kCAGravityRight);
+        case UIViewContentMode::topLeft:
+            return std::string(quartzcore::kCAGravityTopLeft);
+        case UIViewContentMode::topRight:
+            return std::string(quartzcore::kCAGravityTopRight);
+        case UIViewContentMode::bottomLeft:
+            return std::string(quartzcore::kCAGravityBottomLeft);
+        case UIViewContentMode::bottomRight:
+            return std::string(quartzcore::kCAGravityBottomRight);
         default:
             return std::string(quartzcore::kCAGravityResize);
     }

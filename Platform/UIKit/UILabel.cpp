@@ -202,7 +202,7 @@ const UILabel::DrawnText& UILabel::drawnText(CGFloat scale) const {
         if (alignment_ == NSTextAlignment::center) pen += (frame.width() - line.width) / 2;
         if (alignment_ == NSTextAlignment::right) pen += frame.width() - line.width;
         const CGFloat baseline = y + line.ascender;
-        y += line.height;
+        y += line.height + layout.lineSpacing;
         if (source.length() == 0) {
             place(line.text, {}, pen, baseline);
             continue;

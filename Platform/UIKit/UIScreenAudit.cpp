@@ -437,7 +437,7 @@ void measureAuditLabels(AuditRun& run) {
             auto rect = label->convertRectToView({x, y, line.width, line.height}, nullptr);
             info.lineRects.push_back(rect);
             info.textRect = info.textRect.unionWith(rect);
-            y += line.height;
+            y += line.height + info.layout.lineSpacing;
         }
         node.labelInfo = static_cast<int>(run.labels.size());
         run.labels.push_back(std::move(info));

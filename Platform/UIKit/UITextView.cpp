@@ -309,7 +309,7 @@ std::optional<std::pair<foundation::URL, foundation::NSRange>> UITextView::linkA
     CGFloat y = (label->bounds().height() - layout.size.height) / 2;
     for (const auto& line : layout.lines) {
         if (p.y < y || p.y >= y + line.height) {
-            y += line.height;
+            y += line.height + layout.lineSpacing;
             continue;
         }
         CGFloat x = 0;

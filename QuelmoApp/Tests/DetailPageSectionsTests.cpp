@@ -110,8 +110,9 @@ TEST_F(DetailPageSections, PicturesComeAloneFirstThenTheOtherSectionsInTheirOrde
             EXPECT_EQ(viewModel->listing(), listing) << c.what;
         }
         EXPECT_EQ(types, (std::vector<std::string>{"DetailPageContactedViewModel", "DetailPageMapViewModel",
-                                                   "DetailPageMainInformationViewModel", "DetailPageTipsAndToolsViewModel",
-                                                   "DetailPagePPAViewModel", "DetailPageObjectRefViewModel"}))
+                                                   "DetailPageMainInformationViewModel", "DetailPageSpotlightViewModel",
+                                                   "DetailPageTipsAndToolsViewModel", "DetailPagePPAViewModel",
+                                                   "DetailPageObjectRefViewModel"}))
             << c.what;
         EXPECT_NE(DetailPageDataSource::buildSections(listing)[1][0], sections[1][0])
             << "each publication makes new view models";
@@ -132,7 +133,7 @@ TEST_F(DetailPageSections, EachViewModelDequeuesItsOwnCellAndACellRefusesAnother
     all.insert(all.end(), sections[1].begin(), sections[1].end());
     const std::vector<std::string> cells{"DetailPageImageTableViewCell", "DetailPageContactedTableViewCell",
                                          "DetailPageMapTableViewCell", "DetailPageMainInformationTableViewCell",
-                                         "DetailPageTipsAndToolsTableViewCell", "DetailPagePPATableViewCell",
+                                         "DetailPageSpotlightTableViewCell", "DetailPageTipsAndToolsTableViewCell", "DetailPagePPATableViewCell",
                                          "DetailPageObjectRefTableViewCell"};
     for (std::size_t i = 0; i < all.size(); ++i) {
         auto cell = all[i]->tableViewCellForRowAt(*table, uikit::IndexPath{0, 0});

@@ -21,6 +21,7 @@
 #include "Platform/SafariServices/SFSafariViewController.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
 #include "QuelmoApp/Tests/DetailPageTestSupport.hpp"
@@ -39,6 +40,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPATableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Spotlight/DetailPageSpotlightTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Survey/DetailPageSurveyTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/TipsAndTools/DetailPageTipsAndToolsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
@@ -197,8 +199,9 @@ TEST_F(DetailSections, TheSectionsKeepThePagesOrderAndTheReferenceComesLast) {
     auto listing = newListing();
     EXPECT_EQ(sectionTypes(listing),
               (std::vector<std::string>{"DetailPageContactedViewModel", "DetailPageMapViewModel",
-                                        "DetailPageMainInformationViewModel", "DetailPageTipsAndToolsViewModel",
-                                        "DetailPagePPAViewModel", "DetailPageObjectRefViewModel"}));
+                                        "DetailPageMainInformationViewModel", "DetailPageSpotlightViewModel",
+                                        "DetailPageTipsAndToolsViewModel", "DetailPagePPAViewModel",
+                                        "DetailPageObjectRefViewModel"}));
     listing->setRentExtra(250);
     listing->setFeatures({quelmodal::QMDEListingFeature::balcony});
     listing->setAdUrl("https://agency.quelmo.example/3000000042");
@@ -207,7 +210,7 @@ TEST_F(DetailSections, TheSectionsKeepThePagesOrderAndTheReferenceComesLast) {
               (std::vector<std::string>{"DetailPageContactedViewModel", "DetailPageMapViewModel",
                                         "DetailPageMainInformationViewModel", "DetailPageCostsViewModel",
                                         "DetailPageFeaturesAndFurnishingViewModel", "DetailPageAttachmentsViewModel",
-                                        "DetailPageTipsAndToolsViewModel", "DetailPagePPAViewModel",
+                                        "DetailPageSpotlightViewModel", "DetailPageTipsAndToolsViewModel", "DetailPagePPAViewModel",
                                         "DetailPageFraudDetectionViewModel", "DetailPageObjectRefViewModel"}));
 }
 
@@ -664,6 +667,129 @@ TEST_F(DetailSections, TheAdvertiserLogoIsFittedOnceIntoItsBoxAndTheNumbersAskTh
                                                                        DetailPageAdvertiserPhoneType::contactPerson}));
 }
 
+// MARK: Spotlight
+
+// Two cards as the remote configuration delivers them; the second links to `secondLink`.
+std::string spotlightCards(const std::string& secondLink, const std::string& image = "") {
+    return R"([{"trackingId": "TaxCalc", "imageURL": ")" + image +
+           R"(", "title": {"en": "Taxes made simple"}, "text": {"en": "Compare what you pay."},
+                "externalURL": {"en": "https://partner.quelmo.example/taxes"}},
+               {"trackingId": "Moneypark", "title": {"en": "Your mortgage"}, "text": {"en": "Offers in a day."},
+                "externalURL": {"en": ")" +
+           secondLink + R"("}}])";
+}
+
+std::vector<std::string> openedURLs() {
+    std::vector<std::string> urls;
+    for (const auto& request : uikit::UIApplication::sharedApplication()->openRequests())
+        urls.push_back(request.url.absoluteString());
+    return urls;
+}
+
+TEST_F(DetailSections, TheSpotlightRowShowsTheRemoteCardsAndKeepsThemWhenTheListNoLongerDecodes) {
+    auto remote = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+    auto cell = cellregistration::loadFromNib<DetailPageSpotlightTableViewCell>();
+    cell->setFrame({0, 0, 375, 302});
+    auto carousel = cell->collectionView.lock();
+    ASSERT_TRUE(carousel);
+    const auto layout = std::dynamic_pointer_cast<uikit::UICollectionViewFlowLayout>(carousel->collectionViewLayout());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->scrollDirection(), uikit::UICollectionViewScrollDirection::horizontal);
+    EXPECT_EQ(layout->minimumLineSpacing(), 16);
+    EXPECT_EQ(carousel->contentInset().left, 16);
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> remoteValue;
+        bool sameViewModel;
+        long cards;
+    };
+    // In order: each case configures the cell after the one before.
+    const Case cases[] = {
+        {"no remote value", std::nullopt, false, 0},
+        {"an empty list", "[]", false, 0},
+        {"two cards", spotlightCards("https://partner.quelmo.example/mortgage"), false, 2},
+        {"a list that no longer decodes keeps the cards shown", "{\"title\": 1}", true, 2},
+        {"an empty list again", "[]", true, 0},
+    };
+    for (const auto& c : cases) {
+        remote->spotlightItems = c.remoteValue;
+        auto model = c.sameViewModel ? cell->model() : DetailPageSpotlightViewModel::create(newListing(), remote);
+        ASSERT_TRUE(model) << c.what;
+        cell->configureCell(model);
+        carousel->layoutIfNeeded();
+        EXPECT_EQ(carousel->numberOfItemsInSection(0), c.cards) << c.what;
+        EXPECT_EQ(long(cell->model()->models().size()), c.cards) << c.what;
+    }
+}
+
+TEST_F(DetailSections, ATappedCardOpensItsWebLinkOutsideTheAppWithoutAnEventAndOtherLinksDoNothing) {
+    auto remote = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+    auto cell = cellregistration::loadFromNib<DetailPageSpotlightTableViewCell>();
+    cell->setFrame({0, 0, 375, 302});
+    auto carousel = cell->collectionView.lock();
+    const char* links[] = {"https://partner.quelmo.example/mortgage", "", "javascript:alert(1)", "not a link at all"};
+    for (const char* link : links) {
+        remote->spotlightItems = spotlightCards(link);
+        cell->configureCell(DetailPageSpotlightViewModel::create(newListing(), remote));
+        carousel->layoutIfNeeded();
+        ASSERT_EQ(carousel->numberOfItemsInSection(0), 2) << link;
+        carousel->userSelectItem(uikit::IndexPath::forItem(1, 0));
+    }
+    EXPECT_EQ(openedURLs(), (std::vector<std::string>{"https://partner.quelmo.example/mortgage"}));
+    EXPECT_TRUE(events->events().empty());
+}
+
+// Holds each picture request until the test answers it.
+class HeldPictureDownloader final : public ImageDownloader {
+public:
+    void downloadImage(const foundation::URL& url, std::optional<ImageServiceOutputSize> size, Priority priority,
+                       Completion completion) override {
+        requests.push_back(url.absoluteString());
+        sizes.push_back(size);
+        priorities.push_back(priority);
+        pending.push_back(std::move(completion));
+    }
+    void deleteCachedImages() override {}
+    std::vector<std::string> requests;
+    std::vector<std::optional<ImageServiceOutputSize>> sizes;
+    std::vector<Priority> priorities;
+    std::vector<Completion> pending;
+};
+
+TEST_F(DetailSections, APictureArrivingAfterItsCardCellShowsAnotherCardIsDropped) {
+    auto downloader = std::make_shared<HeldPictureDownloader>();
+    auto card = [&](const std::string& image, long item) {
+        SpotlightItem spotlight;
+        spotlight.title = "Card " + std::to_string(item);
+        spotlight.image = image;
+        auto model = std::make_shared<DetailPageSpotlightCollectionViewModel>(spotlight, downloader);
+        model->setIndex(uikit::IndexPath::forItem(item, 0));
+        return model;
+    };
+    auto cell = cellregistration::loadFromNib<DetailPageSpotlightItemCollectionViewCell>();
+    auto picture = cell->spotlightImageView.lock();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->contentMode(), uikit::UIViewContentMode::scaleAspectFill);
+
+    cell->configure(card("http://127.0.0.1/image/upload/spotlight/0.jpg", 0));
+    cell->configure(card("http://127.0.0.1/image/upload/spotlight/1.jpg", 1));
+    ASSERT_EQ(downloader->pending.size(), 2u);
+    EXPECT_EQ(downloader->requests[1], "http://127.0.0.1/image/upload/spotlight/1.jpg");
+    EXPECT_EQ(downloader->sizes[1], std::optional<ImageServiceOutputSize>(ImageServiceOutputSize::original));
+    EXPECT_EQ(downloader->priorities[1], ImageDownloader::Priority::high);
+    EXPECT_EQ(cell->spotlightTitleLabel.lock()->text(), std::optional<std::string>("Card 1"));
+
+    const auto second = uikit::UIImage::create(2, 2, std::vector<std::uint8_t>(16, 0x40));
+    downloader->pending[1](second);
+    downloader->pending[0](uikit::UIImage::create(2, 2, std::vector<std::uint8_t>(16, 0xC0)));
+    EXPECT_EQ(picture->image(), second) << "the late picture of the first card";
+
+    cell->configure(card("", 2));
+    EXPECT_EQ(downloader->requests.size(), 2u) << "an empty picture address requests nothing";
+    EXPECT_EQ(picture->image(), second) << "and leaves the picture as it was";
+}
+
 }  // namespace
 
 // MARK: On the phone screen
@@ -752,12 +878,15 @@ TEST_F(SectionsOnScreen, EverySectionShowsCleanOnThePhone) {
     listing->setViewingNote("Viewings on Saturdays");
     listing->setObjectURL(foundation::URL::create("https://www.quelmo.test/en/d/3000000042"));
     listing->setObjectReferenceDisplay("REF-7");
+    auto spotlightRemote = std::make_shared<quelmoapptest::RemoteConfigurationStub>();
+    spotlightRemote->spotlightItems = spotlightCards("https://partner.quelmo.example/mortgage");
     const std::vector<std::pair<std::string, DetailPageViewModelPtr>> sections{
         {"costs", DetailPageCostsViewModel::create(listing)},
         {"features", DetailPageFeaturesAndFurnishingViewModel::create(listing)},
         {"description", DetailPageDescriptionViewModel::create(listing)},
         {"attachments", DetailPageAttachmentsViewModel::create(listing)},
         {"advertiser", DetailPageAdvertiserViewModel::create(listing)},
+        {"spotlight", DetailPageSpotlightViewModel::create(listing, spotlightRemote)},
         {"tips and tools", std::make_shared<DetailPageTipsAndToolsViewModel>(listing, nullptr)},
         {"place-an-ad", DetailPagePPAViewModel::create(listing)},
         {"fraud report", DetailPageFraudDetectionViewModel::create(listing)},

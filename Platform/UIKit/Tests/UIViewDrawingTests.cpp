@@ -287,6 +287,81 @@ TEST_F(UIViewDrawing, EachAttributeRunOfALineDrawsInItsOwnColour) {
     EXPECT_EQ(right.first, 0) << "width " << width << " image " << image->pixelWidth();
 }
 
+// A label sized by its fitting height draws its lines as far apart as it measured them: no
+// band of empty rows above the first line or below the last.
+TEST_F(UIViewDrawing, ALabelDrawsItsParagraphsLineSpacingAsItMeasuresIt) {
+    auto label = UILabel::create();
+    label->setNumberOfLines(0);
+    NSParagraphStyle paragraph;
+    paragraph.lineSpacing = 20;
+    foundation::NSAttributedStringAttributes attributes;
+    attributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(20);
+    attributes[std::string(NSParagraphStyleAttributeName)] = paragraph;
+    attributes[std::string(NSForegroundColorAttributeName)] = UIColor::blackColor();
+    label->setAttributedText(foundation::NSAttributedString(std::string("MMM\nMMM\nMMM"), attributes));
+    const auto fitted = label->sizeThatFits({200, 1000});
+    label->setFrame({0, 0, 200, fitted.height});
+    window->addSubview(label);
+    ASSERT_TRUE(settle());
+    UIGraphicsImageRendererFormat format;
+    format.scale = 1;
+    auto image = UIGraphicsImageRenderer({200, fitted.height}, format).image([&](const UIGraphicsImageRendererContext&) {
+        label->drawHierarchy(label->bounds(), false);
+    });
+    ASSERT_TRUE(image);
+    std::vector<std::size_t> inked;
+    for (std::size_t y = 0; y < image->pixelHeight(); ++y)
+        for (std::size_t x = 0; x < image->pixelWidth(); ++x)
+            if (image->pixel(x, y)[3] > 128) {
+                inked.push_back(y);
+                break;
+            }
+    ASSERT_FALSE(inked.empty());
+    const auto lineHeight = (fitted.height - 2 * paragraph.lineSpacing) / 3;
+    EXPECT_LT(double(inked.front()), lineHeight / 2) << "the first line starts at the top";
+    EXPECT_GT(double(inked.back()), fitted.height - lineHeight / 2) << "the last line ends at the bottom";
+    std::size_t widestGap = 0;
+    for (std::size_t i = 1; i < inked.size(); ++i) widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
+    EXPECT_GE(double(widestGap), paragraph.lineSpacing) << "the spacing lies between the lines";
+}
+
+// An image view wider than its picture draws it unscaled at the edge its content mode names.
+TEST_F(UIViewDrawing, AnEdgeContentModeDrawsThePictureUnscaledAtThatEdge) {
+    std::vector<std::uint8_t> red;
+    for (int i = 0; i < 10 * 10; ++i) red.insert(red.end(), {255, 0, 0, 255});
+    struct Case {
+        UIViewContentMode mode;
+        CGRect inked;  // where the red lands in the 100 × 40 view
+    };
+    const Case cases[] = {
+        {UIViewContentMode::left, {0, 15, 10, 10}},
+        {UIViewContentMode::right, {90, 15, 10, 10}},
+        {UIViewContentMode::top, {45, 0, 10, 10}},
+        {UIViewContentMode::bottomRight, {90, 30, 10, 10}},
+        {UIViewContentMode::scaleToFill, {0, 0, 100, 40}},
+    };
+    for (const auto& c : cases) {
+        auto view = std::make_shared<UIImageView>(CGRect{0, 0, 100, 40});
+        view->setContentMode(c.mode);
+        view->setImage(UIImage::create(10, 10, red));
+        window->addSubview(view);
+        ASSERT_TRUE(settle());
+        UIGraphicsImageRendererFormat format;
+        format.scale = 1;
+        auto image = UIGraphicsImageRenderer({100, 40}, format).image([&](const UIGraphicsImageRendererContext&) {
+            view->drawHierarchy(view->bounds(), false);
+        });
+        ASSERT_TRUE(image);
+        CGRect inked = CGRect::null();
+        for (std::size_t y = 0; y < image->pixelHeight(); ++y)
+            for (std::size_t x = 0; x < image->pixelWidth(); ++x)
+                if (const auto px = image->pixel(x, y); px[3] > 128 && px[0] > 180)
+                    inked = inked.unionWith({CGFloat(x), CGFloat(y), 1, 1});
+        EXPECT_EQ(inked, c.inked) << static_cast<long>(c.mode);
+        view->removeFromSuperview();
+    }
+}
+
 TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
     coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
     auto label = UILabel::create();

@@ -18,6 +18,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Map/DetailPageMapViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPAViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PriceAndContactedState/DetailPageContactedViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Spotlight/DetailPageSpotlightViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Survey/DetailPageSurveyViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/TipsAndTools/DetailPageTipsAndToolsViewModel.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
@@ -182,6 +183,7 @@ DetailPageSections DetailPageDataSource::buildSections(const std::shared_ptr<que
     addPresent(DetailPageAttachmentsViewModel::create(listing));
     addPresent(DetailPageSurveyViewModel::create(listing));
     addPresent(DetailPageAdvertiserViewModel::create(listing));
+    addPresent(DetailPageSpotlightViewModel::create(listing));
     information.push_back(std::make_shared<DetailPageTipsAndToolsViewModel>(listing, QMAFirebase::sharedInstance()));
     addPresent(DetailPagePPAViewModel::create(listing));
     addPresent(DetailPageFraudDetectionViewModel::create(listing));

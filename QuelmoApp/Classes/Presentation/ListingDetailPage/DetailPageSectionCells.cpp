@@ -9,6 +9,7 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FeaturesAndFurnishing/DetailPageFeaturesAndFurnishingTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/FraudDetection/DetailPageFraudDetectionTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PPA/DetailPagePPATableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Spotlight/DetailPageSpotlightTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Survey/DetailPageSurveyTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/TipsAndTools/DetailPageTipsAndToolsTableViewCell.hpp"
 
@@ -26,6 +27,7 @@ void registerDetailPageSectionCellNibs() {
         registerDetailPageObjectRefTableViewCellNib();
         registerDetailPageAttachmentsTableViewCellNib();
         registerDetailPagePPATableViewCellNib();
+        registerDetailPageSpotlightTableViewCellNib();
         return true;
     }();
     (void)registered;
@@ -43,6 +45,7 @@ void registerDetailPageSectionCells(uikit::UITableView& table) {
     cellregistration::registerCell<DetailPageObjectRefTableViewCell>(table);
     cellregistration::registerCell<DetailPageAttachmentsTableViewCell>(table);
     cellregistration::registerCell<DetailPagePPATableViewCell>(table);
+    cellregistration::registerCell<DetailPageSpotlightTableViewCell>(table);
 }
 
 }  // namespace quelmoapp
