@@ -372,8 +372,8 @@ TEST_F(ContactScreenTest, AWatchlistedListingEndsWithTheMailNudgeOnceAndAnyOther
         // The overlay leaves, then the ending shows over the contact screen.
         auto shown = [&] { return navigation->presentedViewController(); };
         ASSERT_TRUE(settleUntil([&] {
-            return shown() && !std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCActivityOverlayViewController>(
-                                  shown());
+            return shown() &&
+                   !std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCActivityOverlayViewController>(shown());
         })) << c.what;
         auto nudge = std::dynamic_pointer_cast<quelmoapp::WatchlistNudgeViewController>(shown());
         EXPECT_EQ(nudge != nullptr, c.nudge) << c.what;
@@ -411,8 +411,9 @@ TEST_F(ContactScreenTest, APausedListingPutsTheBannerAboveTheFormAndARotationReb
         EXPECT_EQ(form->tableView()->tableHeaderView(), banner);
         EXPECT_FALSE(banner->isHidden());
         // The single form names the listing's state before the text; the one for several has no title part.
-        const auto text = banner->contactedLabel()->attributedText() ? banner->contactedLabel()->attributedText()->string()
-                                                                      : std::string();
+        const auto text = banner->contactedLabel()->attributedText()
+                              ? banner->contactedLabel()->attributedText()->string()
+                              : std::string();
         EXPECT_EQ(text.rfind("Send anyway: ", 0) == 0, c.expected == HeaderType::contactFormPausedSingle) << text;
         const auto width = form->view()->bounds().width();
         EXPECT_EQ(banner->frame().width(), width);

@@ -93,16 +93,16 @@ void DetailPageContactData::dial(const std::optional<std::string>& number, const
 
 void addDefaultAction(uikit::UIAlertController& alert, const std::string& title,
                       uikit::UIAlertAction::Handler handler) {
-    alert.addAction(uikit::UIAlertAction::actionWithTitle(title, uikit::UIAlertActionStyle::defaultStyle,
-                                                          std::move(handler)));
+    alert.addAction(
+        uikit::UIAlertAction::actionWithTitle(title, uikit::UIAlertActionStyle::defaultStyle, std::move(handler)));
 }
 
 std::shared_ptr<uikit::UIAlertController> phoneNumberCallSheet(const DetailPageContactData& contactData,
-                                                              const std::shared_ptr<quelmodal::QMDEItem>& listing,
-                                                              DetailPageContactData::Completion completion) {
-    auto sheet = uikit::UIAlertController::alertControllerWithTitle(
-        foundation::NSLocalizedString("detail.callAction.title"), std::nullopt,
-        uikit::UIAlertControllerStyle::actionSheet);
+                                                               const std::shared_ptr<quelmodal::QMDEItem>& listing,
+                                                               DetailPageContactData::Completion completion) {
+    auto sheet =
+        uikit::UIAlertController::alertControllerWithTitle(foundation::NSLocalizedString("detail.callAction.title"),
+                                                           std::nullopt, uikit::UIAlertControllerStyle::actionSheet);
     const auto& contact = contactData.contactPersonPhoneNumber;
     const auto& viewing = contactData.viewingContactPersonPhoneNumber;
     if (isPresentAndNotEmpty(contact)) {

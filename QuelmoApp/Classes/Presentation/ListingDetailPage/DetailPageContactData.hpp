@@ -55,8 +55,8 @@ private:
 /// The call sheet: the contact number, then the viewing number (each with its prefix when both
 /// are there), then cancel; choosing a number dials it and tracks the call.
 std::shared_ptr<uikit::UIAlertController> phoneNumberCallSheet(const DetailPageContactData& contactData,
-                                                              const std::shared_ptr<quelmodal::QMDEItem>& listing,
-                                                              DetailPageContactData::Completion completion);
+                                                               const std::shared_ptr<quelmodal::QMDEItem>& listing,
+                                                               DetailPageContactData::Completion completion);
 /// Adds an action of the default style.
 void addDefaultAction(uikit::UIAlertController& alert, const std::string& title, uikit::UIAlertAction::Handler handler);
 

@@ -1,20 +1,20 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 
+#include "Modules/QMUtils/Sources/QMUtils/QMLocale.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
-#include "Modules/QMUtils/Sources/QMUtils/QMLocale.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIControls/QMUIControls/Categories/UIWindow+Additions.hpp"
@@ -205,7 +205,7 @@ void DetailPageViewController::viewDidLoad() {
     // The favourite state may change with the server's; the bar buttons follow it then.
     quelmodal::QMDServiceFactory::objectService()->syncronizeFavouritesWithCompletion(
         [weak = uikit::weakAs<DetailPageViewController>(*this)](std::vector<std::shared_ptr<quelmodal::QMDEItem>>,
-                                                               foundation::ErrorPtr) {
+                                                                foundation::ErrorPtr) {
             if (auto page = weak.lock()) page->configureNavigationBar();
         });
     watchlistObservation_ = foundation::NotificationCenter::defaultCenter()->addObserver(
@@ -327,8 +327,8 @@ void DetailPageViewController::viewWillAppear(bool animated) {
 void DetailPageViewController::viewDidAppear(bool animated) {
     uikit::UIViewController::viewDidAppear(animated);
     QMAGtmTrackingManager::sharedInstance()->setPageLeadType(QMAGtmTrackingManagerLeadType::stickyButtonPdp);
-    nudgePresenter_->presentNoFavouritesNudgeIfNeededOn(uikit::weakAs<uikit::UIViewController>(*this).lock(),
-                                                        nullptr, favBarButton());
+    nudgePresenter_->presentNoFavouritesNudgeIfNeededOn(uikit::weakAs<uikit::UIViewController>(*this).lock(), nullptr,
+                                                        favBarButton());
 }
 
 void DetailPageViewController::viewWillDisappear(bool animated) {
@@ -624,11 +624,11 @@ void DetailPageViewController::didTapShareButton(const std::shared_ptr<foundatio
     if (!listing_) return;
     const auto objectURL = listing_->objectURL();
     if (!objectURL) return;
-    const auto link =
-        detailPageShareURL(*objectURL, std::string(qmutils::rawValue(qmutils::qmLocale(foundation::Locale::current()))));
+    const auto link = detailPageShareURL(
+        *objectURL, std::string(qmutils::rawValue(qmutils::qmLocale(foundation::Locale::current()))));
     if (!link) return;
-    auto sheet = std::make_shared<uikit::UIActivityViewController>(std::vector<foundation::Value>{foundation::Value(link->absoluteString())},
-                                                                   std::vector<uikit::UIActivity>{});
+    auto sheet = std::make_shared<uikit::UIActivityViewController>(
+        std::vector<foundation::Value>{foundation::Value(link->absoluteString())}, std::vector<uikit::UIActivity>{});
     if (qmcore::isPad()) {
         sheet->setModalPresentationStyle(uikit::UIModalPresentationStyle::popover);
         if (auto popover = sheet->popoverPresentationController()) {
@@ -637,15 +637,15 @@ void DetailPageViewController::didTapShareButton(const std::shared_ptr<foundatio
             popover->setPermittedArrowDirections(uikit::UIPopoverArrowDirectionUp);
         }
     }
-    sheet->setCompletionWithItemsHandler(
-        [listing = listing_](std::optional<std::string>, bool completed, const std::vector<foundation::Value>&,
-                             const foundation::ErrorPtr&) {
-            if (!completed) return;
-            foundation::Value::Dictionary payload;
-            payload.set("action", foundation::Value("ObjectDetailSharing"));
-            QMATrackingService::sharedInstance()->velmarTrackingTrackEventWithTopic("event", payload);
-            QMAnalytics::DetailPage::tapOnShare(*listing).track();
-        });
+    sheet->setCompletionWithItemsHandler([listing = listing_](std::optional<std::string>, bool completed,
+                                                              const std::vector<foundation::Value>&,
+                                                              const foundation::ErrorPtr&) {
+        if (!completed) return;
+        foundation::Value::Dictionary payload;
+        payload.set("action", foundation::Value("ObjectDetailSharing"));
+        QMATrackingService::sharedInstance()->velmarTrackingTrackEventWithTopic("event", payload);
+        QMAnalytics::DetailPage::tapOnShare(*listing).track();
+    });
     QMAnalytics::AppLifeCycle::suppressTracking();
     present(sheet, true);
 }
@@ -662,11 +662,11 @@ void DetailPageViewController::didTapEmailButton(const std::shared_ptr<foundatio
 void DetailPageViewController::didTapCallButton(const std::shared_ptr<foundation::NSObject>& sender) {
     if (!contactData_) return;
     contactData_->delegate = uikit::weakAs<DetailPageTableViewCellDelegate>(*this);
-    contactData_->callListingWithPhoneSelectionIfNeeded(
-        std::dynamic_pointer_cast<uikit::UIView>(sender), listing_,
-        [weak = uikit::weakAs<DetailPageViewController>(*this)] {
-            if (auto page = weak.lock()) page->makePhoneContactedAndFavourited();
-        });
+    contactData_->callListingWithPhoneSelectionIfNeeded(std::dynamic_pointer_cast<uikit::UIView>(sender), listing_,
+                                                        [weak = uikit::weakAs<DetailPageViewController>(*this)] {
+                                                            if (auto page = weak.lock())
+                                                                page->makePhoneContactedAndFavourited();
+                                                        });
 }
 
 void DetailPageViewController::makePhoneContactedAndFavourited() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Foundation/ClassRegistry.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -22,7 +23,6 @@
 #include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/RemoteConfigService.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageContactData.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"

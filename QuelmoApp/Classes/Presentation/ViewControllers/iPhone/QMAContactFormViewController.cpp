@@ -9,6 +9,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -28,7 +29,6 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/MessagePopupViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAContactFormContactSectionView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadStore.hpp"
-#include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 
 namespace quelmoapp {
 
