@@ -14,8 +14,11 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
+#include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCActivityOverlayViewController/QMUIVCActivityOverlayViewController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
+#include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/WatchlistNudgeViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAContactFormContainerViewController.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoApp/Tests/TrackingTestSupport.hpp"
@@ -48,6 +51,8 @@ protected:
         options.root = root;
         startPhone(options);
         AnalyticsEvent::setSink(sink);
+        // The installation's one favourites nudge was shown: a send ends with the confirmation.
+        quelmoapp::UserAccountStore().setWasFavouritesMailNudgeShown(true);
         sentForms = std::make_shared<int>(0);
         token = foundation::NotificationCenter::defaultCenter()->addObserver(
             std::string(quelmoapp::didSendContactForm), nullptr, nullptr,
@@ -337,6 +342,97 @@ TEST_F(ContactScreenTest, RestoringStateLoadsTheArchivedIdsWithoutTheLoadFailure
     ASSERT_TRUE(settleUntil([&] { return !screen->spinner()->isAnimating(); }));
     EXPECT_EQ(navigation->presentedViewController(), nullptr) << "no load-failure alert while restoring";
     EXPECT_EQ(root->presentedViewController(), navigation);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactScreenTest, AWatchlistedListingEndsWithTheMailNudgeOnceAndAnyOtherWithTheConfirmation) {
+    struct Case {
+        const char* what;
+        const char* id;
+        bool favourited, nudgeShownBefore, nudge;
+    };
+    // One listing each: the store holds one record per listing.
+    const Case cases[] = {{"watchlisted", "3000000001", true, false, true},
+                          {"not watchlisted", "3000000011", false, false, false},
+                          {"watchlisted after the installation's nudge", "3000000021", true, true, false}};
+    for (const auto& c : cases) {
+        quelmoapp::UserAccountStore().setWasFavouritesMailNudgeShown(c.nudgeShownBefore);
+        stored(c.id)->setIsFavourited(c.favourited);
+        open({c.id});
+        auto form = formWithListings();
+        ASSERT_TRUE(form) << c.what;
+        fill(*form);
+        bool completed = false;
+        form->setCompletionHandler([&completed](bool sent) { completed = sent; });
+        form->setConnectionAvailable([] { return true; });
+        form->sendFormAction();
+        // The overlay leaves, then the ending shows over the contact screen.
+        auto shown = [&] { return navigation->presentedViewController(); };
+        ASSERT_TRUE(settleUntil([&] {
+            return shown() &&
+                   !std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCActivityOverlayViewController>(shown());
+        })) << c.what;
+        auto nudge = std::dynamic_pointer_cast<quelmoapp::WatchlistNudgeViewController>(shown());
+        EXPECT_EQ(nudge != nullptr, c.nudge) << c.what;
+        EXPECT_EQ(alertTitled("Message sent") != nullptr, !c.nudge) << c.what;
+        EXPECT_EQ(quelmoapp::UserAccountStore().wasFavouritesMailNudgeShown(), c.nudge || c.nudgeShownBefore) << c.what;
+        if (nudge) {
+            // Closing the nudge reports the send and closes the whole contact screen.
+            form->watchlistNudgePresenter()->controllerDidTapOnClose(*nudge);
+        } else {
+            ASSERT_TRUE(uikit::UIScreenDriver(window).tapLabel("OK")) << c.what;
+        }
+        EXPECT_TRUE(settleUntil([&] { return root->presentedViewController() == nullptr; })) << c.what;
+        EXPECT_TRUE(completed) << c.what;
+        ASSERT_TRUE(phone.settle());
+    }
+}
+
+TEST_F(ContactScreenTest, APausedListingPutsTheBannerAboveTheFormAndARotationRebuildsIt) {
+    using HeaderType = quelmoapp::ContactedTableHeaderView::HeaderType;
+    struct Case {
+        std::vector<std::string> ids;
+        HeaderType expected;
+    };
+    stored("3000000001")->setPaused(true);
+    stored("3000000011");
+    const Case cases[] = {{{"3000000001"}, HeaderType::contactFormPausedSingle},
+                          {{"3000000011", "3000000001"}, HeaderType::contactFormPausedMultiple}};
+    for (const auto& c : cases) {
+        open(c.ids);
+        auto form = formWithListings();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(phone.settle());
+        auto banner = form->contactedView();
+        ASSERT_TRUE(banner) << c.ids.size() << " listings";
+        EXPECT_EQ(form->tableView()->tableHeaderView(), banner);
+        EXPECT_FALSE(banner->isHidden());
+        // The single form names the listing's state before the text; the one for several has no title part.
+        const auto text = banner->contactedLabel()->attributedText()
+                              ? banner->contactedLabel()->attributedText()->string()
+                              : std::string();
+        EXPECT_EQ(text.rfind("Send anyway: ", 0) == 0, c.expected == HeaderType::contactFormPausedSingle) << text;
+        const auto width = form->view()->bounds().width();
+        EXPECT_EQ(banner->frame().width(), width);
+        EXPECT_EQ(banner->labelPreferredMaxLayoutWidth(), width - 50);
+        EXPECT_GE(banner->frame().height(), banner->sizeThatFits({width, 0}).height);
+
+        uikit::UIViewControllerTransitionCoordinator coordinator(0.3, false);
+        form->viewWillTransitionToSize({844, 390}, coordinator);
+        coordinator.runAlongsideAnimations();
+        EXPECT_FALSE(form->contactedView()) << "the banner goes with the old width";
+        EXPECT_FALSE(form->tableView()->tableHeaderView());
+        form->view()->setNeedsLayout();
+        form->view()->layoutIfNeeded();
+        ASSERT_TRUE(form->contactedView()) << "the next layout builds it again";
+        EXPECT_NE(form->contactedView(), banner);
+        EXPECT_EQ(form->tableView()->tableHeaderView(), form->contactedView());
+        root->dismiss(false);
+        ASSERT_TRUE(phone.settle());
+    }
 }
 
 }  // namespace

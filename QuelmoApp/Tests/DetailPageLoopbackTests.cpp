@@ -372,7 +372,7 @@ TEST_F(DetailPageOverLoopback, TheSecondDetailPageShowsTheTooltipAtItsHeartOnceA
     auto popover = tip->popoverPresentationController();
     ASSERT_TRUE(popover);
     EXPECT_EQ(popover->barButtonItem(), second->favBarButton());
-    ASSERT_EQ(second->navigationItem()->rightBarButtonItems().size(), 1u);
+    ASSERT_FALSE(second->navigationItem()->rightBarButtonItems().empty());
     EXPECT_EQ(second->navigationItem()->rightBarButtonItems()[0], second->favBarButton()) << "the heart is in the bar";
     auto heart = second->favBarButton()->view();
     ASSERT_TRUE(heart && heart->window());

@@ -13,24 +13,24 @@
 #include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
-#include "Platform/SDKs/Translation/Translator.hpp"
 #include "Platform/Foundation/URLComponents.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/SDKs/Translation/Translator.hpp"
 #include "Platform/SafariServices/SFSafariViewController.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreenAudit.hpp"
-#include "QuelmoApp/Tests/DetailPageTestSupport.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMARemoteConfigClient.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefTableViewCell.hpp"
-#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/AdNumberAndObjectRef/DetailPageObjectRefViewModel.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Attachments/DetailPageAttachmentsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Costs/DetailPageCostsViewModel.hpp"
@@ -45,13 +45,14 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/TipsAndTools/DetailPageTipsAndToolsTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 #include "QuelmoApp/Tests/AnalyticsTestSupport.hpp"
+#include "QuelmoApp/Tests/DetailPageTestSupport.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "QuelmoApp/Tests/TrackingTestSupport.hpp"
-#include "TestSupport/Screen/PhoneScreen.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEAttachment.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
+#include "TestSupport/Screen/PhoneScreen.hpp"
 
 namespace {
 
@@ -147,8 +148,7 @@ protected:
 std::vector<std::string> sectionTypes(const std::shared_ptr<QMDEItem>& listing) {
     std::vector<std::string> types;
     const auto sections = DetailPageDataSource::buildSections(listing);
-    for (const auto& viewModel : sections[1])
-        types.push_back(cellregistration::classNameOfType(typeid(*viewModel)));
+    for (const auto& viewModel : sections[1]) types.push_back(cellregistration::classNameOfType(typeid(*viewModel)));
     return types;
 }
 
@@ -168,12 +168,17 @@ TEST_F(DetailSections, EachConditionalSectionIsPresentExactlyWhenItsListingDataA
     };
     const auto youtube = *foundation::URL::create("https://video.quelmo.example/watch?v=1");
     const Case cases[] = {
-        {"costs without additional expenses", [](QMDEItem& l) { l.setRentNet(1800); }, "DetailPageCostsViewModel", false},
-        {"costs with additional expenses of 0", [](QMDEItem& l) { l.setRentExtra(0); }, "DetailPageCostsViewModel", false},
-        {"costs with additional expenses of 1", [](QMDEItem& l) { l.setRentExtra(1); }, "DetailPageCostsViewModel", true},
+        {"costs without additional expenses", [](QMDEItem& l) { l.setRentNet(1800); }, "DetailPageCostsViewModel",
+         false},
+        {"costs with additional expenses of 0", [](QMDEItem& l) { l.setRentExtra(0); }, "DetailPageCostsViewModel",
+         false},
+        {"costs with additional expenses of 1", [](QMDEItem& l) { l.setRentExtra(1); }, "DetailPageCostsViewModel",
+         true},
         {"place-an-ad for parking", [](QMDEItem& l) { l.setObjectCategory("PARK"); }, "DetailPagePPAViewModel", false},
-        {"place-an-ad for industrial", [](QMDEItem& l) { l.setObjectCategory("INDUS"); }, "DetailPagePPAViewModel", false},
-        {"place-an-ad for 'park' in lower case", [](QMDEItem& l) { l.setObjectCategory("park"); }, "DetailPagePPAViewModel", true},
+        {"place-an-ad for industrial", [](QMDEItem& l) { l.setObjectCategory("INDUS"); }, "DetailPagePPAViewModel",
+         false},
+        {"place-an-ad for 'park' in lower case", [](QMDEItem& l) { l.setObjectCategory("park"); },
+         "DetailPagePPAViewModel", true},
         {"place-an-ad without category", [](QMDEItem&) {}, "DetailPagePPAViewModel", true},
         {"attachments with a YouTube link only", [&](QMDEItem& l) { l.setYoutubeUrl(youtube); },
          "DetailPageAttachmentsViewModel", false},
@@ -275,7 +280,9 @@ TEST_F(DetailSections, ThePartnerToolsCarryTheirItemsInTheirOrder) {
     rent->setZip("1200");
     const DetailPageTipsAndToolsViewModel rentTools(rent, nullptr);
     EXPECT_EQ(partsOf(rentTools.municipalityGuideURL()),
-              (UrlParts{"https", "municipality-guide.quelmo.example", "/fr/taxes",
+              (UrlParts{"https",
+                        "municipality-guide.quelmo.example",
+                        "/fr/taxes",
                         {{"lang", "fr"},
                          {"offerType", "rent"},
                          {"ao", "1200"},
@@ -283,21 +290,27 @@ TEST_F(DetailSections, ThePartnerToolsCarryTheirItemsInTheirOrder) {
                          {"utm_source", "qel"},
                          {"utm_medium", "ios-qmref"}}}));
     EXPECT_EQ(partsOf(rentTools.debtCollectionURL()),
-              (UrlParts{"https", "debt-register.quelmo.example", "/fr/extract",
+              (UrlParts{"https",
+                        "debt-register.quelmo.example",
+                        "/fr/extract",
                         {{"utm_source", "qel"},
                          {"utm_medium", "ios-qmref"},
                          {"utm_campaign", "l-fr!s-qel!m1-ios!m2-qmref!md-app2wb!z1-crif"}}}));
-    EXPECT_EQ(partsOf(rentTools.rentalDepositURL()), (UrlParts{"https", "rental-deposit.quelmo.example", "/fr/offer", {}}));
+    EXPECT_EQ(partsOf(rentTools.rentalDepositURL()),
+              (UrlParts{"https", "rental-deposit.quelmo.example", "/fr/offer", {}}));
 
     auto buy = newListing("3000000043");
     buy->setOfferType(quelmodal::ListingOfferType::buy);
     buy->setSellingPrice(1250000);
     buy->setZip("1201");
     const DetailPageTipsAndToolsViewModel buyTools(buy, nullptr);
-    EXPECT_EQ(partsOf(buyTools.moneyParkURL()), (UrlParts{"https", "mortgage-partner.quelmo.example", "/fr/compare",
-                                                          {{"price", "1250000"}, {"zipcode", "1201"}}}));
-    EXPECT_EQ(partsOf(buyTools.movingHelpURL()).query.back(),
-              (std::pair<std::string, std::string>{"utm_campaign", "l-fr!s-qel!m1-ios!m2-qmref!md-app2wb!z1-movu!z2-buy"}));
+    EXPECT_EQ(
+        partsOf(buyTools.moneyParkURL()),
+        (UrlParts{
+            "https", "mortgage-partner.quelmo.example", "/fr/compare", {{"price", "1250000"}, {"zipcode", "1201"}}}));
+    EXPECT_EQ(
+        partsOf(buyTools.movingHelpURL()).query.back(),
+        (std::pair<std::string, std::string>{"utm_campaign", "l-fr!s-qel!m1-ios!m2-qmref!md-app2wb!z1-movu!z2-buy"}));
     buy->setZip(std::nullopt);
     EXPECT_EQ(partsOf(buyTools.municipalityGuideURL()).query.size(), 5u) << "no zip, no ao item";
     EXPECT_EQ(partsOf(buyTools.moneyParkURL()).query, (Items{{"price", "1250000"}}));
@@ -321,9 +334,12 @@ TEST_F(DetailSections, TheFraudReportContinuesTheListingsPageWithOneQuery) {
     };
     const Case cases[] = {
         {"https://www.quelmo.test/en/d/3000000042",
-         "https://www.quelmo.test/en/d/3000000042?reportFraud=true&utm_source=qel&utm_medium=ios-qmref&utm_campaign=l-en!fraud&in-app-qm=ios"},
+         "https://www.quelmo.test/en/d/"
+         "3000000042?reportFraud=true&utm_source=qel&utm_medium=ios-qmref&utm_campaign=l-en!fraud&in-app-qm=ios"},
         {"https://www.quelmo.test/en/d/3000000042?ref=list",
-         "https://www.quelmo.test/en/d/3000000042?ref=list&reportFraud=true&utm_source=qel&utm_medium=ios-qmref&utm_campaign=l-en!fraud&in-app-qm=ios"},
+         "https://www.quelmo.test/en/d/"
+         "3000000042?ref=list&reportFraud=true&utm_source=qel&utm_medium=ios-qmref&utm_campaign=l-en!fraud&in-app-qm="
+         "ios"},
     };
     for (const auto& c : cases) {
         auto listing = newListing();
@@ -363,8 +379,8 @@ TEST_F(DetailSections, PromotionButtonsTrackAndOpenTheBrowserOrLogWhenTheSystemC
     EXPECT_EQ(events->events().size(), 3u);
     const auto lines = crashLogLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(),
-              "Error opening url " + fraud->model()->fraudDetectionURL().absoluteString() + " to report a fraudaulent listing!");
+    EXPECT_EQ(lines.back(), "Error opening url " + fraud->model()->fraudDetectionURL().absoluteString() +
+                                " to report a fraudaulent listing!");
 }
 
 TEST_F(DetailSections, ToolButtonsTrackTheirEventEvenWithoutAPageAndFollowTheOfferType) {
@@ -436,7 +452,8 @@ TEST_F(DetailSections, FeaturesCollapseFromEightAndKeepTheirStateWhenConfiguredA
 class RecordingURLOpener final : public URLOpener {
 public:
     bool canOpenURL(const foundation::URL&) override { return true; }
-    void open(const foundation::URL& url, foundation::Value::Dictionary, foundation::UniqueFunction<void(bool)>) override {
+    void open(const foundation::URL& url, foundation::Value::Dictionary,
+              foundation::UniqueFunction<void(bool)>) override {
         opened.push_back(url.absoluteString());
     }
     std::vector<std::string> opened;
@@ -465,8 +482,8 @@ TEST_F(DetailSections, AttachmentRowsComeInTheirOrderOnceAndOpenOnlyWebAddresses
         rows.push_back(row->model()->imageName + " " + row->contentLabel.lock()->text().value_or(""));
         row->tapHandler(nullptr);
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"attach Brochure", "Link Advertiser's page", "video Video",
-                                              "video YouTube"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"attach Brochure", "Link Advertiser's page", "video Video", "video YouTube"}));
     EXPECT_EQ(opener->opened, (std::vector<std::string>{"https://agency.quelmo.example/3000000042",
                                                         "https://films.quelmo.example/3000000042.mp4",
                                                         "https://video.quelmo.example/watch?v=1"}))
@@ -540,7 +557,8 @@ TEST_F(DescriptionTranslation, AFrenchDescriptionIsTranslatedIntoGermanAndShownO
     model->translate([&](foundation::NSAttributedString) { onMain = foundation::isMainThread(); });
     ASSERT_TRUE(translate(*cell));
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return onMain; }, 5));
-    EXPECT_EQ(cell->descriptionLabel.lock()->attributedText()->string(), "Helle Wohnung mit Balkon\nRuhige Lage nahe am See");
+    EXPECT_EQ(cell->descriptionLabel.lock()->attributedText()->string(),
+              "Helle Wohnung mit Balkon\nRuhige Lage nahe am See");
     EXPECT_EQ(cell->translateButton.lock()->titleForState(uikit::UIControlStateNormal),
               std::optional<std::string>("Original anzeigen"));
     EXPECT_TRUE(nonFatals().empty());
@@ -570,8 +588,9 @@ TEST_F(DescriptionTranslation, AGermanTitlePassesUnchangedAndAFailedDownloadKeep
     const auto errors = nonFatals();
     ASSERT_EQ(errors.size(), 1u) << "the German title needs no translator";
     EXPECT_EQ(errors[0]["code"].asInt64(), -1002);
-    EXPECT_NE(errors[0]["description"].stringOr("").find(" encountered when translating text: Situation calme près du lac !"),
-              std::string::npos)
+    EXPECT_NE(
+        errors[0]["description"].stringOr("").find(" encountered when translating text: Situation calme près du lac !"),
+        std::string::npos)
         << errors[0]["description"].stringOr("");
 }
 
@@ -639,7 +658,9 @@ TEST_F(DetailSections, TheAdvertiserLogoIsFittedOnceIntoItsBoxAndTheNumbersAskTh
     public:
         void cellDidChangeHeight(DetailPageTableViewCell&) override {}
         void doPresent(const uikit::UIViewControllerPtr&, const uikit::UIViewPtr&) override {}
-        void advertiserCell(DetailPageTableViewCell&, DetailPageAdvertiserPhoneType type) override { calls.push_back(type); }
+        void advertiserCell(DetailPageTableViewCell&, DetailPageAdvertiserPhoneType type) override {
+            calls.push_back(type);
+        }
         std::vector<DetailPageAdvertiserPhoneType> calls;
     };
     auto listing = newListing();

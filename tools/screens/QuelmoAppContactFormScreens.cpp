@@ -111,6 +111,24 @@ void containerLoadFailure(ScreenBuild& build) {
     waitForAlert(build, "the load-failure alert");
 }
 
+// A listing the advertiser has paused: the banner above the form, the send button's "send anyway". The
+// first opening brings the listing into the store, where the advertiser's pause is then recorded.
+void containerPausedHeader(ScreenBuild& build) {
+    auto first = openContactScreen(build, {"3000000001"});
+    if (!first.form) return;
+    first.form->items().front()->setPaused(true);
+    first.screen->cancelButtonPressed();
+    build.waitUntil(
+        [&build] {
+            return !std::dynamic_pointer_cast<QMAContactFormContainerViewController>(build.topViewController());
+        },
+        "the first contact screen closed");
+    auto shown = openContactScreen(build, {"3000000001"});
+    if (!shown.form) return;
+    build.waitUntil([form = shown.form] { return form->contactedView() != nullptr; }, "the paused banner");
+    build.settle();
+}
+
 void messagePopup(ScreenBuild& build) {
     quelmoapp::registerMessagePopupStoryboard();
     auto storyboard =
@@ -140,6 +158,9 @@ void addQuelmoAppContactFormScreens(ScreenCatalogue& catalogue) {
                   {.listingService = true, .shows = {{"Message sent", "Nachricht gesendet"}}});
     catalogue.add("contact-container", "load-failure", "A listing neither stored nor served: the load-failure alert.",
                   containerLoadFailure, {.listingService = true, .shows = {{"Could not load item details"}}});
+    catalogue.add("contact-container", "paused-header",
+                  "A listing its advertiser has paused: the banner above the form and the send-anyway button.",
+                  containerPausedHeader, {.listingService = true, .shows = {{"Send anyway", "Trotzdem senden"}}});
     catalogue.add("message-popup", "default", "The seller-lead footer's information: revoking and the privacy policy.",
                   messagePopup, {.shows = {{"Privacy policy", "Datenschutzerklärung"}}});
 }

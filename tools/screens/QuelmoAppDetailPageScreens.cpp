@@ -12,6 +12,7 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEListingPicture.hpp"
 #include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
@@ -25,6 +26,10 @@ namespace {
 constexpr const char* detailPageScreenListing = "3000000001";
 // A house with many key facts: its page is long enough to scroll the pictures away on a phone.
 constexpr const char* detailPageLongListing = "3000000081";
+// A listing whose advertiser has a contact number and a different viewing number.
+constexpr const char* detailPageTwoNumbersListing = "3000000041";
+// Stored and then withdrawn: the service answers 404 for it alone.
+constexpr const char* detailPageOfflineListing = "3000000091";
 // Asked for only by the loading state, whose answer the service holds.
 constexpr const char* detailPageHeldListing = "3000000011";
 
@@ -122,6 +127,45 @@ void detailPageTooltip(ScreenBuild& build) {
         build.fail("the second detail page shows no tooltip");
 }
 
+// A listing with a contact and a separate viewing number: the call button asks which one to dial.
+void detailPageCallSheet(ScreenBuild& build) {
+    auto page = pushDetailPage(build, detailPageTwoNumbersListing);
+    if (!page) return;
+    waitForDetailPageSections(build, page);
+    if (!build.tap(page->callButton.lock(), "the call button")) return;
+    build.waitUntil(
+        [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
+        "the call sheet");
+    build.settle();
+}
+
+// A stored listing that is no longer online: its stored data with the warning, the contact bar greyed out.
+void detailPageOffline(ScreenBuild& build) {
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    auto listing = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+    listing->setAdvID(std::string(detailPageOfflineListing));
+    listing->setTitle("Attic with a view of the lake");
+    // The pictures it had when it was stored, served by the listing service.
+    std::vector<std::shared_ptr<const quelmodal::QMDEListingPicture>> pictures;
+    for (int n = 1; n <= 3; ++n) {
+        if (auto url = foundation::URL::create(build.apiBaseUrl() + "/image/upload/listing/" +
+                                               detailPageOfflineListing + "/" + std::to_string(n) + ".jpg"))
+            pictures.push_back(std::make_shared<quelmodal::QMDEListingPicture>(*url, std::string()));
+    }
+    listing->setImages(pictures);
+    listing->setStreet("Sonnenbergweg 21");
+    listing->setZip("1206");
+    listing->setCity("Hohenbrunn");
+    listing->setRemovedAt(foundation::Date::now().addingTimeInterval(-86400));
+    quelmodal::saveContext(context);
+    auto stack = detailPageSearchStack(build);
+    if (!stack) return;
+    auto page = std::make_shared<quelmoapp::DetailPageViewController>(listing);
+    stack->pushViewController(page, true);
+    build.waitUntil([page] { return page->isAppeared(); }, "the pushed detail page");
+    waitForDetailPageSections(build, page);
+}
+
 }  // namespace
 
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
@@ -147,9 +191,22 @@ void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
                   "A listing written to three days ago: the contacted line with its mail icon and the date.",
                   detailPageContacted,
                   {.listingService = true, .shows = {{"Message sent 3 days ago", "Nachricht vor 3 Tagen gesendet"}}});
-    catalogue.add("detail-page", "tooltip",
-                  "The second detail page of the installation: the tip points at the heart of the bar.",
-                  detailPageTooltip, {.listingService = true, .shows = {{"Tap the heart to keep this listing", "Tippen Sie auf das Herz"}}});
+    catalogue.add(
+        "detail-page", "tooltip", "The second detail page of the installation: the tip points at the heart of the bar.",
+        detailPageTooltip,
+        {.listingService = true, .shows = {{"Tap the heart to keep this listing", "Tippen Sie auf das Herz"}}});
+    catalogue.add("detail-page", "call-sheet",
+                  "The call button of a listing with a contact and a viewing number: the sheet to choose one.",
+                  detailPageCallSheet,
+                  {.listingService = true, .shows = {{"Contact: ", "Kontakt: "}, {"Viewing: ", "Besichtigung: "}}});
+    catalogue.add(
+        "detail-page", "offline",
+        "A stored listing that is no longer online: its stored data under the warning, the call and message "
+        "buttons greyed out and disabled.",
+        detailPageOffline,
+        {.listingService = true,
+         .serviceFaults = {{R"({"route": "listings/listings", "status": 404, "match": {"query": "ids=3000000091"}})"}},
+         .shows = {{"This listing is no longer online", "nicht mehr online"}, {"Message", "Nachricht"}}});
 }
 
 }  // namespace quelmoscreens

@@ -1,30 +1,38 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 
+#include "Modules/QMUtils/Sources/QMUtils/QMLocale.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/KeyedArchiver.hpp"
 #include "Platform/Foundation/KeyedUnarchiver.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/Foundation/URLComponents.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UINavigationBar.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
+#include "QMCore/Categories/UIDevice+Additions.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIControls/QMUIControls/Categories/UIWindow+Additions.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCImageGallery/QMUIVCImageGalleryViewController.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics+DetailPage.hpp"
+#include "QuelmoApp/Classes/Analytics/QMAnalytics.hpp"
 #include "QuelmoApp/Classes/Core/Images/ImageServiceOutputSize.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMATrackingService.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/Advertiser/DetailPageAdvertiserViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageSectionCells.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageWarningHeaderView/DetailPageWarningHeaderView.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/MainInformationSection/DetailPageMainInformationTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/Map/DetailPageMapTableViewCell.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/PriceAndContactedState/DetailPageContactedTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAContactFormContainerViewController.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/CAGradientLayer+QMA.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/UIImage+Icons.hpp"
@@ -39,6 +47,24 @@ namespace {
 constexpr double detailPageGradientFadeDuration = 0.5;
 constexpr uikit::CGFloat detailPageParallaxFactor = 50;
 
+constexpr uikit::CGFloat contactBarMargin = 16;
+constexpr uikit::CGFloat contactButtonHeight = 48;
+
+// One button of the contact bar: white text on the call-to-action colour, which the offline state
+// turns grey.
+std::shared_ptr<uikit::UIButton> contactBarButton(const std::string& titleKey) {
+    auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::custom);
+    button->setTitle(foundation::NSLocalizedString(titleKey), uikit::UIControlStateNormal);
+    button->setTitleColor(uikit::UIColor::whiteColor(), uikit::UIControlStateNormal);
+    button->setTitleColor(quelmoGrey90(), uikit::UIControlStateDisabled);
+    button->titleLabel()->setFont(qmuibase::quelmoFontSemiBold(17));
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumScaleFactor(0.7);
+    button->setBackgroundColor(quelmoMagenta50CTA());
+    button->layer()->setCornerRadius(4);
+    return button;
+}
+
 void registerDetailPageViewControllerNib() {
     uikit::UINib::registerNib(
         foundation::Bundle::mainBundle()->bundlePath(),
@@ -48,14 +74,32 @@ void registerDetailPageViewControllerNib() {
             auto view = uikit::UIView::create(uikit::UIScreen::mainScreen().bounds());
             view->setBackgroundColor(quelmoWhite());
             auto table = uikit::UITableView::create(view->bounds(), uikit::UITableViewStyle::plain);
-            table->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
-                                       uikit::UIViewAutoresizingFlexibleHeight);
+            table->setTranslatesAutoresizingMaskIntoConstraints(false);
             table->setBackgroundColor(quelmoWhite());
             view->addSubview(table);
+            // The contact bar: call, then e-mail; hidden until the listing's sections are shown.
+            auto call = contactBarButton("detail.callAction.title");
+            auto email = contactBarButton("contactform.message");
+            auto bar = uikit::UIStackView::create({call, email});
+            bar->setAxis(uikit::UILayoutConstraintAxis::horizontal);
+            bar->setDistribution(uikit::UIStackViewDistribution::fillEqually);
+            bar->setSpacing(8);
+            bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+            bar->setHidden(true);
+            view->addSubview(bar);
             auto spinner = std::make_shared<uikit::UIActivityIndicatorView>(uikit::UIActivityIndicatorViewStyle::large);
             spinner->setTranslatesAutoresizingMaskIntoConstraints(false);
             view->addSubview(spinner);
+            auto guide = view->safeAreaLayoutGuide();
             uikit::NSLayoutConstraint::activateConstraints({
+                table->topAnchor().constraintEqualTo(view->topAnchor()),
+                table->leadingAnchor().constraintEqualTo(view->leadingAnchor()),
+                table->trailingAnchor().constraintEqualTo(view->trailingAnchor()),
+                table->bottomAnchor().constraintEqualTo(bar->topAnchor(), -8),
+                bar->leadingAnchor().constraintEqualTo(guide->leadingAnchor(), contactBarMargin),
+                bar->trailingAnchor().constraintEqualTo(guide->trailingAnchor(), -contactBarMargin),
+                bar->heightAnchor().constraintEqualToConstant(contactButtonHeight),
+                bar->bottomAnchor().constraintEqualTo(guide->bottomAnchor(), -8),
                 spinner->centerXAnchor().constraintEqualTo(view->centerXAnchor()),
                 spinner->centerYAnchor().constraintEqualTo(view->centerYAnchor()),
             });
@@ -63,6 +107,14 @@ void registerDetailPageViewControllerNib() {
                 page->setView(view);
                 page->tableView = table;
                 page->spinner = spinner;
+                page->callButton = call;
+                page->emailButton = email;
+                page->contactButtonsHolderStackView = bar;
+                call->addTarget(page, uikit::selector<&DetailPageViewController::didTapCallButton>("didTapCallButton:"),
+                                uikit::UIControlEventTouchUpInside);
+                email->addTarget(page,
+                                 uikit::selector<&DetailPageViewController::didTapEmailButton>("didTapEmailButton:"),
+                                 uikit::UIControlEventTouchUpInside);
             }
             return {view};
         });
@@ -75,7 +127,26 @@ uikit::UIViewControllerPtr restoreDetailPage(const std::vector<std::string>&, fo
     return std::make_shared<DetailPageViewController>(*advId);
 }
 
+// Whether a watchlist change names the page's listing; an entry without an id names a page without one.
+bool watchlistItemsConcern(const WatchlistEntryChangedItems& items, const std::optional<std::string>& advId) {
+    return std::any_of(items.begin(), items.end(), [&](const auto& entry) {
+        const auto id = entry.find("advID");
+        return id == entry.end() ? !advId : advId && id->second == *advId;
+    });
+}
+
 }  // namespace
+
+std::optional<foundation::URL> detailPageShareURL(const foundation::URL& objectURL, const std::string& languageCode) {
+    auto components = foundation::URLComponents::create(objectURL.absoluteString());
+    if (!components) return std::nullopt;
+    components->setQueryItems(std::vector<foundation::URLQueryItem>{
+        {"utm_source", "qel"},
+        {"utm_medium", "ios-sh"},
+        {"utm_campaign", "l-" + languageCode + "!s-qel!m1-ios!m2-sh!md-ow"},
+    });
+    return components->url();
+}
 
 void registerDetailPageNibs() {
     static const bool registered = [] {
@@ -134,9 +205,16 @@ void DetailPageViewController::viewDidLoad() {
     // The favourite state may change with the server's; the bar buttons follow it then.
     quelmodal::QMDServiceFactory::objectService()->syncronizeFavouritesWithCompletion(
         [weak = uikit::weakAs<DetailPageViewController>(*this)](std::vector<std::shared_ptr<quelmodal::QMDEItem>>,
-                                                               foundation::ErrorPtr) {
+                                                                foundation::ErrorPtr) {
             if (auto page = weak.lock()) page->configureNavigationBar();
         });
+    watchlistObservation_ = foundation::NotificationCenter::defaultCenter()->addObserver(
+        std::string(QMANotificationWatchlistEntryChanged), nullptr, nullptr,
+        [weak = uikit::weakAs<DetailPageViewController>(*this)](const foundation::Notification& notification) {
+            if (auto page = weak.lock()) page->watchlistEntryChanged(notification);
+        });
+    configureContactButtons();
+    setupListingViewState(listing_ && listing_->isOffline());
 }
 
 const std::shared_ptr<uikit::UIBarButtonItem>& DetailPageViewController::favBarButton() {
@@ -146,14 +224,28 @@ const std::shared_ptr<uikit::UIBarButtonItem>& DetailPageViewController::favBarB
     return favBarButton_;
 }
 
+const std::shared_ptr<uikit::UIBarButtonItem>& DetailPageViewController::shareBarButton() {
+    if (!shareBarButton_) {
+        shareBarButton_ = uikit::UIBarButtonItem::withImage(
+            icons::squareAndArrowUpImage(), uikit::UIBarButtonItemStyle::plain,
+            uikit::weakAs<foundation::NSObject>(*this).lock(),
+            uikit::selector<&DetailPageViewController::didTapShareButton>("didTapShareButton:"));
+        shareBarButton_->setAccessibilityLabel(foundation::NSLocalizedString("detail.share"));
+    }
+    return shareBarButton_;
+}
+
 void DetailPageViewController::configureNavigationBar() {
     auto heart = favBarButton();
     const bool favourited = listing_ && listing_->isFavourited();
     heart->setImage(favourited ? icons::heartFillImage() : icons::heartImage());
     heart->setAccessibilityLabel(favourited ? icons::heartFillImageAccessibilityLabel()
                                             : foundation::NSLocalizedString("preview.watchlist.add"));
-    if (navigationItem()->rightBarButtonItems() != std::vector<std::shared_ptr<uikit::UIBarButtonItem>>{heart})
-        navigationItem()->setRightBarButtonItems({heart});
+    heart->setAction(favourited ? uikit::selector<&DetailPageViewController::didTapUnfavButton>("didTapUnfavButton:")
+                                : uikit::selector<&DetailPageViewController::didTapFavButton>("didTapFavButton:"));
+    std::vector<std::shared_ptr<uikit::UIBarButtonItem>> items{heart};
+    if (listing_ && listing_->objectURL()) items.push_back(shareBarButton());
+    if (navigationItem()->rightBarButtonItems() != items) navigationItem()->setRightBarButtonItems(items);
 }
 
 void DetailPageViewController::setupTableView() {
@@ -191,6 +283,7 @@ void DetailPageViewController::dataSourceDidUpdateViewModels(DetailPageDataSourc
     }
     if (indicator) indicator->stopAnimating();
     configureNavigationBar();
+    setupContactData();
     // Until now there was no picture behind the bar: it takes the look the pictures give it.
     if (first && table && table->window() && storedBarStyle_ != uikit::UIStatusBarStyle::defaultStyle) {
         table->layoutIfNeeded();
@@ -234,8 +327,8 @@ void DetailPageViewController::viewWillAppear(bool animated) {
 void DetailPageViewController::viewDidAppear(bool animated) {
     uikit::UIViewController::viewDidAppear(animated);
     QMAGtmTrackingManager::sharedInstance()->setPageLeadType(QMAGtmTrackingManagerLeadType::stickyButtonPdp);
-    nudgePresenter_->presentNoFavouritesNudgeIfNeededOn(uikit::weakAs<uikit::UIViewController>(*this).lock(),
-                                                        nullptr, favBarButton());
+    nudgePresenter_->presentNoFavouritesNudgeIfNeededOn(uikit::weakAs<uikit::UIViewController>(*this).lock(), nullptr,
+                                                        favBarButton());
 }
 
 void DetailPageViewController::viewWillDisappear(bool animated) {
@@ -278,21 +371,8 @@ std::shared_ptr<uikit::UINavigationItem> DetailPageViewController::backItemShown
 void DetailPageViewController::setBlackStyle() {
     if (currentBarStyle_ == uikit::UIStatusBarStyle::lightContent) return;
     if (auto back = backItemShownOnThisPage()) back->setBackButtonTitle(std::string());
-    if (auto navigation = navigationController()) {
-        auto bar = navigation->navigationBar();
-        uikit::UINavigationBarAppearance appearance;
-        appearance.configureWithTransparentBackground();
-        // A bar tint would paint over the picture: it waits aside until the bar is opaque again.
-        if (bar->barTintColor()) storedBarTintColor_ = bar->barTintColor();
-        bar->setBarTintColor(std::nullopt);
-        bar->setStandardAppearance(appearance);
-        bar->setCompactAppearance(appearance);
-        bar->setScrollEdgeAppearance(appearance);
-        if (auto top = bar->topItem())
-            top->setBackButtonDisplayMode(uikit::UINavigationItemBackButtonDisplayMode::minimal);
-        bar->setTranslucent(true);
-        // White in either appearance: the buttons stand on the picture's dark gradient.
-        bar->setTintColor(uikit::UIColor::whiteColor());
+    if (navigationController()) {
+        applyTransparentBar();
         currentBarStyle_ = uikit::UIStatusBarStyle::lightContent;
         setNeedsStatusBarAppearanceUpdate();
     }
@@ -302,20 +382,51 @@ void DetailPageViewController::setBlackStyle() {
 void DetailPageViewController::setDefaultStyle() {
     if (currentBarStyle_ == uikit::UIStatusBarStyle::defaultStyle) return;
     if (auto back = backItemShownOnThisPage()) back->setBackButtonTitle(foundation::NSLocalizedString("button.back"));
-    if (auto navigation = navigationController()) {
-        auto bar = navigation->navigationBar();
-        uikit::UINavigationBarAppearance appearance;
-        appearance.configureWithOpaqueBackground();
-        if (storedBarTintColor_) bar->setBarTintColor(storedBarTintColor_);
-        bar->setStandardAppearance(appearance);
-        bar->setCompactAppearance(appearance);
-        bar->setScrollEdgeAppearance(appearance);
-        bar->setTranslucent(false);
-        bar->setTintColor(quelmoBlue60());
+    if (navigationController()) {
+        applyOpaqueBar();
         currentBarStyle_ = uikit::UIStatusBarStyle::defaultStyle;
         setNeedsStatusBarAppearanceUpdate();
     }
     if (gradient_) animateOpacity(*gradient_, 1, 0, detailPageGradientFadeDuration);
+}
+
+void DetailPageViewController::applyTransparentBar() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto bar = navigation->navigationBar();
+    uikit::UINavigationBarAppearance appearance;
+    appearance.configureWithTransparentBackground();
+    // A bar tint would paint over the picture: it waits aside until the bar is opaque again.
+    if (bar->barTintColor()) storedBarTintColor_ = bar->barTintColor();
+    bar->setBarTintColor(std::nullopt);
+    bar->setStandardAppearance(appearance);
+    bar->setCompactAppearance(appearance);
+    bar->setScrollEdgeAppearance(appearance);
+    if (auto top = bar->topItem()) top->setBackButtonDisplayMode(uikit::UINavigationItemBackButtonDisplayMode::minimal);
+    bar->setTranslucent(true);
+    // White in either appearance: the buttons stand on the picture's dark gradient.
+    bar->setTintColor(uikit::UIColor::whiteColor());
+}
+
+void DetailPageViewController::applyOpaqueBar() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto bar = navigation->navigationBar();
+    uikit::UINavigationBarAppearance appearance;
+    appearance.configureWithOpaqueBackground();
+    if (storedBarTintColor_) bar->setBarTintColor(storedBarTintColor_);
+    bar->setStandardAppearance(appearance);
+    bar->setCompactAppearance(appearance);
+    bar->setScrollEdgeAppearance(appearance);
+    bar->setTranslucent(false);
+    bar->setTintColor(quelmoBlue60());
+}
+
+void DetailPageViewController::applyCurrentBarStyle() {
+    if (currentBarStyle_ == uikit::UIStatusBarStyle::lightContent)
+        applyTransparentBar();
+    else
+        applyOpaqueBar();
 }
 
 // MARK: The table
@@ -442,7 +553,164 @@ void DetailPageViewController::cellDidChangeHeight(DetailPageTableViewCell&) {
 }
 
 void DetailPageViewController::doPresent(const uikit::UIViewControllerPtr& controller, const uikit::UIViewPtr&) {
-    present(controller, true);
+    // A presented page may restyle the shared bar; the page's own look comes back once it shows.
+    const bool isAlert = std::dynamic_pointer_cast<uikit::UIAlertController>(controller) != nullptr;
+    present(controller, true, [weak = uikit::weakAs<DetailPageViewController>(*this), isAlert] {
+        if (auto page = weak.lock(); page && !isAlert) page->applyCurrentBarStyle();
+    });
+}
+
+void DetailPageViewController::advertiserCell(DetailPageTableViewCell&, DetailPageAdvertiserPhoneType didCallListing) {
+    if (!contactData_) return;
+    const bool viewing = didCallListing == DetailPageAdvertiserPhoneType::viewing;
+    auto completion = [weak = uikit::weakAs<DetailPageViewController>(*this), viewing] {
+        auto page = weak.lock();
+        if (!page) return;
+        page->makePhoneContactedAndFavourited();
+        if (!page->listing_) return;
+        (viewing ? QMAnalytics::DetailPage::viewingPhoneNumberCalled(*page->listing_, false)
+                 : QMAnalytics::DetailPage::phoneNumberCalled(*page->listing_, false))
+            .track();
+    };
+    if (viewing)
+        contactData_->dialViewingPhoneNumber(completion);
+    else
+        contactData_->dialContactPhoneNumber(completion);
+}
+
+// MARK: Actions
+
+void DetailPageViewController::favourite() {
+    dataSource_->updateFavourited(true);
+    configureNavigationBar();
+    nudgePresenter_->itemAddedToWatchlist();
+    foundation::Value::Dictionary payload;
+    payload.set("addToWatchlist", foundation::Value("addObjectFromResultList"));
+    QMATrackingService::sharedInstance()->velmarTrackingTrackEventWithTopic("event", payload);
+    postWatchlistEntryChanged("1");
+}
+
+void DetailPageViewController::didTapFavButton(const std::shared_ptr<foundation::NSObject>&) {
+    if (!listing_) return;
+    favourite();
+    if (listing_) QMAnalytics::DetailPage::listingFavourited(*listing_).track();
+}
+
+void DetailPageViewController::didTapUnfavButton(const std::shared_ptr<foundation::NSObject>&) {
+    if (!listing_) return;
+    dataSource_->updateFavourited(false);
+    postWatchlistEntryChanged("0");
+    configureNavigationBar();
+    if (listing_) QMAnalytics::DetailPage::listingUnfavourited(*listing_).track();
+}
+
+void DetailPageViewController::postWatchlistEntryChanged(const std::string& status) {
+    WatchlistEntryChangedItems items{{{"advID", advId_.value_or("")}, {"status", status}}};
+    if (!advId_) items.front().erase("advID");
+    foundation::NotificationCenter::defaultCenter()->post(
+        std::string(QMANotificationWatchlistEntryChanged),
+        std::static_pointer_cast<DetailPageViewController>(sharedController()),
+        foundation::NotificationUserInfo{{"items", items}});
+}
+
+void DetailPageViewController::watchlistEntryChanged(const foundation::Notification& notification) {
+    const auto* items = notification.userInfoValue<WatchlistEntryChangedItems>("items");
+    if (!items || !watchlistItemsConcern(*items, advId_)) return;
+    configureNavigationBar();
+    if (auto table = this->table()) table->reloadData();
+}
+
+void DetailPageViewController::didTapShareButton(const std::shared_ptr<foundation::NSObject>& sender) {
+    if (!listing_) return;
+    const auto objectURL = listing_->objectURL();
+    if (!objectURL) return;
+    const auto link = detailPageShareURL(
+        *objectURL, std::string(qmutils::rawValue(qmutils::qmLocale(foundation::Locale::current()))));
+    if (!link) return;
+    auto sheet = std::make_shared<uikit::UIActivityViewController>(
+        std::vector<foundation::Value>{foundation::Value(link->absoluteString())}, std::vector<uikit::UIActivity>{});
+    if (qmcore::isPad()) {
+        sheet->setModalPresentationStyle(uikit::UIModalPresentationStyle::popover);
+        if (auto popover = sheet->popoverPresentationController()) {
+            auto item = std::dynamic_pointer_cast<uikit::UIBarButtonItem>(sender);
+            popover->setBarButtonItem(item ? item : shareBarButton());
+            popover->setPermittedArrowDirections(uikit::UIPopoverArrowDirectionUp);
+        }
+    }
+    sheet->setCompletionWithItemsHandler([listing = listing_](std::optional<std::string>, bool completed,
+                                                              const std::vector<foundation::Value>&,
+                                                              const foundation::ErrorPtr&) {
+        if (!completed) return;
+        foundation::Value::Dictionary payload;
+        payload.set("action", foundation::Value("ObjectDetailSharing"));
+        QMATrackingService::sharedInstance()->velmarTrackingTrackEventWithTopic("event", payload);
+        QMAnalytics::DetailPage::tapOnShare(*listing).track();
+    });
+    QMAnalytics::AppLifeCycle::suppressTracking();
+    present(sheet, true);
+}
+
+void DetailPageViewController::didTapEmailButton(const std::shared_ptr<foundation::NSObject>&) {
+    if (!advId_ || !listing_) return;
+    auto navigation = makeContactFormNavigationController({*advId_});
+    if (!navigation) return;
+    navigation->setModalPresentationStyle(uikit::UIModalPresentationStyle::fullScreen);
+    present(navigation, true);
+    QMAnalytics::DetailPage::tapOnMessage(*listing_).track();
+}
+
+void DetailPageViewController::didTapCallButton(const std::shared_ptr<foundation::NSObject>& sender) {
+    if (!contactData_) return;
+    contactData_->delegate = uikit::weakAs<DetailPageTableViewCellDelegate>(*this);
+    contactData_->callListingWithPhoneSelectionIfNeeded(std::dynamic_pointer_cast<uikit::UIView>(sender), listing_,
+                                                        [weak = uikit::weakAs<DetailPageViewController>(*this)] {
+                                                            if (auto page = weak.lock())
+                                                                page->makePhoneContactedAndFavourited();
+                                                        });
+}
+
+void DetailPageViewController::makePhoneContactedAndFavourited() {
+    if (listing_) listing_->setContactedType(quelmodal::ListingContactedType::call);
+    nudgePresenter_->presentPhoneNudgeIfNeededOn(uikit::weakAs<uikit::UIViewController>(*this).lock());
+    if (listing_) favourite();
+    if (auto table = this->table()) table->reloadData();
+}
+
+// MARK: The contact bar
+
+void DetailPageViewController::setupContactData() {
+    std::shared_ptr<DetailPageAdvertiserViewModel> advertiser;
+    if (!cellViewModels_.empty()) {
+        for (const auto& model : cellViewModels_.back()) {
+            advertiser = std::dynamic_pointer_cast<DetailPageAdvertiserViewModel>(model);
+            if (advertiser) break;
+        }
+    }
+    contactData_.emplace(advertiser ? advertiser->contactPersonPhoneNumber() : std::nullopt,
+                         advertiser ? advertiser->viewingContactPersonPhoneNumber() : std::nullopt);
+    if (callHandler_) contactData_->callHandler = callHandler_;
+    if (auto call = callButton.lock()) call->setHidden(!contactData_->canBeCalled());
+    if (auto bar = contactButtonsHolderStackView.lock()) bar->setHidden(false);
+}
+
+void DetailPageViewController::configureContactButtons() {
+    auto bar = contactButtonsHolderStackView.lock();
+    if (!bar || bar->subviews().empty()) return;
+    auto provider = remoteConfigProvider_ ? remoteConfigProvider_
+                                          : RemoteConfigService().provider(RemoteConfigProviderType::firebase);
+    if (!provider || !provider->isEnabled(RemoteConfigKeys::swapCallEmailButtonABTest)) return;
+    bar->addArrangedSubview(bar->subviews().front());
+}
+
+void DetailPageViewController::setupListingViewState(bool isOffline) {
+    auto bar = contactButtonsHolderStackView.lock();
+    if (!bar) return;
+    for (const auto& subview : bar->subviews()) {
+        auto button = std::dynamic_pointer_cast<uikit::UIButton>(subview);
+        if (!button) continue;
+        button->setEnabled(!isOffline);
+        button->setBackgroundColor(isOffline ? quelmoGrey40() : quelmoMagenta50CTA());
+    }
 }
 
 // MARK: Restoration
@@ -454,7 +722,10 @@ void DetailPageViewController::encodeRestorableState(foundation::NSKeyedArchiver
 
 void DetailPageViewController::applicationFinishedRestoringState() {
     if (advId_) {
-        if (auto stored = quelmodal::ListingStore().listingWithID(*advId_)) dataSource_->restoreListing(stored);
+        if (auto stored = quelmodal::ListingStore().listingWithID(*advId_)) {
+            dataSource_->restoreListing(stored);
+            setupListingViewState(stored->isOffline());
+        }
     }
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
 }

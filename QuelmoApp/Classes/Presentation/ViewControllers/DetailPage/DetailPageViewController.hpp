@@ -7,11 +7,15 @@
 // it again live with the navigation shell
 // (DetailPageViewController+DeepLinkPresenter.cpp).
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/ClassRegistry.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -19,12 +23,24 @@
 #include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
+#include "QuelmoApp/Classes/Core/RemoteConfig/RemoteConfigService.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageContactData.hpp"
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/DetailPageDataSource.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/WatchlistNudgePresenter.hpp"
 
 namespace quelmoapp {
 
 class DetailPageImageViewModel;
+
+/// Posted when a listing joins or leaves the watchlist. The object is the posting screen; the user
+/// info's "items" holds `WatchlistEntryChangedItems`, each entry with "advID" and "status"
+/// ("1" favourited, "0" removed).
+inline constexpr std::string_view QMANotificationWatchlistEntryChanged = "QMANotificationWatchlistEntryChanged";
+using WatchlistEntryChangedItems = std::vector<std::map<std::string, std::string>>;
+
+/// The link a listing's page shares: the object URL with its query replaced by the campaign
+/// items of the share action in `languageCode`; none when the URL cannot be rebuilt.
+std::optional<foundation::URL> detailPageShareURL(const foundation::URL& objectURL, const std::string& languageCode);
 
 class DetailPageViewController final : public uikit::UIViewController,
                                        public DetailPageDataSourceDelegate,
@@ -51,11 +67,39 @@ public:
     const std::shared_ptr<WatchlistNudgePresenter>& nudgePresenter() const { return nudgePresenter_; }
     /// The heart of the bar, made on first use; the favourite nudge's tooltip points at it.
     const std::shared_ptr<uikit::UIBarButtonItem>& favBarButton();
+    /// The share button of the bar, made on first use; shown only for a listing with an object URL.
+    const std::shared_ptr<uikit::UIBarButtonItem>& shareBarButton();
+    /// Built at each publication from the advertiser section's numbers.
+    const std::optional<DetailPageContactData>& contactData() const { return contactData_; }
+    /// Where the contact bar's swap flag is read; the shared remote configuration unless replaced
+    /// before the view loads.
+    void setRemoteConfigProvider(std::shared_ptr<RemoteConfigProviding> provider) {
+        remoteConfigProvider_ = std::move(provider);
+    }
+    /// What dials the advertiser; the shared application unless replaced.
+    void setCallHandler(std::shared_ptr<URLOpener> handler) { callHandler_ = std::move(handler); }
 
     std::weak_ptr<uikit::UITableView> tableView;
     std::weak_ptr<uikit::UIButton> callButton;
+    std::weak_ptr<uikit::UIButton> emailButton;
     std::weak_ptr<uikit::UIStackView> contactButtonsHolderStackView;
     std::weak_ptr<uikit::UIActivityIndicatorView> spinner;
+
+    // The user's actions.
+    void didTapFavButton(const std::shared_ptr<foundation::NSObject>& sender);
+    void didTapUnfavButton(const std::shared_ptr<foundation::NSObject>& sender);
+    void didTapShareButton(const std::shared_ptr<foundation::NSObject>& sender);
+    void didTapCallButton(const std::shared_ptr<foundation::NSObject>& sender);
+    void didTapEmailButton(const std::shared_ptr<foundation::NSObject>& sender);
+
+    /// The heart follows the favourite state; the share button joins it when there is an object URL.
+    void configureNavigationBar();
+    /// With the swap flag on, the contact bar's first button moves to its end.
+    void configureContactButtons();
+    /// Offline, the contact bar's buttons are disabled and grey.
+    void setupListingViewState(bool isOffline);
+    /// What a started call leaves: contacted by phone, the phone nudge, favourited, the table reloaded.
+    void makePhoneContactedAndFavourited();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -76,6 +120,7 @@ public:
     // What the section cells ask.
     void cellDidChangeHeight(DetailPageTableViewCell& cell) override;
     void doPresent(const uikit::UIViewControllerPtr& controller, const uikit::UIViewPtr& sender) override;
+    void advertiserCell(DetailPageTableViewCell& cell, DetailPageAdvertiserPhoneType didCallListing) override;
 
     // The table.
     long numberOfSectionsInTableView(uikit::UITableView& tableView) override;
@@ -106,7 +151,13 @@ private:
                              std::shared_ptr<DetailPageDataSource> dataSource);
 
     void setupTableView();
-    void configureNavigationBar();
+    void setupContactData();
+    void favourite();
+    void postWatchlistEntryChanged(const std::string& status);
+    void watchlistEntryChanged(const foundation::Notification& notification);
+    void applyCurrentBarStyle();
+    void applyTransparentBar();
+    void applyOpaqueBar();
     void createGradientIfNeeded();
     void setBlackStyle();
     void setDefaultStyle();
@@ -121,6 +172,11 @@ private:
     std::shared_ptr<DetailPageDataSource> dataSource_;
     std::shared_ptr<WatchlistNudgePresenter> nudgePresenter_ = WatchlistNudgePresenter::create();
     std::shared_ptr<uikit::UIBarButtonItem> favBarButton_;
+    std::shared_ptr<uikit::UIBarButtonItem> shareBarButton_;
+    std::optional<DetailPageContactData> contactData_;
+    std::shared_ptr<RemoteConfigProviding> remoteConfigProvider_;
+    std::shared_ptr<URLOpener> callHandler_;
+    std::shared_ptr<foundation::NotificationObserverToken> watchlistObservation_;
     std::shared_ptr<quartzcore::CAGradientLayer> gradient_;
     uikit::UIStatusBarStyle storedBarStyle_ = uikit::UIStatusBarStyle::lightContent;
     uikit::UIStatusBarStyle currentBarStyle_ = uikit::UIStatusBarStyle::defaultStyle;

@@ -201,6 +201,8 @@ std::shared_ptr<QMAContactFormViewController> QMAContactFormContainerViewControl
     }
     contactViewController_->didMoveToParentViewController(sharedController());
     contactViewController_->tableView()->setSeparatorInset({0, SeparatorInset, 0, SeparatorInset});
+    // The keyboard covers the send button below the form: scrolling the form puts it away.
+    contactViewController_->tableView()->setKeyboardDismissModeOnDrag(true);
     return contactViewController_;
 }
 

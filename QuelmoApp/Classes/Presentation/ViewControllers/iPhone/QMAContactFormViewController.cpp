@@ -9,6 +9,7 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/SDKs/CellRegistration/CellRegistration.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
@@ -159,9 +160,41 @@ void QMAContactFormViewController::updateContactedView() {
     const bool anyPaused = std::any_of(items_.begin(), items_.end(), [](const auto& item) { return item->paused(); });
     auto table = tableView();
     if (!anyPaused || !table || table->tableHeaderView()) return;
-    // PAUSED HEADER: the paused-listing header (ContactedTableHeaderView, header type 2 for one
-    // listing and 3 for several, its label at the view's width less 50, compressed to its fitting
-    // height) goes here once that view is part of the application.
+    if (!contactedView_) {
+        registerContactedTableHeaderViewNib();
+        contactedView_ = cellregistration::loadFromNib<ContactedTableHeaderView>();
+        if (!contactedView_) return;
+    }
+    using HeaderType = ContactedTableHeaderView::HeaderType;
+    contactedView_->configure(items_.size() == 1 ? HeaderType::contactFormPausedSingle
+                                                 : HeaderType::contactFormPausedMultiple);
+    const auto width = view()->bounds().size.width;
+    contactedView_->setLabelPreferredMaxLayoutWidth(width - 50);
+    // The banner is as wide as the table; its height follows the text wrapped at that width.
+    auto frame = contactedView_->frame();
+    frame.size.width = width;
+    contactedView_->setFrame(frame);
+    frame.size.height = contactedView_->systemLayoutSizeFittingSize(uikit::UILayoutFittingCompressedSize).height;
+    contactedView_->setFrame(frame);
+    table->setTableHeaderView(contactedView_);
+}
+
+void QMAContactFormViewController::viewWillTransitionToSize(uikit::CGSize size,
+                                                            uikit::UIViewControllerTransitionCoordinator& coordinator) {
+    QMUIVCFormViewController::viewWillTransitionToSize(size, coordinator);
+    // The header's text wraps for the old width: the next layout builds it for the new one.
+    std::weak_ptr<QMAContactFormViewController> weakSelf = self();
+    coordinator.animateAlongsideTransition([weakSelf](uikit::UIViewControllerTransitionCoordinator&) {
+        auto form = weakSelf.lock();
+        if (!form || !form->contactedView_) return;
+        form->contactedView_.reset();
+        if (auto table = form->tableView()) table->setTableHeaderView(nullptr);
+    });
+}
+
+const std::shared_ptr<WatchlistNudgePresenter>& QMAContactFormViewController::watchlistNudgePresenter() {
+    if (!watchlistNudgePresenter_) watchlistNudgePresenter_ = WatchlistNudgePresenter::create();
+    return watchlistNudgePresenter_;
 }
 
 void QMAContactFormViewController::initializeSellerLeadiew() {
@@ -385,10 +418,18 @@ void QMAContactFormViewController::showSendFormDataSuccess(const std::vector<std
                 true);
         return;
     }
-    // MAIL NUDGE: when no listing lacks the heart and the watchlist nudge presenter would show its
-    // mail nudge, the nudge (whose completion reports YES and dismisses the parent's navigation
-    // controller) takes the place of the confirmation below, once the presenter is part of the
-    // application.
+    auto nudge = watchlistNudgePresenter();
+    if (!isNonFavouritedItem_ && nudge->shouldPresentMailNudge()) {
+        nudge->setCompletion([weakSelf] {
+            auto form = weakSelf.lock();
+            if (!form) return;
+            if (form->completionHandler_) form->completionHandler_(true);
+            if (auto parentController = form->parent())
+                if (auto navigation = parentController->navigationController()) navigation->dismiss(true);
+        });
+        nudge->presentMailNudgeIfNeededOn(self());
+        return;
+    }
     const auto message =
         localizedFormat(anyPaused ? "contact.form.paused.conf.message" : "contactform.send.confirm", {n});
     present(okAlert(title, message,

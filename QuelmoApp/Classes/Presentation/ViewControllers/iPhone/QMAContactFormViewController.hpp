@@ -14,6 +14,8 @@
 
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/ContactForm/QMUIVCContactFormPreview.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFormViewController/QMUIVCFormViewController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/ContactedTableHeaderView.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/WatchlistNudgePresenter.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/ContactFormViewModel.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -37,6 +39,10 @@ public:
     void setCompletionHandler(std::function<void(bool)> handler) { completionHandler_ = std::move(handler); }
     bool isNonFavouritedItem() const { return isNonFavouritedItem_; }
     const std::shared_ptr<SellerLeadView>& sellerLeadView() const { return sellerLeadView_; }
+    /// Made on first use.
+    const std::shared_ptr<WatchlistNudgePresenter>& watchlistNudgePresenter();
+    /// The paused-listing header, while the table shows it.
+    const std::shared_ptr<ContactedTableHeaderView>& contactedView() const { return contactedView_; }
     /// Whether the device is online; the shared reachability unless replaced.
     void setConnectionAvailable(std::function<bool()> check) { connectionAvailable_ = std::move(check); }
 
@@ -54,6 +60,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    void viewWillTransitionToSize(uikit::CGSize size,
+                                  uikit::UIViewControllerTransitionCoordinator& coordinator) override;
     void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
 
     void performAction(const std::string& action,
@@ -92,6 +100,8 @@ private:
     std::function<void(bool)> completionHandler_;
     bool isNonFavouritedItem_ = false;
     std::shared_ptr<SellerLeadView> sellerLeadView_;
+    std::shared_ptr<WatchlistNudgePresenter> watchlistNudgePresenter_;
+    std::shared_ptr<ContactedTableHeaderView> contactedView_;
     std::function<bool()> connectionAvailable_;
 };
 
