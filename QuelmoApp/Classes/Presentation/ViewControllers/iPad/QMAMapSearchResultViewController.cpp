@@ -296,13 +296,10 @@ void QMAMapSearchResultViewController::viewDidLayoutSubviews() {
     }
     auto buttons = buttonContainerView.lock();
     if (!root || !buttons) return;
-    // A column under the bar, clear of the preview card at the foot: at the trailing edge, or at the
-    // leading one where the map search's flap covers the trailing part of the map.
+    // A column at the trailing edge under the bar, clear of the preview card at the foot.
     const auto insets = root->safeAreaInsets();
     const uikit::CGFloat height = 3 * kMapButtonSize + 2 * kMapButtonSpacing;
-    const uikit::CGFloat x = qmuiviewcontrollers::flapViewController(*this)
-                                 ? insets.left + kMapButtonMargin
-                                 : root->bounds().width() - insets.right - kMapButtonMargin - kMapButtonSize;
+    const uikit::CGFloat x = root->bounds().width() - insets.right - kMapButtonMargin - kMapButtonSize;
     buttons->setFrame({x, insets.top + kMapButtonMargin, kMapButtonSize, height});
     uikit::CGFloat y = 0;
     for (const auto& weak : {polygonSearchButton, mapLayerButton, locateMeOnMapButton}) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIColor.hpp"
@@ -54,9 +55,9 @@ void buildMapSearchView(QMAMapSearchViewController& screen, uikit::UIStoryboardS
     const auto width = flapWidth(screenBounds.width());
     auto root = uikit::UIView::create(screenBounds);
     root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
-    // The map fills the screen and the flap slides over its trailing part: moving the flap never
-    // resizes the map, so it never searches anew for it.
-    auto main = uikit::UIView::create(root->bounds());
+    // The map ends at the ribbon, so that its bar's title and buttons stay in sight beside the flap
+    // (viewDidLayoutSubviews); a resize keeps the camera and starts no search.
+    auto main = uikit::UIView::create({0, 0, screenBounds.width() - width - kRibbonWidth, screenBounds.height()});
     auto side = uikit::UIView::create({screenBounds.width() - width, 0, width, screenBounds.height()});
     side->setBackgroundColor(quelmoWhite());
     auto ribbon = qmuiviewcontrollers::QMUIVCRibbonView::create(
@@ -66,7 +67,6 @@ void buildMapSearchView(QMAMapSearchViewController& screen, uikit::UIStoryboardS
     root->addSubview(side);
     root->addSubview(ribbon);
     screen.setView(root);
-    qmuibase::QMUIUtilities::setFillContraintsForView(main);
     side->setTranslatesAutoresizingMaskIntoConstraints(false);
     ribbon->setTranslatesAutoresizingMaskIntoConstraints(false);
     NSLayoutConstraint::activateConstraints(
@@ -187,6 +187,13 @@ uikit::UIViewControllerPtr QMAMapSearchViewController::setupViewController() con
 void QMAMapSearchViewController::viewDidLoad() {
     QMUIVCFlapViewController::viewDidLoad();
     navigationItem()->setBackBarButtonItem(uikit::UIBarButtonItem::withTitle("", uikit::UIBarButtonItemStyle::plain));
+}
+
+void QMAMapSearchViewController::viewDidLayoutSubviews() {
+    QMUIVCFlapViewController::viewDidLayoutSubviews();
+    auto main = mainContainerView.lock();
+    auto ribbon = ribbonView.lock();
+    if (main && ribbon) main->setFrame({0, 0, std::max<uikit::CGFloat>(0, ribbon->frame().minX()), view()->bounds().height()});
 }
 
 void QMAMapSearchViewController::viewWillAppear(bool animated) {

@@ -37,6 +37,7 @@ public:
     uikit::UIViewControllerPtr setupViewController() const;
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void encodeRestorableState(foundation::NSKeyedArchiver& coder) override;
