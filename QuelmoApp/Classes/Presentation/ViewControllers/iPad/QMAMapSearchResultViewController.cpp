@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -144,7 +143,7 @@ void QMAMapSearchResultViewController::viewDidAppear(bool animated) {
     // The coupled list registers itself as it appears, which may be just after the map side.
     std::weak_ptr<QMAMapSearchResultViewController> weakSelf =
         std::static_pointer_cast<QMAMapSearchResultViewController>(sharedController());
-    foundation::DispatchQueue::main()->asyncAfter(0.1, [weakSelf] {
+    uikit::performAfterDelay(0.1, [weakSelf] {
         if (auto self = weakSelf.lock()) self->updatePolygonSearchButtonState();
     });
     updateMapCoverState();
