@@ -106,9 +106,22 @@ bool tapFirstMarker(ScreenBuild& build, const OpenedMap& opened) {
     return false;
 }
 
+// The first press of the polygon button shows how to draw; a tap beside the coach mark puts it away.
+void dismissCoachMark(ScreenBuild& build) {
+    build.wait(0.5);
+    if (!std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCOnboardingPopoverViewController>(build.topViewController()))
+        return;
+    const auto bounds = build.window()->bounds();
+    uikit::UIEventDriver(build.window()).tapAtPoint({bounds.minX() + 20, bounds.maxY() - 120});
+    build.wait(0.5);
+    if (std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCOnboardingPopoverViewController>(build.topViewController()))
+        build.fail("a tap beside the coach mark leaves it shown");
+}
+
 // Draws a closed outline of `radius` points round the map's centre with a finger, after the polygon button.
 void drawOutline(ScreenBuild& build, const OpenedMap& opened, uikit::CGFloat radius) {
     if (!build.tapElement(foundation::NSLocalizedString("resultMap.button.polygonSearch"))) return;
+    dismissCoachMark(build);
     const auto bounds = opened.mapView->bounds();
     const auto centre = opened.mapView->convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
     uikit::UIEventDriver touches(build.window());
@@ -233,9 +246,13 @@ void mapSearchResults(ScreenBuild& build) {
     if (!button) return build.fail("the form has no list-search button");
     build.tap(button, "the list-search button");
     if (!tab->search) {
-        build.waitUntil([&] { return std::dynamic_pointer_cast<quelmoapp::SearchResultPageViewController>(
-                                         build.topViewController()) != nullptr; },
-                        "the result list");
+        auto navigation = tab->page->navigationController();
+        build.waitUntil(
+            [&] {
+                return navigation && std::dynamic_pointer_cast<quelmoapp::SearchResultPageViewController>(
+                                         navigation->topViewController()) != nullptr;
+            },
+            "the result list");
         build.wait(1);
         return;
     }
@@ -263,9 +280,13 @@ void mapSearchCover(ScreenBuild& build) {
 }
 
 // The polygon button pressed for the first time: the flap slides away and the coach mark of drawing shows.
+// A phone reaches the polygon button on the map opened from the list.
 void mapSearchDrawCoachMark(ScreenBuild& build) {
-    auto tab = showMapSearchTab(build);
-    if (!tab) return;
+    if (build.variant().device == ScreenDevice::phone) {
+        if (!openMapFromList(build, "geo-city-lindmatt")) return;
+    } else if (!showMapSearchTab(build)) {
+        return;
+    }
     if (!build.tapElement(foundation::NSLocalizedString("resultMap.button.polygonSearch"))) return;
     build.wait(1);
     build.waitUntil(

@@ -70,7 +70,7 @@ void buildMapSearchResultView(QMAMapSearchResultViewController& screen) {
                       uikit::UIControlEventTouchUpInside);
     for (const auto& button : {polygon, layers, locate}) buttons->addSubview(button);
 
-    // Over the map and its buttons until a list is coupled: the map alone has nothing to show.
+    // Over the map, below its buttons, until a list is coupled: the map alone has nothing to show.
     auto cover =
         uikit::UIVisualEffectView::create(uikit::UIBlurEffect::effectWithStyle(uikit::UIBlurEffectStyle::regular));
     cover->setFrame(root->bounds());
@@ -82,8 +82,8 @@ void buildMapSearchResultView(QMAMapSearchResultViewController& screen) {
     instruction->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::title3));
     instruction->setTextColor(uikit::UIColor::labelColor());
     cover->contentView()->addSubview(instruction);
-    root->addSubview(buttons);
     root->addSubview(cover);
+    root->addSubview(buttons);
 
     screen.setView(root);
     screen.containerView = container;
