@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIKitLog.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
@@ -339,6 +340,16 @@ void UIPopoverPresentationController::presentationTransitionWillBegin() {
     if (presentationStyle() != UIModalPresentationStyle::popover || !containerView_) return;
     if (!backgroundView_) backgroundView_ = std::make_shared<UIPopoverBubbleView>();
     containerView_->insertSubviewAtIndex(backgroundView_, 0);
+    // As on the platform, a tap beside the popover dismisses it.
+    if (!dismissalView_) {
+        dismissalView_ = UIView::create();
+        dismissalView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        dismissalView_->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+            std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
+            selector<&UIPopoverPresentationController::dismissForTapOutside>("dismissForTapOutside")));
+    }
+    dismissalView_->setFrame(containerView_->bounds());
+    containerView_->insertSubviewAtIndex(dismissalView_, 0);
     // As on the platform, a reader's focus stays in the popover while it shows.
     containerView_->setAccessibilityViewIsModal(true);
     // The content takes the bubble's rounded corners while it shows in one.
@@ -360,9 +371,12 @@ void UIPopoverPresentationController::presentationTransitionWillBegin() {
     }
 }
 
+void UIPopoverPresentationController::dismissForTapOutside() { dismissInteractively(); }
+
 void UIPopoverPresentationController::dismissalTransitionDidEnd(bool completed) {
     if (!completed) return;
     if (backgroundView_) backgroundView_->removeFromSuperview();
+    if (dismissalView_) dismissalView_->removeFromSuperview();
     if (auto content = presentedView(); content && contentCorners_) {
         content->layer()->setCornerRadius(contentCorners_->first);
         content->setClipsToBounds(contentCorners_->second);

@@ -173,6 +173,8 @@ public:
     /// coordinates, while shown as a popover.
     std::optional<CGRect> bubbleFrame() const;
     std::optional<CGPoint> arrowTip() const;
+    /// A tap beside the popover: it dismisses as a user's dismissal does (dismissInteractively).
+    void dismissForTapOutside();
 
 private:
     CGRect placement(UIPopoverArrowDirection* direction) const;
@@ -185,6 +187,8 @@ private:
     UIPopoverArrowDirection arrowDirection_ = UIPopoverArrowDirectionUnknown;
     std::optional<UIColor> backgroundColor_;
     UIViewPtr backgroundView_;
+    // Below everything in the container while shown as a popover: takes the taps beside it.
+    UIViewPtr dismissalView_;
     // The content's own corner rounding, given back when the popover ends.
     std::optional<std::pair<CGFloat, bool>> contentCorners_;
 };

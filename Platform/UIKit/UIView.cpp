@@ -59,6 +59,15 @@ std::size_t pendingUIWork() {
     return (passes().scheduled ? 1 : 0) + passes().registeredWork + quartzcore::runningAnimationCount();
 }
 
+void performAfterDelay(foundation::TimeInterval seconds, foundation::UniqueFunction<void()> block) {
+    foundation::dispatchPreconditionOnMain("uikit::performAfterDelay");
+    detail::beginUIWork();
+    foundation::RunLoop::main().performAfter(seconds, [block = std::move(block)]() mutable {
+        if (block) block();
+        detail::endUIWork();
+    });
+}
+
 namespace detail {
 void beginUIWork() { ++passes().registeredWork; }
 void endUIWork() {

@@ -483,6 +483,11 @@ void beginUIWork();
 void endUIWork();
 }  // namespace detail
 
+/// A screen's delayed perform (the platform's perform-after-delay on the main run loop): `block`
+/// runs on the main thread after `seconds` of clock uptime, and until it has run it counts as
+/// pending UI work, so that settling waits for it.
+void performAfterDelay(foundation::TimeInterval seconds, foundation::UniqueFunction<void()> block);
+
 /// Advances the manual clock deadline by deadline while UI work is pending,
 /// running the main queue at each step, for at most `limit` seconds of clock
 /// time; answers whether everything settled. With the system clock it serves

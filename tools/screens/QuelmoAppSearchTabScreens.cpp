@@ -15,6 +15,7 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
 #include "QuelmoDAL/Classes/Services/QMDEGeoArea.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
@@ -42,6 +43,14 @@ std::optional<SearchTab> showSearchTab(ScreenBuild& build, bool firstRun = false
     SearchTab tab;
     tab.page = navigation ? std::dynamic_pointer_cast<quelmoapp::QMASearchViewController>(navigation->topViewController())
                           : nullptr;
+    // On the pad the tab is the map search, whose flap's set-up pane holds the search page.
+    if (auto search = navigation ? std::dynamic_pointer_cast<quelmoapp::QMAMapSearchViewController>(
+                                       navigation->topViewController())
+                                 : nullptr) {
+        if (auto setup = std::dynamic_pointer_cast<quelmoapp::QMAMapSearchSetupViewController>(
+                search->setupViewController()))
+            tab.page = setup->searchViewController();
+    }
     tab.container = tab.page ? tab.page->searchContainerController() : nullptr;
     tab.mask = tab.container ? tab.container->searchMaskController() : nullptr;
     if (!tab.mask) {

@@ -1,6 +1,7 @@
 #include "Platform/SDKs/Maps/MapView.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 
@@ -45,6 +46,31 @@ coregraphics::CGColor mapBackgroundColor(MapViewType type) {
         case MapViewType::none: return {0, 0, 0, 0};
     }
     return {0.94, 0.93, 0.90, 1};
+}
+
+// The colour of a rule's first styler that has one, "#rrggbb".
+std::optional<coregraphics::CGColor> styleRuleColor(const foundation::Value& rule) {
+    const auto* stylers = rule["stylers"].asArray();
+    if (!stylers) return std::nullopt;
+    for (const auto& styler : *stylers) {
+        const auto* text = styler["color"].asString();
+        if (!text || text->size() != 7 || (*text)[0] != '#') continue;
+        unsigned value = 0;
+        bool hex = true;
+        for (std::size_t i = 1; i < 7 && hex; ++i) {
+            const char c = (*text)[i];
+            const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                              : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                              : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                          : -1;
+            hex = digit >= 0;
+            value = value * 16 + static_cast<unsigned>(std::max(digit, 0));
+        }
+        if (!hex) continue;
+        return coregraphics::CGColor{((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0,
+                                     (value & 0xff) / 255.0, 1};
+    }
+    return std::nullopt;
 }
 
 void addProjectedPath(coregraphics::CGContext& context, const Projection& projection, const Path& path) {
@@ -171,7 +197,17 @@ foundation::Result<std::shared_ptr<MapStyle>> MapStyle::styleWithJSONString(cons
     for (const auto& rule : *rules)
         if (!rule.isDictionary())
             return NSError::withDescription(std::string(MapStyleErrorDomain), 1, "Every map style rule is a JSON object");
-    return std::make_shared<MapStyle>(json, rules->size());
+    auto style = std::make_shared<MapStyle>(json, rules->size());
+    for (const auto& rule : *rules) {
+        const auto* feature = rule["featureType"].asString();
+        const auto* element = rule["elementType"].asString();
+        if (!element || *element != "geometry") continue;
+        auto color = styleRuleColor(rule);
+        if (!color) continue;
+        if (!feature) style->geometryColor_ = color;
+        else if (*feature == "road") style->roadColor_ = color;
+    }
+    return style;
 }
 
 foundation::Result<std::shared_ptr<MapStyle>> MapStyle::styleWithContentsOfFileURL(const foundation::URL& url) {
@@ -581,7 +617,9 @@ void MapView::draw(CGRect) {
     const Projection projection = this->projection();
     context->saveGState();
     if (mapType_ != MapViewType::none) {
-        context->setFillColor(mapBackgroundColor(mapType_));
+        const bool styled = mapStyle_ && (mapType_ == MapViewType::normal || mapType_ == MapViewType::terrain);
+        context->setFillColor(styled && mapStyle_->geometryColor() ? *mapStyle_->geometryColor()
+                                                                   : mapBackgroundColor(mapType_));
         context->fill(area);
 
         // The graticule: meridians and parallels through the projection.
@@ -589,7 +627,8 @@ void MapView::draw(CGRect) {
         const double step = graticuleStepDegrees(pointsPerDegree);
         const VisibleRegion region = projection.visibleRegion();
         const CoordinateBounds visible(region);
-        context->setStrokeColor(mapType_ == MapViewType::normal || mapType_ == MapViewType::terrain
+        context->setStrokeColor(styled && mapStyle_->roadColor() ? *mapStyle_->roadColor()
+                                : mapType_ == MapViewType::normal || mapType_ == MapViewType::terrain
                                     ? coregraphics::CGColor{0.80, 0.79, 0.76, 1}
                                     : coregraphics::CGColor{0.35, 0.45, 0.37, 1});
         context->setLineWidth(1);

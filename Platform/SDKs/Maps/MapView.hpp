@@ -68,19 +68,26 @@ private:
     CGFloat dx_ = 0, dy_ = 0;
 };
 
-/// A style from JSON: an array of styling rules (objects); kept as the text.
+/// A style from JSON: an array of styling rules (objects); kept as the text. The drawing takes
+/// the colour ("#rrggbb") of the rule for all geometry (no "featureType", "elementType"
+/// "geometry") as the land and that of the roads' geometry as the graticule; the other rules
+/// style what this map does not draw. A style applies to the normal and terrain maps only.
 class MapStyle {
 public:
     static foundation::Result<std::shared_ptr<MapStyle>> styleWithJSONString(const std::string& json);
     static foundation::Result<std::shared_ptr<MapStyle>> styleWithContentsOfFileURL(const foundation::URL& url);
     const std::string& json() const { return json_; }
     std::size_t ruleCount() const { return ruleCount_; }
+    const std::optional<coregraphics::CGColor>& geometryColor() const { return geometryColor_; }
+    const std::optional<coregraphics::CGColor>& roadColor() const { return roadColor_; }
 
     MapStyle(std::string json, std::size_t rules) : json_(std::move(json)), ruleCount_(rules) {}
 
 private:
     std::string json_;
     std::size_t ruleCount_;
+    std::optional<coregraphics::CGColor> geometryColor_;
+    std::optional<coregraphics::CGColor> roadColor_;
 };
 
 inline constexpr std::string_view MapStyleErrorDomain = "MapStyleErrorDomain";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/UIKit/UIEventDriver.hpp"
+
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/UIKit/Tests/UIViewControllerTestSupport.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -581,6 +583,25 @@ TEST_F(Presentation, PopoversNeedASourceAdaptToFullScreenAndStayWhenTheDelegateA
     ASSERT_TRUE(settle());
     EXPECT_EQ(delegate->didDismiss, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // A tap on the popover keeps it; a tap beside it dismisses it as the user's dismissal.
+    auto again = recording("Again", log);
+    again->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    again->setPreferredContentSize({200, 150});
+    again->popoverPresentationController()->setDelegate(delegate);
+    again->popoverPresentationController()->setSourceView(source);
+    popover = again;
+    root->present(popover, true);
+    ASSERT_TRUE(settle());
+    UIEventDriver touches(window);
+    const auto inside = popover->view()->convertRectToView(popover->view()->bounds(), nullptr);
+    touches.tapAtPoint({inside.midX(), inside.midY()});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->presentedViewController(), popover);
+    touches.tapAtPoint({30, 700});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->didDismiss, 2);
 }
 
 TEST_F(Presentation, APopoverAnchoredToABarButtonItemPointsAtTheItemWhereTheBarShowsIt) {

@@ -25,6 +25,19 @@ TEST_F(UIViewAnimation, CompletionRunsAtTheDeadlineNotBefore) {
     EXPECT_EQ(view->layer()->presentation()->opacity(), 0);
 }
 
+TEST_F(UIViewAnimation, ADelayedPerformRunsAtItsDeadlineAndSettlingWaitsForIt) {
+    std::vector<double> ran;
+    performAfterDelay(0.1, [&] { ran.push_back(clock->uptime()); });
+    const double start = clock->uptime();
+    EXPECT_EQ(pendingUIWork(), 1u);
+    clock->advance(0.099);
+    EXPECT_TRUE(ran.empty());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_NEAR(ran.front() - start, 0.1, 1e-9);
+    EXPECT_EQ(pendingUIWork(), 0u);
+}
+
 TEST_F(UIViewAnimation, SupersededCompletesUnfinishedAndFramesInterpolate) {
     auto view = UIView::create({0, 0, 100, 100});
     window->addSubview(view);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +152,47 @@ TEST_F(MapDrawing, MarkersAndShapesAreDrawnThroughTheProjection) {
     const auto background = pixel(250, 520);
     EXPECT_GT(background[0], 200) << "the map's light ground";
     EXPECT_NE(pixel(90, 90), pixel(250, 520));
+}
+
+TEST_F(MapDrawing, AStyleColoursTheGroundAndTheGraticuleOfTheNormalMapOnly) {
+    auto style = MapStyle::styleWithJSONString(R"([
+        {"featureType": "water", "elementType": "geometry", "stylers": [{"color": "#0000ff"}]},
+        {"elementType": "geometry", "stylers": [{"visibility": "on"}, {"color": "#1D2430"}]},
+        {"elementType": "labels.text.fill", "stylers": [{"color": "#ffffff"}]},
+        {"featureType": "road", "elementType": "geometry", "stylers": [{"color": "#38414e"}]},
+        {"featureType": "poi", "elementType": "geometry", "stylers": [{"color": "not a colour"}]}])");
+    ASSERT_TRUE(style.ok());
+    ASSERT_TRUE(style.value()->geometryColor());
+    EXPECT_EQ(*style.value()->geometryColor(), (coregraphics::CGColor{0x1d / 255.0, 0x24 / 255.0, 0x30 / 255.0, 1}));
+    ASSERT_TRUE(style.value()->roadColor());
+    EXPECT_EQ(*style.value()->roadColor(), (coregraphics::CGColor{0x38 / 255.0, 0x41 / 255.0, 0x4e / 255.0, 1}));
+
+    auto groundOf = [&](MapViewType type) {
+        map->setMapType(type);
+        uikit::UIGraphicsBeginImageContextWithOptions({400, 600}, true, 1);
+        map->draw(map->bounds());
+        auto image = uikit::UIGraphicsGetImageFromCurrentImageContext();
+        uikit::UIGraphicsEndImageContext();
+        // The ground is the colour most of the map shows; graticule lines are thin.
+        std::map<std::vector<int>, int> counts;
+        for (std::size_t y = 5; y < 600; y += 10)
+            for (std::size_t x = 5; x < 400; x += 10) {
+                auto p = image->pixel(x, y);
+                ++counts[{p[0], p[1], p[2]}];
+            }
+        std::vector<int> ground;
+        int most = 0;
+        for (const auto& [colour, count] : counts)
+            if (count > most) std::tie(ground, most) = std::tie(colour, count);
+        return ground;
+    };
+    const auto light = groundOf(MapViewType::normal);
+    map->setMapStyle(style.value());
+    EXPECT_EQ(groundOf(MapViewType::normal), (std::vector<int>{0x1d, 0x24, 0x30})) << "the style's ground";
+    EXPECT_NE(groundOf(MapViewType::satellite), (std::vector<int>{0x1d, 0x24, 0x30})) << "imagery keeps its colours";
+    map->setMapType(MapViewType::normal);
+    map->setMapStyle(nullptr);
+    EXPECT_EQ(groundOf(MapViewType::normal), light);
 }
 
 TEST(MapServices, TakesOneNonEmptyKeyOnce) {

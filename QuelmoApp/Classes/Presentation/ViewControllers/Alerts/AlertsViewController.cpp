@@ -1,12 +1,14 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Alerts/AlertsViewController.hpp"
 
 #include "QuelmoApp/Categories/UIViewController+ScrollEdgeColor.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 
 namespace quelmoapp {
 
 uikit::UIViewControllerPtr AlertsViewController::instance() {
-    return inNavigationController(std::make_shared<AlertsViewController>(), "search.tab.subscription.short");
+    return tabLayoutWithPhoneNavigationController(
+        inNavigationController(std::make_shared<AlertsViewController>(), "search.tab.subscription.short"));
 }
 
 void AlertsViewController::viewDidLoad() {

@@ -18,6 +18,7 @@
 #include "QuelmoApp/Classes/Core/RemoteConfig/QMAFirebase.hpp"
 #include "QuelmoApp/Classes/Core/URLOpener.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Insert/InsertTableViews.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 
 namespace quelmoapp {
@@ -120,11 +121,10 @@ uikit::UIViewControllerPtr InsertViewController::instance() {
     foundation::dispatchPreconditionOnMain("InsertViewController.instance");
     registerInsertStoryboard();
     auto storyboard = uikit::UIStoryboard::storyboardWithName(std::string(InsertStoryboardName), nullptr);
-    // On a pad the tab layout puts this navigation controller into the map-search container's flap;
-    // without that container every device shows the navigation controller itself.
+    // On a pad the tab layout puts this navigation controller into the map search's flap.
     auto initial =
         std::dynamic_pointer_cast<uikit::UINavigationController>(storyboard->instantiateInitialViewController());
-    return initial;
+    return initial ? tabLayoutWithPhoneNavigationController(initial) : nullptr;
 }
 
 void InsertViewController::viewDidLoad() {

@@ -17,6 +17,7 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/SearchStoryboards.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMATabPlaceholderPage.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchResultViewController.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
@@ -26,6 +27,12 @@ namespace quelmoapp {
 
 uikit::UIViewControllerPtr QMASearchViewController::instance() {
     foundation::dispatchPreconditionOnMain("QMASearchViewController.instance");
+    if (!qmcore::isPhone()) {
+        // The tablet's tab is the map search, whose set-up pane makes the search page itself.
+        registerSearchStoryboardPad();
+        return uikit::UIStoryboard::storyboardWithName(std::string(QMASearchStoryboardPadName), nullptr)
+            ->instantiateInitialViewController();
+    }
     auto storyboard = searchStoryboard();
     auto page = storyboard->instantiateViewControllerWithIdentifier(std::string(searchViewControllerScene));
     page->setTitle(tabBarItemTitle("search.tab.explore.short"));

@@ -35,8 +35,9 @@ public:
 
     std::string className() const override { return "QMASearchViewController"; }
 
-    /// The "SearchViewController" scene of "SearchStoryboard_iPhone", titled with the tab's
-    /// title, in a new navigation controller.
+    /// On a phone the "SearchViewController" scene of "SearchStoryboard_iPhone", titled with the
+    /// tab's title, in a new navigation controller; elsewhere the initial navigation controller of
+    /// "SearchStoryboard_iPad", the map search.
     static uikit::UIViewControllerPtr instance();
 
     /// With a stored search as the parameters' data: replaces their action by one that, run

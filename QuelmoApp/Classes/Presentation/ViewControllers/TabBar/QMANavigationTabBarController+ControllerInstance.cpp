@@ -8,6 +8,7 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/StartScreen/SearchHostingController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
 
 namespace quelmoapp {
 
@@ -68,10 +69,27 @@ uikit::UIViewControllerPtr QMANavigationTabBarController::controllerInstance(con
         return nullptr;
     }
     if (qmcore::isPad()) {
-        // On a tablet a tab's page lives in the flap area of the map-search container; until that
-        // container exists no tab gives a page, though the tab is still selected when asked.
+        // On a tablet a tab's page lives in the flap area of its map search: the flap's first page
+        // (watchlist, alerts, insertion) or the first child of that page (the search set-up's search page).
         for (std::size_t index = 0; index < pages.size() && index <= 4; ++index) {
-            if (tabHoldsType(index, type) && shouldSwitchToIt) setSelectedIndex(index);
+            if (!tabHoldsType(index, type)) continue;
+            if (shouldSwitchToIt) setSelectedIndex(index);
+            auto search = std::dynamic_pointer_cast<QMAMapSearchViewController>(pages[index]);
+            auto flap = search ? search->flapAreaViewController() : nullptr;
+            if (!flap || flap->children().empty()) continue;
+            auto first = flap->children().front();
+            if (type.isKindOfClass && type.isKindOfClass(*first)) {
+                setSelectedIndex(index);
+                popPageStackToFirstPage(first);
+                return first;
+            }
+            auto inner = first->children().empty() ? nullptr : first->children().front();
+            if (inner && type.isKindOfClass && type.isKindOfClass(*inner)) {
+                setSelectedIndex(index);
+                popPageStackToFirstPage(first);
+                popPageStackToFirstPage(inner);
+                return inner;
+            }
         }
     }
     return nullptr;

@@ -1,12 +1,14 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Watchlist/QMAWatchlistViewController.hpp"
 
 #include "QuelmoApp/Categories/UIViewController+ScrollEdgeColor.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
 #include "QuelmoApp/Classes/UIKitExtensions/QMAColorTokens.hpp"
 
 namespace quelmoapp {
 
 uikit::UIViewControllerPtr QMAWatchlistViewController::instance() {
-    return inNavigationController(std::make_shared<QMAWatchlistViewController>(), "search.tab.watchlist.short");
+    return tabLayoutWithPhoneNavigationController(
+        inNavigationController(std::make_shared<QMAWatchlistViewController>(), "search.tab.watchlist.short"));
 }
 
 void QMAWatchlistViewController::viewDidLoad() {
