@@ -1,14 +1,18 @@
 // Decoding one page of 99 generated listings (the first lines of the local
 // listing service's data set) into the listing document records, beside
 // simdjson's DOM parse of the same bytes (the raw limit) and the parse into the
-// platform's value tree (the layer the decoder reads). Run from the release build:
+// platform's value tree (the layer the decoder reads); the same for a document of
+// 990 listings, so that the cost's growth with the document shows beside the raw
+// limit's. Run from the release build:
 //   build/release/bin/ListingDocumentBenchmark
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
@@ -21,25 +25,27 @@ namespace {
 
 using foundation::Data;
 
-// {"listings":[…]} of the first 99 entries, with the host placeholder filled in as the service does.
-const Data& page() {
-    static const Data* data = [] {
-        auto body = quelmo::test::listingsDocumentOfDataFile(QUELMO_LISTING_DATA "/listings.tsv.gz", 99);
-        if (body.empty()) {
-            std::fprintf(stderr, "cannot read %s\n", QUELMO_LISTING_DATA "/listings.tsv.gz");
-            std::exit(1);
-        }
-        return new Data(body);
-    }();
-    return *data;
+// {"listings":[…]} of the first `count` entries, with the host placeholder filled in as the service does.
+const Data& page(std::size_t count) {
+    static std::map<std::size_t, Data> pages;
+    auto it = pages.find(count);
+    if (it != pages.end()) return it->second;
+    auto body = quelmo::test::listingsDocumentOfDataFile(QUELMO_LISTING_DATA "/listings.tsv.gz", count);
+    if (body.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", QUELMO_LISTING_DATA "/listings.tsv.gz");
+        std::exit(1);
+    }
+    return pages.emplace(count, Data(body)).first->second;
 }
 
-void BM_SimdjsonDOM(benchmark::State& state) { quelmo::bench::measureSimdjsonDOM(state, page()); }
+void BM_SimdjsonDOM(benchmark::State& state, std::size_t count) { quelmo::bench::measureSimdjsonDOM(state, page(count)); }
 
-void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, page()); }
+void BM_ParseIntoValue(benchmark::State& state, std::size_t count) {
+    quelmo::bench::measureParseIntoValue(state, page(count));
+}
 
-void BM_DecodeListingDocument(benchmark::State& state) {
-    const Data& bytes = page();
+void BM_DecodeListingDocument(benchmark::State& state, std::size_t count) {
+    const Data& bytes = page(count);
     foundation::JSONDecoder decoder;
     std::size_t listings = 0;
     for (auto _ : state) {
@@ -55,18 +61,39 @@ void BM_DecodeListingDocument(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
 }
 
-}  // namespace
+constexpr std::size_t kSizes[] = {99, 990};
 
-BENCHMARK(BM_SimdjsonDOM)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseIntoValue)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeListingDocument)->Unit(benchmark::kMicrosecond);
+std::string named(const char* benchmark, std::size_t count) { return std::string(benchmark) + "_" + std::to_string(count); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    quelmo::bench::RatioReporter reporter({
-        {"Listing records / value tree", {"BM_DecodeListingDocument"}, {"BM_ParseIntoValue"}},
-        {"Listing records / simdjson DOM", {"BM_DecodeListingDocument"}, {"BM_SimdjsonDOM"}},
-    });
+    for (const std::size_t count : kSizes) {
+        benchmark::RegisterBenchmark(named("BM_SimdjsonDOM", count).c_str(), BM_SimdjsonDOM, count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(named("BM_ParseIntoValue", count).c_str(), BM_ParseIntoValue, count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(named("BM_DecodeListingDocument", count).c_str(), BM_DecodeListingDocument, count)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    std::vector<quelmo::bench::RatioReporter::Ratio> ratios;
+    for (const std::size_t count : kSizes) {
+        const auto n = std::to_string(count);
+        ratios.push_back({"Listing records / value tree, " + n + " listings",
+                          {named("BM_DecodeListingDocument", count)},
+                          {named("BM_ParseIntoValue", count)}});
+    }
+    ratios.push_back({"Listing records 990 / 99 listings", {named("BM_DecodeListingDocument", 990)},
+                      {named("BM_DecodeListingDocument", 99)}});
+    ratios.push_back({"simdjson DOM 990 / 99 listings", {named("BM_SimdjsonDOM", 990)}, {named("BM_SimdjsonDOM", 99)}});
+    // The records over the raw limit at both sizes, last.
+    for (const std::size_t count : kSizes) {
+        ratios.push_back({"Listing records / simdjson DOM, " + std::to_string(count) + " listings",
+                          {named("BM_DecodeListingDocument", count)},
+                          {named("BM_SimdjsonDOM", count)}});
+    }
+    quelmo::bench::RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

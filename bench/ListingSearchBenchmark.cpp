@@ -2,7 +2,9 @@
 // page of 20 hits) over its 3,000 listings, in process: rentals of six
 // categories within a rent range and inside a polygon, sorted by tier. Beside
 // it, the raw limit: a brute-force scan over flat structs read once at start,
-// with the same conditions, order and page. Run from the release build:
+// with the same conditions, order and page. Both again over 30,000 listings
+// made by the same generator, so that the search's growth shows beside the
+// scan's. Run from the release build:
 //   build/release/bin/ListingSearchBenchmark
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,18 +38,20 @@ struct Loaded {
     Places places;
 };
 
-const Loaded& loaded() {
-    static const Loaded* data = [] {
-        std::string error;
-        auto listings = ListingData::load(QUELMO_LISTING_DATA, ListingDataSet::full, error);
-        auto places = Places::load(QUELMO_LISTING_DATA, error);
-        if (!listings || !places) {
-            std::fprintf(stderr, "cannot load the listing data: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return new Loaded{std::move(*listings), std::move(*places)};
-    }();
-    return *data;
+// The listings of `count` (3,000: the service's own data; 30,000: generated for the benchmark).
+const Loaded& loaded(std::size_t count) {
+    static std::map<std::size_t, Loaded> sets;
+    auto it = sets.find(count);
+    if (it != sets.end()) return it->second;
+    const std::string directory = count == 3000 ? QUELMO_LISTING_DATA : QUELMO_LISTING_DATA_30000;
+    std::string error;
+    auto listings = ListingData::load(directory, ListingDataSet::full, error);
+    auto places = Places::load(directory, error);
+    if (!listings || !places || listings->size() != count) {
+        std::fprintf(stderr, "cannot load %zu listings from %s: %s\n", count, directory.c_str(), error.c_str());
+        std::exit(1);
+    }
+    return sets.emplace(count, Loaded{std::move(*listings), std::move(*places)}).first->second;
 }
 
 SearchFilter searchFilter() {
@@ -67,8 +72,8 @@ std::string joinedPage(const std::vector<std::string_view>& hits, std::size_t to
     return answer + "]}";
 }
 
-void BM_ServiceSearch(benchmark::State& state) {
-    const auto& data = loaded();
+void BM_ServiceSearch(benchmark::State& state, std::size_t count) {
+    const auto& data = loaded(count);
     const auto filter = searchFilter();
     std::size_t total = 0;
     for (auto _ : state) {
@@ -84,7 +89,6 @@ void BM_ServiceSearch(benchmark::State& state) {
     }
     state.counters["matches"] = static_cast<double>(total);
 }
-BENCHMARK(BM_ServiceSearch)->Unit(benchmark::kMicrosecond);
 
 // The raw limit's listings: what this search reads, as small numbers.
 struct FlatListing {
@@ -100,9 +104,9 @@ struct FlatListing {
     std::string hit;
 };
 
-std::vector<FlatListing> flatListings() {
+std::vector<FlatListing> flatListings(const Loaded& data) {
     std::vector<FlatListing> flat;
-    for (const auto& record : loaded().listings.records()) {
+    for (const auto& record : data.listings.records()) {
         const auto& index = record.index;
         FlatListing f;
         f.rent = index.offerType == "RENT";
@@ -121,7 +125,7 @@ std::vector<FlatListing> flatListings() {
         f.tier = index.tier == "PREMIUM" ? 3 : index.tier == "TOP" ? 2 : index.tier == "BASIC" ? 1 : 0;
         f.createdAt = index.createdAt;
         f.id = record.id;
-        f.hit = loaded().listings.hit(record);
+        f.hit = data.listings.hit(record);
         flat.push_back(f);
     }
     return flat;
@@ -137,8 +141,8 @@ bool insidePolygon(double y, double x) {
     return inside;
 }
 
-void BM_FlatScan(benchmark::State& state) {
-    const auto flat = flatListings();
+void BM_FlatScan(benchmark::State& state, std::size_t count) {
+    const auto flat = flatListings(loaded(count));
     const std::uint64_t wanted = (std::uint64_t{1} << kCategories.size()) - 1;
     std::size_t total = 0;
     for (auto _ : state) {
@@ -162,15 +166,30 @@ void BM_FlatScan(benchmark::State& state) {
     }
     state.counters["matches"] = static_cast<double>(total);
 }
-BENCHMARK(BM_FlatScan)->Unit(benchmark::kMicrosecond);
+constexpr std::size_t kSizes[] = {3000, 30000};
+
+std::string named(const char* benchmark, std::size_t count) { return std::string(benchmark) + "_" + std::to_string(count); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    quelmo::bench::RatioReporter reporter({
-        {"Service search / flat scan", {"BM_ServiceSearch"}, {"BM_FlatScan"}, 0, true},
-    });
+    std::vector<quelmo::bench::RatioReporter::Ratio> ratios;
+    for (const std::size_t count : kSizes) {
+        benchmark::RegisterBenchmark(named("BM_ServiceSearch", count).c_str(), BM_ServiceSearch, count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(named("BM_FlatScan", count).c_str(), BM_FlatScan, count)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    ratios.push_back({"Service search 30,000 / 3,000 listings", {named("BM_ServiceSearch", 30000)},
+                      {named("BM_ServiceSearch", 3000)}, 0, true});
+    ratios.push_back({"Flat scan 30,000 / 3,000 listings", {named("BM_FlatScan", 30000)},
+                      {named("BM_FlatScan", 3000)}, 0, true});
+    for (const std::size_t count : kSizes) {
+        ratios.push_back({"Service search / flat scan, " + std::to_string(count) + " listings",
+                          {named("BM_ServiceSearch", count)}, {named("BM_FlatScan", count)}, 0, true});
+    }
+    quelmo::bench::RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,13 @@
 // The search client loading one page of 100 hits from the local listing
 // service and mapping them into stored listing records, beside a raw libcurl
 // POST of the same body and the platform JSON parse of its answer, and beside the
-// raw limit: that POST with simdjson's DOM parse. The ratios, printed last, are
-// the client's cost over moving and parsing the same bytes, the ratio last; the
-// raw limit is also measured after the idle time the client's own work leaves the service. The client's steps
-// are also measured alone: the same POST through the URL session, decoding the
-// answer, and writing the records.
+// raw limit: that POST with simdjson's DOM parse, back to back. The ratios, printed
+// last, are the client's cost over moving and parsing the same bytes, in wall time
+// and in processor time summed over every thread of this process (the CPU column of
+// the page benchmarks: the client reads and writes on threads other than the
+// caller's; the service runs in a process of its own). The client's steps are also
+// measured alone: the same POST through the URL session, decoding the answer, and
+// writing the records.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -14,11 +16,9 @@
 #include "bench/RatioReporter.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "Modules/QMNetwork/Sources/QMNetwork/EndPoint.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
@@ -74,7 +74,7 @@ void BM_SearchClientLoadPage(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_SearchClientLoadPage)->UseRealTime();
+BENCHMARK(BM_SearchClientLoadPage)->MeasureProcessCPUTime()->UseRealTime();
 
 std::size_t appendSearchAnswer(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -144,7 +144,7 @@ void BM_RawCurlSearchPage(benchmark::State& state) {
         return parsed.ok();
     });
 }
-BENCHMARK(BM_RawCurlSearchPage)->UseRealTime();
+BENCHMARK(BM_RawCurlSearchPage)->MeasureProcessCPUTime()->UseRealTime();
 
 // The raw limit: the same POST, its answer parsed by simdjson's DOM (one parser, reused).
 void BM_RawCurlSearchPageSimdjson(benchmark::State& state) {
@@ -156,29 +156,7 @@ void BM_RawCurlSearchPageSimdjson(benchmark::State& state) {
         return parsed;
     });
 }
-BENCHMARK(BM_RawCurlSearchPageSimdjson)->UseRealTime();
-
-// The raw limit again, but each POST after the service has been left idle for as long as
-// the client's own work on a page leaves it (about 3 ms): an idle service answers more slowly
-// on this kind of machine (its threads' processors go to sleep and take long to wake), so
-// this is the exchange as the client meets it. Only the POST and the parse are timed.
-void BM_RawCurlSearchPageSimdjsonAfterIdle(benchmark::State& state) {
-    RawSearchPost post;
-    simdjson::dom::parser parser;
-    std::string answer;
-    for (auto _ : state) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
-        const auto start = std::chrono::steady_clock::now();
-        simdjson::dom::element root;
-        if (!post.perform(answer) || parser.parse(answer).get(root)) {
-            state.SkipWithError("the request failed");
-            break;
-        }
-        benchmark::DoNotOptimize(root);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-BENCHMARK(BM_RawCurlSearchPageSimdjsonAfterIdle)->Arg(3)->UseManualTime();
+BENCHMARK(BM_RawCurlSearchPageSimdjson)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same POST through the URL session alone, its body not decoded.
 void BM_URLSessionSearchPage(benchmark::State& state) {
@@ -258,12 +236,11 @@ int main(int argc, char** argv) {
         {"Search client page of 100 into stored records / raw libcurl POST + JSON parse",
          {"BM_SearchClientLoadPage"},
          {"BM_RawCurlSearchPage"}},
-        {"Raw libcurl POST + simdjson DOM after 3 ms idle / back to back",
-         {"BM_RawCurlSearchPageSimdjsonAfterIdle"},
-         {"BM_RawCurlSearchPageSimdjson"}},
-        {"Search client page of 100 into stored records / raw libcurl POST + simdjson DOM after 3 ms idle",
+        {"Search client page of 100, processor time of all threads / raw libcurl POST + simdjson DOM",
          {"BM_SearchClientLoadPage"},
-         {"BM_RawCurlSearchPageSimdjsonAfterIdle"}},
+         {"BM_RawCurlSearchPageSimdjson"},
+         0,
+         true},
         {"Search client page of 100 into stored records / raw libcurl POST + simdjson DOM",
          {"BM_SearchClientLoadPage"},
          {"BM_RawCurlSearchPageSimdjson"}},

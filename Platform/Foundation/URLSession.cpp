@@ -465,19 +465,23 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         });
     }
 
-    void didReceiveData(std::uint64_t gen, Data data) {
+    void didReceiveData(std::uint64_t gen, Data data) { didReceive(gen, data.view(), &data); }
+    // `bytes` (those of `data` when it is given, which is then moved on rather than copied):
+    // appended straight to the body for a completion handler, else posted as they came.
+    void didReceive(std::uint64_t gen, std::string_view bytes, Data* data = nullptr) {
         Locked lock(*this);
         if (gen != generation || finished) return;
         touch();
         if (pendingRedirect) return;  // the body of a redirect is not the answer
-        received += static_cast<std::int64_t>(data.count());
+        received += static_cast<std::int64_t>(bytes.size());
         if (hasCompletionHandler) {
-            body.append(data);
+            body.append(bytes);
         } else if (dataDelegate) {
+            Data chunk = data ? std::move(*data) : Data(bytes);
             if (awaitingDisposition) {
-                heldData.push_back(std::move(data));
+                heldData.push_back(std::move(chunk));
             } else {
-                postDataLocked(std::move(data));
+                postDataLocked(std::move(chunk));
             }
         }
     }
@@ -578,6 +582,9 @@ public:
     }
     void transportDidReceiveData(Data data) override {
         if (auto core = core_.lock()) core->didReceiveData(generation_, std::move(data));
+    }
+    void transportDidReceiveBytes(std::string_view bytes) override {
+        if (auto core = core_.lock()) core->didReceive(generation_, bytes);
     }
     void transportDidComplete(ErrorPtr error) override {
         if (auto core = core_.lock()) core->didComplete(generation_, std::move(error));

@@ -106,7 +106,7 @@ size_t onBody(char* buffer, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     auto length = size * count;
     transfer->deliverResponse();
-    if (length > 0) transfer->client->transportDidReceiveData(Data(buffer, length));
+    if (length > 0) transfer->client->transportDidReceiveBytes(std::string_view(buffer, length));
     return length;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
                                               std::int64_t totalBytesExpectedToSend) = 0;
         virtual void transportDidReceiveResponse(int statusCode, std::string httpVersion, HTTPHeaderLines headers) = 0;
         virtual void transportDidReceiveData(Data data) = 0;
+        /// The same bytes, lent for the call only: a client that keeps them in a buffer of its
+        /// own copies them once, not first into a Data of their own.
+        virtual void transportDidReceiveBytes(std::string_view bytes) { transportDidReceiveData(Data(bytes)); }
         /// Null for a complete exchange; otherwise a URLError.
         virtual void transportDidComplete(ErrorPtr error) = 0;
     };

@@ -173,7 +173,7 @@ TEST(ListingDataMapper, ListWritesPreparedOnAnotherThreadMoveIntoTheRecords) {
     EXPECT_EQ(items.value()[0], stored.value()[0]);
     EXPECT_EQ(items.value()[0]->title(), "New");
     EXPECT_EQ(items.value()[1]->advID(), "2");
-    EXPECT_EQ(prepared.entries[0].values->title(), "Old") << "the replaced values stay with the prepared page";
+    EXPECT_FALSE(prepared.entries[0].values) << "the replaced values went as they were replaced";
 
     // A page prepared for records of other attributes is refused before any record changes.
     std::vector<coredata::NSAttributeDescription> attributes(1);

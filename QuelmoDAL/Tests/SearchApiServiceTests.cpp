@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Thread.hpp"
@@ -83,6 +84,31 @@ std::vector<std::string> idsOfItems(const SearchItems& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item->advID().value_or(""));
     return ids;
+}
+
+// Every stored field of a record, one per line; the listed objects by their contents.
+std::string storedFieldsOf(const quelmodal::QMDEItem& item) {
+    auto urlText = [](const std::optional<foundation::URL>& url) { return url ? url->absoluteString() : "-"; };
+    std::string text;
+    for (const auto& attribute : item.entity()->attributes()) {
+        text += attribute.name + "=";
+        if (attribute.name == "imagesArray") {
+            for (const auto& picture : item.imagesArray().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEListingPicture>>{}))
+                text += picture->url().absoluteString() + " " + picture->title() + "; ";
+        } else if (attribute.name == "attachmentsArray") {
+            for (const auto& attachment : item.attachmentsArray().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEAttachment>>{}))
+                text += urlText(attachment->url()) + " " + attachment->title().value_or("-") + " " +
+                        std::to_string(static_cast<int>(attachment->type())) + "; ";
+        } else if (attribute.name == "geoCLLocation") {
+            if (auto location = item.geoCLLocation())
+                text += std::to_string(location->coordinate().latitude) + "," +
+                        std::to_string(location->coordinate().longitude);
+        } else {
+            text += item.valueForKey(attribute.name).description();
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 class SearchApiServiceTest : public ::testing::Test {
@@ -343,9 +369,46 @@ TEST_F(SearchApiServiceTest, APageTheDirectReadingLeavesToTheDecoderStillArrives
               localization[localization["primary"].get<std::string>()]["text"]["title"].get<std::string>());
 }
 
-// What a record held before a page is let go once the next answer is read, or with the
-// client; the records keep only what the page brought.
-TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoWithTheNextAnswerOrTheClient) {
+// The page as the client reads and stores it gives the records the general decoder and the
+// plain mapping give for the same answer, field by field, also when the records existed before.
+TEST_F(SearchApiServiceTest, AStoredPageHoldsTheRecordsTheGeneralDecodingOfItsAnswerGives) {
+    auto parameter = cantonSearch();
+    const quelmodal::SearchApiDataMapper mapper(store->managedObjectContext());
+    const auto query = SearchBody::parse(
+        foundation::JSONEncoder().encode(mapper.convert(*parameter, std::nullopt, std::nullopt)).value().toString());
+    const SearchBody request{
+        {"query", query}, {"from", 0}, {"size", 100}, {"sortBy", "listingType"}, {"sortDirection", "desc"}};
+    auto answer = quelmo::test::httpCall(
+        service->port(),
+        {.method = "POST", .path = "/search/listings", .body = request.dump(), .contentType = "application/json"});
+    ASSERT_TRUE(answer && answer->status == 200);
+
+    for (const char* round : {"new records", "records stored before"}) {
+        ASSERT_TRUE(answerNextSearchWith(answer->body));
+        const auto delivered = loadFirstPage(*parameter, 100);
+        ASSERT_TRUE(delivered.items) << round;
+        ASSERT_FALSE(delivered.error) << round;
+        ASSERT_EQ(delivered.items->size(), 100u) << round;
+        std::vector<std::string> read;
+        for (const auto& item : *delivered.items) read.push_back(storedFieldsOf(*item));
+
+        foundation::JSONDecoder general;
+        general.keyDecodingStrategy = foundation::KeyDecodingStrategy::custom(
+            [](const foundation::CodingPath& path) { return path.back().stringValue; });
+        auto decoded = general.decode<quelmodal::SearchApiResponse>(foundation::Data(answer->body));
+        ASSERT_TRUE(decoded);
+        const quelmodal::ListingsResponse response{std::move(decoded.value().results)};
+        auto mapped = client->mapper()->convertItems(response, std::nullopt);
+        ASSERT_TRUE(mapped);
+        ASSERT_EQ(mapped.value().size(), 100u);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(read[i], storedFieldsOf(*mapped.value()[i])) << round << ", hit " << i;
+    }
+}
+
+// What a record held before a page is let go as the page replaces it; the records keep
+// only what the page brought.
+TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoAsThePageReplacesThem) {
     auto parameter = cantonSearch();
     auto firstPicture = [&] {
         const auto delivered = loadFirstPage(*parameter, 5);
@@ -360,11 +423,9 @@ TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoWithTheNextA
     // The same listing came again: its record holds the new page's picture, not the first one.
     ASSERT_FALSE(second.expired());
     EXPECT_NE(first.lock(), second.lock());
+    EXPECT_TRUE(first.expired()) << "the first page's picture went when the second replaced it";
     (void)firstPicture();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return first.expired(); }, 10));
-    // The second page's picture waits for the next answer, or for the client to go.
-    client.reset();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return second.expired(); }, 10));
+    EXPECT_TRUE(second.expired());
 }
 
 TEST_F(SearchApiServiceTest, TheBridgeLoadsOnePageSortedByListingTypeDescending) {

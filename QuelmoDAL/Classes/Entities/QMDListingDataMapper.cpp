@@ -369,8 +369,9 @@ void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem&
     item.setAgencyID(listing.externalIDs ? listing.externalIDs->displayPropertyReferenceID : std::nullopt);
     const auto& lister = listing.lister;
     item.setAgencyLogoUrl(lister ? lister->logoUrl : std::nullopt);
-    const std::optional<QMDTPerson> inquiry =
-        lister && lister->contacts ? lister->contacts->inquiry : std::optional<QMDTPerson>();
+    // The person is looked at where it is, not copied with all of its texts.
+    static const std::optional<QMDTPerson> nobody;
+    const std::optional<QMDTPerson>& inquiry = lister && lister->contacts ? lister->contacts->inquiry : nobody;
     item.setContactPerson(fullName(inquiry));
     item.setContactPhone(lister ? nonEmptyText(lister->phone) : std::nullopt);
     item.setIsQualityPartner(entry.listerBranding && entry.listerBranding->isQualityPartner);
@@ -559,6 +560,9 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
         if (!item) item = insertNewObject<QMDEItem>(*managedObjectContext_);
         if (!item) continue;
         item->takeValues(*entry.values);
+        // The values the record held before go here, where they stop being used, rather than
+        // in a pass of their own later.
+        entry.values.reset();
         items.push_back(item);
     }
     return items;

@@ -53,26 +53,9 @@ struct SearchApiService::PreparedPage {
     std::shared_ptr<StoredListItems> stored = std::make_shared<StoredListItems>();
 };
 
-struct SearchApiService::SpentPages {
-    std::mutex mutex;
-    std::vector<PreparedPage> pages;
-
-    void keep(std::vector<PreparedPage>& spent) {
-        std::lock_guard lock(mutex);
-        for (auto& page : spent) pages.push_back(std::move(page));
-    }
-    /// Lets go of the pages kept so far, on the calling thread.
-    void release() {
-        std::vector<PreparedPage> spent;
-        std::lock_guard lock(mutex);
-        spent.swap(pages);
-        // `spent` goes after the lock (declared first, destroyed last).
-    }
-};
-
 SearchApiService::SearchApiService(std::shared_ptr<SearchApiDataMapper> mapper,
                                    std::shared_ptr<qmnetwork::QMSession> session)
-    : mapper_(std::move(mapper)), session_(std::move(session)), spent_(std::make_shared<SpentPages>()) {}
+    : mapper_(std::move(mapper)), session_(std::move(session)) {}
 
 std::shared_ptr<SearchApiService> SearchApiService::create(std::shared_ptr<SearchApiDataMapper> mapper,
                                                            std::shared_ptr<qmnetwork::QMSession> session) {
@@ -145,9 +128,10 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
     const qmnetwork::HttpResource<SearchApiResponse>& answer,
     std::shared_ptr<const coredata::NSEntityDescription> entity, std::shared_ptr<SearchApiDataMapper> mapper) {
     // The records' values are written while the answer is read, each as soon as its hit is
-    // read and still at hand, on the threads that read the answer's hits at once; a hit is
-    // let go once its record's values are written, so the next one is read into memory
-    // still at hand.
+    // read and still at hand, on the one thread that reads the answer; a hit is let go once
+    // its record's values are written, so the next one is read into memory still at hand.
+    // More threads cost more processor time than they save: they wait on each other's
+    // allocations, and a page is read in well under a millisecond.
     return qmnetwork::HttpResource<PreparedPage>(
         answer.urlRequest(),
         [entity = std::move(entity), mapper = std::move(mapper),
@@ -155,7 +139,6 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
             PreparedPage prepared{Page{}, PreparedListItems{entity, {}}};
             auto writer = QMDListingDataMapper::listItemsWriter(prepared.items);
             writer.takesHits = true;
-            writer.concurrentHits = true;
             // The main thread looks up the page's stored records while the hits are read,
             // so that mapping the page there only moves values into them.
             writer.identifiers = [&mapper, stored = prepared.stored](const std::vector<std::string_view>& ids) {
@@ -197,7 +180,7 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
         group->enter();
         auto task = session_->load<PreparedPage>(
             preparedPageResource(searchResource<SearchApiResponse>(payload), entity, mapper_),
-            [gathered, group, from = page.from, spent = spent_](foundation::Result<PreparedPage> answer) {
+            [gathered, group, from = page.from](foundation::Result<PreparedPage> answer) {
                 if (!answer) {
                     qmcore::logWarning("Failed to load the search results from " + std::to_string(from) + ": " +
                                        qmnetwork::errorDescription(*answer.error()));
@@ -212,9 +195,6 @@ void SearchApiService::loadPages(QMDESearchParameter& searchParams, const std::v
                     gathered->answers.push_back(std::move(answer).value());
                 }
                 group->leave();
-                // The pages mapped before go while the main thread takes this one: off its way,
-                // on the thread whose memory they hold, and without waking another thread.
-                spent->release();
             });
         if (task) task->resume();
     }
@@ -237,14 +217,6 @@ void SearchApiService::mapAnswers(std::vector<PreparedPage> answers, foundation:
         logSearchFailure(error);
         return completion({}, std::move(error));
     }
-    // The values the records held before are left in the prepared pages, which the thread
-    // reading the next answer lets go (the service, when no answer follows): the main thread
-    // only moves values, and waking a thread only to free them would cost it more.
-    struct Release {
-        SpentPages& kept;
-        std::vector<PreparedPage>& spent;
-        ~Release() { kept.keep(spent); }
-    } release{*spent_, answers};
     std::vector<ResultPage> pages;
     for (auto& answer : answers) {
         auto items = mapper_->convertItems(answer.items, *answer.stored, std::nullopt);

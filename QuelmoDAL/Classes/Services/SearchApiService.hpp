@@ -104,13 +104,8 @@ private:
         const qmnetwork::HttpResource<SearchApiResponse>& answer,
         std::shared_ptr<const coredata::NSEntityDescription> entity, std::shared_ptr<SearchApiDataMapper> mapper);
 
-    struct SpentPages;
-
     std::shared_ptr<SearchApiDataMapper> mapper_;
     std::shared_ptr<qmnetwork::QMSession> session_;
-    // The mapped pages with the values their records held before, let go by the thread that
-    // reads the next answer once that page is on its way.
-    std::shared_ptr<SpentPages> spent_;
 };
 
 /// The search client for the older code ("SearchApiService"): over the shared object

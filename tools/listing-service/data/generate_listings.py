@@ -16,7 +16,10 @@ a re-run gives the same bytes:
 Everything is fictional: the coordinates lie in open sea (44.0-45.6 N,
 31.0-27.0 W), phone numbers use the unassigned code +999.
 
-    generate_listings.py [--count N] [--check]
+    generate_listings.py [--count N] [--out DIR] [--check]
+
+--out writes the files to DIR rather than beside this script (a larger data set
+for a benchmark, say).
 """
 
 import argparse
@@ -714,13 +717,15 @@ def gzip_bytes(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--count", type=int, default=3000)
+    parser.add_argument("--out", type=Path, default=HERE, help="the folder to write to")
     parser.add_argument("--check", action="store_true", help="fail unless the files on disk are what this writes")
     args = parser.parse_args()
     lines, places_document = build(args.count)
+    args.out.mkdir(parents=True, exist_ok=True)
     outputs = {
-        HERE / "listings.tsv.gz": gzip_bytes("\n".join(lines) + "\n"),
-        HERE / "listings-small.tsv.gz": gzip_bytes("\n".join(lines[::10]) + "\n"),
-        HERE / "places.json": (json.dumps(places_document, ensure_ascii=False, indent=None,
+        args.out / "listings.tsv.gz": gzip_bytes("\n".join(lines) + "\n"),
+        args.out / "listings-small.tsv.gz": gzip_bytes("\n".join(lines[::10]) + "\n"),
+        args.out / "places.json": (json.dumps(places_document, ensure_ascii=False, indent=None,
                                           separators=(",", ":"), sort_keys=True) + "\n").encode("utf-8"),
     }
     if args.check:
