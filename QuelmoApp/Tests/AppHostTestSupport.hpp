@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "TestSupport/LoopbackListener.hpp"
 
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -47,6 +51,97 @@ inline void setRemoteEntries(quelmo::test::ListingService& service, const std::m
     auto text = foundation::JSONSerialization::string(foundation::Value(std::move(body)));
     ASSERT_TRUE(text.ok());
     ASSERT_TRUE(service.controlAnswer("POST", "remote-config", text.value()).ok());
+}
+
+/// The screen the host printed after the `nth` (from 1) occurrence of the command line `command`.
+inline std::string screenAfter(const std::string& output, const std::string& command, int nth = 1) {
+    std::size_t from = 0;
+    for (int i = 0; i < nth; ++i) {
+        from = output.find("> " + command + "\n", from);
+        if (from == std::string::npos) return {};
+        from += command.size() + 3;
+    }
+    const auto to = output.find("\n> ", from);
+    return output.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+/// The rows of the result list on each screen the host printed: 0-based row number → the row's
+/// element line (its label, or, for a row without one, its first inner element's).
+inline std::map<int, std::string> rowsShown(const std::string& output) {
+    std::map<int, std::string> rows;
+    std::istringstream lines(output);
+    std::string line;
+    const std::regex range(R"(^\[\d+ list\]  rows (\d+)–(\d+) of \d+)");
+    const std::regex row(R"(^  \[\d+( [^\]]*)?\]$)");
+    const std::regex inner(R"(^    \[\d+ ([^\]]*)\])");
+    int next = -1, last = -1;
+    bool rowOpen = false;
+    std::string pending;
+    auto close = [&] {
+        if (rowOpen && next <= last) rows.emplace(next++, pending);
+        rowOpen = false;
+    };
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_search(line, match, range)) {
+            close();
+            next = std::stoi(match[1]) - 1;
+            last = std::stoi(match[2]) - 1;
+        } else if (next >= 0 && std::regex_match(line, match, row)) {
+            close();
+            const auto label = match[1].str();
+            // The section header's sort button is no row.
+            if (label == " Top offers" || label == " Latest") continue;
+            rowOpen = true;
+            pending = label;
+        } else if (rowOpen && pending.empty() && std::regex_search(line, match, inner)) {
+            pending = match[1].str();
+        } else if (!line.starts_with("  ")) {
+            close();
+            if (!line.starts_with("[")) next = -1;
+        }
+    }
+    close();
+    return rows;
+}
+
+/// What the service's search answers a query.
+struct ListingSearchAnswer {
+    std::int64_t total = -1;
+    /// "street, postal code locality" of the first hit; empty without one.
+    std::string firstAddress;
+};
+
+/// The service's search (POST search/listings) asked with `query` (the request's "query"
+/// member), its first hit in `sortBy` descending order.
+inline ListingSearchAnswer askListingSearch(int port, const foundation::Value& query,
+                                            const std::string& sortBy = "listingType") {
+    using foundation::Value;
+    ListingSearchAnswer answer;
+    Value::Dictionary body;
+    body.set("query", query);
+    body.set("from", Value(std::int64_t{0}));
+    body.set("size", Value(std::int64_t{1}));
+    body.set("sortBy", Value(sortBy));
+    body.set("sortDirection", Value(std::string("desc")));
+    body.set("trackTotalHits", Value(true));
+    auto text = foundation::JSONSerialization::string(Value(std::move(body)));
+    EXPECT_TRUE(text.ok());
+    if (!text.ok()) return answer;
+    auto searched = quelmo::test::httpCall(
+        port, {.method = "POST", .path = "/search/listings", .body = text.value(), .contentType = "application/json"});
+    EXPECT_TRUE(searched && searched->status == 200) << (searched ? searched->body : std::string("no answer"));
+    if (!searched || searched->status != 200) return answer;
+    auto page = foundation::JSONSerialization::jsonObject(searched->body);
+    EXPECT_TRUE(page.ok());
+    if (!page.ok()) return answer;
+    if (auto total = page.value()["total"].asInt64()) answer.total = *total;
+    const auto& address = page.value()["results"][0]["listing"]["address"];
+    const auto* street = address["street"].asString();
+    const auto* zip = address["postalCode"].asString();
+    const auto* locality = address["locality"].asString();
+    if (street && zip && locality) answer.firstAddress = *street + ", " + *zip + " " + *locality;
+    return answer;
 }
 
 }  // namespace quelmoapptest

@@ -30,14 +30,9 @@ namespace {
 
 using foundation::Value;
 
-struct ServiceAnswer {
-    std::int64_t count = -1;
-    std::string newestAddress;  // "street, postal code locality" of the newest match
-};
-
 // The count of rented flats and houses in Lindmatt as the form asks it, and the newest of them,
 // asked of the service's search with the form's own query.
-ServiceAnswer lindmattRentals(int port) {
+quelmoapptest::ListingSearchAnswer lindmattRentals(int port, std::int64_t* formCount) {
     quelmo::test::PhoneScreen phone;
     EXPECT_TRUE(phone.start());
     auto recorder = std::make_shared<quelmoapptest::CountRecorder>();
@@ -49,79 +44,17 @@ ServiceAnswer lindmattRentals(int port) {
         "Lindmatt", "Lindmatt", "geo-city-lindmatt", quelmodal::GeoAreaType::place)});
     EXPECT_TRUE(quelmo::test::runMainUntil([&] { return !recorder->counts.empty(); }));
     EXPECT_TRUE(phone.settle());
-    ServiceAnswer answer;
-    if (recorder->counts.empty()) return answer;
-    answer.count = recorder->counts.back();
+    if (recorder->counts.empty()) return {};
+    *formCount = recorder->counts.back();
 
     auto payload = quelmodal::SearchApiServiceObjc().service()->countPayload(*mask->currentSearchParams());
     auto query = foundation::JSONEncoder().encodeToTree(foundation::EncodableRef(payload));
     EXPECT_TRUE(query.ok());
-    if (!query.ok()) return answer;
-    Value::Dictionary body;
-    body.set("query", query.value()["query"]);
-    body.set("from", Value(std::int64_t{0}));
-    body.set("size", Value(std::int64_t{1}));
-    body.set("sortBy", Value(std::string("dateCreated")));
-    body.set("sortDirection", Value(std::string("desc")));
-    body.set("trackTotalHits", Value(true));
-    auto text = foundation::JSONSerialization::string(Value(std::move(body)));
-    EXPECT_TRUE(text.ok());
-    auto searched = quelmo::test::httpCall(port, {.method = "POST",
-                                                  .path = "/search/listings",
-                                                  .body = text.ok() ? text.value() : std::string(),
-                                                  .contentType = "application/json"});
-    EXPECT_TRUE(searched && searched->status == 200);
-    if (!searched) return answer;
-    auto page = foundation::JSONSerialization::jsonObject(searched->body);
-    EXPECT_TRUE(page.ok());
-    if (!page.ok()) return answer;
-    const auto& address = page.value()["results"][0]["listing"]["address"];
-    const auto* street = address["street"].asString();
-    const auto* zip = address["postalCode"].asString();
-    const auto* locality = address["locality"].asString();
-    if (street && zip && locality) answer.newestAddress = *street + ", " + *zip + " " + *locality;
-    return answer;
+    if (!query.ok()) return {};
+    return quelmoapptest::askListingSearch(port, query.value()["query"], "dateCreated");
 }
 
-// The rows of the list on each screen the host printed: 0-based row number → the row's element
-// line (its label, or, for a row without one, its first inner element's).
-std::map<int, std::string> rowsShown(const std::string& output) {
-    std::map<int, std::string> rows;
-    std::istringstream lines(output);
-    std::string line;
-    const std::regex range(R"(^\[\d+ list\]  rows (\d+)–(\d+) of \d+)");
-    const std::regex row(R"(^  \[\d+( [^\]]*)?\]$)");
-    const std::regex inner(R"(^    \[\d+ ([^\]]*)\])");
-    int next = -1, last = -1;
-    bool rowOpen = false;
-    std::string pending;
-    auto close = [&] {
-        if (rowOpen && next <= last) rows.emplace(next++, pending);
-        rowOpen = false;
-    };
-    while (std::getline(lines, line)) {
-        std::smatch match;
-        if (std::regex_search(line, match, range)) {
-            close();
-            next = std::stoi(match[1]) - 1;
-            last = std::stoi(match[2]) - 1;
-        } else if (next >= 0 && std::regex_match(line, match, row)) {
-            close();
-            const auto label = match[1].str();
-            // The section header's sort button is no row.
-            if (label == " Top offers" || label == " Latest") continue;
-            rowOpen = true;
-            pending = label;
-        } else if (rowOpen && pending.empty() && std::regex_search(line, match, inner)) {
-            pending = match[1].str();
-        } else if (!line.starts_with("  ")) {
-            close();
-            if (!line.starts_with("[")) next = -1;
-        }
-    }
-    close();
-    return rows;
-}
+using quelmoapptest::rowsShown;
 
 class ResultListProgram : public ::testing::Test {
 protected:
@@ -144,10 +77,7 @@ protected:
 constexpr const char* kShowLindmatt =
     "tab 1\ntap 7\nwait-for Lindmatt, Place\ntap 4\ntap \"Continue\"\nwait-for Lindmatt\ntap 22\nwait-for results\n";
 
-// Off until the picker keeps its confirm bar above the keyboard: on a slow start the field's
-// focus arrives after the popular places show, the keyboard rises over "Continue" and the walk
-// cannot confirm. Choosing by typing instead shows suggestion names the rows truncate.
-TEST_F(ResultListProgram, DISABLED_TheHeaderCountsTheServicesMatchesAndLatestPutsTheNewestFirstWhoseCardOpensTheDetailPage) {
+TEST_F(ResultListProgram, TheHeaderCountsTheServicesMatchesAndLatestPutsTheNewestFirstWhoseCardOpensTheDetailPage) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "result-list.png").string();
     const auto sorting = (home / "list-sort.txt").string();
@@ -160,18 +90,20 @@ TEST_F(ResultListProgram, DISABLED_TheHeaderCountsTheServicesMatchesAndLatestPut
     EXPECT_EQ(sorted.output.find("audit: "), std::string::npos) << sorted.output;
     EXPECT_EQ(sorted.output.find("error"), std::string::npos) << sorted.output;
 
-    const auto asked = lindmattRentals(service->port());
-    ASSERT_GT(asked.count, 50) << "more than one page";
-    EXPECT_NE(sorted.output.find("\n  " + std::to_string(asked.count) + " results\n"), std::string::npos)
-        << "the header shows the service's count " << asked.count << "\n" << sorted.output;
+    std::int64_t formCount = -1;
+    const auto asked = lindmattRentals(service->port(), &formCount);
+    EXPECT_EQ(asked.total, formCount) << "the form counts what the service finds";
+    ASSERT_GT(asked.total, 50) << "more than one page";
+    EXPECT_NE(sorted.output.find("\n  " + std::to_string(asked.total) + " results\n"), std::string::npos)
+        << "the header shows the service's count " << asked.total << "\n" << sorted.output;
 
     // After "Latest" the first card is the newest match.
-    ASSERT_FALSE(asked.newestAddress.empty());
+    ASSERT_FALSE(asked.firstAddress.empty());
     const auto afterSort = sorted.output.substr(sorted.output.find("> tap \"Latest\""));
     const auto sortedRows = rowsShown(afterSort.substr(0, afterSort.find("\n> ", 1)));
     ASSERT_TRUE(sortedRows.contains(0)) << afterSort;
-    EXPECT_NE(sortedRows.at(0).find(asked.newestAddress), std::string::npos)
-        << asked.newestAddress << "\n" << afterSort;
+    EXPECT_NE(sortedRows.at(0).find(asked.firstAddress), std::string::npos)
+        << asked.firstAddress << "\n" << afterSort;
 
     const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
     ASSERT_NE(image, nullptr);

@@ -18,17 +18,7 @@
 
 namespace {
 
-/// The screen the host printed after the `nth` (from 1) occurrence of the command line `command`.
-std::string screenAfter(const std::string& output, const std::string& command, int nth = 1) {
-    std::size_t from = 0;
-    for (int i = 0; i < nth; ++i) {
-        from = output.find("> " + command + "\n", from);
-        if (from == std::string::npos) return {};
-        from += command.size() + 3;
-    }
-    const auto to = output.find("\n> ", from);
-    return output.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
+using quelmoapptest::screenAfter;
 
 TEST(ResultMapProgram, APersonOpensTheMapFromTheListPansZoomsIntoABubbleAndOpensAListingsCard) {
     quelmoapptest::useApplicationMainBundle();

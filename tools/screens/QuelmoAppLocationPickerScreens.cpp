@@ -61,6 +61,22 @@ void twoChips(ScreenBuild& build) {
     showPicker(build, {pickerPlace("geo-city-lindmatt", "Lindmatt"), pickerPlace("geo-city-pontval", "Pontval")});
 }
 
+// A place chosen, then more typed: the long suggestion names wrap, and the confirm bar rides on
+// the keyboard.
+void chipWhileTyping(ScreenBuild& build) {
+    showPicker(build, {pickerPlace("geo-city-lindmatt", "Lindmatt")});
+    if (!build.tapElement(foundation::NSLocalizedString("search.geoArea.placeholder"))) return;
+    if (!build.type("Lindmatt")) return;
+    build.wait(1);
+    build.waitUntil(
+        [&] {
+            auto hosting = std::dynamic_pointer_cast<declarativeui::UIHostingController>(build.topViewController());
+            return hosting && hosting->graph()->findText(
+                                  foundation::NSLocalizedString("location.screen.suggestions.location.title"));
+        },
+        "the suggestions for \"Lindmatt\"");
+}
+
 void permissionAlert(ScreenBuild& build) {
     corelocation::CLLocationSource::shared().setAuthorizationStatus(corelocation::CLAuthorizationStatus::denied);
     showPicker(build);
@@ -105,6 +121,9 @@ void addQuelmoAppLocationPickerScreens(ScreenCatalogue& catalogue) {
     catalogue.add("location-picker", "two-chips",
                   "Two places chosen: their chips above the list, Done and the Continue bar.", twoChips,
                   {.listingService = true, .shows = {{"Lindmatt (Place)", "Lindmatt (Ort)"}, {"Continue", "Weiter"}}});
+    catalogue.add("location-picker", "chip-while-typing",
+                  "A place chosen and more typed: long names wrap, Continue sits on the keyboard.", chipWhileTyping,
+                  {.listingService = true, .shows = {{"Continue", "Weiter"}, {"Suggestions", "Vorschläge"}}});
     catalogue.add("location-picker", "permission-alert",
                   "The current location tapped with location access refused: the alert with the way to the settings.",
                   permissionAlert,

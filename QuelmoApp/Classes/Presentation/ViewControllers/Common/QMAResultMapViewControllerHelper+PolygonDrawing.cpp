@@ -47,6 +47,10 @@ void QMAResultMapViewControllerHelper::enablePolygonSearchWithContainerView(
     allCoordinatesOfPolygonPath_.clear();
     if (!containerView) return;
     mapViewOverlay_ = std::make_shared<uikit::UIView>(containerView->bounds());
+    // The overlay hides the map from a person's touch: it is where one draws, and says so.
+    mapViewOverlay_->setIsAccessibilityElement(true);
+    mapViewOverlay_->setAccessibilityLabel(foundation::NSLocalizedString("resultMap.drawingArea"));
+    mapViewOverlay_->setAccessibilityTraits(uikit::UIAccessibilityTraitAllowsDirectInteraction);
     if (sender && sender->superview() == containerView) containerView->insertSubviewBelowSubview(mapViewOverlay_, sender);
     else containerView->addSubview(mapViewOverlay_);
     containerView->removeConstraints(qmuibase::QMUIUtilities::constraintsForView(mapViewOverlay_));
