@@ -7,6 +7,7 @@
 
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
 #include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
 #include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.hpp"
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
