@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -110,10 +111,7 @@ TEST_F(ResultListProgram, TheHeaderCountsTheServicesMatchesAndLatestPutsTheNewes
     EXPECT_EQ(image->pixelWidth(), 780u);
 }
 
-// Off until two faults of the scrolled list are mended: the audit finds a card's watchlist button
-// over its picture once the card passes under the header, and the list jumps back some rows when
-// the second page arrives.
-TEST_F(ResultListProgram, DISABLED_ScrollingPagesOnPastTheFirstFiftyWithBannersAfterTheFifthListingAndTenRowsLater) {
+TEST_F(ResultListProgram, ScrollingPagesOnPastTheFirstFiftyWithBannersAfterTheFifthListingAndTenRowsLater) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     std::string script = kShowLindmatt;
     for (int page = 0; page < 34; ++page) script += "scroll 3 down\n";
@@ -125,7 +123,20 @@ TEST_F(ResultListProgram, DISABLED_ScrollingPagesOnPastTheFirstFiftyWithBannersA
     EXPECT_EQ(scrolled.output.find("audit: "), std::string::npos) << scrolled.output;
     EXPECT_EQ(scrolled.output.find("error"), std::string::npos) << scrolled.output;
 
-    const auto rows = rowsShown(scrolled.output);
+    // Each scroll down moves on: a page arriving below keeps the rows on screen where they are.
+    const std::regex range(R"(\[\d+ list\]  rows (\d+)–\d+ of \d+)");
+    const auto walked = scrolled.output.substr(std::min(scrolled.output.find("> scroll"), scrolled.output.size()));
+    int firstShown = 0;
+    for (auto it = std::sregex_iterator(walked.begin(), walked.end(), range);
+         it != std::sregex_iterator(); ++it) {
+        const int first = std::stoi((*it)[1]);
+        EXPECT_GE(first, firstShown) << "the list jumped back to row " << first << "\n" << scrolled.output;
+        firstShown = std::max(firstShown, first);
+    }
+
+    // The result list's rows only: the search form before it is a list too.
+    const auto rows = rowsShown(scrolled.output.substr(
+        std::min(scrolled.output.find("> wait-for results"), scrolled.output.size())));
     ASSERT_FALSE(rows.empty()) << scrolled.output;
     EXPECT_GE(rows.rbegin()->first, 51) << "row 51 is reached\n" << scrolled.output;
     for (const int banner : {5, 15}) {

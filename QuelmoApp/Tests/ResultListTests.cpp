@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIPresentationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Analytics/QMAnalytics+ResultsList.hpp"
@@ -358,6 +360,23 @@ TEST_F(ResultListPartsTest, TheSheetOffersTheObjectTypesOptionsWithTheShownOneCh
     EXPECT_EQ(delegate->started, (std::vector<bool>{true}));
     EXPECT_EQ(sorter->trackingLabel(), "cancel");
     EXPECT_TRUE(sorter->isAscending());
+}
+
+TEST_F(ResultListPartsTest, OnAPadTheSheetIsAPopoverAtTheCentreOfTheTopScreenWithoutAnArrow) {
+    quelmo::test::PhoneScreen screen;
+    ASSERT_TRUE(screen.start());
+    uikit::UIDevice::currentDevice().setUserInterfaceIdiom(uikit::UIUserInterfaceIdiom::pad);
+    auto top = std::make_shared<uikit::UIViewController>();
+    screen.window()->setRootViewController(top);
+    ASSERT_TRUE(screen.settle());
+    parameter->setChoosetype("rentflat");
+    auto sheet = std::make_shared<quelmoapp::QMAResultSorter>()->sortingController(nullptr, nullptr, parameter);
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->sourceView(), top->view());
+    const auto bounds = top->view()->bounds();
+    EXPECT_EQ(popover->sourceRect(), (uikit::CGRect{bounds.midX(), bounds.midY(), 0, 0}));
+    EXPECT_EQ(popover->permittedArrowDirections(), 0u);
 }
 
 TEST_F(ResultListPartsTest, PickingTheShownOrderHandsTheSameListingsBackAtOnce) {
