@@ -181,8 +181,11 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     // The listing's picture runs under the transparent bar, with Done light in its leading corner.
     EXPECT_NE(image.pixel(390, 300), PhoneShot::white) << "the picture under the bar";
     EXPECT_GT(image.countIn(0, 100, 200, 180, light), 100) << "the Done button";
-    // The page covers the screen: its sections and no tab bar underneath.
-    EXPECT_EQ(image.countIn(0, 1500, 780, 1688, PhoneShot::magenta), 0) << "the tab bar shows through";
+    // The page covers the screen: its sections and its contact bar, no tab bar underneath.
+    const auto from = run.output.find("continued " + link);
+    const auto page = run.output.substr(from, run.output.find("> expect", from) - from);
+    EXPECT_EQ(page.find("tabs:"), std::string::npos) << "the tab bar shows through: " << page;
+    EXPECT_NE(page.find(" Message]"), std::string::npos) << page;
     EXPECT_TRUE(service->stop().ok());
 }
 
@@ -226,8 +229,8 @@ TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
     }
     EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
     // The walk reached the files this is about.
-    for (const char* kept : {"Library/identifierForVendor", "Library/Logs/QuelmoApp.log", "Library/SDKs/RemoteConfig.json",
-                             "Documents/ObjectData.sqlite"}) {
+    for (const char* kept : {"Library/identifierForVendor", "Library/Logs/QuelmoApp.log",
+                             "Library/SDKs/RemoteConfig.json", "Documents/ObjectData.sqlite"}) {
         EXPECT_TRUE(seen.count(kept)) << kept << " in " << ::testing::PrintToString(seen);
     }
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
