@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/Categories/UIViewController+QMUIVCFlapViewControllerSupport.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFlapViewController/QMUIVCFlapViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCNonRotatingNavigationController/QMUIVCNonRotatingNavigationController.hpp"
@@ -79,7 +80,7 @@ void buildMapSearchResultView(QMAMapSearchResultViewController& screen) {
     auto instruction = uikit::UILabel::create();
     instruction->setNumberOfLines(0);
     instruction->setTextAlignment(uikit::NSTextAlignment::center);
-    instruction->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::title3));
+    instruction->setFont(qmuibase::quelmoFontSemiBold(20));
     instruction->setTextColor(uikit::UIColor::labelColor());
     cover->contentView()->addSubview(instruction);
     root->addSubview(cover);
