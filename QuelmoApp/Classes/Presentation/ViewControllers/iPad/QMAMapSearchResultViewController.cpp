@@ -8,6 +8,7 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -313,6 +314,9 @@ void QMAMapSearchResultViewController::installBackBarButtonItem() {
         foundation::NSLocalizedString("button.back"), uikit::UIBarButtonItemStyle::done, sharedController(),
         uikit::selector<&QMAMapSearchResultViewController::backAction>("backAction:"));
     back->setTintColor(quelmoBlue60());
+    back->setTitleTextAttributes({{std::string(uikit::NSFontAttributeName), qmuibase::quelmoFontRegular(16)},
+                                  {std::string(uikit::NSForegroundColorAttributeName), quelmoBlue60()}},
+                                 uikit::UIControlStateNormal);
     navigationItem()->setLeftBarButtonItem(back);
 }
 
