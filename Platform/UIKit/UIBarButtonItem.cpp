@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UISystemTexts.hpp"
 
@@ -155,6 +156,16 @@ void UIBarButtonItem::setTintColor(std::optional<UIColor> color) {
     refreshButton();
 }
 
+void UIBarButtonItem::setTitleTextAttributes(foundation::NSAttributedStringAttributes attributes, unsigned state) {
+    titleTextAttributes_[state] = std::move(attributes);
+    refreshButton();
+}
+
+foundation::NSAttributedStringAttributes UIBarButtonItem::titleTextAttributesForState(unsigned state) const {
+    auto it = titleTextAttributes_.find(state);
+    return it == titleTextAttributes_.end() ? foundation::NSAttributedStringAttributes{} : it->second;
+}
+
 void UIBarButtonItem::setCustomView(std::shared_ptr<UIView> view) { customView_ = std::move(view); }
 
 void UIBarButtonItem::setAccessibilityLabel(std::optional<std::string> label) {
@@ -184,8 +195,13 @@ void UIBarButtonItem::refreshButton() {
     if (!button_) return;
     button_->setTitle(image_ ? std::nullopt : title_, UIControlStateNormal);
     button_->setImage(image_, UIControlStateNormal);
-    button_->titleLabel()->setFont(style_ == UIBarButtonItemStyle::done ? UIFont::boldSystemFontOfSize(17)
-                                                                        : UIFont::systemFontOfSize(17));
+    const auto normal = titleTextAttributesForState(UIControlStateNormal);
+    button_->titleLabel()->setFont(fontOfAttributes(
+        normal, style_ == UIBarButtonItemStyle::done ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17)));
+    std::optional<UIColor> titleColor;
+    if (auto it = normal.find(std::string(NSForegroundColorAttributeName)); it != normal.end())
+        if (const auto* color = std::any_cast<UIColor>(&it->second)) titleColor = *color;
+    button_->setTitleColor(titleColor, UIControlStateNormal);
     button_->setEnabled(enabled_);
     button_->setTintColor(tintColor_);
     std::optional<std::string> label = accessibilityLabel_;

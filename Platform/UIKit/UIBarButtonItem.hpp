@@ -6,10 +6,12 @@
 // item's title, image and enabled flag and sends the item's action when
 // tapped. Flexible and fixed spaces have no view; bars share out the room.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/NSAttributedString.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -73,6 +75,10 @@ public:
     void setEnabled(bool enabled);
     const std::optional<UIColor>& tintColor() const { return tintColor_; }
     void setTintColor(std::optional<UIColor> color);
+    /// The title's font (NSFontAttributeName) and colour (NSForegroundColorAttributeName) in a
+    /// control state, over the bar's system font and the tint.
+    void setTitleTextAttributes(foundation::NSAttributedStringAttributes attributes, unsigned state);
+    foundation::NSAttributedStringAttributes titleTextAttributesForState(unsigned state) const;
     /// A fixed space's width, or a view's width when positive.
     CGFloat width() const { return width_; }
     void setWidth(CGFloat width) { width_ = width; }
@@ -98,6 +104,7 @@ public:
 
 private:
     void refreshButton();
+    std::map<unsigned, foundation::NSAttributedStringAttributes> titleTextAttributes_;
     std::optional<UIBarButtonSystemItem> systemItem_;
     std::optional<std::string> title_;
     UIImagePtr image_;

@@ -384,6 +384,25 @@ TEST_F(NavigationBarItems, TitleAndBarItemsFollowTheAppearanceAndTheTint) {
     EXPECT_GT(drawnPixelsNear(inWindow(title), UIColor::redColor()), 40u);
 }
 
+TEST_F(NavigationBarItems, AnItemsTitleAttributesGiveItsFontAndColourOverTheStyleAndTheTint) {
+    auto done = UIBarButtonItem::withTitle("Done", UIBarButtonItemStyle::done);
+    second->navigationItem()->setRightBarButtonItem(done);
+    relayout();
+    auto button = std::dynamic_pointer_cast<UIButton>(done->view());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(*button->titleLabel()->font(), *UIFont::boldSystemFontOfSize(17));
+
+    auto font = UIFont::systemFontOfSize(12);
+    done->setTitleTextAttributes({{std::string(NSFontAttributeName), font},
+                                  {std::string(NSForegroundColorAttributeName), UIColor::redColor()}},
+                                 UIControlStateNormal);
+    relayout();
+    EXPECT_EQ(*button->titleLabel()->font(), *font);
+    EXPECT_EQ(button->currentTitleColor(), UIColor::redColor());
+    EXPECT_GT(drawnPixelsNear(inWindow(button), UIColor::redColor()), 20u);
+    EXPECT_EQ(done->titleTextAttributesForState(UIControlStateHighlighted).size(), 0u);
+}
+
 TEST_F(BarDrawing, TabBarDrawsItsTintAndAHairlineAlongItsTopEdge) {
     auto tabs = std::make_shared<UITabBarController>();
     tabs->setViewControllers({std::make_shared<UIViewController>()});

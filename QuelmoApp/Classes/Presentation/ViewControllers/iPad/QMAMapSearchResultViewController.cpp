@@ -8,12 +8,14 @@
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QMCore/Categories/UIDevice+Additions.hpp"
 #include "QMCore/Classes/QMCConstants.hpp"
+#include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/Categories/UIViewController+QMUIVCFlapViewControllerSupport.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCFlapViewController/QMUIVCFlapViewController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCNonRotatingNavigationController/QMUIVCNonRotatingNavigationController.hpp"
@@ -79,7 +81,7 @@ void buildMapSearchResultView(QMAMapSearchResultViewController& screen) {
     auto instruction = uikit::UILabel::create();
     instruction->setNumberOfLines(0);
     instruction->setTextAlignment(uikit::NSTextAlignment::center);
-    instruction->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::title3));
+    instruction->setFont(qmuibase::quelmoFontSemiBold(20));
     instruction->setTextColor(uikit::UIColor::labelColor());
     cover->contentView()->addSubview(instruction);
     root->addSubview(cover);
@@ -312,6 +314,9 @@ void QMAMapSearchResultViewController::installBackBarButtonItem() {
         foundation::NSLocalizedString("button.back"), uikit::UIBarButtonItemStyle::done, sharedController(),
         uikit::selector<&QMAMapSearchResultViewController::backAction>("backAction:"));
     back->setTintColor(quelmoBlue60());
+    back->setTitleTextAttributes({{std::string(uikit::NSFontAttributeName), qmuibase::quelmoFontRegular(16)},
+                                  {std::string(uikit::NSForegroundColorAttributeName), quelmoBlue60()}},
+                                 uikit::UIControlStateNormal);
     navigationItem()->setLeftBarButtonItem(back);
 }
 
