@@ -4,6 +4,7 @@
 // local listing service started where the benchmark talks to it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -14,6 +15,8 @@ namespace quelmo::bench {
 
 /// Prepares the process; the build's programs are found in QUELMO_BIN_DIR, else beside the benchmarks.
 inline void prepareBenchmarkProcess() {
+    // As in the tests: no benchmark reaches a host but this machine, nor the programs it starts.
+    ::setenv("QUELMO_NETWORK", "loopback", 1);
     auto& info = foundation::ProcessInfo::processInfo();
     if (!info.environmentValue("QUELMO_BIN_DIR")) info.setEnvironmentOverride("QUELMO_BIN_DIR", QUELMO_BENCH_BIN_DIR);
     quelmo::test::prepareProcess();

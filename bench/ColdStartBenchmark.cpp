@@ -3,20 +3,26 @@
 // its first printed screen. Beside it the baseline: the same program started
 // without its service address, which loads the same shared libraries, runs
 // their initializers and exits, so the libraries' loading is measured on its
-// own. The ratio, printed last, is the start-up's cost over loading the
-// program. Each run is a fresh process; the time is the wall time the parent
-// sees. Run from the release build:
+// own. The application itself (QuelmoApp against the local listing service) is
+// measured the same way: a returning start (its home kept from an earlier run)
+// and a first launch (a fresh home each run) to its first printed screen, over
+// the application started with an option it refuses, which loads its libraries,
+// runs their initializers and exits before it starts. The ratios, printed last,
+// are the starts' cost over loading the program. Each run is a fresh process;
+// the time is the wall time the parent sees. Run from the release build:
 //   build/release/bin/ColdStartBenchmark
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchmarkProcess.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "TestSupport/Harness.hpp"
+#include "TestSupport/ListingService.hpp"
 #include "bench/RatioReporter.hpp"
 #include "bench/TimedStart.hpp"
 
@@ -60,6 +66,74 @@ void BM_LoadLibrariesAndExit(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLibrariesAndExit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+std::shared_ptr<quelmo::test::ListingService>& listingService() {
+    static auto* service = new std::shared_ptr<quelmo::test::ListingService>();
+    return *service;
+}
+
+std::string application() { return quelmo::test::binaryDirectory() + "/QuelmoApp"; }
+
+/// A home of its own for `name`, emptied.
+std::string emptyHome(const std::string& name) {
+    const auto home = std::filesystem::path(quelmo::test::testHome()) / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::filesystem::create_directories(home / "Documents", ignored);
+    return home.string();
+}
+
+quelmo::bench::TimedRun startApplication(const std::string& home, std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), application());
+    return timedStart(arguments, {"apiBaseUrl=" + listingService()->baseURL(), "QUELMO_HOME=" + home});
+}
+
+void BM_ApplicationReturningStart(benchmark::State& state) {
+    const auto home = emptyHome("returning");
+    // The first launch, untimed: the starts timed find what it left.
+    if (!startApplication(home).printed) return state.SkipWithError("the application printed no screen");
+    for (auto _ : state) {
+        auto run = startApplication(home);
+        if (!run.started || !run.printed) {
+            state.SkipWithError("the application printed no screen");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+}
+BENCHMARK(BM_ApplicationReturningStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ApplicationFirstLaunch(benchmark::State& state) {
+    int launch = 0;
+    for (auto _ : state) {
+        // Timed by the run itself, so emptying the home stays outside it.
+        const auto home = emptyHome("first-" + std::to_string(++launch));
+        auto run = startApplication(home);
+        if (!run.started || !run.printed) {
+            state.SkipWithError("the application printed no screen");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+}
+BENCHMARK(BM_ApplicationFirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The host refuses an option it does not know before anything starts: what is left is
+// loading the libraries, their initializers and the exit.
+void BM_ApplicationLoadLibrariesAndExit(benchmark::State& state) {
+    const auto home = emptyHome("refused");
+    for (auto _ : state) {
+        auto run = startApplication(home, {"--no-such-option"});
+        if (!run.started || run.printed) {
+            state.SkipWithError("the application did not exit before its screen");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+}
+BENCHMARK(BM_ApplicationLoadLibrariesAndExit)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,12 +141,20 @@ int main(int argc, char** argv) {
     auto& info = foundation::ProcessInfo::processInfo();
     if (!info.environmentValue("QUELMO_SOURCE_DIR"))
         info.setEnvironmentOverride("QUELMO_SOURCE_DIR", QUELMO_BENCH_SOURCE_DIR);
-    quelmo::bench::prepareBenchmarkProcess();
+    listingService() = quelmo::bench::startBenchmarkService();
+    if (!listingService()) return 1;
     quelmo::bench::RatioReporter reporter({
         {"Host start to first screen / loading its libraries", {"BM_HostToFirstScreen"}, {"BM_LoadLibrariesAndExit"}},
+        {"Application first launch to first screen / loading its libraries",
+         {"BM_ApplicationFirstLaunch"},
+         {"BM_ApplicationLoadLibrariesAndExit"}},
+        {"Application returning start to first screen / loading its libraries",
+         {"BM_ApplicationReturningStart"},
+         {"BM_ApplicationLoadLibrariesAndExit"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    (void)listingService()->stop();
     std::error_code ignored;
     std::filesystem::remove_all(quelmo::test::testHome(), ignored);
     return 0;

@@ -38,7 +38,9 @@ const Data& page(std::size_t count) {
     return pages.emplace(count, Data(body)).first->second;
 }
 
-void BM_SimdjsonDOM(benchmark::State& state, std::size_t count) { quelmo::bench::measureSimdjsonDOM(state, page(count)); }
+void BM_SimdjsonDOM(benchmark::State& state, std::size_t count) {
+    quelmo::bench::measureSimdjsonDOM(state, page(count));
+}
 
 void BM_ParseIntoValue(benchmark::State& state, std::size_t count) {
     quelmo::bench::measureParseIntoValue(state, page(count));
@@ -63,7 +65,9 @@ void BM_DecodeListingDocument(benchmark::State& state, std::size_t count) {
 
 constexpr std::size_t kSizes[] = {99, 990};
 
-std::string named(const char* benchmark, std::size_t count) { return std::string(benchmark) + "_" + std::to_string(count); }
+std::string named(const char* benchmark, std::size_t count) {
+    return std::string(benchmark) + "_" + std::to_string(count);
+}
 
 }  // namespace
 

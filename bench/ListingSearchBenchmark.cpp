@@ -168,7 +168,9 @@ void BM_FlatScan(benchmark::State& state, std::size_t count) {
 }
 constexpr std::size_t kSizes[] = {3000, 30000};
 
-std::string named(const char* benchmark, std::size_t count) { return std::string(benchmark) + "_" + std::to_string(count); }
+std::string named(const char* benchmark, std::size_t count) {
+    return std::string(benchmark) + "_" + std::to_string(count);
+}
 
 }  // namespace
 

@@ -93,16 +93,20 @@ std::string storedFieldsOf(const quelmodal::QMDEItem& item) {
     for (const auto& attribute : item.entity()->attributes()) {
         text += attribute.name + "=";
         if (attribute.name == "imagesArray") {
-            for (const auto& picture : item.imagesArray().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEListingPicture>>{}))
+            for (const auto& picture :
+                 item.imagesArray().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEListingPicture>>{}))
                 text += picture->url().absoluteString() + " " + picture->title() + "; ";
         } else if (attribute.name == "attachmentsArray") {
-            for (const auto& attachment : item.attachmentsArray().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEAttachment>>{}))
+            for (const auto& attachment :
+                 item.attachmentsArray().value_or(std::vector<std::shared_ptr<const quelmodal::QMDEAttachment>>{}))
                 text += urlText(attachment->url()) + " " + attachment->title().value_or("-") + " " +
                         std::to_string(static_cast<int>(attachment->type())) + "; ";
         } else if (attribute.name == "geoCLLocation") {
             if (auto location = item.geoCLLocation())
                 text += std::to_string(location->coordinate().latitude) + "," +
                         std::to_string(location->coordinate().longitude);
+        } else if (auto url = item.URLForKey(attribute.name)) {
+            text += url->absoluteString();
         } else {
             text += item.valueForKey(attribute.name).description();
         }
