@@ -791,6 +791,14 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     auto oldSelected = std::move(selected_);
     selected_.clear();
     auto mapPath = [&](const IndexPath& path) { return mapping.newIndexPath(path); };
+    // Kept rows keep the heights they were measured at, at their new paths, so rows above the
+    // viewport do not fall back to estimates and move it; rows in view are measured again below,
+    // reloaded ones when they show.
+    std::map<IndexPath, CGFloat> keptHeights;
+    for (const auto& [path, height] : measuredRowHeights_) {
+        if (update.reloadedRows.contains(path)) continue;
+        if (auto to = mapPath(path)) keptHeights[*to] = height;
+    }
     for (auto& [path, cell] : visible_) {
         auto to = update.reloadedRows.contains(path) ? std::nullopt : mapPath(path);
         if (to)
@@ -801,13 +809,27 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     for (const auto& path : oldSelected)
         if (auto to = mapPath(path)) selected_.insert(*to);
     visible_ = std::move(remapped);
-    // Sections may have moved: their views are asked for again, and kept rows are measured again.
+    // Sections may have moved: their views are asked for again.
     dropVisibleSupplements();
-    measuredRowHeights_.clear();
+    measuredRowHeights_ = std::move(keptHeights);
     measuredHeaderHeights_.clear();
     measuredFooterHeights_.clear();
     modelValid_ = false;
     ensureLayoutModel();
+    // The kept cells in view may have changed their content (an expanded text): each is measured
+    // again where it stands.
+    const CGFloat width = bounds().width();
+    bool moved = false;
+    for (const auto& [path, cell] : visible_) {
+        measuredRowHeights_.erase(path);
+        if (!heightForRow(path).second) continue;
+        const CGFloat fitted = cell->fittingHeightForWidth(width);
+        measuredRowHeights_[path] = fitted;
+        rowEstimated_[path.section][path.row] = false;
+        moved |= fitted != rowHeights_[path.section][path.row];
+        rowHeights_[path.section][path.row] = fitted;
+    }
+    if (moved) relayoutTops();
     layoutVisibleRows();
 }
 
