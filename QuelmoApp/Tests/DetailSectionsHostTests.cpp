@@ -87,7 +87,9 @@ TEST_F(DetailSectionsProgram, APersonTranslatesAFrenchDescriptionReadsOnAndRepor
                              "expect Zahlen Sie nie eine Kaution\n"
                              "expect Bleiben Sie auf der Plattform in Kontakt\n"
                              "expect Inseratnummer\n"
-                             "expect " + kFrenchListing + "\n"
+                             "expect " +
+                             kFrenchListing +
+                             "\n"
                              "tap \"Inserat melden\"\n"
                              "wait-for reportFraud=true\n"
                              "expect Fertig\n"

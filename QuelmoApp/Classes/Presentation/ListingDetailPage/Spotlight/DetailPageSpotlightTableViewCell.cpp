@@ -149,8 +149,8 @@ long DetailPageSpotlightTableViewCell::collectionViewNumberOfItemsInSection(uiki
 
 std::shared_ptr<uikit::UICollectionViewCell> DetailPageSpotlightTableViewCell::collectionViewCellForItemAtIndexPath(
     uikit::UICollectionView& collectionView, const uikit::IndexPath& indexPath) {
-    auto cell = cellregistration::dequeueReusableCell<DetailPageSpotlightItemCollectionViewCell>(collectionView,
-                                                                                                 indexPath);
+    auto cell =
+        cellregistration::dequeueReusableCell<DetailPageSpotlightItemCollectionViewCell>(collectionView, indexPath);
     if (!model_ || indexPath.item() < 0 || std::size_t(indexPath.item()) >= model_->models().size()) return cell;
     const auto& card = model_->models()[std::size_t(indexPath.item())];
     card->setIndex(indexPath);
