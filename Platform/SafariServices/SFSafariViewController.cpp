@@ -5,6 +5,14 @@
 
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/MainThread.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
+#include "Platform/UIKit/Selector.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UINavigationBar.hpp"
+#include "Platform/UIKit/UINavigationItem.hpp"
 
 namespace safariservices {
 
@@ -33,6 +41,45 @@ SFSafariViewController::SFSafariViewController(const foundation::URL& url,
         foundation::fatalError("SFSafariViewController shows only http and https addresses, not " + url.absoluteString());
     }
 }
+
+void SFSafariViewController::viewDidLoad() {
+    uikit::UIViewController::viewDidLoad();
+    auto root = view();
+    root->setBackgroundColor(uikit::UIColor::systemBackgroundColor());
+    const auto systemItem = dismissButtonStyle_ == SFSafariViewControllerDismissButtonStyle::close
+                                ? uikit::UIBarButtonSystemItem::close
+                            : dismissButtonStyle_ == SFSafariViewControllerDismissButtonStyle::cancel
+                                ? uikit::UIBarButtonSystemItem::cancel
+                                : uikit::UIBarButtonSystemItem::done;
+    auto item = std::make_shared<uikit::UINavigationItem>(url_.host().value_or(url_.absoluteString()));
+    item->setLeftBarButtonItem(uikit::UIBarButtonItem::withSystemItem(
+        systemItem, std::static_pointer_cast<foundation::NSObject>(shared_from_this()),
+        uikit::selector<&SFSafariViewController::dismissButtonTapped>("dismissButtonTapped:")));
+    auto bar = std::make_shared<uikit::UINavigationBar>();
+    bar->setItems({item});
+    bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(bar);
+    // The page itself is not drawn: its address stands in its place.
+    auto address = std::make_shared<uikit::UILabel>(uikit::CGRect{});
+    address->setText(url_.absoluteString());
+    address->setNumberOfLines(0);
+    address->setFont(uikit::UIFont::preferredFontForTextStyle(uikit::UIFontTextStyle::body));
+    address->setTextColor(uikit::UIColor::secondaryLabelColor());
+    address->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(address);
+    const auto& guide = root->safeAreaLayoutGuide();
+    uikit::NSLayoutConstraint::activateConstraints({
+        bar->topAnchor().constraintEqualTo(guide->topAnchor()),
+        bar->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        bar->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        bar->heightAnchor().constraintEqualToConstant(uikit::UINavigationBar::standardHeight),
+        address->topAnchor().constraintEqualTo(bar->bottomAnchor(), 16),
+        address->leadingAnchor().constraintEqualTo(guide->leadingAnchor(), 16),
+        address->trailingAnchor().constraintEqualTo(guide->trailingAnchor(), -16),
+    });
+}
+
+void SFSafariViewController::dismissButtonTapped(const std::shared_ptr<foundation::NSObject>&) { userDidTapDone(); }
 
 void SFSafariViewController::viewDidAppear(bool animated) {
     uikit::UIViewController::viewDidAppear(animated);

@@ -1,8 +1,10 @@
 #pragma once
 // The in-app browser. Its pages are not rendered here: each browser records
 // the address it was made for, and what it showed (each appearance on screen)
-// goes into a record the host and tests read. The user's Done button is the
-// driver call userDidTapDone. Main thread only.
+// goes into a record the host and tests read. On screen it shows its bar, with
+// the dismiss button of its style and the page's host, and the address it
+// shows in place of the page. The dismiss button calls userDidTapDone. Main
+// thread only.
 
 #include <memory>
 #include <vector>
@@ -44,10 +46,13 @@ public:
     SFSafariViewControllerDismissButtonStyle dismissButtonStyle() const { return dismissButtonStyle_; }
     void setDismissButtonStyle(SFSafariViewControllerDismissButtonStyle style) { dismissButtonStyle_ = style; }
 
+    void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
     /// The user taps Done: the browser is dismissed, then the delegate hears of it.
     void userDidTapDone();
+    /// The bar's dismiss button.
+    void dismissButtonTapped(const std::shared_ptr<foundation::NSObject>& sender);
 
 private:
     foundation::URL url_;

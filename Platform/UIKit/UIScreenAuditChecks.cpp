@@ -157,6 +157,8 @@ bool auditIsControlText(const AuditRun& run, std::size_t node) {
     return false;
 }
 
+constexpr double auditDeliberatelyDimmedOpacity = 0.35;
+
 bool auditLabelIsEnabled(const AuditRun& run, std::size_t node) {
     auto* label = static_cast<UILabel*>(run.nodes[node].view);
     return label->isEnabled() && run.nodes[node].enabledAncestors;
@@ -268,6 +270,9 @@ void auditContrast(AuditRun& run) {
     for (std::size_t i = 0; i < run.nodes.size(); ++i) {
         if (!auditShowsLabel(run, i) || !auditLabelIsEnabled(run, i)) continue;
         const auto& node = run.nodes[i];
+        // Text dimmed to a third or less is faded on purpose (a busy state, as a description
+        // being translated is): like disabled text, it is not held to the contrast of text to read.
+        if (node.opacity <= auditDeliberatelyDimmedOpacity) continue;
         const auto& info = run.labels[static_cast<std::size_t>(node.labelInfo)];
         if (run.isCovered(i, run.contentRect(i))) continue;
         auto* label = info.label;

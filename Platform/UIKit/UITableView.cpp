@@ -834,6 +834,20 @@ void UITableView::applyUpdate(const detail::BatchUpdate& update, const detail::B
     measuredFooterHeights_ = std::move(keptFooterHeights);
     modelValid_ = false;
     ensureLayoutModel();
+    // The kept cells in view may have changed their content (an expanded text): each is measured
+    // again where it stands.
+    const CGFloat width = bounds().width();
+    bool moved = false;
+    for (const auto& [path, cell] : visible_) {
+        measuredRowHeights_.erase(path);
+        if (!heightForRow(path).second) continue;
+        const CGFloat fitted = cell->fittingHeightForWidth(width);
+        measuredRowHeights_[path] = fitted;
+        rowEstimated_[path.section][path.row] = false;
+        moved |= fitted != rowHeights_[path.section][path.row];
+        rowHeights_[path.section][path.row] = fitted;
+    }
+    if (moved) relayoutTops();
     layoutVisibleRows();
 }
 

@@ -6,6 +6,8 @@
 
 #include "Platform/SafariServices/SFSafariViewController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
+#include "Platform/UIKit/UIScreenDriver.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/Screen/PhoneScreen.hpp"
@@ -58,6 +60,26 @@ TEST_F(BrowserTest, RecordsWhatItShowedAndTellsTheDelegateWhenTheUserIsDone) {
     EXPECT_TRUE(browser->configuration().entersReaderIfAvailable);
 
     browser->userDidTapDone();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(root_->presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"loaded", "finish dismissed"}));
+}
+
+// A person sees the page's host in the bar with the way back, and its address in place of the page.
+TEST_F(BrowserTest, ShowsItsHostAndAddressWithADismissButtonThatClosesIt) {
+    const auto address = "https://www.quelmo.test/fr/d/3000000005?reportFraud=true&in-app-qm=ios";
+    auto browser = SFSafariViewController::create(quelmo::test::url(address));
+    auto delegate = std::make_shared<RecordingBrowserDelegate>();
+    browser->setDelegate(delegate);
+    root_->present(browser, true);
+    ASSERT_TRUE(uikit::settle());
+    uikit::UIScreenDriver driver(window_);
+    EXPECT_TRUE(driver.elementWithLabel("www.quelmo.test"));
+    EXPECT_TRUE(driver.elementWithLabel(address));
+    const auto findings = phone_.audit();
+    EXPECT_TRUE(findings.empty()) << uikit::describeScreenAuditFindings(findings);
+
+    ASSERT_TRUE(driver.tapLabel("Done"));
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(root_->presentedViewController(), nullptr);
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"loaded", "finish dismissed"}));

@@ -507,6 +507,21 @@ TEST_F(UIScreenAuditing, AControlsOwnTextIsHeldToTheContrastOfControlsAndPlainTe
     EXPECT_EQ(findings[0].check, Check::contrast);
 }
 
+// Text faded to a third while its screen is busy (a description being translated) is dimmed on
+// purpose; text merely paled is still held to the contrast of text.
+TEST_F(UIScreenAuditing, TextDimmedToAThirdIsNotJudgedForContrastButPaledTextIs) {
+    auto screen = showListingScreen(window);
+    auto text = labelWithText("Cuisine ouverte, parquet et balcon.", {16, 300, 358, 22});
+    text->setTextColor(UIColor::colorWithWhite(0.13, 1));
+    screen.content->addSubview(text);
+    text->setAlpha(0.3);
+    EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+    text->setAlpha(0.5);
+    auto findings = auditScreen();
+    ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, Check::contrast);
+}
+
 TEST_F(UIScreenAuditing, TextPartlyUnderAFloatingButtonIsJudgedByTheStretchThatShows) {
     auto screen = showListingScreen(window);
     auto row = labelWithText("Kirchgasse 119, 1242 Sonnfelden", {16, 300, 358, 22});

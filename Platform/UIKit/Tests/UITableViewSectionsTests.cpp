@@ -292,6 +292,34 @@ TEST_F(UITableViewSectionsTest, ARowHeightOfZeroIsAZeroHighRowNotASelfSizingOne)
     EXPECT_EQ(table->contentSize().height, 160);
 }
 
+// A row in view that grows (an expanded text) asks for an empty batch update: the rows scrolled past
+// and the other rows in view keep their measured heights, so the viewport stays on the same rows.
+TEST_F(UITableViewSectionsTest, AnEmptyBatchUpdateKeepsTheMeasuredHeightsAndMeasuresTheRowsInViewAgain) {
+    source->rows = {30};
+    source->boxHeight = [](const IndexPath&) { return 100.0; };
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(44);
+    show();
+    for (int step = 1; step <= 24; ++step) {
+        table->setContentOffset({0, step * 100.0});
+        table->layoutIfNeeded();
+    }
+    // Row 20 stands half above the top, row 21 below it.
+    table->setContentOffset({0, 20 * 120.0 + 60});
+    table->layoutIfNeeded();
+    const auto offset = table->contentOffset().y;
+    ASSERT_EQ(table->rectForRowAtIndexPath({0, 20}).minY(), 20 * 120.0) << "rows 0 to 19 were measured on the way";
+    auto cell = std::dynamic_pointer_cast<BoxCell>(table->cellForRowAtIndexPath({0, 21}));
+    ASSERT_TRUE(cell);
+    cell->setBoxHeight(160);
+    table->performBatchUpdates(nullptr, nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(table->contentOffset().y, offset);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 20}), (CGRect{0, 2400, 390, 120}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 21}), (CGRect{0, 2520, 390, 180})) << "measured again";
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 20}));
+}
+
 TEST_F(UITableViewSectionsTest, HeaderViewsAreAskedForSectionsInViewOnlyAndReused) {
     source->rows = std::vector<long>(20, 4);
     source->headerViews = true;

@@ -23,10 +23,23 @@ constexpr std::string_view spotlightItemCellName = "DetailPageSpotlightItemColle
 
 constexpr uikit::CGFloat spotlightCardWidth = 260;
 constexpr uikit::CGFloat spotlightPictureHeight = 146;
-constexpr uikit::CGFloat spotlightCardHeight = 270;
+constexpr long spotlightTitleLines = 2;
+constexpr long spotlightBodyLines = 2;
 
-// The card's picture on top, the headline (two lines at most) and the text below it, cut to the
-// card's height: every card has the same size, so the carousel keeps one height.
+uikit::UIFontPtr spotlightFont(uikit::UIFontTextStyle style) { return ScaledFont::defaultQMFont()->font(style); }
+
+// Every card has the same size, so the carousel keeps one height: the picture, two lines of
+// headline and two of text in the current text size.
+uikit::CGFloat spotlightCardHeight() {
+    const auto lines = [](uikit::UIFontTextStyle style, long count) {
+        auto font = spotlightFont(style);
+        return font ? font->lineHeight() * static_cast<uikit::CGFloat>(count) : 0;
+    };
+    return std::ceil(spotlightPictureHeight + 8 + lines(uikit::UIFontTextStyle::headline, spotlightTitleLines) + 4 +
+                     lines(uikit::UIFontTextStyle::subheadline, spotlightBodyLines));
+}
+
+// The card's picture on top, the headline and the text below it, cut to the card's height.
 class SpotlightCardView final : public uikit::UIView {
 public:
     using uikit::UIView::UIView;
@@ -56,7 +69,7 @@ public:
 
 std::shared_ptr<QMLabel> spotlightLabel(uikit::UIFontTextStyle style, const uikit::UIColor& color, long lines) {
     auto label = std::make_shared<QMLabel>(uikit::CGRect{});
-    label->setFont(ScaledFont::defaultQMFont()->font(style));
+    label->setFont(spotlightFont(style));
     label->setTextColor(color);
     label->setNumberOfLines(lines);
     label->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingTail);
@@ -136,8 +149,8 @@ long DetailPageSpotlightTableViewCell::collectionViewNumberOfItemsInSection(uiki
 
 std::shared_ptr<uikit::UICollectionViewCell> DetailPageSpotlightTableViewCell::collectionViewCellForItemAtIndexPath(
     uikit::UICollectionView& collectionView, const uikit::IndexPath& indexPath) {
-    auto cell = cellregistration::dequeueReusableCell<DetailPageSpotlightItemCollectionViewCell>(collectionView,
-                                                                                                 indexPath);
+    auto cell =
+        cellregistration::dequeueReusableCell<DetailPageSpotlightItemCollectionViewCell>(collectionView, indexPath);
     if (!model_ || indexPath.item() < 0 || std::size_t(indexPath.item()) >= model_->models().size()) return cell;
     const auto& card = model_->models()[std::size_t(indexPath.item())];
     card->setIndex(indexPath);
@@ -157,9 +170,10 @@ void registerDetailPageSpotlightTableViewCellNib() {
     uikit::UINib::registerNib(
         bundlePath, std::string(spotlightItemCellName),
         [](const std::shared_ptr<foundation::NSObject>&) -> std::vector<std::shared_ptr<foundation::NSObject>> {
+            const auto cardHeight = spotlightCardHeight();
             auto cell = std::make_shared<DetailPageSpotlightItemCollectionViewCell>(
-                uikit::CGRect{0, 0, spotlightCardWidth, spotlightCardHeight});
-            auto card = std::make_shared<SpotlightCardView>(uikit::CGRect{0, 0, spotlightCardWidth, spotlightCardHeight});
+                uikit::CGRect{0, 0, spotlightCardWidth, cardHeight});
+            auto card = std::make_shared<SpotlightCardView>(uikit::CGRect{0, 0, spotlightCardWidth, cardHeight});
             // Until its picture arrives a card shows the house on grey.
             auto placeholder = std::make_shared<uikit::UIImageView>(uikit::UIImage::named("NoImage"));
             placeholder->setContentMode(uikit::UIViewContentMode::center);
@@ -168,8 +182,8 @@ void registerDetailPageSpotlightTableViewCellNib() {
             picture->setClipsToBounds(true);
             picture->setHidden(true);
             card->addSubview(placeholder);
-            auto title = spotlightLabel(uikit::UIFontTextStyle::headline, quelmoGrey90(), 2);
-            auto body = spotlightLabel(uikit::UIFontTextStyle::subheadline, quelmoGrey60(), 3);
+            auto title = spotlightLabel(uikit::UIFontTextStyle::headline, quelmoGrey90(), spotlightTitleLines);
+            auto body = spotlightLabel(uikit::UIFontTextStyle::subheadline, quelmoGrey60(), spotlightBodyLines);
             card->addSubview(picture);
             card->addSubview(title);
             card->addSubview(body);
@@ -180,7 +194,7 @@ void registerDetailPageSpotlightTableViewCellNib() {
             detailpagenibs::pin(card, cell->contentView(), {});
             uikit::NSLayoutConstraint::activateConstraints({
                 card->widthAnchor().constraintEqualToConstant(spotlightCardWidth),
-                card->heightAnchor().constraintEqualToConstant(spotlightCardHeight),
+                card->heightAnchor().constraintEqualToConstant(cardHeight),
             });
             cell->setIsAccessibilityElement(true);
             cell->setAccessibilityTraits(uikit::UIAccessibilityTraitButton);
@@ -193,12 +207,13 @@ void registerDetailPageSpotlightTableViewCellNib() {
         bundlePath, std::string(spotlightCellName),
         [](const std::shared_ptr<foundation::NSObject>&) -> std::vector<std::shared_ptr<foundation::NSObject>> {
             auto cell = std::make_shared<DetailPageSpotlightTableViewCell>(std::string(spotlightCellName));
-            cell->setFrame({0, 0, detailpagenibs::nibWidth, spotlightCardHeight + 32});
+            const auto cardHeight = spotlightCardHeight();
+            cell->setFrame({0, 0, detailpagenibs::nibWidth, cardHeight + 32});
             // The layout the carousel really uses is set up in awakeFromNib.
-            auto carousel = uikit::UICollectionView::create({0, 0, detailpagenibs::nibWidth, spotlightCardHeight},
+            auto carousel = uikit::UICollectionView::create({0, 0, detailpagenibs::nibWidth, cardHeight},
                                                             std::make_shared<uikit::UICollectionViewFlowLayout>());
             detailpagenibs::pin(carousel, cell->contentView(), {16, 0, 16, 0});
-            carousel->heightAnchor().constraintEqualToConstant(spotlightCardHeight)->setActive(true);
+            carousel->heightAnchor().constraintEqualToConstant(cardHeight)->setActive(true);
             cell->collectionView = carousel;
             return {cell};
         });

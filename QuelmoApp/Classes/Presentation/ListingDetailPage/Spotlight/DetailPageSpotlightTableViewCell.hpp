@@ -14,7 +14,7 @@
 namespace quelmoapp {
 
 class DetailPageSpotlightItemCollectionViewCell final : public uikit::UICollectionViewCell,
-                                                         public cellregistration::NibReusable {
+                                                        public cellregistration::NibReusable {
 public:
     using uikit::UICollectionViewCell::UICollectionViewCell;
 

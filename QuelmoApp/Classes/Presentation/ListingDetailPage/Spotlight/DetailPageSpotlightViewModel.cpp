@@ -70,7 +70,8 @@ void DetailPageSpotlightViewModel::loadItems() {
         if (!self) return;
         std::vector<std::shared_ptr<DetailPageSpotlightCollectionViewModel>> models;
         models.reserve(items.size());
-        for (auto& item : items) models.push_back(std::make_shared<DetailPageSpotlightCollectionViewModel>(std::move(item)));
+        for (auto& item : items)
+            models.push_back(std::make_shared<DetailPageSpotlightCollectionViewModel>(std::move(item)));
         self->models_ = std::move(models);
         if (auto delegate = self->delegate()) delegate->detailPageSpotlightViewModelDidLoadItems();
     });
