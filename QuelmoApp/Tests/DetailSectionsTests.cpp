@@ -99,7 +99,7 @@ public:
     void activate(remoteconfig::RemoteConfig::ActivateCompletion) override {}
 };
 
-class RecordingPage final : public DetailPageTableViewCellDelegate {
+class RecordingSectionsPage final : public DetailPageTableViewCellDelegate {
 public:
     void cellDidChangeHeight(DetailPageTableViewCell&) override { ++heightChanges; }
     void doPresent(const uikit::UIViewControllerPtr& controller, const uikit::UIViewPtr&) override {
@@ -353,7 +353,7 @@ TEST_F(DetailSections, TheFraudReportContinuesTheListingsPageWithOneQuery) {
 // MARK: Buttons
 
 TEST_F(DetailSections, PromotionButtonsTrackAndOpenTheBrowserOrLogWhenTheSystemCannotOpen) {
-    auto page = std::make_shared<RecordingPage>();
+    auto page = std::make_shared<RecordingSectionsPage>();
     auto listing = newListing();
     listing->setObjectURL(foundation::URL::create("https://www.quelmo.test/en/d/3000000042"));
     auto ppa = cellregistration::loadFromNib<DetailPagePPATableViewCell>();
@@ -400,7 +400,7 @@ TEST_F(DetailSections, ToolButtonsTrackTheirEventEvenWithoutAPageAndFollowTheOff
     cell->moneyParkComparisonButtonTapped(nullptr);
     EXPECT_EQ(events->events().size(), 2u);
 
-    auto page = std::make_shared<RecordingPage>();
+    auto page = std::make_shared<RecordingSectionsPage>();
     cell->setDelegate(page);
     listing->setOfferType(quelmodal::ListingOfferType::buy);
     cell->configureCell(std::make_shared<DetailPageTipsAndToolsViewModel>(listing, nullptr));
@@ -419,7 +419,7 @@ TEST_F(DetailSections, FeaturesCollapseFromEightAndKeepTheirStateWhenConfiguredA
     auto listing = newListing();
     std::vector<Feature> seven(quelmodal::allListingFeatures().begin(), quelmodal::allListingFeatures().begin() + 7);
     listing->setFeatures(seven);
-    auto page = std::make_shared<RecordingPage>();
+    auto page = std::make_shared<RecordingSectionsPage>();
     auto cell = cellregistration::loadFromNib<DetailPageFeaturesAndFurnishingTableViewCell>();
     cell->setDelegate(page);
     cell->configureCell(DetailPageFeaturesAndFurnishingViewModel::create(listing));
@@ -547,7 +547,7 @@ TEST_F(DescriptionTranslation, AFrenchDescriptionIsTranslatedIntoGermanAndShownO
     auto model = DetailPageDescriptionViewModel::create(listing);
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->isTranslationNeeded());
-    auto page = std::make_shared<RecordingPage>();
+    auto page = std::make_shared<RecordingSectionsPage>();
     auto cell = cellregistration::loadFromNib<DetailPageDescriptionTableViewCell>();
     cell->setDelegate(page);
     cell->configureCell(model);
