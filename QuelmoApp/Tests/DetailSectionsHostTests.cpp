@@ -70,7 +70,7 @@ TEST_F(DetailSectionsProgram, APersonTranslatesAFrenchDescriptionReadsOnAndRepor
     const std::string walk = link +
                              "wait-for Tippen Sie auf das Herz, um dieses Inserat in Ihrer Merkliste zu behalten.\n"
                              "tap \"Schliessen\"\n" +
-                             scroll +
+                             scroll + scroll +
                              "expect Beschreibung\n"
                              "expect Bien entretenu\n"
                              "tap \"Übersetzen\"\n"
@@ -79,10 +79,10 @@ TEST_F(DetailSectionsProgram, APersonTranslatesAFrenchDescriptionReadsOnAndRepor
                              "expect [fr→de]\n"
                              "expect Original anzeigen\n"
                              "screenshot " +
-                             shot + "\n" + scroll +
+                             shot + "\n" + scroll + scroll +
                              "expect Tipps und Tools\n"
                              "expect Gemeindeinfo\n" +
-                             scroll + scroll +
+                             scroll + scroll + scroll + scroll +
                              "expect Schützen Sie sich vor Betrug\n"
                              "expect Zahlen Sie nie eine Kaution\n"
                              "expect Bleiben Sie auf der Plattform in Kontakt\n"
