@@ -94,6 +94,11 @@ else()
   # sanitizer runtimes into programs only, so libraries keep their symbols undefined.
   add_link_options(-Wl,-z,defs)
 endif()
+# A library's calls to its own functions, and the addresses of them its tables hold, bind
+# to its own definitions when it is linked: the loader then looks up by name only what a
+# library takes from the others, where it used to search every loaded library for each of
+# a library's own functions at start. Data keeps its one definition across libraries.
+set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,-Bsymbolic-functions")
 
 if(QUELMO_SANITIZE STREQUAL "address")
   # UBSan without its null and alignment checks: together they instrument every

@@ -1,6 +1,7 @@
 // Symbol images, rendering modes, tints and encoding of UIImage.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -229,12 +230,20 @@ std::vector<std::uint8_t> UIImage::renderedPixels(const std::optional<UIColor>& 
     auto color = tint_ ? tint_ : fallback;
     if (!isTemplate() || !color) return *rgba_;
     auto c = color->cgColor();
+    // The colour's bytes are the same for every pixel, and a pixel's alpha is one of 256:
+    // both are rounded once, not for each pixel of the image.
+    const auto red = static_cast<std::uint8_t>(std::lround(c.red * 255));
+    const auto green = static_cast<std::uint8_t>(std::lround(c.green * 255));
+    const auto blue = static_cast<std::uint8_t>(std::lround(c.blue * 255));
+    std::array<std::uint8_t, 256> alphas;
+    for (std::size_t a = 0; a < alphas.size(); ++a)
+        alphas[a] = static_cast<std::uint8_t>(std::lround(static_cast<double>(a) * c.alpha));
     std::vector<std::uint8_t> out(*rgba_);
     for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
-        out[i] = static_cast<std::uint8_t>(std::lround(c.red * 255));
-        out[i + 1] = static_cast<std::uint8_t>(std::lround(c.green * 255));
-        out[i + 2] = static_cast<std::uint8_t>(std::lround(c.blue * 255));
-        out[i + 3] = static_cast<std::uint8_t>(std::lround(out[i + 3] * c.alpha));
+        out[i] = red;
+        out[i + 1] = green;
+        out[i + 2] = blue;
+        out[i + 3] = alphas[out[i + 3]];
     }
     return out;
 }

@@ -436,6 +436,19 @@ TEST_F(UIViewDrawing, EverySymbolTheSystemAsksForResolvesToAGlyph) {
               UIImage::systemName("circle.fill")->renderedPixels(std::nullopt));
 }
 
+// A template image takes its tint's colour in every pixel and keeps its own coverage,
+// scaled by the tint's alpha and rounded to the nearest step; an original keeps its pixels.
+TEST_F(UIViewDrawing, ATintedTemplateTakesTheTintsColourAndScalesEachPixelsAlpha) {
+    const std::vector<std::uint8_t> rgba = {10, 20, 30, 0, 40, 50, 60, 1, 70, 80, 90, 128, 1, 2, 3, 255};
+    auto original = UIImage::create(2, 2, rgba);
+    ASSERT_TRUE(original);
+    const UIColor tint(0.2, 0.5, 1.0, 0.3);
+    EXPECT_EQ(original->renderedPixels(tint), rgba);
+    const auto tinted = original->withRenderingMode(UIImageRenderingMode::alwaysTemplate)->renderedPixels(tint);
+    // 0.2 * 255 = 51, 0.5 * 255 = 127.5 rounds up; 1 * 0.3, 128 * 0.3 and 255 * 0.3 are 0.3, 38.4 and 76.5.
+    EXPECT_EQ(tinted, (std::vector<std::uint8_t>{51, 128, 255, 0, 51, 128, 255, 0, 51, 128, 255, 38, 51, 128, 255, 77}));
+}
+
 TEST_F(UIViewDrawing, SymbolImagesAreSharedTintedAndUnknownNamesNull) {
     EXPECT_FALSE(UIImage::systemName("no.such.symbol"));
     auto heart = UIImage::systemName("heart.fill");
