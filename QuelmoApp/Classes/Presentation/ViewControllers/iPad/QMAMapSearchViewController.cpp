@@ -207,8 +207,10 @@ void QMAMapSearchViewController::viewWillAppear(bool animated) {
 void QMAMapSearchViewController::viewWillDisappear(bool animated) {
     QMUIVCFlapViewController::viewWillDisappear(animated);
     if (auto result = resultViewController()) {
+        // The map keeps its markers for the tab's return; only the search they came from is let go.
         if (auto map = result->resultMapViewController()) {
-            map->configureWithItems({}, nullptr, nullptr, false);
+            map->setConfiguration(nullptr);
+            map->setParameter(nullptr);
         }
     }
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
