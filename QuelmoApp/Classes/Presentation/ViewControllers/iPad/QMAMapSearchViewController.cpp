@@ -193,7 +193,8 @@ void QMAMapSearchViewController::viewDidLayoutSubviews() {
     QMUIVCFlapViewController::viewDidLayoutSubviews();
     auto main = mainContainerView.lock();
     auto ribbon = ribbonView.lock();
-    if (main && ribbon) main->setFrame({0, 0, std::max<uikit::CGFloat>(0, ribbon->frame().minX()), view()->bounds().height()});
+    if (main && ribbon)
+        main->setFrame({0, 0, std::max<uikit::CGFloat>(0, ribbon->frame().minX()), view()->bounds().height()});
 }
 
 void QMAMapSearchViewController::viewWillAppear(bool animated) {
