@@ -196,8 +196,9 @@ void UIBarButtonItem::refreshButton() {
     button_->setTitle(image_ ? std::nullopt : title_, UIControlStateNormal);
     button_->setImage(image_, UIControlStateNormal);
     const auto normal = titleTextAttributesForState(UIControlStateNormal);
-    button_->titleLabel()->setFont(fontOfAttributes(
-        normal, style_ == UIBarButtonItemStyle::done ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17)));
+    button_->titleLabel()->setFont(fontOfAttributes(normal, style_ == UIBarButtonItemStyle::done
+                                                                ? UIFont::boldSystemFontOfSize(17)
+                                                                : UIFont::systemFontOfSize(17)));
     std::optional<UIColor> titleColor;
     if (auto it = normal.find(std::string(NSForegroundColorAttributeName)); it != normal.end())
         if (const auto* color = std::any_cast<UIColor>(&it->second)) titleColor = *color;

@@ -60,7 +60,8 @@ TEST(MapSearchProgram, OnThePadTheSearchTabShowsTheFormBesideTheMapAndASearchFil
     EXPECT_NE(results.find("77 results"), std::string::npos) << results;
     EXPECT_NE(results.find("Back]"), std::string::npos) << "the list's way back to the form\n" << results;
     EXPECT_NE(results.find("1003 Lindmatt"), std::string::npos) << results;
-    EXPECT_EQ(results.find("City, postal code, region"), std::string::npos) << "the list replaced the form\n" << results;
+    EXPECT_EQ(results.find("City, postal code, region"), std::string::npos) << "the list replaced the form\n"
+                                                                            << results;
 
     for (const auto& shot : {formShot, mapShot}) {
         const auto image = uikit::UIImage::imageWithContentsOfFile(shot);

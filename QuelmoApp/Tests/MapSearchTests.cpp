@@ -34,6 +34,10 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAResultMapViewControllerPad.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAObjectlistMapSearchCoordinator.hpp"
 #include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
+#include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
+#include "QuelmoDAL/Classes/Helpers/NSManagedObjectContext+Additions.hpp"
+#include "QuelmoDAL/Classes/Services/QMDObjectService.hpp"
+#include "QuelmoDAL/Classes/Services/QMDServiceFactory.hpp"
 #include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -251,6 +255,32 @@ TEST_F(MapSearchOnATablet, ThePolygonButtonHidesTheFlapToDrawAndBringsItBackToSt
     EXPECT_EQ(polygonState(), QMAPolygonSearchButtonState::drawing);
     EXPECT_FALSE(search->flapVisible());
     if (auto shown = window->rootViewController()->presentedViewController()) shown->dismiss(false);
+}
+
+TEST_F(MapSearchOnATablet, LeavingTheTabLetsTheSearchGoButKeepsTheMarkers) {
+    showSearchTab();
+    auto map = result->resultMapViewController();
+    auto objects = quelmodal::QMDServiceFactory::objectService();
+    quelmoapp::QMAListings items;
+    for (int i = 0; i < 2; ++i) {
+        auto item = quelmodal::insertNewObject<quelmodal::QMDEItem>(*objects->managedObjectContext());
+        item->setAdvID("tab" + std::to_string(i));
+        item->setGeoCLLocation(std::make_shared<corelocation::CLLocation>(46.2 + 0.01 * i, -29.2));
+        items.push_back(item);
+    }
+    map->configureWithItems(items, nullptr, objects->insertEmptySearchParameterObject(), true);
+    ASSERT_TRUE(uikit::settle());
+    ASSERT_TRUE(map->parameter());
+    const auto shown = map->numberShownItemsOnMap();
+    EXPECT_GT(shown, 0u);
+
+    show(std::make_shared<uikit::UIViewController>());
+    EXPECT_FALSE(map->parameter());
+    EXPECT_FALSE(map->configuration());
+    ASSERT_TRUE(map->items());
+    EXPECT_EQ(map->items()->size(), 2u);
+    EXPECT_EQ(map->numberShownItemsOnMap(), shown);
+    EXPECT_FALSE(tab->isNavigationBarHidden()) << "the bar comes back for what follows";
 }
 
 TEST_F(MapSearchOnATablet, ResettingTheSearchClearsADrawnOutlineAndTheButtonsIcon) {

@@ -646,10 +646,10 @@ public:
         auto bounds = screen_->view()->bounds();
         auto insets = screen_->view()->safeAreaInsets();
         auto id = step ? step->stepID().value_or("") : "";
-        // The draw button at the top right, the pins in the middle, the list button at the bottom.
-        if (id == "MapPins" || id == "DrawingArea")
-            return {{bounds.width() / 2 - 20, bounds.height() / 2 - 20}, {40, 40}};
-        if (id == "ListButton") return {{bounds.width() / 2 - 40, bounds.height() - insets.bottom - 60}, {80, 44}};
+        // The application's scenarios (its main bundle's copies win): the map's three buttons in a
+        // column at the top right, the polygon button first.
+        if (id == "MapTypeButton") return {{bounds.width() - 60, insets.top + 112}, {44, 44}};
+        if (id == "LocateMeButton") return {{bounds.width() - 60, insets.top + 164}, {44, 44}};
         return {{bounds.width() - 60, insets.top + 60}, {44, 44}};
     }
     void beginOnboarding() override {}
@@ -685,8 +685,8 @@ void showCoachMarks(ScreenBuild& build, const std::string& scenarioFile, int ste
 }
 
 void coachMarksDrawButton(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 0); }
-void coachMarksPins(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 1); }
-void coachMarksList(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 2); }
+void coachMarksMapType(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 1); }
+void coachMarksLocateMe(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_MapSearch", 2); }
 void coachMarksDrawing(ScreenBuild& build) { showCoachMarks(build, "OnboardingScenario_DrawPolygon", 0); }
 
 // MARK: The flap container
@@ -878,10 +878,10 @@ void addQMUIViewControllersScreens(ScreenCatalogue& catalogue) {
 
     catalogue.add("coach-marks", "draw-button", "The map search's first coach mark: draw your own area.",
                   coachMarksDrawButton, {.shows = {{"Draw your own search area", "Eigenes Suchgebiet zeichnen"}}});
-    catalogue.add("coach-marks", "pins", "The second: what the pins mean.", coachMarksPins,
-                  {.shows = {{"A single listing", "Ein einzelnes Inserat"}}});
-    catalogue.add("coach-marks", "list", "The third: back to the list.", coachMarksList,
-                  {.shows = {{"Switch to the list", "Wechseln Sie zur Liste"}}});
+    catalogue.add("coach-marks", "map-type", "The second: the map type.", coachMarksMapType,
+                  {.shows = {{"Switch between the map", "Wechseln Sie zwischen Karte"}}});
+    catalogue.add("coach-marks", "locate-me", "The third: the own position.", coachMarksLocateMe,
+                  {.shows = {{"Show where you are", "Zeigt, wo Sie sind"}}});
     catalogue.add("coach-marks", "drawing", "The drawing's coach mark (red, with its picture).", coachMarksDrawing,
                   {.shows = {{"Draw the outline", "Zeichnen Sie den Umriss"}}});
 

@@ -14,17 +14,17 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIEventDriver.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCOnboarding/QMUIVCOnboardingPopoverViewController.hpp"
+#include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
 #include "QuelmoApp/Classes/Presentation/SearchResultPage/SearchResultPageViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/Search/QMASearchViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchResultViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
-#include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAObjectlistMapSearchCoordinator.hpp"
-#include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
-#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAResultMapViewControllerPad.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAObjectlistMapSearchCoordinator.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDESearchParameter.hpp"
+#include "QuelmoDAL/Classes/Services/SearchApiService.hpp"
 #include "tools/screens/QuelmoAppResultListScreens.hpp"
 #include "tools/screens/ScreenCatalogue.hpp"
 
@@ -109,12 +109,14 @@ bool tapFirstMarker(ScreenBuild& build, const OpenedMap& opened) {
 // The first press of the polygon button shows how to draw; a tap beside the coach mark puts it away.
 void dismissCoachMark(ScreenBuild& build) {
     build.wait(0.5);
-    if (!std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCOnboardingPopoverViewController>(build.topViewController()))
+    if (!std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCOnboardingPopoverViewController>(
+            build.topViewController()))
         return;
     const auto bounds = build.window()->bounds();
     uikit::UIEventDriver(build.window()).tapAtPoint({bounds.minX() + 20, bounds.maxY() - 120});
     build.wait(0.5);
-    if (std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCOnboardingPopoverViewController>(build.topViewController()))
+    if (std::dynamic_pointer_cast<qmuiviewcontrollers::QMUIVCOnboardingPopoverViewController>(
+            build.topViewController()))
         build.fail("a tap beside the coach mark leaves it shown");
 }
 
@@ -208,8 +210,8 @@ std::optional<MapSearchTab> showMapSearchTab(ScreenBuild& build) {
     auto top = navigation ? navigation->topViewController() : nullptr;
     tab.search = std::dynamic_pointer_cast<quelmoapp::QMAMapSearchViewController>(top);
     if (tab.search) {
-        auto setup = std::dynamic_pointer_cast<quelmoapp::QMAMapSearchSetupViewController>(
-            tab.search->setupViewController());
+        auto setup =
+            std::dynamic_pointer_cast<quelmoapp::QMAMapSearchSetupViewController>(tab.search->setupViewController());
         tab.page = setup ? setup->searchViewController() : nullptr;
         auto result = tab.search->resultViewController();
         if (!result || !result->resultMapViewController() || !result->resultMapViewController()->mapView()) {

@@ -48,6 +48,7 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/ModalContainer/QMAModalContainerViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/RemoteConfigOverride/QMARemoteConfigOverrideViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
+#include "QuelmoApp/Classes/Presentation/ViewControllers/iPad/QMAMapSearchViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/QMATableHeaderFooterView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/SellerLeadView.hpp"
 #include "QuelmoApp/Classes/Presentation/Views/TableViewEmptyState.hpp"
@@ -698,16 +699,22 @@ void tabBarAlertsBadge(ScreenBuild& build) {
 
 // MARK: The insertion tab
 
+// On the pad the tab's navigation controller is the flap of a map search beside the map.
 std::shared_ptr<quelmoapp::InsertViewController> showInsertTab(ScreenBuild& build) {
     auto navigation =
         std::dynamic_pointer_cast<uikit::UINavigationController>(quelmoapp::InsertViewController::instance());
-    auto page = navigation ? std::dynamic_pointer_cast<quelmoapp::InsertViewController>(navigation->topViewController())
-                           : nullptr;
-    if (!page) {
-        build.fail("the insertion storyboard holds no insertion page in a navigation controller");
+    if (!navigation) {
+        build.fail("the insertion tab gives no navigation controller");
         return nullptr;
     }
     build.show(navigation);
+    auto pageNavigation = navigation;
+    if (auto search = std::dynamic_pointer_cast<quelmoapp::QMAMapSearchViewController>(navigation->topViewController()))
+        pageNavigation = std::dynamic_pointer_cast<uikit::UINavigationController>(search->flapAreaViewController());
+    auto page = pageNavigation
+                    ? std::dynamic_pointer_cast<quelmoapp::InsertViewController>(pageNavigation->topViewController())
+                    : nullptr;
+    if (!page) build.fail("the insertion storyboard holds no insertion page in a navigation controller");
     return page;
 }
 

@@ -163,9 +163,10 @@ TEST_F(ShippedForms, EveryTextKeyHasATextInAllFourLanguages) {
     for (const auto& entry : std::filesystem::directory_iterator(quelmo::test::sourcePath("QuelmoApp/Resources"))) {
         const auto stem = entry.path().stem();
         // Every property list of the application's resources is a form, but the styling, the font,
-        // the remote-configuration defaults and the bundle's own information.
+        // the remote-configuration defaults, the bundle's own information and the coach-mark scenarios.
         if (entry.path().extension() == ".plist" && stem != "FormStyling" && stem != "OpenSans" &&
-            stem != "QuelmoApp-FirebaseRemoteConfig" && stem != "Info") {
+            stem != "QuelmoApp-FirebaseRemoteConfig" && stem != "Info" &&
+            !stem.string().starts_with("OnboardingScenario_")) {
             files.push_back(entry.path());
         }
     }

@@ -201,6 +201,10 @@ void buildMaskHeader(SearchMaskHeaderViewController& header, uikit::UIStoryboard
     text->setEditable(false);
     text->setScrollEnabled(false);
     text->setBackgroundColor(uikit::UIColor::clearColor());
+    // The link keeps the notice's own blue and underline rather than the lighter tint.
+    text->setLinkTextAttributes({{std::string(uikit::NSForegroundColorAttributeName), quelmoBlue60()},
+                                 {std::string(uikit::NSUnderlineStyleAttributeName),
+                                  static_cast<long>(uikit::NSUnderlineStyleSingle)}});
     auto close = makeIconButton("xmark", "button.close");
     close->setTintColor(quelmoGrey60());
     notice->addArrangedSubview(text);

@@ -39,6 +39,10 @@ constexpr uikit::CGFloat kMapButtonMargin = 12;
 
 std::shared_ptr<uikit::UIButton> makeMapButton(const uikit::UIImagePtr& image, const std::string& label) {
     auto button = uikit::UIButton::buttonWithType(uikit::UIButtonType::system);
+    // The buttons are white in both appearances, so their icons keep the light appearance's blue.
+    uikit::UITraitCollection light;
+    light.userInterfaceStyle = uikit::UIUserInterfaceStyle::light;
+    button->setTintColor(quelmoBlue60().resolvedColor(light));
     button->setImage(image, uikit::UIControlStateNormal);
     button->setAccessibilityLabel(label);
     button->layer()->setCornerRadius(5);

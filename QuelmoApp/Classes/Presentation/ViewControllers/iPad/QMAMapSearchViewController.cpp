@@ -193,7 +193,8 @@ void QMAMapSearchViewController::viewDidLayoutSubviews() {
     QMUIVCFlapViewController::viewDidLayoutSubviews();
     auto main = mainContainerView.lock();
     auto ribbon = ribbonView.lock();
-    if (main && ribbon) main->setFrame({0, 0, std::max<uikit::CGFloat>(0, ribbon->frame().minX()), view()->bounds().height()});
+    if (main && ribbon)
+        main->setFrame({0, 0, std::max<uikit::CGFloat>(0, ribbon->frame().minX()), view()->bounds().height()});
 }
 
 void QMAMapSearchViewController::viewWillAppear(bool animated) {
@@ -207,8 +208,10 @@ void QMAMapSearchViewController::viewWillAppear(bool animated) {
 void QMAMapSearchViewController::viewWillDisappear(bool animated) {
     QMUIVCFlapViewController::viewWillDisappear(animated);
     if (auto result = resultViewController()) {
+        // The map keeps its markers for the tab's return; only the search they came from is let go.
         if (auto map = result->resultMapViewController()) {
-            map->configureWithItems({}, nullptr, nullptr, false);
+            map->setConfiguration(nullptr);
+            map->setParameter(nullptr);
         }
     }
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);

@@ -107,6 +107,10 @@ public:
     /// What the first appearance shows.
     void setItems(std::optional<QMAListings> items) { items_ = std::move(items); }
     void setParameter(std::shared_ptr<quelmodal::QMDESearchParameter> parameter) { parameter_ = std::move(parameter); }
+    void setConfiguration(std::shared_ptr<qmuiviewcontrollers::QMUIVCFormConfiguration> configuration) {
+        configuration_ = std::move(configuration);
+    }
+    const std::shared_ptr<qmuiviewcontrollers::QMUIVCFormConfiguration>& configuration() const { return configuration_; }
     const std::vector<std::shared_ptr<maps::Marker>>& normalPins() const { return normalPins_; }
     const std::vector<std::shared_ptr<maps::Marker>>& watchlistedPins() const { return watchlistedPins_; }
     std::size_t numberShownItemsOnMap() const { return numberShownItemsOnMap_; }
