@@ -106,6 +106,15 @@ std::vector<CTBreakOpportunity> graphemeOpportunities(std::string_view text) {
     return result;
 }
 
+// A paragraph starts the text and follows each paragraph break (a line separator does not end one).
+bool startsParagraph(std::string_view text, std::size_t offset) {
+    if (offset == 0) return true;
+    const char last = text[offset - 1];
+    if (last == '\n' || last == '\r') return true;
+    const auto before = text.substr(0, offset);
+    return before.ends_with("\xE2\x80\xA9") || before.ends_with("\xC2\x85");
+}
+
 }  // namespace
 
 coregraphics::CGSize CTLayout::fittingSize() const {
@@ -127,8 +136,13 @@ CTLayout TextMeasurer::layout(const std::vector<CTTextRun>& runs, const CTLayout
     if (source.empty() || text.empty()) return result;
 
     const bool wraps = options.maxWidth > 0;
+    auto indentAt = [&](std::size_t begin) {
+        return startsParagraph(text, begin) ? options.firstLineHeadIndent : options.headIndent;
+    };
+    // What the line's indent leaves of the width; at least a point, so a line always takes a grapheme.
+    auto limitAt = [&](std::size_t begin) { return std::max<CGFloat>(1, options.maxWidth - indentAt(begin)); };
     auto fits = [&](std::size_t begin, std::size_t end) {
-        return !wraps || source.width(begin, source.trimmedEnd(begin, end)) <= options.maxWidth + 1e-9;
+        return !wraps || source.width(begin, source.trimmedEnd(begin, end)) <= limitAt(begin) + 1e-9;
     };
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     auto opportunities = options.lineBreakMode == CTLineBreakMode::byCharWrapping ? graphemeOpportunities(text)
@@ -183,10 +197,12 @@ CTLayout TextMeasurer::layout(const std::vector<CTTextRun>& runs, const CTLayout
         CTLayoutLine line;
         line.begin = begin;
         line.end = end;
+        line.indent = indentAt(begin);
+        const CGFloat limit = limitAt(begin);
         std::size_t visibleEnd = source.trimmedEnd(begin, end);
         bool last = n + 1 == ranges.size();
         const auto mode = options.lineBreakMode;
-        bool tooWide = wraps && source.width(begin, visibleEnd) > options.maxWidth + 1e-9;
+        bool tooWide = wraps && source.width(begin, visibleEnd) > limit + 1e-9;
         if (last && (truncate || tooWide) && mode != CTLineBreakMode::byClipping &&
             mode != CTLineBreakMode::byCharWrapping && mode != CTLineBreakMode::byWordWrapping) {
             // Drop graphemes from the end until the text and the ellipsis fit.
@@ -195,7 +211,7 @@ CTLayout TextMeasurer::layout(const std::vector<CTTextRun>& runs, const CTLayout
                 if (*it > visibleEnd) continue;
                 cut = *it;
                 if (cut <= begin || !wraps ||
-                    source.width(begin, source.trimmedEnd(begin, cut), ellipsis) <= options.maxWidth + 1e-9) {
+                    source.width(begin, source.trimmedEnd(begin, cut), ellipsis) <= limit + 1e-9) {
                     break;
                 }
             }
@@ -209,12 +225,12 @@ CTLayout TextMeasurer::layout(const std::vector<CTTextRun>& runs, const CTLayout
                 if (text[k] != '\n' && text[k] != '\r') line.text += text[k];
             }
             line.width = source.width(begin, visibleEnd);
-            if (wraps && line.truncated) line.width = std::min(line.width, options.maxWidth);
+            if (wraps && line.truncated) line.width = std::min(line.width, limit);
         }
         auto [height, ascender] = source.lineMetrics(begin, std::max(visibleEnd, begin));
         line.height = height;
         line.ascender = ascender;
-        result.size.width = std::max(result.size.width, line.width);
+        result.size.width = std::max(result.size.width, line.indent + line.width);
         result.size.height += height + (n > 0 ? options.lineSpacing : 0);
         result.lines.push_back(std::move(line));
     }

@@ -42,6 +42,8 @@ struct CTLayoutLine {
     CGFloat width = 0;
     CGFloat height = 0;
     CGFloat ascender = 0;
+    /// How far the line starts from the leading edge: its paragraph's head indent.
+    CGFloat indent = 0;
     bool truncated = false;
 };
 
@@ -53,11 +55,15 @@ struct CTLayoutOptions {
     CTLineBreakMode lineBreakMode = CTLineBreakMode::byWordWrapping;
     /// Extra space between lines.
     CGFloat lineSpacing = 0;
+    /// Where the first line of each paragraph starts and where its other lines start; the
+    /// indent comes off the line's width limit.
+    CGFloat firstLineHeadIndent = 0;
+    CGFloat headIndent = 0;
 };
 
 struct CTLayout {
     std::vector<CTLayoutLine> lines;
-    /// Widest line and the sum of line heights and spacing, unrounded.
+    /// Widest line (with its indent) and the sum of line heights and spacing, unrounded.
     coregraphics::CGSize size;
     /// The extra space laid between two lines: whoever places the lines adds it, as the size does.
     CGFloat lineSpacing = 0;

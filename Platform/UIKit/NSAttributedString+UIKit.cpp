@@ -43,13 +43,19 @@ coretext::CTLayout layoutAttributedString(const foundation::NSAttributedString& 
         runs.push_back({run.text, fontOfAttributes(run.attributes, defaultFont)->ctFont()});
     }
     coretext::CTLayoutOptions options;
-    options.maxWidth = maxWidth > 0 ? std::max<CGFloat>(1, maxWidth - paragraph.headIndent - paragraph.tailIndent) : 0;
+    options.maxWidth = maxWidth > 0 ? std::max<CGFloat>(1, maxWidth - paragraph.tailIndent) : 0;
     options.numberOfLines = numberOfLines;
     options.lineBreakMode = ctLineBreakMode(lineBreakMode);
     options.lineSpacing = paragraph.lineSpacing;
-    auto layout = coretext::TextMeasurer::current()->layout(runs, options);
-    if (!layout.lines.empty()) layout.size.width += paragraph.headIndent;
-    return layout;
+    options.firstLineHeadIndent = paragraph.firstLineHeadIndent;
+    options.headIndent = paragraph.headIndent;
+    return coretext::TextMeasurer::current()->layout(runs, options);
+}
+
+CGFloat lineOriginX(const coretext::CTLayoutLine& line, CGFloat width, NSTextAlignment alignment) {
+    if (alignment == NSTextAlignment::center) return line.indent + (width - line.indent - line.width) / 2;
+    if (alignment == NSTextAlignment::right) return width - line.width;
+    return line.indent;
 }
 
 CGSize sizeWithAttributes(std::string_view text, const foundation::NSAttributedStringAttributes& attributes) {

@@ -80,6 +80,10 @@ coretext::CTLayout layoutAttributedString(const foundation::NSAttributedString& 
                                           long numberOfLines, NSLineBreakMode lineBreakMode,
                                           const UIFontPtr& defaultFont = nullptr);
 
+/// Where a laid-out line starts in a box `width` wide: at its indent, centred in what the
+/// indent leaves, or against the trailing edge. Drawing, the audit and hit-testing all place lines so.
+CGFloat lineOriginX(const coretext::CTLayoutLine& line, CGFloat width, NSTextAlignment alignment);
+
 /// One line of text in the attributes' font, unrounded.
 CGSize sizeWithAttributes(std::string_view text, const foundation::NSAttributedStringAttributes& attributes);
 CGSize attributedStringSize(const foundation::NSAttributedString& text);

@@ -198,9 +198,7 @@ const UILabel::DrawnText& UILabel::drawnText(CGFloat scale) const {
     // Centred vertically, as labels draw.
     CGFloat y = frame.minY() + (frame.height() - layout.size.height) / 2;
     for (const auto& line : layout.lines) {
-        CGFloat pen = frame.minX();
-        if (alignment_ == NSTextAlignment::center) pen += (frame.width() - line.width) / 2;
-        if (alignment_ == NSTextAlignment::right) pen += frame.width() - line.width;
+        CGFloat pen = frame.minX() + lineOriginX(line, frame.width(), alignment_);
         const CGFloat baseline = y + line.ascender;
         y += line.height + layout.lineSpacing;
         if (source.length() == 0) {

@@ -431,9 +431,7 @@ void measureAuditLabels(AuditRun& run) {
         CGFloat y = bounds.minY() + (bounds.height() - info.layout.size.height) / 2;
         info.textRect = CGRect::null();
         for (const auto& line : info.layout.lines) {
-            CGFloat x = bounds.minX();
-            if (label->textAlignment() == NSTextAlignment::center) x += (bounds.width() - line.width) / 2;
-            if (label->textAlignment() == NSTextAlignment::right) x += bounds.width() - line.width;
+            const CGFloat x = bounds.minX() + lineOriginX(line, bounds.width(), label->textAlignment());
             auto rect = label->convertRectToView({x, y, line.width, line.height}, nullptr);
             info.lineRects.push_back(rect);
             info.textRect = info.textRect.unionWith(rect);

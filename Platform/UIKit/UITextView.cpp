@@ -312,11 +312,11 @@ std::optional<std::pair<foundation::URL, foundation::NSRange>> UITextView::linkA
             y += line.height + layout.lineSpacing;
             continue;
         }
-        CGFloat x = 0;
-        if (alignment_ == NSTextAlignment::center) x = (label->bounds().width() - line.width) / 2;
-        if (alignment_ == NSTextAlignment::right) x = label->bounds().width() - line.width;
+        const CGFloat x = lineOriginX(line, label->bounds().width(), alignment_);
         if (p.x < x || p.x > x + line.width) return std::nullopt;
-        const auto& attributes = source.attributesAtIndex(foundation::utf16Offset(whole, line.begin));
+        // The prefix is measured as bare text: the line's indent is already in x.
+        auto attributes = source.attributesAtIndex(foundation::utf16Offset(whole, line.begin));
+        attributes.erase(std::string(NSParagraphStyleAttributeName));
         std::string prefix;
         std::size_t byte = line.begin;
         for (const auto& character : foundation::characters(line.text)) {

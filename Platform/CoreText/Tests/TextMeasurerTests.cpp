@@ -135,6 +135,34 @@ TEST(FixedMeasurer, GivesHandComputedWidthsAndTruncates) {
     EXPECT_EQ(fixed.layout("", font, {}).size, (coregraphics::CGSize{0, 0}));
 }
 
+// The first line of each paragraph starts at its own indent and the other lines at the head
+// indent; each line wraps within what its indent leaves, and the size spans the indents.
+TEST(FixedMeasurer, IndentsEachParagraphsFirstAndOtherLinesWithinTheWidth) {
+    auto font = openSans(16);
+    FixedAdvanceTextMeasurer fixed(10, 20);
+    CTLayoutOptions options{60};
+    options.firstLineHeadIndent = 10;
+    options.headIndent = 20;
+    auto layout = fixed.layout("aa bb cccc\ndd ee ff", font, options);
+    std::vector<std::pair<std::string, CGFloat>> lines;
+    for (const auto& line : layout.lines) lines.push_back({line.text, line.indent});
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, CGFloat>>{
+                         {"aa bb", 10}, {"cccc", 20}, {"dd ee", 10}, {"ff", 20}}));
+    EXPECT_EQ(layout.size.width, 60);
+
+    // A truncated last line fits what its indent leaves.
+    options.numberOfLines = 2;
+    options.lineBreakMode = CTLineBreakMode::byTruncatingTail;
+    auto cut = fixed.layout("aa bb cccc dd", font, options);
+    ASSERT_EQ(cut.lines.size(), 2u);
+    EXPECT_EQ(cut.lines[1].text, "ccc\u2026");
+    EXPECT_EQ(cut.lines[1].indent + cut.lines[1].width, 60);
+
+    // Unwrapped text keeps its indent too.
+    auto single = fixed.layout("abc", font, {.firstLineHeadIndent = 15, .headIndent = 40});
+    EXPECT_EQ(single.size.width, 45);
+}
+
 TEST(TableMeasurer, ScalesItsTableByPointSizeAndMixesRuns) {
     TableTextMeasurer table({{"a", 8}, {"b", 4}}, 6, 20);
     auto font16 = openSans(16);

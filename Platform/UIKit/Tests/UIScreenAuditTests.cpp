@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/QuartzCore/CALayer.hpp"
+#include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/Tests/UIKitFixture.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -397,6 +398,37 @@ TEST_F(UIScreenAuditing, TruncatedTextIsCutUnlessItsViewSaysItMayTruncate) {
     secondary->setMayTruncate(false);
     row->setMayTruncate(true);
     EXPECT_TRUE(auditScreen().empty()) << describeScreenAuditFindings(auditScreen());
+}
+
+// The audit boxes a label's lines where it draws them: lines indented past a clipping edge
+// the label's frame crosses are not cut, and lines that do start past the edge are.
+TEST_F(UIScreenAuditing, AnIndentedParagraphsLinesAreBoxedAtTheirIndent) {
+    auto screen = showListingScreen(window);
+    auto row = UIView::create({20, 120, 350, 120});
+    row->setClipsToBounds(true);
+    screen.content->addSubview(row);
+    auto label = UILabel::create({-30, 10, 300, 100});
+    label->setNumberOfLines(0);
+    row->addSubview(label);
+    for (const CGFloat indent : {40.0, 10.0}) {
+        NSParagraphStyle paragraph;
+        paragraph.firstLineHeadIndent = indent;
+        paragraph.headIndent = indent;
+        foundation::NSAttributedStringAttributes attributes;
+        attributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(17);
+        attributes[std::string(NSParagraphStyleAttributeName)] = paragraph;
+        label->setAttributedText(foundation::NSAttributedString(
+            std::string("A bright flat near the station, with a balcony facing the park"), attributes));
+        ASSERT_TRUE(settle());
+        ASSERT_GT(label->currentLayout().lines.size(), 1u);
+        auto findings = auditScreen();
+        if (indent > 30) {
+            EXPECT_TRUE(findings.empty()) << describeScreenAuditFindings(findings);
+        } else {
+            ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+            EXPECT_EQ(findings[0].check, Check::clippedText);
+        }
+    }
 }
 
 TEST_F(UIScreenAuditing, TheFocusedFieldUnderTheKeyboardIsAFinding) {

@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIVisualEffectView.hpp"
 
 namespace {
@@ -360,6 +361,86 @@ TEST_F(UIViewDrawing, AnEdgeContentModeDrawsThePictureUnscaledAtThatEdge) {
         EXPECT_EQ(inked, c.inked) << static_cast<long>(c.mode);
         view->removeFromSuperview();
     }
+}
+
+// A bulleted paragraph: its first line starts at the first-line indent, the lines it wraps
+// onto start under its text at the head indent, and each line's ink stays within its box.
+TEST_F(UIViewDrawing, ALabelDrawsEachLineAtItsParagraphsIndent) {
+    auto label = UILabel::create();
+    label->setNumberOfLines(0);
+    NSParagraphStyle paragraph;
+    paragraph.firstLineHeadIndent = 6;
+    paragraph.headIndent = 40;
+    foundation::NSAttributedStringAttributes attributes;
+    attributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(20);
+    attributes[std::string(NSParagraphStyleAttributeName)] = paragraph;
+    attributes[std::string(NSForegroundColorAttributeName)] = UIColor::blackColor();
+    label->setAttributedText(foundation::NSAttributedString(std::string("MMM MMM MMM MMM\nMMM MMM MMM"), attributes));
+    const CGFloat width = 160;
+    const auto fitted = label->sizeThatFits({width, 1000});
+    label->setFrame({0, 0, width, fitted.height});
+    window->addSubview(label);
+    ASSERT_TRUE(settle());
+    const auto layout = label->currentLayout();
+    std::vector<CGFloat> indents;
+    for (const auto& line : layout.lines) indents.push_back(line.indent);
+    ASSERT_EQ(indents, (std::vector<CGFloat>{6, 40, 6, 40})) << "each paragraph wraps once";
+    UIGraphicsImageRendererFormat format;
+    format.scale = 1;
+    auto image = UIGraphicsImageRenderer({width, fitted.height}, format).image([&](const UIGraphicsImageRendererContext&) {
+        label->drawHierarchy(label->bounds(), false);
+    });
+    ASSERT_TRUE(image);
+    CGFloat top = (fitted.height - layout.size.height) / 2;
+    for (std::size_t n = 0; n < layout.lines.size(); ++n) {
+        const auto& line = layout.lines[n];
+        std::size_t left = image->pixelWidth(), right = 0;
+        for (auto y = std::size_t(top); y < std::size_t(top + line.height) && y < image->pixelHeight(); ++y)
+            for (std::size_t x = 0; x < image->pixelWidth(); ++x)
+                if (image->pixel(x, y)[3] > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(double(left), line.indent) << "line " << n;
+        EXPECT_LT(double(left), line.indent + 4) << "line " << n;
+        EXPECT_LE(double(right), line.indent + line.width + 1) << "line " << n;
+        top += line.height + layout.lineSpacing;
+    }
+}
+
+// A tap in a wrapped line's indent misses the link drawn after it; a tap on the link finds it.
+TEST_F(UIViewDrawing, ATextViewFindsALinkOnAnIndentedLineWhereItIsDrawn) {
+    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
+    struct RestoreMeasurer {
+        ~RestoreMeasurer() { coretext::TextMeasurer::install(nullptr); }
+    } restore;
+    NSParagraphStyle paragraph;
+    paragraph.headIndent = 50;
+    foundation::NSAttributedStringAttributes plain;
+    plain[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(17);
+    plain[std::string(NSParagraphStyleAttributeName)] = paragraph;
+    auto linked = plain;
+    linked[std::string(NSLinkAttributeName)] = *foundation::URL::create("https://example.invalid/report");
+    foundation::NSMutableAttributedString text;
+    text.appendAttributedString(foundation::NSAttributedString(std::string("aaaa bbbb "), plain));
+    text.appendAttributedString(foundation::NSAttributedString(std::string("cccc"), linked));
+    auto textView = UITextView::create({0, 0, 130, 100});
+    textView->setEditable(false);
+    textView->setAttributedText(text);
+    window->addSubview(textView);
+    ASSERT_TRUE(settle());
+    auto label = textView->displayLabel();
+    const auto layout = label->currentLayout();
+    ASSERT_EQ(layout.lines.size(), 2u) << "label " << label->bounds().width() << " wide";
+    ASSERT_EQ(layout.lines[1].text, "cccc");
+    const CGFloat secondLine = (label->bounds().height() - layout.size.height) / 2 + layout.lines[0].height +
+                               layout.lineSpacing + layout.lines[1].height / 2;
+    auto linkAt = [&](CGFloat x) { return textView->linkAtPoint(label->convertPointToView({x, secondLine}, textView)); };
+    EXPECT_FALSE(linkAt(20)) << "in the indent";
+    auto hit = linkAt(55);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->first.absoluteString(), "https://example.invalid/report");
+    EXPECT_FALSE(linkAt(50 + 40 + 5)) << "past the line's end";
 }
 
 TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
