@@ -74,16 +74,6 @@ std::string fileBytes(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The audit's findings the host printed, one line each.
-std::vector<std::string> auditFindings(const std::string& output) {
-    std::vector<std::string> findings;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.starts_with("audit: ")) findings.push_back(line);
-    return findings;
-}
-
 std::string headerLine(std::int64_t count) { return "\n  " + std::to_string(count) + " results\n"; }
 
 TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIsTheServicesOwn) {
@@ -134,16 +124,8 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
     }
     auto run = quelmoapptest::runAuditedScript(script, service->baseURL());
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
-    // A scrolled card's watchlist button counts as lying over its picture while the card passes
-    // under the list's header, a fault of the list being mended on its own (the list's scrolling
-    // walk waits for it); any other finding fails the road.
-    const auto findings = auditFindings(run.output);
-    const bool onlyTheScrolledCard = std::all_of(findings.begin(), findings.end(), [](const std::string& line) {
-        return line.starts_with("audit: overlap ") &&
-               line.find("UIButton \"Add to watchlist\" overlaps UIImageView \"Image 1 of") != std::string::npos;
-    });
-    EXPECT_TRUE(onlyTheScrolledCard) << run.output;
-    ASSERT_EQ(run.exitStatus, findings.empty() ? 0 : 1) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
 
     // The list: the service's count, its top offer first, then past row 51 with the banners in place.
     const auto list = screenAfter(run.output, "wait-for " + topOffers.firstAddress);
