@@ -35,7 +35,7 @@ constexpr const char* detailPageOfflineListing = "3000000091";
 // Asked for only by the loading state, whose answer the service holds.
 constexpr const char* detailPageHeldListing = "3000000011";
 // A first picture light at its top, under the white bar buttons, and a virtual tour.
-constexpr const char* detailPageLightPictureListing = "3000000203";
+constexpr const char* detailPageLightPictureListing = "3000000711";
 // Stored without pictures; the state holds its details' answer, so the page shows what is stored.
 constexpr const char* detailPageNoPicturesListing = "3000000021";
 
