@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "QuelmoApp/Classes/Core/UserAccountStore.hpp"
