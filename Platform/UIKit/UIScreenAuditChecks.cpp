@@ -742,6 +742,22 @@ bool auditHasTapRecognizer(const UIView& view) {
     });
 }
 
+/// Whether taps at the corners of the side × side box centred on the view reach it: a view may take
+/// touches beyond what it draws (its pointInside reaches further), and then its hit region is that box.
+bool auditTouchesReachBox(AuditRun& run, const AuditNode& node, CGFloat side) {
+    const auto& f = node.frame;
+    const CGFloat width = std::max(f.width(), side), height = std::max(f.height(), side);
+    const CGFloat left = f.midX() - width / 2, top = f.midY() - height / 2;
+    // Half a point inside, so a box edge that meets the view's neighbour is not read as the neighbour's.
+    constexpr CGFloat in = 0.5;
+    for (const CGPoint corner : {CGPoint{left + in, top + in}, CGPoint{left + width - in, top + in},
+                                 CGPoint{left + in, top + height - in}, CGPoint{left + width - in, top + height - in}}) {
+        auto hit = run.window.hitTest(corner);
+        if (!hit || (hit.get() != node.view && !hit->isDescendantOfView(*node.view))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void auditHitRegion(AuditRun& run) {
@@ -765,6 +781,7 @@ void auditHitRegion(AuditRun& run) {
         }
         if (node.frame.width() >= side - 0.01 && node.frame.height() >= side - 0.01) continue;
         if (run.isCovered(i, node.shownRect)) continue;
+        if (auditTouchesReachBox(run, node, side)) continue;
         run.report(Check::hitRegion, i,
                    auditElementName(view) + " is " + auditSize(node.frame) + " pt, under " + auditNumber(side) + " × " +
                        auditNumber(side) + " pt");

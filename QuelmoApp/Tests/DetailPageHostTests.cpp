@@ -83,6 +83,18 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
     EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+// A first picture light at its top, under the bar's white buttons, with a virtual tour: the audit of
+// every screen reads the buttons' contrast and the badge's hit region.
+TEST_F(DetailPageProgram, OverALightPictureTheBarReadsAndTheVirtualTourBadgeOpensTheTour) {
+    auto run = runAuditedScript(write("tour.txt", "link https://www.quelmo.test/web/en/rent/3000000711\n"
+                                                  "wait-for Virtual tour\nexpect 1/8\n"
+                                                  "tap \"Virtual tour\"\nquit\n"),
+                                service->baseURL());
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("/web/tour/3000000711"), std::string::npos) << run.output;
+}
+
 TEST_F(DetailPageProgram, AWithdrawnListingOpenedByItsLinkShowsTheNotFoundAlert) {
     ASSERT_TRUE(service->controlAnswer("PATCH", "listings",
                                        std::string("{\"id\": \"") + kHostListing + "\", \"deleted\": true}"));

@@ -679,4 +679,21 @@ TEST_F(DetailPagePictures, TheVirtualTourOpensOnlyAWebLinkAndIsTrackedOnceOpened
     }
 }
 
+TEST_F(DetailPagePictures, TheSmallVirtualTourBadgeTakesTapsWithinAFingersReachOfIt) {
+    auto listing = listingWithPictures(2);
+    listing->setAttachments({std::make_shared<quelmodal::QMDEAttachment>(
+        foundation::URL::create("https://127.0.0.1/web/tour/1"), "Tour",
+        quelmodal::QMDEAttachment::AttachmentType::virtualTour)});
+    auto cell = configuredCell(listing);
+    auto badge = cell->virtualTourView.lock();
+    const auto drawn = badge->convertRectToView(badge->bounds(), cell);
+    ASSERT_LT(drawn.height(), 44) << "the badge is drawn as a small pill";
+    const auto reach = (44 - drawn.height()) / 2;
+    for (const auto point : {uikit::CGPoint{drawn.midX(), drawn.minY() - reach + 1},
+                             uikit::CGPoint{drawn.midX(), drawn.maxY() + reach - 1}})
+        EXPECT_EQ(cell->hitTest(point), badge) << point.y;
+    // Beyond the 44 pt box the carousel takes the tap, as it selects the row.
+    EXPECT_NE(cell->hitTest({drawn.midX(), drawn.minY() - reach - 2}), badge);
+}
+
 }  // namespace

@@ -219,6 +219,11 @@ TEST(GradientLayers, OpacityAnimatesOnlyFromTheCurrentOpacity) {
     EXPECT_EQ(shade->locations(), (std::vector<uikit::CGFloat>{0, 0.1, 1}));
     EXPECT_EQ(shade->position().x, 150);
     EXPECT_EQ(shade->position().y, 100);
+    // Over the bar's buttons the shade stays half dark; only below the bar does it fade out.
+    auto barShade = quelmoapp::detailPageGradient({300, 150}, 102);
+    ASSERT_TRUE(barShade->locations() && barShade->locations()->size() == 3u);
+    EXPECT_DOUBLE_EQ(barShade->locations()->at(1), 102.0 / 150);
+    EXPECT_DOUBLE_EQ(barShade->colors().at(1).alpha, 0.42);
     auto fade = quelmoapp::fadeOut(uikit::CGRect{0, 0, 320, 100});
     EXPECT_EQ(fade->locations(), (std::vector<uikit::CGFloat>{0.89, 1}));
     EXPECT_EQ(fade->colors().size(), 2u);

@@ -80,6 +80,9 @@ void waitForAlert(ScreenBuild& build, const std::string& what) {
 
 void containerOneListing(ScreenBuild& build) { openContactScreen(build, {"3000000001"}); }
 
+// The data set's longest title, in the preview's title lines.
+void containerLongTitle(ScreenBuild& build) { openContactScreen(build, {"3000002691"}); }
+
 void containerInvalid(ScreenBuild& build) {
     storePersonalData("");
     auto shown = openContactScreen(build, {"3000000001"});
@@ -145,6 +148,10 @@ void addQuelmoAppContactFormScreens(ScreenCatalogue& catalogue) {
                   "and the send button.",
                   containerOneListing,
                   {.listingService = true, .shows = {{"Message", "Nachricht"}, {"Cancel", "Abbrechen"}}});
+    catalogue.add("contact-container", "long-title",
+                  "A listing whose title is longer than the preview's two title lines: the title ends in an "
+                  "ellipsis.",
+                  containerLongTitle, {.listingService = true, .shows = {{"Message", "Nachricht"}}});
     catalogue.add("contact-container", "invalid", "Sent without a first name: the validation alert over the form.",
                   containerInvalid,
                   {.listingService = true, .shows = {{"Please check your input", "Bitte prüfen Sie Ihre Eingaben"}}});

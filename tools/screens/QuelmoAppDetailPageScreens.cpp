@@ -9,6 +9,8 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
+#include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageView.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/DetailPage/DetailPageViewController.hpp"
 #include "QuelmoApp/Classes/Presentation/ViewControllers/TabBar/QMANavigationTabBarController.hpp"
 #include "QuelmoDAL/Classes/Entities/QMDEItem.hpp"
@@ -32,6 +34,10 @@ constexpr const char* detailPageTwoNumbersListing = "3000000041";
 constexpr const char* detailPageOfflineListing = "3000000091";
 // Asked for only by the loading state, whose answer the service holds.
 constexpr const char* detailPageHeldListing = "3000000011";
+// A first picture light at its top, under the white bar buttons, and a virtual tour.
+constexpr const char* detailPageLightPictureListing = "3000000711";
+// Stored without pictures; the state holds its details' answer, so the page shows what is stored.
+constexpr const char* detailPageNoPicturesListing = "3000000021";
 
 // The search tab's stack, the one the result list pushes a listing's page on.
 std::shared_ptr<uikit::UINavigationController> detailPageSearchStack(ScreenBuild& build) {
@@ -166,6 +172,43 @@ void detailPageOffline(ScreenBuild& build) {
     waitForDetailPageSections(build, page);
 }
 
+void detailPageLightPicture(ScreenBuild& build) {
+    auto page = pushDetailPage(build, detailPageLightPictureListing);
+    if (!page) return;
+    waitForDetailPageSections(build, page);
+    // The first picture arrives after the sections.
+    build.waitUntil(
+        [page] {
+            auto table = page->tableView.lock();
+            auto cell = table ? std::dynamic_pointer_cast<quelmoapp::DetailPageImageTableViewCell>(
+                                    table->cellForRowAtIndexPath(foundation::IndexPath::forRow(0, 0)))
+                              : nullptr;
+            if (!cell || cell->imageViews().empty()) return false;
+            const auto& type = cell->imageViews().front()->imageType();
+            return type && !type->isLoading();
+        },
+        "the first picture");
+    build.settle();
+}
+
+// A stored listing that has no pictures: the placeholder and "No pictures" under the transparent bar.
+void detailPageNoPictures(ScreenBuild& build) {
+    auto context = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    auto listing = quelmodal::insertNewObject<quelmodal::QMDEItem>(*context);
+    listing->setAdvID(std::string(detailPageNoPicturesListing));
+    listing->setTitle("Quiet flat near the old town");
+    listing->setStreet("Mühlegasse 12");
+    listing->setZip("1009");
+    listing->setCity("Lindmatt");
+    quelmodal::saveContext(context);
+    auto stack = detailPageSearchStack(build);
+    if (!stack) return;
+    auto page = std::make_shared<quelmoapp::DetailPageViewController>(listing);
+    stack->pushViewController(page, true);
+    build.waitUntil([page] { return page->isAppeared(); }, "the pushed detail page");
+    waitForDetailPageSections(build, page);
+}
+
 }  // namespace
 
 void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
@@ -207,6 +250,17 @@ void addQuelmoAppDetailPageScreens(ScreenCatalogue& catalogue) {
         {.listingService = true,
          .serviceFaults = {{R"({"route": "listings/listings", "status": 404, "match": {"query": "ids=3000000091"}})"}},
          .shows = {{"This listing is no longer online", "nicht mehr online"}, {"Message", "Nachricht"}}});
+    catalogue.add("detail-page", "light-picture",
+                  "A listing whose first picture is light at the top: the bar's back, heart and share buttons over "
+                  "the picture's shade, and the virtual-tour badge.",
+                  detailPageLightPicture, {.listingService = true, .shows = {{"1/"}}});
+    catalogue.add("detail-page", "no-pictures",
+                  "A stored listing without pictures, its details still loading: the placeholder with \"No "
+                  "pictures\" under the transparent bar.",
+                  detailPageNoPictures,
+                  {.listingService = true,
+                   .serviceFaults = {{R"({"route": "listings/listings", "delayUntilReleased": true, "match": {"query": "ids=3000000021"}})"}},
+                   .shows = {{"No pictures", "Keine Bilder"}}});
 }
 
 }  // namespace quelmoscreens

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,18 @@ TEST_F(UIScreenAuditing, EachPlantedFaultIsFoundOnceWithItsCheckAndPathAndTheMen
     }
 }
 
+/// A button drawn small that takes touches in the 44 pt box around it, as a platform view widens its
+/// hit region by answering pointInside beyond its bounds.
+class WideTouchButton final : public UIButton {
+public:
+    explicit WideTouchButton(CGRect frame) : UIButton(UIButtonType::system) { setFrame(frame); }
+    bool pointInside(CGPoint point) const override {
+        const auto b = bounds();
+        const CGFloat dx = std::max<CGFloat>(0, (44 - b.width()) / 2), dy = std::max<CGFloat>(0, (44 - b.height()) / 2);
+        return CGRect{b.minX() - dx, b.minY() - dy, b.width() + 2 * dx, b.height() + 2 * dy}.contains(point);
+    }
+};
+
 // Each threshold from both sides: just inside passes, just outside is a finding.
 TEST_F(UIScreenAuditing, ThresholdsHoldFromBothSides) {
     const auto bodyLine = UIFont::systemFontOfSize(17)->lineHeight();
@@ -354,6 +368,20 @@ TEST_F(UIScreenAuditing, ThresholdsHoldFromBothSides) {
         b->setFrame({20, 120, width, height});
         return b;
     };
+    // The small button in a row of its own, with a neighbour above it where `above` is given.
+    auto wideTouch = [](std::optional<CGRect> above) -> UIViewPtr {
+        auto row = UIView::create({0, 0, 390, 400});
+        auto small = std::make_shared<WideTouchButton>(CGRect{20, 220, 200, 26});
+        small->setTitle(std::string("Tour"), UIControlStateNormal);
+        row->addSubview(small);
+        if (above) {
+            auto top = UIButton::buttonWithType(UIButtonType::system);
+            top->setTitle(std::string("Show"), UIControlStateNormal);
+            top->setFrame(*above);
+            row->addSubview(top);
+        }
+        return row;
+    };
     const std::vector<Case> cases = {
         {"18 pt regular at 4.0:1", [&] { return grey(18); }, std::nullopt},
         {"17 pt regular at 4.0:1", [&] { return grey(17); }, Check::contrast},
@@ -362,6 +390,9 @@ TEST_F(UIScreenAuditing, ThresholdsHoldFromBothSides) {
         {"a label 0.4 line too low", [&] { return low(0.4); }, Check::clippedText},
         {"a 200 × 44 button", [&] { return button(200, 44); }, std::nullopt},
         {"a 200 × 26 button", [&] { return button(200, 26); }, Check::hitRegion},
+        {"a 200 × 26 button whose touches reach 44 pt", [&] { return wideTouch(std::nullopt); }, std::nullopt},
+        {"the same with a button over the box's top, which takes its taps",
+         [&] { return wideTouch(CGRect{20, 170, 200, 44}); }, Check::hitRegion},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,7 +407,8 @@ TEST_F(UIScreenAuditing, ThresholdsHoldFromBothSides) {
         }
         ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
         EXPECT_EQ(findings[0].check, *c.found) << findings[0].description();
-        EXPECT_EQ(findings[0].path, pathOf(*view));
+        // The view made, or the view inside it that the case is about.
+        EXPECT_EQ(findings[0].path.rfind(pathOf(*view), 0), 0u) << findings[0].path;
     }
 }
 

@@ -453,6 +453,13 @@ TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
     label->setNumberOfLines(1);
     label->setFrame({0, 0, 75, 20});
     EXPECT_EQ(label->currentLayout().lines.at(0).text, "Haus a\u2026");
+    // A text longer than its set lines ends its last line in the ellipsis.
+    label->setNumberOfLines(2);
+    label->setText("Haus am See mit Garten");
+    label->setFrame({0, 0, 75, 40});
+    ASSERT_EQ(label->currentLayout().lines.size(), 2u);
+    EXPECT_EQ(label->currentLayout().lines.at(0).text, "Haus am");
+    EXPECT_EQ(label->currentLayout().lines.at(1).text, "See mi\u2026");
     EXPECT_EQ(sizeWithAttributes("abc", {}), (CGSize{30, 20}));
     coretext::TextMeasurer::install(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "QuelmoApp/Classes/UIKitExtensions/CAGradientLayer+QMA.hpp"
 
+#include <algorithm>
+
 #include "Platform/QuartzCore/CAAnimation.hpp"
 #include "Platform/QuartzCore/CATransaction.hpp"
 
@@ -18,11 +20,12 @@ void animateOpacity(quartzcore::CAGradientLayer& layer, float from, float to, do
     layer.setOpacity(to);
 }
 
-std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize size) {
+std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize size, uikit::CGFloat shadedHeight) {
     auto layer = quartzcore::CAGradientLayer::layer();
     layer->setColors({coregraphics::CGColor{0.08, 0.08, 0.08, 0.61}, coregraphics::CGColor{0, 0, 0, 0.42},
                       coregraphics::CGColor{0, 0, 0, 0}});
-    layer->setLocations(std::vector<uikit::CGFloat>{0, 0.1, 1});
+    const uikit::CGFloat held = size.height > 0 ? std::clamp<uikit::CGFloat>(shadedHeight / size.height, 0.1, 1) : 0.1;
+    layer->setLocations(std::vector<uikit::CGFloat>{0, held, 1});
     // Dark at the top edge, clear at the bottom, across the whole width of `size`.
     layer->setStartPoint({0.5, 0});
     layer->setEndPoint({0.5, 1});

@@ -11,8 +11,9 @@ namespace quelmoapp {
 
 /// Animates "opacity" (key "FadeAnim") and sets it, only when the layer's opacity is `from`.
 void animateOpacity(quartzcore::CAGradientLayer& layer, float from, float to, double duration);
-/// The dark left-to-right shade over the detail page's picture.
-std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize size);
+/// The dark shade over the top of the detail page's picture, from the top edge down: darkest at the top,
+/// half dark down to `shadedHeight` (at least a tenth of the height), clear at the bottom.
+std::shared_ptr<quartzcore::CAGradientLayer> detailPageGradient(uikit::CGSize size, uikit::CGFloat shadedHeight = 0);
 /// Opaque black fading to clear over the last tenth of the rectangle.
 std::shared_ptr<quartzcore::CAGradientLayer> fadeOut(uikit::CGRect rect);
 

@@ -1,5 +1,6 @@
 #include "QuelmoApp/Classes/Presentation/ListingDetailPage/ImageSection/DetailPageImageTableViewCell.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Foundation/Bundle.hpp"
@@ -24,6 +25,22 @@ std::shared_ptr<T> imageCellOutlet(const std::weak_ptr<T>& outlet) {
     if (!view) foundation::fatalError("DetailPageImageTableViewCell: an outlet is not connected");
     return view;
 }
+
+/// The virtual-tour badge: drawn as a small pill, but a finger's tap just beside it still opens the tour.
+class VirtualTourBadge final : public uikit::UIView {
+public:
+    using uikit::UIView::UIView;
+
+    bool pointInside(uikit::CGPoint point) const override {
+        const auto b = bounds();
+        const auto dx = std::max<uikit::CGFloat>(0, (minimumTouchSide - b.width()) / 2);
+        const auto dy = std::max<uikit::CGFloat>(0, (minimumTouchSide - b.height()) / 2);
+        return uikit::CGRect{b.minX() - dx, b.minY() - dy, b.width() + 2 * dx, b.height() + 2 * dy}.contains(point);
+    }
+
+private:
+    static constexpr uikit::CGFloat minimumTouchSide = 44;
+};
 }  // namespace
 
 void DetailPageImageTableViewCell::awakeFromNib() {
@@ -148,8 +165,9 @@ void registerDetailPageImageTableViewCellNib() {
             auto cell = std::make_shared<DetailPageImageTableViewCell>("DetailPageImageTableViewCell");
             cell->setFrame({0, 0, nibs::nibWidth, 281.25});
             auto content = cell->contentView();
-            // Dark enough for the bar's white buttons when there is no picture.
-            content->setBackgroundColor(quelmoGrey60());
+            // The placeholder stands where a picture would: dark enough for the bar's white buttons and the
+            // white "No pictures" in either appearance, so the grey does not turn light in dark mode.
+            content->setBackgroundColor(quelmoGrey60().resolvedColor({.userInterfaceStyle = uikit::UIUserInterfaceStyle::light}));
             content->setClipsToBounds(true);
             auto carousel = std::make_shared<uikit::UIScrollView>(content->bounds());
             carousel->setAutoresizingMask(uikit::UIViewAutoresizingFlexibleWidth |
@@ -177,7 +195,7 @@ void registerDetailPageImageTableViewCellNib() {
             badge->setTranslatesAutoresizingMaskIntoConstraints(false);
             content->addSubview(badge);
 
-            auto tour = uikit::UIView::create(uikit::CGRect{});
+            auto tour = std::make_shared<VirtualTourBadge>(uikit::CGRect{});
             tour->setBackgroundColor(uikit::UIColor::colorWithWhite(0, 0.6));
             tour->layer()->setCornerRadius(12);
             auto tourText =

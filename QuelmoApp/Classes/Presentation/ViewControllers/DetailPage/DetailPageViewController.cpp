@@ -45,6 +45,8 @@ namespace quelmoapp {
 namespace {
 
 constexpr double detailPageGradientFadeDuration = 0.5;
+// How far below the bar the shade fades out.
+constexpr uikit::CGFloat detailPageGradientFadeHeight = 48;
 constexpr uikit::CGFloat detailPageParallaxFactor = 50;
 
 constexpr uikit::CGFloat contactBarMargin = 16;
@@ -351,9 +353,11 @@ void DetailPageViewController::viewWillTransitionToSize(uikit::CGSize size,
 void DetailPageViewController::createGradientIfNeeded() {
     auto navigation = navigationController();
     if (gradient_ || !navigation) return;
-    const uikit::CGSize size{view()->bounds().width(),
-                             navigation->navigationBar()->frame().height() + qmuicontrols::statusBarHeight()};
-    gradient_ = detailPageGradient(size);
+    // White bar buttons over a light picture need the shade's half-dark colour behind the whole bar: it
+    // holds down to the bar's bottom edge and fades out below it, over the picture.
+    const auto barBottom = navigation->navigationBar()->frame().height() + qmuicontrols::statusBarHeight();
+    const uikit::CGSize size{view()->bounds().width(), barBottom + detailPageGradientFadeHeight};
+    gradient_ = detailPageGradient(size, barBottom);
     gradient_->setOpacity(0);
     view()->layer()->addSublayer(gradient_);
 }

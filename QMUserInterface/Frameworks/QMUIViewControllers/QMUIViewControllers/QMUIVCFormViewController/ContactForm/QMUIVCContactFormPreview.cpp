@@ -63,6 +63,10 @@ std::shared_ptr<uikit::UILabel> makePreviewLabel(uikit::CGRect frame, uikit::UIF
     label->setFont(interfaceBrandFont(14, weight));
     label->setTextColor(color);
     label->setNumberOfLines(lines);
+    // The page has a fixed height: a longer title or address ends its last line in an ellipsis, as the
+    // card's summary of the listing, whose full text the listing's own page shows.
+    label->setLineBreakMode(uikit::NSLineBreakMode::byTruncatingTail);
+    label->setMayTruncate(true);
     return label;
 }
 
