@@ -361,6 +361,7 @@ void UICollectionView::layoutVisibleItems() {
 
 void UICollectionView::layoutSubviews() {
     UIScrollView::layoutSubviews();
+    restAtMinimumOffsetIfUntouched();
     layoutVisibleItems();
 }
 

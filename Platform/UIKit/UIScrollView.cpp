@@ -66,7 +66,10 @@ UIEdgeInsets UIScrollView::noteAdjustedContentInset() {
 
 void UIScrollView::safeAreaInsetsDidChange() {
     UIView::safeAreaInsetsDidChange();
-    auto old = noteAdjustedContentInset();
+    followRestingOffset(noteAdjustedContentInset());
+}
+
+void UIScrollView::followRestingOffset(UIEdgeInsets old) {
     auto now = lastAdjustedInset_;
     if (old == now || dragging_ || decelerating_ || animatingScroll_) return;
     // A new scroll view starts resting at its top, so its first rows show below the bars.
@@ -169,6 +172,11 @@ CGPoint UIScrollView::rubberBandedOffset(CGPoint offset) const {
     if (!bounces_) return clamped;
     // Past an edge the content follows the finger at half the distance.
     return {clamped.x + (offset.x - clamped.x) / 2, clamped.y + (offset.y - clamped.y) / 2};
+}
+
+void UIScrollView::restAtMinimumOffsetIfUntouched() {
+    if (!initialOffsetPending_ || contentOffset() != CGPoint{}) return;
+    applyOffset(minimumContentOffset());
 }
 
 void UIScrollView::applyOffset(CGPoint offset) {

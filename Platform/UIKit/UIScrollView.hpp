@@ -139,6 +139,9 @@ public:
     void safeAreaInsetsDidChange() override;
 
 protected:
+    // A list's first layout starts it at its top and leading edge, past its content insets, unless
+    // it was scrolled before.
+    void restAtMinimumOffsetIfUntouched();
     /// Runs after every change of the offset, before the delegate hears of it
     /// (tables lay out their visible rows here).
     virtual void contentOffsetDidChange() {}
@@ -161,6 +164,9 @@ private:
     void finishZoomAnimation();
     /// Records the adjusted inset and tells of a change; the old inset comes back.
     UIEdgeInsets noteAdjustedContentInset();
+    // A scroll view resting at its top or leading edge, or not yet placed, stays there when its
+    // adjusted insets change: the content starts past the new insets.
+    void followRestingOffset(UIEdgeInsets old);
 
     CGSize contentSize_{};
     UIEdgeInsets contentInset_{};

@@ -128,6 +128,23 @@ TEST_F(UIScrollViewTest, ContentInsetsBoundTheRestingOffsets) {
     EXPECT_EQ(scroll->maximumContentOffset(), (CGPoint{0, -10}));
 }
 
+// A carousel given a leading inset lays out its first item past it; one the user scrolled keeps
+// its offset.
+TEST_F(UIScrollViewTest, ACollectionsFirstLayoutStartsPastItsInsetUnlessScrolled) {
+    for (const bool scrolledFirst : {false, true}) {
+        SCOPED_TRACE(scrolledFirst);
+        auto layout = std::make_shared<UICollectionViewFlowLayout>();
+        layout->setScrollDirection(UICollectionViewScrollDirection::horizontal);
+        auto strip = UICollectionView::create({0, 100, 390, 200}, layout);
+        strip->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::never);
+        strip->setContentInset({0, 16, 0, 0});
+        if (scrolledFirst) strip->setContentOffset({40, 0}, false);
+        window->addSubview(strip);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(strip->contentOffset(), scrolledFirst ? (CGPoint{40, 0}) : (CGPoint{-16, 0}));
+    }
+}
+
 TEST_F(UIScrollViewTest, ScrollRectToVisibleMovesTheLeastDistanceAndAnimatesOnTheClock) {
     auto scroll = addScrollView({390, 2000});
     scroll->scrollRectToVisible({0, 500, 10, 100}, false);
