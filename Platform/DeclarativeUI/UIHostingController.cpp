@@ -411,11 +411,14 @@ void drawDeclarativeNode(coregraphics::CGContext& context, const ViewNode& node)
 namespace {
 
 // The texts below `node` as drawDeclarativeNode draws them, cut by the clips around them.
-void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, std::vector<uikit::UIDrawnText>& texts) {
+void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, bool inScroll,
+                             std::vector<uikit::UIDrawnText>& texts) {
     if (node.opacity() < 0.01) return;
     for (const auto& [shape, rect] : node.clips()) clip = clip.intersection(rect);
-    if (node.kind() == ViewKind::scrollView || node.kind() == ViewKind::list)
+    if (node.kind() == ViewKind::scrollView || node.kind() == ViewKind::list) {
         clip = clip.intersection(node.contentFrame());
+        inScroll = true;
+    }
     if (clip.isNull()) return;
     inButton = inButton || node.kind() == ViewKind::button;
     std::optional<std::pair<std::string, uikit::UIColor>> shown;
@@ -439,6 +442,7 @@ void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, s
         text.color = shown->second;
         text.opacity = node.opacity();
         text.controlText = inButton || (node.kind() == ViewKind::textField && node.text().empty());
+        text.scrolls = inScroll;
         CGFloat y = rect.origin.y;
         for (const auto& line : layout.lines) {
             text.lineRects.push_back({rect.origin.x, y, line.width, line.height});
@@ -447,14 +451,14 @@ void collectDeclarativeTexts(const ViewNode& node, CGRect clip, bool inButton, s
         }
         texts.push_back(std::move(text));
     }
-    for (const auto& child : node.children()) collectDeclarativeTexts(*child, clip, inButton, texts);
+    for (const auto& child : node.children()) collectDeclarativeTexts(*child, clip, inButton, inScroll, texts);
 }
 
 }  // namespace
 
 std::vector<uikit::UIDrawnText> UIHostingView::drawnTexts() const {
     std::vector<uikit::UIDrawnText> texts;
-    if (auto root = graph_->root()) collectDeclarativeTexts(*root, CGRect{-1e9, -1e9, 2e9, 2e9}, false, texts);
+    if (auto root = graph_->root()) collectDeclarativeTexts(*root, CGRect{-1e9, -1e9, 2e9, 2e9}, false, false, texts);
     const CGPoint origin = contentOrigin();
     if (origin.x != 0 || origin.y != 0) {
         for (auto& text : texts) {

@@ -27,6 +27,9 @@ struct UIDrawnText {
     bool truncated = false;
     /// The text of a control (a button's title, a field's placeholder).
     bool controlText = false;
+    /// Inside content that scrolls (a list, a scroll view): scrolling brings it out from under a bar
+    /// or the keyboard.
+    bool scrolls = false;
 };
 
 /// A view that draws text of its own.

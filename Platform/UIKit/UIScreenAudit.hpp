@@ -76,7 +76,8 @@
 //   (a wait) and no tab bar;
 // - keyboard: the first responder while the keyboard shows, when the keyboard
 //   (or its accessory bar) hides part of a field, or all but 44 pt of a
-//   taller view;
+//   taller view; a control (or a drawn control's text) the keyboard covers
+//   where no scrolling brings it out, outside the bars;
 // - see-through: text of scrolled content legible (glyph pixels standing out
 //   by 1.25:1 towards the text's colour) through a bar, a list's section
 //   header or footer, or a view floating over content with a translucent

@@ -22,11 +22,13 @@
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIPageControl.hpp"
 #include "Platform/UIKit/UIScreenAuditInternal.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UISegmentedControl.hpp"
 #include "Platform/UIKit/UIStepper.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UITableViewHeaderFooterView.hpp"
+#include "Platform/UIKit/UITextView.hpp"
 #include "Platform/UIKit/UIToolbar.hpp"
 #include "Platform/UIKit/UIVisualEffectView.hpp"
 
@@ -168,8 +170,63 @@ void auditNoWayOut(AuditRun& run) {
 
 // ---- keyboard ----
 
+namespace {
+
+/// How far `rect` (window coordinates) of the node's content still lies under the keyboard once the
+/// scroll views above the node have scrolled it up as far as their content goes; 0 when it comes out.
+CGFloat sightDepthUnderKeyboard(const AuditRun& run, std::size_t node, const CGRect& rect) {
+    CGFloat travel = 0;
+    CGFloat visibleBottom = run.keyboardRect.minY();
+    for (int p = run.nodes[node].parent; p >= 0; p = run.nodes[static_cast<std::size_t>(p)].parent) {
+        const auto& above = run.nodes[static_cast<std::size_t>(p)];
+        if (above.kind != AuditNodeKind::scrollView || !(auditScrollAxes(*above.view) & kAuditScrollsVertically))
+            continue;
+        const auto& scrollView = static_cast<const UIScrollView&>(*above.view);
+        const auto inset = scrollView.adjustedContentInset();
+        const CGFloat lowest = std::max(-inset.top, scrollView.contentSize().height + inset.bottom -
+                                                        scrollView.bounds().height());
+        travel += std::max<CGFloat>(0, lowest - scrollView.contentOffset().y);
+        visibleBottom = std::min(visibleBottom, above.frame.maxY());
+    }
+    return std::max<CGFloat>(0, rect.maxY() - travel - visibleBottom);
+}
+
+}  // namespace
+
+// A control the keyboard covers that no scrolling brings out from under it is out of reach while the
+// keyboard shows. Bars are the platform's to cover; the first responder has a check of its own.
+void auditControlsUnderKeyboard(AuditRun& run) {
+    const auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+    auto covered = [&](const CGRect& rect) {
+        return sightHasArea(rect) && rect.intersection(run.keyboardRect).height() > kSightSlack;
+    };
+    for (std::size_t i = 0; i < run.nodes.size(); ++i) {
+        const auto& node = run.nodes[i];
+        const bool element = node.kind == AuditNodeKind::control ||
+                             (node.kind == AuditNodeKind::textView &&
+                              static_cast<const UITextView*>(node.view)->isEditable());
+        // A control inside another (a field's clear button) is the outer one's part.
+        if (!element || node.view == responder.get() || node.elementAncestor >= 0 || !node.onScreen ||
+            !node.inScope || node.barAncestor >= 0 || !node.interactive || !node.enabledAncestors)
+            continue;
+        if (!covered(node.shownRect) || sightDepthUnderKeyboard(run, i, node.frame) <= kSightSlack) continue;
+        run.report(Check::keyboard, i,
+                   auditElementName(*node.view) + " lies under the keyboard, out of reach while it shows");
+    }
+    for (const auto& text : run.drawnTexts) {
+        const auto& node = run.nodes[text.node];
+        if (!text.text.controlText || text.text.scrolls || !node.inScope || node.barAncestor >= 0) continue;
+        if (!covered(text.textRect.intersection(text.clip)) ||
+            sightDepthUnderKeyboard(run, text.node, text.textRect) <= kSightSlack)
+            continue;
+        run.report(Check::keyboard, text.node,
+                   auditQuotedText(text.text.text) + " lies under the keyboard, out of reach while it shows");
+    }
+}
+
 void auditKeyboard(AuditRun& run) {
     if (run.keyboardRect.isNull()) return;
+    auditControlsUnderKeyboard(run);
     auto view = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
     if (!view || view->window().get() != &run.window) return;
     auto it =

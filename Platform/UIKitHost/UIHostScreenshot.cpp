@@ -18,8 +18,12 @@ foundation::ErrorPtr hostScreenshotError(long code, std::string message) {
                                      {{foundation::NSLocalizedDescriptionKey, std::move(message)}});
 }
 
+bool shotViewShows(const uikit::UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
 bool hostViewHasContent(const uikit::UIView& view) {
-    if (!view.subviews().empty()) return true;
+    // Hidden subviews show nothing: a stack view whose arranged views are all hidden folds to no size.
+    for (const auto& child : view.subviews())
+        if (shotViewShows(*child) && hostViewHasContent(*child)) return true;
     if (auto* label = dynamic_cast<const uikit::UILabel*>(&view)) return label->text() && !label->text()->empty();
     if (auto* image = dynamic_cast<const uikit::UIImageView*>(&view)) return image->image() != nullptr;
     auto intrinsic = view.intrinsicContentSize();
@@ -57,7 +61,7 @@ std::string hostViewPath(const uikit::UIViewPtr& view) {
 
 /// Every visible view with content but an empty frame, outside views collapsed on purpose.
 void collectHostEmptyFramedViews(const uikit::UIViewPtr& view, std::vector<std::string>& out) {
-    if (view->isHidden() || view->alpha() < 0.01) return;
+    if (!shotViewShows(*view)) return;
     auto frame = view->frame();
     if (frame.width() <= 0 || frame.height() <= 0) {
         if (view->clipsToBounds() || hostViewHasZeroSizeConstraint(*view)) return;

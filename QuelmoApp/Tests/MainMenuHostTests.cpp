@@ -127,10 +127,10 @@ TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheC
     ASSERT_FALSE(ownFunds.empty() || income.empty() || calculate.empty()) << form.output;
 
     // The result opens inside the card with Back beside Close; Back returns to the form as typed, whose
-    // Close brings the menu back.
+    // Close brings the menu back. Calculate is in reach while the keyboard still shows.
     const auto walk = (home / "calculator-walk.txt").string();
     std::ofstream(walk) << "tab 5\ntap " << row << "\nclear " << ownFunds << "\ntype " << ownFunds << " 200000\nclear "
-                        << income << "\ntype " << income << " 150000\nreturn\ntap " << calculate
+                        << income << "\ntype " << income << " 150000\ntap " << calculate
                         << "\nwait-for Maximum purchase price\nexpect Share result\nquit\n";
     auto result = runAuditedScript(walk, service->baseURL());
     ASSERT_EQ(result.exitStatus, 0) << result.output;

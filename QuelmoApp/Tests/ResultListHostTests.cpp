@@ -90,6 +90,8 @@ TEST_F(ResultListProgram, TheHeaderCountsTheServicesMatchesAndLatestPutsTheNewes
     ASSERT_EQ(sorted.exitStatus, 0) << sorted.output;
     EXPECT_EQ(sorted.output.find("audit: "), std::string::npos) << sorted.output;
     EXPECT_EQ(sorted.output.find("error"), std::string::npos) << sorted.output;
+    EXPECT_EQ(sorted.output.find("warning: "), std::string::npos) << "the screenshot shows every view\n"
+                                                                  << sorted.output;
 
     std::int64_t formCount = -1;
     const auto asked = lindmattRentals(service->port(), &formCount);

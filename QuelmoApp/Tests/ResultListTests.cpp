@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
@@ -302,7 +303,7 @@ TEST_F(ResultListPartsTest, TargetingCarriesTheSearchCriteriaAndNothingWithoutCo
 
 // ---- the order header ----
 
-TEST_F(ResultListPartsTest, TheHeaderCountsUpTo1000AndKeepsItsTitleForOrdersTheSheetDoesNotOffer) {
+TEST_F(ResultListPartsTest, TheHeaderCountsUpTo1000InItsLanguagesPluralAndKeepsItsTitleForOrdersTheSheetDoesNotOffer) {
     for (const auto& [count, text] : std::vector<std::pair<std::int64_t, std::string>>{
              {0, "0"}, {1000, "1000"}, {1001, "1000+"}, {250000, "1000+"}})
         EXPECT_EQ(quelmoapp::resultCountText(count), text);
@@ -311,6 +312,25 @@ TEST_F(ResultListPartsTest, TheHeaderCountsUpTo1000AndKeepsItsTitleForOrdersTheS
     auto objects = uikit::UINib::nibWithName("SearchResultPageOrderHeaderView", nullptr)->instantiateWithOwner(nullptr);
     auto header = std::dynamic_pointer_cast<quelmoapp::SearchResultPageOrderHeaderView>(objects.front());
     ASSERT_TRUE(header);
+    for (const auto& [count, text] : std::vector<std::pair<std::int64_t, std::string>>{
+             {0, "0 results"}, {1, "1 result"}, {2, "2 results"}, {1001, "1000+ results"}}) {
+        header->configureHeader(count, QMAResultSorting::latest);
+        EXPECT_EQ(header->orderLabel.lock()->attributedText()->string(), text);
+    }
+    struct Language {
+        std::string name, one, two;
+    };
+    for (const auto& language : std::vector<Language>{{"de", "1 Ergebnis", "2 Ergebnisse"},
+                                                      {"fr", "1 résultat", "2 résultats"},
+                                                      {"it", "1 risultato", "2 risultati"}}) {
+        SCOPED_TRACE(language.name);
+        foundation::Locale::setPreferredLanguages(std::vector<std::string>{language.name});
+        header->configureHeader(1, QMAResultSorting::latest);
+        EXPECT_EQ(header->orderLabel.lock()->attributedText()->string(), language.one);
+        header->configureHeader(2, QMAResultSorting::latest);
+        EXPECT_EQ(header->orderLabel.lock()->attributedText()->string(), language.two);
+    }
+    foundation::Locale::setPreferredLanguages(std::vector<std::string>{"en"});
     header->configureHeader(120, QMAResultSorting::latest);
     EXPECT_EQ(header->orderLabel.lock()->attributedText()->string(), "120 results");
     EXPECT_EQ(header->orderButton.lock()->titleForState(uikit::UIControlStateNormal), "Latest");

@@ -74,7 +74,9 @@ std::string fileBytes(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string headerLine(std::int64_t count) { return "\n  " + std::to_string(count) + " results\n"; }
+std::string headerLine(std::int64_t count) {
+    return "\n  " + std::to_string(count) + (count == 1 ? " result\n" : " results\n");
+}
 
 TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIsTheServicesOwn) {
     quelmoapptest::useApplicationMainBundle();
@@ -120,7 +122,7 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
         walk << "wait-for CHF\nexpect Add to watchlist\n"
                 "tap \"Draw search area\"\nwait-for Drawing area\n"
                 "drag \"Drawing area\" path 60,150 330,150 330,550 60,550 60,150\nwait-for Polygon\nscreenshot "
-             << polygonShot << "\ntap 1\nwait-for results\nquit\n";
+             << polygonShot << "\ntap 1\nwait-for result\nquit\n";
     }
     auto run = quelmoapptest::runAuditedScript(script, service->baseURL());
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
@@ -161,7 +163,7 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
     const auto inside = askListingSearch(service->port(), roadQuery(2, polygon), "dateCreated");
     ASSERT_GE(inside.total, 0);
     EXPECT_LT(inside.total, topOffers.total) << "the outline narrows the search";
-    const auto back = screenAfter(run.output, "wait-for results");
+    const auto back = screenAfter(run.output, "wait-for result");
     EXPECT_NE(back.find(headerLine(inside.total)), std::string::npos) << *polygon << "\n" << back;
     if (inside.total > 0) {
         const auto insideRows = quelmoapptest::rowsShown(back);

@@ -111,6 +111,12 @@ void resultListNoHits(ScreenBuild& build) {
         "the empty list");
 }
 
+void resultListOneHit(ScreenBuild& build) {
+    // Of the flats and houses for rent, one lies in Weissikon.
+    auto page = pushResultList(build, "geo-city-weissikon");
+    if (page) waitForResultRows(build, page);
+}
+
 }  // namespace
 
 void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue) {
@@ -140,6 +146,8 @@ void addQuelmoAppResultListScreens(ScreenCatalogue& catalogue) {
                     "Die Ergebnisse konnten nicht geladen werden. Bitte versuchen Sie es erneut."}}});
     catalogue.add("result-list", "no-hits", "A search without hits: the header counts 0.", resultListNoHits,
                   {.listingService = true, .shows = {{"0 results", "0 Ergebnisse"}}});
+    catalogue.add("result-list", "one-hit", "A search with one hit: the header counts it in the singular.",
+                  resultListOneHit, {.listingService = true, .shows = {{"1 result", "1 Ergebnis"}}});
 }
 
 }  // namespace quelmoscreens

@@ -344,6 +344,7 @@ TEST_F(UIHostingInteractionTest, ViewsInTheSafeAreaEndAboveTheKeyboardWhileItSho
     auto raised = screen.elementWithLabel("Continue");
     ASSERT_TRUE(raised);
     EXPECT_EQ(raised->frame.maxY(), keyboard.minY()) << "on the keyboard";
+    EXPECT_TRUE(phone.audit().empty()) << uikit::describeScreenAuditFindings(phone.audit());
     ASSERT_TRUE(screen.tap(*raised));
     ASSERT_TRUE(uikit::settle());
     EXPECT_EQ(*log, std::vector<std::string>{"continue"});
@@ -352,6 +353,17 @@ TEST_F(UIHostingInteractionTest, ViewsInTheSafeAreaEndAboveTheKeyboardWhileItSho
     ASSERT_TRUE(uikit::settle());
     EXPECT_FALSE(uikit::UIKeyboard::isVisible());
     EXPECT_EQ(screen.elementWithLabel("Continue")->frame, resting) << "back down once the keyboard goes";
+
+    // Laid out over the whole bounds, the button stays where the keyboard covers it.
+    controller->setLaysOutInSafeArea(false);
+    ASSERT_TRUE(screen.tap(*screen.elementWithLabel("Search")));
+    ASSERT_TRUE(uikit::settle());
+    const auto findings = phone.audit();
+    ASSERT_EQ(findings.size(), 1u) << uikit::describeScreenAuditFindings(findings);
+    EXPECT_EQ(findings[0].check, uikit::UIScreenAuditCheck::keyboard);
+    EXPECT_NE(findings[0].message.find("\"Continue\" lies under the keyboard"), std::string::npos)
+        << findings[0].message;
+    ASSERT_TRUE(uikit::UIKeyboardDriver().pressReturn());
 }
 
 }  // namespace

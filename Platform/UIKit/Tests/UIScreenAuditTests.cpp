@@ -482,6 +482,56 @@ TEST_F(UIScreenAuditing, TheFocusedFieldUnderTheKeyboardIsAFinding) {
     ASSERT_TRUE(settle());
 }
 
+// A button the keyboard covers is out of reach, unless its list scrolls it out from under the keyboard.
+TEST_F(UIScreenAuditing, AButtonUnderTheKeyboardIsAFindingUnlessItsListScrollsItOut) {
+    struct Case {
+        const char* name;
+        // The list the button lies in (none: on the screen itself) and how tall its content is.
+        bool inList;
+        CGFloat contentHeight;
+        bool finding;
+    };
+    const Case cases[] = {
+        {"on the screen", false, 0, true},
+        {"in a list that scrolls it above the keyboard", true, 1200, false},
+        {"in a list whose content fits it", true, 644, true},
+        {"in a list that scrolls it only part of the way", true, 744, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = showListingScreen(window);
+        auto field = UITextField::create({20, 120, 350, 44});
+        field->setText(std::string("Bern"));
+        screen.content->addSubview(field);
+        auto button = UIButton::buttonWithType(UIButtonType::system);
+        button->setTitle(std::string("Continue"), UIControlStateNormal);
+        if (c.inList) {
+            auto list = std::make_shared<UIScrollView>(CGRect{0, 200, 390, 644});
+            list->setContentSize({390, c.contentHeight});
+            button->setFrame({20, 540, 350, 50});
+            list->addSubview(button);
+            screen.content->addSubview(list);
+        } else {
+            button->setFrame({20, 740, 350, 50});
+            screen.content->addSubview(button);
+        }
+        ASSERT_TRUE(field->becomeFirstResponder());
+        ASSERT_TRUE(settle());
+        const auto findings = auditScreen();
+        if (c.finding) {
+            ASSERT_EQ(findings.size(), 1u) << describeScreenAuditFindings(findings);
+            EXPECT_EQ(findings[0].check, Check::keyboard);
+            EXPECT_EQ(findings[0].path, pathOf(*button));
+            EXPECT_NE(findings[0].message.find("\"Continue\" lies under the keyboard"), std::string::npos)
+                << findings[0].message;
+        } else {
+            EXPECT_TRUE(findings.empty()) << describeScreenAuditFindings(findings);
+        }
+        field->resignFirstResponder();
+        ASSERT_TRUE(settle());
+    }
+}
+
 TEST_F(UIScreenAuditing, AnEnglishTextInAGermanDrawingIsAFindingUnlessGermanHasItToo) {
     auto root = fs::path(quelmo::test::testHome()) / "Listing.bundle";
     fs::create_directories(root / "en.lproj");

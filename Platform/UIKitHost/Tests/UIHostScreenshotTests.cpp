@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIStackView.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 #include "Platform/UIKit/UITextField.hpp"
@@ -140,6 +141,35 @@ TEST_F(UIHostScreenshotTest, AViewWithContentButNoFrameIsReportedAndNothingIsDra
             ASSERT_EQ(pixel[1], 255) << x << "," << y;
         }
     }
+}
+
+// A row of badges with every badge hidden folds to no width and shows nothing: no fault. With one
+// badge shown, the same empty frame hides it.
+TEST_F(UIHostScreenshotTest, AnEmptyFrameWhoseSubviewsAreAllHiddenIsNotReported) {
+    auto badge = [](const char* text) {
+        auto label = UILabel::create({0, 0, 60, 22});
+        label->setText(std::string(text));
+        label->setHidden(true);
+        return label;
+    };
+    auto top = badge("Top"), premium = badge("Premium");
+    auto badges = std::make_shared<UIStackView>(CGRect{8, 500, 0, 22});
+    badges->addArrangedSubview(top);
+    badges->addArrangedSubview(premium);
+    window->addSubview(badges);
+    ASSERT_TRUE(settle());
+    badges->setFrame({8, 500, 0, 22});
+    auto shot = uikithost::renderHostScreenshot(window);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot.value().emptyFramedViews.empty()) << shot.value().emptyFramedViews.front();
+
+    premium->setHidden(false);
+    badges->setFrame({8, 500, 0, 22});
+    shot = uikithost::renderHostScreenshot(window);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot.value().emptyFramedViews.size(), 1u);
+    EXPECT_NE(shot.value().emptyFramedViews[0].find("UIStackView["), std::string::npos)
+        << shot.value().emptyFramedViews[0];
 }
 
 TEST_F(UIHostScreenshotTest, TheKeyboardIsDrawnOverTheWindowWhileItShowsInBothAppearances) {

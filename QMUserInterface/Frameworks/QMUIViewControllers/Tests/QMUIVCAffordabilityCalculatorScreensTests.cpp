@@ -5,6 +5,9 @@
 
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
+#include "Platform/UIKit/UITextField.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCAffordabilityCalculator/QMUIVCAffordabilityCalculatorViewControllers.hpp"
@@ -96,6 +99,36 @@ TEST_F(AffordabilityCalculatorScreens, CurrencyBelowOneFailsWithTheAlertAndKeeps
     EXPECT_EQ(alert->preferredStyle(), uikit::UIAlertControllerStyle::alert);
     auto row = container_->affordabilityCalculatorFormViewController->configuration()->findRowByName("ownAssets");
     EXPECT_EQ(row->rowValue().asDouble().value_or(-1), 0.5);
+}
+
+std::shared_ptr<uikit::UITextField> firstTextField(const uikit::UIViewPtr& view) {
+    if (auto field = std::dynamic_pointer_cast<uikit::UITextField>(view)) return field;
+    for (const auto& child : view->subviews())
+        if (auto field = firstTextField(child)) return field;
+    return nullptr;
+}
+
+TEST_F(AffordabilityCalculatorScreens, ResetCalculateAndInfoRideAboveTheKeyboardWhileOneTypes) {
+    auto window = [](const std::weak_ptr<uikit::UIButton>& button) {
+        auto view = button.lock();
+        return view->convertRectToView(view->bounds(), nullptr);
+    };
+    const auto resting = window(container_->calculateButton);
+    auto field = firstTextField(container_->affordabilityCalculatorFormViewController->view());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(uikit::settle());
+    const auto keyboard = uikit::UIKeyboard::frame();
+    ASSERT_FALSE(keyboard.isEmpty());
+    for (const auto& button : {container_->resetInputValuesButton, container_->calculateButton, container_->infoButton})
+        EXPECT_LE(window(button).maxY(), keyboard.minY()) << button.lock()->currentTitle().value_or("info");
+    auto underKeyboard = phone.audit();
+    std::erase_if(underKeyboard, [](const auto& f) { return f.check != uikit::UIScreenAuditCheck::keyboard; });
+    EXPECT_TRUE(underKeyboard.empty()) << uikit::describeScreenAuditFindings(underKeyboard);
+
+    field->resignFirstResponder();
+    ASSERT_TRUE(uikit::settle());
+    EXPECT_EQ(window(container_->calculateButton), resting) << "back at the foot once the keyboard goes";
 }
 
 TEST_F(AffordabilityCalculatorScreens, ResetReportsItsEventAndEmptiesTheForm) {

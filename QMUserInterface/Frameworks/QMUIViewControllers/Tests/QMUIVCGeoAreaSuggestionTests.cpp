@@ -11,6 +11,7 @@
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIAccessibility.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionViewController.hpp"
@@ -248,6 +249,25 @@ TEST_F(GeoAreaSuggestionScreen, RemovingTheLastTagHidesTheTagBar) {
     screen->removeTag(screen->tagAtIndex(0));
     EXPECT_TRUE(screen->selectedGeoAreas().empty());
     ASSERT_TRUE(quelmo::test::runMainUntil([&] { return height->constant() == 0; }));
+}
+
+TEST_F(GeoAreaSuggestionScreen, TheLastSuggestionScrollsOutFromUnderTheKeyboardAndTheInsetGoesWithIt) {
+    show();
+    auto table = list()->tableView();
+    ASSERT_TRUE(type("Bel"));
+    ASSERT_TRUE(waitForSuggestionsOf("Bel"));
+    ASSERT_TRUE(uikit::UIKeyboard::isVisible());
+    table->layoutIfNeeded();
+    const auto lowest = table->contentSize().height + table->adjustedContentInset().bottom - table->bounds().height();
+    table->setContentOffset({0, std::max<uikit::CGFloat>(lowest, -table->adjustedContentInset().top)});
+    const long last = list()->tableViewNumberOfRowsInSection(*table, 0) - 1;
+    const auto row = table->convertRectToView(table->rectForRowAtIndexPath(uikit::IndexPath::forRow(last, 0)), nullptr);
+    EXPECT_LE(row.maxY(), uikit::UIKeyboard::frame().minY()) << "scrolled to the end, the last row shows";
+
+    field()->resignFirstResponder();
+    ASSERT_TRUE(quelmo::test::runMainUntil([] { return !uikit::UIKeyboard::isVisible(); }));
+    EXPECT_EQ(table->adjustedContentInset().bottom, table->safeAreaInsets().bottom)
+        << "the list, which ends at the screen's foot, keeps only the home indicator's strip";
 }
 
 TEST_F(GeoAreaSuggestionScreen, TheTipsSpanTheListOnAWideWindow) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/FormatString.hpp"
 #include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/UIKit/Selector.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
@@ -14,6 +15,17 @@ namespace quelmoapp {
 
 std::string resultCountText(std::int64_t count) { return count >= 1001 ? "1000+" : std::to_string(count); }
 
+namespace {
+
+/// "result" or "results" as the count asks; the number itself is the header's other piece.
+std::string resultCountNoun(std::int64_t count) {
+    const std::string format = foundation::NSLocalizedString("search.result.sort.title");
+    auto text = foundation::localizedStringWithFormat(format, {static_cast<long>(count)});
+    return text ? std::move(text).value() : format;
+}
+
+}  // namespace
+
 void SearchResultPageOrderHeaderView::configureHeader(std::int64_t resultCount, QMAResultSorting order) {
     using Style = QMAttributedString::Style;
     if (auto label = orderLabel.lock()) {
@@ -21,7 +33,7 @@ void SearchResultPageOrderHeaderView::configureHeader(std::int64_t resultCount, 
             styled(resultCountText(resultCount),
                    {Style::qmFont(uikit::UIFontTextStyle::title3), Style::color(quelmoGrey90())}),
             QMAttributedString::interpolated(
-                styled(" " + foundation::NSLocalizedString("search.result.sort.title"),
+                styled(" " + resultCountNoun(resultCount),
                        {Style::qmFont(uikit::UIFontTextStyle::body), Style::color(quelmoGrey90())})));
         label->setAttributedText(text.rawValue());
     }

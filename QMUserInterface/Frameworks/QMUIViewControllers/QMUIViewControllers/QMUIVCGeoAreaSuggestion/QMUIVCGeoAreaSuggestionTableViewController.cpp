@@ -1,10 +1,14 @@
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCGeoAreaSuggestion/QMUIVCGeoAreaSuggestionTableViewController.hpp"
 
+#include <algorithm>
+
 #include "Modules/QMUIUtils/Sources/QMUIUtils/Extensions/UIColor+Quelmo.hpp"
 #include "Platform/Foundation/FatalError.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIAccessibility.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
+#include "Platform/UIKit/UITableView.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCInterfaceFilesInternal.hpp"
 
 namespace qmuiviewcontrollers {
@@ -23,6 +27,37 @@ void QMUIVCGeoAreaSuggestionTableViewController::viewDidLoad() {
         if (grey) label->setTextColor(*grey);
     }
     if (footerView) tableView()->setTableFooterView(footerView);
+    // The search field above the list has the keyboard, so the list itself makes room for it.
+    std::weak_ptr<QMUIVCGeoAreaSuggestionTableViewController> weak =
+        std::static_pointer_cast<QMUIVCGeoAreaSuggestionTableViewController>(shared_from_this());
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (auto name : {uikit::UIKeyboardWillShowNotification, uikit::UIKeyboardWillHideNotification}) {
+        keyboardObservers_.push_back(
+            center->addObserver(std::string(name), nullptr, nullptr, [weak](const foundation::Notification& n) {
+                if (auto controller = weak.lock()) controller->keyboardWillMove(n);
+            }));
+    }
+}
+
+void QMUIVCGeoAreaSuggestionTableViewController::keyboardWillMove(const foundation::Notification& notification) {
+    auto table = std::dynamic_pointer_cast<uikit::UITableView>(viewIfLoaded());
+    if (!table) return;
+    uikit::CGFloat covered = 0;
+    const auto* end = notification.userInfoValue<uikit::CGRect>(std::string(uikit::UIKeyboardFrameEndUserInfoKey));
+    if (notification.name == uikit::UIKeyboardWillShowNotification && end && table->window()) {
+        // The keyboard's frame is in screen coordinates, which the full-screen window shares; the
+        // safe area's strip at the bottom, which the list insets already, lies under it too.
+        const auto shown = table->convertRectToView(table->bounds(), nullptr);
+        covered = std::max<uikit::CGFloat>(0, shown.maxY() - end->minY() - table->safeAreaInsets().bottom);
+    }
+    if (covered == keyboardInset_) return;
+    auto inset = table->contentInset();
+    inset.bottom += covered - keyboardInset_;
+    auto indicators = table->scrollIndicatorInsets();
+    indicators.bottom += covered - keyboardInset_;
+    keyboardInset_ = covered;
+    table->setContentInset(inset);
+    table->setScrollIndicatorInsets(indicators);
 }
 
 void QMUIVCGeoAreaSuggestionTableViewController::registerCells() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Foundation/NSAttributedString.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
 #include "Platform/UIKit/UITableViewController.hpp"
@@ -58,11 +59,16 @@ public:
     void tableViewDidSelectRowAtIndexPath(uikit::UITableView& tableView, const uikit::IndexPath& indexPath) override;
 
 private:
+    /// Insets the list by what the keyboard covers of it, so its last rows scroll out from under it.
+    void keyboardWillMove(const foundation::Notification& notification);
+
     std::string currentLocationText_;
     std::optional<quelmodal::GeoAreas> suggestions_;
     std::optional<std::string> nameFragment_;
     QMUIVCGeoAreaActionBlock suggestionActionHandler_;
     QMUIVCGeoAreaActionBlock addActionHandler_;
+    std::vector<std::shared_ptr<foundation::NotificationObserverToken>> keyboardObservers_;
+    uikit::CGFloat keyboardInset_ = 0;
 };
 
 }  // namespace qmuiviewcontrollers
