@@ -1,6 +1,7 @@
 #include "Platform/UIKitHost/UIHostSession.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -636,6 +637,39 @@ UIHostCommandStatus hostAuditCommand(UIHostCommandCall& call) {
     return UIHostCommandStatus::ok;
 }
 
+/// The top-most visible view that holds an assistive reader's focus: a popover's or sheet's container.
+uikit::UIViewPtr hostTopModalOverlay(const uikit::UIViewPtr& view) {
+    if (view->isHidden() || view->alpha() < 0.01) return nullptr;
+    uikit::UIViewPtr found = view->accessibilityViewIsModal() ? view : nullptr;
+    for (const auto& child : view->subviews()) {
+        if (auto inner = hostTopModalOverlay(child)) found = inner;
+    }
+    return found;
+}
+
+/// `tap-outside` taps where the overlay's backdrop takes the touch (a view the size of the whole
+/// overlay), not its content: a person's way to dismiss a popover.
+UIHostCommandStatus hostTapOutsideCommand(UIHostCommandCall& call) {
+    if (!call.rest.empty()) return call.fail("tap-outside takes nothing more");
+    auto window = uikit::UIWindow::keyWindow();
+    auto overlay = window ? hostTopModalOverlay(window) : nullptr;
+    if (!overlay) return call.fail("nothing shows over the screen");
+    const auto area = overlay->convertRectToView(overlay->bounds(), nullptr);
+    // Near the middles of the edges first, then the corners, a little inside the overlay.
+    constexpr std::array<std::pair<double, double>, 8> places{
+        {{0.5, 0.06}, {0.5, 0.94}, {0.06, 0.5}, {0.94, 0.5}, {0.06, 0.06}, {0.94, 0.06}, {0.06, 0.94}, {0.94, 0.94}}};
+    for (const auto& [across, down] : places) {
+        const uikit::CGPoint point{area.minX() + across * area.width(), area.minY() + down * area.height()};
+        auto hit = window->hitTest(point);
+        if (!hit || !hit->isDescendantOfView(*overlay)) continue;
+        const auto hitArea = hit->convertRectToView(hit->bounds(), nullptr);
+        if (hitArea.width() < area.width() || hitArea.height() < area.height()) continue;
+        uikit::UIEventDriver(window).tapAtPoint(point);
+        return call.done();
+    }
+    return call.fail("nothing beside what shows takes a touch");
+}
+
 UIHostCommandStatus hostWaitCommand(UIHostCommandCall& call) {
     auto seconds = hostParseDecimal(call.first);
     if (!seconds || *seconds < 0 || !call.remainder.empty()) return call.fail("wait takes seconds, e.g. wait 1.5");
@@ -797,6 +831,7 @@ constexpr UIHostCommand kHostCommands[] = {
     {"paste", "N TEXT", "paste TEXT into field N", hostTextCommand},
     {"clear", "N", "delete the text of field N", hostTextCommand},
     {"return", "", "press the return key", hostReturnCommand},
+    {"tap-outside", "", "tap beside the popover or sheet that shows", hostTapOutsideCommand},
     {"back", "", "tap the back button", hostBackCommand},
     {"tab", "K", "choose tab K (from 1)", hostTabCommand},
     {"scroll", "N down|up", "scroll list N (or the list of row or element N) by a page", hostScrollCommand},

@@ -3,9 +3,11 @@
 // a person turns to buying flats or houses, picks Belasco and the canton of
 // Val-Morin in the location picker, asks for two rooms at least, shows the
 // results, scrolls past the first page and its banners, sorts by "Latest",
-// opens the map, zooms through a bubble to a listing's card and draws an
-// outline. Every count and first listing the application shows is asked of the
-// service's own search with the same query.
+// opens the map and zooms through a bubble to a listing's card. A search of
+// several places offers no outline on its map, so the person goes back, drops
+// Belasco in the picker, shows the canton's results and draws an outline on
+// their map. Every count and first listing the application shows is asked of
+// the service's own search with the same query.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -34,15 +36,19 @@ using quelmoapptest::askListingSearch;
 using quelmoapptest::ListingSearchAnswer;
 using quelmoapptest::screenAfter;
 
-// Flats and houses to buy in Belasco and the canton of Val-Morin, from `rooms` rooms on, inside
-// `polygon` (an encoded path) when one is given: the query the search form stands for.
-foundation::Value roadQuery(std::optional<double> rooms, std::optional<std::string> polygon = std::nullopt) {
+const std::vector<std::string> bothPlaces{"geo-city-belasco", "geo-canton-val-morin"};
+const std::vector<std::string> cantonOnly{"geo-canton-val-morin"};
+
+// Flats and houses to buy in the places of `geoTags`, from `rooms` rooms on, inside `polygon` (an
+// encoded path) when one is given: the query the search form stands for.
+foundation::Value roadQuery(const std::vector<std::string>& geoTags, std::optional<double> rooms,
+                            std::optional<std::string> polygon = std::nullopt) {
     using quelmodal::ChooseType;
     quelmodal::SearchListingsQueryPayload query;
     query.offerType = "BUY";
     query.categories = quelmodal::categories(ChooseType::purchfaofh);
     query.excludeCategories = quelmodal::excludeCategories(ChooseType::purchfaofh);
-    query.location.geoTags = std::vector<std::string>{"geo-city-belasco", "geo-canton-val-morin"};
+    query.location.geoTags = geoTags;
     if (polygon) query.location.polygon = std::vector<std::vector<std::string>>{{*polygon}};
     if (rooms) query.numberOfRooms = quelmodal::NumberRange::create(rooms, std::nullopt);
     auto tree = foundation::JSONEncoder().encodeToTree(foundation::EncodableRef(query));
@@ -86,14 +92,18 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
     quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
 
     // What the service finds for the two places, then with two rooms at least: more than a page.
-    const ListingSearchAnswer places = askListingSearch(service->port(), roadQuery(std::nullopt));
-    const ListingSearchAnswer topOffers = askListingSearch(service->port(), roadQuery(2));
-    const ListingSearchAnswer latest = askListingSearch(service->port(), roadQuery(2), "dateCreated");
+    const ListingSearchAnswer places = askListingSearch(service->port(), roadQuery(bothPlaces, std::nullopt));
+    const ListingSearchAnswer topOffers = askListingSearch(service->port(), roadQuery(bothPlaces, 2));
+    const ListingSearchAnswer latest = askListingSearch(service->port(), roadQuery(bothPlaces, 2), "dateCreated");
     ASSERT_GT(places.total, topOffers.total) << "the rooms bound narrows the search";
     ASSERT_GT(topOffers.total, 51) << "row 51 lies past the first page";
     ASSERT_FALSE(topOffers.firstAddress.empty());
     ASSERT_FALSE(latest.firstAddress.empty());
     ASSERT_NE(topOffers.firstAddress, latest.firstAddress) << "the two orders differ at the top";
+    // The canton alone, in the new list's own order (top offers first).
+    const ListingSearchAnswer canton = askListingSearch(service->port(), roadQuery(cantonOnly, 2));
+    ASSERT_EQ(canton.total, topOffers.total) << "Belasco holds nothing to buy: the canton holds the road's listings";
+    ASSERT_FALSE(canton.firstAddress.empty());
 
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto listShot = (home / "road-list.png").string();
@@ -110,17 +120,27 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
              << quelmoapp::showResultsButtonTitle(static_cast<std::uint64_t>(places.total))
              // The rooms row (13) opens its wheels; the lower bound 2.
              << "\ntap 13\nselect 2 2\ntap \"Done\"\nwait-for "
-             << quelmoapp::showResultsButtonTitle(static_cast<std::uint64_t>(topOffers.total))
-             << "\ntap 22\nwait-for " << topOffers.firstAddress << "\nscreenshot " << listShot << "\n";
+             << quelmoapp::showResultsButtonTitle(static_cast<std::uint64_t>(topOffers.total)) << "\ntap 22\nwait-for "
+             << topOffers.firstAddress << "\nscreenshot " << listShot << "\n";
         // Two rows or so a page: past row 51, where the second page follows, with pages to spare.
         for (int page = 0; page < 40; ++page) walk << "scroll 3 down\n";
-        walk << "tap \"Top offers\"\ntap \"Latest\"\nwait-for " << latest.firstAddress
+        walk << "tap \"Top offers\"\ntap \"Latest\"\nwait-for "
+             << latest.firstAddress
              // The map; its first "10+" bubble (5) zooms in, then the first bubble (3) again and again
              // until it is a listing's marker, whose tap opens the card (more taps keep it chosen).
              << "\ntap \"Map\"\nwait-for 10+\nscreenshot " << mapShot << "\ntap 5\nwait 1\n";
         for (int tap = 0; tap < 8; ++tap) walk << "tap 3\nwait 1\n";
-        walk << "wait-for CHF\nexpect Add to watchlist\n"
-                "tap \"Draw search area\"\nwait-for Drawing area\n"
+        // Back through the list to the form and into the picker, where Belasco's chip button drops it
+        // (Belasco has nothing to buy, so the canton keeps the outline something to narrow); the
+        // canton's results and their map, which offers the outline.
+        walk << "wait-for CHF\nexpect Add to watchlist\ntap 1\nwait-for results\ntap 1\nwait-for Several locations\n"
+                "tap 7\nwait-for Val-Morin (Canton)\ntap \"Belasco (Place)\"\ntap \"Continue\"\nwait-for "
+             << quelmoapp::showResultsButtonTitle(static_cast<std::uint64_t>(canton.total)) << "\ntap \""
+             << quelmoapp::showResultsButtonTitle(static_cast<std::uint64_t>(canton.total)) << "\"\nwait-for "
+             << canton.firstAddress
+             // The first outline drawn opens with a coach mark, which a tap beside it puts away.
+             << "\ntap \"Map\"\nwait-for Draw search area\n"
+                "tap \"Draw search area\"\nwait-for in one stroke\ntap-outside\nwait-for Drawing area\n"
                 "drag \"Drawing area\" path 60,150 330,150 330,550 60,550 60,150\nwait-for Polygon\nscreenshot "
              << polygonShot << "\ntap 1\nwait-for result\nquit\n";
     }
@@ -152,17 +172,19 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
     EXPECT_NE(sorted.find(headerLine(topOffers.total)), std::string::npos) << sorted;
     const auto sortedRows = quelmoapptest::rowsShown(sorted);
     ASSERT_TRUE(sortedRows.contains(0)) << sorted;
-    EXPECT_NE(sortedRows.at(0).find(latest.firstAddress), std::string::npos) << latest.firstAddress << "\n"
-                                                                             << sorted;
+    EXPECT_NE(sortedRows.at(0).find(latest.firstAddress), std::string::npos) << latest.firstAddress << "\n" << sorted;
 
-    // The card of the marker, then the outline searched: the list shows what lies inside it.
+    // The map of the two places offers no outline; the marker's card; then the outline searched on
+    // the canton's map: the list shows what lies inside it.
+    const auto twoPlaces = screenAfter(run.output, "wait-for 10+");
+    EXPECT_EQ(twoPlaces.find("Draw search area"), std::string::npos) << twoPlaces;
     const auto card = screenAfter(run.output, "wait-for CHF");
     EXPECT_NE(card.find("(selected)]"), std::string::npos) << "the marker is chosen\n" << card;
     const auto polygon = storedPolygonPath(home / "Documents" / "ObjectData.sqlite");
     ASSERT_TRUE(polygon) << "the drawn outline is the search's";
-    const auto inside = askListingSearch(service->port(), roadQuery(2, polygon), "dateCreated");
+    const auto inside = askListingSearch(service->port(), roadQuery(cantonOnly, 2, polygon));
     ASSERT_GE(inside.total, 0);
-    EXPECT_LT(inside.total, topOffers.total) << "the outline narrows the search";
+    EXPECT_LT(inside.total, canton.total) << "the outline narrows the search";
     const auto back = screenAfter(run.output, "wait-for result");
     EXPECT_NE(back.find(headerLine(inside.total)), std::string::npos) << *polygon << "\n" << back;
     if (inside.total > 0) {
