@@ -25,8 +25,8 @@ constexpr const char* kContactListing = "3000000331";
 
 std::string openListing() { return std::string("link https://www.quelmo.test/web/en/rent/") + kContactListing + "\n"; }
 
-// Sends the form empty first, then fills its rows and sends it; the drag that scrolls the form back
-// puts the keyboard away, off the send button.
+// Sends the form empty first, then fills its rows and sends it; while the keyboard shows the send
+// button rides on it and the form shows fewer rows, so each next row is scrolled to first.
 constexpr const char* kFillAndSend =
     "tap \"Message\"\n"
     "expect Please check your input\n"
@@ -35,6 +35,7 @@ constexpr const char* kFillAndSend =
     "type \"First name\" Ana\n"
     "scroll 2 down\n"
     "type \"Last name\" Muster\n"
+    "scroll 2 down\n"
     "type \"name@example.com\" ana@example.test\n"
     "scroll 2 down\n"
     "type \"079 123 45 67\" 0791234567\n"

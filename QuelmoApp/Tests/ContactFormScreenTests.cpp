@@ -12,8 +12,11 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIScreenAudit.hpp"
 #include "Platform/UIKit/UIScreenDriver.hpp"
+#include "Platform/UIKit/UITextField.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIVCActivityOverlayViewController/QMUIVCActivityOverlayViewController.hpp"
 #include "QuelmoApp/Classes/Analytics/AnalyticsEvent.hpp"
 #include "QuelmoApp/Classes/Core/Tracking/QMAGtmTrackingManager.hpp"
@@ -436,3 +439,42 @@ TEST_F(ContactScreenTest, APausedListingPutsTheBannerAboveTheFormAndARotationReb
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<uikit::UITextField> firstTextFieldIn(const uikit::UIViewPtr& view) {
+    if (auto field = std::dynamic_pointer_cast<uikit::UITextField>(view)) return field;
+    for (const auto& child : view->subviews())
+        if (auto field = firstTextFieldIn(child)) return field;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ContactScreenTest, TheSendButtonRidesOnTheKeyboardAndTheFieldTypedIntoStaysInSight) {
+    stored("3000000001");
+    open({"3000000001"});
+    auto form = formWithListings();
+    ASSERT_TRUE(form);
+    auto inWindow = [](const uikit::UIViewPtr& view) { return view->convertRectToView(view->bounds(), nullptr); };
+    auto send = screen->sendFormButton.lock();
+    ASSERT_TRUE(send);
+    const auto resting = inWindow(send);
+    auto field = firstTextFieldIn(form->view());
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(phone.settle());
+
+    const auto keyboard = uikit::UIKeyboard::frame();
+    ASSERT_FALSE(keyboard.isEmpty());
+    EXPECT_LE(inWindow(send).maxY(), keyboard.minY());
+    EXPECT_TRUE(field->isFirstResponder()) << "the field typed into keeps the keyboard";
+    EXPECT_LE(inWindow(field).maxY(), inWindow(send).minY());
+    auto underKeyboard = phone.audit();
+    std::erase_if(underKeyboard, [](const auto& f) { return f.check != uikit::UIScreenAuditCheck::keyboard; });
+    EXPECT_TRUE(underKeyboard.empty()) << uikit::describeScreenAuditFindings(underKeyboard);
+
+    field->resignFirstResponder();
+    ASSERT_TRUE(phone.settle());
+    EXPECT_EQ(inWindow(send), resting) << "back at the foot once the keyboard goes";
+}

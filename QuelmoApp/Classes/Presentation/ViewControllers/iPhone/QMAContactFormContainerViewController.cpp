@@ -1,5 +1,6 @@
 #include "QuelmoApp/Classes/Presentation/ViewControllers/iPhone/QMAContactFormContainerViewController.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Platform/Foundation/Bundle.hpp"
@@ -8,9 +9,12 @@
 #include "Platform/Foundation/URLSession.hpp"
 #include "Platform/UIKit/NSAttributedString+UIKit.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
+#include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIStoryboard.hpp"
+#include "Platform/UIKit/UITableView.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIButton+QMUILocalization.hpp"
 #include "QMUserInterface/Frameworks/QMUIBase/QMUIBase/Categories/UIFont+Convenience.hpp"
 #include "QMUserInterface/Frameworks/QMUIViewControllers/QMUIViewControllers/QMUIAlerts/QMUIAlerts.hpp"
@@ -33,6 +37,7 @@ constexpr std::string_view kFormScene = "QMAContactFormViewController";
 constexpr uikit::CGFloat SeparatorInset = 17;
 constexpr uikit::CGFloat kButtonHeight = 48;
 constexpr uikit::CGFloat kMargin = 16;
+constexpr uikit::CGFloat kSendButtonMargin = 8;
 
 std::vector<std::shared_ptr<quelmodal::QMDEItem>> storedListings(const std::vector<std::string>& ids,
                                                                  std::vector<std::string>* missing) {
@@ -105,8 +110,11 @@ void buildContainerScene(QMAContactFormContainerViewController& screen, uikit::U
         send->leadingAnchor().constraintEqualTo(guide->leadingAnchor(), kMargin),
         send->trailingAnchor().constraintEqualTo(guide->trailingAnchor(), -kMargin),
         send->heightAnchor().constraintEqualToConstant(kButtonHeight),
-        send->bottomAnchor().constraintEqualTo(guide->bottomAnchor(), -8),
     });
+    // The send button and its texts ride on the keyboard while one types; the form above shrinks and scrolls.
+    auto sendBottom = send->bottomAnchor().constraintEqualTo(guide->bottomAnchor(), -kSendButtonMargin);
+    sendBottom->setActive(true);
+    screen.sendButtonBottomConstraint = sendBottom;
     auto cancel = uikit::UIBarButtonItem::withTitle(
         foundation::NSLocalizedString("button.cancel"), uikit::UIBarButtonItemStyle::plain, self,
         uikit::selector<&QMAContactFormContainerViewController::cancelButtonPressed>("cancelButtonPressed:"));
@@ -201,7 +209,7 @@ std::shared_ptr<QMAContactFormViewController> QMAContactFormContainerViewControl
     }
     contactViewController_->didMoveToParentViewController(sharedController());
     contactViewController_->tableView()->setSeparatorInset({0, SeparatorInset, 0, SeparatorInset});
-    // The keyboard covers the send button below the form: scrolling the form puts it away.
+    // Scrolling the form puts the keyboard away.
     contactViewController_->tableView()->setKeyboardDismissModeOnDrag(true);
     return contactViewController_;
 }
@@ -243,8 +251,47 @@ void QMAContactFormContainerViewController::cancelButtonPressed() {
     dismiss(true);
 }
 
+void QMAContactFormContainerViewController::keyboardWillMove(const foundation::Notification& notification) {
+    auto constraint = sendButtonBottomConstraint.lock();
+    if (!constraint || !isViewLoaded()) return;
+    auto root = view();
+    uikit::CGFloat covered = 0;
+    const auto* end = notification.userInfoValue<uikit::CGRect>(std::string(uikit::UIKeyboardFrameEndUserInfoKey));
+    if (notification.name == uikit::UIKeyboardWillShowNotification && end && root->window()) {
+        // The keyboard's frame is in screen coordinates, which the full-screen window shares.
+        const auto safe = root->convertRectToView(root->safeAreaLayoutGuide()->layoutFrame(), nullptr);
+        covered = std::max<uikit::CGFloat>(0, safe.maxY() - end->minY());
+    }
+    const uikit::CGFloat rise = -kSendButtonMargin - covered - constraint->constant();
+    // The form's list loses the height the button rises by: the field being typed into stays in
+    // what it still shows, as the platform keeps a first responder in sight.
+    auto field = std::dynamic_pointer_cast<uikit::UIView>(uikit::UIResponder::currentFirstResponder());
+    auto form = contactFormViewController();
+    auto table = form && form->isViewLoaded() ? form->tableView() : nullptr;
+    if (rise < 0 && field && table && field->isDescendantOfView(*table)) {
+        const auto rect = table->convertRectFromView(field->bounds(), field);
+        const uikit::CGFloat shown = table->bounds().height() + rise;
+        auto offset = table->contentOffset();
+        if (rect.maxY() > offset.y + shown) {
+            offset.y = rect.maxY() - shown + kSendButtonMargin;
+            table->setContentOffset(offset, false);
+        }
+    }
+    constraint->setConstant(-kSendButtonMargin - covered);
+    root->layoutIfNeeded();
+}
+
 void QMAContactFormContainerViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
+    std::weak_ptr<QMAContactFormContainerViewController> weak =
+        std::static_pointer_cast<QMAContactFormContainerViewController>(sharedController());
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (auto name : {uikit::UIKeyboardWillShowNotification, uikit::UIKeyboardWillHideNotification}) {
+        keyboardObservers_.push_back(
+            center->addObserver(std::string(name), nullptr, nullptr, [weak](const foundation::Notification& n) {
+                if (auto screen = weak.lock()) screen->keyboardWillMove(n);
+            }));
+    }
     load();
     navigationItem()->setTitle(foundation::NSLocalizedString("contactform.message"));
     foundation::NSMutableAttributedString text(

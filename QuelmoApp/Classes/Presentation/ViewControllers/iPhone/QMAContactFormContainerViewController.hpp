@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIButton.hpp"
@@ -55,6 +57,8 @@ public:
     std::weak_ptr<uikit::UIView> containerView;
     std::weak_ptr<uikit::UILabel> copyEmailLabel;
     std::weak_ptr<uikit::UITextView> privacyPolicyTextView;
+    /// The send button's bottom against the safe area's: it rises with the keyboard (set with the view).
+    std::weak_ptr<uikit::NSLayoutConstraint> sendButtonBottomConstraint;
 
     const std::vector<std::string>& advIDs() const override { return advIDs_; }
     void setAdvIDs(std::vector<std::string> ids) override { advIDs_ = std::move(ids); }
@@ -81,11 +85,13 @@ public:
 
 private:
     std::shared_ptr<QMAContactFormViewController> contactViewController();
+    void keyboardWillMove(const foundation::Notification& notification);
 
     std::vector<std::string> advIDs_;
     std::vector<std::shared_ptr<quelmodal::QMDEItem>> item_;
     bool isStateRestoration_ = false;
     std::shared_ptr<QMAContactFormViewController> contactViewController_;
+    std::vector<std::shared_ptr<foundation::NotificationObserverToken>> keyboardObservers_;
 };
 
 /// Registers "ObjectlistStoryboard_iPhone" with the contact screen's navigation controller,
