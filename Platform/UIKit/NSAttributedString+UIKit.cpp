@@ -43,7 +43,12 @@ coretext::CTLayout layoutAttributedString(const foundation::NSAttributedString& 
         runs.push_back({run.text, fontOfAttributes(run.attributes, defaultFont)->ctFont()});
     }
     coretext::CTLayoutOptions options;
-    options.maxWidth = maxWidth > 0 ? std::max<CGFloat>(1, maxWidth - paragraph.tailIndent) : 0;
+    // A positive tail indent is the line's end measured from the leading margin; zero or negative,
+    // it is measured back from the trailing margin.
+    CGFloat width = maxWidth;
+    if (paragraph.tailIndent > 0) width = maxWidth > 0 ? std::min(maxWidth, paragraph.tailIndent) : paragraph.tailIndent;
+    else if (maxWidth > 0) width = std::max<CGFloat>(1, maxWidth + paragraph.tailIndent);
+    options.maxWidth = width;
     options.numberOfLines = numberOfLines;
     options.lineBreakMode = ctLineBreakMode(lineBreakMode);
     options.lineSpacing = paragraph.lineSpacing;

@@ -314,14 +314,16 @@ std::optional<std::pair<foundation::URL, foundation::NSRange>> UITextView::linkA
         }
         const CGFloat x = lineOriginX(line, label->bounds().width(), alignment_);
         if (p.x < x || p.x > x + line.width) return std::nullopt;
-        // The prefix is measured as bare text: the line's indent is already in x.
-        auto attributes = source.attributesAtIndex(foundation::utf16Offset(whole, line.begin));
-        attributes.erase(std::string(NSParagraphStyleAttributeName));
-        std::string prefix;
+        // The prefix is measured with each of its runs' fonts (a line may mix them) and without
+        // the paragraph style: the line's indent is already in x.
+        const std::size_t lineStart = foundation::utf16Offset(whole, line.begin);
         std::size_t byte = line.begin;
         for (const auto& character : foundation::characters(line.text)) {
-            prefix += character;
-            if (x + sizeWithAttributes(prefix, attributes).width >= p.x) break;
+            const std::size_t end = foundation::utf16Offset(whole, byte + character.size());
+            foundation::NSMutableAttributedString prefix;
+            prefix.appendAttributedString(source.attributedSubstringFromRange({lineStart, end - lineStart}));
+            prefix.removeAttribute(NSParagraphStyleAttributeName, {0, end - lineStart});
+            if (x + attributedStringSize(prefix).width >= p.x) break;
             byte += character.size();
         }
         if (byte >= whole.size()) return std::nullopt;

@@ -443,6 +443,62 @@ TEST_F(UIViewDrawing, ATextViewFindsALinkOnAnIndentedLineWhereItIsDrawn) {
     EXPECT_FALSE(linkAt(50 + 40 + 5)) << "past the line's end";
 }
 
+// A line that mixes fonts places a tap by the widths its runs draw at, not by the first run's font.
+TEST_F(UIViewDrawing, ATextViewFindsALinkSetInALargerFontThanTheTextBeforeIt) {
+    coretext::TextMeasurer::install(std::make_shared<coretext::TableTextMeasurer>(
+        std::map<std::string, CGFloat, std::less<>>{}, 10, 20));
+    struct RestoreMeasurer {
+        ~RestoreMeasurer() { coretext::TextMeasurer::install(nullptr); }
+    } restore;
+    foundation::NSAttributedStringAttributes plain;
+    plain[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(16);
+    auto linked = plain;
+    linked[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(32);
+    linked[std::string(NSLinkAttributeName)] = *foundation::URL::create("https://example.invalid/terms");
+    foundation::NSMutableAttributedString text;
+    text.appendAttributedString(foundation::NSAttributedString(std::string("aa"), plain));
+    text.appendAttributedString(foundation::NSAttributedString(std::string("bb"), linked));
+    auto textView = UITextView::create({0, 0, 300, 100});
+    textView->setEditable(false);
+    textView->setAttributedText(text);
+    window->addSubview(textView);
+    ASSERT_TRUE(settle());
+    auto label = textView->displayLabel();
+    const auto layout = label->currentLayout();
+    ASSERT_EQ(layout.lines.size(), 1u);
+    const CGFloat middle = label->bounds().height() / 2;
+    auto linkAt = [&](CGFloat x) { return textView->linkAtPoint(label->convertPointToView({x, middle}, textView)); };
+    EXPECT_FALSE(linkAt(15)) << "on the plain text, 10 pt a letter";
+    auto hit = linkAt(20 + 20 + 15);
+    ASSERT_TRUE(hit) << "on the second linked letter, 20 pt a letter";
+    EXPECT_EQ(hit->first.absoluteString(), "https://example.invalid/terms");
+}
+
+// A positive tail indent ends lines that far from the leading margin; zero or negative, that far
+// back from the trailing one.
+TEST_F(UIViewDrawing, TailIndentEndsLinesAsTheParagraphStyleMeasuresIt) {
+    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
+    struct RestoreMeasurer {
+        ~RestoreMeasurer() { coretext::TextMeasurer::install(nullptr); }
+    } restore;
+    struct Case {
+        CGFloat tailIndent;
+        CGFloat maxWidth;
+        std::size_t lines;
+    };
+    for (const auto& c : {Case{0, 100, 1}, Case{-30, 100, 2}, Case{50, 100, 2}, Case{200, 100, 1}, Case{50, 0, 2},
+                          Case{0, 0, 1}}) {
+        NSParagraphStyle paragraph;
+        paragraph.tailIndent = c.tailIndent;
+        foundation::NSAttributedStringAttributes attributes;
+        attributes[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(17);
+        attributes[std::string(NSParagraphStyleAttributeName)] = paragraph;
+        const auto layout = layoutAttributedString(foundation::NSAttributedString(std::string("aaaa bbbb"), attributes),
+                                                   c.maxWidth, 0, NSLineBreakMode::byWordWrapping);
+        EXPECT_EQ(layout.lines.size(), c.lines) << "tail indent " << c.tailIndent << " in " << c.maxWidth;
+    }
+}
+
 TEST_F(UIViewDrawing, FixedMeasurerGivesLabelsHandComputedSizes) {
     coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
     auto label = UILabel::create();
