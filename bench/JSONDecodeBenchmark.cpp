@@ -2,6 +2,16 @@
 // the whole JSONDecoder path into listing records, and nlohmann's DOM for
 // comparison; the ratios to simdjson's DOM print last. Run from the release
 // build: build/release/bin/JSONDecodeBenchmark
+//
+// Where the parse into Value goes beyond simdjson's DOM (perf, 99-listing page, about
+// 30,000 values and 9,700 heap blocks a parse): simdjson's own two stages a quarter; the
+// C allocator more than a third (allocating 15%, its consolidation of the freed small
+// blocks at the first large request 12%, freeing 10%); reading the tape into values a
+// fifth and copying their texts 5%; destroying the tree 6%. The tree takes 1.3 MB
+// (72 bytes a dictionary entry, 40 a value, a block of its own for every text of more
+// than 15 bytes), which pushes the parser's buffers out of the second-level cache, so
+// its stages run slower here than alone. Caching the large blocks per thread skipped the
+// consolidation but reused freed blocks in scattered order and measured slower.
 
 #include "bench/JSONBaselines.hpp"
 #include "bench/RatioReporter.hpp"

@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -18,17 +19,15 @@ namespace foundation {
 
 // The reader builds values in place: a page's value tree holds tens of
 // thousands of values, and a temporary for each, moved and then destroyed,
-// was a tenth of the reading time.
+// was a tenth of the reading time. Each slot it fills is a fresh null Value, so
+// its contents are constructed over it: a null holds nothing to destroy first.
 struct detail::ValueBuilding {
     template <class T, class... A>
-    static T& emplace(Value& value, A&&... arguments) {
-        return value.storage_.template emplace<T>(std::forward<A>(arguments)...);
+    static T& construct(Value& value, A&&... arguments) {
+        std::construct_at(&value.storage_, std::in_place_type<T>, std::forward<A>(arguments)...);
+        return *std::get_if<T>(&value.storage_);
     }
-    static Value& appendEntry(ValueDictionary& dictionary, std::string_view key) {
-        auto& entry = dictionary.entries_.emplace_back();
-        entry.key.append(key.data(), key.size());
-        return entry.value;
-    }
+    static ValueDictionary::Storage& entries(ValueDictionary& dictionary) { return dictionary.entries_; }
 };
 
 static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry the JSON parser's padding");
@@ -45,7 +44,7 @@ ErrorPtr jsonWriteError(const std::string& debug) { return serializationWriteErr
 class KeySet {
 public:
     // The entry with the same key seen before, or null after recording this one.
-    Value* insert(ValueDictionary& dict, std::string_view key, std::size_t index) {
+    Value* insert(ValueDictionary::Storage& entries, std::string_view key, std::size_t index) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t h = detail::documentKeyHash(key) & mask;
         for (;;) {
@@ -55,7 +54,7 @@ public:
                 used_.push_back(h);
                 return nullptr;
             }
-            auto& entry = *(dict.begin() + slot);
+            auto& entry = entries[static_cast<std::size_t>(slot)];
             if (entry.key == key) return &entry.value;
             h = (h + 1) & mask;
         }
@@ -79,73 +78,177 @@ KeySet& keySetForDepth(std::size_t depth) {
     return *sets[depth];
 }
 
-void convertInto(simdjson::dom::element element, Value& out, std::size_t depth);
+// Reads simdjson's tape itself: one word per value (two for a number), a container's
+// first word holding the index past its end and its element count, a string's the
+// offset of its length and bytes. Going through the DOM's element, array and object
+// views cost a third of the conversion.
+class TapeReader {
+public:
+    explicit TapeReader(const simdjson::dom::document& document)
+        : tape_(document.tape.get()), strings_(document.string_buf.get()) {}
 
-void convertObjectInto(simdjson::dom::object object, Value& out, std::size_t depth) {
-    using Build = detail::ValueBuilding;
-    ValueDictionary& dict = Build::emplace<ValueDictionary>(out);
-    const std::size_t n = object.size();
-    dict.reserve(n);
-    if (n < 2) {
-        for (auto field : object) convertInto(field.value, Build::appendEntry(dict, field.key), depth + 1);
-        return;
-    }
-    if (n <= 12) {
-        for (auto field : object) {
-            Value* earlier = dict.find(field.key);
-            convertInto(field.value, earlier ? *earlier : Build::appendEntry(dict, field.key), depth + 1);
+    // Builds the value at `index` into `out`, a null Value; the index past it. Inline in the
+    // containers' loops, so that a scalar costs no call.
+    [[gnu::always_inline]] std::size_t read(std::size_t index, Value& out, std::size_t depth) const {
+        using Build = detail::ValueBuilding;
+        const std::uint64_t word = tape_[index];
+        switch (static_cast<simdjson::internal::tape_type>(word >> 56)) {
+            case simdjson::internal::tape_type::STRING: {
+                const std::string_view text = textOf(word);
+                Build::construct<std::string>(out, text.data(), text.size());
+                return index + 1;
+            }
+            case simdjson::internal::tape_type::INT64:
+                Build::construct<std::int64_t>(out, numberAfter<std::int64_t>(index));
+                return index + 2;
+            case simdjson::internal::tape_type::UINT64:
+                Build::construct<std::uint64_t>(out, numberAfter<std::uint64_t>(index));
+                return index + 2;
+            case simdjson::internal::tape_type::DOUBLE:
+                Build::construct<double>(out, numberAfter<double>(index));
+                return index + 2;
+            case simdjson::internal::tape_type::TRUE_VALUE:
+                Build::construct<bool>(out, true);
+                return index + 1;
+            case simdjson::internal::tape_type::FALSE_VALUE:
+                Build::construct<bool>(out, false);
+                return index + 1;
+            case simdjson::internal::tape_type::START_ARRAY:
+                return readArray(index, word, Build::construct<Value::Array>(out), depth);
+            case simdjson::internal::tape_type::START_OBJECT:
+                return readObject(index, word, Build::construct<ValueDictionary>(out), depth);
+            default:  // null
+                return index + 1;
         }
-        return;
     }
-    KeySet& seen = keySetForDepth(depth);
-    seen.prepare(n);
-    for (auto field : object) {
-        Value* earlier = seen.insert(dict, field.key, dict.size());
-        convertInto(field.value, earlier ? *earlier : Build::appendEntry(dict, field.key), depth + 1);
-    }
-    seen.reset();
-}
 
-void convertInto(simdjson::dom::element element, Value& out, std::size_t depth) {
-    using simdjson::dom::element_type;
-    using Build = detail::ValueBuilding;
-    switch (element.type()) {
-        case element_type::ARRAY: {
-            simdjson::dom::array array = element.get_array().value_unsafe();
-            Value::Array& items = Build::emplace<Value::Array>(out);
-            items.reserve(array.size());
-            for (auto child : array) convertInto(child, items.emplace_back(), depth + 1);
-            return;
-        }
-        case element_type::OBJECT:
-            convertObjectInto(element.get_object().value_unsafe(), out, depth);
-            return;
-        case element_type::INT64:
-            Build::emplace<std::int64_t>(out, element.get_int64().value_unsafe());
-            return;
-        case element_type::UINT64:
-            Build::emplace<std::uint64_t>(out, element.get_uint64().value_unsafe());
-            return;
-        case element_type::DOUBLE:
-            Build::emplace<double>(out, element.get_double().value_unsafe());
-            return;
-        case element_type::STRING: {
-            std::string_view text = element.get_string().value_unsafe();
-            Build::emplace<std::string>(out, text.data(), text.size());
-            return;
-        }
-        case element_type::BOOL:
-            Build::emplace<bool>(out, element.get_bool().value_unsafe());
-            return;
-        case element_type::NULL_VALUE:
-            Build::emplace<std::monostate>(out);
-            return;
-    }
-}
+private:
+    static std::size_t endOf(std::uint64_t word) { return static_cast<std::uint32_t>(word); }
 
-Value convert(simdjson::dom::element element) {
+    std::string_view textOf(std::uint64_t word) const {
+        const std::uint8_t* at = strings_ + (word & simdjson::internal::JSON_VALUE_MASK);
+        std::uint32_t length;
+        std::memcpy(&length, at, sizeof length);
+        return {reinterpret_cast<const char*>(at + sizeof length), length};
+    }
+
+    template <class T>
+    T numberAfter(std::size_t index) const {
+        T number;
+        std::memcpy(&number, &tape_[index + 1], sizeof number);
+        return number;
+    }
+
+    // An element's index past it, without reading it.
+    std::size_t skip(std::size_t index) const {
+        const std::uint64_t word = tape_[index];
+        switch (static_cast<simdjson::internal::tape_type>(word >> 56)) {
+            case simdjson::internal::tape_type::START_ARRAY:
+            case simdjson::internal::tape_type::START_OBJECT:
+                return endOf(word);
+            case simdjson::internal::tape_type::INT64:
+            case simdjson::internal::tape_type::UINT64:
+            case simdjson::internal::tape_type::DOUBLE:
+                return index + 2;
+            default:
+                return index + 1;
+        }
+    }
+
+    // The number of elements (or members) of the container at `index`; the tape's count
+    // saturates at 2^24 - 1, and a container that long is counted out.
+    std::size_t countOf(std::size_t index, std::uint64_t word, std::size_t step) const {
+        const std::size_t count = (word >> 32) & simdjson::internal::JSON_COUNT_MASK;
+        if (count < simdjson::internal::JSON_COUNT_MASK) return count;
+        std::size_t counted = 0;
+        for (std::size_t i = index + 1; i < endOf(word) - 1; i = skip(i + step - 1)) ++counted;
+        return counted;
+    }
+
+    // Containers are sized once to their count and filled slot by slot: appending each
+    // element cost a call and a capacity check per value.
+    [[gnu::noinline]] std::size_t readArray(std::size_t index, std::uint64_t word, Value::Array& items,
+                                            std::size_t depth) const {
+        const std::size_t end = endOf(word);
+        items.resize(countOf(index, word, 1));
+        Value* slot = items.data();
+        for (std::size_t i = index + 1; i < end - 1;) i = read(i, *slot++, depth + 1);
+        return end;
+    }
+
+    [[gnu::noinline]] std::size_t readObject(std::size_t index, std::uint64_t word, ValueDictionary& dictionary,
+                                             std::size_t depth) const {
+        using Build = detail::ValueBuilding;
+        auto& entries = Build::entries(dictionary);
+        const std::size_t end = endOf(word);
+        const std::size_t count = countOf(index, word, 2);
+        entries.resize(count);
+        // Entries [0, filled) hold the keys read so far; a repeated key leaves the rest
+        // unused, and they are dropped at the end.
+        ValueDictionary::Entry* const first = entries.data();
+        std::size_t filled = 0;
+        const auto fill = [&](std::string_view key) -> Value& {
+            ValueDictionary::Entry& entry = first[filled++];
+            std::construct_at(&entry.key, key.data(), key.size());
+            return entry.value;
+        };
+        if (count < 2) {
+            for (std::size_t i = index + 1; i < end - 1;) i = read(i + 1, fill(textOf(tape_[i])), depth + 1);
+            return end;
+        }
+        if (count <= 12) {
+            for (std::size_t i = index + 1; i < end - 1;) {
+                const std::string_view key = textOf(tape_[i]);
+                Value* earlier = nullptr;
+                for (std::size_t k = 0; k < filled; ++k) {
+                    if (first[k].key == key) {
+                        earlier = &first[k].value;
+                        break;
+                    }
+                }
+                i = read(i + 1, earlier ? cleared(*earlier) : fill(key), depth + 1);
+            }
+        } else {
+            KeySet& seen = keySetForDepth(depth);
+            seen.prepare(count);
+            for (std::size_t i = index + 1; i < end - 1;) {
+                const std::string_view key = textOf(tape_[i]);
+                Value* earlier = seen.insert(entries, key, filled);
+                i = read(i + 1, earlier ? cleared(*earlier) : fill(key), depth + 1);
+            }
+            seen.reset();
+        }
+        if (filled < count) entries.resize(filled);
+        return end;
+    }
+
+    // A repeated key's value, emptied for the later one.
+    static Value& cleared(Value& value) {
+        value = Value();
+        return value;
+    }
+
+    const std::uint64_t* tape_;
+    const std::uint8_t* strings_;
+};
+
+}  // namespace
+}  // namespace foundation
+
+// The DOM element keeps its place on the tape to itself; its friend hands it over.
+template <>
+class simdjson::internal::string_builder<foundation::detail::ValueBuilding> {
+public:
+    static const internal::tape_ref& place(const dom::element& element) { return element.tape; }
+};
+
+namespace foundation {
+namespace {
+
+Value convert(const simdjson::dom::element& element) {
+    const auto& place = simdjson::internal::string_builder<detail::ValueBuilding>::place(element);
     Value out;
-    convertInto(element, out, 0);
+    TapeReader(*place.doc).read(place.json_index, out, 0);
     return out;
 }
 

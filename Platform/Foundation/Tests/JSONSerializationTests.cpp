@@ -95,6 +95,37 @@ TEST(JSONReading, KeepsDocumentOrderAndTheLastOfRepeatedKeys) {
     EXPECT_EQ(w.asDictionary()->entryAt(7).key, "k7");
 }
 
+TEST(JSONReading, BuildsEveryKindAtEveryDepth) {
+    // Each kind as an array element, an object member and a member of a wide object (which
+    // checks repeated keys by a table), beside empty containers and texts holding a NUL.
+    std::string wide = R"({"s": "x", "k": 1)";
+    for (int i = 0; i < 14; ++i) wide += ",\"w" + std::to_string(i) + "\": [" + std::to_string(i) + "]";
+    wide += R"(, "k": {"again": [null]}})";
+    const std::string text = R"([{"a": [[], {}, "", "a\u0000b", "long enough to leave the inline buffer \n"],
+                                  "n": [-7, 18446744073709551615, 0.5, true, false, null]},
+                                 [[[{"deep": [{"x": {"y": -1.5e-3}}]}]]], )" + wide + "]";
+    Value v = parse(text);
+
+    Value::Dictionary wideExpected{{"s", "x"}, {"k", Value::Dictionary{{"again", Value::Array{nullptr}}}}};
+    for (int i = 0; i < 14; ++i) wideExpected.set("w" + std::to_string(i), Value::Array{i});
+    const Value expected = Value::Array{
+        Value::Dictionary{{"a", Value::Array{Value::array(), Value::dictionary(), "", std::string("a\0b", 3),
+                                             "long enough to leave the inline buffer \n"}},
+                          {"n", Value::Array{-7, UINT64_MAX, 0.5, true, false, nullptr}}},
+        Value::Array{Value::Array{Value::Array{
+            Value::Dictionary{{"deep", Value::Array{Value::Dictionary{{"x", Value::Dictionary{{"y", -1.5e-3}}}}}}}}}},
+        wideExpected};
+    EXPECT_EQ(v, expected);
+    // Equality lets numbers of different kinds match, and dictionaries in any order.
+    const Value& n = v[0]["n"];
+    EXPECT_EQ(n[0].kind(), Value::Kind::integer);
+    EXPECT_EQ(n[1].kind(), Value::Kind::unsignedInteger);
+    EXPECT_EQ(n[2].kind(), Value::Kind::real);
+    EXPECT_EQ(v[0]["a"][3].asString()->size(), 3u);
+    EXPECT_EQ(v[2].asDictionary()->keys()[1], "k");
+    EXPECT_EQ(v[2].asDictionary()->keys().back(), "w13");
+}
+
 TEST(JSONReading, ReadsDataWithAndWithoutSparePadding) {
     Data padded("{\"a\":[true,false,null]}");
     EXPECT_EQ(JSONSerialization::jsonObject(padded).value(),
