@@ -76,43 +76,54 @@ public:
         return false;
     }
 
-    enum class Verdict { fails, passes, open };
+    // What the columns are asked, as plain values that a scan keeps in registers. A listing
+    // fails on them only where its whole index would fail too, and passes only where the
+    // columns tell everything the filter asks; otherwise (`open`) its index decides.
+    struct ColumnTest {
+        /// Marks the listing must have; it must not have `deleted`.
+        std::uint8_t required = 0;
+        bool offerMatters = false;
+        ListingSearchColumns::Offer offer = ListingSearchColumns::Offer::other;
+        bool categoriesMatter = false, anyCategory = false;
+        std::uint64_t categoryBits = 0, excludeBits = 0;
+        bool rentBounded = false, priceBounded = false;
+        double rentFrom = -std::numeric_limits<double>::infinity(), rentTo = std::numeric_limits<double>::infinity();
+        double priceFrom = -std::numeric_limits<double>::infinity(), priceTo = std::numeric_limits<double>::infinity();
+        bool area = false;
+        /// The filter asks what the columns do not hold.
+        bool open = false;
+    };
 
-    // The listing at `i` judged on the columns alone: `fails` and `passes` are what the
-    // whole index would say; `open` where the columns cannot tell, and the index decides.
-    Verdict judge(const ListingSearchColumns& columns, std::size_t i) const {
+    ColumnTest columnTest() const {
         using Columns = ListingSearchColumns;
-        const auto& head = columns.heads[i];
-        if (head.marks & Columns::deleted) return Verdict::fails;
-        bool open = beyondColumns_;
-        if (filter_.offerType) {
-            if (head.offer == Columns::Offer::other)
-                open = true;
-            else if (head.offer != offer_)
-                return Verdict::fails;
-        }
-        if (!filter_.categories.empty() || !filter_.excludeCategories.empty()) {
-            if (!(head.marks & Columns::categoriesComplete)) {
-                open = true;
-            } else {
-                // A text without a bit of its own is no category of a listing whose categories all have one.
-                if (!filter_.categories.empty() && !(head.categories & categoryBits_)) return Verdict::fails;
-                if (head.categories & excludeCategoryBits_) return Verdict::fails;
+        ColumnTest test;
+        test.offerMatters = filter_.offerType.has_value();
+        test.offer = offer_;
+        test.categoriesMatter = !filter_.categories.empty() || !filter_.excludeCategories.empty();
+        test.anyCategory = !filter_.categories.empty();
+        // A text without a bit of its own is no category of a listing whose categories all have one.
+        test.categoryBits = categoryBits_;
+        test.excludeBits = excludeCategoryBits_;
+        // Bounds of one value, given twice, both hold; a bound that is no number holds for any value.
+        auto narrow = [](double& from, double& to, const SearchRange& bounds) {
+            if (bounds.from) from = std::max(from, *bounds.from);
+            if (bounds.to) to = std::min(to, *bounds.to);
+        };
+        for (const auto& range : ranges_) {
+            if (range.value == RangeValue::monthlyRent) {
+                test.required |= Columns::hasMonthlyRent;
+                test.rentBounded = true;
+                narrow(test.rentFrom, test.rentTo, range.bounds);
+            } else if (range.value == RangeValue::purchasePrice) {
+                test.required |= Columns::hasPurchasePrice;
+                test.priceBounded = true;
+                narrow(test.priceFrom, test.priceTo, range.bounds);
             }
         }
-        for (const auto& range : ranges_) {
-            if (range.value == RangeValue::number) continue;
-            const bool rent = range.value == RangeValue::monthlyRent;
-            if (!(head.marks & (rent ? Columns::hasMonthlyRent : Columns::hasPurchasePrice))) return Verdict::fails;
-            const double value = rent ? columns.monthlyRents[i] : columns.purchasePrices[i];
-            if (range.bounds.from && value < *range.bounds.from) return Verdict::fails;
-            if (range.bounds.to && value > *range.bounds.to) return Verdict::fails;
-        }
-        if (needsPosition_) {
-            if (!(head.marks & Columns::hasPosition)) return Verdict::fails;
-            if (!inArea(columns.positions[i])) return Verdict::fails;
-        }
-        return open ? Verdict::open : Verdict::passes;
+        test.area = needsPosition_;
+        if (needsPosition_) test.required |= Columns::hasPosition;
+        test.open = beyondColumns_;
+        return test;
     }
 
     // The outlines, the circle and the viewport the filter names, for a listing with a position.
@@ -287,12 +298,33 @@ SearchPage searchListingsPage(const ListingData& data, const Places& places, con
     const auto overlay = ListingOverlay::shared().snapshot();
     const bool overlaid = overlay.hasChanges();
     const PreparedSearch prepared(filter, places);
+    using Columns = ListingSearchColumns;
+    const auto test = prepared.columnTest();
+    const auto* heads = columns.heads.data();
+    const auto* rents = columns.monthlyRents.data();
+    const auto* prices = columns.purchasePrices.data();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto verdict = prepared.judge(columns, i);
-        if (verdict == PreparedSearch::Verdict::fails) continue;
+        const auto head = heads[i];
+        if ((head.marks & (Columns::deleted | test.required)) != test.required) continue;
+        bool open = test.open;
+        if (test.offerMatters) {
+            if (head.offer == Columns::Offer::other)
+                open = true;
+            else if (head.offer != test.offer)
+                continue;
+        }
+        if (test.categoriesMatter) {
+            if (!(head.marks & Columns::categoriesComplete))
+                open = true;
+            else if ((test.anyCategory && !(head.categories & test.categoryBits)) || (head.categories & test.excludeBits))
+                continue;
+        }
+        if (test.rentBounded && (rents[i] < test.rentFrom || rents[i] > test.rentTo)) continue;
+        if (test.priceBounded && (prices[i] < test.priceFrom || prices[i] > test.priceTo)) continue;
+        if (test.area && !prepared.inArea(columns.positions[i])) continue;
         // A listing withdrawn through the control route matches no search and no alert.
         if (overlaid && overlay.isDeleted(records[i])) continue;
-        if (verdict == PreparedSearch::Verdict::open && !listingMatchesPrepared(filter, prepared, records[i])) continue;
+        if (open && !listingMatchesPrepared(filter, prepared, records[i])) continue;
         ++page.total;
         if (kept == 0) continue;
         const Keyed match{sortValueOf(columns, i, order.type), columns.createdAt[i], static_cast<std::uint32_t>(i)};

@@ -229,6 +229,7 @@ TEST_F(SearchColumnsFixture, ListingsTheColumnsCannotTellAreJudgedOnTheirIndex) 
         cases.push_back({name, std::move(filter), std::move(ids)});
     };
     add("an offer type without a code", [](SearchFilter& f) { f.offerType = "LEASE"; }, {"c1"});
+    add("another offer type without a code", [](SearchFilter& f) { f.offerType = "SWAP"; }, {});
     add("a coded offer type leaves the other out", [](SearchFilter& f) { f.offerType = "RENT"; }, {"c2", "c3"});
     add("a category beyond the bits", [](SearchFilter& f) { f.categories = {"WIDE_69"}; }, {"c2", "c5"});
     add("a category within the bits, of a wide listing", [](SearchFilter& f) { f.categories = {"WIDE_0"}; },
