@@ -21,10 +21,11 @@ bool listingHasAnyCategory(const ListingIndex& index, const SearchTextSet& categ
     return false;
 }
 
-// The lists and areas of a filter, prepared once for a whole search: every
-// listing then costs a few hash look-ups, one distance per radius centre and
-// the outlines whose box holds it, however many categories, areas, repeats or
-// unknown ids the filter names.
+// The lists and areas of a filter, prepared once for a whole search: a listing
+// judged on the columns costs a few masks and bounds and the outlines whose box
+// holds it; one its index decides, a few hash look-ups and one distance per
+// radius centre, however many categories, areas, repeats or unknown ids the
+// filter names.
 class PreparedSearch {
 public:
     PreparedSearch(const SearchFilter& filter, const Places& places)
