@@ -72,19 +72,26 @@ std::string joinedPage(const std::vector<std::string_view>& hits, std::size_t to
     return answer + "]}";
 }
 
+// One page's work apart from the loop, so that a profile can collect it alone
+// (valgrind --toggle-collect='*servicePage*').
+[[gnu::noinline]] std::string servicePage(const Loaded& data, const SearchFilter& filter, std::size_t& total) {
+    const auto page = searchListingsPage(data.listings, data.places, filter, SearchOrder{}, 0, kPage);
+    std::string answer = "{\"from\":0,\"size\":20,\"total\":" + std::to_string(page.total) + ",\"results\":[";
+    for (std::size_t i = 0; i < page.listings.size(); ++i) {
+        if (i > 0) answer += ',';
+        data.listings.appendHit(answer, *page.listings[i], kRoot);
+    }
+    answer += "]}";
+    total = page.total;
+    return answer;
+}
+
 void BM_ServiceSearch(benchmark::State& state, std::size_t count) {
     const auto& data = loaded(count);
     const auto filter = searchFilter();
     std::size_t total = 0;
     for (auto _ : state) {
-        const auto page = searchListingsPage(data.listings, data.places, filter, SearchOrder{}, 0, kPage);
-        std::string answer = "{\"from\":0,\"size\":20,\"total\":" + std::to_string(page.total) + ",\"results\":[";
-        for (std::size_t i = 0; i < page.listings.size(); ++i) {
-            if (i > 0) answer += ',';
-            data.listings.appendHit(answer, *page.listings[i], kRoot);
-        }
-        answer += "]}";
-        total = page.total;
+        auto answer = servicePage(data, filter, total);
         benchmark::DoNotOptimize(answer);
     }
     state.counters["matches"] = static_cast<double>(total);
@@ -141,27 +148,32 @@ bool insidePolygon(double y, double x) {
     return inside;
 }
 
+// (valgrind --toggle-collect='*flatPage*').
+[[gnu::noinline]] std::string flatPage(const std::vector<FlatListing>& flat, std::size_t& total) {
+    const std::uint64_t wanted = (std::uint64_t{1} << kCategories.size()) - 1;
+    std::vector<const FlatListing*> matches;
+    for (const auto& f : flat) {
+        if (f.deleted || !f.rent || !(f.categories & wanted) || !f.hasRent || f.monthlyRent < 1000 ||
+            f.monthlyRent > 4000 || !f.hasPosition || !insidePolygon(f.latitude, f.longitude))
+            continue;
+        matches.push_back(&f);
+    }
+    std::sort(matches.begin(), matches.end(), [](const FlatListing* a, const FlatListing* b) {
+        if (a->tier != b->tier) return a->tier > b->tier;
+        if (a->createdAt != b->createdAt) return a->createdAt > b->createdAt;
+        return a->id < b->id;
+    });
+    std::vector<std::string_view> hits;
+    for (std::size_t i = 0; i < matches.size() && i < kPage; ++i) hits.push_back(matches[i]->hit);
+    total = matches.size();
+    return joinedPage(hits, matches.size());
+}
+
 void BM_FlatScan(benchmark::State& state, std::size_t count) {
     const auto flat = flatListings(loaded(count));
-    const std::uint64_t wanted = (std::uint64_t{1} << kCategories.size()) - 1;
     std::size_t total = 0;
     for (auto _ : state) {
-        std::vector<const FlatListing*> matches;
-        for (const auto& f : flat) {
-            if (f.deleted || !f.rent || !(f.categories & wanted) || !f.hasRent || f.monthlyRent < 1000 ||
-                f.monthlyRent > 4000 || !f.hasPosition || !insidePolygon(f.latitude, f.longitude))
-                continue;
-            matches.push_back(&f);
-        }
-        std::sort(matches.begin(), matches.end(), [](const FlatListing* a, const FlatListing* b) {
-            if (a->tier != b->tier) return a->tier > b->tier;
-            if (a->createdAt != b->createdAt) return a->createdAt > b->createdAt;
-            return a->id < b->id;
-        });
-        std::vector<std::string_view> hits;
-        for (std::size_t i = 0; i < matches.size() && i < kPage; ++i) hits.push_back(matches[i]->hit);
-        auto answer = joinedPage(hits, matches.size());
-        total = matches.size();
+        auto answer = flatPage(flat, total);
         benchmark::DoNotOptimize(answer);
     }
     state.counters["matches"] = static_cast<double>(total);

@@ -75,7 +75,7 @@ void answerMakeClickLink(const ListingData& listings, const httplib::Request& re
     } else if (isTenDigitId(target)) {
         const auto* record = listings.find(target);
         if (!record) return sendError(response, 400, "no listing " + target);
-        const bool rent = ListingSearchRow::offerOf(record->index.offerType) == ListingSearchRow::Offer::rent;
+        const bool rent = ListingSearchColumns::offerOf(record->index.offerType) == ListingSearchColumns::Offer::rent;
         path = "web/" + language + (rent ? "/rent/" : "/buy/") + target;
     } else {
         return sendError(response, 400, shape);

@@ -248,29 +248,33 @@ std::string readIndex(simdjson::dom::parser& parser, std::string_view text, List
     return {};
 }
 
-ListingSearchRow searchRowOf(const ListingIndex& index) {
-    ListingSearchRow row;
-    row.hasPosition = index.latitude && index.longitude;
-    if (row.hasPosition) {
-        row.latitude = *index.latitude;
-        row.longitude = *index.longitude;
-    }
-    row.hasMonthlyRent = index.monthlyRent.has_value();
-    row.monthlyRent = index.monthlyRent.value_or(0);
-    row.hasPurchasePrice = index.purchasePrice.has_value();
-    row.purchasePrice = index.purchasePrice.value_or(0);
-    row.deleted = index.deleted;
-    row.offer = ListingSearchRow::offerOf(index.offerType);
-    row.categoriesComplete = index.categories.size() <= ListingSearchRow::categoryCapacity;
+void appendSearchColumns(const ListingIndex& index, ListingSearchColumns& columns) {
+    using Columns = ListingSearchColumns;
+    Columns::Head head;
+    head.offer = Columns::offerOf(index.offerType);
+    head.tierRank = Columns::tierRankOf(index.tier);
+    if (index.deleted) head.marks |= Columns::deleted;
+    head.marks |= Columns::categoriesComplete;
     for (const auto& category : index.categories) {
-        auto code = row.categoriesComplete ? internCategory(category) : std::nullopt;
-        if (!code) {
-            row.categoriesComplete = false;
+        auto code = internCategory(category);
+        if (!code || *code >= Columns::categoryBits) {
+            head.marks &= ~Columns::categoriesComplete;
             break;
         }
-        row.categoryCodes[row.categoryCount++] = *code;
+        head.categories |= std::uint64_t{1} << *code;
     }
-    return row;
+    const bool hasPosition = index.latitude && index.longitude;
+    if (hasPosition) head.marks |= Columns::hasPosition;
+    columns.positions.emplace_back(hasPosition ? *index.latitude : 0, hasPosition ? *index.longitude : 0);
+    if (index.monthlyRent) head.marks |= Columns::hasMonthlyRent;
+    columns.monthlyRents.push_back(index.monthlyRent.value_or(0));
+    if (index.purchasePrice) head.marks |= Columns::hasPurchasePrice;
+    columns.purchasePrices.push_back(index.purchasePrice.value_or(0));
+    const auto rooms = index.numbers.find("numberOfRooms");
+    if (rooms != index.numbers.end()) head.marks |= Columns::hasRooms;
+    columns.rooms.push_back(rooms != index.numbers.end() ? rooms->second : 0);
+    columns.createdAt.push_back(index.createdAt);
+    columns.heads.push_back(head);
 }
 
 }  // namespace
@@ -357,7 +361,7 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
         data.text_->append(columns[0]);
         data.text_->append(entry);
         if (record.index.lister) data.logos_.insert(*record.index.lister);
-        data.searchRows_.push_back(searchRowOf(record.index));
+        appendSearchColumns(record.index, data.searchColumns_);
         data.records_.push_back(std::move(record));
     }
     if (!readError.empty()) {
@@ -388,7 +392,11 @@ std::optional<ListingData> ListingData::load(const std::string& dataDirectory, L
     data.hitTexts_.shrink_to_fit();
     data.hitPieces_.shrink_to_fit();
     data.records_.shrink_to_fit();
-    data.searchRows_.shrink_to_fit();
+    auto& columns = data.searchColumns_;
+    for (auto* column : {&columns.monthlyRents, &columns.purchasePrices, &columns.rooms}) column->shrink_to_fit();
+    columns.heads.shrink_to_fit();
+    columns.positions.shrink_to_fit();
+    columns.createdAt.shrink_to_fit();
     return data;
 }
 

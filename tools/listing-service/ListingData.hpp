@@ -86,26 +86,43 @@ struct ListingIndex {
     ListingNumbers numbers;
 };
 
-/// What a search reads of every listing first, packed so that a scan of all listings
-/// touches a few cache lines each: enough to pass over most listings; a listing it
-/// leaves open is judged by its whole index.
-struct ListingSearchRow {
+/// What a search reads of every listing, as columns built once at load and read-only
+/// after: a scan reads the heads through, and another column only for the listings still
+/// in. Enough to judge a listing on its offer type, categories, position, rent and price
+/// and to order it, without touching its index; what the columns cannot tell (areas by id,
+/// flags, availability, other numbers) is judged on the whole index.
+struct ListingSearchColumns {
     /// The offer type's text as a number.
     enum class Offer : std::uint8_t { other, rent, buy };
-    static constexpr std::size_t categoryCapacity = 6;
+    /// Bits of `Head::marks`.
+    static constexpr std::uint8_t deleted = 1, hasPosition = 2, hasMonthlyRent = 4, hasPurchasePrice = 8,
+                                  hasRooms = 16,
+                                  /// Every category of the listing has its bit in `Head::categories`.
+                                  categoriesComplete = 32;
+    /// Category codes below this have a bit of their own.
+    static constexpr std::size_t categoryBits = 64;
 
-    double latitude = 0, longitude = 0;
-    double monthlyRent = 0, purchasePrice = 0;
-    bool hasPosition = false, hasMonthlyRent = false, hasPurchasePrice = false;
-    bool deleted = false;
-    Offer offer = Offer::other;
-    /// True when every category has its code here (at most `categoryCapacity`).
-    bool categoriesComplete = false;
-    std::uint8_t categoryCount = 0;
-    std::array<CategoryCode, categoryCapacity> categoryCodes{};
+    struct Head {
+        /// Bit c set for category code c.
+        std::uint64_t categories = 0;
+        Offer offer = Offer::other;
+        std::uint8_t marks = 0;
+        /// PREMIUM 3, TOP 2, BASIC 1, any other tier 0.
+        std::uint8_t tierRank = 0;
+    };
+
+    std::vector<Head> heads;
+    /// Latitude and longitude; zero where the listing has no position.
+    std::vector<std::pair<double, double>> positions;
+    /// Zero where the listing has no such value (see the marks).
+    std::vector<double> monthlyRents, purchasePrices, rooms;
+    std::vector<std::int64_t> createdAt;
 
     static Offer offerOf(std::string_view text) {
         return text == "RENT" ? Offer::rent : text == "BUY" ? Offer::buy : Offer::other;
+    }
+    static std::uint8_t tierRankOf(std::string_view tier) {
+        return tier == "PREMIUM" ? 3 : tier == "TOP" ? 2 : tier == "BASIC" ? 1 : 0;
     }
 };
 
@@ -142,8 +159,8 @@ public:
 
     const ListingRecord* find(std::string_view id) const;
     const std::vector<ListingRecord>& records() const { return records_; }
-    /// One row per record, in the same order, built once at load and read-only after.
-    const std::vector<ListingSearchRow>& searchRows() const { return searchRows_; }
+    /// One entry per record in each column, in the records' order.
+    const ListingSearchColumns& searchColumns() const { return searchColumns_; }
     std::size_t size() const { return records_.size(); }
     /// The record's hit as the file has it, its placeholders unreplaced.
     std::string hit(const ListingRecord& record) const;
@@ -165,7 +182,7 @@ private:
     std::string hitTexts_;
     std::vector<HitPiece> hitPieces_;
     std::vector<ListingRecord> records_;
-    std::vector<ListingSearchRow> searchRows_;
+    ListingSearchColumns searchColumns_;
     /// Record indexes sorted by id.
     std::vector<std::uint32_t> byId_;
     std::set<std::string, std::less<>> logos_;

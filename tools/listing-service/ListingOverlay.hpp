@@ -20,6 +20,8 @@ public:
     /// The changes as they stand, for reading many listings against them without a lock each.
     class Snapshot {
     public:
+        /// Whether a control changed any listing; without, each is deleted as the data set says.
+        bool hasChanges() const { return !changes_->empty(); }
         /// Whether the listing is deleted: by a control, else as the data set says.
         bool isDeleted(const ListingRecord& record) const {
             if (changes_->empty()) return record.index.deleted;

@@ -13,14 +13,6 @@ namespace listingservice {
 
 namespace {
 
-std::optional<double> searchValueOf(const ListingIndex& index, std::string_view key) {
-    if (key == "purchasePrice") return index.purchasePrice;
-    if (key == "monthlyRent") return index.monthlyRent;
-    auto found = index.numbers.find(key);
-    if (found == index.numbers.end()) return std::nullopt;
-    return found->second;
-}
-
 using SearchTextSet = std::unordered_set<std::string_view>;
 
 bool listingHasAnyCategory(const ListingIndex& index, const SearchTextSet& categories) {
@@ -29,24 +21,30 @@ bool listingHasAnyCategory(const ListingIndex& index, const SearchTextSet& categ
     return false;
 }
 
-// The lists and areas of a filter, prepared once for a whole search: every
-// listing then costs a few hash look-ups, one distance per radius centre and
-// the outlines whose box holds it, however many categories, areas, repeats or
-// unknown ids the filter names.
+// The lists and areas of a filter, prepared once for a whole search: a listing
+// judged on the columns costs a few masks and bounds and the outlines whose box
+// holds it; one its index decides, a few hash look-ups and one distance per
+// radius centre, however many categories, areas, repeats or unknown ids the
+// filter names.
 class PreparedSearch {
 public:
     PreparedSearch(const SearchFilter& filter, const Places& places)
         : filter_(filter),
           categories_(filter.categories.begin(), filter.categories.end()),
           excludeCategories_(filter.excludeCategories.begin(), filter.excludeCategories.end()),
-          categoryCodes_(codesOf(filter.categories)),
-          excludeCategoryCodes_(codesOf(filter.excludeCategories)),
-          offer_(filter.offerType ? ListingSearchRow::offerOf(*filter.offerType) : ListingSearchRow::Offer::other) {
+          categoryBits_(bitsOf(filter.categories)),
+          excludeCategoryBits_(bitsOf(filter.excludeCategories)),
+          offer_(filter.offerType ? ListingSearchColumns::offerOf(*filter.offerType)
+                                  : ListingSearchColumns::Offer::other),
+          needsPosition_(!filter.polygons.empty() || filter.circleCentre || filter.viewport),
+          beyondColumns_(!filter.geoTags.empty() || !filter.flags.empty() || filter.availableFrom ||
+                         filter.availableTo) {
         for (const auto& [key, range] : filter.ranges) {
             ranges_.push_back({key == "purchasePrice" ? RangeValue::purchasePrice
                                : key == "monthlyRent" ? RangeValue::monthlyRent
                                                       : RangeValue::number,
                                key, range});
+            if (ranges_.back().value == RangeValue::number) beyondColumns_ = true;
         }
         for (const auto& tag : filter.geoTags) {
             if (!tags_.insert(tag).second) continue;
@@ -79,23 +77,66 @@ public:
         return false;
     }
 
-    // False only where the whole index would fail too: the row's deleted mark, offer type,
-    // category codes, position and prices. The listing that passes is judged in full.
-    bool rowMayMatch(const ListingSearchRow& row) const {
-        if (row.deleted) return false;
-        if (filter_.offerType && row.offer != ListingSearchRow::Offer::other && row.offer != offer_) return false;
-        if (row.categoriesComplete) {
-            if (!filter_.categories.empty() && !hasAnyCode(row, categoryCodes_)) return false;
-            if (!filter_.excludeCategories.empty() && hasAnyCode(row, excludeCategoryCodes_)) return false;
-        }
-        if (!filter_.polygons.empty() && (!row.hasPosition || !inPolygons({row.latitude, row.longitude}))) return false;
+    // What the columns are asked, as plain values that a scan keeps in registers. A listing
+    // fails on them only where its whole index would fail too, and passes only where the
+    // columns tell everything the filter asks; otherwise (`open`) its index decides.
+    struct ColumnTest {
+        /// Marks the listing must have; it must not have `deleted`.
+        std::uint8_t required = 0;
+        bool offerMatters = false;
+        ListingSearchColumns::Offer offer = ListingSearchColumns::Offer::other;
+        bool categoriesMatter = false, anyCategory = false;
+        std::uint64_t categoryBits = 0, excludeBits = 0;
+        bool rentBounded = false, priceBounded = false;
+        double rentFrom = -std::numeric_limits<double>::infinity(), rentTo = std::numeric_limits<double>::infinity();
+        double priceFrom = -std::numeric_limits<double>::infinity(), priceTo = std::numeric_limits<double>::infinity();
+        bool area = false;
+        /// The filter asks what the columns do not hold.
+        bool open = false;
+    };
+
+    ColumnTest columnTest() const {
+        using Columns = ListingSearchColumns;
+        ColumnTest test;
+        test.offerMatters = filter_.offerType.has_value();
+        test.offer = offer_;
+        test.categoriesMatter = !filter_.categories.empty() || !filter_.excludeCategories.empty();
+        test.anyCategory = !filter_.categories.empty();
+        // A text without a bit of its own is no category of a listing whose categories all have one.
+        test.categoryBits = categoryBits_;
+        test.excludeBits = excludeCategoryBits_;
+        // Bounds of one value, given twice, both hold; a bound that is no number holds for any value.
+        auto narrow = [](double& from, double& to, const SearchRange& bounds) {
+            if (bounds.from) from = std::max(from, *bounds.from);
+            if (bounds.to) to = std::min(to, *bounds.to);
+        };
         for (const auto& range : ranges_) {
-            if (range.value == RangeValue::number) continue;
-            const bool rent = range.value == RangeValue::monthlyRent;
-            if (!(rent ? row.hasMonthlyRent : row.hasPurchasePrice)) return false;
-            const double value = rent ? row.monthlyRent : row.purchasePrice;
-            if (range.bounds.from && value < *range.bounds.from) return false;
-            if (range.bounds.to && value > *range.bounds.to) return false;
+            if (range.value == RangeValue::monthlyRent) {
+                test.required |= Columns::hasMonthlyRent;
+                test.rentBounded = true;
+                narrow(test.rentFrom, test.rentTo, range.bounds);
+            } else if (range.value == RangeValue::purchasePrice) {
+                test.required |= Columns::hasPurchasePrice;
+                test.priceBounded = true;
+                narrow(test.priceFrom, test.priceTo, range.bounds);
+            }
+        }
+        test.area = needsPosition_;
+        if (needsPosition_) test.required |= Columns::hasPosition;
+        test.open = beyondColumns_;
+        return test;
+    }
+
+    // The outlines, the circle and the viewport the filter names, for a listing with a position.
+    bool inArea(const GeoPoint& position) const {
+        if (!filter_.polygons.empty() && !inPolygons(position)) return false;
+        if (filter_.circleCentre && distanceInMetres(*filter_.circleCentre, position) > filter_.circleRadius)
+            return false;
+        if (filter_.viewport) {
+            const auto& [southWest, northEast] = *filter_.viewport;
+            if (position.first < southWest.first || position.first > northEast.first ||
+                position.second < southWest.second || position.second > northEast.second)
+                return false;
         }
         return true;
     }
@@ -138,21 +179,14 @@ public:
     }
 
 private:
-    // Which codes a list of category texts names, by code; a text no listing names has none.
-    static std::vector<bool> codesOf(const std::vector<std::string>& texts) {
-        std::vector<bool> codes;
+    // The bits of the category texts that have one; a text no listing names has none.
+    static std::uint64_t bitsOf(const std::vector<std::string>& texts) {
+        std::uint64_t bits = 0;
         for (const auto& text : texts) {
             auto code = categoryCode(text);
-            if (!code) continue;
-            if (*code >= codes.size()) codes.resize(*code + 1u);
-            codes[*code] = true;
+            if (code && *code < ListingSearchColumns::categoryBits) bits |= std::uint64_t{1} << *code;
         }
-        return codes;
-    }
-    static bool hasAnyCode(const ListingSearchRow& row, const std::vector<bool>& codes) {
-        for (std::size_t i = 0; i < row.categoryCount; ++i)
-            if (row.categoryCodes[i] < codes.size() && codes[row.categoryCodes[i]]) return true;
-        return false;
+        return bits;
     }
 
     enum class RangeValue { purchasePrice, monthlyRent, number };
@@ -170,8 +204,11 @@ private:
     SearchTextSet categories_, excludeCategories_;
     SearchTextSet tags_;
     SearchTextSet memberPlaces_;
-    std::vector<bool> categoryCodes_, excludeCategoryCodes_;
-    ListingSearchRow::Offer offer_;
+    std::uint64_t categoryBits_, excludeCategoryBits_;
+    ListingSearchColumns::Offer offer_;
+    bool needsPosition_;
+    // The filter has conditions the columns do not hold.
+    bool beyondColumns_;
     std::vector<PreparedRange> ranges_;
     std::vector<GeoPoint> radiusCentres_;
     std::vector<Box> outlineBoxes_;
@@ -185,15 +222,9 @@ bool listingMatchesPrepared(const SearchFilter& filter, const PreparedSearch& pr
     std::optional<GeoPoint> position;
     if (index.latitude && index.longitude) position = GeoPoint{*index.latitude, *index.longitude};
     if (!prepared.inGeoArea(index, position)) return false;
-    if (!filter.polygons.empty() && (!position || !prepared.inPolygons(*position))) return false;
-    if (filter.circleCentre && (!position || distanceInMetres(*filter.circleCentre, *position) > filter.circleRadius))
+    if ((!filter.polygons.empty() || filter.circleCentre || filter.viewport) &&
+        (!position || !prepared.inArea(*position)))
         return false;
-    if (filter.viewport) {
-        const auto& [southWest, northEast] = *filter.viewport;
-        if (!position || position->first < southWest.first || position->first > northEast.first ||
-            position->second < southWest.second || position->second > northEast.second)
-            return false;
-    }
     if (!prepared.inRanges(index)) return false;
     for (const auto& flag : filter.flags)
         if (std::find(index.flags.begin(), index.flags.end(), flag) == index.flags.end()) return false;
@@ -204,29 +235,26 @@ bool listingMatchesPrepared(const SearchFilter& filter, const PreparedSearch& pr
     return true;
 }
 
-int searchTierRank(const std::string& tier) {
-    if (tier == "PREMIUM") return 3;
-    if (tier == "TOP") return 2;
-    if (tier == "BASIC") return 1;
-    return 0;
-}
-
-std::optional<double> sortValueOf(const ListingIndex& index, SearchSortType type) {
+// The sort value of the listing at `i`, NaN for none (no stored number is NaN).
+double sortValueOf(const ListingSearchColumns& columns, std::size_t i, SearchSortType type) {
+    using Columns = ListingSearchColumns;
+    const auto marks = columns.heads[i].marks;
+    const auto none = std::numeric_limits<double>::quiet_NaN();
     switch (type) {
         case SearchSortType::dateCreated:
-            return static_cast<double>(index.createdAt);
+            return static_cast<double>(columns.createdAt[i]);
         case SearchSortType::numberOfRooms:
-            return searchValueOf(index, "numberOfRooms");
+            return (marks & Columns::hasRooms) ? columns.rooms[i] : none;
         case SearchSortType::topListing:
-            return searchTierRank(index.tier) >= 2 ? 1.0 : 0.0;
+            return columns.heads[i].tierRank >= 2 ? 1.0 : 0.0;
         case SearchSortType::listingType:
-            return static_cast<double>(searchTierRank(index.tier));
+            return static_cast<double>(columns.heads[i].tierRank);
         case SearchSortType::monthlyRent:
-            return index.monthlyRent;
+            return (marks & Columns::hasMonthlyRent) ? columns.monthlyRents[i] : none;
         case SearchSortType::purchasePrice:
-            return index.purchasePrice;
+            return (marks & Columns::hasPurchasePrice) ? columns.purchasePrices[i] : none;
     }
-    return std::nullopt;
+    return none;
 }
 
 }  // namespace
@@ -247,18 +275,20 @@ bool listingMatches(const SearchFilter& filter, const ListingRecord& listing, co
 
 SearchPage searchListingsPage(const ListingData& data, const Places& places, const SearchFilter& filter,
                               const SearchOrder& order, std::size_t from, std::size_t count) {
-    // The sort value inline, NaN for none (no stored number is NaN).
+    const auto& records = data.records();
+    const auto& columns = data.searchColumns();
+    // What the order reads, inline: the record is read only to break a tie of value and age.
     struct Keyed {
-        const ListingRecord* record;
         double value;
+        std::int64_t createdAt;
+        std::uint32_t at;
     };
-    const auto before = [&order](const Keyed& a, const Keyed& b) {
+    const auto before = [&order, &records](const Keyed& a, const Keyed& b) {
         const bool aHas = !std::isnan(a.value), bHas = !std::isnan(b.value);
         if (aHas != bHas) return aHas;
         if (aHas && a.value != b.value) return order.descending ? a.value > b.value : a.value < b.value;
-        if (a.record->index.createdAt != b.record->index.createdAt)
-            return a.record->index.createdAt > b.record->index.createdAt;
-        return a.record->id < b.record->id;
+        if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+        return records[a.at].id < records[b.at].id;
     };
     // The first `kept` matches in order, as a heap with the last of them on top: a page
     // keeps its own few entries however many listings match.
@@ -267,18 +297,38 @@ SearchPage searchListingsPage(const ListingData& data, const Places& places, con
     SearchPage page;
     // The controls' changes as they stand when the search starts: one look, not a lock per listing.
     const auto overlay = ListingOverlay::shared().snapshot();
+    const bool overlaid = overlay.hasChanges();
     const PreparedSearch prepared(filter, places);
-    const auto& rows = data.searchRows();
-    const auto& records = data.records();
+    using Columns = ListingSearchColumns;
+    const auto test = prepared.columnTest();
+    const auto* heads = columns.heads.data();
+    const auto* rents = columns.monthlyRents.data();
+    const auto* prices = columns.purchasePrices.data();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto& record = records[i];
-        if (i < rows.size() && !prepared.rowMayMatch(rows[i])) continue;
+        const auto head = heads[i];
+        if ((head.marks & (Columns::deleted | test.required)) != test.required) continue;
+        bool open = test.open;
+        if (test.offerMatters) {
+            if (head.offer == Columns::Offer::other)
+                open = true;
+            else if (head.offer != test.offer)
+                continue;
+        }
+        if (test.categoriesMatter) {
+            if (!(head.marks & Columns::categoriesComplete))
+                open = true;
+            else if ((test.anyCategory && !(head.categories & test.categoryBits)) || (head.categories & test.excludeBits))
+                continue;
+        }
+        if (test.rentBounded && (rents[i] < test.rentFrom || rents[i] > test.rentTo)) continue;
+        if (test.priceBounded && (prices[i] < test.priceFrom || prices[i] > test.priceTo)) continue;
+        if (test.area && !prepared.inArea(columns.positions[i])) continue;
         // A listing withdrawn through the control route matches no search and no alert.
-        if (overlay.isDeleted(record)) continue;
-        if (!listingMatchesPrepared(filter, prepared, record)) continue;
+        if (overlaid && overlay.isDeleted(records[i])) continue;
+        if (open && !listingMatchesPrepared(filter, prepared, records[i])) continue;
         ++page.total;
         if (kept == 0) continue;
-        Keyed match{&record, sortValueOf(record.index, order.type).value_or(std::nan(""))};
+        const Keyed match{sortValueOf(columns, i, order.type), columns.createdAt[i], static_cast<std::uint32_t>(i)};
         if (best.size() < kept) {
             best.push_back(match);
             std::push_heap(best.begin(), best.end(), before);
@@ -289,7 +339,7 @@ SearchPage searchListingsPage(const ListingData& data, const Places& places, con
         }
     }
     std::sort_heap(best.begin(), best.end(), before);
-    for (std::size_t i = from; i < best.size(); ++i) page.listings.push_back(best[i].record);
+    for (std::size_t i = from; i < best.size(); ++i) page.listings.push_back(&records[best[i].at]);
     return page;
 }
 
