@@ -189,10 +189,6 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
     relationshipIndexes_.assign(names);
 }
 
-std::optional<std::size_t> NSEntityDescription::attributeIndex(std::string_view name) const {
-    return attributeIndexes_.find(name, attributes_);
-}
-
 bool NSEntityDescription::hasAttributesOf(const NSEntityDescription& other) const {
     if (this == &other) return true;
     return std::equal(attributes_.begin(), attributes_.end(), other.attributes_.begin(), other.attributes_.end(),

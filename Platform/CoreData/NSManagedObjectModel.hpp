@@ -149,7 +149,7 @@ public:
             if (slot.position == 0) return std::nullopt;
             if (slot.hash != static_cast<std::uint32_t>(hash)) continue;
             const std::string& candidate = named[slot.position - 1].name;
-            if (candidate.size() == name.size() && std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
+            if (candidate.size() == name.size() && sameBytes(candidate.data(), name.data(), name.size())) {
                 return slot.position - 1;
             }
         }
@@ -160,19 +160,69 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t position = 0;  // position + 1; 0 marks an empty slot
     };
-    // Eight bytes a step: every attribute write by name hashes its key.
+    // Every attribute read or written by name hashes its key and compares it once, so
+    // both are done with whole-word loads inline (the last word overlapping the one
+    // before), not with calls into the C library for the few bytes of a name.
+    static std::uint64_t load64(const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        return word;
+    }
+    static std::uint32_t load32(const char* at) {
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        return word;
+    }
+    // The bytes of a name of `size` bytes as at most two words that cover them all.
+    static void words(const char* at, std::size_t size, std::uint64_t& first, std::uint64_t& last) {
+        if (size >= 8) {
+            first = load64(at);
+            last = load64(at + size - 8);
+        } else if (size >= 4) {
+            first = load32(at);
+            last = load32(at + size - 4);
+        } else {
+            first = size == 0 ? 0
+                              : static_cast<unsigned char>(at[0]) |
+                                    (static_cast<std::uint64_t>(static_cast<unsigned char>(at[size / 2])) << 8) |
+                                    (static_cast<std::uint64_t>(static_cast<unsigned char>(at[size - 1])) << 16);
+            last = 0;
+        }
+    }
+    static bool sameBytes(const char* a, const char* b, std::size_t size) {
+        if (size <= 16) {
+            std::uint64_t a1, a2, b1, b2;
+            if (size > 8) {
+                return load64(a) == load64(b) && load64(a + size - 8) == load64(b + size - 8);
+            }
+            words(a, size, a1, a2);
+            words(b, size, b1, b2);
+            return a1 == b1 && a2 == b2;
+        }
+        return std::memcmp(a, b, size) == 0;
+    }
     static std::uint64_t hashOf(std::string_view name) {
-        std::uint64_t hash = 14695981039346656037ULL ^ name.size();
-        std::size_t at = 0;
-        for (; at + 8 <= name.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, name.data() + at, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        const char* at = name.data();
+        const std::size_t size = name.size();
+        std::uint64_t hash = 14695981039346656037ULL ^ size;
+        std::uint64_t first, last;
+        if (size <= 16) {
+            if (size > 8) {
+                first = load64(at);
+                last = load64(at + size - 8);
+            } else {
+                words(at, size, first, last);
+            }
+            hash = (hash ^ first) * 0x9E3779B97F4A7C15ULL;
+            hash = (hash ^ (hash >> 32) ^ last) * 0x9E3779B97F4A7C15ULL;
+            return hash ^ (hash >> 29);
+        }
+        std::size_t offset = 0;
+        for (; offset + 8 < size; offset += 8) {
+            hash = (hash ^ load64(at + offset)) * 0x9E3779B97F4A7C15ULL;
             hash ^= hash >> 32;
         }
-        std::uint64_t tail = 0;
-        if (at < name.size()) std::memcpy(&tail, name.data() + at, name.size() - at);
-        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
+        hash = (hash ^ load64(at + size - 8)) * 0x9E3779B97F4A7C15ULL;
         return hash ^ (hash >> 29);
     }
     std::vector<Slot> slots_;
@@ -202,7 +252,9 @@ public:
         return relationshipsByName_;
     }
 
-    std::optional<std::size_t> attributeIndex(std::string_view name) const;
+    std::optional<std::size_t> attributeIndex(std::string_view name) const {
+        return attributeIndexes_.find(name, attributes_);
+    }
     /// Whether `other` has the same attributes (names and kinds) in the same order, so
     /// that values can move between their objects column by column.
     bool hasAttributesOf(const NSEntityDescription& other) const;
