@@ -248,7 +248,6 @@ public:
     }
     int step() { return sqlite3_step(statement_); }
 
-    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
     double real(int column) const { return sqlite3_column_double(statement_, column); }
     std::string text(int column) const {
@@ -256,34 +255,41 @@ public:
         const int size = sqlite3_column_bytes(statement_, column);
         return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
     }
-    foundation::Data blob(int column) const {
-        const void* bytes = sqlite3_column_blob(statement_, column);
-        const int size = sqlite3_column_bytes(statement_, column);
-        return bytes ? foundation::Data(bytes, static_cast<std::size_t>(size)) : foundation::Data();
-    }
+    // A row's cells are read through their values: one call into SQLite finds the cell,
+    // and its type and contents come without the per-call checks of the column functions.
+    // The connection is used by one thread at a time, as such values need.
     Value value(int column, NSAttributeType type) const {
-        if (isNull(column)) return Value();
+        sqlite3_value* cell = sqlite3_column_value(statement_, column);
+        if (sqlite3_value_type(cell) == SQLITE_NULL) return Value();
+        auto text = [cell] {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            const int size = sqlite3_value_bytes(cell);
+            return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+        };
         switch (type) {
             case NSAttributeType::string:
-                return Value(text(column));
+                return Value(text());
             case NSAttributeType::integer16:
             case NSAttributeType::integer32:
             case NSAttributeType::integer64:
-                return Value(integer(column));
+                return Value(static_cast<std::int64_t>(sqlite3_value_int64(cell)));
             case NSAttributeType::double_:
-                return Value(real(column));
+                return Value(sqlite3_value_double(cell));
             case NSAttributeType::boolean:
-                return Value(integer(column) != 0);
+                return Value(sqlite3_value_int64(cell) != 0);
             case NSAttributeType::date:
-                return Value(foundation::Date(real(column)));
+                return Value(foundation::Date(sqlite3_value_double(cell)));
             case NSAttributeType::URI:
-                if (auto url = foundation::URL::create(text(column))) {
+                if (auto url = foundation::URL::create(text())) {
                     return Value::object(std::make_shared<foundation::URL>(std::move(*url)));
                 }
                 return Value();
             case NSAttributeType::binaryData:
-            case NSAttributeType::transformable:
-                return Value(blob(column));
+            case NSAttributeType::transformable: {
+                const void* bytes = sqlite3_value_blob(cell);
+                const int size = sqlite3_value_bytes(cell);
+                return Value(bytes ? foundation::Data(bytes, static_cast<std::size_t>(size)) : foundation::Data());
+            }
         }
         return Value();
     }
