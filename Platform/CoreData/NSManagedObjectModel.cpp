@@ -175,6 +175,9 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
     std::vector<std::string_view> names;
     defaultValues_.reserve(attributes_.size());
     for (const auto& attribute : attributes_) {
+        if (attribute.attributeType == NSAttributeType::transformable) {
+            transformableAttributes_.push_back(names.size());
+        }
         names.push_back(attribute.name);
         attributesByName_.emplace(attribute.name, attribute);
         defaultValues_.push_back(

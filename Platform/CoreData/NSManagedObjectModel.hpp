@@ -245,6 +245,8 @@ public:
     /// The attributes' default values in stored form, in declaration order (null where a
     /// default does not fit its attribute; a model refuses such an entity).
     const std::vector<foundation::Value>& defaultValues() const { return defaultValues_; }
+    /// The positions of the transformable attributes, in declaration order.
+    const std::vector<std::size_t>& transformableAttributes() const { return transformableAttributes_; }
     const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
         return attributesByName_;
     }
@@ -277,6 +279,7 @@ private:
     std::vector<NSAttributeDescription> attributes_;
     std::vector<NSRelationshipDescription> relationships_;
     std::vector<foundation::Value> defaultValues_;
+    std::vector<std::size_t> transformableAttributes_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
     NamePositions attributeIndexes_;
