@@ -255,12 +255,16 @@ public:
         const int size = sqlite3_column_bytes(statement_, column);
         return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
     }
-    // A row's cells are read through their values: one call into SQLite finds the cell,
-    // and its type and contents come without the per-call checks of the column functions.
-    // The connection is used by one thread at a time, as such values need.
-    Value value(int column, NSAttributeType type) const {
+    // Appends the cell's value to `values`, made in place there. A row's cells are read
+    // through their SQLite values: one call finds the cell, and its type and contents come
+    // without the per-call checks of the column functions. The connection is used by one
+    // thread at a time, as such values need.
+    void appendValue(std::vector<Value>& values, int column, NSAttributeType type) const {
         sqlite3_value* cell = sqlite3_column_value(statement_, column);
-        if (sqlite3_value_type(cell) == SQLITE_NULL) return Value();
+        if (sqlite3_value_type(cell) == SQLITE_NULL) {
+            values.emplace_back();
+            return;
+        }
         auto text = [cell] {
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
             const int size = sqlite3_value_bytes(cell);
@@ -268,30 +272,38 @@ public:
         };
         switch (type) {
             case NSAttributeType::string:
-                return Value(text());
+                values.emplace_back(text());
+                return;
             case NSAttributeType::integer16:
             case NSAttributeType::integer32:
             case NSAttributeType::integer64:
-                return Value(static_cast<std::int64_t>(sqlite3_value_int64(cell)));
+                values.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(cell)));
+                return;
             case NSAttributeType::double_:
-                return Value(sqlite3_value_double(cell));
+                values.emplace_back(sqlite3_value_double(cell));
+                return;
             case NSAttributeType::boolean:
-                return Value(sqlite3_value_int64(cell) != 0);
+                values.emplace_back(sqlite3_value_int64(cell) != 0);
+                return;
             case NSAttributeType::date:
-                return Value(foundation::Date(sqlite3_value_double(cell)));
+                values.emplace_back(foundation::Date(sqlite3_value_double(cell)));
+                return;
             case NSAttributeType::URI:
                 if (auto url = foundation::URL::create(text())) {
-                    return Value::object(std::make_shared<foundation::URL>(std::move(*url)));
+                    values.push_back(Value::object(std::make_shared<foundation::URL>(std::move(*url))));
+                } else {
+                    values.emplace_back();
                 }
-                return Value();
+                return;
             case NSAttributeType::binaryData:
             case NSAttributeType::transformable: {
                 const void* bytes = sqlite3_value_blob(cell);
                 const int size = sqlite3_value_bytes(cell);
-                return Value(bytes ? foundation::Data(bytes, static_cast<std::size_t>(size)) : foundation::Data());
+                values.emplace_back(bytes ? foundation::Data(bytes, static_cast<std::size_t>(size)) : foundation::Data());
+                return;
             }
         }
-        return Value();
+        values.emplace_back();
     }
 
 private:
@@ -818,7 +830,7 @@ Result<std::vector<StoreRow>> SQLiteStore::readRows(Statement& s, const NSEntity
         }
         row.values.reserve(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i) {
-            row.values.push_back(s.value(static_cast<int>(i) + 2, attributes[i].attributeType));
+            s.appendValue(row.values, static_cast<int>(i) + 2, attributes[i].attributeType);
         }
         rows.push_back(std::move(row));
     }
