@@ -143,86 +143,59 @@ public:
     template <class Named>
     std::optional<std::size_t> find(std::string_view name, const std::vector<Named>& named) const {
         if (slots_.empty()) return std::nullopt;
-        const std::uint64_t hash = hashOf(name);
+        const std::uint64_t head = headOf(name.data(), name.size());
+        const std::uint64_t hash = hashOf(name, head);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
             if (slot.position == 0) return std::nullopt;
-            if (slot.hash != static_cast<std::uint32_t>(hash)) continue;
+            if (slot.hash != static_cast<std::uint32_t>(hash) || slot.head != head || slot.size != name.size()) continue;
+            // A name of up to eight bytes is all in its head word.
+            if (name.size() <= 8) return slot.position - 1;
             const std::string& candidate = named[slot.position - 1].name;
-            if (candidate.size() == name.size() && sameBytes(candidate.data(), name.data(), name.size())) {
-                return slot.position - 1;
-            }
+            if (std::memcmp(candidate.data() + 8, name.data() + 8, name.size() - 8) == 0) return slot.position - 1;
         }
     }
 
 private:
+    // Every attribute read or written by name hashes its key and compares it once. The
+    // first eight bytes of each name (zero-padded) are kept in its slot, so a name of up
+    // to eight bytes is compared as one word, without a look at the stored name, and
+    // the words are loaded inline rather than through calls into the C library.
     struct Slot {
+        std::uint64_t head = 0;
+        std::uint64_t size = 0;
         std::uint32_t hash = 0;
         std::uint32_t position = 0;  // position + 1; 0 marks an empty slot
     };
-    // Every attribute read or written by name hashes its key and compares it once, so
-    // both are done with whole-word loads inline (the last word overlapping the one
-    // before), not with calls into the C library for the few bytes of a name.
     static std::uint64_t load64(const char* at) {
         std::uint64_t word;
         std::memcpy(&word, at, 8);
         return word;
     }
-    static std::uint32_t load32(const char* at) {
+    static std::uint64_t load32(const char* at) {
         std::uint32_t word;
         std::memcpy(&word, at, 4);
         return word;
     }
-    // The bytes of a name of `size` bytes as at most two words that cover them all.
-    static void words(const char* at, std::size_t size, std::uint64_t& first, std::uint64_t& last) {
-        if (size >= 8) {
-            first = load64(at);
-            last = load64(at + size - 8);
-        } else if (size >= 4) {
-            first = load32(at);
-            last = load32(at + size - 4);
-        } else {
-            first = size == 0 ? 0
-                              : static_cast<unsigned char>(at[0]) |
-                                    (static_cast<std::uint64_t>(static_cast<unsigned char>(at[size / 2])) << 8) |
-                                    (static_cast<std::uint64_t>(static_cast<unsigned char>(at[size - 1])) << 16);
-            last = 0;
-        }
+    static std::uint64_t byte(const char* at) { return static_cast<unsigned char>(*at); }
+    // The first eight bytes of a name, as a little-endian word padded with zeros. Shorter
+    // names are read with overlapping loads that stay within the name.
+    static std::uint64_t headOf(const char* at, std::size_t size) {
+        if (size >= 8) return load64(at);
+        if (size >= 4) return load32(at) | (load32(at + size - 4) << (8 * (size - 4)));
+        if (size == 0) return 0;
+        return byte(at) | (byte(at + size / 2) << (8 * (size / 2))) | (byte(at + size - 1) << (8 * (size - 1)));
     }
-    static bool sameBytes(const char* a, const char* b, std::size_t size) {
-        if (size <= 16) {
-            std::uint64_t a1, a2, b1, b2;
-            if (size > 8) {
-                return load64(a) == load64(b) && load64(a + size - 8) == load64(b + size - 8);
-            }
-            words(a, size, a1, a2);
-            words(b, size, b1, b2);
-            return a1 == b1 && a2 == b2;
-        }
-        return std::memcmp(a, b, size) == 0;
-    }
-    static std::uint64_t hashOf(std::string_view name) {
-        const char* at = name.data();
+    static std::uint64_t hashOf(std::string_view name, std::uint64_t head) {
         const std::size_t size = name.size();
-        std::uint64_t hash = 14695981039346656037ULL ^ size;
-        std::uint64_t first, last;
-        if (size <= 16) {
-            if (size > 8) {
-                first = load64(at);
-                last = load64(at + size - 8);
-            } else {
-                words(at, size, first, last);
+        std::uint64_t hash = ((14695981039346656037ULL ^ size) ^ head) * 0x9E3779B97F4A7C15ULL;
+        if (size > 8) {
+            const char* at = name.data();
+            for (std::size_t offset = 8; offset + 8 < size; offset += 8) {
+                hash = (hash ^ (hash >> 32) ^ load64(at + offset)) * 0x9E3779B97F4A7C15ULL;
             }
-            hash = (hash ^ first) * 0x9E3779B97F4A7C15ULL;
-            hash = (hash ^ (hash >> 32) ^ last) * 0x9E3779B97F4A7C15ULL;
-            return hash ^ (hash >> 29);
+            hash = (hash ^ (hash >> 32) ^ load64(at + size - 8)) * 0x9E3779B97F4A7C15ULL;
         }
-        std::size_t offset = 0;
-        for (; offset + 8 < size; offset += 8) {
-            hash = (hash ^ load64(at + offset)) * 0x9E3779B97F4A7C15ULL;
-            hash ^= hash >> 32;
-        }
-        hash = (hash ^ load64(at + size - 8)) * 0x9E3779B97F4A7C15ULL;
         return hash ^ (hash >> 29);
     }
     std::vector<Slot> slots_;
