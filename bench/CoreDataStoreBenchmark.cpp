@@ -3,6 +3,12 @@
 // an id list in a fresh context, beside the same rows written and read with
 // plain prepared SQLite statements in one transaction. The ratios, printed at
 // the end, are the store's overhead over SQLite itself.
+//
+// Where the rest goes (callgrind): reading, the look-up of each value by its name
+// and the copy of it handed out (about a sixth of the store's instructions), and
+// making, registering and freeing the objects; writing, the look-up and move of
+// each value into its object and the objects' own making and freeing. The SQL
+// work, binding and reading cells cost about what they cost the plain side.
 
 #include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
