@@ -3,6 +3,12 @@
 // an id list in a fresh context, beside the same rows written and read with
 // plain prepared SQLite statements in one transaction. The ratios, printed at
 // the end, are the store's overhead over SQLite itself.
+//
+// Where the rest goes (callgrind): reading, the look-up of each value by its name
+// and the copy of it handed out (about a sixth of the store's instructions), and
+// making, registering and freeing the objects; writing, the look-up and move of
+// each value into its object and the objects' own making and freeing. The SQL
+// work, binding and reading cells cost about what they cost the plain side.
 
 #include "bench/RatioReporter.hpp"
 #include <benchmark/benchmark.h>
@@ -129,7 +135,8 @@ Stack openStack(const std::string& path) {
     return stack;
 }
 
-bool writeThroughStore(coredata::NSManagedObjectContext& context) {
+// The timed bodies stay out of line so that a profile can count each one alone.
+[[gnu::noinline]] bool writeThroughStore(coredata::NSManagedObjectContext& context) {
     const auto& names = attributeNames();
     for (int record = 0; record < kRecords; ++record) {
         auto item = context.insertNewObjectForEntityForName("Item");
@@ -139,7 +146,7 @@ bool writeThroughStore(coredata::NSManagedObjectContext& context) {
     return context.save().ok();
 }
 
-bool readThroughStore(coredata::NSManagedObjectContext& context, const std::vector<Value>& ids) {
+[[gnu::noinline]] bool readThroughStore(coredata::NSManagedObjectContext& context, const std::vector<Value>& ids) {
     coredata::NSFetchRequest request("Item");
     request.setPredicate(coredata::Key("advID").in(ids));
     auto items = context.executeFetchRequest(request);
@@ -236,7 +243,7 @@ void bind(sqlite3_stmt* statement, int index, const Value& value) {
     }
 }
 
-bool writePlain(sqlite3* db) {
+[[gnu::noinline]] bool writePlain(sqlite3* db) {
     std::string sql = "INSERT INTO item (pk";
     std::string placeholders = "?";
     for (int column = 0; column < kAttributes; ++column) {
@@ -257,7 +264,7 @@ bool writePlain(sqlite3* db) {
     return ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool readPlain(sqlite3* db, const std::vector<Value>& ids) {
+[[gnu::noinline]] bool readPlain(sqlite3* db, const std::vector<Value>& ids) {
     std::string sql = "SELECT pk";
     for (int column = 0; column < kAttributes; ++column) sql += ", \"" + nameOf(column) + "\"";
     sql += " FROM item WHERE advID IN (";

@@ -144,8 +144,8 @@ std::shared_ptr<NSManagedObject> NSManagedObjectContext::materialize(
     auto object = instantiate(entity);
     object->objectID_ = std::move(objectID);
     const auto& attributes = entity->attributes();
-    for (std::size_t i = 0; i < attributes.size() && i < row.values.size(); ++i) {
-        if (attributes[i].attributeType != NSAttributeType::transformable || row.values[i].isNull()) continue;
+    for (const std::size_t i : entity->transformableAttributes()) {
+        if (i >= row.values.size() || row.values[i].isNull()) continue;
         auto transformer = NSValueTransformer::valueTransformerForName(attributes[i].valueTransformerName);
         row.values[i] = transformer ? transformer->reverseTransformedValue(row.values[i]) : Value();
     }
@@ -646,10 +646,10 @@ Result<void> NSManagedObjectContext::save() {
         write.values = &object.values_;
         if (!all) write.changed = &object.dirtyColumns_;
         const auto& attributes = object.entity_->attributes();
-        for (std::size_t i = 0; i < attributes.size(); ++i) {
+        for (const std::size_t i : object.entity_->transformableAttributes()) {
             if (!all && !object.dirtyColumns_[i]) continue;
             const Value& value = object.values_[i];
-            if (attributes[i].attributeType != NSAttributeType::transformable || value.isNull()) continue;
+            if (value.isNull()) continue;
             auto data = transformedValue(attributes[i], value);
             if (!data) return data.error();
             write.transformed.emplace_back(i, std::move(data.value()));
@@ -780,8 +780,8 @@ void NSManagedObjectContext::mergeChanges(const std::map<std::string, std::vecto
             if (!fetched || fetched.value().rows.empty()) continue;
             auto& row = fetched.value().rows.front();
             const auto& attributes = object->entity_->attributes();
-            for (std::size_t i = 0; i < attributes.size() && i < row.values.size(); ++i) {
-                if (attributes[i].attributeType != NSAttributeType::transformable || row.values[i].isNull()) continue;
+            for (const std::size_t i : object->entity_->transformableAttributes()) {
+                if (i >= row.values.size() || row.values[i].isNull()) continue;
                 auto transformer = NSValueTransformer::valueTransformerForName(attributes[i].valueTransformerName);
                 row.values[i] = transformer ? transformer->reverseTransformedValue(row.values[i]) : Value();
             }

@@ -153,15 +153,18 @@ void NamePositions::assign(const std::vector<std::string_view>& names) {
     slots_.assign(size, Slot{});
     mask_ = size - 1;
     for (std::size_t position = 0; position < names.size(); ++position) {
-        const std::uint64_t hash = hashOf(names[position]);
+        const std::string_view name = names[position];
+        const std::uint64_t head = headOf(name.data(), name.size());
+        const std::uint64_t hash = hashOf(name, head);
         std::size_t at = hash & mask_;
         bool taken = false;  // the first of equal names keeps the slot
         while (slots_[at].position != 0 && !taken) {
-            taken = slots_[at].hash == static_cast<std::uint32_t>(hash) &&
-                    names[slots_[at].position - 1] == names[position];
+            taken = names[slots_[at].position - 1] == name;
             if (!taken) at = (at + 1) & mask_;
         }
-        if (!taken) slots_[at] = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(position + 1)};
+        if (!taken) {
+            slots_[at] = Slot{head, name.size(), static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(position + 1)};
+        }
     }
 }
 
@@ -175,6 +178,9 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
     std::vector<std::string_view> names;
     defaultValues_.reserve(attributes_.size());
     for (const auto& attribute : attributes_) {
+        if (attribute.attributeType == NSAttributeType::transformable) {
+            transformableAttributes_.push_back(names.size());
+        }
         names.push_back(attribute.name);
         attributesByName_.emplace(attribute.name, attribute);
         defaultValues_.push_back(
@@ -187,10 +193,6 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
         relationshipsByName_.emplace(relationship.name, relationship);
     }
     relationshipIndexes_.assign(names);
-}
-
-std::optional<std::size_t> NSEntityDescription::attributeIndex(std::string_view name) const {
-    return attributeIndexes_.find(name, attributes_);
 }
 
 bool NSEntityDescription::hasAttributesOf(const NSEntityDescription& other) const {

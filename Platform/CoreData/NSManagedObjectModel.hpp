@@ -143,36 +143,59 @@ public:
     template <class Named>
     std::optional<std::size_t> find(std::string_view name, const std::vector<Named>& named) const {
         if (slots_.empty()) return std::nullopt;
-        const std::uint64_t hash = hashOf(name);
+        const std::uint64_t head = headOf(name.data(), name.size());
+        const std::uint64_t hash = hashOf(name, head);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
             if (slot.position == 0) return std::nullopt;
-            if (slot.hash != static_cast<std::uint32_t>(hash)) continue;
+            if (slot.hash != static_cast<std::uint32_t>(hash) || slot.head != head || slot.size != name.size()) continue;
+            // A name of up to eight bytes is all in its head word.
+            if (name.size() <= 8) return slot.position - 1;
             const std::string& candidate = named[slot.position - 1].name;
-            if (candidate.size() == name.size() && std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
-                return slot.position - 1;
-            }
+            if (std::memcmp(candidate.data() + 8, name.data() + 8, name.size() - 8) == 0) return slot.position - 1;
         }
     }
 
 private:
+    // Every attribute read or written by name hashes its key and compares it once. The
+    // first eight bytes of each name (zero-padded) are kept in its slot, so a name of up
+    // to eight bytes is compared as one word, without a look at the stored name, and
+    // the words are loaded inline rather than through calls into the C library.
     struct Slot {
+        std::uint64_t head = 0;
+        std::uint64_t size = 0;
         std::uint32_t hash = 0;
         std::uint32_t position = 0;  // position + 1; 0 marks an empty slot
     };
-    // Eight bytes a step: every attribute write by name hashes its key.
-    static std::uint64_t hashOf(std::string_view name) {
-        std::uint64_t hash = 14695981039346656037ULL ^ name.size();
-        std::size_t at = 0;
-        for (; at + 8 <= name.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, name.data() + at, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-            hash ^= hash >> 32;
+    static std::uint64_t load64(const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        return word;
+    }
+    static std::uint64_t load32(const char* at) {
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        return word;
+    }
+    static std::uint64_t byte(const char* at) { return static_cast<unsigned char>(*at); }
+    // The first eight bytes of a name, as a little-endian word padded with zeros. Shorter
+    // names are read with overlapping loads that stay within the name.
+    static std::uint64_t headOf(const char* at, std::size_t size) {
+        if (size >= 8) return load64(at);
+        if (size >= 4) return load32(at) | (load32(at + size - 4) << (8 * (size - 4)));
+        if (size == 0) return 0;
+        return byte(at) | (byte(at + size / 2) << (8 * (size / 2))) | (byte(at + size - 1) << (8 * (size - 1)));
+    }
+    static std::uint64_t hashOf(std::string_view name, std::uint64_t head) {
+        const std::size_t size = name.size();
+        std::uint64_t hash = ((14695981039346656037ULL ^ size) ^ head) * 0x9E3779B97F4A7C15ULL;
+        if (size > 8) {
+            const char* at = name.data();
+            for (std::size_t offset = 8; offset + 8 < size; offset += 8) {
+                hash = (hash ^ (hash >> 32) ^ load64(at + offset)) * 0x9E3779B97F4A7C15ULL;
+            }
+            hash = (hash ^ (hash >> 32) ^ load64(at + size - 8)) * 0x9E3779B97F4A7C15ULL;
         }
-        std::uint64_t tail = 0;
-        if (at < name.size()) std::memcpy(&tail, name.data() + at, name.size() - at);
-        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
         return hash ^ (hash >> 29);
     }
     std::vector<Slot> slots_;
@@ -195,6 +218,8 @@ public:
     /// The attributes' default values in stored form, in declaration order (null where a
     /// default does not fit its attribute; a model refuses such an entity).
     const std::vector<foundation::Value>& defaultValues() const { return defaultValues_; }
+    /// The positions of the transformable attributes, in declaration order.
+    const std::vector<std::size_t>& transformableAttributes() const { return transformableAttributes_; }
     const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
         return attributesByName_;
     }
@@ -202,7 +227,9 @@ public:
         return relationshipsByName_;
     }
 
-    std::optional<std::size_t> attributeIndex(std::string_view name) const;
+    std::optional<std::size_t> attributeIndex(std::string_view name) const {
+        return attributeIndexes_.find(name, attributes_);
+    }
     /// Whether `other` has the same attributes (names and kinds) in the same order, so
     /// that values can move between their objects column by column.
     bool hasAttributesOf(const NSEntityDescription& other) const;
@@ -225,6 +252,7 @@ private:
     std::vector<NSAttributeDescription> attributes_;
     std::vector<NSRelationshipDescription> relationships_;
     std::vector<foundation::Value> defaultValues_;
+    std::vector<std::size_t> transformableAttributes_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
     NamePositions attributeIndexes_;

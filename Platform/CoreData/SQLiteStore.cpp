@@ -197,7 +197,14 @@ public:
         sqlite3_reset(statement_);
         sqlite3_clear_bindings(statement_);
     }
-    int bind(int index, const Value& value) {
+    // For a statement whose every parameter is bound again before it runs: keeping the
+    // old bindings spares SQLite freeing and growing their buffers for each row.
+    void rewind() { sqlite3_reset(statement_); }
+    void clearBindings() { sqlite3_clear_bindings(statement_); }
+    // `inPlace` binds texts and data without a copy: the caller keeps the value unchanged
+    // until the statement has run and clears the bindings before the value goes.
+    int bind(int index, const Value& value, bool inPlace = false) {
+        const auto lifetime = inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT;
         switch (value.kind()) {
             case Value::Kind::null:
                 return sqlite3_bind_null(statement_, index);
@@ -212,19 +219,18 @@ public:
                 return sqlite3_bind_double(statement_, index, *value.asDouble());
             case Value::Kind::string: {
                 const std::string& text = *value.asString();
-                return sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                return sqlite3_bind_text64(statement_, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
             }
             case Value::Kind::data: {
                 const foundation::Data& data = *value.asData();
-                return sqlite3_bind_blob64(statement_, index, data.bytes(), data.count(), SQLITE_TRANSIENT);
+                return sqlite3_bind_blob64(statement_, index, data.bytes(), data.count(), lifetime);
             }
             case Value::Kind::date:
                 return sqlite3_bind_double(statement_, index, value.asDate()->timeIntervalSinceReferenceDate);
             case Value::Kind::object:
                 if (auto url = value.objectAs<foundation::URL>()) {
                     const std::string& text = url->absoluteString();
-                    return sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                               SQLITE_UTF8);
+                    return sqlite3_bind_text64(statement_, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
                 }
                 return sqlite3_bind_null(statement_, index);
             case Value::Kind::array:
@@ -242,7 +248,6 @@ public:
     }
     int step() { return sqlite3_step(statement_); }
 
-    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
     double real(int column) const { return sqlite3_column_double(statement_, column); }
     std::string text(int column) const {
@@ -250,36 +255,55 @@ public:
         const int size = sqlite3_column_bytes(statement_, column);
         return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
     }
-    foundation::Data blob(int column) const {
-        const void* bytes = sqlite3_column_blob(statement_, column);
-        const int size = sqlite3_column_bytes(statement_, column);
-        return bytes ? foundation::Data(bytes, static_cast<std::size_t>(size)) : foundation::Data();
-    }
-    Value value(int column, NSAttributeType type) const {
-        if (isNull(column)) return Value();
+    // Appends the cell's value to `values`, made in place there. A row's cells are read
+    // through their SQLite values: one call finds the cell, and its type and contents come
+    // without the per-call checks of the column functions. The connection is used by one
+    // thread at a time, as such values need.
+    void appendValue(std::vector<Value>& values, int column, NSAttributeType type) const {
+        sqlite3_value* cell = sqlite3_column_value(statement_, column);
+        if (sqlite3_value_type(cell) == SQLITE_NULL) {
+            values.emplace_back();
+            return;
+        }
+        auto text = [cell] {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            const int size = sqlite3_value_bytes(cell);
+            return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+        };
         switch (type) {
             case NSAttributeType::string:
-                return Value(text(column));
+                values.emplace_back(text());
+                return;
             case NSAttributeType::integer16:
             case NSAttributeType::integer32:
             case NSAttributeType::integer64:
-                return Value(integer(column));
+                values.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(cell)));
+                return;
             case NSAttributeType::double_:
-                return Value(real(column));
+                values.emplace_back(sqlite3_value_double(cell));
+                return;
             case NSAttributeType::boolean:
-                return Value(integer(column) != 0);
+                values.emplace_back(sqlite3_value_int64(cell) != 0);
+                return;
             case NSAttributeType::date:
-                return Value(foundation::Date(real(column)));
+                values.emplace_back(foundation::Date(sqlite3_value_double(cell)));
+                return;
             case NSAttributeType::URI:
-                if (auto url = foundation::URL::create(text(column))) {
-                    return Value::object(std::make_shared<foundation::URL>(std::move(*url)));
+                if (auto url = foundation::URL::create(text())) {
+                    values.push_back(Value::object(std::make_shared<foundation::URL>(std::move(*url))));
+                } else {
+                    values.emplace_back();
                 }
-                return Value();
+                return;
             case NSAttributeType::binaryData:
-            case NSAttributeType::transformable:
-                return Value(blob(column));
+            case NSAttributeType::transformable: {
+                const void* bytes = sqlite3_value_blob(cell);
+                const int size = sqlite3_value_bytes(cell);
+                values.emplace_back(bytes ? foundation::Data(bytes, static_cast<std::size_t>(size)) : foundation::Data());
+                return;
+            }
         }
-        return Value();
+        values.emplace_back();
     }
 
 private:
@@ -806,7 +830,7 @@ Result<std::vector<StoreRow>> SQLiteStore::readRows(Statement& s, const NSEntity
         }
         row.values.reserve(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i) {
-            row.values.push_back(s.value(static_cast<int>(i) + 2, attributes[i].attributeType));
+            s.appendValue(row.values, static_cast<int>(i) + 2, attributes[i].attributeType);
         }
         rows.push_back(std::move(row));
     }
@@ -902,7 +926,7 @@ Result<std::vector<std::int64_t>> SQLiteStore::relatedKeys(const NSEntityDescrip
 Result<SQLiteStore::Statement*> SQLiteStore::insertStatement(const NSEntityDescription& entity) {
     EntityInfo& entityInfo = mutableInfo(entity);
     if (entityInfo.insertAllStatement) {
-        entityInfo.insertAllStatement->reset();
+        entityInfo.insertAllStatement->rewind();
         return entityInfo.insertAllStatement;
     }
     auto prepared = statement(entityInfo.insertAll);
@@ -914,7 +938,7 @@ Result<SQLiteStore::Statement*> SQLiteStore::updateStatement(const NSEntityDescr
                                                              const std::vector<bool>& changed) {
     EntityInfo& entityInfo = mutableInfo(entity);
     if (auto found = entityInfo.updateStatements.find(changed); found != entityInfo.updateStatements.end()) {
-        found->second->reset();
+        found->second->rewind();
         return found->second;
     }
     std::string sql = "UPDATE " + q(entity.name()) + " SET \"Z_OPT\" = \"Z_OPT\" + 1";
@@ -955,6 +979,16 @@ Result<void> SQLiteStore::deleteRow(const NSEntityDescription& entity, std::int6
 }
 
 Result<void> SQLiteStore::save(const SaveChanges& changes) {
+    // The row writes bind the objects' values in place; none stays bound past the save.
+    struct Unbind {
+        std::unordered_map<std::string, EntityInfo>& entities;
+        ~Unbind() {
+            for (auto& [name, entityInfo] : entities) {
+                if (entityInfo.insertAllStatement) entityInfo.insertAllStatement->clearBindings();
+                for (auto& [columns, update] : entityInfo.updateStatements) update->clearBindings();
+            }
+        }
+    } unbind{entities_};
     Transaction transaction(db_);
     if (transaction.begin() != SQLITE_OK) return sqliteError("Cannot begin the save");
 
@@ -965,7 +999,7 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
         int rc = s.bind(1, Value(insert.primaryKey));
         const std::size_t count = insert.entity->attributes().size();
         for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
-            rc = s.bind(static_cast<int>(i) + 2, insert.storedValue(i));
+            rc = s.bind(static_cast<int>(i) + 2, insert.storedValue(i), true);
         }
         if (rc != SQLITE_OK || s.step() != SQLITE_DONE) {
             return sqliteError("Cannot insert into " + insert.entity->name());
@@ -979,7 +1013,7 @@ Result<void> SQLiteStore::save(const SaveChanges& changes) {
         int rc = SQLITE_OK;
         int next = 1;
         for (std::size_t i = 0; i < update.changed->size() && rc == SQLITE_OK; ++i) {
-            if ((*update.changed)[i]) rc = s.bind(next++, update.storedValue(i));
+            if ((*update.changed)[i]) rc = s.bind(next++, update.storedValue(i), true);
         }
         if (rc != SQLITE_OK || s.bind(next, Value(update.primaryKey)) != SQLITE_OK ||
             s.bind(next + 1, Value(update.expectedVersion)) != SQLITE_OK || s.step() != SQLITE_DONE) {

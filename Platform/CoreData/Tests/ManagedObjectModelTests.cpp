@@ -27,6 +27,33 @@ constexpr const char* kVersionOne = R"({"version": "Shop 1", "entities": [
    "relationships": [{"name": "items", "destination": "Item", "inverse": "lists", "toMany": true,
                       "deleteRule": "cascade"}]}]})";
 
+// Names of every length up to past two words, each beside twins that differ from it in
+// one byte anywhere: each is found at its own position, a name not among them nowhere.
+TEST(ManagedObjectModel, AttributesAreFoundByNameAmongNamesThatDifferInOneByte) {
+    std::vector<std::string> names;
+    std::vector<std::string> absent;
+    for (std::size_t length = 1; length <= 26; ++length) {
+        const std::string base = "k" + std::string(length - 1, 'm');
+        names.push_back(base);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string twin = base;
+            twin[at] = 'q';
+            names.push_back(twin);
+            twin[at] = 'z';
+            absent.push_back(twin);
+        }
+        absent.push_back(base + "x");
+    }
+    std::vector<NSAttributeDescription> attributes;
+    for (const auto& name : names) attributes.push_back(attribute(name));
+    const NSEntityDescription entity("Wide", "", attributes, {});
+    for (std::size_t position = 0; position < names.size(); ++position) {
+        EXPECT_EQ(entity.attributeIndex(names[position]), std::optional<std::size_t>(position)) << names[position];
+    }
+    for (const auto& name : absent) EXPECT_EQ(entity.attributeIndex(name), std::nullopt) << name;
+    EXPECT_EQ(entity.attributeIndex(""), std::nullopt);
+}
+
 TEST(ManagedObjectModel, ReadsTheCurrentVersionOfAModelFolder) {
     const std::string folder = quelmo::test::testHome() + "/Shop.momd";
     writeFile(folder + "/VersionInfo.json", R"({"currentVersion": "Shop 2"})");

@@ -91,6 +91,37 @@ TEST(PersistentStore, ReopenedStoreReturnsEveryAttributeTypeAndRelationshipOrder
     EXPECT_EQ(record->objectsForKey("labels").front()->objectsForKey("records").front(), record);
 }
 
+// Rows are written from the objects' own values; each save writes what its objects
+// hold then, and nothing of a row written before, even once those values are gone.
+TEST(PersistentStore, EachSaveWritesItsObjectsValuesAndNoneOfAnEarlierRow) {
+    const std::string path = storePath();
+    auto stack = openStack(path);
+    const std::string longText(200, 'x');
+    auto first = insertRecord(*stack.context, longText + " first");
+    EXPECT_TRUE(first->setValueForKey(Data(std::vector<std::uint8_t>(300, 0x5a)), "blob"));
+    EXPECT_TRUE(first->setValueForKey("https://example.test/first", "link"));
+    EXPECT_TRUE(first->setValueForKey(Value(Value::Array{"tag"}), "tags"));
+    ASSERT_TRUE(stack.context->save().ok());
+
+    EXPECT_TRUE(first->setValueForKey(longText + " changed", "text"));
+    EXPECT_TRUE(first->setValueForKey(Value(), "blob"));
+    auto second = insertRecord(*stack.context, longText + " second");
+    EXPECT_TRUE(second->setValueForKey(Data(std::vector<std::uint8_t>(300, 0x5b)), "blob"));
+    insertRecord(*stack.context, longText + " third");
+    ASSERT_TRUE(stack.context->save().ok());
+    stack = {};
+
+    auto column = [&](const std::string& what, const std::string& text) {
+        return rawText(path, "SELECT " + what + " FROM \"Record\" WHERE \"text\" = '" + longText + " " + text + "'");
+    };
+    EXPECT_EQ(column("\"link\"", "changed"), "https://example.test/first");
+    EXPECT_EQ(column("length(\"blob\") IS NULL", "changed"), "1");
+    EXPECT_EQ(column("length(\"tags\") > 0", "changed"), "1");
+    EXPECT_EQ(column("hex(substr(\"blob\", 300))", "second"), "5B");
+    EXPECT_EQ(column("\"link\" IS NULL AND \"blob\" IS NULL AND \"tags\" IS NULL", "third"), "1");
+    EXPECT_EQ(rawText(path, "SELECT COUNT(*) FROM \"Record\""), "3");
+}
+
 TEST(PersistentStore, ValuesThatDoNotFitTheirAttributeAreRefused) {
     auto stack = openStack(storePath());
     auto record = insertRecord(*stack.context, "kept");
