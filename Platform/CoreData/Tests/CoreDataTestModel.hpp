@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,15 @@ inline std::shared_ptr<const NSManagedObjectModel> testModel() {
     return model.ok() ? model.value() : nullptr;
 }
 
+/// A store file of the running test's own, so tests that share one process (a plain run of the
+/// test program) never read each other's rows.
 inline std::string storePath(const std::string& name = "Test.sqlite") {
-    return foundation::Sandbox::documentsDirectory() + "/" + name;
+    std::string folder = foundation::Sandbox::documentsDirectory();
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        folder += "/" + std::string(test->test_suite_name()) + "." + test->name();
+        std::filesystem::create_directories(folder);
+    }
+    return folder + "/" + name;
 }
 
 inline foundation::Value::Dictionary migrationOptions() {
