@@ -141,6 +141,8 @@ private:
                                               const std::optional<foundation::URL>& url);
     void writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const;
     static void writeList(QMDEItem& item, const ListingsResponseItem& entry);
+    /// The same, taking the entry's texts instead of copying them.
+    static void writeList(QMDEItem& item, ListingsResponseItem&& entry);
 
     std::optional<ListingsResponse> response_;
     std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext_;
