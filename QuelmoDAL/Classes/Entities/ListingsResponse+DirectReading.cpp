@@ -310,9 +310,14 @@ bool read(const element& e, QMDTLister& out) {
             case 5:
                 return readMember(v, out.mobile);
             default: {
-                std::optional<std::string> logo;
-                if (!readMember(v, logo)) return false;
-                out.logoUrl = logo ? listingDocumentURL(*logo) : std::nullopt;
+                if (v.is_null()) {
+                    out.logoUrl.reset();
+                    return true;
+                }
+                std::string_view logo;
+                if (v.get_string().get(logo)) return false;
+                // The lister's logo is mostly an attachment of the listing too.
+                out.logoUrl = listingURLs ? listingURL(logo, false) : listingDocumentURL(logo);
                 return true;
             }
         }
@@ -350,7 +355,8 @@ bool read(const element& e, ItemURL& out) {
                 if (v.is_null()) return true;
                 std::string_view value;
                 if (v.get_string().get(value)) return false;
-                out.value = listingURL(value, true);
+                // A link's text that is no URL is none: a link only checked needs none made.
+                if (!discarding) out.value = listingURL(value, true);
                 return true;
             }
             case 1:
@@ -361,8 +367,9 @@ bool read(const element& e, ItemURL& out) {
     });
 }
 
-// An attachment has no empty state (its URL is required), so it is built once read.
-std::optional<QMDTItemAttachment> readAttachment(const element& e) {
+// An attachment has no empty state (its URL is required), so it is built once read, and
+// appended to `into`; with none it is only checked.
+bool readAttachment(const element& e, std::vector<QMDTItemAttachment>* into) {
     static constexpr std::array<std::string_view, 4> keys{"title", "url", "description", "type"};
     std::optional<std::string> title, description;
     std::optional<foundation::URL> url;
@@ -374,6 +381,8 @@ std::optional<QMDTItemAttachment> readAttachment(const element& e) {
                 case 1: {
                     std::string_view text;
                     if (v.get_string().get(text)) return false;
+                    // A language only checked mostly lists the kept one's attachments: its URLs
+                    // are made once, for both.
                     url = listingURL(text, false);
                     return url.has_value();
                 }
@@ -383,9 +392,10 @@ std::optional<QMDTItemAttachment> readAttachment(const element& e) {
                     return readMember(v, type);
             }
         })) {
-        return std::nullopt;
+        return false;
     }
-    return QMDTItemAttachment{std::move(title), std::move(*url), std::move(description), type};
+    if (into) into->push_back(QMDTItemAttachment{std::move(title), std::move(*url), std::move(description), type});
+    return true;
 }
 
 bool read(const element& e, std::vector<QMDTItemAttachment>& out) {
@@ -394,9 +404,7 @@ bool read(const element& e, std::vector<QMDTItemAttachment>& out) {
     out.clear();
     if (!discarding) out.reserve(array.size());
     for (element item : array) {
-        auto attachment = readAttachment(item);
-        if (!attachment) return false;
-        if (!discarding) out.push_back(std::move(*attachment));
+        if (!readAttachment(item, discarding ? nullptr : &out)) return false;
     }
     return true;
 }

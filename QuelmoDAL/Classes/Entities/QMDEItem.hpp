@@ -76,7 +76,9 @@ public:
         attributes::setURL(*this, "agencyLogoUrl", value);
     }
     std::optional<std::string> agencyMobile() const { return attributes::text(*this, "agencyMobile"); }
-    void setAgencyMobile(std::optional<std::string> value) { attributes::setText(*this, "agencyMobile", std::move(value)); }
+    void setAgencyMobile(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyMobile", std::move(value));
+    }
     std::optional<std::string> agencyName() const { return attributes::text(*this, "agencyName"); }
     void setAgencyName(std::optional<std::string> value) { attributes::setText(*this, "agencyName", std::move(value)); }
     std::optional<std::string> agencyPhoneDay() const { return attributes::text(*this, "agencyPhoneDay"); }
@@ -84,7 +86,9 @@ public:
         attributes::setText(*this, "agencyPhoneDay", std::move(value));
     }
     std::optional<std::string> agencyStreet() const { return attributes::text(*this, "agencyStreet"); }
-    void setAgencyStreet(std::optional<std::string> value) { attributes::setText(*this, "agencyStreet", std::move(value)); }
+    void setAgencyStreet(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyStreet", std::move(value));
+    }
     std::optional<std::string> agencyZip() const { return attributes::text(*this, "agencyZip"); }
     void setAgencyZip(std::optional<std::string> value) { attributes::setText(*this, "agencyZip", std::move(value)); }
     std::optional<std::string> agencyID() const { return attributes::text(*this, "agencyID"); }
@@ -106,7 +110,9 @@ public:
         attributes::setText(*this, "contactPerson", std::move(value));
     }
     std::optional<std::string> contactPhone() const { return attributes::text(*this, "contactPhone"); }
-    void setContactPhone(std::optional<std::string> value) { attributes::setText(*this, "contactPhone", std::move(value)); }
+    void setContactPhone(std::optional<std::string> value) {
+        attributes::setText(*this, "contactPhone", std::move(value));
+    }
     std::optional<std::string> country() const { return attributes::text(*this, "country"); }
     void setCountry(std::optional<std::string> value) { attributes::setText(*this, "country", std::move(value)); }
     std::optional<std::string> currency() const { return attributes::text(*this, "currency"); }
@@ -118,7 +124,9 @@ public:
     std::optional<double> floorLoad() const { return attributes::decimal(*this, "floorLoad"); }
     void setFloorLoad(std::optional<double> value) { attributes::setDecimal(*this, "floorLoad", value); }
     std::optional<std::string> grossPremium() const { return attributes::text(*this, "grossPremium"); }
-    void setGrossPremium(std::optional<std::string> value) { attributes::setText(*this, "grossPremium", std::move(value)); }
+    void setGrossPremium(std::optional<std::string> value) {
+        attributes::setText(*this, "grossPremium", std::move(value));
+    }
     std::optional<double> hallHeight() const { return attributes::decimal(*this, "hallHeight"); }
     void setHallHeight(std::optional<double> value) { attributes::setDecimal(*this, "hallHeight", value); }
     std::optional<double> lotSize() const { return attributes::decimal(*this, "lotSize"); }
@@ -158,7 +166,9 @@ public:
         attributes::setWhole(*this, "interestedFormType", value);
     }
     std::optional<std::string> listingType() const { return attributes::text(*this, "listingType"); }
-    void setListingType(std::optional<std::string> value) { attributes::setText(*this, "listingType", std::move(value)); }
+    void setListingType(std::optional<std::string> value) {
+        attributes::setText(*this, "listingType", std::move(value));
+    }
     std::optional<double> numberRooms() const { return attributes::decimal(*this, "numberRooms"); }
     void setNumberRooms(std::optional<double> value) { attributes::setDecimal(*this, "numberRooms", value); }
     std::optional<std::string> objectCategory() const { return attributes::text(*this, "objectCategory"); }
@@ -198,7 +208,9 @@ public:
         attributes::setText(*this, "propertyStreet", std::move(value));
     }
     std::optional<std::string> propertyZIP() const { return attributes::text(*this, "propertyZIP"); }
-    void setPropertyZIP(std::optional<std::string> value) { attributes::setText(*this, "propertyZIP", std::move(value)); }
+    void setPropertyZIP(std::optional<std::string> value) {
+        attributes::setText(*this, "propertyZIP", std::move(value));
+    }
     std::optional<std::int64_t> rentExtra() const { return attributes::whole(*this, "rentExtra"); }
     void setRentExtra(std::optional<std::int64_t> value) { attributes::setWhole(*this, "rentExtra", value); }
     std::optional<std::int64_t> rentNet() const { return attributes::whole(*this, "rentNet"); }
@@ -220,13 +232,17 @@ public:
     std::optional<std::string> title() const { return attributes::text(*this, "title"); }
     void setTitle(std::optional<std::string> value) { attributes::setText(*this, "title", std::move(value)); }
     std::optional<std::string> viewingNote() const { return attributes::text(*this, "viewingNote"); }
-    void setViewingNote(std::optional<std::string> value) { attributes::setText(*this, "viewingNote", std::move(value)); }
+    void setViewingNote(std::optional<std::string> value) {
+        attributes::setText(*this, "viewingNote", std::move(value));
+    }
     std::optional<std::string> viewingPerson() const { return attributes::text(*this, "viewingPerson"); }
     void setViewingPerson(std::optional<std::string> value) {
         attributes::setText(*this, "viewingPerson", std::move(value));
     }
     std::optional<std::string> viewingPhone() const { return attributes::text(*this, "viewingPhone"); }
-    void setViewingPhone(std::optional<std::string> value) { attributes::setText(*this, "viewingPhone", std::move(value)); }
+    void setViewingPhone(std::optional<std::string> value) {
+        attributes::setText(*this, "viewingPhone", std::move(value));
+    }
     std::optional<std::int64_t> yearBuilt() const { return attributes::whole(*this, "yearBuilt"); }
     void setYearBuilt(std::optional<std::int64_t> value) { attributes::setWhole(*this, "yearBuilt", value); }
     std::optional<std::int64_t> yearRenovated() const { return attributes::whole(*this, "yearRenovated"); }

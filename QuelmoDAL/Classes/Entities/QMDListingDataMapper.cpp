@@ -143,8 +143,8 @@ thread_local const OfferSegments* pageOfferSegments = nullptr;
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
     if (!pageOfferSegments) {
-        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
-                                       offerSegment(rent) + "/" + entry.advId);
+        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + offerSegment(rent) +
+                                       "/" + entry.advId);
     }
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
     std::string text;
@@ -176,8 +176,8 @@ void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
             } else {
                 // The document kinds follow image in the same order in both enumerations.
                 const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
-                attachments.push_back(std::make_shared<const QMDEAttachment>(
-                    attachment.url, handed<Localized>(attachment.title), kind));
+                attachments.push_back(
+                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind));
             }
         }
     }
@@ -384,9 +384,9 @@ void writeListValues(QMDEItem& item, Hit& entry) {
     auto& listing = entry.listing;
     auto& localized = listing.localization.currentLocalizationItem;
     item.setAdvID(entry.advId);
-    item.setAgencyID(listing.externalIDs ? std::optional<std::string>(
-                                               handed<Hit>(listing.externalIDs->displayPropertyReferenceID))
-                                         : std::nullopt);
+    item.setAgencyID(listing.externalIDs
+                         ? std::optional<std::string>(handed<Hit>(listing.externalIDs->displayPropertyReferenceID))
+                         : std::nullopt);
     auto& lister = listing.lister;
     item.setAgencyLogoUrl(lister ? lister->logoUrl : std::nullopt);
     // The person is looked at where it is, not copied with all of its texts.
@@ -509,7 +509,8 @@ using ItemsById = std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>>;
 // The stored records of `ids`, the first of each id, with one membership test: records not
 // yet saved are matched in memory, where a list of a hundred alternatives would read each
 // record's id a hundred times. None at all when any record is of another kind.
-foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& context, std::vector<foundation::Value> ids) {
+foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& context,
+                                          std::vector<foundation::Value> ids) {
     coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
     request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
     auto fetched = context.executeFetchRequest(request);
@@ -573,8 +574,7 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
         for (const auto& entry : prepared.entries) {
             auto it = byId.find(entry.advId);
             if (it != byId.end() && !it->second->isDeleted() &&
-                it->second->managedObjectContext() == managedObjectContext_ &&
-                it->second->advID() == entry.advId) {
+                it->second->managedObjectContext() == managedObjectContext_ && it->second->advID() == entry.advId) {
                 continue;
             }
             if (it != byId.end()) byId.erase(it);
