@@ -126,7 +126,7 @@ public:
     /// The same writes made while a document is read: each hit's record is written into
     /// `prepared` (whose entity is set, and which outlives the reading) as soon as the hit is
     /// read. On the reading thread, any thread; hits of different indices may be written at
-    /// once, from several threads.
+    /// once, from several threads. A hit handed over by `takeHit` gives its texts to its record.
     static ListingHitsObserver listItemsWriter(PreparedListItems& prepared);
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
