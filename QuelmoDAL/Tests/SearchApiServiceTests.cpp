@@ -410,6 +410,67 @@ TEST_F(SearchApiServiceTest, AStoredPageHoldsTheRecordsTheGeneralDecodingOfItsAn
     }
 }
 
+// A page read for its records alone keeps only the current language of each hit and gives its
+// texts to the records: they still hold what the general decoding of the answer gives, for any
+// current language and for captions and texts too long to be kept inside a string; a language
+// that is not kept is still checked.
+TEST_F(SearchApiServiceTest, ARecordTakesEveryTextOfItsCurrentLanguageAndTheOthersAreStillChecked) {
+    auto parameter = cantonSearch();
+    const quelmodal::SearchApiDataMapper mapper(store->managedObjectContext());
+    const auto query = SearchBody::parse(
+        foundation::JSONEncoder().encode(mapper.convert(*parameter, std::nullopt, std::nullopt)).value().toString());
+    const SearchBody request{
+        {"query", query}, {"from", 0}, {"size", 4}, {"sortBy", "listingType"}, {"sortDirection", "desc"}};
+    auto answer = quelmo::test::httpCall(
+        service->port(),
+        {.method = "POST", .path = "/search/listings", .body = request.dump(), .contentType = "application/json"});
+    ASSERT_TRUE(answer && answer->status == 200);
+    auto page = SearchBody::parse(answer->body);
+    ASSERT_EQ(page["results"].size(), 4u);
+    const std::string image = "http://localhost/image/upload/listing/9/";
+    const char* languages[] = {"fr", "it", "de", "en"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto& localization = page["results"][i]["listing"]["localization"];
+        const std::string language = languages[i];
+        localization["primary"] = language;
+        localization[language]["text"]["title"] = "A title in " + language + " far too long for a short string";
+        localization[language]["attachments"] = SearchBody::array(
+            {{{"type", "IMAGE"}, {"url", image + language + ".jpg"}, {"title", "The front of the house, " + language}},
+             {{"type", "OFFER_LOGO"}, {"url", image + "logo.png"}, {"title", "The logo of the agency, " + language}}});
+        // Another language, with texts of its own, that the records do not keep.
+        const std::string other = languages[(i + 1) % 4];
+        localization[other]["text"]["title"] = "Another title, in " + other + ", that nobody keeps";
+        localization[other]["attachments"] = SearchBody::array({{{"type", "PLAN"}, {"url", image + "plan.png"}}});
+    }
+    page["results"][2]["listing"]["lister"]["phone"] = "+999 61 393 52 71 (office hours)";
+    const auto body = page.dump();
+
+    ASSERT_TRUE(answerNextSearchWith(body));
+    const auto delivered = loadFirstPage(*parameter, 4);
+    ASSERT_TRUE(delivered.items);
+    ASSERT_FALSE(delivered.error);
+    ASSERT_EQ(delivered.items->size(), 4u);
+    std::vector<std::string> read;
+    for (const auto& item : *delivered.items) read.push_back(storedFieldsOf(*item));
+    auto decoded = foundation::JSONDecoder().decode<quelmodal::SearchApiResponse>(foundation::Data(body));
+    ASSERT_TRUE(decoded);
+    const quelmodal::ListingsResponse response{std::move(decoded.value().results)};
+    auto mapped = client->mapper()->convertItems(response, std::nullopt);
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(mapped.value().size(), 4u);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i], storedFieldsOf(*mapped.value()[i])) << "hit " << i;
+        EXPECT_NE(read[i].find("The front of the house, " + std::string(languages[i])), std::string::npos);
+    }
+
+    // A language the records do not keep still fails the page when it is broken, as the
+    // general decoding fails it.
+    auto broken = page;
+    broken["results"][1]["listing"]["localization"]["de"]["attachments"][0]["url"] = "";
+    ASSERT_TRUE(answerNextSearchWith(broken.dump()));
+    EXPECT_TRUE(loadFirstPage(*parameter, 4).error);
+}
+
 // What a record held before a page is let go as the page replaces it; the records keep
 // only what the page brought.
 TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoAsThePageReplacesThem) {

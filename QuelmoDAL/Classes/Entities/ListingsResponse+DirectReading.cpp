@@ -92,6 +92,14 @@ thread_local DocumentDays* documentDays = nullptr;
 // What is given the hits of the document read on this thread, if anything.
 thread_local const ListingHitsObserver* hitsObserver = nullptr;
 
+// Whether the hit read on this thread is handed over to be taken from: its localization
+// then keeps its current item only, moved rather than copied.
+thread_local bool hitTaken = false;
+
+// Whether what is read now is only checked, not kept: the languages of a taken hit other
+// than its current one. Texts and lists are then read as the kept ones are, but not stored.
+thread_local bool discarding = false;
+
 // Characters as the general count gives them: in ASCII text each byte is one, but for
 // a carriage return before a line feed.
 std::size_t characterCountOf(std::string_view text) {
@@ -107,7 +115,7 @@ std::size_t characterCountOf(std::string_view text) {
 bool read(const element& e, std::string& out) {
     std::string_view text;
     if (e.get_string().get(text)) return false;
-    out.assign(text);
+    if (!discarding) out.assign(text);
     return true;
 }
 bool read(const element& e, bool& out) { return e.type() == element_type::BOOL && !e.get_bool().get(out); }
@@ -168,6 +176,13 @@ bool read(const element& e, std::vector<T>& out) {
     simdjson::dom::array array;
     if (e.get_array().get(array)) return false;
     out.clear();
+    if (discarding) {
+        for (element item : array) {
+            T checked;
+            if (!readMember(item, checked)) return false;
+        }
+        return true;
+    }
     out.reserve(array.size());
     for (element item : array) {
         out.emplace_back();
@@ -259,8 +274,11 @@ bool read(const element& e, QMDTExternalIDs& out) {
 }
 
 bool readMetaDate(const element& v, foundation::Date& out) {
-    std::string text;
-    if (v.is_null() || !read(v, text)) return false;
+    // The reader takes a string: one per thread is filled for each date, its room kept.
+    thread_local std::string text;
+    std::string_view sent;
+    if (v.is_null() || v.get_string().get(sent)) return false;
+    text.assign(sent);
     auto date = QMDTMeta::iso8601withFractionalSeconds().date(text);
     if (!date) return false;
     out = *date;
@@ -292,9 +310,14 @@ bool read(const element& e, QMDTLister& out) {
             case 5:
                 return readMember(v, out.mobile);
             default: {
-                std::optional<std::string> logo;
-                if (!readMember(v, logo)) return false;
-                out.logoUrl = logo ? listingDocumentURL(*logo) : std::nullopt;
+                if (v.is_null()) {
+                    out.logoUrl.reset();
+                    return true;
+                }
+                std::string_view logo;
+                if (v.get_string().get(logo)) return false;
+                // The lister's logo is mostly an attachment of the listing too.
+                out.logoUrl = listingURLs ? listingURL(logo, false) : listingDocumentURL(logo);
                 return true;
             }
         }
@@ -332,7 +355,8 @@ bool read(const element& e, ItemURL& out) {
                 if (v.is_null()) return true;
                 std::string_view value;
                 if (v.get_string().get(value)) return false;
-                out.value = listingURL(value, true);
+                // A link's text that is no URL is none: a link only checked needs none made.
+                if (!discarding) out.value = listingURL(value, true);
                 return true;
             }
             case 1:
@@ -343,8 +367,9 @@ bool read(const element& e, ItemURL& out) {
     });
 }
 
-// An attachment has no empty state (its URL is required), so it is built once read.
-std::optional<QMDTItemAttachment> readAttachment(const element& e) {
+// An attachment has no empty state (its URL is required), so it is built once read, and
+// appended to `into`; with none it is only checked.
+bool readAttachment(const element& e, std::vector<QMDTItemAttachment>* into) {
     static constexpr std::array<std::string_view, 4> keys{"title", "url", "description", "type"};
     std::optional<std::string> title, description;
     std::optional<foundation::URL> url;
@@ -356,6 +381,8 @@ std::optional<QMDTItemAttachment> readAttachment(const element& e) {
                 case 1: {
                     std::string_view text;
                     if (v.get_string().get(text)) return false;
+                    // A language only checked mostly lists the kept one's attachments: its URLs
+                    // are made once, for both.
                     url = listingURL(text, false);
                     return url.has_value();
                 }
@@ -365,20 +392,19 @@ std::optional<QMDTItemAttachment> readAttachment(const element& e) {
                     return readMember(v, type);
             }
         })) {
-        return std::nullopt;
+        return false;
     }
-    return QMDTItemAttachment{std::move(title), std::move(*url), std::move(description), type};
+    if (into) into->push_back(QMDTItemAttachment{std::move(title), std::move(*url), std::move(description), type});
+    return true;
 }
 
 bool read(const element& e, std::vector<QMDTItemAttachment>& out) {
     simdjson::dom::array array;
     if (e.get_array().get(array)) return false;
     out.clear();
-    out.reserve(array.size());
+    if (!discarding) out.reserve(array.size());
     for (element item : array) {
-        auto attachment = readAttachment(item);
-        if (!attachment) return false;
-        out.push_back(std::move(*attachment));
+        if (!readAttachment(item, discarding ? nullptr : &out)) return false;
     }
     return true;
 }
@@ -400,14 +426,33 @@ bool read(const element& e, QMDTLocalizationItem& out) {
 bool read(const element& e, QMDTLocalization& out) {
     static constexpr std::array<std::string_view, 5> keys{"primary", "de", "en", "fr", "it"};
     std::array<std::optional<QMDTLocalizationItem>*, 4> items{&out.de, &out.en, &out.fr, &out.it};
+    // A taken hit keeps its current language only: the primary one is looked up first, and
+    // the others are only checked. Any doubt about it reads them all, as for a kept document.
+    std::optional<std::size_t> kept;
+    if (hitTaken) {
+        object fields;
+        element primary;
+        QMDTLocalization::QMDTPrimaryLocalization language{};
+        if (!e.get_object().get(fields) && !fields["primary"].get(primary) && read(primary, language))
+            kept = static_cast<std::size_t>(language);
+    }
     if (!readObject(e, keys, 0b1, [&](std::size_t i, const element& v) {
-            return i == 0 ? readMember(v, out.primary) : readMember(v, *items[i - 1]);
+            if (i == 0) return readMember(v, out.primary);
+            const bool outer = std::exchange(discarding, discarding || (kept && *kept != i - 1));
+            const bool read = readMember(v, *items[i - 1]);
+            discarding = outer;
+            return read;
         })) {
         return false;
     }
-    const auto& current = *items[static_cast<std::size_t>(out.primary)];
+    auto& current = *items[static_cast<std::size_t>(out.primary)];
     if (!current) return false;
-    out.currentLocalizationItem = *current;
+    if (!hitTaken) {
+        out.currentLocalizationItem = *current;
+        return true;
+    }
+    out.currentLocalizationItem = std::move(*current);
+    for (auto* item : items) item->reset();
     return true;
 }
 
@@ -489,6 +534,14 @@ void announceIdentifiers(simdjson::dom::array array, const ListingHitsObserver& 
 // each thread keeps its own days.
 constexpr std::size_t kHitReadingThreads = 4;
 
+// A hit read for an observer that takes hits, given to it to take from when it does.
+void handOver(const ListingHitsObserver& observer, std::size_t index, ListingsResponseItem& hit) {
+    if (observer.takeHit)
+        observer.takeHit(index, std::move(hit));
+    else if (observer.hit)
+        observer.hit(index, hit);
+}
+
 bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver& observer) {
     std::vector<element> hits;
     hits.reserve(array.size());
@@ -498,6 +551,7 @@ bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver&
     foundation::DispatchQueue::concurrentPerform(std::min(hits.size(), kHitReadingThreads), [&](std::size_t) {
         DocumentDays days;
         DocumentDays* const outer = std::exchange(documentDays, &days);
+        const bool outerTaken = std::exchange(hitTaken, static_cast<bool>(observer.takeHit));
         for (std::size_t i; !failed.load(std::memory_order_relaxed) &&
                             (i = next.fetch_add(1, std::memory_order_relaxed)) < hits.size();) {
             ListingsResponseItem hit;
@@ -505,8 +559,9 @@ bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver&
                 failed.store(true, std::memory_order_relaxed);
                 break;
             }
-            if (observer.hit) observer.hit(i, hit);
+            handOver(observer, i, hit);
         }
+        hitTaken = outerTaken;
         documentDays = outer;
     });
     return !failed.load();
@@ -523,11 +578,16 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     if (observer && observer->identifiers) announceIdentifiers(array, *observer);
     if (observer && observer->takesHits && observer->concurrentHits) return readHitsConcurrently(array, *observer);
     if (observer && observer->takesHits) {
+        const bool outerTaken = std::exchange(hitTaken, static_cast<bool>(observer->takeHit));
+        struct Restore {
+            bool taken;
+            ~Restore() { hitTaken = taken; }
+        } restore{outerTaken};
         std::size_t index = 0;
         for (element item : array) {
             ListingsResponseItem hit;
             if (!readMember(item, hit)) return false;
-            if (observer->hit) observer->hit(index, hit);
+            handOver(*observer, index, hit);
             ++index;
         }
         return true;

@@ -149,11 +149,15 @@ struct ListingsResponseItem {
 /// and the reading returns once every call has. `identifiers`, when set, is given the
 /// texts of the hits' "id" fields after `start` and before the first hit, when every hit
 /// has one (the texts live only for the call): work that needs only the ids can go on
-/// while the hits are read.
+/// while the hits are read. An observer that `takesHits` and sets `takeHit` is given each
+/// hit by `takeHit` instead of `hit`, to take its values from rather than copy them; its
+/// localization is read for its current item only: the other languages are checked as
+/// they are read, and `currentLocalizationItem` is the only one that holds values.
 struct ListingHitsObserver {
     std::function<void(std::size_t count)> start;
     std::function<void(const std::vector<std::string_view>& ids)> identifiers;
     std::function<void(std::size_t index, const ListingsResponseItem& hit)> hit;
+    std::function<void(std::size_t index, ListingsResponseItem&& hit)> takeHit;
     bool takesHits = false;
     bool concurrentHits = false;
 };

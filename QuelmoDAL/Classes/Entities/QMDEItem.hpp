@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/CoreData/NSFetchRequest.hpp"
@@ -53,41 +54,45 @@ public:
 
     // ---- stored attributes ----
     std::optional<std::string> advID() const { return attributes::text(*this, "advID"); }
-    void setAdvID(const std::optional<std::string>& value) { attributes::setText(*this, "advID", value); }
+    void setAdvID(std::optional<std::string> value) { attributes::setText(*this, "advID", std::move(value)); }
     std::optional<std::string> adDescription() const { return attributes::text(*this, "adDescription"); }
-    void setAdDescription(const std::optional<std::string>& value) {
-        attributes::setText(*this, "adDescription", value);
+    void setAdDescription(std::optional<std::string> value) {
+        attributes::setText(*this, "adDescription", std::move(value));
     }
     std::optional<std::string> adUrl() const { return attributes::text(*this, "adUrl"); }
-    void setAdUrl(const std::optional<std::string>& value) { attributes::setText(*this, "adUrl", value); }
+    void setAdUrl(std::optional<std::string> value) { attributes::setText(*this, "adUrl", std::move(value)); }
     std::optional<std::string> adUrlTitle() const { return attributes::text(*this, "adUrlTitle"); }
-    void setAdUrlTitle(const std::optional<std::string>& value) { attributes::setText(*this, "adUrlTitle", value); }
+    void setAdUrlTitle(std::optional<std::string> value) { attributes::setText(*this, "adUrlTitle", std::move(value)); }
     std::optional<std::string> agencyCityname() const { return attributes::text(*this, "agencyCityname"); }
-    void setAgencyCityname(const std::optional<std::string>& value) {
-        attributes::setText(*this, "agencyCityname", value);
+    void setAgencyCityname(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyCityname", std::move(value));
     }
     std::optional<std::string> agencyLegalName() const { return attributes::text(*this, "agencyLegalName"); }
-    void setAgencyLegalName(const std::optional<std::string>& value) {
-        attributes::setText(*this, "agencyLegalName", value);
+    void setAgencyLegalName(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyLegalName", std::move(value));
     }
     std::optional<foundation::URL> agencyLogoUrl() const { return attributes::url(*this, "agencyLogoUrl"); }
     void setAgencyLogoUrl(const std::optional<foundation::URL>& value) {
         attributes::setURL(*this, "agencyLogoUrl", value);
     }
     std::optional<std::string> agencyMobile() const { return attributes::text(*this, "agencyMobile"); }
-    void setAgencyMobile(const std::optional<std::string>& value) { attributes::setText(*this, "agencyMobile", value); }
+    void setAgencyMobile(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyMobile", std::move(value));
+    }
     std::optional<std::string> agencyName() const { return attributes::text(*this, "agencyName"); }
-    void setAgencyName(const std::optional<std::string>& value) { attributes::setText(*this, "agencyName", value); }
+    void setAgencyName(std::optional<std::string> value) { attributes::setText(*this, "agencyName", std::move(value)); }
     std::optional<std::string> agencyPhoneDay() const { return attributes::text(*this, "agencyPhoneDay"); }
-    void setAgencyPhoneDay(const std::optional<std::string>& value) {
-        attributes::setText(*this, "agencyPhoneDay", value);
+    void setAgencyPhoneDay(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyPhoneDay", std::move(value));
     }
     std::optional<std::string> agencyStreet() const { return attributes::text(*this, "agencyStreet"); }
-    void setAgencyStreet(const std::optional<std::string>& value) { attributes::setText(*this, "agencyStreet", value); }
+    void setAgencyStreet(std::optional<std::string> value) {
+        attributes::setText(*this, "agencyStreet", std::move(value));
+    }
     std::optional<std::string> agencyZip() const { return attributes::text(*this, "agencyZip"); }
-    void setAgencyZip(const std::optional<std::string>& value) { attributes::setText(*this, "agencyZip", value); }
+    void setAgencyZip(std::optional<std::string> value) { attributes::setText(*this, "agencyZip", std::move(value)); }
     std::optional<std::string> agencyID() const { return attributes::text(*this, "agencyID"); }
-    void setAgencyID(const std::optional<std::string>& value) { attributes::setText(*this, "agencyID", value); }
+    void setAgencyID(std::optional<std::string> value) { attributes::setText(*this, "agencyID", std::move(value)); }
     bool isQualityPartner() const { return attributes::flag(*this, "isQualityPartner"); }
     void setIsQualityPartner(bool value) { attributes::setFlag(*this, "isQualityPartner", value); }
     std::optional<foundation::Date> availableFrom() const { return attributes::date(*this, "availableFrom"); }
@@ -99,17 +104,19 @@ public:
     std::optional<std::int64_t> cubage() const { return attributes::whole(*this, "cubage"); }
     void setCubage(std::optional<std::int64_t> value) { attributes::setWhole(*this, "cubage", value); }
     std::optional<std::string> city() const { return attributes::text(*this, "city"); }
-    void setCity(const std::optional<std::string>& value) { attributes::setText(*this, "city", value); }
+    void setCity(std::optional<std::string> value) { attributes::setText(*this, "city", std::move(value)); }
     std::optional<std::string> contactPerson() const { return attributes::text(*this, "contactPerson"); }
-    void setContactPerson(const std::optional<std::string>& value) {
-        attributes::setText(*this, "contactPerson", value);
+    void setContactPerson(std::optional<std::string> value) {
+        attributes::setText(*this, "contactPerson", std::move(value));
     }
     std::optional<std::string> contactPhone() const { return attributes::text(*this, "contactPhone"); }
-    void setContactPhone(const std::optional<std::string>& value) { attributes::setText(*this, "contactPhone", value); }
+    void setContactPhone(std::optional<std::string> value) {
+        attributes::setText(*this, "contactPhone", std::move(value));
+    }
     std::optional<std::string> country() const { return attributes::text(*this, "country"); }
-    void setCountry(const std::optional<std::string>& value) { attributes::setText(*this, "country", value); }
+    void setCountry(std::optional<std::string> value) { attributes::setText(*this, "country", std::move(value)); }
     std::optional<std::string> currency() const { return attributes::text(*this, "currency"); }
-    void setCurrency(const std::optional<std::string>& value) { attributes::setText(*this, "currency", value); }
+    void setCurrency(std::optional<std::string> value) { attributes::setText(*this, "currency", std::move(value)); }
     std::optional<double> elevatorCapacity() const { return attributes::decimal(*this, "elevatorCapacity"); }
     void setElevatorCapacity(std::optional<double> value) { attributes::setDecimal(*this, "elevatorCapacity", value); }
     std::optional<std::int64_t> floor() const { return attributes::whole(*this, "floor"); }
@@ -117,7 +124,9 @@ public:
     std::optional<double> floorLoad() const { return attributes::decimal(*this, "floorLoad"); }
     void setFloorLoad(std::optional<double> value) { attributes::setDecimal(*this, "floorLoad", value); }
     std::optional<std::string> grossPremium() const { return attributes::text(*this, "grossPremium"); }
-    void setGrossPremium(const std::optional<std::string>& value) { attributes::setText(*this, "grossPremium", value); }
+    void setGrossPremium(std::optional<std::string> value) {
+        attributes::setText(*this, "grossPremium", std::move(value));
+    }
     std::optional<double> hallHeight() const { return attributes::decimal(*this, "hallHeight"); }
     void setHallHeight(std::optional<double> value) { attributes::setDecimal(*this, "hallHeight", value); }
     std::optional<double> lotSize() const { return attributes::decimal(*this, "lotSize"); }
@@ -157,47 +166,51 @@ public:
         attributes::setWhole(*this, "interestedFormType", value);
     }
     std::optional<std::string> listingType() const { return attributes::text(*this, "listingType"); }
-    void setListingType(const std::optional<std::string>& value) { attributes::setText(*this, "listingType", value); }
+    void setListingType(std::optional<std::string> value) {
+        attributes::setText(*this, "listingType", std::move(value));
+    }
     std::optional<double> numberRooms() const { return attributes::decimal(*this, "numberRooms"); }
     void setNumberRooms(std::optional<double> value) { attributes::setDecimal(*this, "numberRooms", value); }
     std::optional<std::string> objectCategory() const { return attributes::text(*this, "objectCategory"); }
-    void setObjectCategory(const std::optional<std::string>& value) {
-        attributes::setText(*this, "objectCategory", value);
+    void setObjectCategory(std::optional<std::string> value) {
+        attributes::setText(*this, "objectCategory", std::move(value));
     }
     std::optional<std::string> secondaryObjectCategory() const {
         return attributes::text(*this, "secondaryObjectCategory");
     }
-    void setSecondaryObjectCategory(const std::optional<std::string>& value) {
-        attributes::setText(*this, "secondaryObjectCategory", value);
+    void setSecondaryObjectCategory(std::optional<std::string> value) {
+        attributes::setText(*this, "secondaryObjectCategory", std::move(value));
     }
     std::optional<std::string> objectReferenceDisplay() const {
         return attributes::text(*this, "objectReferenceDisplay");
     }
-    void setObjectReferenceDisplay(const std::optional<std::string>& value) {
-        attributes::setText(*this, "objectReferenceDisplay", value);
+    void setObjectReferenceDisplay(std::optional<std::string> value) {
+        attributes::setText(*this, "objectReferenceDisplay", std::move(value));
     }
     std::optional<foundation::URL> objectURL() const { return attributes::url(*this, "objectURL"); }
     void setObjectURL(const std::optional<foundation::URL>& value) { attributes::setURL(*this, "objectURL", value); }
     bool offersRemoteViewing() const { return attributes::flag(*this, "offersRemoteViewing"); }
     void setOffersRemoteViewing(bool value) { attributes::setFlag(*this, "offersRemoteViewing", value); }
     std::optional<std::string> offerTypeValue() const { return attributes::text(*this, "offerTypeValue"); }
-    void setOfferTypeValue(const std::optional<std::string>& value) {
-        attributes::setText(*this, "offerTypeValue", value);
+    void setOfferTypeValue(std::optional<std::string> value) {
+        attributes::setText(*this, "offerTypeValue", std::move(value));
     }
     bool paused() const { return attributes::flag(*this, "paused"); }
     void setPaused(bool value) { attributes::setFlag(*this, "paused", value); }
     std::optional<std::string> priceUnit() const { return attributes::text(*this, "priceUnit"); }
-    void setPriceUnit(const std::optional<std::string>& value) { attributes::setText(*this, "priceUnit", value); }
+    void setPriceUnit(std::optional<std::string> value) { attributes::setText(*this, "priceUnit", std::move(value)); }
     std::optional<std::string> propertyCityname() const { return attributes::text(*this, "propertyCityname"); }
-    void setPropertyCityname(const std::optional<std::string>& value) {
-        attributes::setText(*this, "propertyCityname", value);
+    void setPropertyCityname(std::optional<std::string> value) {
+        attributes::setText(*this, "propertyCityname", std::move(value));
     }
     std::optional<std::string> propertyStreet() const { return attributes::text(*this, "propertyStreet"); }
-    void setPropertyStreet(const std::optional<std::string>& value) {
-        attributes::setText(*this, "propertyStreet", value);
+    void setPropertyStreet(std::optional<std::string> value) {
+        attributes::setText(*this, "propertyStreet", std::move(value));
     }
     std::optional<std::string> propertyZIP() const { return attributes::text(*this, "propertyZIP"); }
-    void setPropertyZIP(const std::optional<std::string>& value) { attributes::setText(*this, "propertyZIP", value); }
+    void setPropertyZIP(std::optional<std::string> value) {
+        attributes::setText(*this, "propertyZIP", std::move(value));
+    }
     std::optional<std::int64_t> rentExtra() const { return attributes::whole(*this, "rentExtra"); }
     void setRentExtra(std::optional<std::int64_t> value) { attributes::setWhole(*this, "rentExtra", value); }
     std::optional<std::int64_t> rentNet() const { return attributes::whole(*this, "rentNet"); }
@@ -213,19 +226,23 @@ public:
     std::optional<std::int64_t> sellingPrice() const { return attributes::whole(*this, "sellingPrice"); }
     void setSellingPrice(std::optional<std::int64_t> value) { attributes::setWhole(*this, "sellingPrice", value); }
     std::optional<std::string> street() const { return attributes::text(*this, "street"); }
-    void setStreet(const std::optional<std::string>& value) { attributes::setText(*this, "street", value); }
+    void setStreet(std::optional<std::string> value) { attributes::setText(*this, "street", std::move(value)); }
     std::optional<double> surfaceLiving() const { return attributes::decimal(*this, "surfaceLiving"); }
     void setSurfaceLiving(std::optional<double> value) { attributes::setDecimal(*this, "surfaceLiving", value); }
     std::optional<std::string> title() const { return attributes::text(*this, "title"); }
-    void setTitle(const std::optional<std::string>& value) { attributes::setText(*this, "title", value); }
+    void setTitle(std::optional<std::string> value) { attributes::setText(*this, "title", std::move(value)); }
     std::optional<std::string> viewingNote() const { return attributes::text(*this, "viewingNote"); }
-    void setViewingNote(const std::optional<std::string>& value) { attributes::setText(*this, "viewingNote", value); }
+    void setViewingNote(std::optional<std::string> value) {
+        attributes::setText(*this, "viewingNote", std::move(value));
+    }
     std::optional<std::string> viewingPerson() const { return attributes::text(*this, "viewingPerson"); }
-    void setViewingPerson(const std::optional<std::string>& value) {
-        attributes::setText(*this, "viewingPerson", value);
+    void setViewingPerson(std::optional<std::string> value) {
+        attributes::setText(*this, "viewingPerson", std::move(value));
     }
     std::optional<std::string> viewingPhone() const { return attributes::text(*this, "viewingPhone"); }
-    void setViewingPhone(const std::optional<std::string>& value) { attributes::setText(*this, "viewingPhone", value); }
+    void setViewingPhone(std::optional<std::string> value) {
+        attributes::setText(*this, "viewingPhone", std::move(value));
+    }
     std::optional<std::int64_t> yearBuilt() const { return attributes::whole(*this, "yearBuilt"); }
     void setYearBuilt(std::optional<std::int64_t> value) { attributes::setWhole(*this, "yearBuilt", value); }
     std::optional<std::int64_t> yearRenovated() const { return attributes::whole(*this, "yearRenovated"); }
@@ -233,7 +250,7 @@ public:
     std::optional<foundation::URL> youtubeUrl() const { return attributes::url(*this, "youtubeUrl"); }
     void setYoutubeUrl(const std::optional<foundation::URL>& value) { attributes::setURL(*this, "youtubeUrl", value); }
     std::optional<std::string> zip() const { return attributes::text(*this, "zip"); }
-    void setZip(const std::optional<std::string>& value) { attributes::setText(*this, "zip", value); }
+    void setZip(std::optional<std::string> value) { attributes::setText(*this, "zip", std::move(value)); }
     bool isFavourited() const { return attributes::flag(*this, "isFavourited"); }
     void setIsFavourited(bool value) { attributes::setFlag(*this, "isFavourited", value); }
     bool isContacted() const { return attributes::flag(*this, "isContacted"); }

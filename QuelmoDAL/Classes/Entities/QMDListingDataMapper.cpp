@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "Platform/CoreData/NSPredicate.hpp"
@@ -142,8 +143,8 @@ thread_local const OfferSegments* pageOfferSegments = nullptr;
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
     if (!pageOfferSegments) {
-        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" +
-                                       offerSegment(rent) + "/" + entry.advId);
+        return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + offerSegment(rent) +
+                                       "/" + entry.advId);
     }
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
     std::string text;
@@ -152,19 +153,31 @@ std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& ent
     return foundation::URL::create(text);
 }
 
-void writePicturesAndAttachments(QMDEItem& item, const QMDTLocalizationItem& localized) {
+// A value of a hit: moved out of a hit that is taken from (one not const), copied out of any other.
+template <class Hit, class T>
+decltype(auto) handed(T& value) {
+    if constexpr (std::is_const_v<Hit>)
+        return static_cast<const T&>(value);
+    else
+        return std::move(value);
+}
+
+// `Localized` is const for a document that is kept, not for one whose texts are taken.
+template <class Localized>
+void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
     std::vector<std::shared_ptr<const QMDEListingPicture>> pictures;
     std::vector<std::shared_ptr<const QMDEAttachment>> attachments;
     if (localized.attachments) {
         pictures.reserve(localized.attachments->size());
-        for (const auto& attachment : *localized.attachments) {
+        for (auto& attachment : *localized.attachments) {
             if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
-                pictures.push_back(
-                    std::make_shared<const QMDEListingPicture>(attachment.url, attachment.title.value_or("")));
+                pictures.push_back(std::make_shared<const QMDEListingPicture>(
+                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : ""));
             } else {
                 // The document kinds follow image in the same order in both enumerations.
                 const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
-                attachments.push_back(std::make_shared<const QMDEAttachment>(attachment.url, attachment.title, kind));
+                attachments.push_back(
+                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind));
             }
         }
     }
@@ -362,26 +375,36 @@ void QMDListingDataMapper::writeDetail(QMDEItem& item, const ListingsResponseIte
     item.setFeatures(features(listing.characteristics));
 }
 
-void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem& entry) {
-    const QMDTListing& listing = entry.listing;
-    const QMDTLocalizationItem& localized = listing.localization.currentLocalizationItem;
+namespace {
+
+// The list columns of a hit; `Hit` is const for a document that is kept, and a hit that is
+// not is taken from: its texts move into the record instead of being copied.
+template <class Hit>
+void writeListValues(QMDEItem& item, Hit& entry) {
+    auto& listing = entry.listing;
+    auto& localized = listing.localization.currentLocalizationItem;
     item.setAdvID(entry.advId);
-    item.setAgencyID(listing.externalIDs ? listing.externalIDs->displayPropertyReferenceID : std::nullopt);
-    const auto& lister = listing.lister;
+    item.setAgencyID(listing.externalIDs
+                         ? std::optional<std::string>(handed<Hit>(listing.externalIDs->displayPropertyReferenceID))
+                         : std::nullopt);
+    auto& lister = listing.lister;
     item.setAgencyLogoUrl(lister ? lister->logoUrl : std::nullopt);
     // The person is looked at where it is, not copied with all of its texts.
     static const std::optional<QMDTPerson> nobody;
     const std::optional<QMDTPerson>& inquiry = lister && lister->contacts ? lister->contacts->inquiry : nobody;
-    item.setContactPerson(fullName(inquiry));
-    item.setContactPhone(lister ? nonEmptyText(lister->phone) : std::nullopt);
+    item.setContactPerson(QMDListingDataMapper::fullName(inquiry));
+    if (lister && lister->phone && !lister->phone->empty())
+        item.setContactPhone(handed<Hit>(*lister->phone));
+    else
+        item.setContactPhone(std::nullopt);
     item.setIsQualityPartner(entry.listerBranding && entry.listerBranding->isQualityPartner);
-    item.setCurrency(listing.prices.currency);
+    item.setCurrency(handed<Hit>(listing.prices.currency));
     item.setObjectCategory(firstCategoryCode(listing));
     item.setOfferTypeValue(std::string(listing.offerType == QMDTListingOfferType::rent ? "RENT" : "BUY"));
-    item.setStreet(listing.address.street);
-    item.setCity(listing.address.locality);
-    item.setZip(listing.address.postalCode);
-    item.setCountry(listing.address.country);
+    item.setStreet(handed<Hit>(listing.address.street));
+    item.setCity(handed<Hit>(listing.address.locality));
+    item.setZip(handed<Hit>(listing.address.postalCode));
+    item.setCountry(handed<Hit>(listing.address.country));
     if (const auto& geo = listing.address.geoCoordinates) {
         if (geo->latitude >= -90 && geo->latitude <= 90 && geo->longitude >= -180 && geo->longitude <= 180)
             item.setGeoCLLocation(std::make_shared<const corelocation::CLLocation>(geo->latitude, geo->longitude));
@@ -390,7 +413,7 @@ void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem&
     item.setTopListingType(topListingTypeFromTierText(rawValue(entry.listingType.type)));
     item.setObjectURL(listingWebAddress(entry));
     if (listing.meta) item.setTimestamp(listing.meta->updatedAt);
-    item.setTitle(localized.text ? localized.text->title : std::nullopt);
+    item.setTitle(localized.text ? std::optional<std::string>(handed<Hit>(localized.text->title)) : std::nullopt);
     const QMDTCharacteristics none;
     const QMDTCharacteristics& c = listing.characteristics ? *listing.characteristics : none;
     item.setSurfaceLiving(c.livingSpace);
@@ -400,6 +423,14 @@ void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem&
     writePicturesAndAttachments(item, localized);
     writePrices(item, entry);
 }
+
+}  // namespace
+
+void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem& entry) {
+    writeListValues(item, entry);
+}
+
+void QMDListingDataMapper::writeList(QMDEItem& item, ListingsResponseItem&& entry) { writeListValues(item, entry); }
 
 foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convert(
     const std::optional<ListingsResponse>& response, const std::optional<foundation::URL>& url) {
@@ -436,12 +467,20 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
         prepared.entries.resize(count);
     };
     // The page's offer segments are looked up once, for all of its records.
-    writer.hit = [&prepared, segments = std::make_shared<const OfferSegments>()](std::size_t index,
-                                                                                 const ListingsResponseItem& hit) {
+    const auto segments = std::make_shared<const OfferSegments>();
+    writer.hit = [&prepared, segments](std::size_t index, const ListingsResponseItem& hit) {
         const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
         auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
         if (values) writeList(*values, hit);
         prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
+        pageOfferSegments = outer;
+    };
+    // A hit read for the records alone gives its texts to them.
+    writer.takeHit = [&prepared, segments](std::size_t index, ListingsResponseItem&& hit) {
+        const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
+        auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+        if (values) writeList(*values, std::move(hit));
+        prepared.entries[index] = PreparedListItems::Entry{std::move(hit.advId), std::move(values)};
         pageOfferSegments = outer;
     };
     return writer;
@@ -470,7 +509,8 @@ using ItemsById = std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>>;
 // The stored records of `ids`, the first of each id, with one membership test: records not
 // yet saved are matched in memory, where a list of a hundred alternatives would read each
 // record's id a hundred times. None at all when any record is of another kind.
-foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& context, std::vector<foundation::Value> ids) {
+foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& context,
+                                          std::vector<foundation::Value> ids) {
     coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
     request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
     auto fetched = context.executeFetchRequest(request);
@@ -534,8 +574,7 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
         for (const auto& entry : prepared.entries) {
             auto it = byId.find(entry.advId);
             if (it != byId.end() && !it->second->isDeleted() &&
-                it->second->managedObjectContext() == managedObjectContext_ &&
-                it->second->advID() == entry.advId) {
+                it->second->managedObjectContext() == managedObjectContext_ && it->second->advID() == entry.advId) {
                 continue;
             }
             if (it != byId.end()) byId.erase(it);

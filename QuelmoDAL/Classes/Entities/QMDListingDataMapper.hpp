@@ -126,7 +126,7 @@ public:
     /// The same writes made while a document is read: each hit's record is written into
     /// `prepared` (whose entity is set, and which outlives the reading) as soon as the hit is
     /// read. On the reading thread, any thread; hits of different indices may be written at
-    /// once, from several threads.
+    /// once, from several threads. A hit handed over by `takeHit` gives its texts to its record.
     static ListingHitsObserver listItemsWriter(PreparedListItems& prepared);
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
@@ -141,6 +141,8 @@ private:
                                               const std::optional<foundation::URL>& url);
     void writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const;
     static void writeList(QMDEItem& item, const ListingsResponseItem& entry);
+    /// The same, taking the entry's texts instead of copying them.
+    static void writeList(QMDEItem& item, ListingsResponseItem&& entry);
 
     std::optional<ListingsResponse> response_;
     std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext_;

@@ -13,8 +13,8 @@ std::optional<std::string> text(const NSManagedObject& object, std::string_view 
     return std::nullopt;
 }
 
-void setText(NSManagedObject& object, std::string_view key, const std::optional<std::string>& value) {
-    object.setValueForKey(value ? Value(*value) : Value(), key);
+void setText(NSManagedObject& object, std::string_view key, std::optional<std::string> value) {
+    object.setValueForKey(value ? Value(std::move(*value)) : Value(), key);
 }
 
 std::optional<foundation::URL> url(const NSManagedObject& object, std::string_view key) {

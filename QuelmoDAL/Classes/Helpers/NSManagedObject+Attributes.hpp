@@ -15,7 +15,8 @@
 namespace quelmodal::attributes {
 
 std::optional<std::string> text(const coredata::NSManagedObject& object, std::string_view key);
-void setText(coredata::NSManagedObject& object, std::string_view key, const std::optional<std::string>& value);
+/// Takes the text: a caller done with it moves it in rather than have it copied.
+void setText(coredata::NSManagedObject& object, std::string_view key, std::optional<std::string> value);
 
 std::optional<foundation::URL> url(const coredata::NSManagedObject& object, std::string_view key);
 void setURL(coredata::NSManagedObject& object, std::string_view key, const std::optional<foundation::URL>& value);
