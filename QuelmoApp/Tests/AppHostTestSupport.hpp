@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/LoopbackListener.hpp"
 
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -36,6 +40,59 @@ inline quelmo::test::ChildRun runAuditedScript(const std::string& script, const 
     return runQuelmoApp({"--audit", "--language", "en", "--script", script}, apiBaseUrl);
 }
 
+/// A path named `name` in the test's home, for a script or a screenshot.
+inline std::string homePath(const std::string& name) {
+    return (std::filesystem::path(quelmo::test::testHome()) / name).string();
+}
+
+/// `script` written to `name` in the test's home; its path, for the host's --script.
+inline std::string writeScript(const std::string& name, const std::string& script) {
+    const auto path = homePath(name);
+    std::ofstream(path) << script;
+    return path;
+}
+
+/// The number the host gave the first element whose label matches the regular expression
+/// `labelPattern` from its start, on the screens printed from the command line `command` on.
+inline std::string elementNumberMatching(const std::string& output, const std::string& command,
+                                         const std::string& labelPattern) {
+    const auto from = output.find("> " + command);
+    if (from == std::string::npos) return {};
+    std::smatch number;
+    const auto after = output.substr(from);
+    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + labelPattern))) return {};
+    return number[1].str();
+}
+
+/// The number the host gave the element labelled `label` on the screens printed from `command` on.
+inline std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
+    return elementNumberMatching(output, command, label + "\\]");
+}
+
+/// A walk of the application against a listing service of its own, started before each test and
+/// stopped after it, so no test leaves a service running when one of its assertions ends it early.
+class HostWalk : public ::testing::Test {
+protected:
+    using DataSet = quelmo::test::ListingService::DataSet;
+    explicit HostWalk(DataSet dataSet = DataSet::small) : dataSet_(dataSet) {}
+
+    void SetUp() override {
+        auto started = quelmo::test::ListingService::start(dataSet_);
+        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+        service = started.value();
+    }
+    void TearDown() override {
+        if (service) {
+            EXPECT_TRUE(service->stop().ok());
+        }
+    }
+
+    std::shared_ptr<quelmo::test::ListingService> service;
+
+private:
+    DataSet dataSet_;
+};
+
 /// The service's remote-configuration entries with `values` set over its current ones. Its own
 /// entries turn the start screen and the new location picker on; a walk of the search form or of
 /// the older geo-area screen turns them off, as scripts/run turns the start screen off.
@@ -52,6 +109,27 @@ inline void setRemoteEntries(quelmo::test::ListingService& service, const std::m
     ASSERT_TRUE(text.ok());
     ASSERT_TRUE(service.controlAnswer("POST", "remote-config", text.value()).ok());
 }
+
+/// A walk of the search tab: the full data set, the start screen turned off as scripts/run turns
+/// it off, `entries` set over the service's own, and the application's texts in this process for
+/// the titles the test compares.
+class SearchTabWalk : public HostWalk {
+protected:
+    explicit SearchTabWalk(std::map<std::string, std::string> entries = {})
+        : HostWalk(DataSet::full), entries_(std::move(entries)) {
+        entries_.emplace("newStartScreenEnabled", "false");
+    }
+
+    void SetUp() override {
+        useApplicationMainBundle();
+        HostWalk::SetUp();
+        if (HasFatalFailure()) return;
+        setRemoteEntries(*service, entries_);
+    }
+
+private:
+    std::map<std::string, std::string> entries_;
+};
 
 /// The screen the host printed after the `nth` (from 1) occurrence of the command line `command`.
 inline std::string screenAfter(const std::string& output, const std::string& command, int nth = 1) {

@@ -18,10 +18,9 @@ namespace {
 
 using quelmoapptest::runAuditedScript;
 
-TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+using InsertTabProgram = quelmoapptest::HostWalk;
+
+TEST_F(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "insert-tab.png").string();
     const auto look = (home / "insert-look.txt").string();
@@ -51,15 +50,13 @@ TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton)
     EXPECT_GT(magenta, 20000) << "the create-ad button shows";
 
     // The button's number on the printed screen, then a second walk that taps it.
-    std::smatch number;
-    const auto afterTab = run.output.substr(run.output.find("> tab 4"));
-    ASSERT_TRUE(std::regex_search(afterTab, number, std::regex(R"(\[(\d+) Create an ad\])"))) << run.output;
+    const auto create = quelmoapptest::elementNumber(run.output, "tab 4", "Create an ad");
+    ASSERT_FALSE(create.empty()) << run.output;
     const auto tap = (home / "insert-tap.txt").string();
-    std::ofstream(tap) << "tab 4\ntap " << number[1].str() << "\nexpect My ads\nquit\n";
+    std::ofstream(tap) << "tab 4\ntap " << create << "\nexpect My ads\nquit\n";
     auto tapped = runAuditedScript(tap, service->baseURL());
     ASSERT_EQ(tapped.exitStatus, 0) << tapped.output;
     EXPECT_EQ(tapped.output.find("error"), std::string::npos) << tapped.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -20,22 +20,12 @@
 
 namespace {
 
+using quelmoapptest::elementNumber;
 using quelmoapptest::runAuditedScript;
 
-/// The number the host gave the element labelled `label` on the screen printed after `command`.
-std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
-    const auto from = output.find("> " + command);
-    if (from == std::string::npos) return {};
-    std::smatch number;
-    const auto after = output.substr(from);
-    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + label + "\\]"))) return {};
-    return number[1].str();
-}
+using MainMenuProgram = quelmoapptest::HostWalk;
 
-TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsIt) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsIt) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
 
     // The menu, its screenshot, and the numbers of the rows to tap.
@@ -90,7 +80,6 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
     EXPECT_EQ(pixelAt(390, cardImage->pixelHeight() / 2), (std::array<int, 3>{255, 255, 255})) << "the card's page";
     EXPECT_EQ(walked.output.find("audit: "), std::string::npos) << walked.output;
     EXPECT_EQ(walked.output.find("error"), std::string::npos) << walked.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 /// The number of the first element on the screen printed after `command` whose label begins with `label`.
@@ -104,10 +93,7 @@ std::string elementNumberStartingWith(const std::string& output, const std::stri
     return open == std::string::npos ? std::string() : after.substr(open + 1, at - open - 1);
 }
 
-TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheCalculator) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheCalculator) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
 
     // The numbers of the menu's row, then of the calculator's fields and button.
@@ -151,7 +137,6 @@ TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheC
         EXPECT_EQ(run->output.find("audit: "), std::string::npos) << run->output;
         EXPECT_EQ(run->output.find("error"), std::string::npos) << run->output;
     }
-    EXPECT_TRUE(service->stop().ok());
 }
 
 /// The address the host printed as opened in answer to `command`, if any.
@@ -164,10 +149,7 @@ std::string openedAfter(const std::string& output, const std::string& command) {
     return opened[1].str();
 }
 
-TEST(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "website.txt").string();
     std::ofstream(script) << "tab 5\ntap \"Place an ad\"\ntap \"Living blog\"\n"
                              "tab 4\ntap \"Create an ad\"\ntap \"My ads\"\nquit\n";
@@ -182,13 +164,9 @@ TEST(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
     };
     for (const auto& [command, page] : buttons)
         EXPECT_TRUE(openedAfter(run.output, command).starts_with(page)) << command << "\n" << run.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "share.png").string();
     const auto script = (home / "share.txt").string();
@@ -211,7 +189,6 @@ TEST(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
         }
     }
     EXPECT_GT(ink, 800) << "the share sheet's titles show";
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -58,10 +58,9 @@ private:
     uikit::UIImagePtr image_;
 };
 
-TEST(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+using QuelmoAppProgram = quelmoapptest::HostWalk;
+
+TEST_F(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto script = (home / "lifecycle.txt").string();
     std::ofstream(script) << "background\nforeground\nquit\n";
@@ -74,13 +73,9 @@ TEST(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
     // The map key is a build setting that no output or log line shows.
     const auto log = fileText(home / "Library" / "Logs" / "QuelmoApp.log");
     for (const auto& text : {run.output, log}) EXPECT_EQ(text.find("devMapsKey"), std::string::npos);
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     struct Case {
         std::string language;
@@ -127,13 +122,9 @@ TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
         EXPECT_GT(magentaIn(312, 468), 100);
         EXPECT_EQ(magentaIn(0, 156), 0);
     }
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto script = (home / "shortcut.txt").string();
     const auto screenshot = home / "alerts-quick-action.png";
@@ -151,13 +142,9 @@ TEST(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
     EXPECT_NE(answer.find("[3 *Alerts*]"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("*More*"), std::string::npos) << answer;
     EXPECT_EQ(fileText(screenshot).substr(0, 4), "\x89PNG");
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesIt) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesIt) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "link.png").string();
     const auto script = (home / "link.txt").string();
@@ -186,17 +173,13 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     const auto page = run.output.substr(from, run.output.find("> expect", from) - from);
     EXPECT_EQ(page.find("tabs:"), std::string::npos) << "the tab bar shows through: " << page;
     EXPECT_NE(page.find(" Message]"), std::string::npos) << page;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 // What the application and its SDKs keep in the home (logs, the SDKs' state and sinks, the
 // identifier for vendor, the restoration archive, the store, the defaults, caches) is the user's
 // alone, whatever the umask: after a walk through the application every file is 0600 and every
 // folder 0700.
-TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
     const auto testHome = std::filesystem::path(quelmo::test::testHome());
     const auto home = testHome / "walked-home";
     const auto script = (testHome / "walk.txt").string();
@@ -236,21 +219,16 @@ TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
         return name.starts_with("Library/SDKSinks/") && name.ends_with(".jsonl");
     })) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(service->stop().ok());
 }
 
 // In German the page's bar button is the platform's German "Fertig", and it closes the page.
-TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
     // From the background, the link brings the application to the front.
     std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\n"
                           << "expect [1 Fertig]\nexpect Hauptangaben\ntap 1\nexpect *Suchen*]\nquit\n";
     auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace
