@@ -54,9 +54,9 @@ protected:
 
 TEST_F(ContactFormProgram, APersonFavouritesSharesCallsAndWritesToTheAdvertiser) {
     // The first detail page of the installation, to learn the advertiser's numbers from the call sheet.
-    auto look =
-        runAuditedScript(writeScript("look.txt", openListing() + "tap \"Call\"\nexpect Viewing: \ntap \"Cancel\"\nquit\n"),
-                         service->baseURL());
+    auto look = runAuditedScript(
+        writeScript("look.txt", openListing() + "tap \"Call\"\nexpect Viewing: \ntap \"Cancel\"\nquit\n"),
+        service->baseURL());
     ASSERT_EQ(look.exitStatus, 0) << look.output;
     const auto contactAt = look.output.find("Contact: +");
     ASSERT_NE(contactAt, std::string::npos) << look.output;

@@ -16,10 +16,10 @@
 
 namespace {
 
-using quelmoapptest::runAuditedScript;
-using quelmoapptest::homePath;
-using quelmoapptest::writeScript;
 using quelmoapptest::elementNumberMatching;
+using quelmoapptest::homePath;
+using quelmoapptest::runAuditedScript;
+using quelmoapptest::writeScript;
 
 constexpr const char* kHostListing = "3000000001";
 
@@ -38,19 +38,19 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
 
     // The second detail page of the installation points at the heart once; the person closes the tip.
     auto run = runAuditedScript(writeScript("walk.txt", link +
-                                                      "expect Tap the heart to keep this listing in your "
-                                                      "watchlist.\ntap \"Close\"\n"
-                                                      "expect Attic for rent · CHF 3'670.-\n"
-                                                      "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
-                                                      "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
-                                                      "swipe " +
-                                                      carousel +
-                                                      " left\nexpect 2/4\n"
-                                                      "scroll " +
-                                                      list +
-                                                      " down\nexpect Year built\n"
-                                                      "expect Gross rent\nscreenshot " +
-                                                      shot + "\nquit\n"),
+                                                            "expect Tap the heart to keep this listing in your "
+                                                            "watchlist.\ntap \"Close\"\n"
+                                                            "expect Attic for rent · CHF 3'670.-\n"
+                                                            "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
+                                                            "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
+                                                            "swipe " +
+                                                            carousel +
+                                                            " left\nexpect 2/4\n"
+                                                            "scroll " +
+                                                            list +
+                                                            " down\nexpect Year built\n"
+                                                            "expect Gross rent\nscreenshot " +
+                                                            shot + "\nquit\n"),
                                 service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
@@ -61,9 +61,10 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
 // A first picture light at its top, under the bar's white buttons, with a virtual tour: the audit of
 // every screen reads the buttons' contrast and the badge's hit region.
 TEST_F(DetailPageProgram, OverALightPictureTheBarReadsAndTheVirtualTourBadgeOpensTheTour) {
-    auto run = runAuditedScript(writeScript("tour.txt", "link https://www.quelmo.test/web/en/rent/3000000711\n"
-                                                  "wait-for Virtual tour\nexpect 1/8\n"
-                                                  "tap \"Virtual tour\"\nquit\n"),
+    auto run = runAuditedScript(writeScript("tour.txt",
+                                            "link https://www.quelmo.test/web/en/rent/3000000711\n"
+                                            "wait-for Virtual tour\nexpect 1/8\n"
+                                            "tap \"Virtual tour\"\nquit\n"),
                                 service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
@@ -74,8 +75,9 @@ TEST_F(DetailPageProgram, AWithdrawnListingOpenedByItsLinkShowsTheNotFoundAlert)
     ASSERT_TRUE(service->controlAnswer("PATCH", "listings",
                                        std::string("{\"id\": \"") + kHostListing + "\", \"deleted\": true}"));
     auto run = runAuditedScript(
-        writeScript("withdrawn.txt", std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing +
-                                   "\nexpect Listing not available\nexpect This listing is no longer online.\nquit\n"),
+        writeScript("withdrawn.txt",
+                    std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing +
+                        "\nexpect Listing not available\nexpect This listing is no longer online.\nquit\n"),
         service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;

@@ -17,10 +17,10 @@
 
 namespace {
 
-using quelmoapptest::runQuelmoApp;
-using quelmoapptest::homePath;
-using quelmoapptest::writeScript;
 using quelmoapptest::elementNumberMatching;
+using quelmoapptest::homePath;
+using quelmoapptest::runQuelmoApp;
+using quelmoapptest::writeScript;
 
 // Described in French only, so a German application offers the translation.
 constexpr const char* kFrenchListing = "3000000221";

@@ -87,7 +87,6 @@ std::string headerLine(std::int64_t count) {
 using SearchRoadProgram = quelmoapptest::SearchTabWalk;
 
 TEST_F(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIsTheServicesOwn) {
-
     // What the service finds for the two places, then with two rooms at least: more than a page.
     const ListingSearchAnswer places = askListingSearch(service->port(), roadQuery(bothPlaces, std::nullopt));
     const ListingSearchAnswer topOffers = askListingSearch(service->port(), roadQuery(bothPlaces, 2));

@@ -93,9 +93,7 @@ std::shared_ptr<quelmoapp::DetailPageViewController> showDetailPage(ScreenBuild&
     return page;
 }
 
-void detailPageAtRest(ScreenBuild& build) {
-    showDetailPage(build, std::string(detailPageScreenListing));
-}
+void detailPageAtRest(ScreenBuild& build) { showDetailPage(build, std::string(detailPageScreenListing)); }
 
 void detailPageScrolled(ScreenBuild& build) {
     auto page = showDetailPage(build, std::string(detailPageLongListing));
