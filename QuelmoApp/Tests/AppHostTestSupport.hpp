@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/LoopbackListener.hpp"
 
@@ -68,6 +70,36 @@ inline std::string elementNumberMatching(const std::string& output, const std::s
 inline std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
     return elementNumberMatching(output, command, label + "\\]");
 }
+
+/// A phone screenshot's pixels (780 by 1688, scale 2) as a test reads them.
+class PhoneShot {
+public:
+    using Pixel = std::array<int, 3>;
+
+    explicit PhoneShot(const std::string& path) : image_(uikit::UIImage::imageWithContentsOfFile(path)) {}
+    /// Read and of the phone's size.
+    bool ok() const { return image_ && image_->pixelWidth() == 780 && image_->pixelHeight() == 1688; }
+    Pixel pixel(int x, int y) const {
+        const auto& rgba = image_->rgba();
+        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+    /// How many pixels of the rectangle `matches` accepts.
+    template <class Matches>
+    int countIn(int left, int top, int right, int bottom, Matches&& matches) const {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
+        }
+        return count;
+    }
+
+    static bool magenta(const Pixel& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; }
+    static constexpr Pixel white{255, 255, 255};
+
+private:
+    uikit::UIImagePtr image_;
+};
 
 /// A walk of the application against a listing service of its own, started before each test and
 /// stopped after it, so no test leaves a service running when one of its assertions ends it early.

@@ -6,9 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
-#include "Platform/UIKit/UIImage.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -36,17 +34,11 @@ TEST_F(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButto
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
 
     // The create button is magenta across the lower part of the page, above the tab bar.
-    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->pixelWidth(), 780u);
-    const auto& rgba = image->rgba();
-    int magenta = 0;
-    for (std::size_t y = image->pixelHeight() / 2; y < image->pixelHeight(); ++y) {
-        for (std::size_t x = 0; x < 780; ++x) {
-            const auto at = (y * 780 + x) * 4;
-            if (rgba[at] > rgba[at + 1] + 120 && rgba[at + 2] > rgba[at + 1] + 40) ++magenta;
-        }
-    }
+    const quelmoapptest::PhoneShot image(shot);
+    ASSERT_TRUE(image.ok());
+    const int magenta = image.countIn(0, 1688 / 2, 780, 1688, [](const quelmoapptest::PhoneShot::Pixel& p) {
+        return p[0] > p[1] + 120 && p[2] > p[1] + 40;
+    });
     EXPECT_GT(magenta, 20000) << "the create-ad button shows";
 
     // The button's number on the printed screen, then a second walk that taps it.

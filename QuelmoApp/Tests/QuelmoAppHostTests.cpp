@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/UIKit/UIImage.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -21,42 +19,13 @@
 
 namespace {
 
+using quelmoapptest::PhoneShot;
 using quelmoapptest::runQuelmoApp;
 
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream file(path);
     return {std::istreambuf_iterator<char>(file), {}};
 }
-
-/// A phone screenshot's pixels (780 by 1688, scale 2) as a test reads them.
-class PhoneShot {
-public:
-    using Pixel = std::array<int, 3>;
-
-    explicit PhoneShot(const std::string& path) : image_(uikit::UIImage::imageWithContentsOfFile(path)) {}
-    /// Read and of the phone's size.
-    bool ok() const { return image_ && image_->pixelWidth() == 780 && image_->pixelHeight() == 1688; }
-    Pixel pixel(int x, int y) const {
-        const auto& rgba = image_->rgba();
-        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-    /// How many pixels of the rectangle `matches` accepts.
-    template <class Matches>
-    int countIn(int left, int top, int right, int bottom, Matches&& matches) const {
-        int count = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
-        }
-        return count;
-    }
-
-    static bool magenta(const Pixel& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; }
-    static constexpr Pixel white{255, 255, 255};
-
-private:
-    uikit::UIImagePtr image_;
-};
 
 using QuelmoAppProgram = quelmoapptest::HostWalk;
 
