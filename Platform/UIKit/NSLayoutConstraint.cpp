@@ -54,7 +54,15 @@ std::string itemName(const NSLayoutItem& item) {
     if (auto guide = item.guide.lock()) {
         auto owner = guide->owningView();
         std::string base = owner ? owner->className() : "nil";
-        return base + (guide->kind() == UILayoutGuide::Kind::safeArea ? ".safeArea" : ".margins");
+        switch (guide->kind()) {
+            case UILayoutGuide::Kind::safeArea:
+                return base + ".safeArea";
+            case UILayoutGuide::Kind::layoutMargins:
+                return base + ".margins";
+            case UILayoutGuide::Kind::keyboard:
+                return base + ".keyboard";
+        }
+        return base;
     }
     if (auto view = item.view.lock()) {
         auto id = view->accessibilityIdentifier();

@@ -159,7 +159,7 @@ public:
 /// layout margins of their owning view.
 class UILayoutGuide : public std::enable_shared_from_this<UILayoutGuide> {
 public:
-    enum class Kind { safeArea, layoutMargins };
+    enum class Kind { safeArea, layoutMargins, keyboard };
     UILayoutGuide(std::weak_ptr<UIView> owningView, Kind kind) : owningView_(std::move(owningView)), kind_(kind) {}
 
     std::shared_ptr<UIView> owningView() const { return owningView_.lock(); }

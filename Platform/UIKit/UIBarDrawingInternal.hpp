@@ -6,6 +6,7 @@
 
 #include "Platform/CoreGraphics/CGContext.hpp"
 #include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UINavigationBarAppearance.hpp"
 
 namespace uikit::bar_drawing {
 
@@ -15,6 +16,20 @@ namespace uikit::bar_drawing {
 inline UIColor defaultBarBackgroundColor() {
     return UIColor::dynamic(UIColor::colorWithRed(0.976, 0.976, 0.976, 1),
                             UIColor::colorWithRed(0.114, 0.114, 0.114, 1));
+}
+
+/// What a bar appearance's background style paints: the material, the system background, or
+/// nothing for a transparent bar.
+inline std::optional<UIColor> barBackgroundColorOf(UIBarAppearanceBackground background) {
+    switch (background) {
+        case UIBarAppearanceBackground::defaultBackground:
+            return defaultBarBackgroundColor();
+        case UIBarAppearanceBackground::opaque:
+            return UIColor::systemBackgroundColor();
+        case UIBarAppearanceBackground::transparent:
+            break;
+    }
+    return std::nullopt;
 }
 
 /// The hairline under (or over) a bar when nothing else is configured.

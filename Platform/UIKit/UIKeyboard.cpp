@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.hpp"
@@ -15,6 +16,7 @@
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIKitTimings.hpp"
 #include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UILayoutGuideInternal.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
@@ -31,6 +33,7 @@ struct KeyboardState {
     bool visible = false;
     CGFloat height = 0;
     std::uint64_t generation = 0;  // a newer move makes the pending did-notification stale
+    std::vector<std::weak_ptr<UILayoutGuide>> layoutGuides;  // the views' keyboard layout guides
 };
 
 KeyboardState& keyboardState() {
@@ -328,6 +331,43 @@ void UIKeyboard::update() {
     avoidKeyboard();
 }
 
+namespace {
+
+void markSubtreeForKeyboardLayout(UIView& view) {
+    view.setNeedsLayout();
+    for (const auto& subview : view.subviews()) markSubtreeForKeyboardLayout(*subview);
+}
+
+// Each keyboard guide's view lays out anew over the keyboard's slide, so what hangs on the guide
+// rides on the keyboard. It runs after the will-notification, whose observers still see the
+// layout the keyboard leaves.
+void moveKeyboardLayoutGuides() {
+    auto& guides = keyboardState().layoutGuides;
+    std::vector<std::shared_ptr<UIView>> owners;
+    std::erase_if(guides, [&owners](const std::weak_ptr<UILayoutGuide>& weak) {
+        auto guide = weak.lock();
+        auto owner = guide ? guide->owningView() : nullptr;
+        if (!owner) return true;
+        owners.push_back(std::move(owner));
+        return false;
+    });
+    for (const auto& owner : owners) {
+        markSubtreeForKeyboardLayout(*owner);
+        UIView::animate(UIKitTimings::keyboard, [owner] { owner->layoutIfNeeded(); });
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+void followKeyboard(std::weak_ptr<UILayoutGuide> guide) {
+    foundation::dispatchPreconditionOnMain("UIView.keyboardLayoutGuide");
+    keyboardState().layoutGuides.push_back(std::move(guide));
+}
+
+}  // namespace detail
+
 void UIKeyboard::moveKeyboard() {
     auto& state = keyboardState();
     CGFloat wanted = keyboardHeightFor(UIResponder::currentFirstResponder());
@@ -339,6 +379,7 @@ void UIKeyboard::moveKeyboard() {
     if (show) state.height = wanted;
     auto generation = ++state.generation;
     postKeyboardNotification(show ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification, begin, end);
+    moveKeyboardLayoutGuides();
     detail::beginUIWork();
     foundation::DispatchQueue::main()->asyncAfter(UIKitTimings::keyboard, [generation, show, begin, end] {
         detail::endUIWork();

@@ -12,6 +12,10 @@
 // covers insets its content by the overlap and scrolls the responder (its row,
 // in a table) into view; the inset goes when the keyboard hides.
 //
+// Each move lays out anew, over the slide's duration, every view whose
+// keyboardLayoutGuide exists, once the will notification's observers have
+// seen the layout the keyboard leaves.
+//
 // Screenshots draw it over the window while it shows: the accessory view on
 // top, then the responder's input view or, without one, key caps laid out for
 // its keyboard type, with the return key titled by its return key type in

@@ -257,15 +257,7 @@ std::optional<UIColor> UINavigationBar::effectiveBarBackgroundColor() const {
     const auto appearance = effectiveAppearance();
     if (appearance.backgroundColor) return appearance.backgroundColor;
     if (barTintColor_) return barTintColor_;
-    switch (appearance.background) {
-        case UIBarAppearanceBackground::defaultBackground:
-            return bar_drawing::defaultBarBackgroundColor();
-        case UIBarAppearanceBackground::opaque:
-            return UIColor::systemBackgroundColor();
-        case UIBarAppearanceBackground::transparent:
-            break;
-    }
-    return std::nullopt;
+    return bar_drawing::barBackgroundColorOf(appearance.background);
 }
 
 namespace {

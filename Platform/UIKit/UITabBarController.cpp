@@ -149,15 +149,7 @@ std::optional<UIColor> colorOfTabAttributes(const foundation::NSAttributedString
 
 std::optional<UIColor> backgroundOfTabAppearance(const UITabBarAppearance& look) {
     if (look.backgroundColor) return look.backgroundColor;
-    switch (look.background) {
-        case UIBarAppearanceBackground::defaultBackground:
-            return bar_drawing::defaultBarBackgroundColor();
-        case UIBarAppearanceBackground::opaque:
-            return UIColor::systemBackgroundColor();
-        case UIBarAppearanceBackground::transparent:
-            break;
-    }
-    return std::nullopt;
+    return bar_drawing::barBackgroundColorOf(look.background);
 }
 
 enum UITabBarOwnValue : unsigned {

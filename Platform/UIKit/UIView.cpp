@@ -8,6 +8,8 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
+#include "Platform/UIKit/UIKeyboard.hpp"
+#include "Platform/UIKit/UILayoutGuideInternal.hpp"
 #include "Platform/UIKit/UIViewHostInternal.hpp"
 
 namespace uikit {
@@ -710,6 +712,38 @@ const std::shared_ptr<UILayoutGuide>& UIView::layoutMarginsGuide() const {
     return marginsGuide_;
 }
 
+const std::shared_ptr<UILayoutGuide>& UIView::keyboardLayoutGuide() const {
+    if (!keyboardGuide_) {
+        keyboardGuide_ = std::make_shared<UILayoutGuide>(sharedView(), UILayoutGuide::Kind::keyboard);
+        detail::followKeyboard(keyboardGuide_);
+    }
+    return keyboardGuide_;
+}
+
+namespace detail {
+
+UIEdgeInsets layoutGuideInsets(const UILayoutGuide& guide) {
+    auto view = guide.owningView();
+    if (!view) return {};
+    switch (guide.kind()) {
+        case UILayoutGuide::Kind::safeArea:
+            return view->safeAreaInsets();
+        case UILayoutGuide::Kind::layoutMargins:
+            return view->layoutMargins();
+        case UILayoutGuide::Kind::keyboard: {
+            const auto bounds = view->bounds();
+            CGFloat top = bounds.maxY() - view->safeAreaInsets().bottom;
+            // The keyboard's frame is in screen coordinates, which the full-screen window shares.
+            if (UIKeyboard::isVisible() && view->window())
+                top = std::min(top, view->convertRectFromView(UIKeyboard::frame(), nullptr).minY());
+            return {std::max<CGFloat>(0, top - bounds.minY()), 0, 0, 0};
+        }
+    }
+    return {};
+}
+
+}  // namespace detail
+
 CGRect UIView::safeRectInWindow(const UIView& w) const {
     auto rect = convertRectToView(bounds(), w.sharedView());
     auto parent = superview();
@@ -754,8 +788,7 @@ void UIView::setLayoutMargins(UIEdgeInsets margins) {
 CGRect UILayoutGuide::layoutFrame() const {
     auto view = owningView();
     if (!view) return {};
-    return UIEdgeInsetsInsetRect(view->bounds(),
-                                 kind_ == Kind::safeArea ? view->safeAreaInsets() : view->layoutMargins());
+    return UIEdgeInsetsInsetRect(view->bounds(), detail::layoutGuideInsets(*this));
 }
 
 // ---- drawing ----

@@ -324,6 +324,10 @@ public:
     NSLayoutYAxisAnchor lastBaselineAnchor() const { return {item(), NSLayoutAttribute::lastBaseline}; }
     const std::shared_ptr<UILayoutGuide>& safeAreaLayoutGuide() const;
     const std::shared_ptr<UILayoutGuide>& layoutMarginsGuide() const;
+    /// Where the keyboard is in this view: from the keyboard's top, which follows its frame over the
+    /// keyboard's slide and rests on the safe area's bottom while no keyboard shows, to the view's
+    /// bottom edge, across the view's width.
+    const std::shared_ptr<UILayoutGuide>& keyboardLayoutGuide() const;
     /// The window's safe-area insets that overlap this view, grown by the bars of the
     /// containers above it and by their controllers' additional insets.
     virtual UIEdgeInsets safeAreaInsets() const;
@@ -470,6 +474,7 @@ private:
     std::optional<UIColor> lastTint_;
     mutable std::shared_ptr<UILayoutGuide> safeAreaGuide_;
     mutable std::shared_ptr<UILayoutGuide> marginsGuide_;
+    mutable std::shared_ptr<UILayoutGuide> keyboardGuide_;
     UIEdgeInsets layoutMargins_{8, 8, 8, 8};
 };
 

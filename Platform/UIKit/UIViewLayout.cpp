@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "Platform/UIKit/UILayoutGuideInternal.hpp"
 #include "Platform/UIKit/UIScreenAuditInternal.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -78,13 +79,9 @@ NSLayoutRelation flippedRelation(NSLayoutRelation r) {
     return r;
 }
 
-// What a guide is inset by from its owner's bounds: the owner's margins or safe insets, whatever
+// What a guide is inset by from its owner's bounds: the owner's margins, safe insets or keyboard, whatever
 // height the owner is being resolved for (a fitting pass resolves for an empty one).
-UIEdgeInsets guideInsets(const UILayoutGuide& guide) {
-    auto owner = guide.owningView();
-    if (!owner) return {};
-    return guide.kind() == UILayoutGuide::Kind::safeArea ? owner->safeAreaInsets() : owner->layoutMargins();
-}
+UIEdgeInsets guideInsets(const UILayoutGuide& guide) { return detail::layoutGuideInsets(guide); }
 
 // The edge of `rect` inset by `in` along the axis, edge by edge rather than as an inset rectangle,
 // so that the edges keep their insets even when the rectangle is too small for them.

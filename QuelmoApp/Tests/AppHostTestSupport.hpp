@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 #include "TestSupport/ListingService.hpp"
 #include "TestSupport/LoopbackListener.hpp"
 
+#include "QuelmoApp/Tests/QuelmoAppTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
 
@@ -36,6 +42,89 @@ inline quelmo::test::ChildRun runAuditedScript(const std::string& script, const 
     return runQuelmoApp({"--audit", "--language", "en", "--script", script}, apiBaseUrl);
 }
 
+/// A path named `name` in the test's home, for a script or a screenshot.
+inline std::string homePath(const std::string& name) {
+    return (std::filesystem::path(quelmo::test::testHome()) / name).string();
+}
+
+/// `script` written to `name` in the test's home; its path, for the host's --script.
+inline std::string writeScript(const std::string& name, const std::string& script) {
+    const auto path = homePath(name);
+    std::ofstream(path) << script;
+    return path;
+}
+
+/// The number the host gave the first element whose label matches the regular expression
+/// `labelPattern` from its start, on the screens printed from the command line `command` on.
+inline std::string elementNumberMatching(const std::string& output, const std::string& command,
+                                         const std::string& labelPattern) {
+    const auto from = output.find("> " + command);
+    if (from == std::string::npos) return {};
+    std::smatch number;
+    const auto after = output.substr(from);
+    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + labelPattern))) return {};
+    return number[1].str();
+}
+
+/// The number the host gave the element labelled `label` on the screens printed from `command` on.
+inline std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
+    return elementNumberMatching(output, command, label + "\\]");
+}
+
+/// A phone screenshot's pixels (780 by 1688, scale 2) as a test reads them.
+class PhoneShot {
+public:
+    using Pixel = std::array<int, 3>;
+
+    explicit PhoneShot(const std::string& path) : image_(uikit::UIImage::imageWithContentsOfFile(path)) {}
+    /// Read and of the phone's size.
+    bool ok() const { return image_ && image_->pixelWidth() == 780 && image_->pixelHeight() == 1688; }
+    Pixel pixel(int x, int y) const {
+        const auto& rgba = image_->rgba();
+        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+    /// How many pixels of the rectangle `matches` accepts.
+    template <class Matches>
+    int countIn(int left, int top, int right, int bottom, Matches&& matches) const {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
+        }
+        return count;
+    }
+
+    static bool magenta(const Pixel& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; }
+    static constexpr Pixel white{255, 255, 255};
+
+private:
+    uikit::UIImagePtr image_;
+};
+
+/// A walk of the application against a listing service of its own, started before each test and
+/// stopped after it, so no test leaves a service running when one of its assertions ends it early.
+class HostWalk : public ::testing::Test {
+protected:
+    using DataSet = quelmo::test::ListingService::DataSet;
+    explicit HostWalk(DataSet dataSet = DataSet::small) : dataSet_(dataSet) {}
+
+    void SetUp() override {
+        auto started = quelmo::test::ListingService::start(dataSet_);
+        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
+        service = started.value();
+    }
+    void TearDown() override {
+        if (service) {
+            EXPECT_TRUE(service->stop().ok());
+        }
+    }
+
+    std::shared_ptr<quelmo::test::ListingService> service;
+
+private:
+    DataSet dataSet_;
+};
+
 /// The service's remote-configuration entries with `values` set over its current ones. Its own
 /// entries turn the start screen and the new location picker on; a walk of the search form or of
 /// the older geo-area screen turns them off, as scripts/run turns the start screen off.
@@ -52,6 +141,27 @@ inline void setRemoteEntries(quelmo::test::ListingService& service, const std::m
     ASSERT_TRUE(text.ok());
     ASSERT_TRUE(service.controlAnswer("POST", "remote-config", text.value()).ok());
 }
+
+/// A walk of the search tab: the full data set, the start screen turned off as scripts/run turns
+/// it off, `entries` set over the service's own, and the application's texts in this process for
+/// the titles the test compares.
+class SearchTabWalk : public HostWalk {
+protected:
+    explicit SearchTabWalk(std::map<std::string, std::string> entries = {})
+        : HostWalk(DataSet::full), entries_(std::move(entries)) {
+        entries_.emplace("newStartScreenEnabled", "false");
+    }
+
+    void SetUp() override {
+        useApplicationMainBundle();
+        HostWalk::SetUp();
+        if (HasFatalFailure()) return;
+        setRemoteEntries(*service, entries_);
+    }
+
+private:
+    std::map<std::string, std::string> entries_;
+};
 
 /// The screen the host printed after the `nth` (from 1) occurrence of the command line `command`.
 inline std::string screenAfter(const std::string& output, const std::string& command, int nth = 1) {

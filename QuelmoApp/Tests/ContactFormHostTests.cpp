@@ -19,6 +19,7 @@
 namespace {
 
 using quelmoapptest::runAuditedScript;
+using quelmoapptest::writeScript;
 
 // A flat whose advertiser has a contact and a different viewing number; its form asks for no address.
 constexpr const char* kContactListing = "3000000331";
@@ -42,36 +43,20 @@ constexpr const char* kFillAndSend =
     "scroll 2 up\n"
     "tap \"Message\"\n";
 
-class ContactFormProgram : public ::testing::Test {
+class ContactFormProgram : public quelmoapptest::HostWalk {
 protected:
-    void SetUp() override {
-        auto started = quelmo::test::ListingService::start();
-        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-        service = started.value();
-    }
-    void TearDown() override {
-        if (service) {
-            EXPECT_TRUE(service->stop().ok());
-        }
-    }
-    std::string write(const std::string& name, const std::string& script) const {
-        const auto path = (std::filesystem::path(quelmo::test::testHome()) / name).string();
-        std::ofstream(path) << script;
-        return path;
-    }
     nlohmann::json inquiries() {
         auto answer = service->controlAnswer("GET", "contact-requests", "");
         EXPECT_TRUE(answer.ok());
         return nlohmann::json::parse(answer.ok() ? answer.value() : "[]");
     }
-    std::shared_ptr<quelmo::test::ListingService> service;
 };
 
 TEST_F(ContactFormProgram, APersonFavouritesSharesCallsAndWritesToTheAdvertiser) {
     // The first detail page of the installation, to learn the advertiser's numbers from the call sheet.
-    auto look =
-        runAuditedScript(write("look.txt", openListing() + "tap \"Call\"\nexpect Viewing: \ntap \"Cancel\"\nquit\n"),
-                         service->baseURL());
+    auto look = runAuditedScript(
+        writeScript("look.txt", openListing() + "tap \"Call\"\nexpect Viewing: \ntap \"Cancel\"\nquit\n"),
+        service->baseURL());
     ASSERT_EQ(look.exitStatus, 0) << look.output;
     const auto contactAt = look.output.find("Contact: +");
     ASSERT_NE(contactAt, std::string::npos) << look.output;
@@ -111,7 +96,7 @@ TEST_F(ContactFormProgram, APersonFavouritesSharesCallsAndWritesToTheAdvertiser)
                         "scroll 2 down\n"
                         "tap \"Cancel\"\n"
                         "quit\n";
-    auto run = runAuditedScript(write("walk.txt", script), service->baseURL());
+    auto run = runAuditedScript(writeScript("walk.txt", script), service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
@@ -146,7 +131,7 @@ TEST_F(ContactFormProgram, ADroppedConnectionShowsTheServiceErrorWithTheFormStil
                         "expect Haus Immobilien Dubois\n"
                         "expect Cancel\n"
                         "quit\n";
-    auto run = runAuditedScript(write("dropped.txt", script), service->baseURL());
+    auto run = runAuditedScript(writeScript("dropped.txt", script), service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     // The screen after the alert: the form, no row marked.

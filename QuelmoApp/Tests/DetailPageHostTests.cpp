@@ -16,66 +16,41 @@
 
 namespace {
 
+using quelmoapptest::elementNumberMatching;
+using quelmoapptest::homePath;
 using quelmoapptest::runAuditedScript;
+using quelmoapptest::writeScript;
 
 constexpr const char* kHostListing = "3000000001";
 
-// The number the host gave the element whose label starts with `label` on the screen printed after `command`.
-std::string detailPageElementNumber(const std::string& output, const std::string& command, const std::string& label) {
-    const auto from = output.find("> " + command);
-    if (from == std::string::npos) return {};
-    std::smatch number;
-    const auto after = output.substr(from);
-    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + label))) return {};
-    return number[1].str();
-}
-
-class DetailPageProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto started = quelmo::test::ListingService::start();
-        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-        service = started.value();
-    }
-    void TearDown() override {
-        if (service) {
-            EXPECT_TRUE(service->stop().ok());
-        }
-    }
-    std::string write(const std::string& name, const std::string& script) const {
-        const auto path = (std::filesystem::path(quelmo::test::testHome()) / name).string();
-        std::ofstream(path) << script;
-        return path;
-    }
-    std::shared_ptr<quelmo::test::ListingService> service;
-};
+using DetailPageProgram = quelmoapptest::HostWalk;
 
 TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyFacts) {
     const std::string link = std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing + "\n";
-    const auto shot = (std::filesystem::path(quelmo::test::testHome()) / "detail.png").string();
+    const auto shot = homePath("detail.png");
     // First the page as it opens, to learn the numbers of its list and carousel.
-    auto look = runAuditedScript(write("look.txt", link + "expect CHF 3'670.-\nquit\n"), service->baseURL());
+    auto look = runAuditedScript(writeScript("look.txt", link + "expect CHF 3'670.-\nquit\n"), service->baseURL());
     ASSERT_EQ(look.exitStatus, 0) << look.output;
-    const auto list = detailPageElementNumber(look.output, "link", "list\\]");
-    const auto carousel = detailPageElementNumber(look.output, "link", "pages\\]");
+    const auto list = elementNumberMatching(look.output, "link", "list\\]");
+    const auto carousel = elementNumberMatching(look.output, "link", "pages\\]");
     ASSERT_FALSE(list.empty()) << look.output;
     ASSERT_FALSE(carousel.empty()) << look.output;
 
     // The second detail page of the installation points at the heart once; the person closes the tip.
-    auto run = runAuditedScript(write("walk.txt", link +
-                                                      "expect Tap the heart to keep this listing in your "
-                                                      "watchlist.\ntap \"Close\"\n"
-                                                      "expect Attic for rent · CHF 3'670.-\n"
-                                                      "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
-                                                      "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
-                                                      "swipe " +
-                                                      carousel +
-                                                      " left\nexpect 2/4\n"
-                                                      "scroll " +
-                                                      list +
-                                                      " down\nexpect Year built\n"
-                                                      "expect Gross rent\nscreenshot " +
-                                                      shot + "\nquit\n"),
+    auto run = runAuditedScript(writeScript("walk.txt", link +
+                                                            "expect Tap the heart to keep this listing in your "
+                                                            "watchlist.\ntap \"Close\"\n"
+                                                            "expect Attic for rent · CHF 3'670.-\n"
+                                                            "expect Sonnenbergweg 21, 1206 Hohenbrunn\n"
+                                                            "expect 5.5 rooms   144 m² Living space\nexpect 1/4\n"
+                                                            "swipe " +
+                                                            carousel +
+                                                            " left\nexpect 2/4\n"
+                                                            "scroll " +
+                                                            list +
+                                                            " down\nexpect Year built\n"
+                                                            "expect Gross rent\nscreenshot " +
+                                                            shot + "\nquit\n"),
                                 service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
@@ -86,9 +61,10 @@ TEST_F(DetailPageProgram, APersonReadsTheListingTurnsAPictureAndScrollsToTheKeyF
 // A first picture light at its top, under the bar's white buttons, with a virtual tour: the audit of
 // every screen reads the buttons' contrast and the badge's hit region.
 TEST_F(DetailPageProgram, OverALightPictureTheBarReadsAndTheVirtualTourBadgeOpensTheTour) {
-    auto run = runAuditedScript(write("tour.txt", "link https://www.quelmo.test/web/en/rent/3000000711\n"
-                                                  "wait-for Virtual tour\nexpect 1/8\n"
-                                                  "tap \"Virtual tour\"\nquit\n"),
+    auto run = runAuditedScript(writeScript("tour.txt",
+                                            "link https://www.quelmo.test/web/en/rent/3000000711\n"
+                                            "wait-for Virtual tour\nexpect 1/8\n"
+                                            "tap \"Virtual tour\"\nquit\n"),
                                 service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
@@ -99,8 +75,9 @@ TEST_F(DetailPageProgram, AWithdrawnListingOpenedByItsLinkShowsTheNotFoundAlert)
     ASSERT_TRUE(service->controlAnswer("PATCH", "listings",
                                        std::string("{\"id\": \"") + kHostListing + "\", \"deleted\": true}"));
     auto run = runAuditedScript(
-        write("withdrawn.txt", std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing +
-                                   "\nexpect Listing not available\nexpect This listing is no longer online.\nquit\n"),
+        writeScript("withdrawn.txt",
+                    std::string("link https://www.quelmo.test/web/en/rent/") + kHostListing +
+                        "\nexpect Listing not available\nexpect This listing is no longer online.\nquit\n"),
         service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;

@@ -17,7 +17,10 @@
 
 namespace {
 
+using quelmoapptest::elementNumberMatching;
+using quelmoapptest::homePath;
 using quelmoapptest::runQuelmoApp;
+using quelmoapptest::writeScript;
 
 // Described in French only, so a German application offers the translation.
 constexpr const char* kFrenchListing = "3000000221";
@@ -26,43 +29,15 @@ quelmo::test::ChildRun runInGerman(const std::string& script, const std::string&
     return runQuelmoApp({"--audit", "--language", "de", "--script", script}, apiBaseUrl);
 }
 
-// The number the host gave the element whose label starts with `label` on the screen printed after `command`.
-std::string sectionsElementNumber(const std::string& output, const std::string& command, const std::string& label) {
-    const auto from = output.find("> " + command);
-    if (from == std::string::npos) return {};
-    std::smatch number;
-    const auto after = output.substr(from);
-    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + label))) return {};
-    return number[1].str();
-}
-
-class DetailSectionsProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto started = quelmo::test::ListingService::start();
-        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-        service = started.value();
-    }
-    void TearDown() override {
-        if (service) {
-            EXPECT_TRUE(service->stop().ok());
-        }
-    }
-    std::string write(const std::string& name, const std::string& script) const {
-        const auto path = (std::filesystem::path(quelmo::test::testHome()) / name).string();
-        std::ofstream(path) << script;
-        return path;
-    }
-    std::shared_ptr<quelmo::test::ListingService> service;
-};
+using DetailSectionsProgram = quelmoapptest::HostWalk;
 
 TEST_F(DetailSectionsProgram, APersonTranslatesAFrenchDescriptionReadsOnAndReportsTheListing) {
     const std::string link = std::string("link https://www.quelmo.test/web/de/rent/") + kFrenchListing + "\n";
-    const auto shot = (std::filesystem::path(quelmo::test::testHome()) / "translated.png").string();
+    const auto shot = homePath("translated.png");
     // First the page as it opens, to learn the number of its list.
-    auto look = runInGerman(write("look.txt", link + "wait-for zur Miete\nquit\n"), service->baseURL());
+    auto look = runInGerman(writeScript("look.txt", link + "wait-for zur Miete\nquit\n"), service->baseURL());
     ASSERT_EQ(look.exitStatus, 0) << look.output;
-    const auto list = sectionsElementNumber(look.output, "link", "list\\]");
+    const auto list = elementNumberMatching(look.output, "link", "list\\]");
     ASSERT_FALSE(list.empty()) << look.output;
     const std::string scroll = "scroll " + list + " down\n";
 
@@ -94,7 +69,7 @@ TEST_F(DetailSectionsProgram, APersonTranslatesAFrenchDescriptionReadsOnAndRepor
                              "wait-for reportFraud=true\n"
                              "expect Fertig\n"
                              "quit\n";
-    auto run = runInGerman(write("walk.txt", walk), service->baseURL());
+    auto run = runInGerman(writeScript("walk.txt", walk), service->baseURL());
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;

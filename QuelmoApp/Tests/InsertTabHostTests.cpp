@@ -6,9 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
-#include "Platform/UIKit/UIImage.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -18,10 +16,9 @@ namespace {
 
 using quelmoapptest::runAuditedScript;
 
-TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+using InsertTabProgram = quelmoapptest::HostWalk;
+
+TEST_F(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "insert-tab.png").string();
     const auto look = (home / "insert-look.txt").string();
@@ -37,29 +34,21 @@ TEST(InsertTabProgram, APersonOpensTheInsertionTabReadsTheOfferAndTapsItsButton)
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
 
     // The create button is magenta across the lower part of the page, above the tab bar.
-    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->pixelWidth(), 780u);
-    const auto& rgba = image->rgba();
-    int magenta = 0;
-    for (std::size_t y = image->pixelHeight() / 2; y < image->pixelHeight(); ++y) {
-        for (std::size_t x = 0; x < 780; ++x) {
-            const auto at = (y * 780 + x) * 4;
-            if (rgba[at] > rgba[at + 1] + 120 && rgba[at + 2] > rgba[at + 1] + 40) ++magenta;
-        }
-    }
+    const quelmoapptest::PhoneShot image(shot);
+    ASSERT_TRUE(image.ok());
+    const int magenta = image.countIn(0, 1688 / 2, 780, 1688, [](const quelmoapptest::PhoneShot::Pixel& p) {
+        return p[0] > p[1] + 120 && p[2] > p[1] + 40;
+    });
     EXPECT_GT(magenta, 20000) << "the create-ad button shows";
 
     // The button's number on the printed screen, then a second walk that taps it.
-    std::smatch number;
-    const auto afterTab = run.output.substr(run.output.find("> tab 4"));
-    ASSERT_TRUE(std::regex_search(afterTab, number, std::regex(R"(\[(\d+) Create an ad\])"))) << run.output;
+    const auto create = quelmoapptest::elementNumber(run.output, "tab 4", "Create an ad");
+    ASSERT_FALSE(create.empty()) << run.output;
     const auto tap = (home / "insert-tap.txt").string();
-    std::ofstream(tap) << "tab 4\ntap " << number[1].str() << "\nexpect My ads\nquit\n";
+    std::ofstream(tap) << "tab 4\ntap " << create << "\nexpect My ads\nquit\n";
     auto tapped = runAuditedScript(tap, service->baseURL());
     ASSERT_EQ(tapped.exitStatus, 0) << tapped.output;
     EXPECT_EQ(tapped.output.find("error"), std::string::npos) << tapped.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -16,11 +16,9 @@
 
 namespace {
 
-TEST(LocationPickerProgram, TypingShowsSuggestionsATapAddsAChipAndContinueFillsTheFieldAndTheCount) {
-    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+using LocationPickerProgram = quelmoapptest::SearchTabWalk;
+
+TEST_F(LocationPickerProgram, TypingShowsSuggestionsATapAddsAChipAndContinueFillsTheFieldAndTheCount) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "picker.png").string();
     const auto script = (home / "picker.txt").string();
@@ -42,7 +40,6 @@ TEST(LocationPickerProgram, TypingShowsSuggestionsATapAddsAChipAndContinueFillsT
     const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixelWidth(), 780u);
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -6,13 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
-#include "Platform/UIKit/UIImage.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -20,22 +17,13 @@
 
 namespace {
 
+using quelmoapptest::elementNumber;
+using quelmoapptest::PhoneShot;
 using quelmoapptest::runAuditedScript;
 
-/// The number the host gave the element labelled `label` on the screen printed after `command`.
-std::string elementNumber(const std::string& output, const std::string& command, const std::string& label) {
-    const auto from = output.find("> " + command);
-    if (from == std::string::npos) return {};
-    std::smatch number;
-    const auto after = output.substr(from);
-    if (!std::regex_search(after, number, std::regex("\\[(\\d+) " + label + "\\]"))) return {};
-    return number[1].str();
-}
+using MainMenuProgram = quelmoapptest::HostWalk;
 
-TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsIt) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsIt) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
 
     // The menu, its screenshot, and the numbers of the rows to tap.
@@ -53,17 +41,10 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
     ASSERT_FALSE(feedback.empty()) << run.output;
 
     // The rows' dark text shows on light rows from top to bottom of the list.
-    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->pixelWidth(), 780u);
-    const auto& rgba = image->rgba();
-    int dark = 0;
-    for (std::size_t y = 0; y < image->pixelHeight() * 3 / 4; ++y) {
-        for (std::size_t x = 0; x < 780; ++x) {
-            const auto at = (y * 780 + x) * 4;
-            if (rgba[at] < 80 && rgba[at + 1] < 80 && rgba[at + 2] < 80) ++dark;
-        }
-    }
+    const PhoneShot image(shot);
+    ASSERT_TRUE(image.ok());
+    const int dark = image.countIn(0, 0, 780, 1688 * 3 / 4,
+                                   [](const PhoneShot::Pixel& p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; });
     EXPECT_GT(dark, 5000) << "the menu's rows show";
 
     // A legal row opens the browser page in the card, whose close button brings the menu back; the
@@ -78,19 +59,13 @@ TEST(MainMenuProgram, APersonOpensTheMenuALegalPageAndTheFeedbackMailAndCancelsI
     ASSERT_EQ(walked.exitStatus, 0) << walked.output;
     // The card stands over the tabs, dimmed and blurred behind it: the bar's corner is no longer white,
     // while the card's own page is.
-    const auto cardImage = uikit::UIImage::imageWithContentsOfFile(card);
-    ASSERT_NE(cardImage, nullptr);
-    ASSERT_EQ(cardImage->pixelWidth(), 780u);
-    auto pixelAt = [&](std::size_t x, std::size_t y) {
-        const auto at = (y * 780 + x) * 4;
-        return std::array<int, 3>{cardImage->rgba()[at], cardImage->rgba()[at + 1], cardImage->rgba()[at + 2]};
-    };
-    const auto corner = pixelAt(4, cardImage->pixelHeight() - 4);
+    const PhoneShot cardImage(card);
+    ASSERT_TRUE(cardImage.ok());
+    const auto corner = cardImage.pixel(4, 1688 - 4);
     EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 200) << "the backdrop dims what is behind the card";
-    EXPECT_EQ(pixelAt(390, cardImage->pixelHeight() / 2), (std::array<int, 3>{255, 255, 255})) << "the card's page";
+    EXPECT_EQ(cardImage.pixel(390, 1688 / 2), PhoneShot::white) << "the card's page";
     EXPECT_EQ(walked.output.find("audit: "), std::string::npos) << walked.output;
     EXPECT_EQ(walked.output.find("error"), std::string::npos) << walked.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 /// The number of the first element on the screen printed after `command` whose label begins with `label`.
@@ -104,10 +79,7 @@ std::string elementNumberStartingWith(const std::string& output, const std::stri
     return open == std::string::npos ? std::string() : after.substr(open + 1, at - open - 1);
 }
 
-TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheCalculator) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheCalculator) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
 
     // The numbers of the menu's row, then of the calculator's fields and button.
@@ -151,7 +123,6 @@ TEST(MainMenuProgram, APersonCalculatesFromTheMenuGoesBackToTheFormAndClosesTheC
         EXPECT_EQ(run->output.find("audit: "), std::string::npos) << run->output;
         EXPECT_EQ(run->output.find("error"), std::string::npos) << run->output;
     }
-    EXPECT_TRUE(service->stop().ok());
 }
 
 /// The address the host printed as opened in answer to `command`, if any.
@@ -164,10 +135,7 @@ std::string openedAfter(const std::string& output, const std::string& command) {
     return opened[1].str();
 }
 
-TEST(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "website.txt").string();
     std::ofstream(script) << "tab 5\ntap \"Place an ad\"\ntap \"Living blog\"\n"
                              "tab 4\ntap \"Create an ad\"\ntap \"My ads\"\nquit\n";
@@ -182,13 +150,9 @@ TEST(MainMenuProgram, TheButtonsThatLeadToTheWebsiteOpenItsPagesInTheBrowser) {
     };
     for (const auto& [command, page] : buttons)
         EXPECT_TRUE(openedAfter(run.output, command).starts_with(page)) << command << "\n" << run.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "share.png").string();
     const auto script = (home / "share.txt").string();
@@ -199,19 +163,11 @@ TEST(MainMenuProgram, APersonSharesTheAppFromTheMenuAndReadsTheSheetsChoices) {
     EXPECT_EQ(run.output.find("audit: "), std::string::npos) << run.output;
 
     // The sheet's titles are drawn where a person reads them: ink below the status bar, not white on white.
-    const auto image = uikit::UIImage::imageWithContentsOfFile(shot);
-    ASSERT_NE(image, nullptr) << run.output;
-    ASSERT_EQ(image->pixelWidth(), 780u);
-    const auto& rgba = image->rgba();
-    int ink = 0;
-    for (std::size_t y = 100; y < image->pixelHeight(); ++y) {
-        for (std::size_t x = 0; x < 780; ++x) {
-            const auto at = (y * 780 + x) * 4;
-            if (rgba[at] + rgba[at + 1] + rgba[at + 2] < 3 * 160) ++ink;
-        }
-    }
+    const PhoneShot image(shot);
+    ASSERT_TRUE(image.ok()) << run.output;
+    const int ink =
+        image.countIn(0, 100, 780, 1688, [](const PhoneShot::Pixel& p) { return p[0] + p[1] + p[2] < 3 * 160; });
     EXPECT_GT(ink, 800) << "the share sheet's titles show";
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -26,12 +26,9 @@ std::string screenAfter(const std::string& output, const std::string& command) {
     return output.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
-TEST(MapSearchProgram, OnThePadTheSearchTabShowsTheFormBesideTheMapAndASearchFillsTheMap) {
-    quelmoapptest::useApplicationMainBundle();
-    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+using MapSearchProgram = quelmoapptest::SearchTabWalk;
+
+TEST_F(MapSearchProgram, OnThePadTheSearchTabShowsTheFormBesideTheMapAndASearchFillsTheMap) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto formShot = (home / "form.png").string();
     const auto mapShot = (home / "map.png").string();
@@ -69,7 +66,6 @@ TEST(MapSearchProgram, OnThePadTheSearchTabShowsTheFormBesideTheMapAndASearchFil
         EXPECT_EQ(image->pixelWidth(), 1640u);
         EXPECT_EQ(image->pixelHeight(), 2360u);
     }
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

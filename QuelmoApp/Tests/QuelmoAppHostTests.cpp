@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/UIKit/UIImage.hpp"
 #include "QuelmoApp/Tests/AppHostTestSupport.hpp"
 #include "TestSupport/ChildProcess.hpp"
 #include "TestSupport/Harness.hpp"
@@ -21,6 +19,7 @@
 
 namespace {
 
+using quelmoapptest::PhoneShot;
 using quelmoapptest::runQuelmoApp;
 
 std::string fileText(const std::filesystem::path& path) {
@@ -28,40 +27,9 @@ std::string fileText(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-/// A phone screenshot's pixels (780 by 1688, scale 2) as a test reads them.
-class PhoneShot {
-public:
-    using Pixel = std::array<int, 3>;
+using QuelmoAppProgram = quelmoapptest::HostWalk;
 
-    explicit PhoneShot(const std::string& path) : image_(uikit::UIImage::imageWithContentsOfFile(path)) {}
-    /// Read and of the phone's size.
-    bool ok() const { return image_ && image_->pixelWidth() == 780 && image_->pixelHeight() == 1688; }
-    Pixel pixel(int x, int y) const {
-        const auto& rgba = image_->rgba();
-        const auto at = (static_cast<std::size_t>(y) * 780 + static_cast<std::size_t>(x)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-    /// How many pixels of the rectangle `matches` accepts.
-    template <class Matches>
-    int countIn(int left, int top, int right, int bottom, Matches&& matches) const {
-        int count = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) count += matches(pixel(x, y)) ? 1 : 0;
-        }
-        return count;
-    }
-
-    static bool magenta(const Pixel& p) { return p[0] > p[1] + 80 && p[2] > p[1] + 20; }
-    static constexpr Pixel white{255, 255, 255};
-
-private:
-    uikit::UIImagePtr image_;
-};
-
-TEST(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto script = (home / "lifecycle.txt").string();
     std::ofstream(script) << "background\nforeground\nquit\n";
@@ -74,13 +42,9 @@ TEST(QuelmoAppProgram, LaunchesRunsTheLifecycleAndEndsCleanly) {
     // The map key is a build setting that no output or log line shows.
     const auto log = fileText(home / "Library" / "Logs" / "QuelmoApp.log");
     for (const auto& text : {run.output, log}) EXPECT_EQ(text.find("devMapsKey"), std::string::npos);
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     struct Case {
         std::string language;
@@ -127,13 +91,9 @@ TEST(QuelmoAppProgram, OpensOnItsFiveTabsInEachLanguageAndShowsTheChosenTab) {
         EXPECT_GT(magentaIn(312, 468), 100);
         EXPECT_EQ(magentaIn(0, 156), 0);
     }
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto script = (home / "shortcut.txt").string();
     const auto screenshot = home / "alerts-quick-action.png";
@@ -151,13 +111,9 @@ TEST(QuelmoAppProgram, TheAlertsQuickActionOpensTheAlertsTab) {
     EXPECT_NE(answer.find("[3 *Alerts*]"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("*More*"), std::string::npos) << answer;
     EXPECT_EQ(fileText(screenshot).substr(0, 4), "\x89PNG");
-    EXPECT_TRUE(service->stop().ok());
 }
 
-TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesIt) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesIt) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "link.png").string();
     const auto script = (home / "link.txt").string();
@@ -186,17 +142,13 @@ TEST(QuelmoAppProgram, ALinkToAListingOpensItsPageOverTheSearchTabAndDoneClosesI
     const auto page = run.output.substr(from, run.output.find("> expect", from) - from);
     EXPECT_EQ(page.find("tabs:"), std::string::npos) << "the tab bar shows through: " << page;
     EXPECT_NE(page.find(" Message]"), std::string::npos) << page;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 // What the application and its SDKs keep in the home (logs, the SDKs' state and sinks, the
 // identifier for vendor, the restoration archive, the store, the defaults, caches) is the user's
 // alone, whatever the umask: after a walk through the application every file is 0600 and every
 // folder 0700.
-TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
     const auto testHome = std::filesystem::path(quelmo::test::testHome());
     const auto home = testHome / "walked-home";
     const auto script = (testHome / "walk.txt").string();
@@ -236,21 +188,16 @@ TEST(QuelmoAppProgram, AfterAWalkEveryFileInTheHomeIsTheUsersAlone) {
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
         return name.starts_with("Library/SDKSinks/") && name.ends_with(".jsonl");
     })) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(service->stop().ok());
 }
 
 // In German the page's bar button is the platform's German "Fertig", and it closes the page.
-TEST(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
+TEST_F(QuelmoAppProgram, InGermanTheLinkedPagesDoneButtonIsFertig) {
     const auto script = (std::filesystem::path(quelmo::test::testHome()) / "link-de.txt").string();
     // From the background, the link brings the application to the front.
     std::ofstream(script) << "background\nlink https://www.quelmo.test/web/de/rent/3000000001\n"
                           << "expect [1 Fertig]\nexpect Hauptangaben\ntap 1\nexpect *Suchen*]\nquit\n";
     auto run = runQuelmoApp({"--language", "de", "--audit", "--script", script}, service->baseURL());
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -57,22 +57,7 @@ quelmoapptest::ListingSearchAnswer lindmattRentals(int port, std::int64_t* formC
 
 using quelmoapptest::rowsShown;
 
-class ResultListProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        quelmoapptest::useApplicationMainBundle();
-        auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-        ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-        service = started.value();
-        quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
-    }
-    void TearDown() override {
-        if (service) {
-            EXPECT_TRUE(service->stop().ok());
-        }
-    }
-    std::shared_ptr<quelmo::test::ListingService> service;
-};
+using ResultListProgram = quelmoapptest::SearchTabWalk;
 
 // Lindmatt from the picker's popular places, then its results.
 constexpr const char* kShowLindmatt =

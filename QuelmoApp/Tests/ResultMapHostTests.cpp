@@ -20,13 +20,13 @@ namespace {
 
 using quelmoapptest::screenAfter;
 
-TEST(ResultMapProgram, APersonOpensTheMapFromTheListPansZoomsIntoABubbleAndOpensAListingsCard) {
-    quelmoapptest::useApplicationMainBundle();
-    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service,
-                                    {{"newStartScreenEnabled", "false"}, {"newLocationScreenEnabled", "false"}});
+// The older geo-area screen in place of the location picker.
+class ResultMapProgram : public quelmoapptest::SearchTabWalk {
+protected:
+    ResultMapProgram() : SearchTabWalk({{"newLocationScreenEnabled", "false"}}) {}
+};
+
+TEST_F(ResultMapProgram, APersonOpensTheMapFromTheListPansZoomsIntoABubbleAndOpensAListingsCard) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto mapShot = (home / "map.png").string();
     const auto cardShot = (home / "card.png").string();
@@ -75,7 +75,6 @@ TEST(ResultMapProgram, APersonOpensTheMapFromTheListPansZoomsIntoABubbleAndOpens
         EXPECT_EQ(image->pixelWidth(), 780u);
         EXPECT_EQ(image->pixelHeight(), 1688u);
     }
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -17,11 +17,9 @@ namespace {
 
 using quelmoapptest::runAuditedScript;
 
-TEST(SearchHistoryProgram, TheObjectTypeButtonListsTheOptionsMarkedAndRecentSearchesOpensTheHistory) {
-    auto started = quelmo::test::ListingService::start();
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+using SearchHistoryProgram = quelmoapptest::SearchTabWalk;
+
+TEST_F(SearchHistoryProgram, TheObjectTypeButtonListsTheOptionsMarkedAndRecentSearchesOpensTheHistory) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
 
     // The first start shows the privacy notice in place of the title row with its
@@ -45,11 +43,7 @@ TEST(SearchHistoryProgram, TheObjectTypeButtonListsTheOptionsMarkedAndRecentSear
     EXPECT_TRUE(std::filesystem::exists(history));
 }
 
-TEST(SearchHistoryProgram, TwoSearchesShowAsTwoCardsNewestFirst) {
-    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+TEST_F(SearchHistoryProgram, TwoSearchesShowAsTwoCardsNewestFirst) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "history-cards.png").string();
     const auto script = (home / "two-searches.txt").string();
@@ -70,7 +64,6 @@ TEST(SearchHistoryProgram, TwoSearchesShowAsTwoCardsNewestFirst) {
     EXPECT_LT(buy, rent) << "the newest search first\n" << history;
     EXPECT_NE(history.find("rows 1–2 of 2"), std::string::npos) << history;
     EXPECT_TRUE(std::filesystem::exists(shot));
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -43,12 +43,13 @@ std::int64_t belascoRentCount() {
     return recorder->counts.empty() ? -1 : recorder->counts.back();
 }
 
-TEST(SearchMaskProgram, APersonChoosesAPlaceAndSeesTheServicesCountThenTurnsToBuying) {
-    quelmoapptest::useApplicationMainBundle();
-    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}, {"newLocationScreenEnabled", "false"}});
+// The older geo-area screen in place of the location picker.
+class SearchMaskProgram : public quelmoapptest::SearchTabWalk {
+protected:
+    SearchMaskProgram() : SearchTabWalk({{"newLocationScreenEnabled", "false"}}) {}
+};
+
+TEST_F(SearchMaskProgram, APersonChoosesAPlaceAndSeesTheServicesCountThenTurnsToBuying) {
     const auto home = std::filesystem::path(quelmo::test::testHome());
     const auto shot = (home / "search-tab.png").string();
     const auto script = (home / "search-walk.txt").string();
@@ -73,7 +74,6 @@ TEST(SearchMaskProgram, APersonChoosesAPlaceAndSeesTheServicesCountThenTurnsToBu
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixelWidth(), 780u);
     EXPECT_EQ(image->pixelHeight(), 1688u);
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -84,13 +84,9 @@ std::string headerLine(std::int64_t count) {
     return "\n  " + std::to_string(count) + (count == 1 ? " result\n" : " results\n");
 }
 
-TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIsTheServicesOwn) {
-    quelmoapptest::useApplicationMainBundle();
-    auto started = quelmo::test::ListingService::start(quelmo::test::ListingService::DataSet::full);
-    ASSERT_TRUE(started.ok()) << started.error()->localizedDescription();
-    auto service = started.value();
-    quelmoapptest::setRemoteEntries(*service, {{"newStartScreenEnabled", "false"}});
+using SearchRoadProgram = quelmoapptest::SearchTabWalk;
 
+TEST_F(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIsTheServicesOwn) {
     // What the service finds for the two places, then with two rooms at least: more than a page.
     const ListingSearchAnswer places = askListingSearch(service->port(), roadQuery(bothPlaces, std::nullopt));
     const ListingSearchAnswer topOffers = askListingSearch(service->port(), roadQuery(bothPlaces, 2));
@@ -203,7 +199,6 @@ TEST(SearchRoadProgram, FromTheStartThroughThePickerTheListAndTheMapEveryCountIs
     EXPECT_NE(fileBytes(listShot), fileBytes(mapShot));
     EXPECT_NE(fileBytes(mapShot), fileBytes(polygonShot));
     EXPECT_NE(fileBytes(listShot), fileBytes(polygonShot));
-    EXPECT_TRUE(service->stop().ok());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/LocalizedString.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
@@ -91,6 +92,15 @@ void containerInvalid(ScreenBuild& build) {
     waitForAlert(build, "the validation alert");
 }
 
+// The first name typed: the send button and its texts ride on the keyboard, the row typed into
+// stays in what the form still shows.
+void containerKeyboardUp(ScreenBuild& build) {
+    auto shown = openContactScreen(build, {"3000000001"});
+    if (!shown.form) return;
+    if (!build.tapElement(foundation::NSLocalizedString("contactform.field.firstname.placeholder"))) return;
+    if (build.type("Anna")) build.settle();
+}
+
 void containerSending(ScreenBuild& build) {
     storePersonalData("Sandra");
     auto shown = openContactScreen(build, {"3000000001"});
@@ -155,6 +165,9 @@ void addQuelmoAppContactFormScreens(ScreenCatalogue& catalogue) {
     catalogue.add("contact-container", "invalid", "Sent without a first name: the validation alert over the form.",
                   containerInvalid,
                   {.listingService = true, .shows = {{"Please check your input", "Bitte prüfen Sie Ihre Eingaben"}}});
+    catalogue.add("contact-container", "keyboard-up",
+                  "The first name typed: the send button and its texts on the keyboard, the row in sight.",
+                  containerKeyboardUp, {.listingService = true, .shows = {{"keyboard shown"}, {"= \"Anna\""}}});
     catalogue.add(
         "contact-container", "sending", "The inquiry on its way: the sending overlay.", containerSending,
         {.listingService = true,

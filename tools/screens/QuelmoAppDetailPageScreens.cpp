@@ -55,13 +55,24 @@ std::shared_ptr<uikit::UINavigationController> detailPageSearchStack(ScreenBuild
     return stack;
 }
 
-std::shared_ptr<quelmoapp::DetailPageViewController> pushDetailPage(ScreenBuild& build, const std::string& advId) {
+// `page` pushed on `stack`, animated as the result list pushes it, once it has appeared.
+void pushDetailPageOn(ScreenBuild& build, uikit::UINavigationController& stack,
+                      const std::shared_ptr<quelmoapp::DetailPageViewController>& page, std::string_view what) {
+    stack.pushViewController(page, true);
+    build.waitUntil([page] { return page->isAppeared(); }, what);
+}
+
+// `page` pushed on the search tab's stack; none when the stack is missing.
+std::shared_ptr<quelmoapp::DetailPageViewController> pushDetailPage(
+    ScreenBuild& build, std::shared_ptr<quelmoapp::DetailPageViewController> page) {
     auto stack = detailPageSearchStack(build);
     if (!stack) return nullptr;
-    auto page = std::make_shared<quelmoapp::DetailPageViewController>(advId);
-    stack->pushViewController(page, true);
-    build.waitUntil([page] { return page->isAppeared(); }, "the pushed detail page");
+    pushDetailPageOn(build, *stack, page, "the pushed detail page");
     return page;
+}
+
+std::shared_ptr<quelmoapp::DetailPageViewController> pushDetailPage(ScreenBuild& build, const std::string& advId) {
+    return pushDetailPage(build, std::make_shared<quelmoapp::DetailPageViewController>(advId));
 }
 
 void waitForDetailPageSections(ScreenBuild& build, const std::shared_ptr<quelmoapp::DetailPageViewController>& page) {
@@ -74,14 +85,19 @@ void waitForDetailPageSections(ScreenBuild& build, const std::shared_ptr<quelmoa
     build.settle();
 }
 
-void detailPageAtRest(ScreenBuild& build) {
-    if (auto page = pushDetailPage(build, detailPageScreenListing)) waitForDetailPageSections(build, page);
+// `page` pushed on the search tab's stack and shown with its sections; none when the stack is missing.
+template <class Listing>
+std::shared_ptr<quelmoapp::DetailPageViewController> showDetailPage(ScreenBuild& build, const Listing& listing) {
+    auto page = pushDetailPage(build, listing);
+    if (page) waitForDetailPageSections(build, page);
+    return page;
 }
 
+void detailPageAtRest(ScreenBuild& build) { showDetailPage(build, std::string(detailPageScreenListing)); }
+
 void detailPageScrolled(ScreenBuild& build) {
-    auto page = pushDetailPage(build, detailPageLongListing);
+    auto page = showDetailPage(build, std::string(detailPageLongListing));
     if (!page) return;
-    waitForDetailPageSections(build, page);
     if (auto table = page->tableView.lock()) {
         // Half a picture up: the carousel lags behind the page under the transparent bar.
         const auto end = std::max<double>(0, table->contentSize().height - table->bounds().height());
@@ -111,23 +127,19 @@ void detailPageContacted(ScreenBuild& build) {
     listing->setContactedType(quelmodal::ListingContactedType::mail);
     listing->setContactedTime(foundation::Date::now().addingTimeInterval(-3 * 86400));
     quelmodal::saveContext(context);
-    auto page = pushDetailPage(build, detailPageScreenListing);
-    if (!page) return;
-    waitForDetailPageSections(build, page);
+    showDetailPage(build, std::string(detailPageScreenListing));
 }
 
 // The installation's second detail page: the first one was opened and left, the second points at its heart.
 void detailPageTooltip(ScreenBuild& build) {
-    auto first = pushDetailPage(build, detailPageScreenListing);
+    auto first = showDetailPage(build, std::string(detailPageScreenListing));
     if (!first) return;
-    waitForDetailPageSections(build, first);
     auto stack = first->navigationController();
     if (!stack) return build.fail("the first detail page is not on the search stack");
     stack->popViewController(true);
     build.waitUntil([stack] { return stack->viewControllers().size() == 1; }, "the first detail page left");
     auto second = std::make_shared<quelmoapp::DetailPageViewController>(std::string(detailPageLongListing));
-    stack->pushViewController(second, true);
-    build.waitUntil([second] { return second->isAppeared(); }, "the second detail page");
+    pushDetailPageOn(build, *stack, second, "the second detail page");
     waitForDetailPageSections(build, second);
     if (build.topViewController() != second->nudgePresenter()->watchlistPopoverTipViewController())
         build.fail("the second detail page shows no tooltip");
@@ -135,9 +147,8 @@ void detailPageTooltip(ScreenBuild& build) {
 
 // A listing with a contact and a separate viewing number: the call button asks which one to dial.
 void detailPageCallSheet(ScreenBuild& build) {
-    auto page = pushDetailPage(build, detailPageTwoNumbersListing);
+    auto page = showDetailPage(build, std::string(detailPageTwoNumbersListing));
     if (!page) return;
-    waitForDetailPageSections(build, page);
     if (!build.tap(page->callButton.lock(), "the call button")) return;
     build.waitUntil(
         [&build] { return std::dynamic_pointer_cast<uikit::UIAlertController>(build.topViewController()) != nullptr; },
@@ -164,18 +175,12 @@ void detailPageOffline(ScreenBuild& build) {
     listing->setCity("Hohenbrunn");
     listing->setRemovedAt(foundation::Date::now().addingTimeInterval(-86400));
     quelmodal::saveContext(context);
-    auto stack = detailPageSearchStack(build);
-    if (!stack) return;
-    auto page = std::make_shared<quelmoapp::DetailPageViewController>(listing);
-    stack->pushViewController(page, true);
-    build.waitUntil([page] { return page->isAppeared(); }, "the pushed detail page");
-    waitForDetailPageSections(build, page);
+    showDetailPage(build, std::make_shared<quelmoapp::DetailPageViewController>(listing));
 }
 
 void detailPageLightPicture(ScreenBuild& build) {
-    auto page = pushDetailPage(build, detailPageLightPictureListing);
+    auto page = showDetailPage(build, std::string(detailPageLightPictureListing));
     if (!page) return;
-    waitForDetailPageSections(build, page);
     // The first picture arrives after the sections.
     build.waitUntil(
         [page] {
@@ -201,12 +206,7 @@ void detailPageNoPictures(ScreenBuild& build) {
     listing->setZip("1009");
     listing->setCity("Lindmatt");
     quelmodal::saveContext(context);
-    auto stack = detailPageSearchStack(build);
-    if (!stack) return;
-    auto page = std::make_shared<quelmoapp::DetailPageViewController>(listing);
-    stack->pushViewController(page, true);
-    build.waitUntil([page] { return page->isAppeared(); }, "the pushed detail page");
-    waitForDetailPageSections(build, page);
+    showDetailPage(build, std::make_shared<quelmoapp::DetailPageViewController>(listing));
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ void showPicker(ScreenBuild& build, const std::vector<GeoLocation>& preselected 
 
 void firstTime(ScreenBuild& build) { showPicker(build); }
 
-void suggestionsWithKeyboard(ScreenBuild& build) {
-    showPicker(build);
-    if (!build.type("Bel")) return;
+// `text` typed into the focused search field, once the suggestions for it show.
+void typeAndWaitForSuggestions(ScreenBuild& build, const std::string& text) {
+    if (!build.type(text)) return;
     build.wait(1);
     build.waitUntil(
         [&] {
@@ -54,7 +54,12 @@ void suggestionsWithKeyboard(ScreenBuild& build) {
             return hosting && hosting->graph()->findText(
                                   foundation::NSLocalizedString("location.screen.suggestions.location.title"));
         },
-        "the suggestions for \"Bel\"");
+        "the suggestions for \"" + text + "\"");
+}
+
+void suggestionsWithKeyboard(ScreenBuild& build) {
+    showPicker(build);
+    typeAndWaitForSuggestions(build, "Bel");
 }
 
 void twoChips(ScreenBuild& build) {
@@ -66,15 +71,7 @@ void twoChips(ScreenBuild& build) {
 void chipWhileTyping(ScreenBuild& build) {
     showPicker(build, {pickerPlace("geo-city-lindmatt", "Lindmatt")});
     if (!build.tapElement(foundation::NSLocalizedString("search.geoArea.placeholder"))) return;
-    if (!build.type("Lindmatt")) return;
-    build.wait(1);
-    build.waitUntil(
-        [&] {
-            auto hosting = std::dynamic_pointer_cast<declarativeui::UIHostingController>(build.topViewController());
-            return hosting && hosting->graph()->findText(
-                                  foundation::NSLocalizedString("location.screen.suggestions.location.title"));
-        },
-        "the suggestions for \"Lindmatt\"");
+    typeAndWaitForSuggestions(build, "Lindmatt");
 }
 
 void permissionAlert(ScreenBuild& build) {

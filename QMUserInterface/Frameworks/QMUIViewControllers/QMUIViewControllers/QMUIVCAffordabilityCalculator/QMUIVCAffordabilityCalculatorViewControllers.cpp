@@ -8,7 +8,6 @@
 #include "Platform/Foundation/MainThread.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIKeyboard.hpp"
 #include "Platform/UIKit/UINavigationController.hpp"
 #include "Platform/UIKit/UINavigationItem.hpp"
 #include "Platform/UIKit/UIPresentationController.hpp"
@@ -103,10 +102,10 @@ void buildAffordabilityContainerScene(QMUIVCAffordabilityCalculatorFormContainer
         actions->leadingAnchor().constraintEqualTo(info->trailingAnchor(), 8),
         actions->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kCalculatorMargin),
         actions->heightAnchor().constraintEqualToConstant(kCalculatorButtonHeight),
+        // The foot rides on the keyboard, so reset, calculate and info stay in reach while one types;
+        // the form above it shrinks and scrolls.
+        actions->bottomAnchor().constraintEqualTo(root->keyboardLayoutGuide()->topAnchor(), -kCalculatorMargin),
     });
-    auto footBottom = actions->bottomAnchor().constraintEqualTo(safe->bottomAnchor(), -kCalculatorMargin);
-    footBottom->setActive(true);
-    controller.footBottomConstraint = footBottom;
     controller.setView(root);
     controller.instructions = instructions;
     controller.infoButton = info;
@@ -464,33 +463,6 @@ void QMUIVCAffordabilityCalculatorFormContainerViewController::viewDidLoad() {
                               "infoButtonAction:"),
                           uikit::UIControlEventTouchUpInside);
     }
-    // The foot rides on the keyboard, so reset, calculate and info stay in reach while one types; the
-    // form above it shrinks and scrolls.
-    std::weak_ptr<QMUIVCAffordabilityCalculatorFormContainerViewController> weak =
-        std::static_pointer_cast<QMUIVCAffordabilityCalculatorFormContainerViewController>(shared_from_this());
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    for (auto name : {uikit::UIKeyboardWillShowNotification, uikit::UIKeyboardWillHideNotification}) {
-        keyboardObservers_.push_back(
-            center->addObserver(std::string(name), nullptr, nullptr, [weak](const foundation::Notification& n) {
-                if (auto controller = weak.lock()) controller->keyboardWillMove(n);
-            }));
-    }
-}
-
-void QMUIVCAffordabilityCalculatorFormContainerViewController::keyboardWillMove(
-    const foundation::Notification& notification) {
-    auto constraint = footBottomConstraint.lock();
-    if (!constraint || !isViewLoaded()) return;
-    auto root = view();
-    uikit::CGFloat covered = 0;
-    const auto* end = notification.userInfoValue<uikit::CGRect>(std::string(uikit::UIKeyboardFrameEndUserInfoKey));
-    if (notification.name == uikit::UIKeyboardWillShowNotification && end && root->window()) {
-        // The keyboard's frame is in screen coordinates, which the full-screen window shares.
-        const auto safe = root->convertRectToView(root->safeAreaLayoutGuide()->layoutFrame(), nullptr);
-        covered = std::max<uikit::CGFloat>(0, safe.maxY() - end->minY());
-    }
-    constraint->setConstant(-kCalculatorMargin - covered);
-    root->layoutIfNeeded();
 }
 
 void QMUIVCAffordabilityCalculatorFormContainerViewController::prepare(uikit::UIStoryboardSegue& segue,

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/NSLayoutConstraint.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -150,14 +149,6 @@ public:
     std::weak_ptr<uikit::UIButton> infoButton;
     QMUIVCAffordabilityCalculatorTracking affordabilityCalculatorFormContainerPageNameTracking;
     QMUIVCAffordabilityCalculatorTracking affordabilityCalculatorFormContainerEventTracking;
-
-    /// The foot's bottom against the safe area's: it rises with the keyboard (set with the view).
-    std::weak_ptr<uikit::NSLayoutConstraint> footBottomConstraint;
-
-private:
-    void keyboardWillMove(const foundation::Notification& notification);
-
-    std::vector<std::shared_ptr<foundation::NotificationObserverToken>> keyboardObservers_;
 };
 
 }  // namespace qmuiviewcontrollers

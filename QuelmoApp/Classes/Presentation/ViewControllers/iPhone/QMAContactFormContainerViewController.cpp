@@ -110,11 +110,9 @@ void buildContainerScene(QMAContactFormContainerViewController& screen, uikit::U
         send->leadingAnchor().constraintEqualTo(guide->leadingAnchor(), kMargin),
         send->trailingAnchor().constraintEqualTo(guide->trailingAnchor(), -kMargin),
         send->heightAnchor().constraintEqualToConstant(kButtonHeight),
+        // The send button and its texts ride on the keyboard while one types; the form above shrinks and scrolls.
+        send->bottomAnchor().constraintEqualTo(root->keyboardLayoutGuide()->topAnchor(), -kSendButtonMargin),
     });
-    // The send button and its texts ride on the keyboard while one types; the form above shrinks and scrolls.
-    auto sendBottom = send->bottomAnchor().constraintEqualTo(guide->bottomAnchor(), -kSendButtonMargin);
-    sendBottom->setActive(true);
-    screen.sendButtonBottomConstraint = sendBottom;
     auto cancel = uikit::UIBarButtonItem::withTitle(
         foundation::NSLocalizedString("button.cancel"), uikit::UIBarButtonItemStyle::plain, self,
         uikit::selector<&QMAContactFormContainerViewController::cancelButtonPressed>("cancelButtonPressed:"));
@@ -251,18 +249,13 @@ void QMAContactFormContainerViewController::cancelButtonPressed() {
     dismiss(true);
 }
 
-void QMAContactFormContainerViewController::keyboardWillMove(const foundation::Notification& notification) {
-    auto constraint = sendButtonBottomConstraint.lock();
-    if (!constraint || !isViewLoaded()) return;
+void QMAContactFormContainerViewController::keepTypedFieldInSight() {
+    auto send = sendFormButton.lock();
+    if (!send || !isViewLoaded()) return;
     auto root = view();
-    uikit::CGFloat covered = 0;
-    const auto* end = notification.userInfoValue<uikit::CGRect>(std::string(uikit::UIKeyboardFrameEndUserInfoKey));
-    if (notification.name == uikit::UIKeyboardWillShowNotification && end && root->window()) {
-        // The keyboard's frame is in screen coordinates, which the full-screen window shares.
-        const auto safe = root->convertRectToView(root->safeAreaLayoutGuide()->layoutFrame(), nullptr);
-        covered = std::max<uikit::CGFloat>(0, safe.maxY() - end->minY());
-    }
-    const uikit::CGFloat rise = -kSendButtonMargin - covered - constraint->constant();
+    // The keyboard guide already stands where the keyboard goes, the button still where it was.
+    const auto sent = root->convertRectFromView(send->bounds(), send);
+    const uikit::CGFloat rise = root->keyboardLayoutGuide()->layoutFrame().minY() - kSendButtonMargin - sent.maxY();
     // The form's list loses the height the button rises by: the field being typed into stays in
     // what it still shows, as the platform keeps a first responder in sight.
     auto field = std::dynamic_pointer_cast<uikit::UIView>(uikit::UIResponder::currentFirstResponder());
@@ -277,21 +270,16 @@ void QMAContactFormContainerViewController::keyboardWillMove(const foundation::N
             table->setContentOffset(offset, false);
         }
     }
-    constraint->setConstant(-kSendButtonMargin - covered);
-    root->layoutIfNeeded();
 }
 
 void QMAContactFormContainerViewController::viewDidLoad() {
     uikit::UIViewController::viewDidLoad();
     std::weak_ptr<QMAContactFormContainerViewController> weak =
         std::static_pointer_cast<QMAContactFormContainerViewController>(sharedController());
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    for (auto name : {uikit::UIKeyboardWillShowNotification, uikit::UIKeyboardWillHideNotification}) {
-        keyboardObservers_.push_back(
-            center->addObserver(std::string(name), nullptr, nullptr, [weak](const foundation::Notification& n) {
-                if (auto screen = weak.lock()) screen->keyboardWillMove(n);
-            }));
-    }
+    keyboardObserver_ = foundation::NotificationCenter::defaultCenter()->addObserver(
+        std::string(uikit::UIKeyboardWillShowNotification), nullptr, nullptr, [weak](const foundation::Notification&) {
+            if (auto screen = weak.lock()) screen->keepTypedFieldInSight();
+        });
     load();
     navigationItem()->setTitle(foundation::NSLocalizedString("contactform.message"));
     foundation::NSMutableAttributedString text(

@@ -57,8 +57,6 @@ public:
     std::weak_ptr<uikit::UIView> containerView;
     std::weak_ptr<uikit::UILabel> copyEmailLabel;
     std::weak_ptr<uikit::UITextView> privacyPolicyTextView;
-    /// The send button's bottom against the safe area's: it rises with the keyboard (set with the view).
-    std::weak_ptr<uikit::NSLayoutConstraint> sendButtonBottomConstraint;
 
     const std::vector<std::string>& advIDs() const override { return advIDs_; }
     void setAdvIDs(std::vector<std::string> ids) override { advIDs_ = std::move(ids); }
@@ -85,13 +83,15 @@ public:
 
 private:
     std::shared_ptr<QMAContactFormViewController> contactViewController();
-    void keyboardWillMove(const foundation::Notification& notification);
+    /// As the keyboard starts to rise, the form's list scrolls so that the field typed into stays in
+    /// what the list still shows once the button has risen with the keyboard guide.
+    void keepTypedFieldInSight();
 
     std::vector<std::string> advIDs_;
     std::vector<std::shared_ptr<quelmodal::QMDEItem>> item_;
     bool isStateRestoration_ = false;
     std::shared_ptr<QMAContactFormViewController> contactViewController_;
-    std::vector<std::shared_ptr<foundation::NotificationObserverToken>> keyboardObservers_;
+    std::shared_ptr<foundation::NotificationObserverToken> keyboardObserver_;
 };
 
 /// Registers "ObjectlistStoryboard_iPhone" with the contact screen's navigation controller,
