@@ -33,10 +33,29 @@ std::optional<Origin> originOf(const std::optional<URL>& url) {
     return origin;
 }
 
+bool sameASCIIText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 bool isHTTPURL(const std::optional<URL>& url) {
-    if (!url || !url->scheme()) return false;
-    auto scheme = asciiLowercased(*url->scheme());
-    return (scheme == "http" || scheme == "https") && url->host() && !url->host()->empty();
+    if (!url) return false;
+    // Read from the parts in place: a percent-encoded host is empty exactly when its decoded form is.
+    const auto& parts = url->parts();
+    if (!parts.scheme || !(sameASCIIText(*parts.scheme, "http") || sameASCIIText(*parts.scheme, "https"))) return false;
+    std::string_view host = parts.host;
+    if (host.starts_with("[") && host.ends_with("]")) host = host.substr(1, host.size() - 2);
+    return parts.hasAuthority && !host.empty();
+}
+
+// Same origin, without working it out for the common case of a URL compared with itself.
+bool sameOrigin(const std::optional<URL>& a, const std::optional<URL>& b) {
+    if (a && b && *a == *b) return true;
+    return originOf(a) == originOf(b);
 }
 
 bool isCertificateFailure(const ErrorPtr& error) {
@@ -289,24 +308,36 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         ++generation;  // events still under way are ignored
     }
 
-    URLRequest wireRequestLocked() {
+    // The request as it goes out: `current` itself unless the configuration adds to it, in
+    // which case `copy` holds the amended one.
+    const URLRequest& wireRequestLocked(std::optional<URLRequest>& copy) {
         const auto& configuration = session->configuration();
-        URLRequest wire = current;
-        if (wire.cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy) {
-            wire.setCachePolicy(configuration.requestCachePolicy);
+        auto wire = [&]() -> URLRequest& {
+            if (!copy) copy.emplace(current);
+            return *copy;
+        };
+        if (current.cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy &&
+            configuration.requestCachePolicy != URLRequest::CachePolicy::useProtocolCachePolicy) {
+            wire().setCachePolicy(configuration.requestCachePolicy);
         }
-        bool sameOrigin = originOf(wire.url()) == originOf(originalURL);
-        for (const auto& [name, value] : configuration.httpAdditionalHeaders) {
-            if (!sameOrigin && (asciiLowercased(name) == "authorization" || asciiLowercased(name) == "cookie"))
-                continue;
-            if (!wire.valueForHTTPHeaderField(name)) wire.setValue(value, name);
+        if (!configuration.httpAdditionalHeaders.empty()) {
+            const bool fromOrigin = sameOrigin(current.url(), originalURL);
+            const auto& fields = current.allHTTPHeaderFields();
+            for (const auto& [name, value] : configuration.httpAdditionalHeaders) {
+                if (!fromOrigin && (sameASCIIText(name, "authorization") || sameASCIIText(name, "cookie"))) continue;
+                if (!fields.contains(name)) wire().setValue(value, name);
+            }
         }
+        const auto& sent = copy ? *copy : current;
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage &&
-            !wire.valueForHTTPHeaderField("Cookie")) {
-            auto fields = HTTPCookie::requestHeaderFields(configuration.httpCookieStorage->cookiesForURL(*wire.url()));
-            for (const auto& [name, value] : fields) wire.setValue(value, name);
+            !sent.allHTTPHeaderFields().contains("Cookie")) {
+            auto cookies = configuration.httpCookieStorage->cookiesForURL(*current.url());
+            if (!cookies.empty()) {
+                auto fields = HTTPCookie::requestHeaderFields(cookies);
+                for (const auto& [name, value] : fields) wire().setValue(value, name);
+            }
         }
-        return wire;
+        return copy ? *copy : current;
     }
 
     void startExchangeLocked();
@@ -404,10 +435,12 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage) {
             std::vector<std::string> setCookies;
             for (const auto& [name, value] : lines) {
-                if (asciiLowercased(name) == "set-cookie") setCookies.push_back(value);
+                if (sameASCIIText(name, "set-cookie")) setCookies.push_back(value);
             }
-            for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current.url())) {
-                configuration.httpCookieStorage->setCookie(cookie);
+            if (!setCookies.empty()) {
+                for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current.url())) {
+                    configuration.httpCookieStorage->setCookie(cookie);
+                }
             }
         }
         auto fields = joinedFields(lines);
@@ -603,7 +636,8 @@ void URLSessionTask::Core::startExchangeLocked() {
         finishLocked(URLError::make(code, current.url()));
         return;
     }
-    auto wire = wireRequestLocked();
+    std::optional<URLRequest> amended;
+    const auto& wire = wireRequestLocked(amended);
     auto gen = ++generation;
     touch();
     scheduleDeadlineLocked();

@@ -51,6 +51,11 @@ void setErrorLogger(std::optional<ErrorLogger> logger);
 foundation::Result<std::any> loadOutcome(const AnyHttpResource& resource, const std::optional<foundation::Data>& data,
                                          const std::shared_ptr<const foundation::URLResponse>& response,
                                          const foundation::ErrorPtr& error);
+/// The same with the resource's parse alone, all the outcome reads of it.
+foundation::Result<std::any> loadOutcome(const AnyHttpResource::Parse& parse,
+                                         const std::optional<foundation::Data>& data,
+                                         const std::shared_ptr<const foundation::URLResponse>& response,
+                                         const foundation::ErrorPtr& error);
 
 class QMSession {
 public:
@@ -65,6 +70,9 @@ public:
     /// session: its delegate queue).
     template <class A>
     DataTask load(const HttpResource<A>& resource, foundation::UniqueFunction<void(foundation::Result<A>)> completion);
+    /// The same for a resource built for this load: its request is handed on, not copied.
+    template <class A>
+    DataTask load(HttpResource<A>&& resource, foundation::UniqueFunction<void(foundation::Result<A>)> completion);
 
     /// Loads every resource at once. The completion runs on the global queue of default
     /// quality of service with the values in the order the loads finished; it fails only
@@ -103,7 +111,13 @@ foundation::ErrorPtr mismatchedValueError();
 template <class A>
 DataTask QMSession::load(const HttpResource<A>& resource,
                          foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
-    return loadAny(eraseResource(resource),
+    return load<A>(HttpResource<A>(resource), std::move(completion));
+}
+
+template <class A>
+DataTask QMSession::load(HttpResource<A>&& resource,
+                         foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
+    return loadAny(eraseResource(std::move(resource)),
                    [completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
                        if (!outcome) return completion(outcome.error());
                        if (auto* value = std::any_cast<A>(&outcome.value())) return completion(std::move(*value));
