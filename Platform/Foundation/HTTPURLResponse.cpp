@@ -61,8 +61,13 @@ std::int64_t lengthOf(const HTTPHeaderFields& fields) {
 
 HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion,
                                  HTTPHeaderFields headerFields)
-    : URLResponse(std::move(url), mimeTypeOf(headerField(headerFields, "Content-Type")), lengthOf(headerFields),
-                  charsetOf(headerField(headerFields, "Content-Type"))),
+    : HTTPURLResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerFields),
+                      headerField(headerFields, "Content-Type")) {}
+
+// `contentType` points into `headerFields`, which is moved only after the base has read it.
+HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion,
+                                 HTTPHeaderFields&& headerFields, const std::string* contentType)
+    : URLResponse(std::move(url), mimeTypeOf(contentType), lengthOf(headerFields), charsetOf(contentType)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
       headerFields_(std::move(headerFields)) {}

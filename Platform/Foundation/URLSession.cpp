@@ -190,8 +190,8 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
           dataDelegate(dynamic_cast<URLSessionDataDelegate*>(delegate.get())),
           completion(std::move(handler)),
           hasCompletionHandler(static_cast<bool>(completion)),
-          current(request),
-          originalURL(request.url()) {}
+          original(std::move(request)),
+          originalURL(original.url()) {}
 
     std::shared_ptr<URLSession> session;
     std::weak_ptr<URLSessionDataTask> task;
@@ -204,7 +204,10 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     const bool hasCompletionHandler;
     State state = State::suspended;
     bool finished = false;  // the end is decided (and posted)
-    URLRequest current;
+    // The request of the task as created, and the one a redirect replaced it with.
+    const URLRequest original;
+    std::optional<URLRequest> redirected;
+    const URLRequest& current() const { return redirected ? *redirected : original; }
     const std::optional<URL> originalURL;
     std::shared_ptr<const URLResponse> response;
     ErrorPtr error;
@@ -290,7 +293,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (finished || !exchange) return;
         auto now = Clock::current().uptime();
         if (now >= lastActivity + idleTimeout || now >= resourceDeadline) {
-            finishLocked(URLError::make(URLError::Code::timedOut, current.url()));
+            finishLocked(URLError::make(URLError::Code::timedOut, current().url()));
         } else {
             scheduleDeadlineLocked();
         }
@@ -313,31 +316,31 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     const URLRequest& wireRequestLocked(std::optional<URLRequest>& copy) {
         const auto& configuration = session->configuration();
         auto wire = [&]() -> URLRequest& {
-            if (!copy) copy.emplace(current);
+            if (!copy) copy.emplace(current());
             return *copy;
         };
-        if (current.cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy &&
+        if (current().cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy &&
             configuration.requestCachePolicy != URLRequest::CachePolicy::useProtocolCachePolicy) {
             wire().setCachePolicy(configuration.requestCachePolicy);
         }
         if (!configuration.httpAdditionalHeaders.empty()) {
-            const bool fromOrigin = sameOrigin(current.url(), originalURL);
-            const auto& fields = current.allHTTPHeaderFields();
+            const bool fromOrigin = sameOrigin(current().url(), originalURL);
+            const auto& fields = current().allHTTPHeaderFields();
             for (const auto& [name, value] : configuration.httpAdditionalHeaders) {
                 if (!fromOrigin && (sameASCIIText(name, "authorization") || sameASCIIText(name, "cookie"))) continue;
                 if (!fields.contains(name)) wire().setValue(value, name);
             }
         }
-        const auto& sent = copy ? *copy : current;
+        const auto& sent = copy ? *copy : current();
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage &&
             !sent.allHTTPHeaderFields().contains("Cookie")) {
-            auto cookies = configuration.httpCookieStorage->cookiesForURL(*current.url());
+            auto cookies = configuration.httpCookieStorage->cookiesForURL(*current().url());
             if (!cookies.empty()) {
                 auto fields = HTTPCookie::requestHeaderFields(cookies);
                 for (const auto& [name, value] : fields) wire().setValue(value, name);
             }
         }
-        return copy ? *copy : current;
+        return copy ? *copy : current();
     }
 
     void startExchangeLocked();
@@ -347,12 +350,12 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (state != State::suspended || finished) return;
         state = State::running;
         if (!session->enterRunning(task.lock())) {
-            finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+            finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
             return;
         }
         const auto& configuration = session->configuration();
         idleTimeout = configuration.timeoutIntervalForRequest > 0 ? configuration.timeoutIntervalForRequest : 60;
-        if (current.timeoutInterval() > 0) idleTimeout = std::min(idleTimeout, current.timeoutInterval());
+        if (current().timeoutInterval() > 0) idleTimeout = std::min(idleTimeout, current().timeoutInterval());
         touch();
         resourceDeadline =
             lastActivity +
@@ -364,7 +367,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         Locked lock(*this);
         if (finished) return;
         if (state == State::running || state == State::suspended) state = State::canceling;
-        finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+        finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
     }
 
     // The end of the task: decided once, delivered after everything posted before.
@@ -438,21 +441,21 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
                 if (sameASCIIText(name, "set-cookie")) setCookies.push_back(value);
             }
             if (!setCookies.empty()) {
-                for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current.url())) {
+                for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current().url())) {
                     configuration.httpCookieStorage->setCookie(cookie);
                 }
             }
         }
         auto fields = joinedFields(lines);
-        if (auto next = redirectRequest(current, status, fields)) {
+        if (auto next = redirectRequest(current(), status, fields)) {
             if (redirects >= maximumRedirects) {
-                finishLocked(URLError::make(URLError::Code::httpTooManyRedirects, current.url()));
+                finishLocked(URLError::make(URLError::Code::httpTooManyRedirects, current().url()));
                 return;
             }
             pendingRedirect = std::move(next);
             return;
         }
-        auto answer = HTTPURLResponse::create(*current.url(), status, std::move(version), std::move(fields));
+        auto answer = HTTPURLResponse::create(*current().url(), status, std::move(version), std::move(fields));
         response = answer;
         if (hasCompletionHandler) {
             // Room for the announced body at once, rather than growing it chunk by chunk;
@@ -481,7 +484,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (finished || !awaitingDisposition) return;
         awaitingDisposition = false;
         if (disposition == URLSessionResponseDisposition::cancel) {
-            finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+            finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
             return;
         }
         for (auto& data : heldData) postDataLocked(std::move(data));
@@ -532,7 +535,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
             return;
         }
         if (pendingRedirect) {
-            current = std::move(*pendingRedirect);
+            redirected = std::move(*pendingRedirect);
             pendingRedirect.reset();
             ++redirects;
             startExchangeLocked();
@@ -540,7 +543,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         }
         if (!response) {
             // A transport that ends without an answer has failed, whatever it says.
-            finishLocked(URLError::make(URLError::Code::badServerResponse, current.url()));
+            finishLocked(URLError::make(URLError::Code::badServerResponse, current().url()));
             return;
         }
         if (awaitingDisposition) {
@@ -561,7 +564,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         }
         awaitingChallenge = true;
         challengeError = failure;
-        const auto& url = *current.url();
+        const auto& url = *current().url();
         auto host = url.host().value_or("");
         auto trust = std::make_shared<const ServerTrust>(host, failure);
         URLProtectionSpace space(host, url.port().value_or(443), asciiLowercased(url.scheme().value_or("https")),
@@ -589,7 +592,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         awaitingChallenge = false;
         // The chain failed the check libcurl made; no answer can make it pass.
         if (disposition == URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge) {
-            finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+            finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
         } else {
             finishLocked(challengeError);
         }
@@ -631,9 +634,9 @@ private:
 }  // namespace
 
 void URLSessionTask::Core::startExchangeLocked() {
-    if (!isHTTPURL(current.url())) {
-        auto code = current.url() && current.url()->scheme() ? URLError::Code::unsupportedURL : URLError::Code::badURL;
-        finishLocked(URLError::make(code, current.url()));
+    if (!isHTTPURL(current().url())) {
+        auto code = current().url() && current().url()->scheme() ? URLError::Code::unsupportedURL : URLError::Code::badURL;
+        finishLocked(URLError::make(code, current().url()));
         return;
     }
     std::optional<URLRequest> amended;
@@ -646,8 +649,9 @@ void URLSessionTask::Core::startExchangeLocked() {
 
 // ---- task ----
 
-URLSessionTask::URLSessionTask(std::size_t identifier, URLRequest request)
-    : identifier_(identifier), original_(std::move(request)) {}
+URLSessionTask::URLSessionTask(std::size_t identifier) : identifier_(identifier) {}
+
+const URLRequest& URLSessionTask::originalRequest() const { return core_->original; }
 
 URLSessionTask::~URLSessionTask() {
     if (core_) core_->session->forget(identifier_);
@@ -655,7 +659,7 @@ URLSessionTask::~URLSessionTask() {
 
 URLRequest URLSessionTask::currentRequest() const {
     std::lock_guard lock(core_->mutex);
-    return core_->current;
+    return core_->current();
 }
 
 std::shared_ptr<const URLResponse> URLSessionTask::response() const {
@@ -734,7 +738,8 @@ std::shared_ptr<URLSessionDataTask> URLSession::makeTask(const URLRequest& reque
         identifier = impl_->nextIdentifier++;
     }
     auto self = shared_from_this();
-    auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier, request));
+    // The task's one copy of the request lives in its core.
+    auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier));
     task->core_ = std::make_shared<URLSessionTask::Core>(self, request, std::move(completionHandler), delegate);
     task->core_->task = task;
     std::lock_guard lock(impl_->mutex);

@@ -48,7 +48,7 @@ public:
     /// Unique within its session.
     std::size_t taskIdentifier() const { return identifier_; }
     /// The request the task was created with.
-    const URLRequest& originalRequest() const { return original_; }
+    const URLRequest& originalRequest() const;
     /// The request being loaded: the original until a redirect replaces it.
     URLRequest currentRequest() const;
     /// The final response, once it has arrived.
@@ -68,12 +68,11 @@ public:
     struct Core;
 
 protected:
-    URLSessionTask(std::size_t identifier, URLRequest request);
+    explicit URLSessionTask(std::size_t identifier);
 
 private:
     friend class URLSession;
     const std::size_t identifier_;
-    const URLRequest original_;
     std::shared_ptr<Core> core_;
 };
 

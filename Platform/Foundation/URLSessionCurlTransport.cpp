@@ -328,6 +328,8 @@ struct URLSessionCurlTransport::Engine {
             if (t.sendsBody) {
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.count()));
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.bytes());
+                // Progress is only ever reported for a body sent, so only such an exchange asks for it.
+                curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
             }
         }
     }
@@ -344,7 +346,6 @@ struct URLSessionCurlTransport::Engine {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     }
 
     void processCommands() {
@@ -442,12 +443,18 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
 
     bool hasContentType = false, hasExpect = false;
+    std::string line;  // one buffer for every field's line
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         // Field text with line breaks would split into further fields on the wire.
         if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
             continue;
         }
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        line.assign(name);
+        if (value.empty()) {
+            line.push_back(';');
+        } else {
+            line.append(": ").append(value);
+        }
         transfer->headers = curl_slist_append(transfer->headers, line.c_str());
         hasContentType = hasContentType || sameName(name, "Content-Type");
         hasExpect = hasExpect || sameName(name, "Expect");
