@@ -67,12 +67,13 @@ bool isCertificateFailure(const ErrorPtr& error) {
     return false;
 }
 
-HTTPHeaderFields joinedFields(const HTTPHeaderLines& lines) {
+// The lines' texts move into the fields rather than being copied.
+HTTPHeaderFields joinedFields(HTTPHeaderLines&& lines) {
     HTTPHeaderFields fields;
-    for (const auto& [name, value] : lines) {
-        auto it = fields.find(name);
-        if (it == fields.end()) {
-            fields.emplace(name, value);
+    for (auto& [name, value] : lines) {
+        auto it = fields.lower_bound(name);
+        if (it == fields.end() || fields.key_comp()(name, it->first)) {
+            fields.emplace_hint(it, std::move(name), std::move(value));
         } else {
             it->second.append(", ").append(value);
         }
@@ -284,7 +285,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
                     if (auto core = weak.lock()) core->checkTimeout();
                 });
             },
-            "URLSessionTask time-out");
+            "URLTask timeout");  // short enough to need no allocation of its own
     }
 
     void checkTimeout() {
@@ -446,7 +447,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
                 }
             }
         }
-        auto fields = joinedFields(lines);
+        auto fields = joinedFields(std::move(lines));
         if (auto next = redirectRequest(current(), status, fields)) {
             if (redirects >= maximumRedirects) {
                 finishLocked(URLError::make(URLError::Code::httpTooManyRedirects, current().url()));
@@ -728,7 +729,7 @@ std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {
     return impl_->delegate;
 }
 
-std::shared_ptr<URLSessionDataTask> URLSession::makeTask(const URLRequest& request,
+std::shared_ptr<URLSessionDataTask> URLSession::makeTask(URLRequest request,
                                                          URLSessionDataTask::CompletionHandler completionHandler) {
     std::shared_ptr<URLSessionDelegate> delegate;
     std::size_t identifier;
@@ -740,7 +741,8 @@ std::shared_ptr<URLSessionDataTask> URLSession::makeTask(const URLRequest& reque
     auto self = shared_from_this();
     // The task's one copy of the request lives in its core.
     auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier));
-    task->core_ = std::make_shared<URLSessionTask::Core>(self, request, std::move(completionHandler), delegate);
+    task->core_ =
+        std::make_shared<URLSessionTask::Core>(self, std::move(request), std::move(completionHandler), delegate);
     task->core_->task = task;
     std::lock_guard lock(impl_->mutex);
     impl_->tasks[identifier] = task;
@@ -753,10 +755,15 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URLRequest& reque
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URLRequest& request,
                                                          URLSessionDataTask::CompletionHandler completionHandler) {
+    return dataTask(URLRequest(request), std::move(completionHandler));
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest&& request,
+                                                         URLSessionDataTask::CompletionHandler completionHandler) {
     // A task without a handler would report to the delegate instead; keep the kinds apart.
     if (!completionHandler)
         completionHandler = [](std::optional<Data>, std::shared_ptr<const URLResponse>, ErrorPtr) {};
-    return makeTask(request, std::move(completionHandler));
+    return makeTask(std::move(request), std::move(completionHandler));
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URL& url,
@@ -764,7 +771,7 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URL& url,
     URLRequest request(url, configuration_.requestCachePolicy,
                        configuration_.timeoutIntervalForRequest > 0 ? configuration_.timeoutIntervalForRequest
                                                                     : URLRequest::defaultTimeoutInterval);
-    return dataTask(request, std::move(completionHandler));
+    return dataTask(std::move(request), std::move(completionHandler));
 }
 
 bool URLSession::enterRunning(const std::shared_ptr<URLSessionDataTask>& task) {

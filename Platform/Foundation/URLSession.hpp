@@ -160,6 +160,9 @@ public:
     /// on success a body (possibly empty) and the response; on failure no body and the error.
     std::shared_ptr<URLSessionDataTask> dataTask(const URLRequest& request,
                                                  URLSessionDataTask::CompletionHandler completionHandler);
+    /// The same, the request moved into the task rather than copied.
+    std::shared_ptr<URLSessionDataTask> dataTask(URLRequest&& request,
+                                                 URLSessionDataTask::CompletionHandler completionHandler);
     std::shared_ptr<URLSessionDataTask> dataTask(const URL& url,
                                                  URLSessionDataTask::CompletionHandler completionHandler);
 
@@ -177,7 +180,7 @@ private:
     friend struct URLSessionTask::Core;
     URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
                std::shared_ptr<OperationQueue> delegateQueue, bool isShared);
-    std::shared_ptr<URLSessionDataTask> makeTask(const URLRequest& request,
+    std::shared_ptr<URLSessionDataTask> makeTask(URLRequest request,
                                                  URLSessionDataTask::CompletionHandler completionHandler);
     bool enterRunning(const std::shared_ptr<URLSessionDataTask>& task);
     void leaveRunning(std::size_t identifier);

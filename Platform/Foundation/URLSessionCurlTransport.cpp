@@ -459,9 +459,12 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
         hasContentType = hasContentType || sameName(name, "Content-Type");
         hasExpect = hasExpect || sameName(name, "Expect");
     }
-    // Only the fields the request sets: no form type guessed for a body, no 100-continue wait.
-    if (!hasContentType) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
-    if (!hasExpect) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    // Only the fields the request sets: no form type guessed for a body, no 100-continue wait;
+    // libcurl adds either only to an exchange that sends a body.
+    if (transfer->sendsBody) {
+        if (!hasContentType) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
+        if (!hasExpect) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    }
 
     auto id = transfer->id;
     ++engine_->active;

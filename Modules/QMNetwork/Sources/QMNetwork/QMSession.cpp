@@ -82,6 +82,11 @@ const std::shared_ptr<URLSessionQMSession>& URLSessionQMSession::shared() {
 
 DataTask URLSessionQMSession::loadAny(const AnyHttpResource& resource,
                                       foundation::UniqueFunction<void(Result<std::any>)> completion) {
+    return loadAnyOwned(AnyHttpResource(resource), std::move(completion));
+}
+
+DataTask URLSessionQMSession::loadAnyOwned(AnyHttpResource&& resource,
+                                           foundation::UniqueFunction<void(Result<std::any>)> completion) {
     if (resource.bodyEncodingError()) {
         session_->delegateQueue()->addOperation(
             [completion = std::move(completion), error = resource.bodyEncodingError()]() mutable {
@@ -89,10 +94,11 @@ DataTask URLSessionQMSession::loadAny(const AnyHttpResource& resource,
             });
         return nullptr;
     }
+    auto parse = std::move(resource).parse();
     auto task = session_->dataTask(
-        resource.urlRequest(),
-        // The completion needs the parse alone, not a second copy of the request.
-        [parse = resource.parse(), completion = std::move(completion)](
+        std::move(resource).urlRequest(),
+        // The completion needs the parse alone, not the request.
+        [parse = std::move(parse), completion = std::move(completion)](
             std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse> response,
             ErrorPtr error) mutable { completion(loadOutcome(parse, data, response, error)); });
     task->resume();

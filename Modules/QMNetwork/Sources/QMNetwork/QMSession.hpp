@@ -65,6 +65,12 @@ public:
     /// returns its task (if any); `completion` is called once, after this returned.
     virtual DataTask loadAny(const AnyHttpResource& resource,
                              foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) = 0;
+    /// The same for a resource made for this load alone, which an adopter may take apart;
+    /// by default the requirement above.
+    virtual DataTask loadAnyOwned(AnyHttpResource&& resource,
+                                  foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) {
+        return loadAny(resource, std::move(completion));
+    }
 
     /// Loads one resource; the completion runs where the adopter delivers (the URL
     /// session: its delegate queue).
@@ -96,6 +102,9 @@ public:
     /// none when the body failed to encode (the failure is delivered on that queue).
     DataTask loadAny(const AnyHttpResource& resource,
                      foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) override;
+    /// Moves the request into the task and the parse into its completion.
+    DataTask loadAnyOwned(AnyHttpResource&& resource,
+                          foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) override;
 
 private:
     std::shared_ptr<foundation::URLSession> session_;
@@ -117,12 +126,13 @@ DataTask QMSession::load(const HttpResource<A>& resource,
 template <class A>
 DataTask QMSession::load(HttpResource<A>&& resource,
                          foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
-    return loadAny(eraseResource(std::move(resource)),
-                   [completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
-                       if (!outcome) return completion(outcome.error());
-                       if (auto* value = std::any_cast<A>(&outcome.value())) return completion(std::move(*value));
-                       completion(detail::mismatchedValueError());
-                   });
+    return loadAnyOwned(eraseResource(std::move(resource)),
+                        [completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
+                            if (!outcome) return completion(outcome.error());
+                            if (auto* value = std::any_cast<A>(&outcome.value()))
+                                return completion(std::move(*value));
+                            completion(detail::mismatchedValueError());
+                        });
 }
 
 template <class A>
