@@ -33,7 +33,16 @@ std::string_view trimmedHeaderValue(std::string_view text) {
 
 bool sameName(std::string_view a, std::string_view b) {
     HTTPHeaderNameLess less;
-    return !less(a, b) && !less(b, a);
+    return a.size() == b.size() && !less(a, b) && !less(b, a);
+}
+
+// A plain scan: a field value is long (a user agent) and the set is tiny, where
+// find_first_of would search the set once for every character.
+bool containsAny(std::string_view text, char a, char b, char c = '\r') {
+    for (char ch : text) {
+        if (ch == a || ch == b || ch == c) return true;
+    }
+    return false;
 }
 
 struct Transfer {
@@ -446,7 +455,7 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     std::string line;  // one buffer for every field's line
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         // Field text with line breaks would split into further fields on the wire.
-        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+        if (containsAny(name, '\r', '\n', ':') || containsAny(value, '\r', '\n')) {
             continue;
         }
         line.assign(name);

@@ -63,7 +63,9 @@ public:
     /// GET of the endpoint's URL with the default headers.
     static HttpResource get(const HttpEndpoint& endpoint,
                             const Authorization& authorization) requires foundation::Decodable<T> {
-        return get(endpoint.url(), authorization, HttpHeadersGenerator().asDictionary());
+        const auto url = endpoint.url();
+        return HttpResource(HttpRequest(url, authorization, HttpHeadersGenerator().asDictionary()).urlRequest,
+                            jsonParse(url.absoluteString()));
     }
 
     template <foundation::Encodable Body>
