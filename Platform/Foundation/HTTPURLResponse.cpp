@@ -34,12 +34,24 @@ std::optional<std::string> mimeTypeOf(const std::string* type) {
     return mime;
 }
 
+// Where "charset=" starts in `text`, in any case.
+std::size_t findCharset(std::string_view text) {
+    constexpr std::string_view key = "charset=";
+    for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        while (i < key.size() && lower(text[at + i]) == key[i]) ++i;
+        if (i == key.size()) return at;
+    }
+    return std::string::npos;
+}
+
 std::optional<std::string> charsetOf(const std::string* type) {
-    if (!type || type->find('=') == std::string::npos) return std::nullopt;
-    auto lower = asciiLowercased(*type);
-    auto at = lower.find("charset=");
+    if (!type) return std::nullopt;
+    auto at = findCharset(*type);
     if (at == std::string::npos) return std::nullopt;
-    auto value = std::string_view(lower).substr(at + 8);
+    auto lower = asciiLowercased(std::string_view(*type).substr(at + 8));
+    auto value = std::string_view(lower);
     value = value.substr(0, value.find(';'));
     auto name = trimmedFieldValue(value);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);

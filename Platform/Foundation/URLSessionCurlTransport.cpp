@@ -105,6 +105,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
+    if (transfer->lines.capacity() == 0) transfer->lines.reserve(16);  // room for a usual head at once
     transfer->lines.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
                                  std::string(trimmedHeaderValue(line.substr(colon + 1))));
     return length;
