@@ -8,32 +8,50 @@ namespace foundation {
 
 namespace {
 
-std::string trimmedFieldValue(std::string_view text) {
+std::string_view trimmedView(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
+    return text;
+}
+
+std::string trimmedFieldValue(std::string_view text) { return std::string(trimmedView(text)); }
+
+// The field's value in place, or null.
+const std::string* headerField(const HTTPHeaderFields& fields, std::string_view name) {
+    auto it = fields.find(name);
+    return it != fields.end() ? &it->second : nullptr;
 }
 
 std::optional<std::string> headerFieldValue(const HTTPHeaderFields& fields, std::string_view name) {
-    if (auto it = fields.find(name); it != fields.end()) return it->second;
+    if (const auto* value = headerField(fields, name)) return *value;
     return std::nullopt;
 }
 
-std::optional<std::string> mimeTypeOf(const HTTPHeaderFields& fields) {
-    auto type = headerFieldValue(fields, "Content-Type");
+std::optional<std::string> mimeTypeOf(const std::string* type) {
     if (!type) return std::nullopt;
-    auto mime = asciiLowercased(trimmedFieldValue(std::string_view(*type).substr(0, type->find(';'))));
+    auto mime = asciiLowercased(trimmedView(std::string_view(*type).substr(0, type->find(';'))));
     if (mime.empty()) return std::nullopt;
     return mime;
 }
 
-std::optional<std::string> charsetOf(const HTTPHeaderFields& fields) {
-    auto type = headerFieldValue(fields, "Content-Type");
+// Where "charset=" starts in `text`, in any case.
+std::size_t findCharset(std::string_view text) {
+    constexpr std::string_view key = "charset=";
+    for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        while (i < key.size() && lower(text[at + i]) == key[i]) ++i;
+        if (i == key.size()) return at;
+    }
+    return std::string::npos;
+}
+
+std::optional<std::string> charsetOf(const std::string* type) {
     if (!type) return std::nullopt;
-    auto lower = asciiLowercased(*type);
-    auto at = lower.find("charset=");
+    auto at = findCharset(*type);
     if (at == std::string::npos) return std::nullopt;
-    auto value = std::string_view(lower).substr(at + 8);
+    auto lower = asciiLowercased(std::string_view(*type).substr(at + 8));
+    auto value = std::string_view(lower);
     value = value.substr(0, value.find(';'));
     auto name = trimmedFieldValue(value);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
@@ -42,9 +60,9 @@ std::optional<std::string> charsetOf(const HTTPHeaderFields& fields) {
 }
 
 std::int64_t lengthOf(const HTTPHeaderFields& fields) {
-    auto length = headerFieldValue(fields, "Content-Length");
+    const auto* length = headerField(fields, "Content-Length");
     if (!length) return -1;
-    auto text = trimmedFieldValue(*length);
+    auto text = trimmedView(*length);
     std::int64_t value = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 0) return -1;
@@ -55,7 +73,13 @@ std::int64_t lengthOf(const HTTPHeaderFields& fields) {
 
 HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion,
                                  HTTPHeaderFields headerFields)
-    : URLResponse(std::move(url), mimeTypeOf(headerFields), lengthOf(headerFields), charsetOf(headerFields)),
+    : HTTPURLResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerFields),
+                      headerField(headerFields, "Content-Type")) {}
+
+// `contentType` points into `headerFields`, which is moved only after the base has read it.
+HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion,
+                                 HTTPHeaderFields&& headerFields, const std::string* contentType)
+    : URLResponse(std::move(url), mimeTypeOf(contentType), lengthOf(headerFields), charsetOf(contentType)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
       headerFields_(std::move(headerFields)) {}

@@ -33,6 +33,9 @@ public:
     std::string description() const override;
 
 private:
+    HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion, HTTPHeaderFields&& headerFields,
+                    const std::string* contentType);
+
     int statusCode_;
     std::optional<std::string> httpVersion_;
     HTTPHeaderFields headerFields_;

@@ -33,10 +33,29 @@ std::optional<Origin> originOf(const std::optional<URL>& url) {
     return origin;
 }
 
+bool sameASCIIText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 bool isHTTPURL(const std::optional<URL>& url) {
-    if (!url || !url->scheme()) return false;
-    auto scheme = asciiLowercased(*url->scheme());
-    return (scheme == "http" || scheme == "https") && url->host() && !url->host()->empty();
+    if (!url) return false;
+    // Read from the parts in place: a percent-encoded host is empty exactly when its decoded form is.
+    const auto& parts = url->parts();
+    if (!parts.scheme || !(sameASCIIText(*parts.scheme, "http") || sameASCIIText(*parts.scheme, "https"))) return false;
+    std::string_view host = parts.host;
+    if (host.starts_with("[") && host.ends_with("]")) host = host.substr(1, host.size() - 2);
+    return parts.hasAuthority && !host.empty();
+}
+
+// Same origin, without working it out for the common case of a URL compared with itself.
+bool sameOrigin(const std::optional<URL>& a, const std::optional<URL>& b) {
+    if (a && b && *a == *b) return true;
+    return originOf(a) == originOf(b);
 }
 
 bool isCertificateFailure(const ErrorPtr& error) {
@@ -48,12 +67,13 @@ bool isCertificateFailure(const ErrorPtr& error) {
     return false;
 }
 
-HTTPHeaderFields joinedFields(const HTTPHeaderLines& lines) {
+// The lines' texts move into the fields rather than being copied.
+HTTPHeaderFields joinedFields(HTTPHeaderLines&& lines) {
     HTTPHeaderFields fields;
-    for (const auto& [name, value] : lines) {
-        auto it = fields.find(name);
-        if (it == fields.end()) {
-            fields.emplace(name, value);
+    for (auto& [name, value] : lines) {
+        auto it = fields.lower_bound(name);
+        if (it == fields.end() || fields.key_comp()(name, it->first)) {
+            fields.emplace_hint(it, std::move(name), std::move(value));
         } else {
             it->second.append(", ").append(value);
         }
@@ -171,8 +191,8 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
           dataDelegate(dynamic_cast<URLSessionDataDelegate*>(delegate.get())),
           completion(std::move(handler)),
           hasCompletionHandler(static_cast<bool>(completion)),
-          current(request),
-          originalURL(request.url()) {}
+          original(std::move(request)),
+          originalURL(original.url()) {}
 
     std::shared_ptr<URLSession> session;
     std::weak_ptr<URLSessionDataTask> task;
@@ -185,7 +205,10 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     const bool hasCompletionHandler;
     State state = State::suspended;
     bool finished = false;  // the end is decided (and posted)
-    URLRequest current;
+    // The request of the task as created, and the one a redirect replaced it with.
+    const URLRequest original;
+    std::optional<URLRequest> redirected;
+    const URLRequest& current() const { return redirected ? *redirected : original; }
     const std::optional<URL> originalURL;
     std::shared_ptr<const URLResponse> response;
     ErrorPtr error;
@@ -262,7 +285,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
                     if (auto core = weak.lock()) core->checkTimeout();
                 });
             },
-            "URLSessionTask time-out");
+            "URLTask timeout");  // short enough to need no allocation of its own
     }
 
     void checkTimeout() {
@@ -271,7 +294,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (finished || !exchange) return;
         auto now = Clock::current().uptime();
         if (now >= lastActivity + idleTimeout || now >= resourceDeadline) {
-            finishLocked(URLError::make(URLError::Code::timedOut, current.url()));
+            finishLocked(URLError::make(URLError::Code::timedOut, current().url()));
         } else {
             scheduleDeadlineLocked();
         }
@@ -289,24 +312,36 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         ++generation;  // events still under way are ignored
     }
 
-    URLRequest wireRequestLocked() {
+    // The request as it goes out: `current` itself unless the configuration adds to it, in
+    // which case `copy` holds the amended one.
+    const URLRequest& wireRequestLocked(std::optional<URLRequest>& copy) {
         const auto& configuration = session->configuration();
-        URLRequest wire = current;
-        if (wire.cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy) {
-            wire.setCachePolicy(configuration.requestCachePolicy);
+        auto wire = [&]() -> URLRequest& {
+            if (!copy) copy.emplace(current());
+            return *copy;
+        };
+        if (current().cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy &&
+            configuration.requestCachePolicy != URLRequest::CachePolicy::useProtocolCachePolicy) {
+            wire().setCachePolicy(configuration.requestCachePolicy);
         }
-        bool sameOrigin = originOf(wire.url()) == originOf(originalURL);
-        for (const auto& [name, value] : configuration.httpAdditionalHeaders) {
-            if (!sameOrigin && (asciiLowercased(name) == "authorization" || asciiLowercased(name) == "cookie"))
-                continue;
-            if (!wire.valueForHTTPHeaderField(name)) wire.setValue(value, name);
+        if (!configuration.httpAdditionalHeaders.empty()) {
+            const bool fromOrigin = sameOrigin(current().url(), originalURL);
+            const auto& fields = current().allHTTPHeaderFields();
+            for (const auto& [name, value] : configuration.httpAdditionalHeaders) {
+                if (!fromOrigin && (sameASCIIText(name, "authorization") || sameASCIIText(name, "cookie"))) continue;
+                if (!fields.contains(name)) wire().setValue(value, name);
+            }
         }
+        const auto& sent = copy ? *copy : current();
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage &&
-            !wire.valueForHTTPHeaderField("Cookie")) {
-            auto fields = HTTPCookie::requestHeaderFields(configuration.httpCookieStorage->cookiesForURL(*wire.url()));
-            for (const auto& [name, value] : fields) wire.setValue(value, name);
+            !sent.allHTTPHeaderFields().contains("Cookie")) {
+            auto cookies = configuration.httpCookieStorage->cookiesForURL(*current().url());
+            if (!cookies.empty()) {
+                auto fields = HTTPCookie::requestHeaderFields(cookies);
+                for (const auto& [name, value] : fields) wire().setValue(value, name);
+            }
         }
-        return wire;
+        return copy ? *copy : current();
     }
 
     void startExchangeLocked();
@@ -316,12 +351,12 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (state != State::suspended || finished) return;
         state = State::running;
         if (!session->enterRunning(task.lock())) {
-            finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+            finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
             return;
         }
         const auto& configuration = session->configuration();
         idleTimeout = configuration.timeoutIntervalForRequest > 0 ? configuration.timeoutIntervalForRequest : 60;
-        if (current.timeoutInterval() > 0) idleTimeout = std::min(idleTimeout, current.timeoutInterval());
+        if (current().timeoutInterval() > 0) idleTimeout = std::min(idleTimeout, current().timeoutInterval());
         touch();
         resourceDeadline =
             lastActivity +
@@ -333,7 +368,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         Locked lock(*this);
         if (finished) return;
         if (state == State::running || state == State::suspended) state = State::canceling;
-        finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+        finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
     }
 
     // The end of the task: decided once, delivered after everything posted before.
@@ -404,22 +439,24 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (configuration.httpShouldSetCookies && configuration.httpCookieStorage) {
             std::vector<std::string> setCookies;
             for (const auto& [name, value] : lines) {
-                if (asciiLowercased(name) == "set-cookie") setCookies.push_back(value);
+                if (sameASCIIText(name, "set-cookie")) setCookies.push_back(value);
             }
-            for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current.url())) {
-                configuration.httpCookieStorage->setCookie(cookie);
+            if (!setCookies.empty()) {
+                for (const auto& cookie : HTTPCookie::cookiesWithSetCookieValues(setCookies, *current().url())) {
+                    configuration.httpCookieStorage->setCookie(cookie);
+                }
             }
         }
-        auto fields = joinedFields(lines);
-        if (auto next = redirectRequest(current, status, fields)) {
+        auto fields = joinedFields(std::move(lines));
+        if (auto next = redirectRequest(current(), status, fields)) {
             if (redirects >= maximumRedirects) {
-                finishLocked(URLError::make(URLError::Code::httpTooManyRedirects, current.url()));
+                finishLocked(URLError::make(URLError::Code::httpTooManyRedirects, current().url()));
                 return;
             }
             pendingRedirect = std::move(next);
             return;
         }
-        auto answer = HTTPURLResponse::create(*current.url(), status, std::move(version), std::move(fields));
+        auto answer = HTTPURLResponse::create(*current().url(), status, std::move(version), std::move(fields));
         response = answer;
         if (hasCompletionHandler) {
             // Room for the announced body at once, rather than growing it chunk by chunk;
@@ -448,7 +485,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         if (finished || !awaitingDisposition) return;
         awaitingDisposition = false;
         if (disposition == URLSessionResponseDisposition::cancel) {
-            finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+            finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
             return;
         }
         for (auto& data : heldData) postDataLocked(std::move(data));
@@ -499,7 +536,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
             return;
         }
         if (pendingRedirect) {
-            current = std::move(*pendingRedirect);
+            redirected = std::move(*pendingRedirect);
             pendingRedirect.reset();
             ++redirects;
             startExchangeLocked();
@@ -507,7 +544,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         }
         if (!response) {
             // A transport that ends without an answer has failed, whatever it says.
-            finishLocked(URLError::make(URLError::Code::badServerResponse, current.url()));
+            finishLocked(URLError::make(URLError::Code::badServerResponse, current().url()));
             return;
         }
         if (awaitingDisposition) {
@@ -528,7 +565,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         }
         awaitingChallenge = true;
         challengeError = failure;
-        const auto& url = *current.url();
+        const auto& url = *current().url();
         auto host = url.host().value_or("");
         auto trust = std::make_shared<const ServerTrust>(host, failure);
         URLProtectionSpace space(host, url.port().value_or(443), asciiLowercased(url.scheme().value_or("https")),
@@ -556,7 +593,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         awaitingChallenge = false;
         // The chain failed the check libcurl made; no answer can make it pass.
         if (disposition == URLSessionAuthChallengeDisposition::cancelAuthenticationChallenge) {
-            finishLocked(URLError::make(URLError::Code::cancelled, current.url()));
+            finishLocked(URLError::make(URLError::Code::cancelled, current().url()));
         } else {
             finishLocked(challengeError);
         }
@@ -598,12 +635,13 @@ private:
 }  // namespace
 
 void URLSessionTask::Core::startExchangeLocked() {
-    if (!isHTTPURL(current.url())) {
-        auto code = current.url() && current.url()->scheme() ? URLError::Code::unsupportedURL : URLError::Code::badURL;
-        finishLocked(URLError::make(code, current.url()));
+    if (!isHTTPURL(current().url())) {
+        auto code = current().url() && current().url()->scheme() ? URLError::Code::unsupportedURL : URLError::Code::badURL;
+        finishLocked(URLError::make(code, current().url()));
         return;
     }
-    auto wire = wireRequestLocked();
+    std::optional<URLRequest> amended;
+    const auto& wire = wireRequestLocked(amended);
     auto gen = ++generation;
     touch();
     scheduleDeadlineLocked();
@@ -612,8 +650,9 @@ void URLSessionTask::Core::startExchangeLocked() {
 
 // ---- task ----
 
-URLSessionTask::URLSessionTask(std::size_t identifier, URLRequest request)
-    : identifier_(identifier), original_(std::move(request)) {}
+URLSessionTask::URLSessionTask(std::size_t identifier) : identifier_(identifier) {}
+
+const URLRequest& URLSessionTask::originalRequest() const { return core_->original; }
 
 URLSessionTask::~URLSessionTask() {
     if (core_) core_->session->forget(identifier_);
@@ -621,7 +660,7 @@ URLSessionTask::~URLSessionTask() {
 
 URLRequest URLSessionTask::currentRequest() const {
     std::lock_guard lock(core_->mutex);
-    return core_->current;
+    return core_->current();
 }
 
 std::shared_ptr<const URLResponse> URLSessionTask::response() const {
@@ -690,7 +729,7 @@ std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {
     return impl_->delegate;
 }
 
-std::shared_ptr<URLSessionDataTask> URLSession::makeTask(const URLRequest& request,
+std::shared_ptr<URLSessionDataTask> URLSession::makeTask(URLRequest request,
                                                          URLSessionDataTask::CompletionHandler completionHandler) {
     std::shared_ptr<URLSessionDelegate> delegate;
     std::size_t identifier;
@@ -700,8 +739,10 @@ std::shared_ptr<URLSessionDataTask> URLSession::makeTask(const URLRequest& reque
         identifier = impl_->nextIdentifier++;
     }
     auto self = shared_from_this();
-    auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier, request));
-    task->core_ = std::make_shared<URLSessionTask::Core>(self, request, std::move(completionHandler), delegate);
+    // The task's one copy of the request lives in its core.
+    auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier));
+    task->core_ =
+        std::make_shared<URLSessionTask::Core>(self, std::move(request), std::move(completionHandler), delegate);
     task->core_->task = task;
     std::lock_guard lock(impl_->mutex);
     impl_->tasks[identifier] = task;
@@ -714,10 +755,15 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URLRequest& reque
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URLRequest& request,
                                                          URLSessionDataTask::CompletionHandler completionHandler) {
+    return dataTask(URLRequest(request), std::move(completionHandler));
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest&& request,
+                                                         URLSessionDataTask::CompletionHandler completionHandler) {
     // A task without a handler would report to the delegate instead; keep the kinds apart.
     if (!completionHandler)
         completionHandler = [](std::optional<Data>, std::shared_ptr<const URLResponse>, ErrorPtr) {};
-    return makeTask(request, std::move(completionHandler));
+    return makeTask(std::move(request), std::move(completionHandler));
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URL& url,
@@ -725,7 +771,7 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URL& url,
     URLRequest request(url, configuration_.requestCachePolicy,
                        configuration_.timeoutIntervalForRequest > 0 ? configuration_.timeoutIntervalForRequest
                                                                     : URLRequest::defaultTimeoutInterval);
-    return dataTask(request, std::move(completionHandler));
+    return dataTask(std::move(request), std::move(completionHandler));
 }
 
 bool URLSession::enterRunning(const std::shared_ptr<URLSessionDataTask>& task) {

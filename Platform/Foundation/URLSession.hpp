@@ -48,7 +48,7 @@ public:
     /// Unique within its session.
     std::size_t taskIdentifier() const { return identifier_; }
     /// The request the task was created with.
-    const URLRequest& originalRequest() const { return original_; }
+    const URLRequest& originalRequest() const;
     /// The request being loaded: the original until a redirect replaces it.
     URLRequest currentRequest() const;
     /// The final response, once it has arrived.
@@ -68,12 +68,11 @@ public:
     struct Core;
 
 protected:
-    URLSessionTask(std::size_t identifier, URLRequest request);
+    explicit URLSessionTask(std::size_t identifier);
 
 private:
     friend class URLSession;
     const std::size_t identifier_;
-    const URLRequest original_;
     std::shared_ptr<Core> core_;
 };
 
@@ -161,6 +160,9 @@ public:
     /// on success a body (possibly empty) and the response; on failure no body and the error.
     std::shared_ptr<URLSessionDataTask> dataTask(const URLRequest& request,
                                                  URLSessionDataTask::CompletionHandler completionHandler);
+    /// The same, the request moved into the task rather than copied.
+    std::shared_ptr<URLSessionDataTask> dataTask(URLRequest&& request,
+                                                 URLSessionDataTask::CompletionHandler completionHandler);
     std::shared_ptr<URLSessionDataTask> dataTask(const URL& url,
                                                  URLSessionDataTask::CompletionHandler completionHandler);
 
@@ -178,7 +180,7 @@ private:
     friend struct URLSessionTask::Core;
     URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
                std::shared_ptr<OperationQueue> delegateQueue, bool isShared);
-    std::shared_ptr<URLSessionDataTask> makeTask(const URLRequest& request,
+    std::shared_ptr<URLSessionDataTask> makeTask(URLRequest request,
                                                  URLSessionDataTask::CompletionHandler completionHandler);
     bool enterRunning(const std::shared_ptr<URLSessionDataTask>& task);
     void leaveRunning(std::size_t identifier);

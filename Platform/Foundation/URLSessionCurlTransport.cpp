@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,7 +33,16 @@ std::string_view trimmedHeaderValue(std::string_view text) {
 
 bool sameName(std::string_view a, std::string_view b) {
     HTTPHeaderNameLess less;
-    return !less(a, b) && !less(b, a);
+    return a.size() == b.size() && !less(a, b) && !less(b, a);
+}
+
+// A plain scan: a field value is long (a user agent) and the set is tiny, where
+// find_first_of would search the set once for every character.
+bool containsAny(std::string_view text, char a, char b, char c = '\r') {
+    for (char ch : text) {
+        if (ch == a || ch == b || ch == c) return true;
+    }
+    return false;
 }
 
 struct Transfer {
@@ -97,6 +105,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
+    if (transfer->lines.capacity() == 0) transfer->lines.reserve(16);  // room for a usual head at once
     transfer->lines.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
                                  std::string(trimmedHeaderValue(line.substr(colon + 1))));
     return length;
@@ -202,11 +211,19 @@ struct URLSessionCurlTransport::Engine {
     std::atomic<std::size_t> pooled{0};
 
     mutable std::mutex mutex;  // guards commands
-    std::deque<Command> commands;
+    std::vector<Command> commands;
+
+    // A pooled handle keeps the options every exchange shares when its last exchange
+    // was a plain GET, so the next one sets only its own; any other is reset first.
+    struct PooledHandle {
+        CURL* easy = nullptr;
+        bool configured = false;
+    };
 
     // Owned by the worker thread.
     std::unordered_map<ExchangeId, std::unique_ptr<Transfer>> transfers;
-    std::vector<CURL*> pool;
+    std::vector<PooledHandle> pool;
+    std::vector<Command> batch;  // the commands being carried out, its room kept between rounds
 
     Engine() {
         static std::once_flag global;
@@ -252,29 +269,40 @@ struct URLSessionCurlTransport::Engine {
         curl_multi_wakeup(multi);
     }
 
-    CURL* takeHandle() {
+    PooledHandle takeHandle() {
         if (!pool.empty()) {
-            CURL* easy = pool.back();
+            PooledHandle handle = pool.back();
             pool.pop_back();
             pooled = pool.size();
-            return easy;
+            return handle;
         }
         CURL* easy = curl_easy_init();
         if (!easy) fatalError("libcurl could not create an easy handle");
-        return easy;
+        return {easy, false};
     }
 
     void recycle(std::unique_ptr<Transfer> transfer) {
         CURL* easy = transfer->easy;
+        const bool plainGet = transfer->method == "GET";
         transfer->easy = nullptr;
-        transfer.reset();
-        if (!easy) return;
-        if (pool.size() < maximumPooledHandles) {
-            curl_easy_reset(easy);
-            pool.push_back(easy);
-        } else {
+        if (easy && pool.size() < maximumPooledHandles) {
+            if (plainGet) {
+                // Nothing of the finished exchange stays reachable from the handle.
+                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+                curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+                curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+                curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+                curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+                curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
+            } else {
+                curl_easy_reset(easy);
+            }
+            pool.push_back({easy, plainGet});
+        } else if (easy) {
             curl_easy_cleanup(easy);
         }
+        transfer.reset();
+        if (!easy) return;
         pooled = pool.size();
         leave();
     }
@@ -285,26 +313,18 @@ struct URLSessionCurlTransport::Engine {
         RunLoop::main().wakeUp();
     }
 
-    void configure(Transfer& t) {
+    // The options of this exchange; on a handle not yet configured, those every exchange shares too.
+    void configure(Transfer& t, bool configured) {
         CURL* easy = t.easy;
         curl_easy_setopt(easy, CURLOPT_URL, t.urlText.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
-        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+        if (configured && t.method == "GET") return;  // left as a GET by its last exchange
+        if (!configured) configureShared(easy);
         if (t.method == "GET") {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         } else if (t.method == "HEAD") {
@@ -318,15 +338,30 @@ struct URLSessionCurlTransport::Engine {
             if (t.sendsBody) {
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.count()));
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.bytes());
+                // Progress is only ever reported for a body sent, so only such an exchange asks for it.
+                curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
             }
         }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+    }
+
+    void configureShared(CURL* easy) {
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
     }
 
     void processCommands() {
-        std::deque<Command> batch;
         {
             std::lock_guard lock(mutex);
+            if (commands.empty()) return;
             batch.swap(commands);
         }
         for (auto& command : batch) {
@@ -341,8 +376,9 @@ struct URLSessionCurlTransport::Engine {
                     leave();
                     continue;
                 }
-                t.easy = takeHandle();
-                configure(t);
+                auto handle = takeHandle();
+                t.easy = handle.easy;
+                configure(t, handle.configured);
                 if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
                     auto client = t.client;
                     auto error = URLError::make(URLError::Code::unknown, t.url, "libcurl refused the transfer");
@@ -358,6 +394,7 @@ struct URLSessionCurlTransport::Engine {
                 recycle(std::move(transfer));
             }
         }
+        batch.clear();
     }
 
     void finish(CURL* easy, CURLcode result) {
@@ -416,19 +453,28 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
 
     bool hasContentType = false, hasExpect = false;
+    std::string line;  // one buffer for every field's line
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         // Field text with line breaks would split into further fields on the wire.
-        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+        if (containsAny(name, '\r', '\n', ':') || containsAny(value, '\r', '\n')) {
             continue;
         }
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        line.assign(name);
+        if (value.empty()) {
+            line.push_back(';');
+        } else {
+            line.append(": ").append(value);
+        }
         transfer->headers = curl_slist_append(transfer->headers, line.c_str());
         hasContentType = hasContentType || sameName(name, "Content-Type");
         hasExpect = hasExpect || sameName(name, "Expect");
     }
-    // Only the fields the request sets: no form type guessed for a body, no 100-continue wait.
-    if (!hasContentType) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
-    if (!hasExpect) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    // Only the fields the request sets: no form type guessed for a body, no 100-continue wait;
+    // libcurl adds either only to an exchange that sends a body.
+    if (transfer->sendsBody) {
+        if (!hasContentType) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
+        if (!hasExpect) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    }
 
     auto id = transfer->id;
     ++engine_->active;

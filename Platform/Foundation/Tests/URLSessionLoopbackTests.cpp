@@ -175,6 +175,48 @@ TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
     EXPECT_GE(URLSessionCurlTransport::shared()->pooledHandleCount(), 1u);
 }
 
+// Easy handles are reused: each exchange goes out as its own request, whatever the one before it on the same
+// handle sent, and a request without a body carries no body fields.
+TEST_F(URLSessionLoopback, AReusedHandleSendsEachRequestAsItsOwn) {
+    LoopbackServer server;
+    server.on("/thing", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("thing", "text/plain");
+    });
+    server.start();
+    auto session = URLSession::create(URLSessionConfiguration::ephemeralConfiguration());
+    auto requestWith = [&](const char* method, std::optional<std::string> body) {
+        URLRequest request = requestFor(server.url("/thing"));
+        request.setHTTPMethod(method);
+        if (body) request.setHTTPBody(Data(std::string_view(*body)));
+        return request;
+    };
+    const struct {
+        const char* method;
+        std::optional<std::string> body;
+        const char* answer;
+    } steps[] = {{"GET", std::nullopt, "thing"}, {"POST", "p=1", "thing"},  {"GET", std::nullopt, "thing"},
+                 {"HEAD", std::nullopt, ""},     {"GET", std::nullopt, "thing"}, {"DELETE", std::nullopt, "thing"},
+                 {"GET", std::nullopt, "thing"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.method);
+        auto outcome = load(session, requestWith(step.method, step.body));
+        ASSERT_EQ(outcome->error, nullptr);
+        ASSERT_TRUE(outcome->data);
+        EXPECT_EQ(outcome->data->toString(), step.answer);
+    }
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].method, steps[i].method);
+        EXPECT_EQ(seen[i].body, steps[i].body.value_or(""));
+        EXPECT_FALSE(seen[i].has("Content-Type"));
+        EXPECT_FALSE(seen[i].has("Expect"));
+        EXPECT_EQ(seen[i].has("Content-Length"), steps[i].body.has_value());
+    }
+    EXPECT_EQ(seen.back().header("Accept-Encoding").empty(), false);
+}
+
 TEST_F(URLSessionLoopback, AnswerWithoutContentStillCarriesAnEmptyBody) {
     LoopbackServer server;
     server.on("/empty", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {

@@ -1,6 +1,7 @@
 #include "Modules/QMNetwork/Sources/QMNetwork/EndPoint.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -164,6 +165,16 @@ std::optional<URL> mockRoot(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+// The remote roots never change: each is built once.
+const std::optional<URL>& remoteRoot(bool isLogin, Environment environment) {
+    static const auto* roots = new std::array<std::optional<URL>, 4>{
+        QMBaseURL::remote(false, Environment::test).url(), QMBaseURL::remote(false, Environment::production).url(),
+        QMBaseURL::remote(true, Environment::test).url(), QMBaseURL::remote(true, Environment::production).url()};
+    return (*roots)[(isLogin ? 2 : 0) + (environment == Environment::test ? 0 : 1)];
+}
+}  // namespace
+
 URL HttpEndpoint::url() const {
     std::optional<URL> root;
     if (mockApiURL) {
@@ -172,13 +183,17 @@ URL HttpEndpoint::url() const {
         if (!root)
             logOnce(reported, "The mock server root in \"apiBaseUrl\" is refused; the remote host serves the call");
     }
-    if (!root) root = QMBaseURL::remote(servedByAccountsHost(), environment).url();
+    if (!root) root = remoteRoot(servedByAccountsHost(), environment);
 
-    URLComponents components = URLComponents::create(*root, true);
-    components.setPercentEncodedPath("/" + encodePath(path));
-    if (!queryItems.empty()) components.setPercentEncodedQuery(encodeQuery(queryItems));
-    // Every part is encoded for its component, so this cannot fail from a valid root.
-    if (auto url = components.url()) return *url;
+    // A root is scheme, host and port alone, so the path and the query follow its text
+    // directly; every part is encoded for its component already.
+    std::string text = root->absoluteString();
+    const std::string encodedPath = encodePath(path);
+    text.reserve(text.size() + 1 + encodedPath.size() + 64);
+    text.push_back('/');
+    text.append(encodedPath);
+    if (!queryItems.empty()) text.append("?").append(encodeQuery(queryItems));
+    if (auto url = URL::create(text)) return *url;
     return *root;
 }
 

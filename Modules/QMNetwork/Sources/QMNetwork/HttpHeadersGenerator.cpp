@@ -27,14 +27,15 @@ const std::string& HttpHeadersGenerator::versionField() {
 }
 
 HeaderFields HttpHeadersGenerator::asDictionary() const {
-    const std::string userAgent = userAgentGenerator->description();
+    std::string userAgent = userAgentGenerator->description();
     const std::string& version = versionField();
     const OTPGenerator generator(userAgent, version);
-    return {
-        {std::string(appVersionHeader), version},
-        {std::string(appIdHeader), generator.generateToken(foundation::Date::now())},
-        {std::string(userAgentHeader), userAgent},
-    };
+    // Emplaced, not listed: a braced list would copy every text once more.
+    HeaderFields fields;
+    fields.emplace(appVersionHeader, version);
+    fields.emplace(appIdHeader, generator.generateToken(foundation::Date::now()));
+    fields.emplace(userAgentHeader, std::move(userAgent));
+    return fields;
 }
 
 }  // namespace qmnetwork

@@ -32,6 +32,9 @@ struct HttpRequest {
     /// No method set (GET), the given fields and "Authorization"; no body.
     HttpRequest(const foundation::URL& url, const std::optional<AuthorizationHeader>& authorization,
                 const std::optional<HeaderFields>& httpHeaderFields);
+    /// The same with fields made for this request, whose texts move into it.
+    HttpRequest(const foundation::URL& url, const std::optional<AuthorizationHeader>& authorization,
+                HeaderFields&& httpHeaderFields);
 
     /// The method's text; for post, patch and put "Content-Type" = `contentType` and the
     /// encoder's output for the method's body as the body (whatever `contentType` says).

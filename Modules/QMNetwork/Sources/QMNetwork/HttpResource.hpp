@@ -63,7 +63,9 @@ public:
     /// GET of the endpoint's URL with the default headers.
     static HttpResource get(const HttpEndpoint& endpoint,
                             const Authorization& authorization) requires foundation::Decodable<T> {
-        return get(endpoint.url(), authorization, HttpHeadersGenerator().asDictionary());
+        const auto url = endpoint.url();
+        return HttpResource(HttpRequest(url, authorization, HttpHeadersGenerator().asDictionary()).urlRequest,
+                            jsonParse(url.absoluteString()));
     }
 
     template <foundation::Encodable Body>
@@ -138,9 +140,12 @@ public:
           bodyEncodingError_(std::move(bodyEncodingError)) {}
 
     /// The request the loader sends, in the state it has at load time.
-    const foundation::URLRequest& urlRequest() const { return urlRequest_; }
+    const foundation::URLRequest& urlRequest() const& { return urlRequest_; }
+    /// A resource about to go hands its request on rather than a copy.
+    foundation::URLRequest urlRequest() && { return std::move(urlRequest_); }
     void setUrlRequest(foundation::URLRequest urlRequest) { urlRequest_ = std::move(urlRequest); }
-    const Parse& parse() const { return parse_; }
+    const Parse& parse() const& { return parse_; }
+    Parse parse() && { return std::move(parse_); }
     /// Why the body could not be encoded; a load fails with it and sends nothing.
     const foundation::ErrorPtr& bodyEncodingError() const { return bodyEncodingError_; }
 
@@ -150,12 +155,15 @@ private:
     static constexpr JsonTag jsonTag{};
     static constexpr NoAnswerTag noAnswerTag{};
 
-    HttpResource(const HttpRequest& request, JsonTag)
-        : HttpResource(request.urlRequest,
-                       jsonParse(request.urlRequest.url() ? request.urlRequest.url()->absoluteString() : std::string()),
-                       request.bodyEncodingError) {}
-    HttpResource(const HttpRequest& request, NoAnswerTag)
-        : HttpResource(request.urlRequest, noAnswerParse(), request.bodyEncodingError) {}
+    // The built request is moved in, not copied.
+    HttpResource(HttpRequest&& request, JsonTag)
+        : urlRequest_(std::move(request.urlRequest)),
+          parse_(jsonParse(urlRequest_.url() ? urlRequest_.url()->absoluteString() : std::string())),
+          bodyEncodingError_(std::move(request.bodyEncodingError)) {}
+    HttpResource(HttpRequest&& request, NoAnswerTag)
+        : urlRequest_(std::move(request.urlRequest)),
+          parse_(noAnswerParse()),
+          bodyEncodingError_(std::move(request.bodyEncodingError)) {}
 
     static Parse jsonParse(std::string url) {
         return [url = std::move(url)](const foundation::Data& body) -> foundation::Result<T> {
@@ -177,16 +185,21 @@ private:
 
 /// The same resource with its value type erased, for loaders (QMSession::loadAny).
 template <class T>
-HttpResource<std::any> eraseResource(const HttpResource<T>& resource) {
-    auto parse = resource.parse();
+HttpResource<std::any> eraseResource(HttpResource<T>&& resource) {
+    auto error = resource.bodyEncodingError();
+    auto parse = std::move(resource).parse();
     return HttpResource<std::any>(
-        resource.urlRequest(),
+        std::move(resource).urlRequest(),
         [parse = std::move(parse)](const foundation::Data& body) -> foundation::Result<std::any> {
             auto value = parse(body);
             if (!value) return value.error();
             return std::any(std::move(value).value());
         },
-        resource.bodyEncodingError());
+        std::move(error));
+}
+template <class T>
+HttpResource<std::any> eraseResource(const HttpResource<T>& resource) {
+    return eraseResource(HttpResource<T>(resource));
 }
 
 }  // namespace qmnetwork

@@ -43,6 +43,11 @@ void setErrorLogger(std::optional<ErrorLogger> logger) {
 
 Result<std::any> loadOutcome(const AnyHttpResource& resource, const std::optional<foundation::Data>& data,
                              const std::shared_ptr<const foundation::URLResponse>& response, const ErrorPtr& error) {
+    return loadOutcome(resource.parse(), data, response, error);
+}
+
+Result<std::any> loadOutcome(const AnyHttpResource::Parse& parse, const std::optional<foundation::Data>& data,
+                             const std::shared_ptr<const foundation::URLResponse>& response, const ErrorPtr& error) {
     const auto* http = dynamic_cast<const foundation::HTTPURLResponse*>(response.get());
     if (!http) {
         std::string message = "Network Error: No HTTPURLResponse";
@@ -61,7 +66,7 @@ Result<std::any> loadOutcome(const AnyHttpResource& resource, const std::optiona
     // A success without body and without error is an empty body. Both sides are read in
     // place: a conditional between a body and a new Data would copy the body.
     static const foundation::Data noBody;
-    auto parsed = resource.parse()(data ? *data : noBody);
+    auto parsed = parse(data ? *data : noBody);
     if (!parsed) logError(parsed.error());
     return parsed;
 }
@@ -77,6 +82,11 @@ const std::shared_ptr<URLSessionQMSession>& URLSessionQMSession::shared() {
 
 DataTask URLSessionQMSession::loadAny(const AnyHttpResource& resource,
                                       foundation::UniqueFunction<void(Result<std::any>)> completion) {
+    return loadAnyOwned(AnyHttpResource(resource), std::move(completion));
+}
+
+DataTask URLSessionQMSession::loadAnyOwned(AnyHttpResource&& resource,
+                                           foundation::UniqueFunction<void(Result<std::any>)> completion) {
     if (resource.bodyEncodingError()) {
         session_->delegateQueue()->addOperation(
             [completion = std::move(completion), error = resource.bodyEncodingError()]() mutable {
@@ -84,11 +94,13 @@ DataTask URLSessionQMSession::loadAny(const AnyHttpResource& resource,
             });
         return nullptr;
     }
+    auto parse = std::move(resource).parse();
     auto task = session_->dataTask(
-        resource.urlRequest(),
-        [resource, completion = std::move(completion)](
+        std::move(resource).urlRequest(),
+        // The completion needs the parse alone, not the request.
+        [parse = std::move(parse), completion = std::move(completion)](
             std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse> response,
-            ErrorPtr error) mutable { completion(loadOutcome(resource, data, response, error)); });
+            ErrorPtr error) mutable { completion(loadOutcome(parse, data, response, error)); });
     task->resume();
     return task;
 }

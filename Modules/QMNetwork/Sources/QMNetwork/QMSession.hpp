@@ -51,6 +51,11 @@ void setErrorLogger(std::optional<ErrorLogger> logger);
 foundation::Result<std::any> loadOutcome(const AnyHttpResource& resource, const std::optional<foundation::Data>& data,
                                          const std::shared_ptr<const foundation::URLResponse>& response,
                                          const foundation::ErrorPtr& error);
+/// The same with the resource's parse alone, all the outcome reads of it.
+foundation::Result<std::any> loadOutcome(const AnyHttpResource::Parse& parse,
+                                         const std::optional<foundation::Data>& data,
+                                         const std::shared_ptr<const foundation::URLResponse>& response,
+                                         const foundation::ErrorPtr& error);
 
 class QMSession {
 public:
@@ -60,11 +65,20 @@ public:
     /// returns its task (if any); `completion` is called once, after this returned.
     virtual DataTask loadAny(const AnyHttpResource& resource,
                              foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) = 0;
+    /// The same for a resource made for this load alone, which an adopter may take apart;
+    /// by default the requirement above.
+    virtual DataTask loadAnyOwned(AnyHttpResource&& resource,
+                                  foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) {
+        return loadAny(resource, std::move(completion));
+    }
 
     /// Loads one resource; the completion runs where the adopter delivers (the URL
     /// session: its delegate queue).
     template <class A>
     DataTask load(const HttpResource<A>& resource, foundation::UniqueFunction<void(foundation::Result<A>)> completion);
+    /// The same for a resource built for this load: its request is handed on, not copied.
+    template <class A>
+    DataTask load(HttpResource<A>&& resource, foundation::UniqueFunction<void(foundation::Result<A>)> completion);
 
     /// Loads every resource at once. The completion runs on the global queue of default
     /// quality of service with the values in the order the loads finished; it fails only
@@ -88,6 +102,9 @@ public:
     /// none when the body failed to encode (the failure is delivered on that queue).
     DataTask loadAny(const AnyHttpResource& resource,
                      foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) override;
+    /// Moves the request into the task and the parse into its completion.
+    DataTask loadAnyOwned(AnyHttpResource&& resource,
+                          foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) override;
 
 private:
     std::shared_ptr<foundation::URLSession> session_;
@@ -103,12 +120,19 @@ foundation::ErrorPtr mismatchedValueError();
 template <class A>
 DataTask QMSession::load(const HttpResource<A>& resource,
                          foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
-    return loadAny(eraseResource(resource),
-                   [completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
-                       if (!outcome) return completion(outcome.error());
-                       if (auto* value = std::any_cast<A>(&outcome.value())) return completion(std::move(*value));
-                       completion(detail::mismatchedValueError());
-                   });
+    return load<A>(HttpResource<A>(resource), std::move(completion));
+}
+
+template <class A>
+DataTask QMSession::load(HttpResource<A>&& resource,
+                         foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
+    return loadAnyOwned(eraseResource(std::move(resource)),
+                        [completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
+                            if (!outcome) return completion(outcome.error());
+                            if (auto* value = std::any_cast<A>(&outcome.value()))
+                                return completion(std::move(*value));
+                            completion(detail::mismatchedValueError());
+                        });
 }
 
 template <class A>
