@@ -321,12 +321,13 @@ TEST_F(StubbedSession, CookiesAreStoredFromAnswersAndSentToMatchingRequests) {
     auto config = configuration();
     auto jar = config.httpCookieStorage;
     auto session = URLSession::create(config);
+    const auto sharedBefore = HTTPCookieStorage::shared()->cookies().size();
     load(session, requestFor("https://www.api.test/login"));
 
     std::vector<std::string> stored;
     for (const auto& cookie : jar->cookies()) stored.push_back(cookie.name() + "@" + cookie.domain() + cookie.path());
     EXPECT_EQ(stored, (std::vector<std::string>{"sid@.api.test/", "pref@www.api.test/"}));
-    EXPECT_TRUE(HTTPCookieStorage::shared()->cookies().empty());
+    EXPECT_EQ(HTTPCookieStorage::shared()->cookies().size(), sharedBefore) << "the session's own jar took them";
 
     load(session, requestFor("https://m.api.test/profile"));
     load(session, requestFor("http://m.api.test/profile"));
