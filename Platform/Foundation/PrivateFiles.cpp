@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "Platform/Foundation/AtomicWriteInternal.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 
 namespace foundation {
@@ -35,6 +36,13 @@ bool setPrivateMode(int fd, mode_t mode) {
         return false;
     }
     return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+}
+
+void syncPath(const std::string& path, int flags) {
+    if (const int fd = ::open(path.c_str(), flags | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -99,17 +107,24 @@ Result<void> appendToPrivateFile(const std::string& path, std::string_view bytes
     return {};
 }
 
-Result<void> writePrivateFile(const std::string& path, std::string_view bytes) {
+Result<void> writePrivateFile(const std::string& path, std::string_view bytes, PrivateFileFlush flush) {
     if (path.empty() || path.back() == '/') return privateFileFailure(ENOENT, path);
     const std::string folder = privateFileParent(path);
     // The temporaries are named as Data's atomic writes name theirs, so either cleans up after the other.
     const int error = atomic_write::replaceThroughTemporary(
-        path, folder, kPrivateFileMode, bytes, [](int fd) { return setPrivateMode(fd, kPrivateFileMode); });
+        path, folder, kPrivateFileMode, bytes, [](int fd) { return setPrivateMode(fd, kPrivateFileMode); },
+        flush == PrivateFileFlush::now);
     if (error != 0) return privateFileFailure(error, path);
-    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    if (flush == PrivateFileFlush::now) {
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+        return {};
     }
+    // Each flush waits for the disk (a millisecond or more); the caller goes on, and the
+    // file system keeps the replace atomic meanwhile. Whatever is at the path then is flushed.
+    DispatchQueue::global(QualityOfService::utility)->async([path, folder] {
+        syncPath(path, O_RDONLY | O_NOFOLLOW);
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+    });
     return {};
 }
 
