@@ -22,7 +22,13 @@ std::optional<LogType> logTypeFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
-uikit::UIColor color(LogType type) { return Queue::colorFromHex(rawValue(type)); }
+uikit::UIColor color(LogType type) {
+    // Every entry asks for its type's colour: each is read from its text once.
+    static const auto* colors = new std::array<uikit::UIColor, rawValues.size()>{
+        Queue::colorFromHex(rawValues[0]), Queue::colorFromHex(rawValues[1]), Queue::colorFromHex(rawValues[2]),
+        Queue::colorFromHex(rawValues[3])};
+    return (*colors)[static_cast<std::size_t>(type)];
+}
 
 const std::shared_ptr<Logger>& Logger::shared() {
     static const auto* logger = new std::shared_ptr<Logger>(new Logger());
