@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "Platform/Foundation/AtomicWriteInternal.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
@@ -43,6 +46,53 @@ void syncPath(const std::string& path, int flags) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The files replaced with PrivateFileFlush::soon that wait for their flush, and their folders.
+struct PendingFlushes {
+    std::mutex mutex;
+    std::set<std::string> files;
+    std::set<std::string> folders;
+    pid_t flushingIn = 0;  // the process whose background flush is under way, 0 for none
+};
+
+PendingFlushes& pendingFlushes() {
+    static auto* pending = new PendingFlushes();
+    return *pending;
+}
+
+// Each flush waits for the disk (a millisecond or more) and has the file system commit its
+// journal, which holds up whoever creates or renames a file meanwhile: the caller goes on,
+// and one background flush at a time takes every file replaced until it runs, so a burst of
+// writes (the user defaults while the application starts) costs a few flushes, not two each.
+// The file system keeps each replace atomic meanwhile; whatever is at a path then is flushed.
+void flushSoon(const std::string& path, const std::string& folder) {
+    auto& pending = pendingFlushes();
+    {
+        std::lock_guard lock(pending.mutex);
+        pending.files.insert(path);
+        pending.folders.insert(folder);
+        // A flush under way in the process this one was forked from does not run here.
+        if (pending.flushingIn == ::getpid()) return;
+        pending.flushingIn = ::getpid();
+    }
+    DispatchQueue::global(QualityOfService::utility)->async([] {
+        auto& pending = pendingFlushes();
+        for (;;) {
+            std::set<std::string> files, folders;
+            {
+                std::lock_guard lock(pending.mutex);
+                if (pending.files.empty() && pending.folders.empty()) {
+                    pending.flushingIn = 0;
+                    return;
+                }
+                files.swap(pending.files);
+                folders.swap(pending.folders);
+            }
+            for (const auto& file : files) syncPath(file, O_RDONLY | O_NOFOLLOW);
+            for (const auto& each : folders) syncPath(each, O_RDONLY | O_DIRECTORY);
+        }
+    });
 }
 
 }  // namespace
@@ -119,12 +169,7 @@ Result<void> writePrivateFile(const std::string& path, std::string_view bytes, P
         syncPath(folder, O_RDONLY | O_DIRECTORY);
         return {};
     }
-    // Each flush waits for the disk (a millisecond or more); the caller goes on, and the
-    // file system keeps the replace atomic meanwhile. Whatever is at the path then is flushed.
-    DispatchQueue::global(QualityOfService::utility)->async([path, folder] {
-        syncPath(path, O_RDONLY | O_NOFOLLOW);
-        syncPath(folder, O_RDONLY | O_DIRECTORY);
-    });
+    flushSoon(path, folder);
     return {};
 }
 
