@@ -1,11 +1,15 @@
 #include "PLXconnect/Logger.hpp"
 
 #include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "PLXconnect/Queue.hpp"
 #include "Platform/Foundation/DateFormatter.hpp"
 #include "Platform/Foundation/HTTPURLResponse.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/TimeZone.hpp"
 
 namespace plxconnect {
 
@@ -22,7 +26,39 @@ std::optional<LogType> logTypeFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
-uikit::UIColor color(LogType type) { return Queue::colorFromHex(rawValue(type)); }
+uikit::UIColor color(LogType type) {
+    // Every entry asks for its type's colour: each is read from its text once, when first asked for.
+    static auto* colors = new std::array<std::optional<uikit::UIColor>, rawValues.size()>();
+    static auto* mutex = new std::mutex();
+    const auto index = static_cast<std::size_t>(type);
+    std::lock_guard lock(*mutex);
+    auto& known = (*colors)[index];
+    if (!known) known = Queue::colorFromHex(rawValues[index]);
+    return *known;
+}
+
+namespace {
+
+// The local time of an entry. Building a formatter costs more than the entry itself, so one
+// serves every entry while the device's time zone and locale stay those it was built for.
+std::string timestampText(foundation::Date when) {
+    static auto* mutex = new std::mutex();
+    static auto* formatter = new std::unique_ptr<foundation::DateFormatter>();
+    const auto zone = foundation::TimeZone::current();
+    const auto locale = foundation::Locale::current();
+    std::lock_guard lock(*mutex);
+    if (!*formatter || !((*formatter)->timeZone() == zone) ||
+        (*formatter)->locale().identifier() != locale.identifier()) {
+        auto fresh = std::make_unique<foundation::DateFormatter>();
+        fresh->setTimeZone(zone);
+        fresh->setLocale(locale);
+        fresh->setDateFormat("dd.MM.yyyy HH:mm:ss");
+        *formatter = std::move(fresh);
+    }
+    return (*formatter)->string(when);
+}
+
+}  // namespace
 
 const std::shared_ptr<Logger>& Logger::shared() {
     static const auto* logger = new std::shared_ptr<Logger>(new Logger());
@@ -86,9 +122,7 @@ void Logger::post(LogType type, const std::vector<std::string>& pieces) {
         text.appendAttributedString(foundation::NSAttributedString(
             piece, {{std::string(uikit::NSForegroundColorAttributeName), std::any(entryColor)}}));
     }
-    foundation::DateFormatter formatter;
-    formatter.setDateFormat("dd.MM.yyyy HH:mm:ss");
-    foundation::NSAttributedString timestamp(formatter.string(foundation::Date::now()) + "\n");
+    foundation::NSAttributedString timestamp(timestampText(foundation::Date::now()) + "\n");
     auto entry = std::make_shared<LogViewModel>(std::move(text), std::move(timestamp));
     Queue::main()->async([entry = std::move(entry)] {
         foundation::NotificationCenter::defaultCenter()->post(std::string(Logger::notificationName), entry);

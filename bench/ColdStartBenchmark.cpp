@@ -8,21 +8,23 @@
 // and a first launch (a fresh home each run) to its first printed screen, over
 // the application started with an option it refuses, which loads its libraries,
 // runs their initializers and exits before it starts. The ratios, printed last,
-// are the starts' cost over loading the program. Each run is a fresh process;
-// the time is the wall time the parent sees. Run from the release build:
+// are the starts' cost over loading the program, and the main menu's first
+// opening over a later one in the same run of the application. Each run is a
+// fresh process; the time is the wall time the parent sees. Run from the release build:
 //   build/release/bin/ColdStartBenchmark
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/BenchmarkProcess.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "TestSupport/Harness.hpp"
 #include "TestSupport/ListingService.hpp"
+#include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
 #include "bench/TimedStart.hpp"
 
@@ -66,12 +68,12 @@ void BM_LoadLibrariesAndExit(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLibrariesAndExit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+std::string application() { return quelmo::test::binaryDirectory() + "/QuelmoApp"; }
+
 std::shared_ptr<quelmo::test::ListingService>& listingService() {
     static auto* service = new std::shared_ptr<quelmo::test::ListingService>();
     return *service;
 }
-
-std::string application() { return quelmo::test::binaryDirectory() + "/QuelmoApp"; }
 
 /// A home of its own for `name`, emptied.
 std::string emptyHome(const std::string& name) {
@@ -134,9 +136,45 @@ void BM_ApplicationLoadLibrariesAndExit(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplicationLoadLibrariesAndExit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The main menu (the fifth tab) opened in a running application: the first time, while what it
+// shows is built for the first time, and again after going back to the first tab. Each run is a
+// fresh process started untimed; the time is from the command sent to its screen printed whole.
+enum class MenuOpening { first, later };
+
+void measureMenuOpening(benchmark::State& state, MenuOpening opening) {
+    const auto home = emptyHome(opening == MenuOpening::first ? "menu-first" : "menu-later");
+    // The first launch, untimed: the runs timed start as a person's later starts do.
+    if (!startApplication(home).printed) return state.SkipWithError("the application printed no screen");
+    const std::string screenEnd = "tabs:";
+    for (auto _ : state) {
+        quelmo::bench::Conversation running({application()},
+                                            {"apiBaseUrl=" + listingService()->baseURL(), "QUELMO_HOME=" + home});
+        if (!running.started() || !running.readThroughLine(screenEnd)) {
+            state.SkipWithError("the application printed no screen");
+            break;
+        }
+        double seconds = running.timeAnswer("tab 5", screenEnd);
+        if (opening == MenuOpening::later && seconds >= 0)
+            seconds = running.timeAnswer("tab 1", screenEnd) < 0 ? -1 : running.timeAnswer("tab 5", screenEnd);
+        if (seconds < 0) {
+            state.SkipWithError("the application did not show the menu");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_MainMenuFirstOpening(benchmark::State& state) { measureMenuOpening(state, MenuOpening::first); }
+BENCHMARK(BM_MainMenuFirstOpening)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MainMenuLaterOpening(benchmark::State& state) { measureMenuOpening(state, MenuOpening::later); }
+BENCHMARK(BM_MainMenuLaterOpening)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program that ends early closes its input: the write fails rather than stopping the benchmark.
+    std::signal(SIGPIPE, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     auto& info = foundation::ProcessInfo::processInfo();
     if (!info.environmentValue("QUELMO_SOURCE_DIR"))
@@ -151,6 +189,7 @@ int main(int argc, char** argv) {
         {"Application returning start to first screen / loading its libraries",
          {"BM_ApplicationReturningStart"},
          {"BM_ApplicationLoadLibrariesAndExit"}},
+        {"Main menu's first opening / a later one", {"BM_MainMenuFirstOpening"}, {"BM_MainMenuLaterOpening"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

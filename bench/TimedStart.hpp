@@ -1,6 +1,7 @@
 #pragma once
 // A program started afresh and timed until its first output: how the
-// benchmarks of a start-up see it, as wall time in the parent.
+// benchmarks of a start-up see it, as wall time in the parent; and a program
+// in conversation, timed from a line sent to the answer it prints.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -70,5 +71,109 @@ inline TimedRun timedStart(const std::vector<std::string>& arguments, const std:
     }
     return run;
 }
+
+/// A program started afresh with its standard input and output in pipes, for timing what it
+/// prints in answer to a line: the terminal host answers each command with a screen.
+class Conversation {
+public:
+    Conversation(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+        int in[2], out[2];
+        if (::pipe(in) != 0) return;
+        if (::pipe(out) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        std::vector<std::string> envText;
+        for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+        envText.insert(envText.end(), environment.begin(), environment.end());
+        std::vector<char*> envp, argv;
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = arguments;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(in[1]);
+            ::close(out[0]);
+            pid_ = -1;
+            return;
+        }
+        input_ = in[1];
+        output_ = out[0];
+    }
+
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    /// Ends the input, reads what is left and waits for the program to exit.
+    ~Conversation() {
+        if (input_ >= 0) ::close(input_);
+        if (output_ >= 0) {
+            char buffer[4096];
+            while (::read(output_, buffer, sizeof buffer) > 0) {
+            }
+            ::close(output_);
+        }
+        int status = 0;
+        if (pid_ > 0) {
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    /// Reads until a line beginning with `linePrefix` has come whole; false when the output ended first.
+    bool readThroughLine(const std::string& linePrefix) {
+        for (;;) {
+            for (std::size_t start = 0;;) {
+                const auto end = pending_.find('\n', start);
+                if (end == std::string::npos) {
+                    pending_.erase(0, start);
+                    break;
+                }
+                const bool found = pending_.compare(start, linePrefix.size(), linePrefix) == 0;
+                start = end + 1;
+                if (found) {
+                    pending_.erase(0, start);
+                    return true;
+                }
+            }
+            char buffer[4096];
+            ssize_t read = 0;
+            while ((read = ::read(output_, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+            }
+            if (read <= 0) return false;
+            pending_.append(buffer, static_cast<std::size_t>(read));
+        }
+    }
+
+    /// Sends `line` and times it until a line beginning with `linePrefix` came back (negative when none came).
+    double timeAnswer(const std::string& line, const std::string& linePrefix) {
+        const auto text = line + "\n";
+        const auto begin = std::chrono::steady_clock::now();
+        if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+        if (!readThroughLine(linePrefix)) return -1;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+};
 
 }  // namespace quelmo::bench

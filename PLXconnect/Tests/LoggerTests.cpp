@@ -8,6 +8,7 @@
 #include "PLXconnect/Queue.hpp"
 #include "PLXconnect/Tests/PLXTestSupport.hpp"
 #include "Platform/Foundation/HTTPURLResponse.hpp"
+#include "Platform/Foundation/TimeZone.hpp"
 #include "Platform/Foundation/URLError.hpp"
 
 using plxconnect::Logger;
@@ -131,6 +132,17 @@ TEST_F(LoggerTest, InfoEntriesKeepTheirTextAndCarryTheLocalTimeOfLogging) {
     EXPECT_EQ(entry.type, LogType::info);
     // The manual clock starts at 22:13:20 UTC, 23:13:20 in Zurich.
     EXPECT_EQ(entry.timestamp, "14.11.2023 23:13:20\n");
+}
+
+TEST_F(LoggerTest, EntriesFollowTheDevicesTimeZoneWhenItChanges) {
+    logger->logInfo(LogType::info, "in Zurich");
+    EXPECT_EQ(only().timestamp, "14.11.2023 23:13:20\n");
+    recorder.log.clear();
+    foundation::TimeZone::setCurrent(foundation::TimeZone::create("Asia/Tokyo"));
+    logger->logInfo(LogType::info, "in Tokyo");
+    const auto tokyo = only().timestamp;
+    foundation::TimeZone::setCurrent(std::nullopt);
+    EXPECT_EQ(tokyo, "15.11.2023 07:13:20\n");
 }
 
 TEST_F(LoggerTest, EntriesArePostedLaterOnTheMainQueueInTheOrderTheyWereLogged) {

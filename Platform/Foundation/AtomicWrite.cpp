@@ -67,7 +67,7 @@ bool writeAllBytes(int fd, std::string_view bytes) {
 }
 
 int replaceThroughTemporary(const std::string& path, const std::string& folder, mode_t mode, std::string_view bytes,
-                            bool (*prepare)(int fd)) {
+                            bool (*prepare)(int fd), bool syncBeforeRename) {
     // A unique temporary beside the target, so the rename stays on one file system.
     const auto slash = path.rfind('/');
     const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
@@ -81,7 +81,7 @@ int replaceThroughTemporary(const std::string& path, const std::string& folder, 
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return errno;
-    bool ok = (!prepare || prepare(fd)) && writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (!prepare || prepare(fd)) && writeAllBytes(fd, bytes) && (!syncBeforeRename || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

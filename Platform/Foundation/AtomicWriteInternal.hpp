@@ -24,7 +24,8 @@ bool writeAllBytes(int fd, std::string_view bytes);
 /// Replaces `path` atomically: `bytes` go into a new temporary of this process beside it in
 /// `folder` (created with `mode`, then given to `prepare` when not null), which is synced and
 /// renamed over `path`; a failed write removes the temporary. 0, or the errno of what failed.
+/// Without `syncBeforeRename` the rename follows the write at once and flushing is the caller's.
 int replaceThroughTemporary(const std::string& path, const std::string& folder, mode_t mode, std::string_view bytes,
-                            bool (*prepare)(int fd) = nullptr);
+                            bool (*prepare)(int fd) = nullptr, bool syncBeforeRename = true);
 
 }  // namespace foundation::atomic_write

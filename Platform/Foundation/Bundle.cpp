@@ -121,6 +121,10 @@ std::optional<std::string> match(const std::vector<std::string>& localizations, 
 struct BundleRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Bundle>> bundles;
+    // Absolute paths as asked for, to their canonical key: the resource lookups of the
+    // libraries name the same few folders again and again, and making a path canonical
+    // reads every link on its way.
+    std::map<std::string, std::string, std::less<>> keys;
 };
 
 BundleRegistry& bundleRegistry() {
@@ -159,10 +163,17 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
 
 std::shared_ptr<Bundle> Bundle::create(const std::string& path) {
     if (path.empty() || !isDirectory(path)) return nullptr;
-    auto key = canonical(path);
     auto& r = bundleRegistry();
+    const bool absolute = path.front() == '/';
+    std::string key;
     {
         std::lock_guard lock(r.mutex);
+        if (auto known = absolute ? r.keys.find(path) : r.keys.end(); known != r.keys.end()) key = known->second;
+    }
+    if (key.empty()) key = canonical(path);
+    {
+        std::lock_guard lock(r.mutex);
+        if (absolute) r.keys.emplace(path, key);
         if (auto it = r.bundles.find(key); it != r.bundles.end()) return it->second;
     }
     // Reading Info.plist happens outside the lock; a racing creation of the same

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "Platform/Foundation/AtomicWriteInternal.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 
 namespace foundation {
@@ -35,6 +39,60 @@ bool setPrivateMode(int fd, mode_t mode) {
         return false;
     }
     return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+}
+
+void syncPath(const std::string& path, int flags) {
+    if (const int fd = ::open(path.c_str(), flags | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The files replaced with PrivateFileFlush::soon that wait for their flush, and their folders.
+struct PendingFlushes {
+    std::mutex mutex;
+    std::set<std::string> files;
+    std::set<std::string> folders;
+    pid_t flushingIn = 0;  // the process whose background flush is under way, 0 for none
+};
+
+PendingFlushes& pendingFlushes() {
+    static auto* pending = new PendingFlushes();
+    return *pending;
+}
+
+// Each flush waits for the disk (a millisecond or more) and has the file system commit its
+// journal, which holds up whoever creates or renames a file meanwhile: the caller goes on,
+// and one background flush at a time takes every file replaced until it runs, so a burst of
+// writes (the user defaults while the application starts) costs a few flushes, not two each.
+// The file system keeps each replace atomic meanwhile; whatever is at a path then is flushed.
+void flushSoon(const std::string& path, const std::string& folder) {
+    auto& pending = pendingFlushes();
+    {
+        std::lock_guard lock(pending.mutex);
+        pending.files.insert(path);
+        pending.folders.insert(folder);
+        // A flush under way in the process this one was forked from does not run here.
+        if (pending.flushingIn == ::getpid()) return;
+        pending.flushingIn = ::getpid();
+    }
+    DispatchQueue::global(QualityOfService::utility)->async([] {
+        auto& pending = pendingFlushes();
+        for (;;) {
+            std::set<std::string> files, folders;
+            {
+                std::lock_guard lock(pending.mutex);
+                if (pending.files.empty() && pending.folders.empty()) {
+                    pending.flushingIn = 0;
+                    return;
+                }
+                files.swap(pending.files);
+                folders.swap(pending.folders);
+            }
+            for (const auto& file : files) syncPath(file, O_RDONLY | O_NOFOLLOW);
+            for (const auto& each : folders) syncPath(each, O_RDONLY | O_DIRECTORY);
+        }
+    });
 }
 
 }  // namespace
@@ -99,17 +157,19 @@ Result<void> appendToPrivateFile(const std::string& path, std::string_view bytes
     return {};
 }
 
-Result<void> writePrivateFile(const std::string& path, std::string_view bytes) {
+Result<void> writePrivateFile(const std::string& path, std::string_view bytes, PrivateFileFlush flush) {
     if (path.empty() || path.back() == '/') return privateFileFailure(ENOENT, path);
     const std::string folder = privateFileParent(path);
     // The temporaries are named as Data's atomic writes name theirs, so either cleans up after the other.
     const int error = atomic_write::replaceThroughTemporary(
-        path, folder, kPrivateFileMode, bytes, [](int fd) { return setPrivateMode(fd, kPrivateFileMode); });
+        path, folder, kPrivateFileMode, bytes, [](int fd) { return setPrivateMode(fd, kPrivateFileMode); },
+        flush == PrivateFileFlush::now);
     if (error != 0) return privateFileFailure(error, path);
-    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    if (flush == PrivateFileFlush::now) {
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+        return {};
     }
+    flushSoon(path, folder);
     return {};
 }
 

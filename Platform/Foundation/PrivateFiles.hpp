@@ -26,9 +26,16 @@ Result<void> createPrivateDirectory(const std::string& path, bool tightenExistin
 /// no error; anything but a regular file there fails and keeps its mode.
 Result<void> makeFilePrivate(const std::string& path, bool createMissing);
 
+/// When a replaced file reaches the disk: `now`, before the write returns; `soon`, on a
+/// background thread right after (for small files rewritten often on the main thread,
+/// such as the user defaults, whose readers see the new bytes at once either way).
+enum class PrivateFileFlush { now, soon };
+
 /// Writes `bytes` to `path` with mode 0600, atomically: a temporary file beside it is
-/// written, flushed and renamed over it, and the rename is flushed too.
-Result<void> writePrivateFile(const std::string& path, std::string_view bytes);
+/// written and renamed over it, and the file and the rename are flushed as `flush` says
+/// (with `now` the temporary is flushed before the rename).
+Result<void> writePrivateFile(const std::string& path, std::string_view bytes,
+                              PrivateFileFlush flush = PrivateFileFlush::now);
 
 /// Appends `bytes` to the end of `path`, which is created with mode 0600 when missing (and made
 /// 0600 when it is not).

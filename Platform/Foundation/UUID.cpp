@@ -1,6 +1,8 @@
 #include "Platform/Foundation/UUID.hpp"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
+
+#include <cerrno>
 
 #include "Platform/Foundation/Exception.hpp"
 
@@ -20,9 +22,15 @@ std::string uuidText(const std::array<std::uint8_t, 16>& bytes, const char* digi
 }  // namespace
 
 UUID::UUID() {
-    // Identifiers must not be guessable (they name sessions), hence the secure source.
-    if (RAND_bytes(uuid_.data(), static_cast<int>(uuid_.size())) != 1) {
-        fatalError("the system's random source failed");
+    // Identifiers must not be guessable (they name sessions), hence the kernel's secure source.
+    // Asked directly: a library's generator would first seed itself, which costs the first
+    // identifier, made while the application starts, milliseconds.
+    std::size_t filled = 0;
+    while (filled < uuid_.size()) {
+        const auto got = ::getrandom(uuid_.data() + filled, uuid_.size() - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) fatalError("the system's random source failed");
+        filled += static_cast<std::size_t>(got);
     }
     uuid_[6] = static_cast<std::uint8_t>((uuid_[6] & 0x0f) | 0x40);  // version 4
     uuid_[8] = static_cast<std::uint8_t>((uuid_[8] & 0x3f) | 0x80);  // RFC 4122 variant

@@ -297,7 +297,11 @@ private:
             logDefaultsProblem("cannot encode the suite " + name_ + ": " + encoded.error()->localizedDescription());
             return;
         }
-        auto written = writePrivateFile(path_, encoded.value().view());
+        // The application writes its defaults on the main thread, several times while it
+        // starts: the suite is replaced at once and reaches the disk just after, as the
+        // platform's defaults do. A shared suite is flushed before its lock is let go.
+        auto written =
+            writePrivateFile(path_, encoded.value().view(), shared_ ? PrivateFileFlush::now : PrivateFileFlush::soon);
         if (!written.ok()) {
             logDefaultsProblem("cannot write " + path_ + ": " + written.error()->localizedDescription());
             return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
@@ -98,6 +99,15 @@ void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
     // The overrides are the developer's and the tester's, readable by them alone.
     auto encoded = foundation::PropertyListSerialization::data(foundation::Value(std::move(file)),
                                                                foundation::PropertyListFormat::xml);
+    if (encoded) {
+        // The application writes the entries at every start, mostly unchanged: a file that
+        // holds these bytes already is left alone, which spares the start a flush to disk.
+        auto current = foundation::Data::contentsOfFile(overrideFileURL());
+        if (current && current.value().view() == encoded.value().view()) {
+            (void)foundation::makeFilePrivate(overrideFileURL(), false);
+            return;
+        }
+    }
     auto written = encoded ? foundation::writePrivateFile(overrideFileURL(), encoded.value().view())
                            : foundation::Result<void>(encoded.error());
     if (!written) {

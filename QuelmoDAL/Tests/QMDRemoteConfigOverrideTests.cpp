@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -214,6 +215,31 @@ TEST(QMDRemoteConfigOverrideSource, AFailedWriteIsLoggedAndKeepsTheEntriesInMemo
     source.writeEntries();
     EXPECT_TRUE(log->contains("RemoteConfigOverrideEntries.plist could not be written"));
     EXPECT_EQ(source.allParameterNames(), std::vector<std::string>{"AB_kept"});
+}
+
+TEST(QMDRemoteConfigOverrideSource, WritingUnchangedEntriesLeavesTheFileAloneAndAChangeReplacesIt) {
+    const std::string path = QMDRemoteConfigOverrideSource::overrideFileURL();
+    auto inode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    QMDRemoteConfigOverrideSource source;
+    source.addOverrideEntry(named("AB_first"));
+    source.writeEntries();
+    const auto written = inode();
+    // An earlier run's file open to others is closed even when its bytes stay.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    source.writeEntries();
+    EXPECT_EQ(inode(), written) << "the same bytes are not written again";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    source.addOverrideEntry(named("AB_second"));
+    source.writeEntries();
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(QMDRemoteConfigOverrideSource().allParameterNames(), (std::vector<std::string>{"AB_first", "AB_second"}));
 }
 
 }  // namespace

@@ -91,6 +91,21 @@ TEST(BundleInfo, FoldersWithoutOrWithADamagedInfoListStillOpen) {
     EXPECT_EQ(Bundle::create(""), nullptr);
 }
 
+TEST(BundleInfo, EverySpellingOfAFolderIsOneBundleAndAFolderGoneIsNone) {
+    const auto root = makeSampleBundle();
+    const auto link = fs::path(quelmo::test::testHome()) / "Linked.bundle";
+    fs::create_directory_symlink(root, link);
+    const auto bundle = Bundle::create(root.string());
+    ASSERT_NE(bundle, nullptr);
+    // Each spelling asked twice: the second answer comes from what the first one learned.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& spelling : {link.string(), root.string() + "/", (root / "de.lproj" / "..").string()})
+            EXPECT_EQ(Bundle::create(spelling), bundle) << spelling << " round " << round;
+    }
+    fs::remove(link);
+    EXPECT_EQ(Bundle::create(link.string()), nullptr) << "a known path whose folder is gone opens nothing";
+}
+
 TEST(BundleResources, FindsResourcesUnlocalizedFirstThenByPreferredLocalization) {
     auto bundle = Bundle::create(makeSampleBundle().string());
     const auto& root = bundle->bundlePath();

@@ -341,16 +341,20 @@ TEST_F(PrivateFilesTest, FoldersAre0700AndFilesAre0600WhateverTheUmask) {
 TEST_F(PrivateFilesTest, WhatExistsIsClosedToOthersAndKeepsItsContents) {
     const std::string folder = at("existing");
     std::filesystem::create_directories(folder + "/inner");
-    for (const char* name : {"kept", "rewritten", "extended"}) std::ofstream(folder + "/" + name) << "old " << name;
+    for (const char* name : {"kept", "rewritten", "rewritten-soon", "extended"})
+        std::ofstream(folder + "/" + name) << "old " << name;
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod((folder + "/inner").c_str(), 0777), 0);
     ASSERT_EQ(::chmod((folder + "/kept").c_str(), 0644), 0);
     ASSERT_EQ(::chmod((folder + "/rewritten").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((folder + "/rewritten-soon").c_str(), 0666), 0);
     ASSERT_EQ(::chmod((folder + "/extended").c_str(), 0644), 0);
 
     ASSERT_TRUE(createPrivateDirectory(folder + "/inner").ok());
     ASSERT_TRUE(makeFilePrivate(folder + "/kept", false).ok());
     ASSERT_TRUE(writePrivateFile(folder + "/rewritten", "new").ok());
+    // Flushed later, the file is replaced all the same before the write returns.
+    ASSERT_TRUE(writePrivateFile(folder + "/rewritten-soon", "new soon", PrivateFileFlush::soon).ok());
     ASSERT_TRUE(appendToPrivateFile(folder + "/extended", ", new line").ok());
     EXPECT_TRUE(makeFilePrivate(folder + "/absent", false).ok()) << "a missing file is no error";
 
@@ -360,12 +364,14 @@ TEST_F(PrivateFilesTest, WhatExistsIsClosedToOthersAndKeepsItsContents) {
     EXPECT_EQ(Data::contentsOfFile(folder + "/kept").value().toString(), "old kept");
     EXPECT_EQ(modeOf(folder + "/rewritten"), "0600");
     EXPECT_EQ(Data::contentsOfFile(folder + "/rewritten").value().toString(), "new");
+    EXPECT_EQ(modeOf(folder + "/rewritten-soon"), "0600");
+    EXPECT_EQ(Data::contentsOfFile(folder + "/rewritten-soon").value().toString(), "new soon");
     EXPECT_EQ(modeOf(folder + "/extended"), "0600");
     EXPECT_EQ(Data::contentsOfFile(folder + "/extended").value().toString(), "old extended, new line");
     EXPECT_EQ(modeOf(folder + "/absent"), "missing");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
-    EXPECT_EQ(entries, 4u) << "no temporary file is left beside the rewritten one";
+    EXPECT_EQ(entries, 5u) << "no temporary file is left beside the rewritten ones";
 }
 
 TEST_F(PrivateFilesTest, SomethingElseInTheWayFailsAndKeepsItsMode) {
