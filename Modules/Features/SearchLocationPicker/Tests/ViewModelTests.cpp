@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -314,11 +315,22 @@ TEST(PickerSearchOverLoopback, ATermWithReservedCharactersReachesTheServiceIntac
     qmservices::QuelmoAPI api(qmservices::detail::makeConfiguration(root, root), qmservices::QuelmoAPI::session());
     auto model = ViewModel::create({}, {}, false, api.locationsService(), [](Locations) {});
     const std::string term = "B&e#l %";
-    auto done = std::make_shared<std::optional<foundation::Result<Locations>>>();
-    model->search(term, {},
-                  foundation::Completion<Locations>([done](foundation::Result<Locations> r) { *done = std::move(r); }));
-    ASSERT_TRUE(quelmo::test::runMainUntil([&] { return done->has_value(); }));
-    ASSERT_TRUE(**done) << (*done)->error()->localizedDescription();
+    // The answer arrives on the network's thread.
+    struct Outcome {
+        std::mutex mutex;
+        std::optional<foundation::Result<Locations>> result;
+    };
+    auto done = std::make_shared<Outcome>();
+    model->search(term, {}, foundation::Completion<Locations>([done](foundation::Result<Locations> r) {
+                      std::lock_guard lock(done->mutex);
+                      done->result = std::move(r);
+                  }));
+    ASSERT_TRUE(quelmo::test::runMainUntil([&] {
+        std::lock_guard lock(done->mutex);
+        return done->result.has_value();
+    }));
+    std::lock_guard lock(done->mutex);
+    ASSERT_TRUE(*done->result) << done->result->error()->localizedDescription();
     auto log = listing->controlAnswer("GET", "requests");
     ASSERT_TRUE(log);
     EXPECT_NE(log.value().find("name=B%26e%23l%20%25"), std::string::npos) << log.value();
