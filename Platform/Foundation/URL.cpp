@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 
 #include "Platform/Foundation/PercentEncoding.hpp"
@@ -23,13 +24,41 @@ constexpr URLCharacterSet kSegmentChars = URLCharacterSet::urlPathAllowed().remo
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Where the authority that starts at `from` ends: at the first "/", "?" or "#", else at the end.
-std::size_t authorityEnd(std::string_view s, std::size_t from) {
+// What the authority that starts at `from` is split at, found in one pass: where it ends
+// (at the first "/", "?" or "#", else at the end), and its last "@" and last ":" (npos
+// when there is none).
+struct AuthorityMarks {
+    std::size_t end;
+    std::size_t lastAt = std::string_view::npos;
+    std::size_t lastColon = std::string_view::npos;
+};
+
+constexpr std::array<unsigned char, 256> kAuthorityMarks = [] {
+    std::array<unsigned char, 256> marks{};
+    marks['/'] = marks['?'] = marks['#'] = 1;
+    marks['@'] = 2;
+    marks[':'] = 3;
+    return marks;
+}();
+
+AuthorityMarks scanAuthority(std::string_view s, std::size_t from) {
+    AuthorityMarks marks{s.size()};
     for (; from < s.size(); ++from) {
-        const char c = s[from];
-        if (c == '?' || c == '#' || c == '/') return from;
+        switch (kAuthorityMarks[static_cast<unsigned char>(s[from])]) {
+            case 0:
+                continue;
+            case 1:
+                marks.end = from;
+                return marks;
+            case 2:
+                marks.lastAt = from;
+                continue;
+            default:
+                marks.lastColon = from;
+                continue;
+        }
     }
-    return s.size();
+    return marks;
 }
 
 std::string decodedOrRaw(std::string_view s) {
@@ -90,8 +119,14 @@ std::optional<URL::Pieces> URL::parse(std::string_view s) {
 
 const URL::Pieces& URL::parts() const {
     const Storage& s = storage();
-    if (s.partsDeferred) std::call_once(s.partsParsed, [&s] { parseInto(s.relative, &s.parts); });
-    return s.parts;
+    if (const Pieces* known = s.parts.load(std::memory_order_acquire)) return *known;
+    // Whichever thread asks first parses; one that loses the race drops its own parts.
+    auto made = std::make_unique<Pieces>();
+    parseInto(s.relative, made.get());
+    const Pieces* expected = nullptr;
+    if (s.parts.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *expected;
 }
 
 bool URL::parseInto(std::string_view s, Pieces* p) {
@@ -112,12 +147,12 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
         hasAuthority = true;
         if (p) p->hasAuthority = true;
         i += 2;
-        std::size_t end = authorityEnd(s, i);
-        std::string_view authority = s.substr(i, end - i);
-        i = end;
-        if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-            std::string_view info = authority.substr(0, at);
-            authority.remove_prefix(at + 1);
+        const AuthorityMarks marks = scanAuthority(s, i);
+        // Host and port follow the last "@", if any.
+        const std::size_t hostStart = marks.lastAt == std::string_view::npos ? i : marks.lastAt + 1;
+        std::string_view authority = s.substr(hostStart, marks.end - hostStart);
+        if (marks.lastAt != std::string_view::npos) {
+            std::string_view info = s.substr(i, marks.lastAt - i);
             if (!isValidPercentEncoded(info, kUserInfoChars)) return false;
             if (!p) {
             } else if (auto colon = info.find(':'); colon != std::string_view::npos) {
@@ -141,9 +176,9 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
                 port = rest.substr(1);
             }
         } else {
-            if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-                host = authority.substr(0, colon);
-                port = authority.substr(colon + 1);
+            if (marks.lastColon != std::string_view::npos && marks.lastColon >= hostStart) {
+                host = authority.substr(0, marks.lastColon - hostStart);
+                port = authority.substr(marks.lastColon - hostStart + 1);
                 hasPort = true;
             }
             if (!isValidPercentEncoded(host, kRegNameChars)) return false;
@@ -158,6 +193,7 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
             }
             if (p) p->port = static_cast<int>(value);
         }
+        i = marks.end;
     }
     // The path runs to the first "?" or "#", neither of which it may hold: it is checked in
     // the same pass that finds its end.
@@ -207,12 +243,8 @@ std::string URL::compose(const Pieces& p) {
 }
 
 std::optional<URL> URL::create(std::string_view string) {
-    if (string.empty()) return std::nullopt;
-    if (!parseInto(string, nullptr)) return std::nullopt;
-    auto storage = std::make_shared<Storage>();
-    storage->relative = string;
-    storage->partsDeferred = true;
-    return URL(std::move(storage));
+    if (!isValid(string)) return std::nullopt;
+    return URL(std::make_shared<const Storage>(string));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {

@@ -2,6 +2,7 @@
 // A URL reference (RFC 3986) with an optional base URL it is relative to. The
 // text stays as given; accessors read the resolved (absolute) form.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ public:
     /// A reference relative to `base` (resolved by RFC 3986, section 5.2); an absolute
     /// `string` ignores the base.
     static std::optional<URL> create(std::string_view string, const URL& base);
+    /// Whether create(string) gives a URL; allocates nothing, so a text can be checked
+    /// and kept as text until a URL of it is needed.
+    static bool isValid(std::string_view string) { return !string.empty() && parseInto(string, nullptr); }
     /// A "file://" URL of a path; a relative path is taken from the working directory.
     /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
     static URL fileURLWithPath(std::string_view path);
@@ -103,16 +107,18 @@ private:
             : relative(std::move(relative)),
               absolute(std::move(absolute)),
               base(std::move(base)),
-              parts(std::move(parts)) {}
+              parts(new Pieces(std::move(parts))) {}
+        explicit Storage(std::string_view relative) : relative(relative) {}
+        Storage(const Storage&) = delete;
+        Storage& operator=(const Storage&) = delete;
+        ~Storage() { delete parts.load(std::memory_order_relaxed); }
         std::string relative;
         std::string absolute;  // empty when it is the relative text
         std::shared_ptr<const URL> base;
         // A URL made from its text alone is only checked at first; its parts are read from
         // the text when first asked for, since most URLs of a document are only ever used
-        // as text.
-        mutable Pieces parts;
-        mutable std::once_flag partsParsed;
-        bool partsDeferred = false;
+        // as text. They live apart so that such a URL's storage stays small to make and free.
+        mutable std::atomic<const Pieces*> parts{nullptr};
     };
 
     explicit URL(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}

@@ -363,6 +363,45 @@ TEST(ListingDocumentGolden, AnObserverThatTakesTheHitsSeesEachAsTheDocumentWould
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], recordsOf(kept->results[i])) << "hit " << i;
 }
 
+// A taken hit keeps its current language only; the others are still checked, so an
+// attachment address that forms no URL in any language fails the hit as it fails the
+// kept document, and an address listed in both reads as the kept document has it.
+TEST(ListingDocumentGolden, ATakenHitStillChecksTheAddressesOfTheLanguagesItDoesNotKeep) {
+    struct Case {
+        const char* name;
+        const char* shared;  // listed in "de", checked first, then in the current "fr"
+        const char* own;     // listed in "de" alone
+        bool reads;
+    };
+    const Case cases[] = {
+        {"plain addresses", "http://localhost/i/1.jpg", "http://localhost/i/2.jpg", true},
+        {"addresses to escape", "http://localhost/i/a b.jpg", "http://localhost/i/c d.jpg", true},
+        {"an address of the other language alone forming none", "http://localhost/i/1.jpg",
+         "http://localhost:99999/i/2.jpg", false},
+        {"an address of both forming none", "http://localhost:99999/i/1.jpg", "http://localhost/i/2.jpg", false},
+    };
+    for (const auto& c : cases) {
+        json listing = soundListing();
+        listing["localization"]["primary"] = "fr";
+        listing["localization"]["de"]["attachments"] = {{{"type", "IMAGE"}, {"url", c.own}},
+                                                        {{"type", "IMAGE"}, {"url", c.shared}}};
+        listing["localization"]["fr"]["attachments"] = {{{"type", "IMAGE"}, {"url", c.shared}}};
+        const json answer{{"from", 0}, {"size", 1}, {"total", 1}, {"maxFrom", 0}, {"results", {entryOf(listing)}}};
+        const foundation::Data text(answer.dump());
+        auto kept = SearchApiResponse::decodeJSONDirectly(text);
+        std::vector<std::string> seen;
+        ListingHitsObserver observer;
+        observer.takesHits = true;
+        observer.hit = [&](std::size_t, const ListingsResponseItem& hit) { seen.push_back(recordsOf(hit)); };
+        auto taken = SearchApiResponse::decodeJSONDirectly(text, observer);
+        EXPECT_EQ(static_cast<bool>(kept), c.reads) << c.name;
+        EXPECT_EQ(static_cast<bool>(taken), c.reads) << c.name;
+        if (!kept || !taken) continue;
+        ASSERT_EQ(seen.size(), 1u) << c.name;
+        EXPECT_EQ(seen[0], recordsOf(kept->results.at(0))) << c.name;
+    }
+}
+
 // Hits read on several threads at once are each seen once and whole, as the document would
 // have kept them; a hit that does not read still makes the whole document none.
 TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDocumentWouldKeepThem) {

@@ -39,6 +39,39 @@ TEST(URLParsing, ReadsEveryComponent) {
     EXPECT_EQ(URL::create("http://example.ch/.hidden")->pathExtension(), "");
 }
 
+// User and password end at the last "@" of the authority, the port begins at the last ":"
+// after it, and the authority itself ends at the first "/", "?" or "#".
+TEST(URLParsing, TheAuthorityIsSplitAtItsLastAtSignAndTheColonAfterIt) {
+    struct Case {
+        const char* text;
+        bool valid;
+        std::optional<std::string> user, password, host;
+        std::optional<int> port;
+    };
+    const std::vector<Case> cases = {
+        {"http://u:p@h/x", true, "u", "p", "h", std::nullopt},
+        {"http://u@h:65535", true, "u", std::nullopt, "h", 65535},
+        {"http://h:/x", true, std::nullopt, std::nullopt, "h", std::nullopt},
+        {"http://h?q:9", true, std::nullopt, std::nullopt, "h", std::nullopt},
+        {"http://h#f@g:9", true, std::nullopt, std::nullopt, "h", std::nullopt},
+        {"http://u:p@[::1]:8/", true, "u", "p", "::1", 8},
+        {"http://a@b@h/", false, {}, {}, {}, {}},
+        {"http://a:b:80/", false, {}, {}, {}, {}},
+        {"http://h:65536/", false, {}, {}, {}, {}},
+        {"http://u:p@h:8x/", false, {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(URL::isValid(c.text), c.valid) << c.text;
+        auto url = URL::create(c.text);
+        ASSERT_EQ(static_cast<bool>(url), c.valid) << c.text;
+        if (!url) continue;
+        EXPECT_EQ(url->user(), c.user) << c.text;
+        EXPECT_EQ(url->password(), c.password) << c.text;
+        EXPECT_EQ(url->host(), c.host) << c.text;
+        EXPECT_EQ(url->port(), c.port) << c.text;
+    }
+}
+
 TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
     const char* text = "https://user@media.example.ch:8443/listing/42/1.jpg?w=640#top";
     const auto reference = URL::parse(text);
@@ -67,8 +100,10 @@ TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
 TEST(URLParsing, RefusesTextThatIsNoURLReference) {
     for (const char* text : {"", "http://exa mple.ch", "http://example.ch/ä", "http://example.ch/%zz",
                              "http://example.ch/%4", "http://example.ch:99999/", "http://example.ch:8a/",
-                             "http://[::1/", "http://example.ch/{x}", "a b", "http://example.ch/?q=\"x\""})
+                             "http://[::1/", "http://example.ch/{x}", "a b", "http://example.ch/?q=\"x\""}) {
         EXPECT_FALSE(URL::create(text)) << text;
+        EXPECT_FALSE(URL::isValid(text)) << text;
+    }
 }
 
 TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
@@ -92,6 +127,7 @@ TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
     for (const auto& c : cases) {
         auto url = URL::create(c.text);
         ASSERT_EQ(static_cast<bool>(url), static_cast<bool>(c.path)) << c.text;
+        EXPECT_EQ(URL::isValid(c.text), static_cast<bool>(c.path)) << c.text;
         if (!url) continue;
         EXPECT_EQ(url->path(), c.path) << c.text;
         EXPECT_EQ(url->query(), c.query) << c.text;
