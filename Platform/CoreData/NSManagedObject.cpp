@@ -27,7 +27,20 @@ std::shared_ptr<NSManagedObject> NSManagedObject::instantiate(const std::shared_
 std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity) {
     if (!entity) return nullptr;
     auto object = instantiate(entity);
-    object->values_ = entity->defaultValues();
+    entity->assignDefaultValues(object->values_);
+    return object;
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity,
+                                                              std::shared_ptr<NSManagedObject> spare) {
+    if (!entity) return nullptr;
+    auto object = instantiate(entity);
+    if (spare && spare.use_count() == 1 && spare->state_ == State::detached && spare->entity_ == entity &&
+        spare->values_.size() == entity->attributes().size()) {
+        object->values_ = std::move(spare->values_);
+        spare.reset();
+    }
+    entity->assignDefaultValues(object->values_);
     return object;
 }
 
@@ -53,6 +66,14 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
         didChangeValueForKey(attributes[i].name);
     }
     return true;
+}
+
+void NSManagedObject::releaseObjectValues() {
+    if (state_ != State::detached) return;
+    for (Value& value : values_) {
+        const Value::Kind kind = value.kind();
+        if (kind == Value::Kind::object || kind == Value::Kind::array || kind == Value::Kind::dictionary) value = Value();
+    }
 }
 
 std::shared_ptr<NSManagedObjectContext> NSManagedObject::managedObjectContext() const {

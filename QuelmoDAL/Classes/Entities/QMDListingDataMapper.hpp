@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ struct PreparedListItems {
     };
     std::shared_ptr<const coredata::NSEntityDescription> entity;
     std::vector<Entry> entries;
+    /// Values of an earlier conversion whose storage the writes use again, one per entry
+    /// index; each is freed on the thread that writes its entry.
+    std::vector<std::shared_ptr<QMDEItem>> spares;
 };
 
 /// The stored records of a page's ids, fetched on the context's queue while the page is
@@ -128,6 +132,10 @@ public:
     /// read. On the reading thread, any thread; hits of different indices may be written at
     /// once, from several threads. A hit handed over by `takeHit` gives its texts to its record.
     static ListingHitsObserver listItemsWriter(PreparedListItems& prepared);
+    /// The values the list conversion of prepared writes left behind (each holding what its
+    /// record held before), for the next writes to free on their own thread and to use the
+    /// storage of (PreparedListItems::spares). Any thread.
+    std::vector<std::shared_ptr<QMDEItem>> takeSpareValues();
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
     static void setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy);
@@ -146,6 +154,12 @@ private:
 
     std::optional<ListingsResponse> response_;
     std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext_;
+    // Filled on the context's queue, taken on the reading threads.
+    struct SpareValues {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<QMDEItem>> values;
+    };
+    std::shared_ptr<SpareValues> spareValues_ = std::make_shared<SpareValues>();
 };
 
 /// The clean-up of descriptions and notes: "\n" texts, list items and bold tags, and any
