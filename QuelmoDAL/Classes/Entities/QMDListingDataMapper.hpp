@@ -108,9 +108,10 @@ public:
     /// id repeated in the document fills one record (the later entry wins).
     foundation::Result<Items> convertItems(const ListingsResponse& response, const std::optional<foundation::URL>& url);
     /// The list conversion of writes made ahead: only the lookup and the moves of the values
-    /// run on the context's queue. Each entry's values go once moved, with the values its
-    /// record held before. Fails as the other form does, and when `prepared` was made for an
-    /// entity of other attributes.
+    /// run on the context's queue. Each entry's values leave `prepared` once moved, holding the
+    /// values its record held before: the objects among those go at once, the rest wait as
+    /// spares for the next writes (takeSpareValues). Fails as the other form does, and when
+    /// `prepared` was made for an entity of other attributes.
     foundation::Result<Items> convertItems(PreparedListItems& prepared, const std::optional<foundation::URL>& url);
     /// The same, with the records of the page's ids fetched ahead into `stored`: a record
     /// that has since left the context, been deleted or changed its id, and an id none was
