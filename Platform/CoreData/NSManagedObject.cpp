@@ -50,19 +50,24 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
         return false;
     }
     const std::size_t count = std::min(values_.size(), source.values_.size());
+    // The marks are walked with iterators: indexing a vector<bool> costs a signed division
+    // per column, and a record has some eighty columns of which a page writes a third.
     bool changed = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!source.dirtyColumns_[i]) continue;
+    auto marked = dirtyColumns_.begin();
+    auto written = source.dirtyColumns_.begin();
+    for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
+        if (!*written) continue;
         swap(values_[i], source.values_[i]);
-        dirtyColumns_[i] = true;
+        *marked = true;
         changed = true;
     }
     if (!changed) return true;
     recordChange();
     const auto& attributes = entity_->attributes();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!source.dirtyColumns_[i]) continue;
-        source.dirtyColumns_[i] = false;
+    written = source.dirtyColumns_.begin();
+    for (std::size_t i = 0; i < count; ++i, ++written) {
+        if (!*written) continue;
+        *written = false;
         didChangeValueForKey(attributes[i].name);
     }
     return true;
