@@ -27,7 +27,20 @@ std::shared_ptr<NSManagedObject> NSManagedObject::instantiate(const std::shared_
 std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity) {
     if (!entity) return nullptr;
     auto object = instantiate(entity);
-    object->values_ = entity->defaultValues();
+    entity->assignDefaultValues(object->values_);
+    return object;
+}
+
+std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity,
+                                                              std::shared_ptr<NSManagedObject> spare) {
+    if (!entity) return nullptr;
+    auto object = instantiate(entity);
+    if (spare && spare.use_count() == 1 && spare->state_ == State::detached && spare->entity_ == entity &&
+        spare->values_.size() == entity->attributes().size()) {
+        object->values_ = std::move(spare->values_);
+        spare.reset();
+    }
+    entity->assignDefaultValues(object->values_);
     return object;
 }
 
@@ -37,22 +50,35 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
         return false;
     }
     const std::size_t count = std::min(values_.size(), source.values_.size());
+    // The marks are walked with iterators: indexing a vector<bool> costs a signed division
+    // per column, and a record has some eighty columns of which a page writes a third.
     bool changed = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!source.dirtyColumns_[i]) continue;
+    auto marked = dirtyColumns_.begin();
+    auto written = source.dirtyColumns_.begin();
+    for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
+        if (!*written) continue;
         swap(values_[i], source.values_[i]);
-        dirtyColumns_[i] = true;
+        *marked = true;
         changed = true;
     }
     if (!changed) return true;
     recordChange();
     const auto& attributes = entity_->attributes();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!source.dirtyColumns_[i]) continue;
-        source.dirtyColumns_[i] = false;
+    written = source.dirtyColumns_.begin();
+    for (std::size_t i = 0; i < count; ++i, ++written) {
+        if (!*written) continue;
+        *written = false;
         didChangeValueForKey(attributes[i].name);
     }
     return true;
+}
+
+void NSManagedObject::releaseObjectValues() {
+    if (state_ != State::detached) return;
+    for (Value& value : values_) {
+        const Value::Kind kind = value.kind();
+        if (kind == Value::Kind::object || kind == Value::Kind::array || kind == Value::Kind::dictionary) value = Value();
+    }
 }
 
 std::shared_ptr<NSManagedObjectContext> NSManagedObject::managedObjectContext() const {

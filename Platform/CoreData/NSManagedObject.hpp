@@ -107,6 +107,12 @@ public:
     /// It is used by one thread at a time, any thread; it has no relationships. Null
     /// without an entity.
     static std::shared_ptr<NSManagedObject> makeDetached(const std::shared_ptr<const NSEntityDescription>& entity);
+    /// The same, made with the storage of `spare` when it is an object in no context of the
+    /// same entity that nobody else holds (as takeValues leaves one): the values it held are
+    /// freed here, on the calling thread, where they were likely made, and their storage is
+    /// used again; `spare` goes. Otherwise `spare` is let go and a new object is made.
+    static std::shared_ptr<NSManagedObject> makeDetached(const std::shared_ptr<const NSEntityDescription>& entity,
+                                                         std::shared_ptr<NSManagedObject> spare);
     /// Moves in the values written to `source` since it was made or last taken from, in
     /// attribute order, as setValueForKey would write them: the change is recorded once
     /// and didChangeValueForKey follows for each value. `source` is left holding the values
@@ -114,6 +120,10 @@ public:
     /// changes, unless `source` is an object in no context of an entity with this entity's
     /// attributes and this object is not deleted.
     bool takeValues(NSManagedObject& source);
+    /// Empties the values of an object in no context that hold other objects (objects, arrays,
+    /// dictionaries: transformed values, URLs), so that those go now, wherever the object goes
+    /// later; its texts, data, numbers and dates stay. Nothing changes for an object in a context.
+    void releaseObjectValues();
 
     const std::shared_ptr<const NSEntityDescription>& entity() const { return entity_; }
     const NSManagedObjectID& objectID() const { return objectID_; }

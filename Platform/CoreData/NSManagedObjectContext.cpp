@@ -122,7 +122,7 @@ std::shared_ptr<NSManagedObject> NSManagedObjectContext::insertNewObjectForEntit
     if (!entity) return nullptr;
     auto object = instantiate(entity);
     object->objectID_ = coordinator_->newObjectID(entity->name());
-    object->values_ = entity->defaultValues();
+    entity->assignDefaultValues(object->values_);
     object->dirtyColumns_.assign(entity->attributes().size(), true);
     for (auto& relationship : object->relationships_) relationship.loaded = true;
     object->state_ = NSManagedObject::State::inserted;

@@ -185,6 +185,7 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
         attributesByName_.emplace(attribute.name, attribute);
         defaultValues_.push_back(
             coerceAttributeValue(attribute.attributeType, attribute.defaultValue).value_or(Value()));
+        if (!defaultValues_.back().isNull()) setDefaults_.push_back(names.size() - 1);
     }
     attributeIndexes_.assign(names);
     names.clear();
@@ -193,6 +194,12 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
         relationshipsByName_.emplace(relationship.name, relationship);
     }
     relationshipIndexes_.assign(names);
+}
+
+void NSEntityDescription::assignDefaultValues(std::vector<Value>& values) const {
+    values.clear();
+    values.resize(defaultValues_.size());
+    for (const std::size_t i : setDefaults_) values[i] = defaultValues_[i];
 }
 
 bool NSEntityDescription::hasAttributesOf(const NSEntityDescription& other) const {

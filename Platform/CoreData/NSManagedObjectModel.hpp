@@ -218,6 +218,9 @@ public:
     /// The attributes' default values in stored form, in declaration order (null where a
     /// default does not fit its attribute; a model refuses such an entity).
     const std::vector<foundation::Value>& defaultValues() const { return defaultValues_; }
+    /// Sets `values` to the default values: null values are made in place and only the
+    /// non-null defaults are copied, so a new object costs no copy of a null per column.
+    void assignDefaultValues(std::vector<foundation::Value>& values) const;
     /// The positions of the transformable attributes, in declaration order.
     const std::vector<std::size_t>& transformableAttributes() const { return transformableAttributes_; }
     const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
@@ -252,6 +255,8 @@ private:
     std::vector<NSAttributeDescription> attributes_;
     std::vector<NSRelationshipDescription> relationships_;
     std::vector<foundation::Value> defaultValues_;
+    // The positions of the defaults that are not null.
+    std::vector<std::size_t> setDefaults_;
     std::vector<std::size_t> transformableAttributes_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;

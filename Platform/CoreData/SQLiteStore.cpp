@@ -239,9 +239,9 @@ public:
         }
         return sqlite3_bind_null(statement_, index);
     }
-    int bindAll(const std::vector<Value>& values, int first = 1) {
+    int bindAll(const std::vector<Value>& values, int first = 1, bool inPlace = false) {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const int rc = bind(first + static_cast<int>(i), values[i]);
+            const int rc = bind(first + static_cast<int>(i), values[i], inPlace);
             if (rc != SQLITE_OK) return rc;
         }
         return SQLITE_OK;
@@ -754,7 +754,7 @@ Result<void> SQLiteStore::compile(const NSEntityDescription& entity, const NSPre
         if (predicate.kind() == Kind::in) {
             std::vector<Value> operands;
             for (const Value& value : predicate.values()) {
-                if (auto operand = comparisonOperand(attribute->attributeType, value)) operands.push_back(*operand);
+                if (auto operand = comparisonOperand(attribute->attributeType, value)) operands.push_back(std::move(*operand));
             }
             if (operands.empty()) {
                 sql += "0";
@@ -866,7 +866,11 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRows(const NSEntityDescription& 
     auto prepared = statement(sql);
     if (!prepared) return prepared.error();
     Statement& s = *prepared.value();
-    if (s.bindAll(bindings) != SQLITE_OK) return sqliteError("Cannot bind a fetch");
+    // The bindings outlive the rows' reading, and reset clears them before they go.
+    if (s.bindAll(bindings, 1, true) != SQLITE_OK) {
+        s.reset();
+        return sqliteError("Cannot bind a fetch");
+    }
     auto rows = readRows(s, entity, held);
     s.reset();
     if (rows && keyOrderOnly) {

@@ -156,6 +156,7 @@ TEST(ListingDataMapper, ListWritesPreparedOnAnotherThreadMoveIntoTheRecords) {
     auto stored = mapper.convertItems(document({entryOf(old)}), std::nullopt);
     ASSERT_TRUE(stored.ok() && stored.value().size() == 1);
     store->saveData();
+    EXPECT_EQ(mapper.takeSpareValues().size(), 1u) << "every conversion leaves its values";
 
     json renamed = soundListing("1");
     renamed["localization"]["de"]["text"]["title"] = "New";
@@ -173,7 +174,38 @@ TEST(ListingDataMapper, ListWritesPreparedOnAnotherThreadMoveIntoTheRecords) {
     EXPECT_EQ(items.value()[0], stored.value()[0]);
     EXPECT_EQ(items.value()[0]->title(), "New");
     EXPECT_EQ(items.value()[1]->advID(), "2");
-    EXPECT_FALSE(prepared.entries[0].values) << "the replaced values went as they were replaced";
+    EXPECT_FALSE(prepared.entries[0].values) << "the replaced values left the page";
+
+    // They wait, with the values the records held, for the next writes to use their storage;
+    // a hit written into a spare gives the record what a new object would, nothing of the old.
+    auto spares = mapper.takeSpareValues();
+    ASSERT_EQ(spares.size(), 2u);
+    EXPECT_EQ(spares[0]->title(), "Old");
+    EXPECT_TRUE(mapper.takeSpareValues().empty()) << "taken once";
+    json untitled = soundListing("1");
+    untitled["localization"]["de"].erase("text");
+    const auto next = document({entryOf(untitled)});
+    quelmodal::PreparedListItems reused{mapper.itemEntity(), {}, std::move(spares)};
+    std::thread([&] {
+        const auto writer = QMDListingDataMapper::listItemsWriter(reused);
+        writer.start(next.listings.size());
+        writer.hit(0, next.listings[0]);
+    }).join();
+    const auto fresh = QMDListingDataMapper::prepareListItems(next, mapper.itemEntity());
+    ASSERT_TRUE(reused.entries.at(0).values && fresh.entries.at(0).values);
+    EXPECT_FALSE(reused.entries[0].values->title());
+    for (const auto& attribute : mapper.itemEntity()->attributes()) {
+        const auto written = reused.entries[0].values->valueForKey(attribute.name);
+        const auto expected = fresh.entries[0].values->valueForKey(attribute.name);
+        // Objects (pictures, places) are equal as the same object only: their presence and
+        // number are compared.
+        if (expected.kind() == foundation::Value::Kind::object)
+            EXPECT_EQ(written.kind(), expected.kind()) << attribute.name;
+        else if (const auto* list = expected.asArray())
+            EXPECT_TRUE(written.asArray() && written.asArray()->size() == list->size()) << attribute.name;
+        else
+            EXPECT_EQ(written, expected) << attribute.name;
+    }
 
     // A page prepared for records of other attributes is refused before any record changes.
     std::vector<coredata::NSAttributeDescription> attributes(1);

@@ -158,6 +158,25 @@ TEST_F(FetchRequestTest, AFetchGivesHeldObjectsAsTheyAreAndReadsTheOthersFromThe
     EXPECT_EQ(again.value()[1], held);
     EXPECT_EQ(held->valueForKey("large"), Value(20));
     EXPECT_EQ(again.value()[2]->valueForKey("large"), Value(3));
+
+    // Unsorted, by a long list of ids: in key order, the held objects as they are among rows
+    // read from the file.
+    auto first = again.value()[0];
+    again.value().clear();
+    other->performAndWait([&] {
+        auto rows = other->executeFetchRequest(request("Record", Key("text") == "e2"));
+        ASSERT_TRUE(rows.ok() && rows.value().size() == 1);
+        rows.value()[0]->setValueForKey("e3", "text");
+        ASSERT_TRUE(other->save().ok());
+    });
+    std::vector<Value> ids = {"e3", "b", "a2", "missing"};
+    for (int i = 0; i < 600; ++i) ids.emplace_back("x" + std::to_string(i));
+    auto picked = stack.context->executeFetchRequest(request("Record", Key("text").in(ids)));
+    ASSERT_TRUE(picked.ok());
+    EXPECT_EQ(texts(picked.value(), "text"), (std::vector<std::string>{"a2", "b", "e3"}));
+    EXPECT_EQ(picked.value()[0], first);
+    EXPECT_EQ(picked.value()[1], held);
+    EXPECT_EQ(picked.value()[2]->valueForKey("large"), Value(5)) << "read whole from the file";
 }
 
 TEST_F(FetchRequestTest, UnknownKeysAndEntitiesAreErrors) {

@@ -386,4 +386,64 @@ TEST(ManagedObjectContext, TakingValuesRefusesWhatCannotMove) {
     EXPECT_FALSE(NSManagedObject::makeDetached(nullptr));
 }
 
+// A spare left by takeValues holds the record's former values; an object made with its
+// storage starts from the defaults all the same, and a spare still in use is left alone.
+TEST(ManagedObjectContext, DetachedObjectMadeWithASpareStartsFromTheDefaults) {
+    auto stack = openStack(storePath());
+    auto record = savedRecord(stack, "old text");
+    const auto entity = NSEntityDescription::entityForName("Record", *stack.context);
+    auto detached = NSManagedObject::makeDetached(entity);
+    detached->setValueForKey("new text", "text");
+    detached->setValueForKey(true, "flag");
+    detached->setValueForKey(7, "large");
+    ASSERT_TRUE(record->takeValues(*detached));
+    detached->setValueForKey(2.5, "ratio");  // written, never taken
+
+    auto made = NSManagedObject::makeDetached(entity, std::move(detached));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->managedObjectContext());
+    for (const char* key : {"text", "large", "ratio", "when"}) EXPECT_TRUE(made->valueForKey(key).isNull()) << key;
+    EXPECT_EQ(made->valueForKey("flag"), Value(false)) << "a default that is no null comes back";
+    made->setValueForKey("third", "text");
+    ASSERT_TRUE(record->takeValues(*made));
+    EXPECT_EQ(record->valueForKey("text"), Value("third"));
+    EXPECT_EQ(record->valueForKey("large"), Value(7)) << "only what the new object wrote moves";
+    EXPECT_EQ(record->valueForKey("ratio"), Value()) << "the spare's own writes are gone";
+
+    auto held = NSManagedObject::makeDetached(entity);
+    held->setValueForKey("kept", "text");
+    const auto other = held;
+    EXPECT_TRUE(NSManagedObject::makeDetached(entity, held)->valueForKey("text").isNull());
+    EXPECT_EQ(other->valueForKey("text"), Value("kept")) << "a spare someone else holds stays as it is";
+    auto owner = NSManagedObject::makeDetached(NSEntityDescription::entityForName("Owner", *stack.context));
+    owner->setValueForKey("an owner", "name");
+    auto fromOwner = NSManagedObject::makeDetached(entity, std::move(owner));
+    ASSERT_TRUE(fromOwner);
+    EXPECT_EQ(fromOwner->entity(), entity);
+    EXPECT_EQ(fromOwner->valueForKey("flag"), Value(false)) << "a spare of another entity is not used";
+    EXPECT_FALSE(NSManagedObject::makeDetached(nullptr, record));
+    EXPECT_EQ(record->valueForKey("text"), Value("third")) << "an object in a context is never a spare";
+}
+
+TEST(ManagedObjectContext, ReleasingObjectValuesEmptiesOnlyThoseOfADetachedObject) {
+    auto stack = openStack(storePath());
+    auto record = savedRecord(stack, "stored");
+    const auto entity = NSEntityDescription::entityForName("Record", *stack.context);
+    auto detached = NSManagedObject::makeDetached(entity);
+    ASSERT_TRUE(detached->setValueForKey("https://example.com/a", "link"));
+    ASSERT_TRUE(detached->setValueForKey(Value(Value::Array{Value("a")}), "tags"));
+    ASSERT_TRUE(record->setValueForKey(Value(Value::Array{Value("b")}), "tags"));
+    detached->setValueForKey("text", "text");
+    detached->setValueForKey(3, "large");
+    ASSERT_EQ(detached->valueForKey("link").kind(), Value::Kind::object);
+
+    detached->releaseObjectValues();
+    EXPECT_TRUE(detached->valueForKey("link").isNull());
+    EXPECT_TRUE(detached->valueForKey("tags").isNull());
+    EXPECT_EQ(detached->valueForKey("text"), Value("text"));
+    EXPECT_EQ(detached->valueForKey("large"), Value(3));
+    record->releaseObjectValues();
+    EXPECT_EQ(record->valueForKey("tags"), Value(Value::Array{Value("b")})) << "an object in a context keeps its values";
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "QuelmoDAL/Classes/Entities/QMDListingDataMapper.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <type_traits>
 #include <utility>
@@ -460,6 +462,26 @@ std::shared_ptr<const coredata::NSEntityDescription> QMDListingDataMapper::itemE
     return coredata::NSEntityDescription::entityForName(QMDEItem::entityName, *managedObjectContext_);
 }
 
+namespace {
+
+// The entry's values in no context, in the storage of its spare when there is one: each index
+// is written once, so writers of different indices touch different spares.
+std::shared_ptr<QMDEItem> detachedValues(PreparedListItems& prepared, std::size_t index) {
+    std::shared_ptr<coredata::NSManagedObject> spare;
+    if (index < prepared.spares.size()) spare = std::move(prepared.spares[index]);
+    return std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity, std::move(spare)));
+}
+
+// A few pages' worth: more would only hold old values longer.
+constexpr std::size_t kMaximumSpareValues = 256;
+
+}  // namespace
+
+std::vector<std::shared_ptr<QMDEItem>> QMDListingDataMapper::takeSpareValues() {
+    std::lock_guard lock(spareValues_->mutex);
+    return std::exchange(spareValues_->values, {});
+}
+
 ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& prepared) {
     ListingHitsObserver writer;
     writer.start = [&prepared](std::size_t count) {
@@ -470,7 +492,7 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
     const auto segments = std::make_shared<const OfferSegments>();
     writer.hit = [&prepared, segments](std::size_t index, const ListingsResponseItem& hit) {
         const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
-        auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+        auto values = detachedValues(prepared, index);
         if (values) writeList(*values, hit);
         prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
         pageOfferSegments = outer;
@@ -478,7 +500,7 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
     // A hit read for the records alone gives its texts to them.
     writer.takeHit = [&prepared, segments](std::size_t index, ListingsResponseItem&& hit) {
         const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
-        auto values = std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity));
+        auto values = detachedValues(prepared, index);
         if (values) writeList(*values, std::move(hit));
         prepared.entries[index] = PreparedListItems::Entry{std::move(hit.advId), std::move(values)};
         pageOfferSegments = outer;
@@ -488,7 +510,7 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
 
 PreparedListItems QMDListingDataMapper::prepareListItems(const ListingsResponse& response,
                                                          std::shared_ptr<const coredata::NSEntityDescription> entity) {
-    PreparedListItems prepared{std::move(entity), {}};
+    PreparedListItems prepared{std::move(entity), {}, {}};
     const auto writer = listItemsWriter(prepared);
     writer.start(response.listings.size());
     for (std::size_t i = 0; i < response.listings.size(); ++i) writer.hit(i, response.listings[i]);
@@ -593,16 +615,29 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
     }
     Items items;
     items.reserve(prepared.entries.size());
+    std::vector<std::shared_ptr<QMDEItem>> spent;
+    spent.reserve(prepared.entries.size());
     for (auto& entry : prepared.entries) {
         if (!entry.values) continue;
         auto& item = byId[entry.advId];
         if (!item) item = insertNewObject<QMDEItem>(*managedObjectContext_);
-        if (!item) continue;
-        item->takeValues(*entry.values);
-        // The values the record held before go here, where they stop being used, rather than
-        // in a pass of their own later.
-        entry.values.reset();
-        items.push_back(item);
+        if (item) {
+            item->takeValues(*entry.values);
+            items.push_back(item);
+        }
+        // What the record held before: objects (pictures, addresses, places) go now, as they
+        // are replaced; texts and data are freed by the next page's writes, on the thread that
+        // made them, which writes into their storage: freed here, on another thread, they
+        // would leave that thread's allocator cache empty for every page.
+        entry.values->releaseObjectValues();
+        spent.push_back(std::move(entry.values));
+    }
+    {
+        std::lock_guard lock(spareValues_->mutex);
+        auto& spares = spareValues_->values;
+        const std::size_t kept = std::min(spent.size(), kMaximumSpareValues - std::min(kMaximumSpareValues, spares.size()));
+        std::move(spent.begin(), spent.begin() + static_cast<std::ptrdiff_t>(kept), std::back_inserter(spares));
+        spent.erase(spent.begin(), spent.begin() + static_cast<std::ptrdiff_t>(kept));
     }
     return items;
 }

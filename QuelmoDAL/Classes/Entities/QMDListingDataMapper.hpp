@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ struct PreparedListItems {
     };
     std::shared_ptr<const coredata::NSEntityDescription> entity;
     std::vector<Entry> entries;
+    /// Values of an earlier conversion whose storage the writes use again, one per entry
+    /// index; each is freed on the thread that writes its entry.
+    std::vector<std::shared_ptr<QMDEItem>> spares;
 };
 
 /// The stored records of a page's ids, fetched on the context's queue while the page is
@@ -104,9 +108,10 @@ public:
     /// id repeated in the document fills one record (the later entry wins).
     foundation::Result<Items> convertItems(const ListingsResponse& response, const std::optional<foundation::URL>& url);
     /// The list conversion of writes made ahead: only the lookup and the moves of the values
-    /// run on the context's queue. Each entry's values go once moved, with the values its
-    /// record held before. Fails as the other form does, and when `prepared` was made for an
-    /// entity of other attributes.
+    /// run on the context's queue. Each entry's values leave `prepared` once moved, holding the
+    /// values its record held before: the objects among those go at once, the rest wait as
+    /// spares for the next writes (takeSpareValues). Fails as the other form does, and when
+    /// `prepared` was made for an entity of other attributes.
     foundation::Result<Items> convertItems(PreparedListItems& prepared, const std::optional<foundation::URL>& url);
     /// The same, with the records of the page's ids fetched ahead into `stored`: a record
     /// that has since left the context, been deleted or changed its id, and an id none was
@@ -128,6 +133,10 @@ public:
     /// read. On the reading thread, any thread; hits of different indices may be written at
     /// once, from several threads. A hit handed over by `takeHit` gives its texts to its record.
     static ListingHitsObserver listItemsWriter(PreparedListItems& prepared);
+    /// The values the list conversion of prepared writes left behind (each holding what its
+    /// record held before), for the next writes to free on their own thread and to use the
+    /// storage of (PreparedListItems::spares). Any thread.
+    std::vector<std::shared_ptr<QMDEItem>> takeSpareValues();
 
     static void setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent);
     static void setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy);
@@ -146,6 +155,12 @@ private:
 
     std::optional<ListingsResponse> response_;
     std::shared_ptr<coredata::NSManagedObjectContext> managedObjectContext_;
+    // Filled on the context's queue, taken on the reading threads.
+    struct SpareValues {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<QMDEItem>> values;
+    };
+    std::shared_ptr<SpareValues> spareValues_ = std::make_shared<SpareValues>();
 };
 
 /// The clean-up of descriptions and notes: "\n" texts, list items and bold tags, and any

@@ -136,7 +136,7 @@ qmnetwork::HttpResource<SearchApiService::PreparedPage> SearchApiService::prepar
         answer.urlRequest(),
         [entity = std::move(entity), mapper = std::move(mapper),
          decode = answer.parse()](const foundation::Data& body) -> foundation::Result<PreparedPage> {
-            PreparedPage prepared{Page{}, PreparedListItems{entity, {}}};
+            PreparedPage prepared{Page{}, PreparedListItems{entity, {}, mapper->takeSpareValues()}};
             auto writer = QMDListingDataMapper::listItemsWriter(prepared.items);
             writer.takesHits = true;
             // The main thread looks up the page's stored records while the hits are read,
