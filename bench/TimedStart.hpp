@@ -23,21 +23,32 @@ struct TimedRun {
     double seconds = 0;    // from the spawn to the first output (or to the exit when none came)
 };
 
+/// The argument and environment arrays `posix_spawn` takes: the arguments, and this process's
+/// environment with `environment` added.
+struct SpawnArguments {
+    SpawnArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+        : args(arguments) {
+        for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+        envText.insert(envText.end(), environment.begin(), environment.end());
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    SpawnArguments(const SpawnArguments&) = delete;
+    SpawnArguments& operator=(const SpawnArguments&) = delete;
+
+    std::vector<std::string> args, envText;
+    std::vector<char*> argv, envp;
+};
+
 /// Starts the program with `environment` added, standard input empty, and times it until its
 /// first output on standard output, then lets it finish.
 inline TimedRun timedStart(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     TimedRun run;
     int out[2];
     if (::pipe(out) != 0) return run;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), environment.begin(), environment.end());
-    std::vector<char*> envp, argv;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = arguments;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    SpawnArguments spawn(arguments, environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -46,7 +57,7 @@ inline TimedRun timedStart(const std::vector<std::string>& arguments, const std:
     posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = -1;
     const auto begin = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, spawn.argv[0], &actions, nullptr, spawn.argv.data(), spawn.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
@@ -84,15 +95,7 @@ public:
             ::close(in[1]);
             return;
         }
-        std::vector<std::string> envText;
-        for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-        envText.insert(envText.end(), environment.begin(), environment.end());
-        std::vector<char*> envp, argv;
-        for (auto& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = arguments;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        SpawnArguments spawn(arguments, environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -100,7 +103,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid_, spawn.argv[0], &actions, nullptr, spawn.argv.data(), spawn.envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

@@ -408,12 +408,19 @@ TEST_F(UIViewDrawing, ALabelDrawsEachLineAtItsParagraphsIndent) {
     }
 }
 
+// A text measurer of known widths for one test; the font's own comes back after it.
+struct MeasurerInstalled {
+    explicit MeasurerInstalled(std::shared_ptr<coretext::TextMeasurer> measurer) {
+        coretext::TextMeasurer::install(std::move(measurer));
+    }
+    ~MeasurerInstalled() { coretext::TextMeasurer::install(nullptr); }
+    MeasurerInstalled(const MeasurerInstalled&) = delete;
+    MeasurerInstalled& operator=(const MeasurerInstalled&) = delete;
+};
+
 // A tap in a wrapped line's indent misses the link drawn after it; a tap on the link finds it.
 TEST_F(UIViewDrawing, ATextViewFindsALinkOnAnIndentedLineWhereItIsDrawn) {
-    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
-    struct RestoreMeasurer {
-        ~RestoreMeasurer() { coretext::TextMeasurer::install(nullptr); }
-    } restore;
+    const MeasurerInstalled measurer(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
     NSParagraphStyle paragraph;
     paragraph.headIndent = 50;
     foundation::NSAttributedStringAttributes plain;
@@ -445,11 +452,8 @@ TEST_F(UIViewDrawing, ATextViewFindsALinkOnAnIndentedLineWhereItIsDrawn) {
 
 // A line that mixes fonts places a tap by the widths its runs draw at, not by the first run's font.
 TEST_F(UIViewDrawing, ATextViewFindsALinkSetInALargerFontThanTheTextBeforeIt) {
-    coretext::TextMeasurer::install(std::make_shared<coretext::TableTextMeasurer>(
-        std::map<std::string, CGFloat, std::less<>>{}, 10, 20));
-    struct RestoreMeasurer {
-        ~RestoreMeasurer() { coretext::TextMeasurer::install(nullptr); }
-    } restore;
+    const MeasurerInstalled measurer(
+        std::make_shared<coretext::TableTextMeasurer>(std::map<std::string, CGFloat, std::less<>>{}, 10, 20));
     foundation::NSAttributedStringAttributes plain;
     plain[std::string(NSFontAttributeName)] = UIFont::systemFontOfSize(16);
     auto linked = plain;
@@ -477,10 +481,7 @@ TEST_F(UIViewDrawing, ATextViewFindsALinkSetInALargerFontThanTheTextBeforeIt) {
 // A positive tail indent ends lines that far from the leading margin; zero or negative, that far
 // back from the trailing one.
 TEST_F(UIViewDrawing, TailIndentEndsLinesAsTheParagraphStyleMeasuresIt) {
-    coretext::TextMeasurer::install(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
-    struct RestoreMeasurer {
-        ~RestoreMeasurer() { coretext::TextMeasurer::install(nullptr); }
-    } restore;
+    const MeasurerInstalled measurer(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
     struct Case {
         CGFloat tailIndent;
         CGFloat maxWidth;
