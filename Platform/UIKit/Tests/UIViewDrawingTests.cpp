@@ -418,6 +418,16 @@ struct MeasurerInstalled {
     MeasurerInstalled& operator=(const MeasurerInstalled&) = delete;
 };
 
+// A text view of `text` that only shows it, 100 pt high, put in `window`.
+std::shared_ptr<UITextView> readOnlyTextViewIn(UIView& window, const foundation::NSAttributedString& text,
+                                               CGFloat width) {
+    auto textView = UITextView::create({0, 0, width, 100});
+    textView->setEditable(false);
+    textView->setAttributedText(text);
+    window.addSubview(textView);
+    return textView;
+}
+
 // A tap in a wrapped line's indent misses the link drawn after it; a tap on the link finds it.
 TEST_F(UIViewDrawing, ATextViewFindsALinkOnAnIndentedLineWhereItIsDrawn) {
     const MeasurerInstalled measurer(std::make_shared<coretext::FixedAdvanceTextMeasurer>(10, 20));
@@ -431,10 +441,7 @@ TEST_F(UIViewDrawing, ATextViewFindsALinkOnAnIndentedLineWhereItIsDrawn) {
     foundation::NSMutableAttributedString text;
     text.appendAttributedString(foundation::NSAttributedString(std::string("aaaa bbbb "), plain));
     text.appendAttributedString(foundation::NSAttributedString(std::string("cccc"), linked));
-    auto textView = UITextView::create({0, 0, 130, 100});
-    textView->setEditable(false);
-    textView->setAttributedText(text);
-    window->addSubview(textView);
+    auto textView = readOnlyTextViewIn(*window, text, 130);
     ASSERT_TRUE(settle());
     auto label = textView->displayLabel();
     const auto layout = label->currentLayout();
@@ -462,10 +469,7 @@ TEST_F(UIViewDrawing, ATextViewFindsALinkSetInALargerFontThanTheTextBeforeIt) {
     foundation::NSMutableAttributedString text;
     text.appendAttributedString(foundation::NSAttributedString(std::string("aa"), plain));
     text.appendAttributedString(foundation::NSAttributedString(std::string("bb"), linked));
-    auto textView = UITextView::create({0, 0, 300, 100});
-    textView->setEditable(false);
-    textView->setAttributedText(text);
-    window->addSubview(textView);
+    auto textView = readOnlyTextViewIn(*window, text, 300);
     ASSERT_TRUE(settle());
     auto label = textView->displayLabel();
     const auto layout = label->currentLayout();
