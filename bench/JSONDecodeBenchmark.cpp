@@ -412,7 +412,11 @@ const Data& fixture() {
 
 void BM_SimdjsonDOM(benchmark::State& state) { quelmo::bench::measureSimdjsonDOM(state, fixture()); }
 
-void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture()); }
+// The parse alone, as simdjson's side measures it; and with the tree's freeing, which its side
+// has no counterpart of.
+void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture(), false); }
+
+void BM_ParseIntoValueAndFree(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture()); }
 
 // The same page with one integer beyond 64 bits in a field nobody reads: simdjson refuses
 // the document, and the parse takes its slower path that reads the integer as a double.
@@ -427,7 +431,7 @@ const Data& fixtureWithHugeInteger() {
 }
 
 void BM_ParseIntoValueWithHugeInteger(benchmark::State& state) {
-    quelmo::bench::measureParseIntoValue(state, fixtureWithHugeInteger());
+    quelmo::bench::measureParseIntoValue(state, fixtureWithHugeInteger(), false);
 }
 
 void BM_DecodeListingRecords(benchmark::State& state) {
@@ -461,6 +465,7 @@ void BM_NlohmannDOM(benchmark::State& state) {
 
 BENCHMARK(BM_SimdjsonDOM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseIntoValue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseIntoValueAndFree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseIntoValueWithHugeInteger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeListingRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NlohmannDOM)->Unit(benchmark::kMicrosecond);
@@ -468,6 +473,7 @@ BENCHMARK(BM_NlohmannDOM)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     quelmo::bench::RatioReporter reporter({
+        {"Parse and free Value / simdjson DOM", {"BM_ParseIntoValueAndFree"}, {"BM_SimdjsonDOM"}},
         {"Parse into Value / simdjson DOM", {"BM_ParseIntoValue"}, {"BM_SimdjsonDOM"}},
         {"Decode into listing records / simdjson DOM", {"BM_DecodeListingRecords"}, {"BM_SimdjsonDOM"}},
     });
