@@ -4,20 +4,6 @@
 
 namespace foundation {
 
-namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool HTTPHeaderNameLess::operator()(std::string_view a, std::string_view b) const {
-    // Every header map look-up runs this; a plain loop keeps it short.
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char x = lower(a[i]), y = lower(b[i]);
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
-
 URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, TimeInterval timeoutInterval)
     : url_(std::move(url)), timeoutInterval_(timeoutInterval), cachePolicy_(cachePolicy) {}
 

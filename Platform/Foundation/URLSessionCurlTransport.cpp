@@ -530,7 +530,9 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
 
     bool hasContentType = false, hasExpect = false, hasAcceptEncoding = false;
-    std::string lines;  // the fields' lines as sent, each ended by a line feed
+    // The fields' lines as sent, each ended by a line feed, in a buffer the thread keeps.
+    thread_local std::string lines;
+    lines.clear();
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         // Field text with line breaks would split into further fields on the wire.
         if (containsAny(name, '\r', '\n', ':') || containsAny(value, '\r', '\n')) {
@@ -555,6 +557,7 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
         if (!hasExpect) lines.append("Expect:\n");
     }
     transfer->headers = engine_->headerList(lines);
+    if (lines.capacity() > (std::size_t{1} << 16)) lines = std::string();  // an unusually long set's room goes
 
     auto id = transfer->id;
     ++engine_->active;
