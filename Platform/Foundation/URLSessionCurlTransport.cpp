@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -256,8 +258,12 @@ struct URLSessionCurlTransport::Engine {
     std::atomic<std::size_t> active{0};
     std::atomic<std::size_t> pooled{0};
 
-    mutable std::mutex mutex;  // guards commands
+    mutable std::mutex mutex;  // guards commands and polling
     std::vector<Command> commands;
+    // The worker waits in libcurl's poll only while exchanges run, and a command must then wake
+    // it through libcurl's wake-up socket; idle, it waits on `idle`, a cheaper wake-up.
+    bool polling = false;
+    std::condition_variable idle;
 
     // The field lists of the last few distinct field sets: loads of one API send the same fields
     // (a token aside that changes once a minute), so their list is made once and shared.
@@ -338,11 +344,17 @@ struct URLSessionCurlTransport::Engine {
     }
 
     void submit(Command command) {
+        bool inPoll;
         {
             std::lock_guard lock(mutex);
             commands.push_back(std::move(command));
+            inPoll = polling;
         }
-        curl_multi_wakeup(multi);
+        if (inPoll) {
+            curl_multi_wakeup(multi);
+        } else {
+            idle.notify_one();
+        }
     }
 
     std::unique_ptr<Handle> takeHandle() {
@@ -503,7 +515,19 @@ struct URLSessionCurlTransport::Engine {
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 30000 : 1000, nullptr);
+            if (transfers.empty()) {
+                std::unique_lock lock(mutex);
+                idle.wait_for(lock, std::chrono::seconds(30), [this] { return !commands.empty(); });
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (!commands.empty()) continue;  // taken before waiting, so none waits unseen
+                polling = true;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            std::lock_guard lock(mutex);
+            polling = false;
         }
     }
 };
