@@ -493,7 +493,6 @@ struct URLSessionCurlTransport::Engine {
         if (it == transfers.end()) return;
         auto transfer = std::move(it->second);
         transfers.erase(it);
-        curl_multi_remove_handle(multi, easy);
         ErrorPtr error;
         if (result != CURLE_OK) {
             error = errorFor(result, *transfer);
@@ -503,6 +502,8 @@ struct URLSessionCurlTransport::Engine {
         // The exchange counts as active until its end is handed on (queued for its task), so a
         // wait for no active exchange never sees a gap between the two.
         transfer->client->transportDidComplete(error);
+        // Detached after the end is handed on, which is what the task waits for.
+        curl_multi_remove_handle(multi, easy);
         recycle(std::move(transfer));
     }
 
