@@ -5,6 +5,21 @@
 // hand-offs of an asynchronous load. The ratios, printed at the end, show the
 // layer's overhead, the session's share of it, and what is left of both once
 // the hand-offs are counted.
+//
+// Where the rest goes (callgrind, instructions a load over all threads; the raw
+// request with hand-offs about 103k, most of a load's time is the kernel's
+// loopback TCP work, which callgrind does not count): the URL session adds about
+// 26k. libcurl itself some 6k, nearly all of it formatting the Accept-Encoding
+// field character by character, as it formats every field it sends; the
+// answer's head 6k (its lines, the fields, the response object); the end and the
+// delivery 8.5k (the completion added to the delegate queue, the operation run on
+// a pool thread, the time-out cancelled); making and starting the task 6k; freeing
+// the task and the response 2k. QMNetwork adds about 51k over the session:
+// decoding the JSON answer 15k, libcurl formatting the three application fields
+// 13.5k (about 50 instructions a character), building the resource 14k (the
+// default header dictionary 4.4k, of it the user agent read anew 2.7k, the URL
+// 3.8k, the request 1.8k, the endpoint 1.5k), the erased parse and completion a
+// few thousand.
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"

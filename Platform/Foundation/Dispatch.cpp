@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -44,36 +45,55 @@ struct QueueScope {
 };
 
 // A fixed-size pool of threads; threads start as work arrives, up to the size.
+// New work wakes the thread that went idle last: its processor is the likeliest
+// to be awake still, where the one idle longest sits on a processor that has
+// gone to sleep and takes far longer to wake.
 class Pool {
 public:
     Pool(std::string name, std::size_t size) : name_(std::move(name)), size_(size) {}
 
     void submit(UniqueFunction<void()> task) {
         bool spawn = false;
+        Worker* woken = nullptr;
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(task));
-            // Idle threads already woken for earlier tasks count as idle until they take them.
-            if (tasks_.size() > idle_ && threads_ < size_) {
+            if (!idle_.empty()) {
+                woken = idle_.back();
+                idle_.pop_back();
+                woken->signalled = true;
+                ++waking_;
+            } else if (tasks_.size() > waking_ && threads_ < size_) {
+                // Threads already woken for earlier tasks count as idle until they take them.
                 ++threads_;
                 spawn = true;
             }
         }
-        if (spawn)
+        // A worker never ends, so the one woken is still there to be told.
+        if (woken) {
+            woken->wake.notify_one();
+        } else if (spawn) {
             std::thread([this] { work(); }).detach();
-        else
-            available_.notify_one();
+        }
     }
 
 private:
+    struct Worker {
+        std::condition_variable wake;
+        bool signalled = false;
+    };
+
     void work() {
         Thread::setCurrentName(name_);
+        Worker self;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (tasks_.empty()) {
-                ++idle_;
-                available_.wait(lock, [&] { return !tasks_.empty(); });
-                --idle_;
+                idle_.push_back(&self);
+                self.wake.wait(lock, [&] { return self.signalled; });
+                self.signalled = false;
+                --waking_;
+                if (tasks_.empty()) continue;  // a running thread took it first
             }
             UniqueFunction<void()> task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -87,10 +107,10 @@ private:
     const std::string name_;
     const std::size_t size_;
     std::mutex mutex_;
-    std::condition_variable available_;
     std::deque<UniqueFunction<void()>> tasks_;
+    std::vector<Worker*> idle_;  // waiting threads, the one idle last at the back
+    std::size_t waking_ = 0;     // threads told to take work that have not yet woken
     std::size_t threads_ = 0;
-    std::size_t idle_ = 0;
 };
 
 std::size_t poolSize() {
@@ -198,7 +218,9 @@ void itemFinished(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Im
 }
 
 void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl) {
-    std::vector<DispatchQueue::Impl::Item> ready;
+    // Mostly one item starts at a time: it is kept apart, so that starting it needs no list.
+    std::optional<DispatchQueue::Impl::Item> first;
+    std::vector<DispatchQueue::Impl::Item> more;
     {
         std::lock_guard lock(impl.mutex);
         while (!impl.items.empty() && !impl.barrierRunning) {
@@ -210,14 +232,18 @@ void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl
                 break;
             }
             ++impl.running;
-            ready.push_back(std::move(front));
+            if (!first) {
+                first.emplace(std::move(front));
+            } else {
+                more.push_back(std::move(front));
+            }
             impl.items.pop_front();
         }
     }
-    for (auto& item : ready) {
+    auto start = [&](DispatchQueue::Impl::Item& item) {
         if (item.sync) {
             item.sync->signal();
-            continue;
+            return;
         }
         pool(queue->qualityOfService())
             .submit([queue, &impl, block = std::move(item.block), barrier = item.barrier]() mutable {
@@ -229,7 +255,10 @@ void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl
                 itemFinished(queue, impl, barrier);
                 backgroundItemDone();
             });
-    }
+    };
+    if (!first) return;
+    start(*first);
+    for (auto& item : more) start(item);
 }
 
 }  // namespace

@@ -157,10 +157,10 @@ void Operation::waitUntilFinished() {
 
 // ---- BlockOperation ----
 
-BlockOperation::BlockOperation(UniqueFunction<void()> block) : block_(std::move(block)) {}
+BlockOperation::BlockOperation(Key, UniqueFunction<void()> block) : block_(std::move(block)) {}
 
 std::shared_ptr<BlockOperation> BlockOperation::create(UniqueFunction<void()> block) {
-    return std::shared_ptr<BlockOperation>(new BlockOperation(std::move(block)));
+    return std::make_shared<BlockOperation>(Key(), std::move(block));
 }
 
 void BlockOperation::main() {
@@ -260,17 +260,19 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
 }
 
 void OperationQueue::startReadyOperations() {
-    std::vector<std::shared_ptr<Operation>> starting;
+    // Mostly one operation starts at a time: it is kept apart, so that starting it needs no list.
+    std::shared_ptr<Operation> first;
+    std::vector<std::shared_ptr<Operation>> more;
     {
         std::lock_guard lock(mutex_);
         for (;;) {
             if (maxConcurrent_ >= 0 && running_ >= maxConcurrent_) break;
-            // The ready operation of highest priority, the earliest added among equals.
+            // The ready operation of highest priority, the earliest added among equals. One claimed
+            // in this round is no longer pending, so it is not found again.
             std::shared_ptr<Operation> best;
             Operation::QueuePriority bestPriority = Operation::QueuePriority::veryLow;
             for (auto& operation : operations_) {
                 if (operation->state_.load() != Operation::State::pending || !operation->isReady()) continue;
-                if (std::find(starting.begin(), starting.end(), operation) != starting.end()) continue;
                 auto priority = operation->queuePriority();
                 if (!best || static_cast<int>(priority) > static_cast<int>(bestPriority)) {
                     best = operation;
@@ -279,13 +281,17 @@ void OperationQueue::startReadyOperations() {
             }
             if (!best || !best->claimStart()) break;
             ++running_;
-            starting.push_back(best);
+            if (!first) {
+                first = std::move(best);
+            } else {
+                more.push_back(std::move(best));
+            }
         }
     }
-    for (auto& operation : starting) {
-        auto& queue = isMain_ ? DispatchQueue::main() : DispatchQueue::global(qos_);
-        queue->async([operation] { operation->runOnce(); });
-    }
+    if (!first) return;
+    auto& queue = isMain_ ? DispatchQueue::main() : DispatchQueue::global(qos_);
+    queue->async([operation = std::move(first)] { operation->runOnce(); });
+    for (auto& operation : more) queue->async([operation] { operation->runOnce(); });
 }
 
 void OperationQueue::operationFinished(const std::shared_ptr<Operation>& operation) {

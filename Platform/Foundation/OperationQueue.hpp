@@ -95,14 +95,19 @@ private:
 
 /// An operation that runs one block.
 class BlockOperation final : public Operation {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     static std::shared_ptr<BlockOperation> create(UniqueFunction<void()> block);
+    /// For create() alone (the key is private): the operation and its count in one allocation.
+    BlockOperation(Key, UniqueFunction<void()> block);
 
 protected:
     void main() override;
 
 private:
-    explicit BlockOperation(UniqueFunction<void()> block);
     UniqueFunction<void()> block_;
 };
 

@@ -4,20 +4,6 @@
 
 namespace foundation {
 
-namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool HTTPHeaderNameLess::operator()(std::string_view a, std::string_view b) const {
-    // Every header map look-up runs this; a plain loop keeps it short.
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char x = lower(a[i]), y = lower(b[i]);
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
-
 URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, TimeInterval timeoutInterval)
     : url_(std::move(url)), timeoutInterval_(timeoutInterval), cachePolicy_(cachePolicy) {}
 
@@ -28,22 +14,25 @@ std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view 
     return std::nullopt;
 }
 
+// One search per change: a new field goes in where the search stopped.
 void URLRequest::setValue(std::optional<std::string> value, std::string_view field) {
-    auto it = headers_.find(field);
+    auto it = headers_.lower_bound(field);
+    const bool present = it != headers_.end() && !headers_.key_comp()(field, it->first);
     if (!value) {
-        if (it != headers_.end()) headers_.erase(it);
-    } else if (it != headers_.end()) {
+        if (present) headers_.erase(it);
+    } else if (present) {
         it->second = std::move(*value);
     } else {
-        headers_.emplace(std::string(field), std::move(*value));
+        headers_.emplace_hint(it, std::string(field), std::move(*value));
     }
 }
 
 void URLRequest::addValue(std::string_view value, std::string_view field) {
-    if (auto it = headers_.find(field); it != headers_.end()) {
+    auto it = headers_.lower_bound(field);
+    if (it != headers_.end() && !headers_.key_comp()(field, it->first)) {
         it->second.append(", ").append(value);
     } else {
-        headers_.emplace(std::string(field), std::string(value));
+        headers_.emplace_hint(it, std::string(field), std::string(value));
     }
 }
 

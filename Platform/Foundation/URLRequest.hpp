@@ -16,7 +16,19 @@ namespace foundation {
 /// Orders header names by their ASCII lower-case form.
 struct HTTPHeaderNameLess {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
+    // Every header map look-up runs this, so it is inline; equal bytes skip the lowering.
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < common; ++i) {
+            if (a[i] == b[i]) continue;
+            const char x = lower(a[i]), y = lower(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+    static constexpr char lower(char c) noexcept {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
 };
 
 /// Header fields by name; a name keeps the spelling it was first set with.

@@ -237,30 +237,40 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
 
     // Blocks for the delegate queue are collected under the lock and queued
     // once it is released (see Locked), so the queue's thread never wakes only
-    // to wait for this lock.
-    std::vector<UniqueFunction<void()>> pending;
+    // to wait for this lock. Mostly one block is decided at a time: it waits apart from any
+    // further ones, so that collecting it needs no list.
+    UniqueFunction<void()> pendingFirst;
+    std::vector<UniqueFunction<void()>> pendingMore;
     // Held from before the lock is released until the collected blocks are
     // queued, so blocks reach the queue in the order they were decided.
     std::mutex postOrder;
     // The finished task's identifier, to leave the session's running tasks once its blocks are queued.
     std::optional<std::size_t> leaving;
 
-    void post(UniqueFunction<void()> block) { pending.push_back(std::move(block)); }
+    void post(UniqueFunction<void()> block) {
+        if (!pendingFirst) {
+            pendingFirst = std::move(block);
+        } else {
+            pendingMore.push_back(std::move(block));
+        }
+    }
 
     // The task's lock for a call that may post to the delegate queue.
     class Locked {
     public:
         explicit Locked(Core& core) : core_(core), lock_(core.mutex) {}
         ~Locked() {
-            if (core_.pending.empty() && !core_.leaving) return;
+            if (!core_.pendingFirst && !core_.leaving) return;
             std::lock_guard order(core_.postOrder);
-            auto blocks = std::move(core_.pending);
-            core_.pending.clear();
+            auto first = std::exchange(core_.pendingFirst, nullptr);
+            auto more = std::move(core_.pendingMore);
+            core_.pendingMore.clear();
             auto leaving = std::exchange(core_.leaving, std::nullopt);
             auto session = core_.session;
             lock_.unlock();
-            auto queue = session->delegateQueue();
-            for (auto& block : blocks) queue->addOperation(std::move(block));
+            const auto& queue = session->delegateQueue();
+            if (first) queue->addOperation(std::move(first));
+            for (auto& block : more) queue->addOperation(std::move(block));
             // After the task's last blocks, so the session's own last call follows them.
             if (leaving) session->leaveRunning(*leaving);
         }

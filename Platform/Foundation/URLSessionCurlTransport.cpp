@@ -4,8 +4,11 @@
 #include <openssl/x509_vfy.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,10 +48,56 @@ bool containsAny(std::string_view text, char a, char b, char c = '\r') {
     return false;
 }
 
+// A libcurl field list shared by the exchanges that send the same fields (read-only once made).
+class HeaderList {
+public:
+    explicit HeaderList(curl_slist* list) : list_(list) {}
+    ~HeaderList() { curl_slist_free_all(list_); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    curl_slist* get() const { return list_; }
+
+private:
+    curl_slist* list_;
+};
+
+// The field libcurl would send for an empty CURLOPT_ACCEPT_ENCODING (every coding it can
+// decode), made once: given in the field list, it spares libcurl formatting it anew for every
+// request. The option stays set, since it is what turns the decoding of answers on. Empty when
+// libcurl decodes nothing, and then libcurl's own field goes out.
+const std::string& acceptEncodingLine() {
+    static const auto* line = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        std::string codings;
+        auto add = [&codings](const char* coding) { codings.append(codings.empty() ? "" : ", ").append(coding); };
+        if (info && (info->features & CURL_VERSION_LIBZ)) {
+            add("deflate");
+            add("gzip");
+        }
+        if (info && (info->features & CURL_VERSION_BROTLI)) add("br");
+        if (info && (info->features & CURL_VERSION_ZSTD)) add("zstd");
+        return new std::string(codings.empty() ? std::string() : "Accept-Encoding: " + codings);
+    }();
+    return *line;
+}
+
+struct Transfer;
+
+// An easy handle and what its callbacks reach, made once per handle: the options that point
+// here stay set while the handle waits in the pool, and only `transfer` changes per exchange.
+struct Handle {
+    CURL* easy = nullptr;
+    // The handle keeps the options every exchange shares while its exchanges are plain GETs, so
+    // the next one sets only its own; any other exchange resets it (and so clears this).
+    bool configured = false;
+    Transfer* transfer = nullptr;  // the exchange under way; null while pooled
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
 struct Transfer {
     URLSessionTransport::ExchangeId id = 0;
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
+    Handle* handle = nullptr;
+    std::shared_ptr<const HeaderList> headers;
     std::string method;
     std::string urlText;
     std::optional<URL> url;
@@ -59,17 +108,15 @@ struct Transfer {
     std::string version;
     bool responseDelivered = false;
     curl_off_t uploaded = 0;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    ~Transfer() {
-        if (headers) curl_slist_free_all(headers);
-    }
+    CURL* easy() const { return handle ? handle->easy : nullptr; }
+    const char* errorText() const { return handle && handle->errorBuffer[0] ? handle->errorBuffer : nullptr; }
 
     void deliverResponse() {
         if (responseDelivered) return;
         responseDelivered = true;
         long code = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(easy(), CURLINFO_RESPONSE_CODE, &code);
         client->transportDidReceiveResponse(static_cast<int>(code), version.empty() ? "HTTP/1.1" : version,
                                             std::move(lines));
         lines.clear();
@@ -77,10 +124,10 @@ struct Transfer {
 };
 
 size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
-    auto* transfer = static_cast<Transfer*>(context);
+    auto* transfer = static_cast<Handle*>(context)->transfer;
     auto length = size * count;
     std::string_view raw(buffer, length);
-    if (transfer->responseDelivered) return length;  // trailers
+    if (!transfer || transfer->responseDelivered) return length;  // trailers
     auto line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
@@ -91,7 +138,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
     }
     if (line.empty()) {
         long code = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(transfer->easy(), CURLINFO_RESPONSE_CODE, &code);
         if (code >= 200) {
             transfer->deliverResponse();
         } else {
@@ -112,16 +159,17 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
 }
 
 size_t onBody(char* buffer, size_t size, size_t count, void* context) {
-    auto* transfer = static_cast<Transfer*>(context);
+    auto* transfer = static_cast<Handle*>(context)->transfer;
     auto length = size * count;
+    if (!transfer) return length;
     transfer->deliverResponse();
     if (length > 0) transfer->client->transportDidReceiveBytes(std::string_view(buffer, length));
     return length;
 }
 
 int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
-    auto* transfer = static_cast<Transfer*>(context);
-    if (transfer->sendsBody && uploadedNow > transfer->uploaded) {
+    auto* transfer = static_cast<Handle*>(context)->transfer;
+    if (transfer && transfer->sendsBody && uploadedNow > transfer->uploaded) {
         auto step = uploadedNow - transfer->uploaded;
         transfer->uploaded = uploadedNow;
         transfer->client->transportDidSendBodyData(step, uploadedNow,
@@ -140,7 +188,7 @@ ErrorPtr errorFor(CURLcode result, const Transfer& transfer) {
             break;
         case CURLE_COULDNT_CONNECT: {
             long osErrno = 0;
-            curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osErrno);
+            curl_easy_getinfo(transfer.easy(), CURLINFO_OS_ERRNO, &osErrno);
             code = (osErrno == ENETUNREACH || osErrno == ENETDOWN) ? Code::notConnectedToInternet
                                                                    : Code::cannotConnectToHost;
             break;
@@ -150,7 +198,7 @@ ErrorPtr errorFor(CURLcode result, const Transfer& transfer) {
             break;
         case CURLE_PEER_FAILED_VERIFICATION: {
             long verify = 0;
-            curl_easy_getinfo(transfer.easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+            curl_easy_getinfo(transfer.easy(), CURLINFO_SSL_VERIFYRESULT, &verify);
             code = verify == X509_V_ERR_CERT_HAS_EXPIRED     ? Code::serverCertificateHasBadDate
                    : verify == X509_V_ERR_CERT_NOT_YET_VALID ? Code::serverCertificateNotYetValid
                                                              : Code::serverCertificateUntrusted;
@@ -190,7 +238,7 @@ ErrorPtr errorFor(CURLcode result, const Transfer& transfer) {
             break;
     }
     std::string detail = "libcurl error " + std::to_string(static_cast<int>(result)) + ": " +
-                         (transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result));
+                         (transfer.errorText() ? transfer.errorText() : curl_easy_strerror(result));
     return URLError::make(code, transfer.url, std::move(detail));
 }
 
@@ -210,19 +258,47 @@ struct URLSessionCurlTransport::Engine {
     std::atomic<std::size_t> active{0};
     std::atomic<std::size_t> pooled{0};
 
-    mutable std::mutex mutex;  // guards commands
+    mutable std::mutex mutex;  // guards commands and polling
     std::vector<Command> commands;
+    // The worker waits in libcurl's poll only while exchanges run, and a command must then wake
+    // it through libcurl's wake-up socket; idle, it waits on `idle`, a cheaper wake-up.
+    bool polling = false;
+    std::condition_variable idle;
 
-    // A pooled handle keeps the options every exchange shares when its last exchange
-    // was a plain GET, so the next one sets only its own; any other is reset first.
-    struct PooledHandle {
-        CURL* easy = nullptr;
-        bool configured = false;
-    };
+    // The field lists of the last few distinct field sets: loads of one API send the same fields
+    // (a token aside that changes once a minute), so their list is made once and shared.
+    std::mutex headerMutex;
+    std::vector<std::pair<std::string, std::shared_ptr<const HeaderList>>> headerLists;  // latest first
+
+    // The list of `lines` (each ended by a line feed); none for no lines.
+    std::shared_ptr<const HeaderList> headerList(const std::string& lines) {
+        if (lines.empty()) return nullptr;
+        constexpr std::size_t kept = 4;
+        std::lock_guard lock(headerMutex);
+        for (std::size_t i = 0; i < headerLists.size(); ++i) {
+            if (headerLists[i].first != lines) continue;
+            if (i != 0) std::rotate(headerLists.begin(), headerLists.begin() + static_cast<std::ptrdiff_t>(i),
+                                    headerLists.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return headerLists.front().second;
+        }
+        curl_slist* list = nullptr;
+        std::string line;
+        for (std::size_t at = 0; at < lines.size();) {
+            const auto end = lines.find('\n', at);
+            line.assign(lines, at, end - at);
+            list = curl_slist_append(list, line.c_str());
+            if (!list) fatalError("libcurl could not make a header list");
+            at = end + 1;
+        }
+        auto made = std::make_shared<const HeaderList>(list);
+        if (headerLists.size() == kept) headerLists.pop_back();
+        headerLists.emplace(headerLists.begin(), lines, made);
+        return made;
+    }
 
     // Owned by the worker thread.
     std::unordered_map<ExchangeId, std::unique_ptr<Transfer>> transfers;
-    std::vector<PooledHandle> pool;
+    std::vector<std::unique_ptr<Handle>> pool;
     std::vector<Command> batch;  // the commands being carried out, its room kept between rounds
 
     Engine() {
@@ -246,9 +322,15 @@ struct URLSessionCurlTransport::Engine {
 
     static bool isLoopbackHost(const std::optional<URL>& url) {
         if (!url) return false;
-        std::string host = url->host().value_or("");
-        for (auto& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+        // The host as written, unless it is percent-encoded: only then is the decoded form made.
+        const std::string& written = url->parts().host;
+        std::string decoded;
+        std::string_view host = written;
+        if (written.find('%') != std::string::npos) host = decoded = url->host().value_or("");
+        for (std::string_view loopback : {"localhost", "127.0.0.1", "::1", "[::1]"}) {
+            if (sameName(host, loopback)) return true;
+        }
+        return false;
     }
 
     void ensureWorker() {
@@ -262,47 +344,50 @@ struct URLSessionCurlTransport::Engine {
     }
 
     void submit(Command command) {
+        bool inPoll;
         {
             std::lock_guard lock(mutex);
             commands.push_back(std::move(command));
+            inPoll = polling;
         }
-        curl_multi_wakeup(multi);
+        if (inPoll) {
+            curl_multi_wakeup(multi);
+        } else {
+            idle.notify_one();
+        }
     }
 
-    PooledHandle takeHandle() {
+    std::unique_ptr<Handle> takeHandle() {
         if (!pool.empty()) {
-            PooledHandle handle = pool.back();
+            auto handle = std::move(pool.back());
             pool.pop_back();
             pooled = pool.size();
             return handle;
         }
-        CURL* easy = curl_easy_init();
-        if (!easy) fatalError("libcurl could not create an easy handle");
-        return {easy, false};
+        auto handle = std::make_unique<Handle>();
+        handle->easy = curl_easy_init();
+        if (!handle->easy) fatalError("libcurl could not create an easy handle");
+        return handle;
     }
 
     void recycle(std::unique_ptr<Transfer> transfer) {
-        CURL* easy = transfer->easy;
+        std::unique_ptr<Handle> handle(std::exchange(transfer->handle, nullptr));
         const bool plainGet = transfer->method == "GET";
-        transfer->easy = nullptr;
-        if (easy && pool.size() < maximumPooledHandles) {
-            if (plainGet) {
-                // Nothing of the finished exchange stays reachable from the handle.
-                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-                curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-                curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
-                curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
-                curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
-                curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
-            } else {
-                curl_easy_reset(easy);
-            }
-            pool.push_back({easy, plainGet});
-        } else if (easy) {
-            curl_easy_cleanup(easy);
-        }
         transfer.reset();
-        if (!easy) return;
+        if (!handle) return;
+        // Nothing of the finished exchange stays reachable from the handle.
+        handle->transfer = nullptr;
+        if (pool.size() < maximumPooledHandles) {
+            if (plainGet) {
+                curl_easy_setopt(handle->easy, CURLOPT_HTTPHEADER, nullptr);
+            } else {
+                curl_easy_reset(handle->easy);
+                handle->configured = false;
+            }
+            pool.push_back(std::move(handle));
+        } else {
+            curl_easy_cleanup(handle->easy);
+        }
         pooled = pool.size();
         leave();
     }
@@ -314,17 +399,16 @@ struct URLSessionCurlTransport::Engine {
     }
 
     // The options of this exchange; on a handle not yet configured, those every exchange shares too.
-    void configure(Transfer& t, bool configured) {
-        CURL* easy = t.easy;
+    void configure(Transfer& t) {
+        Handle& handle = *t.handle;
+        CURL* easy = handle.easy;
+        handle.transfer = &t;
+        handle.errorBuffer[0] = '\0';
         curl_easy_setopt(easy, CURLOPT_URL, t.urlText.c_str());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers ? t.headers->get() : nullptr);
+        const bool configured = std::exchange(handle.configured, true);
         if (configured && t.method == "GET") return;  // left as a GET by its last exchange
-        if (!configured) configureShared(easy);
+        if (!configured) configureShared(handle);
         if (t.method == "GET") {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         } else if (t.method == "HEAD") {
@@ -344,7 +428,13 @@ struct URLSessionCurlTransport::Engine {
         }
     }
 
-    void configureShared(CURL* easy) {
+    void configureShared(Handle& handle) {
+        CURL* easy = handle.easy;
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &handle);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &handle);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &handle);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &handle);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -376,10 +466,9 @@ struct URLSessionCurlTransport::Engine {
                     leave();
                     continue;
                 }
-                auto handle = takeHandle();
-                t.easy = handle.easy;
-                configure(t, handle.configured);
-                if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+                t.handle = takeHandle().release();
+                configure(t);
+                if (curl_multi_add_handle(multi, t.easy()) != CURLM_OK) {
                     auto client = t.client;
                     auto error = URLError::make(URLError::Code::unknown, t.url, "libcurl refused the transfer");
                     client->transportDidComplete(error);
@@ -388,7 +477,7 @@ struct URLSessionCurlTransport::Engine {
                 }
                 transfers.emplace(command.id, std::move(command.transfer));
             } else if (auto it = transfers.find(command.id); it != transfers.end()) {
-                curl_multi_remove_handle(multi, it->second->easy);
+                curl_multi_remove_handle(multi, it->second->easy());
                 auto transfer = std::move(it->second);
                 transfers.erase(it);
                 recycle(std::move(transfer));
@@ -398,13 +487,12 @@ struct URLSessionCurlTransport::Engine {
     }
 
     void finish(CURL* easy, CURLcode result) {
-        Transfer* raw = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
-        auto it = raw ? transfers.find(raw->id) : transfers.end();
+        Handle* handle = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&handle));
+        auto it = handle && handle->transfer ? transfers.find(handle->transfer->id) : transfers.end();
         if (it == transfers.end()) return;
         auto transfer = std::move(it->second);
         transfers.erase(it);
-        curl_multi_remove_handle(multi, easy);
         ErrorPtr error;
         if (result != CURLE_OK) {
             error = errorFor(result, *transfer);
@@ -414,6 +502,8 @@ struct URLSessionCurlTransport::Engine {
         // The exchange counts as active until its end is handed on (queued for its task), so a
         // wait for no active exchange never sees a gap between the two.
         transfer->client->transportDidComplete(error);
+        // Detached after the end is handed on, which is what the task waits for.
+        curl_multi_remove_handle(multi, easy);
         recycle(std::move(transfer));
     }
 
@@ -426,7 +516,19 @@ struct URLSessionCurlTransport::Engine {
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 30000 : 1000, nullptr);
+            if (transfers.empty()) {
+                std::unique_lock lock(mutex);
+                idle.wait_for(lock, std::chrono::seconds(30), [this] { return !commands.empty(); });
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (!commands.empty()) continue;  // taken before waiting, so none waits unseen
+                polling = true;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            std::lock_guard lock(mutex);
+            polling = false;
         }
     }
 };
@@ -452,29 +554,35 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     transfer->sendsBody = bodyAllowed && (request.httpBody() || alwaysBody);
     if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
 
-    bool hasContentType = false, hasExpect = false;
-    std::string line;  // one buffer for every field's line
+    bool hasContentType = false, hasExpect = false, hasAcceptEncoding = false;
+    // The fields' lines as sent, each ended by a line feed, in a buffer the thread keeps.
+    thread_local std::string lines;
+    lines.clear();
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         // Field text with line breaks would split into further fields on the wire.
         if (containsAny(name, '\r', '\n', ':') || containsAny(value, '\r', '\n')) {
             continue;
         }
-        line.assign(name);
+        lines.append(name);
         if (value.empty()) {
-            line.push_back(';');
+            lines.push_back(';');
         } else {
-            line.append(": ").append(value);
+            lines.append(": ").append(value);
         }
-        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        lines.push_back('\n');
         hasContentType = hasContentType || sameName(name, "Content-Type");
         hasExpect = hasExpect || sameName(name, "Expect");
+        hasAcceptEncoding = hasAcceptEncoding || sameName(name, "Accept-Encoding");
     }
+    if (!hasAcceptEncoding && !acceptEncodingLine().empty()) lines.append(acceptEncodingLine()).push_back('\n');
     // Only the fields the request sets: no form type guessed for a body, no 100-continue wait;
     // libcurl adds either only to an exchange that sends a body.
     if (transfer->sendsBody) {
-        if (!hasContentType) transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
-        if (!hasExpect) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+        if (!hasContentType) lines.append("Content-Type:\n");
+        if (!hasExpect) lines.append("Expect:\n");
     }
+    transfer->headers = engine_->headerList(lines);
+    if (lines.capacity() > (std::size_t{1} << 16)) lines = std::string();  // an unusually long set's room goes
 
     auto id = transfer->id;
     ++engine_->active;

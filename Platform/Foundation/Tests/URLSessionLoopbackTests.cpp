@@ -217,6 +217,35 @@ TEST_F(URLSessionLoopback, AReusedHandleSendsEachRequestAsItsOwn) {
     EXPECT_EQ(seen.back().header("Accept-Encoding").empty(), false);
 }
 
+TEST_F(URLSessionLoopback, CompressedAnswersArriveDecodedAndTheRequestsOwnAcceptEncodingIsSentAlone) {
+    // {"answer":"decoded"} in gzip.
+    static constexpr char packed[] =
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x4a\xcc\x2b\x2e\x4f\x2d\x52\xb2\x52\x4a\x49\x4d\xce\x4f"
+        "\x49\x4d\x51\xaa\x05\x00\xa4\xee\xa5\x2a\x14\x00\x00\x00";
+    LoopbackServer server;
+    server.on("/packed", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent(std::string(packed, sizeof packed - 1), "application/octet-stream");
+        response.setHeader("Content-Encoding", "gzip");
+    });
+    server.start();
+    auto session = URLSession::create(URLSessionConfiguration::ephemeralConfiguration());
+    for (const char* ownCodings : {"", "gzip"}) {
+        SCOPED_TRACE(ownCodings);
+        URLRequest request = requestFor(server.url("/packed"));
+        if (*ownCodings) request.setValue(ownCodings, "Accept-Encoding");
+        auto outcome = load(session, request);
+        ASSERT_EQ(outcome->error, nullptr);
+        ASSERT_TRUE(outcome->data);
+        EXPECT_EQ(outcome->data->toString(), R"({"answer":"decoded"})");
+    }
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].headers.count("Accept-Encoding"), 1u);
+    EXPECT_NE(seen[0].header("Accept-Encoding").find("gzip"), std::string::npos) << seen[0].header("Accept-Encoding");
+    EXPECT_EQ(seen[1].headers.count("Accept-Encoding"), 1u);
+    EXPECT_EQ(seen[1].header("Accept-Encoding"), "gzip");
+}
+
 TEST_F(URLSessionLoopback, AnswerWithoutContentStillCarriesAnEmptyBody) {
     LoopbackServer server;
     server.on("/empty", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {

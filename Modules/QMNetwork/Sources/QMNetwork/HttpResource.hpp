@@ -47,8 +47,7 @@ public:
     /// GET of `url` with the given fields.
     static HttpResource get(const foundation::URL& url, const Authorization& authorization,
                             const Fields& httpHeaderFields) requires foundation::Decodable<T> {
-        return HttpResource(HttpRequest(url, authorization, httpHeaderFields).urlRequest,
-                            jsonParse(url.absoluteString()));
+        return HttpResource(HttpRequest(url, authorization, httpHeaderFields).urlRequest, jsonParse(url));
     }
     /// GET of the endpoint's URL with the given fields.
     static HttpResource get(const HttpEndpoint& endpoint, const Authorization& authorization,
@@ -65,7 +64,7 @@ public:
                             const Authorization& authorization) requires foundation::Decodable<T> {
         const auto url = endpoint.url();
         return HttpResource(HttpRequest(url, authorization, HttpHeadersGenerator().asDictionary()).urlRequest,
-                            jsonParse(url.absoluteString()));
+                            jsonParse(url));
     }
 
     template <foundation::Encodable Body>
@@ -158,19 +157,21 @@ private:
     // The built request is moved in, not copied.
     HttpResource(HttpRequest&& request, JsonTag)
         : urlRequest_(std::move(request.urlRequest)),
-          parse_(jsonParse(urlRequest_.url() ? urlRequest_.url()->absoluteString() : std::string())),
+          parse_(jsonParse(urlRequest_.url())),
           bodyEncodingError_(std::move(request.bodyEncodingError)) {}
     HttpResource(HttpRequest&& request, NoAnswerTag)
         : urlRequest_(std::move(request.urlRequest)),
           parse_(noAnswerParse()),
           bodyEncodingError_(std::move(request.bodyEncodingError)) {}
 
-    static Parse jsonParse(std::string url) {
+    // The URL is held as it is (copies share its text) and written out only for a failure.
+    static Parse jsonParse(std::optional<foundation::URL> url) {
         return [url = std::move(url)](const foundation::Data& body) -> foundation::Result<T> {
             const foundation::JSONDecoder decoder;
             auto decoded = decoder.decode<T>(body);
             if (decoded) return decoded;
-            return DataParsingError::invalidResponse("Parsing failed for response: " + url +
+            return DataParsingError::invalidResponse("Parsing failed for response: " +
+                                                     (url ? url->absoluteString() : std::string()) +
                                                      " with error: " + errorDescription(*decoded.error()));
         };
     }

@@ -34,15 +34,48 @@ const std::shared_ptr<foundation::Bundle>& urlLoadingBundle() {
 
 }  // namespace
 
+namespace {
+
+// The bundle's text for `key`, or "-", appended to `out` without a copy of its own.
+void appendBundleInfoText(std::string& out, const foundation::Bundle* bundle, std::string_view key) {
+    const std::string* text = bundle ? bundle->objectForInfoDictionaryKey(key).asString() : nullptr;
+    out.append(text ? std::string_view(*text) : std::string_view("-"));
+}
+
+// decodeUnameField's text appended to `out`.
+void appendUnameField(std::string& out, std::string_view field) {
+    for (char c : field) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.push_back('-');
+            return;
+        }
+    }
+    std::size_t begin = 0, end = field.size();
+    while (begin < end && isControl(static_cast<unsigned char>(field[begin]))) ++begin;
+    while (end > begin && isControl(static_cast<unsigned char>(field[end - 1]))) --end;
+    out.append(field.substr(begin, end - begin));
+}
+
+}  // namespace
+
 std::string UserAgentGenerator::description() const {
-    // deviceName() and darwinVersion() from one read of the uname record.
+    // The five parts written straight into one text; deviceName() and darwinVersion() from one
+    // read of the uname record.
     const auto uname = foundation::UnameInfo::current();
-    std::string text = appNameAndVersion();
+    const auto bundle = foundation::Bundle::mainBundle();
+    const auto& device = uikit::UIDevice::currentDevice();
+    std::string text;
     text.reserve(160);
-    text.append(" ").append(decodeUnameField(uname.machine));
-    text.append(" ").append(deviceVersion());
-    text.append(" ").append(cfNetworkVersion());
-    text.append(" Darwin/").append(decodeUnameField(uname.release));
+    appendBundleInfoText(text, bundle.get(), "CFBundleName");
+    text.push_back('/');
+    appendBundleInfoText(text, bundle.get(), "CFBundleShortVersionString");
+    text.push_back(' ');
+    appendUnameField(text, uname.machine);
+    text.append(" ").append(device.systemName()).append("/").append(device.systemVersion());
+    text.append(" CFNetwork/");
+    appendBundleInfoText(text, urlLoadingBundle().get(), "CFBundleShortVersionString");
+    text.append(" Darwin/");
+    appendUnameField(text, uname.release);
     return text;
 }
 
@@ -70,13 +103,9 @@ std::string UserAgentGenerator::darwinVersion() const {
 }
 
 std::string UserAgentGenerator::decodeUnameField(std::string_view field) {
-    for (char c : field) {
-        if (static_cast<unsigned char>(c) >= 0x80) return "-";
-    }
-    std::size_t begin = 0, end = field.size();
-    while (begin < end && isControl(static_cast<unsigned char>(field[begin]))) ++begin;
-    while (end > begin && isControl(static_cast<unsigned char>(field[end - 1]))) --end;
-    return std::string(field.substr(begin, end - begin));
+    std::string text;
+    appendUnameField(text, field);
+    return text;
 }
 
 }  // namespace qmnetwork
