@@ -34,12 +34,20 @@ std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared
 std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity,
                                                               std::shared_ptr<NSManagedObject> spare) {
     if (!entity) return nullptr;
-    auto object = instantiate(entity);
     if (spare && spare.use_count() == 1 && spare->state_ == State::detached && spare->entity_ == entity &&
         spare->values_.size() == entity->attributes().size()) {
-        object->values_ = std::move(spare->values_);
-        spare.reset();
+        // A detached object has no identity, context or relationships: what makes it new is
+        // its defaults and no written columns. Using it again spares making an object of the
+        // entity's class with its column and relationship lists for every record of a page.
+        spare->dirtyColumns_.assign(entity->attributes().size(), false);
+        spare->relationships_.assign(entity->relationships().size(), RelationshipState{});
+        spare->version_ = 0;
+        spare->updated_ = spare->pendingInsert_ = spare->pendingUpdate_ = spare->pendingDelete_ = false;
+        entity->assignDefaultValues(spare->values_);
+        return spare;
     }
+    spare.reset();
+    auto object = instantiate(entity);
     entity->assignDefaultValues(object->values_);
     return object;
 }
@@ -110,20 +118,29 @@ bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key)
     return storeValue(std::move(value), key, false);
 }
 
+bool NSManagedObject::setValueAtAttributeIndex(Value value, std::size_t index) {
+    return storeValueAt(std::move(value), index, true);
+}
+
 bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
     if (!entity_ || state_ == State::deleted) return false;
     auto index = entity_->attributeIndex(key);
-    if (!index || *index >= values_.size()) return false;
-    const NSAttributeDescription& attribute = entity_->attributes()[*index];
+    if (!index) return false;
+    return storeValueAt(std::move(value), *index, record);
+}
+
+bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record) {
+    if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
+    const NSAttributeDescription& attribute = entity_->attributes()[index];
     // A value in stored form moves in as it is: no copy of its text or data.
     if (isStoredAttributeValue(attribute.attributeType, value)) {
-        values_[*index] = std::move(value);
+        values_[index] = std::move(value);
     } else {
         auto coerced = coerceAttributeValue(attribute.attributeType, value);
         if (!coerced) return false;
-        values_[*index] = std::move(*coerced);
+        values_[index] = std::move(*coerced);
     }
-    dirtyColumns_[*index] = true;
+    dirtyColumns_[index] = true;
     if (record) {
         recordChange();
         didChangeValueForKey(attribute.name);

@@ -366,6 +366,45 @@ TEST(ManagedObjectContext, TakingValuesRunsTheChangeHookOncePerValue) {
     EXPECT_EQ(record->valueForKey("text"), Value("b"));
 }
 
+// A write by attribute index is the write by name: coerced to the stored form, recorded as
+// a change and followed by the hook; what the write by name refuses is refused too.
+TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
+    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTIndexedRecord"));
+    auto entities = testEntities();
+    entities[0] =
+        NSEntityDescription("Record", "TSTIndexedRecord", entities[0].attributes(), entities[0].relationships());
+    auto model = NSManagedObjectModel::create(std::move(entities));
+    ASSERT_TRUE(model.ok());
+    auto stack = openStack(storePath(), model.value());
+    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(stack.context->save().ok());
+    const NSEntityDescription& entity = *record->entity();
+    const auto text = entity.attributeIndex("text"), ratio = entity.attributeIndex("ratio"),
+               large = entity.attributeIndex("large");
+    ASSERT_TRUE(text && ratio && large);
+    record->changes.clear();
+    ChangeLog log(stack.context);
+
+    EXPECT_TRUE(record->setValueAtAttributeIndex(Value("by index"), *text));
+    EXPECT_TRUE(record->setValueAtAttributeIndex(Value(true), *ratio));
+    EXPECT_FALSE(record->setValueAtAttributeIndex(Value("seven"), *large)) << "a value that does not fit";
+    EXPECT_FALSE(record->setValueAtAttributeIndex(Value(1), entity.attributes().size())) << "past the attributes";
+    EXPECT_EQ(record->valueForKey("text"), Value("by index"));
+    EXPECT_EQ(record->valueForKey("ratio"), Value(1.0)) << "in its stored form";
+    EXPECT_TRUE(record->valueForKey("large").isNull());
+    EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "ratio"}));
+    EXPECT_TRUE(record->isUpdated());
+    stack.context->processPendingChanges();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].updated, NSManagedObjectSet{record});
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_EQ(fetchTexts(*stack.context, request("Record")), std::vector<std::string>{"by index"});
+
+    stack.context->deleteObject(record);
+    EXPECT_FALSE(record->setValueAtAttributeIndex(Value("gone"), *text)) << "a deleted object";
+}
+
 TEST(ManagedObjectContext, TakingValuesRefusesWhatCannotMove) {
     auto stack = openStack(storePath());
     auto record = savedRecord(stack, "kept");
