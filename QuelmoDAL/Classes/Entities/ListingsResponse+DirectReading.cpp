@@ -7,9 +7,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -45,16 +47,27 @@ std::optional<E> enumFromText(const foundation::RawValueCodingTraits<E, ToRaw, F
 struct ListingURLs {
     struct Entry {
         std::string_view text;
+        std::uint64_t tail;
         bool trimmed;
         std::optional<foundation::URL> url;
     };
     std::vector<Entry> entries;
 
+    // The last eight bytes (fewer of a shorter text), as one word.
+    static std::uint64_t tailOf(std::string_view text) {
+        std::uint64_t word = 0;
+        const std::size_t count = std::min<std::size_t>(text.size(), sizeof word);
+        if (count) std::memcpy(&word, text.data() + text.size() - count, count);
+        return word;
+    }
+
     const std::optional<foundation::URL>& of(std::string_view text, bool trimmed) {
+        // A listing's URLs mostly differ near their end ("…/1.jpg", "…/2.jpg"): that is looked at
+        // first, as one word, and the rest only of a text that ends alike.
+        const std::uint64_t tail = tailOf(text);
         for (const auto& entry : entries) {
-            // A listing's URLs mostly differ near their end ("…/1.jpg", "…/2.jpg"): that is looked at first.
-            if (entry.trimmed == trimmed && entry.text.size() == text.size() &&
-                (text.empty() || entry.text.back() == text.back()) && entry.text == text) {
+            if (entry.tail == tail && entry.text.size() == text.size() && entry.trimmed == trimmed &&
+                (text.size() <= 8 || std::memcmp(entry.text.data(), text.data(), text.size() - 8) == 0)) {
                 return entry.url;
             }
         }
@@ -64,7 +77,7 @@ struct ListingURLs {
         auto url =
             bare ? listingDocumentURL(text)
                  : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()));
-        return entries.emplace_back(Entry{text, trimmed, std::move(url)}).url;
+        return entries.emplace_back(Entry{text, tail, trimmed, std::move(url)}).url;
     }
 };
 thread_local ListingURLs* listingURLs = nullptr;
