@@ -109,6 +109,10 @@ thread_local const ListingHitsObserver* hitsObserver = nullptr;
 // then keeps its current item only, moved rather than copied.
 thread_local bool hitTaken = false;
 
+// Whether the hit read on this thread is taken for the list's values alone: the texts no list
+// record shows are then checked as they are read, not kept.
+thread_local bool listValuesOnly = false;
+
 // Whether what is read now is only checked, not kept: the languages of a taken hit other
 // than its current one. Texts and lists are then read as the kept ones are, but not stored.
 thread_local bool discarding = false;
@@ -166,6 +170,7 @@ bool read(const element& e, QMDTPrices& out);
 bool read(const element& e, QMDTLocalization& out);
 bool read(const element& e, QMDTLocalizationItem& out);
 bool read(const element& e, ItemURL& out);
+bool read(const element& e, ItemText& out);
 bool read(const element& e, std::vector<QMDTItemAttachment>& out);
 bool read(const element& e, std::vector<ListingsResponseItem>& out);
 
@@ -182,6 +187,15 @@ bool readMember(const element& e, std::optional<T>& out) {
 template <class T>
 bool readMember(const element& e, T& out) {
     return !e.is_null() && read(e, out);
+}
+
+// A member no list record shows: of a hit taken for the list's values alone it is checked, not kept.
+template <class T>
+bool readUnshownMember(const element& e, T& out) {
+    const bool outer = std::exchange(discarding, discarding || listValuesOnly);
+    const bool read = readMember(e, out);
+    discarding = outer;
+    return read;
 }
 
 template <class T>
@@ -311,17 +325,17 @@ bool read(const element& e, QMDTLister& out) {
     return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
         switch (i) {
             case 0:
-                return readMember(v, out.address);
+                return readUnshownMember(v, out.address);
             case 1:
                 return readMember(v, out.contacts);
             case 2:
-                return readMember(v, out.legalName);
+                return readUnshownMember(v, out.legalName);
             case 3:
-                return readMember(v, out.name);
+                return readUnshownMember(v, out.name);
             case 4:
                 return readMember(v, out.phone);
             case 5:
-                return readMember(v, out.mobile);
+                return readUnshownMember(v, out.mobile);
             default: {
                 if (v.is_null()) {
                     out.logoUrl.reset();
@@ -420,6 +434,22 @@ bool read(const element& e, std::vector<QMDTItemAttachment>& out) {
         if (!readAttachment(item, discarding ? nullptr : &out)) return false;
     }
     return true;
+}
+
+// A list record shows a text's title only.
+bool read(const element& e, ItemText& out) {
+    if (!listValuesOnly) return readFieldTable(e, out, std::make_index_sequence<3>());
+    static constexpr std::array<std::string_view, 3> keys{"title", "situation", "description"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.title);
+            case 1:
+                return readUnshownMember(v, out.situation);
+            default:
+                return readUnshownMember(v, out.description);
+        }
+    });
 }
 
 bool read(const element& e, QMDTLocalizationItem& out) {
@@ -565,6 +595,7 @@ bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver&
         DocumentDays days;
         DocumentDays* const outer = std::exchange(documentDays, &days);
         const bool outerTaken = std::exchange(hitTaken, static_cast<bool>(observer.takeHit));
+        const bool outerListOnly = std::exchange(listValuesOnly, observer.takeHit && observer.listValuesOnly);
         for (std::size_t i; !failed.load(std::memory_order_relaxed) &&
                             (i = next.fetch_add(1, std::memory_order_relaxed)) < hits.size();) {
             ListingsResponseItem hit;
@@ -574,6 +605,7 @@ bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver&
             }
             handOver(observer, i, hit);
         }
+        listValuesOnly = outerListOnly;
         hitTaken = outerTaken;
         documentDays = outer;
     });
@@ -592,10 +624,16 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     if (observer && observer->takesHits && observer->concurrentHits) return readHitsConcurrently(array, *observer);
     if (observer && observer->takesHits) {
         const bool outerTaken = std::exchange(hitTaken, static_cast<bool>(observer->takeHit));
+        const bool outerListOnly =
+            std::exchange(listValuesOnly, observer->takeHit && observer->listValuesOnly);
         struct Restore {
             bool taken;
-            ~Restore() { hitTaken = taken; }
-        } restore{outerTaken};
+            bool listOnly;
+            ~Restore() {
+                hitTaken = taken;
+                listValuesOnly = listOnly;
+            }
+        } restore{outerTaken, outerListOnly};
         std::size_t index = 0;
         for (element item : array) {
             ListingsResponseItem hit;

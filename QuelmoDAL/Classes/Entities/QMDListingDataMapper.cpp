@@ -559,7 +559,8 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
         prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
         pageOfferSegments = outer;
     };
-    // A hit read for the records alone gives its texts to them.
+    // A hit read for the records alone gives its texts to them, and holds only what they show.
+    writer.listValuesOnly = true;
     writer.takeHit = [&prepared, segments, columns](std::size_t index, ListingsResponseItem&& hit) {
         const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
         auto values = detachedValues(prepared, index);
