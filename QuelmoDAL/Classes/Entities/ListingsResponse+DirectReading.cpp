@@ -41,6 +41,9 @@ std::optional<E> enumFromText(const foundation::RawValueCodingTraits<E, ToRaw, F
     return FromRaw(text);
 }
 
+// The reader's state on its thread (below) is read for nearly every value: in the initial-exec
+// model a read is one load rather than a call that looks the variable up.
+
 // The URLs of one listing by their text: its languages list the same attachments and
 // links again, and a URL read once is copied rather than escaped and parsed anew. The
 // texts point into the parsed document, which outlives the listing's reading.
@@ -80,7 +83,7 @@ struct ListingURLs {
         return entries.emplace_back(Entry{text, tail, trimmed, std::move(url)}).url;
     }
 };
-thread_local ListingURLs* listingURLs = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local ListingURLs* listingURLs = nullptr;
 
 const std::optional<foundation::URL>& listingURL(std::string_view text, bool trimmed) {
     return listingURLs->of(text, trimmed);
@@ -100,22 +103,22 @@ struct DocumentDays {
         return day;
     }
 };
-thread_local DocumentDays* documentDays = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local DocumentDays* documentDays = nullptr;
 
 // What is given the hits of the document read on this thread, if anything.
-thread_local const ListingHitsObserver* hitsObserver = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local const ListingHitsObserver* hitsObserver = nullptr;
 
 // Whether the hit read on this thread is handed over to be taken from: its localization
 // then keeps its current item only, moved rather than copied.
-thread_local bool hitTaken = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool hitTaken = false;
 
 // Whether the hit read on this thread is taken for the list's values alone: the texts no list
 // record shows are then checked as they are read, not kept.
-thread_local bool listValuesOnly = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool listValuesOnly = false;
 
 // Whether what is read now is only checked, not kept: the languages of a taken hit other
 // than its current one. Texts and lists are then read as the kept ones are, but not stored.
-thread_local bool discarding = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool discarding = false;
 
 // Characters as the general count gives them: in ASCII text each byte is one, but for
 // a carriage return before a line feed.

@@ -141,7 +141,7 @@ struct OfferSegments {
     std::string rent = offerSegment(true);
     std::string buy = offerSegment(false);
 };
-thread_local const OfferSegments* pageOfferSegments = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local const OfferSegments* pageOfferSegments = nullptr;
 
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
