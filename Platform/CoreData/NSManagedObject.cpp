@@ -122,15 +122,8 @@ bool NSManagedObject::setValueAtAttributeIndex(Value value, std::size_t index) {
     return storeValueAt(std::move(value), index, true);
 }
 
-bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
-    if (!entity_ || state_ == State::deleted) return false;
-    auto index = entity_->attributeIndex(key);
-    if (!index) return false;
-    return storeValueAt(std::move(value), *index, record);
-}
-
-bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record) {
-    if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
+// Inlined into both writers, so that neither pays for a further call.
+[[gnu::always_inline]] inline bool NSManagedObject::storeCheckedValue(Value&& value, std::size_t index, bool record) {
     const NSAttributeDescription& attribute = entity_->attributes()[index];
     // A value in stored form moves in as it is: no copy of its text or data.
     if (isStoredAttributeValue(attribute.attributeType, value)) {
@@ -146,6 +139,18 @@ bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record
         didChangeValueForKey(attribute.name);
     }
     return true;
+}
+
+bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
+    if (!entity_ || state_ == State::deleted) return false;
+    auto index = entity_->attributeIndex(key);
+    if (!index || *index >= values_.size()) return false;
+    return storeCheckedValue(std::move(value), *index, record);
+}
+
+bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record) {
+    if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
+    return storeCheckedValue(std::move(value), index, record);
 }
 
 void NSManagedObject::recordChange() {

@@ -205,6 +205,8 @@ private:
     std::optional<std::size_t> toManyIndex(std::string_view key, bool ordered) const;
     bool storeValue(foundation::Value&& value, std::string_view key, bool record);
     bool storeValueAt(foundation::Value&& value, std::size_t index, bool record);
+    // The write of both, once the object and the index are known to take it.
+    bool storeCheckedValue(foundation::Value&& value, std::size_t index, bool record);
     // An object of `entity`'s class, empty and unchanged, in no context yet.
     static std::shared_ptr<NSManagedObject> instantiate(const std::shared_ptr<const NSEntityDescription>& entity);
     // Records the object's first change with its context, until the context reports it.
