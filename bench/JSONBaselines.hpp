@@ -23,11 +23,20 @@ inline void measureSimdjsonDOM(benchmark::State& state, const foundation::Data& 
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
 }
 
-inline void measureParseIntoValue(benchmark::State& state, const foundation::Data& bytes) {
+// The parse into the value tree. simdjson's side frees nothing between parses (its parser
+// keeps one document's buffers for the next), so to time the same work as it the tree is freed
+// with the timer paused unless `timeTheFree`, which counts its freeing too (for comparing with
+// layers that free what they build in their own loops).
+inline void measureParseIntoValue(benchmark::State& state, const foundation::Data& bytes, bool timeTheFree = true) {
     for (auto _ : state) {
         auto value = foundation::JSONSerialization::jsonObject(bytes);
         if (!value) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(value);
+        if (!timeTheFree) {
+            state.PauseTiming();
+            value = foundation::Value();
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.count()));
 }

@@ -3,15 +3,17 @@
 // comparison; the ratios to simdjson's DOM print last. Run from the release
 // build: build/release/bin/JSONDecodeBenchmark
 //
-// Where the parse into Value goes beyond simdjson's DOM (perf, 99-listing page, about
-// 30,000 values and 9,700 heap blocks a parse): simdjson's own two stages a quarter; the
-// C allocator more than a third (allocating 15%, its consolidation of the freed small
-// blocks at the first large request 12%, freeing 10%); reading the tape into values a
-// fifth and copying their texts 5%; destroying the tree 6%. The tree takes 1.3 MB
-// (72 bytes a dictionary entry, 40 a value, a block of its own for every text of more
-// than 15 bytes), which pushes the parser's buffers out of the second-level cache, so
-// its stages run slower here than alone. Caching the large blocks per thread skipped the
-// consolidation but reused freed blocks in scattered order and measured slower.
+// Where the parse into Value goes beyond simdjson's DOM (perf of the parse and free, 99-listing
+// page, about 30,000 values and 5,150 heap blocks a parse): simdjson's own two stages 30%;
+// reading the tape into values, with their keys and texts, a quarter; the C allocator a
+// quarter, a third of that its consolidation of the previous tree's freed small blocks at the
+// parse's first large request; freeing the tree a tenth. The blocks left are those the API's
+// types own: 3,700 texts and 1,000 keys longer than the 15 bytes a std::string holds inline,
+// and 390 arrays (std::vector); the 4,400 objects' entries share about 37 blocks of 32 KiB.
+// The tree takes about 1.4 MB (72 bytes a dictionary entry, 40 a value). Caching the large
+// blocks per thread skipped the consolidation but reused freed blocks in scattered order and
+// measured slower; taking a tree apart so that each block is given back in one atomic step
+// cost more instructions than the atomic steps it saved, and measured no faster.
 
 #include "bench/JSONBaselines.hpp"
 #include "bench/RatioReporter.hpp"
@@ -412,7 +414,11 @@ const Data& fixture() {
 
 void BM_SimdjsonDOM(benchmark::State& state) { quelmo::bench::measureSimdjsonDOM(state, fixture()); }
 
-void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture()); }
+// The parse alone, as simdjson's side measures it; and with the tree's freeing, which its side
+// has no counterpart of.
+void BM_ParseIntoValue(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture(), false); }
+
+void BM_ParseIntoValueAndFree(benchmark::State& state) { quelmo::bench::measureParseIntoValue(state, fixture()); }
 
 // The same page with one integer beyond 64 bits in a field nobody reads: simdjson refuses
 // the document, and the parse takes its slower path that reads the integer as a double.
@@ -427,7 +433,7 @@ const Data& fixtureWithHugeInteger() {
 }
 
 void BM_ParseIntoValueWithHugeInteger(benchmark::State& state) {
-    quelmo::bench::measureParseIntoValue(state, fixtureWithHugeInteger());
+    quelmo::bench::measureParseIntoValue(state, fixtureWithHugeInteger(), false);
 }
 
 void BM_DecodeListingRecords(benchmark::State& state) {
@@ -461,6 +467,7 @@ void BM_NlohmannDOM(benchmark::State& state) {
 
 BENCHMARK(BM_SimdjsonDOM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseIntoValue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseIntoValueAndFree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseIntoValueWithHugeInteger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeListingRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NlohmannDOM)->Unit(benchmark::kMicrosecond);
@@ -468,6 +475,7 @@ BENCHMARK(BM_NlohmannDOM)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     quelmo::bench::RatioReporter reporter({
+        {"Parse and free Value / simdjson DOM", {"BM_ParseIntoValueAndFree"}, {"BM_SimdjsonDOM"}},
         {"Parse into Value / simdjson DOM", {"BM_ParseIntoValue"}, {"BM_SimdjsonDOM"}},
         {"Decode into listing records / simdjson DOM", {"BM_DecodeListingRecords"}, {"BM_SimdjsonDOM"}},
     });

@@ -445,6 +445,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
     const bool hasSideFiles = std::filesystem::exists(path + "-wal", ignored) ||
                               std::filesystem::exists(path + "-shm", ignored);
     std::ifstream file(path, std::ios::binary);
+    bool creating = !file;
     if (!file && hasSideFiles) {
         return coreDataError(NSFileReadCorruptFileError,
                              "The store file " + path + " cannot be read while its write-ahead log is there");
@@ -464,6 +465,7 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
             return coreDataError(NSFileReadCorruptFileError,
                                  "The store file " + path + " is empty while its write-ahead log is there");
         }
+        creating = read == 0;
     }
     file.close();
     sqlite3* db = nullptr;
@@ -473,12 +475,21 @@ Result<std::unique_ptr<SQLiteStore>> SQLiteStore::open(const std::string& path,
     if (rc != SQLITE_OK) return store->sqliteError("Cannot open the store file " + path);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    // A new file holds nothing yet: writing its header, switching it to the write-ahead log and
+    // creating its tables need not wait for the disk. A system crash before the disk has them
+    // leaves a file without tables, made anew at the next open, or one that is no database,
+    // which the store's owner sets aside.
+    if (creating) (void)store->execute("PRAGMA synchronous=OFF");
     // Reading the journal mode reads the file's header first, which is where a
     // file that is no database shows.
     if (auto wal = store->execute("PRAGMA journal_mode=WAL"); !wal) {
         return store->sqliteError("Cannot read the store file " + path);
     }
     if (auto schema = store->prepareSchema(options); !schema) return schema.error();
+    // With the write-ahead log, NORMAL keeps every committed transaction through a crash of the
+    // program and the file consistent through a crash of the system, and syncs at checkpoints
+    // rather than at every commit.
+    if (auto synchronous = store->execute("PRAGMA synchronous=NORMAL"); !synchronous) return synchronous.error();
     return store;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/KeyHash.hpp"
 #include "Platform/Foundation/SerializationErrors.hpp"
 #include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/ValueEntryBlocks.hpp"
 
 #include <simdjson.h>
 
@@ -27,7 +28,8 @@ struct detail::ValueBuilding {
         std::construct_at(&value.storage_, std::in_place_type<T>, std::forward<A>(arguments)...);
         return *std::get_if<T>(&value.storage_);
     }
-    static ValueDictionary::Storage& entries(ValueDictionary& dictionary) { return dictionary.entries_; }
+    // The dictionary's count, which grows as the reader constructs each entry in its room.
+    static std::size_t& size(ValueDictionary& dictionary) { return dictionary.size_; }
 };
 
 static_assert(Data::paddingSize >= simdjson::SIMDJSON_PADDING, "Data must carry the JSON parser's padding");
@@ -44,7 +46,7 @@ ErrorPtr jsonWriteError(const std::string& debug) { return serializationWriteErr
 class KeySet {
 public:
     // The entry with the same key seen before, or null after recording this one.
-    Value* insert(ValueDictionary::Storage& entries, std::string_view key, std::size_t index) {
+    Value* insert(ValueDictionary::Entry* entries, std::string_view key, std::size_t index) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t h = detail::documentKeyHash(key) & mask;
         for (;;) {
@@ -84,8 +86,18 @@ KeySet& keySetForDepth(std::size_t depth) {
 // views cost a third of the conversion.
 class TapeReader {
 public:
-    explicit TapeReader(const simdjson::dom::document& document)
-        : tape_(document.tape.get()), strings_(document.string_buf.get()) {}
+    TapeReader(const simdjson::dom::document& document, detail::EntryArena& arena)
+        : tape_(document.tape.get()), strings_(document.string_buf.get()), arena_(&arena) {}
+
+    // At most the number of object members within the value at `index`: each takes a word
+    // for its key and at least one for its value.
+    static std::size_t membersWithin(const simdjson::dom::document& document, std::size_t index) {
+        const std::uint64_t word = document.tape[index];
+        const auto type = static_cast<simdjson::internal::tape_type>(word >> 56);
+        if (type != simdjson::internal::tape_type::START_ARRAY && type != simdjson::internal::tape_type::START_OBJECT)
+            return 0;
+        return (endOf(word) - index) / 2;
+    }
 
     // Builds the value at `index` into `out`, a null Value; the index past it. Inline in the
     // containers' loops, so that a scalar costs no call.
@@ -178,19 +190,18 @@ private:
 
     [[gnu::noinline]] std::size_t readObject(std::size_t index, std::uint64_t word, ValueDictionary& dictionary,
                                              std::size_t depth) const {
-        using Build = detail::ValueBuilding;
-        auto& entries = Build::entries(dictionary);
         const std::size_t end = endOf(word);
         const std::size_t count = countOf(index, word, 2);
-        entries.resize(count);
-        // Entries [0, filled) hold the keys read so far; a repeated key leaves the rest
-        // unused, and they are dropped at the end.
-        ValueDictionary::Entry* const first = entries.data();
-        std::size_t filled = 0;
+        if (count == 0) return end;
+        // Entries [0, filled) hold the keys read so far; a repeated key leaves the rest of the
+        // room unused.
+        ValueDictionary::Entry* const first = arena_->place(dictionary, count);
+        std::size_t& filled = detail::ValueBuilding::size(dictionary);
         const auto fill = [&](std::string_view key) -> Value& {
-            ValueDictionary::Entry& entry = first[filled++];
-            std::construct_at(&entry.key, key.data(), key.size());
-            return entry.value;
+            ValueDictionary::Entry* entry = first + filled;
+            ::new (static_cast<void*>(entry)) ValueDictionary::Entry{std::string(key.data(), key.size()), Value()};
+            ++filled;
+            return entry->value;
         };
         if (count < 2) {
             for (std::size_t i = index + 1; i < end - 1;) i = read(i + 1, fill(textOf(tape_[i])), depth + 1);
@@ -213,12 +224,11 @@ private:
             seen.prepare(count);
             for (std::size_t i = index + 1; i < end - 1;) {
                 const std::string_view key = textOf(tape_[i]);
-                Value* earlier = seen.insert(entries, key, filled);
+                Value* earlier = seen.insert(first, key, filled);
                 i = read(i + 1, earlier ? cleared(*earlier) : fill(key), depth + 1);
             }
             seen.reset();
         }
-        if (filled < count) entries.resize(filled);
         return end;
     }
 
@@ -230,6 +240,7 @@ private:
 
     const std::uint64_t* tape_;
     const std::uint8_t* strings_;
+    detail::EntryArena* arena_;
 };
 
 }  // namespace
@@ -248,7 +259,8 @@ namespace {
 Value convert(const simdjson::dom::element& element) {
     const auto& place = simdjson::internal::string_builder<detail::ValueBuilding>::place(element);
     Value out;
-    TapeReader(*place.doc).read(place.json_index, out, 0);
+    detail::EntryArena arena(TapeReader::membersWithin(*place.doc, place.json_index));
+    TapeReader(*place.doc, arena).read(place.json_index, out, 0);
     return out;
 }
 

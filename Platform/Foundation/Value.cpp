@@ -1,29 +1,135 @@
 #include "Platform/Foundation/Value.hpp"
 #include "Platform/Foundation/FatalError.hpp"
+#include "Platform/Foundation/ValueEntryBlocks.hpp"
+
+#include <algorithm>
+#include <memory>
 
 #include <cmath>
 #include <cstdio>
 
 namespace foundation {
 
+// MARK: Shared entry blocks
+
+namespace detail {
+
+namespace {
+// A hold far beyond any count of dictionaries, which the arena keeps on its current
+// block while it hands out room, so that the dictionaries it placed there need no
+// atomic count each: it trades the bias for their number when it leaves the block.
+constexpr std::size_t kArenaHold = std::size_t(1) << 62;
+// Room for about 450 entries: a page's objects share a few dozen blocks, and a block
+// stays below the size at which the C allocator's frees consolidate its free lists.
+constexpr std::size_t kBlockBytes = 32u << 10;
+constexpr std::size_t kBlockEntries = (kBlockBytes - EntryBlock::headerSize) / sizeof(ValueDictionary::Entry);
+}  // namespace
+
+EntryBlock* EntryBlock::make(std::size_t capacity, std::size_t holders) {
+    void* memory = ::operator new(headerSize + capacity * sizeof(ValueDictionary::Entry));
+    auto* block = static_cast<EntryBlock*>(memory);
+    std::construct_at(&block->holders, holders);
+    block->capacity = capacity;
+    return block;
+}
+
+void EntryBlock::release() noexcept {
+    if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(this);
+}
+
+ValueDictionary::Entry* EntryArena::place(ValueDictionary& dictionary, std::size_t count) {
+    EntryBlock* block;
+    ValueDictionary::Entry* room;
+    if (count > kBlockEntries / 4) {
+        // A large object takes a block of its own rather than leave most of the current one unused.
+        block = EntryBlock::make(count, 1);
+        room = block->entries();
+    } else {
+        if (!block_ || block_->capacity - used_ < count) {
+            if (block_) leave();
+            const std::size_t remaining = expected_ > placed_ ? expected_ - placed_ : 0;
+            block_ = EntryBlock::make(std::max(count, std::min(remaining, kBlockEntries)), kArenaHold);
+            used_ = 0;
+            taken_ = 0;
+        }
+        block = block_;
+        room = block_->entries() + used_;
+        used_ += count;
+        ++taken_;
+    }
+    placed_ += count;
+    dictionary.entries_ = room;
+    dictionary.capacity_ = count;
+    dictionary.block_ = block;
+    return room;
+}
+
+void EntryArena::leave() noexcept {
+    // The arena's bias for the dictionaries it placed, some of which may have let go already.
+    const std::size_t exchange = kArenaHold - taken_;
+    if (block_->holders.fetch_sub(exchange, std::memory_order_acq_rel) == exchange) ::operator delete(block_);
+    block_ = nullptr;
+}
+
+}  // namespace detail
+
 // MARK: ValueDictionary
 
-ValueDictionary::ValueDictionary() = default;
 ValueDictionary::ValueDictionary(std::initializer_list<std::pair<std::string, Value>> entries) {
-    entries_.reserve(entries.size());
+    reserve(entries.size());
     for (const auto& [key, value] : entries) set(key, value);
 }
-ValueDictionary::ValueDictionary(const ValueDictionary&) = default;
-ValueDictionary::ValueDictionary(ValueDictionary&&) noexcept = default;
-ValueDictionary& ValueDictionary::operator=(const ValueDictionary&) = default;
-ValueDictionary& ValueDictionary::operator=(ValueDictionary&&) noexcept = default;
-ValueDictionary::~ValueDictionary() = default;
 
-std::size_t ValueDictionary::size() const { return entries_.size(); }
-bool ValueDictionary::empty() const { return entries_.empty(); }
+ValueDictionary::ValueDictionary(const ValueDictionary& other) {
+    if (other.size_ == 0) return;
+    entries_ = static_cast<Entry*>(::operator new(other.size_ * sizeof(Entry)));
+    capacity_ = other.size_;
+    for (const Entry& e : other) {
+        std::construct_at(entries_ + size_, e);
+        ++size_;
+    }
+}
+
+ValueDictionary& ValueDictionary::operator=(const ValueDictionary& other) {
+    if (this != &other) *this = ValueDictionary(other);
+    return *this;
+}
+
+ValueDictionary& ValueDictionary::operator=(ValueDictionary&& other) noexcept {
+    if (this != &other) {
+        // Taken first: `other` may lie inside this dictionary's own entries.
+        ValueDictionary taken(std::move(other));
+        std::swap(entries_, taken.entries_);
+        std::swap(size_, taken.size_);
+        std::swap(capacity_, taken.capacity_);
+        std::swap(block_, taken.block_);
+    }
+    return *this;
+}
+
+void ValueDictionary::release() noexcept {
+    std::destroy(entries_, entries_ + size_);
+    if (block_)
+        block_->release();
+    else
+        ::operator delete(entries_);
+    entries_ = nullptr;
+    size_ = capacity_ = 0;
+    block_ = nullptr;
+}
+
+void ValueDictionary::reallocate(std::size_t capacity) {
+    auto* moved = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+    std::uninitialized_move(entries_, entries_ + size_, moved);
+    const std::size_t size = size_;
+    if (entries_) release();
+    entries_ = moved;
+    size_ = size;
+    capacity_ = capacity;
+}
 
 const Value* ValueDictionary::find(std::string_view key, std::size_t& hint) const {
-    const std::size_t n = entries_.size();
+    const std::size_t n = size_;
     if (n == 0) return nullptr;
     std::size_t start = hint < n ? hint : 0;
     // The next entry in order, then the one found last (a key read twice), then the rest.
@@ -55,42 +161,47 @@ void ValueDictionary::set(std::string key, Value value) {
         *existing = std::move(value);
         return;
     }
-    entries_.push_back(Entry{std::move(key), std::move(value)});
+    appendUnchecked(std::move(key), std::move(value));
 }
 
 void ValueDictionary::appendUnchecked(std::string key, Value value) {
-    entries_.push_back(Entry{std::move(key), std::move(value)});
+    if (size_ == capacity_) reallocate(capacity_ == 0 ? 1 : capacity_ * 2);
+    std::construct_at(entries_ + size_, Entry{std::move(key), std::move(value)});
+    ++size_;
 }
 
 bool ValueDictionary::remove(std::string_view key) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (it->key == key) {
-            entries_.erase(it);
+    for (Entry* e = entries_; e != entries_ + size_; ++e)
+        if (e->key == key) {
+            std::move(e + 1, entries_ + size_, e);
+            std::destroy_at(entries_ + --size_);
             return true;
         }
     return false;
 }
 
-void ValueDictionary::reserve(std::size_t capacity) { entries_.reserve(capacity); }
-void ValueDictionary::clear() { entries_.clear(); }
+void ValueDictionary::reserve(std::size_t capacity) {
+    if (capacity > capacity_) reallocate(capacity);
+}
+
+void ValueDictionary::clear() {
+    std::destroy(entries_, entries_ + size_);
+    size_ = 0;
+}
 
 std::vector<std::string> ValueDictionary::keys() const {
     std::vector<std::string> out;
-    out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.push_back(e.key);
+    out.reserve(size_);
+    for (const Entry& e : *this) out.push_back(e.key);
     return out;
 }
 
 const ValueDictionary::Entry& ValueDictionary::entryAt(std::size_t index) const {
-    if (index >= entries_.size()) {
-        fatalError("ValueDictionary: entry " + std::to_string(index) + " of " + std::to_string(entries_.size()));
+    if (index >= size_) {
+        fatalError("ValueDictionary: entry " + std::to_string(index) + " of " + std::to_string(size_));
     }
     return entries_[index];
 }
-ValueDictionary::iterator ValueDictionary::begin() { return entries_.begin(); }
-ValueDictionary::iterator ValueDictionary::end() { return entries_.end(); }
-ValueDictionary::const_iterator ValueDictionary::begin() const { return entries_.begin(); }
-ValueDictionary::const_iterator ValueDictionary::end() const { return entries_.end(); }
 
 bool operator==(const ValueDictionary& a, const ValueDictionary& b) {
     if (a.size() != b.size()) return false;

@@ -50,27 +50,34 @@ namespace foundation {
 class Value;
 namespace detail {
 struct ValueBuilding;
-}
+struct EntryBlock;
+class EntryArena;
+}  // namespace detail
 
 /// Dictionary of a Value: entries in insertion order, each key at most once.
 class ValueDictionary {
 public:
     struct Entry;
-    using Storage = std::vector<Entry>;
-    using iterator = Storage::iterator;
-    using const_iterator = Storage::const_iterator;
+    using iterator = Entry*;
+    using const_iterator = const Entry*;
 
-    ValueDictionary();
+    ValueDictionary() = default;
     ValueDictionary(std::initializer_list<std::pair<std::string, Value>> entries);
     ValueDictionary(const ValueDictionary&);
-    ValueDictionary(ValueDictionary&&) noexcept;
+    ValueDictionary(ValueDictionary&& other) noexcept
+        : entries_(std::exchange(other.entries_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)),
+          block_(std::exchange(other.block_, nullptr)) {}
     ValueDictionary& operator=(const ValueDictionary&);
     ValueDictionary& operator=(ValueDictionary&&) noexcept;
-    ~ValueDictionary();
+    ~ValueDictionary() {
+        if (entries_) release();
+    }
 
-    std::size_t size() const;
-    std::size_t count() const { return size(); }
-    bool empty() const;
+    std::size_t size() const { return size_; }
+    std::size_t count() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
     /// The value under `key`, or null when there is none.
     const Value* find(std::string_view key) const;
@@ -93,9 +100,9 @@ public:
 
     std::vector<std::string> keys() const;
     const Entry& entryAt(std::size_t index) const;
-    iterator begin();
+    iterator begin() { return entries_; }
     iterator end();
-    const_iterator begin() const;
+    const_iterator begin() const { return entries_; }
     const_iterator end() const;
 
     /// Same keys with equal values; the order does not count.
@@ -103,7 +110,19 @@ public:
 
 private:
     friend struct detail::ValueBuilding;
-    Storage entries_;
+    friend class detail::EntryArena;
+    // Destroys the entries and gives up their storage.
+    void release() noexcept;
+    // Moves the entries into storage of their own for `capacity` entries.
+    void reallocate(std::size_t capacity);
+
+    // Entries [0, size_) of room for capacity_. The JSON reader places the entries of a
+    // document's dictionaries side by side in shared blocks: then `block_` is the block
+    // this dictionary holds, else null and the storage is the dictionary's own.
+    Entry* entries_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    detail::EntryBlock* block_ = nullptr;
 };
 
 class Value {
@@ -241,15 +260,18 @@ struct ValueDictionary::Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+inline ValueDictionary::iterator ValueDictionary::end() { return entries_ + size_; }
+inline ValueDictionary::const_iterator ValueDictionary::end() const { return entries_ + size_; }
+
 // Inline: the JSON reader checks each key of a small object for an earlier one.
 inline const Value* ValueDictionary::find(std::string_view key) const {
-    for (const Entry& e : entries_)
+    for (const Entry& e : *this)
         if (e.key == key) return &e.value;
     return nullptr;
 }
 
 inline Value* ValueDictionary::find(std::string_view key) {
-    for (Entry& e : entries_)
+    for (Entry& e : *this)
         if (e.key == key) return &e.value;
     return nullptr;
 }

@@ -1,7 +1,10 @@
 #include "Platform/UIKit/UIDevice.hpp"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -19,6 +22,20 @@ std::optional<foundation::UUID> readStoredIdentifier(const std::string& path) {
     return foundation::UUID::create(content);
 }
 
+bool writeFlushed(const std::string& path, const std::string& bytes) {
+    const int fd = foundation::openPrivateFile(path, O_WRONLY | O_TRUNC);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool flushed = written == bytes.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && flushed;
+}
+
 // Reads the stored identifier or stores a new one. A new one is published with
 // link(), which never replaces, so when two processes race both answer the one
 // that landed first. A file that holds no identifier is replaced.
@@ -29,7 +46,12 @@ std::optional<foundation::UUID> storedIdentifier() {
 
     foundation::UUID fresh;
     auto temporary = path + "." + std::to_string(::getpid()) + ".new";
-    if (!foundation::writePrivateFile(temporary, fresh.uuidString() + "\n")) return std::nullopt;
+    // The temporary is this process's own and only ever linked, never renamed over: it is written
+    // and flushed in place, not through a second temporary of its own.
+    if (!writeFlushed(temporary, fresh.uuidString() + "\n")) {
+        (void)fm.removeItem(temporary);
+        return std::nullopt;
+    }
     if (::link(temporary.c_str(), path.c_str()) == 0) {
         (void)fm.removeItem(temporary);
         return fresh;

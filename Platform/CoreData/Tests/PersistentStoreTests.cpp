@@ -207,6 +207,35 @@ TEST(PersistentStore, FilesThatAreNoStoreOfOursAreReportedAndLeftAlone) {
         NSPersistentStoreInvalidTypeError);
 }
 
+// A new store, and one whose creation a crash cut short (an empty file, or a database without
+// tables), is made in the write-ahead log's format; what a save commits is in the file for any
+// other reader while the store stays open.
+TEST(PersistentStore, NewOrUnfinishedFilesBecomeWriteAheadLogStoresWhoseSavesOtherReadersSee) {
+    const std::string emptyFile = storePath("Empty.sqlite");
+    { std::ofstream{emptyFile}; }
+    const std::string withoutTables = storePath("WithoutTables.sqlite");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(withoutTables.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    for (const auto& path : {storePath("New.sqlite"), emptyFile, withoutTables}) {
+        SCOPED_TRACE(path);
+        auto stack = openStack(path);
+        ASSERT_TRUE(stack.store);
+        insertRecord(*stack.context, "kept");
+        ASSERT_TRUE(stack.context->save().ok());
+        EXPECT_EQ(rawText(path, "PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(rawText(path, "SELECT text FROM Record"), "kept");
+    }
+    auto reopened = openStack(storePath("New.sqlite"));
+    auto records = reopened.context->executeFetchRequest(request("Record"));
+    ASSERT_TRUE(records.ok());
+    ASSERT_EQ(records.value().size(), 1u);
+    EXPECT_EQ(records.value().front()->valueForKey("text"), Value("kept"));
+}
+
 TEST(PersistentStore, OneStoreAtATimeAndNothingLoadsOrSavesOnceItIsRemoved) {
     auto stack = openStack(storePath());
     EXPECT_FALSE(

@@ -126,6 +126,68 @@ TEST(JSONReading, BuildsEveryKindAtEveryDepth) {
     EXPECT_EQ(v[2].asDictionary()->keys().back(), "w13");
 }
 
+TEST(JSONReading, ParsedDictionariesOutliveTheirDocumentAndChangeLikeAnyOther) {
+    // Enough small objects to fill several of the storage blocks a document's dictionaries
+    // share, and one object too large to share one.
+    std::string text = "{\"small\": [";
+    for (int i = 0; i < 1500; ++i) {
+        if (i) text += ',';
+        text += "{\"id\": ";
+        text += std::to_string(i);
+        text += ", \"name\": \"a name long enough for a buffer of its own\", \"tags\": {\"t\": true}}";
+    }
+    text += "], \"large\": {";
+    for (int i = 0; i < 300; ++i) {
+        if (i) text += ',';
+        text += "\"key number ";
+        text += std::to_string(i);
+        text += "\": ";
+        text += std::to_string(i);
+    }
+    text += "}}";
+
+    std::vector<Value> kept;
+    std::thread elsewhere;
+    {
+        Value root = parse(text);
+        ASSERT_EQ(root["small"].count(), 1500u);
+        Value::Array& small = *root.asDictionary()->find("small")->asArray();
+        kept.push_back(std::move(small[0]));
+        kept.push_back(std::move(small[1499]));
+        kept.push_back(small[750]);  // a copy, with storage of its own
+        kept.push_back(std::move(*root.asDictionary()->find("large")));
+        // Half the other objects are freed on another thread while the rest go with the root here.
+        std::vector<Value> moved(std::make_move_iterator(small.begin() + 1),
+                                 std::make_move_iterator(small.begin() + 700));
+        elsewhere = std::thread([moved = std::move(moved)]() mutable { moved.clear(); });
+    }
+    elsewhere.join();
+
+    EXPECT_EQ(kept[0], Value(Value::Dictionary{{"id", 0},
+                                               {"name", "a name long enough for a buffer of its own"},
+                                               {"tags", Value::Dictionary{{"t", true}}}}));
+    EXPECT_EQ(kept[1]["id"], Value(1499));
+    EXPECT_EQ(kept[2]["id"], Value(750));
+    EXPECT_EQ(kept[3].count(), 300u);
+    EXPECT_EQ(kept[3]["key number 299"], Value(299));
+
+    // A parsed dictionary grows past the room it was read into, loses entries and is
+    // assigned one of its own members.
+    Value& first = kept[0];
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(first.set("added " + std::to_string(i), i));
+    EXPECT_TRUE(first.asDictionary()->remove("id"));
+    EXPECT_EQ(first.asDictionary()->keys().front(), "name");
+    EXPECT_EQ(first.count(), 22u);
+    EXPECT_EQ(first["added 19"], Value(19));
+    Value tags = first["tags"];
+    *first.asDictionary() = std::move(*first.asDictionary()->find("tags")->asDictionary());
+    EXPECT_EQ(first, tags);
+    kept[1].asDictionary()->clear();
+    EXPECT_TRUE(kept[1].asDictionary()->empty());
+    kept[1].set("after clearing", "x");
+    EXPECT_EQ(kept[1].description(), R"({"after clearing":"x"})");
+}
+
 TEST(JSONReading, ReadsDataWithAndWithoutSparePadding) {
     Data padded("{\"a\":[true,false,null]}");
     EXPECT_EQ(JSONSerialization::jsonObject(padded).value(),

@@ -34,10 +34,12 @@ Value numberOrNull(const Value& value) { return value.isNumber() && !value.isBoo
 
 }  // namespace
 
+// The object service and the old model are loaded only when a migration is due: a start that
+// has nothing to move does not open the store for it.
 Migrator_10_12_0::Migrator_10_12_0()
-    : Migrator_10_12_0(std::make_shared<UserAccountStore>(),
-                       quelmodal::QMDServiceFactory::objectService()->managedObjectContext(),
-                       loadWatchlistObjectModel(), defaultWatchlistStoreURL()) {}
+    : Migrator_10_12_0(std::make_shared<UserAccountStore>(), nullptr, nullptr, defaultWatchlistStoreURL()) {
+    loadsSharedStores_ = true;
+}
 
 Migrator_10_12_0::Migrator_10_12_0(std::shared_ptr<UserAccountStore> userAccountStore,
                                    std::shared_ptr<coredata::NSManagedObjectContext> objectContext,
@@ -63,7 +65,13 @@ std::shared_ptr<const coredata::NSManagedObjectModel> Migrator_10_12_0::loadWatc
 }
 
 void Migrator_10_12_0::migrate() {
-    if (!migrationIsPending(*userAccountStore_, version_) || !objectContext_) return;
+    if (!migrationIsPending(*userAccountStore_, version_)) return;
+    if (loadsSharedStores_) {
+        loadsSharedStores_ = false;
+        objectContext_ = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+        watchlistObjectModel_ = loadWatchlistObjectModel();
+    }
+    if (!objectContext_) return;
     migrateAlerts();
     migrateFavourites();
 }

@@ -26,7 +26,8 @@ public:
     static constexpr std::string_view watchlistModelName = "WatchlistServiceDataModel";
 
     /// Over the standard user defaults, the shared object service's main context, the old
-    /// model from the main bundle and the old store file in the documents folder.
+    /// model from the main bundle and the old store file in the documents folder; the context
+    /// and the model are taken when a migration is due.
     Migrator_10_12_0();
     Migrator_10_12_0(std::shared_ptr<UserAccountStore> userAccountStore,
                      std::shared_ptr<coredata::NSManagedObjectContext> objectContext,
@@ -41,7 +42,8 @@ public:
     void setWatchlistContext(std::shared_ptr<coredata::NSManagedObjectContext> context) {
         watchlistContext_ = std::move(context);
     }
-    /// The old model as loaded at creation; null when the resource is missing or broken.
+    /// The old model given at creation (or loaded by a due migration); null when the resource is
+    /// missing or broken.
     const std::shared_ptr<const coredata::NSManagedObjectModel>& watchlistObjectModel() const {
         return watchlistObjectModel_;
     }
@@ -60,6 +62,7 @@ private:
     std::shared_ptr<coredata::NSManagedObjectContext> watchlistContext_;
     std::shared_ptr<const coredata::NSManagedObjectModel> watchlistObjectModel_;
     foundation::URL watchlistStoreURL_;
+    bool loadsSharedStores_ = false;
 };
 
 }  // namespace quelmoapp

@@ -11,16 +11,23 @@
 
 namespace quelmoapp {
 
-Migrator_10_14_0::Migrator_10_14_0()
-    : Migrator_10_14_0(std::make_shared<UserAccountStore>(),
-                       quelmodal::QMDServiceFactory::objectService()->managedObjectContext()) {}
+// The object service is created only when the migration is due, so a start with nothing to move
+// does not open the store for it.
+Migrator_10_14_0::Migrator_10_14_0() : Migrator_10_14_0(std::make_shared<UserAccountStore>(), nullptr) {
+    usesSharedObjectService_ = true;
+}
 
 Migrator_10_14_0::Migrator_10_14_0(std::shared_ptr<UserAccountStore> userAccountStore,
                                    std::shared_ptr<coredata::NSManagedObjectContext> objectContext)
     : userAccountStore_(std::move(userAccountStore)), objectContext_(std::move(objectContext)) {}
 
 void Migrator_10_14_0::migrate() {
-    if (!migrationIsPending(*userAccountStore_, version_) || !objectContext_) return;
+    if (!migrationIsPending(*userAccountStore_, version_)) return;
+    if (usesSharedObjectService_) {
+        usesSharedObjectService_ = false;
+        objectContext_ = quelmodal::QMDServiceFactory::objectService()->managedObjectContext();
+    }
+    if (!objectContext_) return;
     auto parameters = quelmodal::fetchObjects<quelmodal::QMDESearchParameter>(*objectContext_, std::nullopt);
     if (!parameters) return;
     for (const auto& parameter : *parameters) {

@@ -17,7 +17,8 @@ namespace quelmoapp {
 
 class Migrator_10_14_0 final : public Migratable {
 public:
-    /// Over the standard user defaults and the shared object service's main context.
+    /// Over the standard user defaults and the shared object service's main context, taken when
+    /// the migration is due.
     Migrator_10_14_0();
     Migrator_10_14_0(std::shared_ptr<UserAccountStore> userAccountStore,
                      std::shared_ptr<coredata::NSManagedObjectContext> objectContext);
@@ -29,6 +30,7 @@ private:
     std::string version_ = "10.14.0";
     std::shared_ptr<UserAccountStore> userAccountStore_;
     std::shared_ptr<coredata::NSManagedObjectContext> objectContext_;
+    bool usesSharedObjectService_ = false;
 };
 
 }  // namespace quelmoapp
