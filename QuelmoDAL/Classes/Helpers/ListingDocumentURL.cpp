@@ -84,9 +84,10 @@ std::string percentEncodedForListingURL(std::string_view text) {
 }
 
 std::optional<foundation::URL> listingDocumentURL(std::string_view text) {
-    // A text needing no escape is parsed as it is, without an escaped copy first.
-    if (plainPrefixLength(text) == text.size()) return foundation::URL::create(text);
-    return foundation::URL::create(percentEncodedForListingURL(text));
+    // A text needing no escape is parsed as it is, without an escaped copy first. Either way
+    // every byte is now one a query holds or part of an escape, so only the structure is checked.
+    if (plainPrefixLength(text) == text.size()) return foundation::URL::createFromQueryEscaped(text);
+    return foundation::URL::createFromQueryEscaped(percentEncodedForListingURL(text));
 }
 
 }  // namespace quelmodal
