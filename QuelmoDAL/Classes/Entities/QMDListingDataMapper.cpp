@@ -165,31 +165,52 @@ decltype(auto) handed(T& value) {
         return std::move(value);
 }
 
+// A record's attachments and pictures, as the values its list setters store: each list is
+// made at its final size and filled in place, without a list of the objects first.
+struct AttachmentLists {
+    foundation::Value attachments, pictures;
+};
+
 // `Localized` is const for a document that is kept, not for one whose texts are taken.
 template <class Localized>
-void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
-    std::vector<std::shared_ptr<const QMDEListingPicture>> pictures;
-    std::vector<std::shared_ptr<const QMDEAttachment>> attachments;
+AttachmentLists picturesAndAttachments(Localized& localized) {
+    foundation::Value::Array pictures;
+    foundation::Value::Array attachments;
+    const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour);
+    const std::size_t documents = tour ? 1 : 0;
     if (localized.attachments) {
-        pictures.reserve(localized.attachments->size());
+        const auto& all = *localized.attachments;
+        const auto images = static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const auto& attachment) {
+            return attachment.type == QMDTItemAttachment::AttachmentType::image;
+        }));
+        pictures.reserve(images);
+        attachments.reserve(all.size() - images + documents);
         for (auto& attachment : *localized.attachments) {
             if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
-                pictures.push_back(std::make_shared<const QMDEListingPicture>(
-                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : ""));
+                pictures.push_back(foundation::Value::object(std::make_shared<const QMDEListingPicture>(
+                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : "")));
             } else {
                 // The document kinds follow image in the same order in both enumerations.
                 const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
-                attachments.push_back(
-                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind));
+                attachments.push_back(foundation::Value::object(
+                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind)));
             }
         }
+    } else {
+        attachments.reserve(documents);
     }
-    if (const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour)) {
-        attachments.push_back(std::make_shared<const QMDEAttachment>(tour->value, tour->title,
-                                                                     QMDEAttachment::AttachmentType::virtualTour));
+    if (tour) {
+        attachments.push_back(foundation::Value::object(std::make_shared<const QMDEAttachment>(
+            tour->value, tour->title, QMDEAttachment::AttachmentType::virtualTour)));
     }
-    item.setAttachmentsArray(std::move(attachments));
-    item.setImagesArray(std::move(pictures));
+    return {foundation::Value(std::move(attachments)), foundation::Value(std::move(pictures))};
+}
+
+template <class Localized>
+void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
+    auto lists = picturesAndAttachments(localized);
+    item.setValueForKey(std::move(lists.attachments), "attachmentsArray");
+    item.setValueForKey(std::move(lists.pictures), "imagesArray");
 }
 
 // What both conversions write the same way, apart from their order.
@@ -386,7 +407,8 @@ namespace {
 struct ListColumns {
     std::size_t advID, agencyID, agencyLogoUrl, contactPerson, contactPhone, isQualityPartner, currency,
         objectCategory, offerTypeValue, street, city, zip, country, offersRemoteViewing, listingType, objectURL,
-        timestamp, title, surfaceLiving, numberRooms, floor, totalFloorSpace;
+        timestamp, title, surfaceLiving, numberRooms, floor, totalFloorSpace, geoCLLocation, attachmentsArray,
+        imagesArray;
 
     explicit ListColumns(const coredata::NSEntityDescription* entity) {
         const auto at = [entity](std::string_view name) {
@@ -415,6 +437,9 @@ struct ListColumns {
         numberRooms = at("numberRooms");
         floor = at("floor");
         totalFloorSpace = at("totalFloorSpace");
+        geoCLLocation = at("geoCLLocation");
+        attachmentsArray = at("attachmentsArray");
+        imagesArray = at("imagesArray");
     }
 };
 
@@ -467,7 +492,9 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
     write.text(columns.country, handed<Hit>(listing.address.country));
     if (const auto& geo = listing.address.geoCoordinates) {
         if (geo->latitude >= -90 && geo->latitude <= 90 && geo->longitude >= -180 && geo->longitude <= 180)
-            item.setGeoCLLocation(std::make_shared<const corelocation::CLLocation>(geo->latitude, geo->longitude));
+            item.setValueAtAttributeIndex(
+                foundation::Value::object(std::make_shared<const corelocation::CLLocation>(geo->latitude, geo->longitude)),
+                columns.geoCLLocation);
     }
     write.flag(columns.offersRemoteViewing, entry.remoteViewing);
     write.text(columns.listingType, std::string(rawValue(topListingTypeFromTierText(rawValue(entry.listingType.type)))));
@@ -481,7 +508,9 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
     write.number(columns.numberRooms, c.numberOfRooms);
     write.number(columns.floor, c.floor);
     write.number(columns.totalFloorSpace, c.totalFloorSpace);
-    writePicturesAndAttachments(item, localized);
+    auto lists = picturesAndAttachments(localized);
+    item.setValueAtAttributeIndex(std::move(lists.attachments), columns.attachmentsArray);
+    item.setValueAtAttributeIndex(std::move(lists.pictures), columns.imagesArray);
     writePrices(item, entry);
 }
 
