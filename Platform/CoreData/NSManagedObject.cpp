@@ -1,6 +1,8 @@
 #include "Platform/CoreData/NSManagedObject.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "Platform/CoreData/NSManagedObjectContext.hpp"
@@ -60,18 +62,30 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
     const std::size_t count = std::min(values_.size(), source.values_.size());
     // The marks are walked with iterators: indexing a vector<bool> costs a signed division
     // per column, and a record has some eighty columns of which a page writes a third.
-    bool changed = false;
+    // The columns taken are listed as they are found, so that the notifications after the
+    // change need not walk every mark again (more columns than the list holds are walked).
+    constexpr std::size_t listable = 128;
+    std::array<std::uint16_t, listable> taken;
+    std::size_t takenCount = 0;
     auto marked = dirtyColumns_.begin();
     auto written = source.dirtyColumns_.begin();
     for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
         if (!*written) continue;
         swap(values_[i], source.values_[i]);
         *marked = true;
-        changed = true;
+        if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
+        ++takenCount;
     }
-    if (!changed) return true;
+    if (takenCount == 0) return true;
     recordChange();
     const auto& attributes = entity_->attributes();
+    if (takenCount <= listable) {
+        for (std::size_t k = 0; k < takenCount; ++k) {
+            source.dirtyColumns_[taken[k]] = false;
+            didChangeValueForKey(attributes[taken[k]].name);
+        }
+        return true;
+    }
     written = source.dirtyColumns_.begin();
     for (std::size_t i = 0; i < count; ++i, ++written) {
         if (!*written) continue;

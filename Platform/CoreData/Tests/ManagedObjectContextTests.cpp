@@ -366,6 +366,37 @@ TEST(ManagedObjectContext, TakingValuesRunsTheChangeHookOncePerValue) {
     EXPECT_EQ(record->valueForKey("text"), Value("b"));
 }
 
+// A record of more columns than are listed while taking: every written one still moves, in
+// attribute order, each followed by the hook once, and the source's marks are cleared.
+TEST(ManagedObjectContext, TakingValuesOfAWideRecordNotifiesEveryWrittenColumnInOrder) {
+    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTWideRecord"));
+    for (const std::size_t columns : {std::size_t{128}, std::size_t{131}}) {
+        std::vector<NSAttributeDescription> attributes;
+        for (std::size_t i = 0; i < columns; ++i) attributes.push_back(attribute("c" + std::to_string(i)));
+        auto model = NSManagedObjectModel::create({NSEntityDescription("Wide", "TSTWideRecord", attributes, {})});
+        ASSERT_TRUE(model.ok());
+        auto stack = openStack(storePath("Wide" + std::to_string(columns) + ".sqlite"), model.value());
+        auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Wide"));
+        auto detached = NSManagedObject::makeDetached(NSEntityDescription::entityForName("Wide", *stack.context));
+        ASSERT_TRUE(record && detached);
+        record->changes.clear();
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (i == 1) continue;  // one column left unwritten
+            detached->setValueForKey("v" + std::to_string(i), "c" + std::to_string(i));
+            expected.push_back("c" + std::to_string(i));
+        }
+        ASSERT_TRUE(record->takeValues(*detached));
+        EXPECT_EQ(record->changes, expected) << columns;
+        EXPECT_EQ(record->valueForKey("c" + std::to_string(columns - 1)), Value("v" + std::to_string(columns - 1)));
+        EXPECT_TRUE(record->valueForKey("c1").isNull());
+        record->changes.clear();
+        ASSERT_TRUE(record->takeValues(*detached));
+        EXPECT_TRUE(record->changes.empty()) << "a second take moves nothing";
+        EXPECT_EQ(record->valueForKey("c0"), Value("v0"));
+    }
+}
+
 // A write by attribute index is the write by name: coerced to the stored form, recorded as
 // a change and followed by the hook; what the write by name refuses is refused too.
 TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
