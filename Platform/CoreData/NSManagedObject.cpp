@@ -1,6 +1,8 @@
 #include "Platform/CoreData/NSManagedObject.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "Platform/CoreData/NSManagedObjectContext.hpp"
@@ -34,12 +36,20 @@ std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared
 std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared_ptr<const NSEntityDescription>& entity,
                                                               std::shared_ptr<NSManagedObject> spare) {
     if (!entity) return nullptr;
-    auto object = instantiate(entity);
     if (spare && spare.use_count() == 1 && spare->state_ == State::detached && spare->entity_ == entity &&
         spare->values_.size() == entity->attributes().size()) {
-        object->values_ = std::move(spare->values_);
-        spare.reset();
+        // A detached object has no identity, context or relationships: what makes it new is
+        // its defaults and no written columns. Using it again spares making an object of the
+        // entity's class with its column and relationship lists for every record of a page.
+        spare->dirtyColumns_.assign(entity->attributes().size(), false);
+        spare->relationships_.assign(entity->relationships().size(), RelationshipState{});
+        spare->version_ = 0;
+        spare->updated_ = spare->pendingInsert_ = spare->pendingUpdate_ = spare->pendingDelete_ = false;
+        entity->assignDefaultValues(spare->values_);
+        return spare;
     }
+    spare.reset();
+    auto object = instantiate(entity);
     entity->assignDefaultValues(object->values_);
     return object;
 }
@@ -52,18 +62,30 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
     const std::size_t count = std::min(values_.size(), source.values_.size());
     // The marks are walked with iterators: indexing a vector<bool> costs a signed division
     // per column, and a record has some eighty columns of which a page writes a third.
-    bool changed = false;
+    // The columns taken are listed as they are found, so that the notifications after the
+    // change need not walk every mark again (more columns than the list holds are walked).
+    constexpr std::size_t listable = 128;
+    std::array<std::uint16_t, listable> taken;
+    std::size_t takenCount = 0;
     auto marked = dirtyColumns_.begin();
     auto written = source.dirtyColumns_.begin();
     for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
         if (!*written) continue;
         swap(values_[i], source.values_[i]);
         *marked = true;
-        changed = true;
+        if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
+        ++takenCount;
     }
-    if (!changed) return true;
+    if (takenCount == 0) return true;
     recordChange();
     const auto& attributes = entity_->attributes();
+    if (takenCount <= listable) {
+        for (std::size_t k = 0; k < takenCount; ++k) {
+            source.dirtyColumns_[taken[k]] = false;
+            didChangeValueForKey(attributes[taken[k]].name);
+        }
+        return true;
+    }
     written = source.dirtyColumns_.begin();
     for (std::size_t i = 0; i < count; ++i, ++written) {
         if (!*written) continue;
@@ -110,25 +132,39 @@ bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key)
     return storeValue(std::move(value), key, false);
 }
 
-bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
-    if (!entity_ || state_ == State::deleted) return false;
-    auto index = entity_->attributeIndex(key);
-    if (!index || *index >= values_.size()) return false;
-    const NSAttributeDescription& attribute = entity_->attributes()[*index];
+bool NSManagedObject::setValueAtAttributeIndex(Value value, std::size_t index) {
+    return storeValueAt(std::move(value), index, true);
+}
+
+// Inlined into both writers, so that neither pays for a further call.
+[[gnu::always_inline]] inline bool NSManagedObject::storeCheckedValue(Value&& value, std::size_t index, bool record) {
+    const NSAttributeDescription& attribute = entity_->attributes()[index];
     // A value in stored form moves in as it is: no copy of its text or data.
     if (isStoredAttributeValue(attribute.attributeType, value)) {
-        values_[*index] = std::move(value);
+        values_[index] = std::move(value);
     } else {
         auto coerced = coerceAttributeValue(attribute.attributeType, value);
         if (!coerced) return false;
-        values_[*index] = std::move(*coerced);
+        values_[index] = std::move(*coerced);
     }
-    dirtyColumns_[*index] = true;
+    dirtyColumns_[index] = true;
     if (record) {
         recordChange();
         didChangeValueForKey(attribute.name);
     }
     return true;
+}
+
+bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool record) {
+    if (!entity_ || state_ == State::deleted) return false;
+    auto index = entity_->attributeIndex(key);
+    if (!index || *index >= values_.size()) return false;
+    return storeCheckedValue(std::move(value), *index, record);
+}
+
+bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record) {
+    if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
+    return storeCheckedValue(std::move(value), index, record);
 }
 
 void NSManagedObject::recordChange() {

@@ -107,10 +107,10 @@ public:
     /// It is used by one thread at a time, any thread; it has no relationships. Null
     /// without an entity.
     static std::shared_ptr<NSManagedObject> makeDetached(const std::shared_ptr<const NSEntityDescription>& entity);
-    /// The same, made with the storage of `spare` when it is an object in no context of the
-    /// same entity that nobody else holds (as takeValues leaves one): the values it held are
-    /// freed here, on the calling thread, where they were likely made, and their storage is
-    /// used again; `spare` goes. Otherwise `spare` is let go and a new object is made.
+    /// The same, made of `spare` when it is an object in no context of the same entity that
+    /// nobody else holds (as takeValues leaves one): the values it held are freed here, on
+    /// the calling thread, where they were likely made, and the object and its storage are
+    /// used again, as if new. Otherwise `spare` is let go and a new object is made.
     static std::shared_ptr<NSManagedObject> makeDetached(const std::shared_ptr<const NSEntityDescription>& entity,
                                                          std::shared_ptr<NSManagedObject> spare);
     /// Moves in the values written to `source` since it was made or last taken from, in
@@ -142,6 +142,10 @@ public:
     /// False (and nothing changes) for an unknown key, a value that does not fit the
     /// attribute, or a deleted object.
     bool setValueForKey(foundation::Value value, std::string_view key);
+    /// As setValueForKey for the attribute at `index` in the entity's attributes (as
+    /// NSEntityDescription::attributeIndex gives it): a writer of many objects of one entity
+    /// looks the names up once. False for an index past the attributes.
+    bool setValueAtAttributeIndex(foundation::Value value, std::size_t index);
     foundation::Value primitiveValueForKey(std::string_view key) const { return valueForKey(key); }
     bool setPrimitiveValueForKey(foundation::Value value, std::string_view key);
     /// A URI attribute's URL.
@@ -200,6 +204,9 @@ private:
     bool unrelate(std::size_t relationship, const NSManagedObjectID& objectID);
     std::optional<std::size_t> toManyIndex(std::string_view key, bool ordered) const;
     bool storeValue(foundation::Value&& value, std::string_view key, bool record);
+    bool storeValueAt(foundation::Value&& value, std::size_t index, bool record);
+    // The write of both, once the object and the index are known to take it.
+    bool storeCheckedValue(foundation::Value&& value, std::size_t index, bool record);
     // An object of `entity`'s class, empty and unchanged, in no context yet.
     static std::shared_ptr<NSManagedObject> instantiate(const std::shared_ptr<const NSEntityDescription>& entity);
     // Records the object's first change with its context, until the context reports it.

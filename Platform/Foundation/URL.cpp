@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -109,27 +110,12 @@ std::vector<std::string> splitSegments(std::string_view path) {
     return out;
 }
 
-}  // namespace
-
-std::optional<URL::Pieces> URL::parse(std::string_view s) {
-    Pieces p;
-    if (!parseInto(s, &p)) return std::nullopt;
-    return p;
-}
-
-const URL::Pieces& URL::parts() const {
-    const Storage& s = storage();
-    if (const Pieces* known = s.parts.load(std::memory_order_acquire)) return *known;
-    // Whichever thread asks first parses; one that loses the race drops its own parts.
-    auto made = std::make_unique<Pieces>();
-    parseInto(s.relative, made.get());
-    const Pieces* expected = nullptr;
-    if (s.parts.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
-        return *made.release();
-    return *expected;
-}
-
-bool URL::parseInto(std::string_view s, Pieces* p) {
+// Splits `s` into its parts (to `p` unless null); false when it is no reference. With
+// BytesKnown, every byte is one a query may hold or part of a well-formed escape: the runs
+// of the user info, host, path, query and fragment then need no byte-by-byte check, only
+// the signs that end or split them, which a query's set holds but theirs do not.
+template <bool BytesKnown>
+bool parseReference(std::string_view s, URL::Pieces* p) {
     bool hasScheme = false;
     bool hasAuthority = false;
     std::size_t i = 0;
@@ -153,7 +139,8 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
         std::string_view authority = s.substr(hostStart, marks.end - hostStart);
         if (marks.lastAt != std::string_view::npos) {
             std::string_view info = s.substr(i, marks.lastAt - i);
-            if (!isValidPercentEncoded(info, kUserInfoChars)) return false;
+            if (BytesKnown ? info.find('@') != std::string_view::npos : !isValidPercentEncoded(info, kUserInfoChars))
+                return false;
             if (!p) {
             } else if (auto colon = info.find(':'); colon != std::string_view::npos) {
                 p->user = std::string(info.substr(0, colon));
@@ -181,7 +168,8 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
                 port = authority.substr(marks.lastColon - hostStart + 1);
                 hasPort = true;
             }
-            if (!isValidPercentEncoded(host, kRegNameChars)) return false;
+            if (BytesKnown ? host.find(':') != std::string_view::npos : !isValidPercentEncoded(host, kRegNameChars))
+                return false;
         }
         if (p) p->host = std::string(host);
         if (hasPort && !port.empty()) {
@@ -197,7 +185,7 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
     }
     // The path runs to the first "?" or "#", neither of which it may hold: it is checked in
     // the same pass that finds its end.
-    std::size_t pathEnd = percentEncodedRunEnd(s, i, kPathChars);
+    std::size_t pathEnd = BytesKnown ? std::min(s.find('?', i), s.size()) : percentEncodedRunEnd(s, i, kPathChars);
     if (pathEnd < s.size() && s[pathEnd] != '?' && s[pathEnd] != '#') return false;
     std::string_view path = s.substr(i, pathEnd - i);
     // Without a scheme, a ":" in the first segment would read as one.
@@ -209,7 +197,7 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
     i = pathEnd;
     if (i < s.size() && s[i] == '?') {
         // The query runs to the first "#", which it may not hold either.
-        std::size_t end = percentEncodedRunEnd(s, i + 1, kQueryChars);
+        std::size_t end = BytesKnown ? s.size() : percentEncodedRunEnd(s, i + 1, kQueryChars);
         if (end < s.size() && s[end] != '#') return false;
         std::string_view query = s.substr(i + 1, end - i - 1);
         if (p) p->query = std::string(query);
@@ -222,6 +210,28 @@ bool URL::parseInto(std::string_view s, Pieces* p) {
     }
     return true;
 }
+
+}  // namespace
+
+std::optional<URL::Pieces> URL::parse(std::string_view s) {
+    Pieces p;
+    if (!parseInto(s, &p)) return std::nullopt;
+    return p;
+}
+
+const URL::Pieces& URL::parts() const {
+    const Storage& s = storage();
+    if (const Pieces* known = s.parts.load(std::memory_order_acquire)) return *known;
+    // Whichever thread asks first parses; one that loses the race drops its own parts.
+    auto made = std::make_unique<Pieces>();
+    parseInto(s.relative, made.get());
+    const Pieces* expected = nullptr;
+    if (s.parts.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
+bool URL::parseInto(std::string_view s, Pieces* p) { return parseReference<false>(s, p); }
 
 std::string URL::compose(const Pieces& p) {
     std::string out;
@@ -245,6 +255,16 @@ std::string URL::compose(const Pieces& p) {
 std::optional<URL> URL::create(std::string_view string) {
     if (!isValid(string)) return std::nullopt;
     return URL(std::make_shared<const Storage>(string));
+}
+
+std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
+    if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
+    return URL(std::make_shared<const Storage>(string));
+}
+
+std::optional<URL> URL::createFromQueryEscaped(std::string&& string) {
+    if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
+    return URL(std::make_shared<const Storage>(std::move(string)));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {

@@ -25,6 +25,13 @@ public:
     /// Whether create(string) gives a URL; allocates nothing, so a text can be checked
     /// and kept as text until a URL of it is needed.
     static bool isValid(std::string_view string) { return !string.empty() && parseInto(string, nullptr); }
+    /// create(string) for a text whose bytes are known to be escaped as a query allows: each
+    /// one in urlQueryAllowed() or part of a well-formed "%XX" escape. Only its structure
+    /// is checked (the scheme, the user info's "@", the host's ":", the port, a ":" in a
+    /// relative first segment), not each byte again; the same URL or none as create(string).
+    static std::optional<URL> createFromQueryEscaped(std::string_view string);
+    /// The same, keeping `string` itself as the URL's text rather than a copy of it.
+    static std::optional<URL> createFromQueryEscaped(std::string&& string);
     /// A "file://" URL of a path; a relative path is taken from the working directory.
     /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
     static URL fileURLWithPath(std::string_view path);
@@ -109,6 +116,7 @@ private:
               base(std::move(base)),
               parts(new Pieces(std::move(parts))) {}
         explicit Storage(std::string_view relative) : relative(relative) {}
+        explicit Storage(std::string&& relative) : relative(std::move(relative)) {}
         Storage(const Storage&) = delete;
         Storage& operator=(const Storage&) = delete;
         ~Storage() { delete parts.load(std::memory_order_relaxed); }

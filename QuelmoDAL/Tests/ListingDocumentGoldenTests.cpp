@@ -402,6 +402,60 @@ TEST(ListingDocumentGolden, ATakenHitStillChecksTheAddressesOfTheLanguagesItDoes
     }
 }
 
+// A hit taken for a list record's values holds all the document would keep but the texts no
+// list record shows; those are still checked, so one of the wrong kind fails the hit as it
+// fails the kept document.
+TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStillChecksThem) {
+    const auto withoutUnshownTexts = [](ListingsResponseItem hit) {
+        if (auto& lister = hit.listing.lister) lister->address.reset(), lister->legalName.reset(), lister->name.reset(),
+            lister->mobile.reset();
+        auto& localization = hit.listing.localization;
+        if (auto& text = localization.currentLocalizationItem.text) text->situation.reset(), text->description.reset();
+        // A taken hit keeps its current language alone.
+        for (auto* language : {&localization.de, &localization.en, &localization.fr, &localization.it}) language->reset();
+        return recordsOf(hit);
+    };
+    json listing = soundListing();
+    listing["lister"]["name"] = "A lister's name far too long for a short string";
+    listing["lister"]["mobile"] = "+41 79 000 00 00";
+    listing["localization"]["primary"] = "de";
+    listing["localization"]["de"]["text"] = {{"title", "A title far too long for a short string"},
+                                             {"situation", "A situation far too long for a short string"},
+                                             {"description", "A description far too long for a short string"}};
+    const auto read = [&](const json& hit) {
+        const json answer{{"from", 0}, {"size", 1}, {"total", 1}, {"maxFrom", 0}, {"results", {entryOf(hit)}}};
+        const foundation::Data text(answer.dump());
+        std::vector<std::string> seen;
+        ListingHitsObserver observer;
+        observer.takesHits = true;
+        observer.listValuesOnly = true;
+        observer.takeHit = [&](std::size_t, ListingsResponseItem&& taken) {
+            EXPECT_FALSE(taken.listing.lister->name && !taken.listing.lister->name->empty());
+            seen.push_back(withoutUnshownTexts(std::move(taken)));
+        };
+        auto kept = SearchApiResponse::decodeJSONDirectly(text);
+        const bool taken = static_cast<bool>(SearchApiResponse::decodeJSONDirectly(text, observer));
+        EXPECT_EQ(taken, static_cast<bool>(kept));
+        if (kept && taken) {
+            EXPECT_EQ(seen, std::vector<std::string>{withoutUnshownTexts(kept->results.at(0))});
+            EXPECT_EQ(kept->results.at(0).listing.localization.currentLocalizationItem.text->title,
+                      "A title far too long for a short string");
+        }
+        return taken;
+    };
+    EXPECT_TRUE(read(listing));
+    for (const auto& [part, key] : {std::pair{"lister", "name"}, std::pair{"lister", "mobile"}}) {
+        json broken = listing;
+        broken[part][key] = 5;
+        EXPECT_FALSE(read(broken)) << key;
+    }
+    for (const char* key : {"situation", "description"}) {
+        json broken = listing;
+        broken["localization"]["de"]["text"][key] = 5;
+        EXPECT_FALSE(read(broken)) << key;
+    }
+}
+
 // Hits read on several threads at once are each seen once and whole, as the document would
 // have kept them; a hit that does not read still makes the whole document none.
 TEST(ListingDocumentGolden, HitsReadOnSeveralThreadsAtOnceAreEachSeenOnceAsTheDocumentWouldKeepThem) {

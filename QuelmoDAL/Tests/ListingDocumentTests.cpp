@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 
 #include "Platform/Foundation/Calendar.hpp"
 #include "Platform/Foundation/DateFormatter.hpp"
 #include "Platform/Foundation/ISO8601DateFormatter.hpp"
 #include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/PercentEncoding.hpp"
 #include "Platform/Foundation/TimeZone.hpp"
 #include "QuelmoDAL/Classes/Entities/ListingsResponse.hpp"
 #include "QuelmoDAL/Classes/Helpers/ListingDocumentURL.hpp"
@@ -423,6 +425,32 @@ TEST(ListingURLs, EscapingKeepsValidEscapesAndEscapesTheRest) {
     for (auto [text, escaped] : table) EXPECT_EQ(percentEncodedForListingURL(text), escaped) << text;
     EXPECT_FALSE(listingDocumentURL(""));
     EXPECT_EQ(listingDocumentURL("relative/path")->absoluteString(), "relative/path");
+}
+
+// A long address is looked at in runs of several bytes: any byte outside the query set is
+// escaped wherever it stands, in the first run, a later one or the shorter rest.
+TEST(ListingURLs, EveryByteOfALongAddressIsEscapedOrKeptWhereverItStands) {
+    const std::string plain = "https://media.example.ch/listings/photos/house/garden-view.jpg";
+    constexpr auto allowed = foundation::URLCharacterSet::urlQueryAllowed();
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (const std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{15}, std::size_t{16}, std::size_t{31},
+                                 std::size_t{32}, std::size_t{47}, std::size_t{48}, plain.size() - 1}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = plain;
+            text[at] = static_cast<char>(byte);
+            const bool validEscape = byte == '%' && at + 2 < text.size() && isHex(text[at + 1]) && isHex(text[at + 2]);
+            std::string expected = plain.substr(0, at);
+            if (allowed.contains(static_cast<unsigned char>(byte)) || validEscape) {
+                expected += static_cast<char>(byte);
+            } else {
+                char escape[4];
+                std::snprintf(escape, sizeof escape, "%%%02X", byte);
+                expected += escape;
+            }
+            expected += plain.substr(at + 1);
+            ASSERT_EQ(percentEncodedForListingURL(text), expected) << "byte " << byte << " at " << at;
+        }
+    }
 }
 
 TEST(ListingURLs, LinksAreTrimmedAttachmentsAreNotAndBlankLinksHaveNone) {

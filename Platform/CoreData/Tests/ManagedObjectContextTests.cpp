@@ -366,6 +366,76 @@ TEST(ManagedObjectContext, TakingValuesRunsTheChangeHookOncePerValue) {
     EXPECT_EQ(record->valueForKey("text"), Value("b"));
 }
 
+// A record of more columns than are listed while taking: every written one still moves, in
+// attribute order, each followed by the hook once, and the source's marks are cleared.
+TEST(ManagedObjectContext, TakingValuesOfAWideRecordNotifiesEveryWrittenColumnInOrder) {
+    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTWideRecord"));
+    for (const std::size_t columns : {std::size_t{128}, std::size_t{131}}) {
+        std::vector<NSAttributeDescription> attributes;
+        for (std::size_t i = 0; i < columns; ++i) attributes.push_back(attribute("c" + std::to_string(i)));
+        auto model = NSManagedObjectModel::create({NSEntityDescription("Wide", "TSTWideRecord", attributes, {})});
+        ASSERT_TRUE(model.ok());
+        auto stack = openStack(storePath("Wide" + std::to_string(columns) + ".sqlite"), model.value());
+        auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Wide"));
+        auto detached = NSManagedObject::makeDetached(NSEntityDescription::entityForName("Wide", *stack.context));
+        ASSERT_TRUE(record && detached);
+        record->changes.clear();
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (i == 1) continue;  // one column left unwritten
+            detached->setValueForKey("v" + std::to_string(i), "c" + std::to_string(i));
+            expected.push_back("c" + std::to_string(i));
+        }
+        ASSERT_TRUE(record->takeValues(*detached));
+        EXPECT_EQ(record->changes, expected) << columns;
+        EXPECT_EQ(record->valueForKey("c" + std::to_string(columns - 1)), Value("v" + std::to_string(columns - 1)));
+        EXPECT_TRUE(record->valueForKey("c1").isNull());
+        record->changes.clear();
+        ASSERT_TRUE(record->takeValues(*detached));
+        EXPECT_TRUE(record->changes.empty()) << "a second take moves nothing";
+        EXPECT_EQ(record->valueForKey("c0"), Value("v0"));
+    }
+}
+
+// A write by attribute index is the write by name: coerced to the stored form, recorded as
+// a change and followed by the hook; what the write by name refuses is refused too.
+TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
+    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTIndexedRecord"));
+    auto entities = testEntities();
+    entities[0] =
+        NSEntityDescription("Record", "TSTIndexedRecord", entities[0].attributes(), entities[0].relationships());
+    auto model = NSManagedObjectModel::create(std::move(entities));
+    ASSERT_TRUE(model.ok());
+    auto stack = openStack(storePath(), model.value());
+    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(stack.context->save().ok());
+    const NSEntityDescription& entity = *record->entity();
+    const auto text = entity.attributeIndex("text"), ratio = entity.attributeIndex("ratio"),
+               large = entity.attributeIndex("large");
+    ASSERT_TRUE(text && ratio && large);
+    record->changes.clear();
+    ChangeLog log(stack.context);
+
+    EXPECT_TRUE(record->setValueAtAttributeIndex(Value("by index"), *text));
+    EXPECT_TRUE(record->setValueAtAttributeIndex(Value(true), *ratio));
+    EXPECT_FALSE(record->setValueAtAttributeIndex(Value("seven"), *large)) << "a value that does not fit";
+    EXPECT_FALSE(record->setValueAtAttributeIndex(Value(1), entity.attributes().size())) << "past the attributes";
+    EXPECT_EQ(record->valueForKey("text"), Value("by index"));
+    EXPECT_EQ(record->valueForKey("ratio"), Value(1.0)) << "in its stored form";
+    EXPECT_TRUE(record->valueForKey("large").isNull());
+    EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "ratio"}));
+    EXPECT_TRUE(record->isUpdated());
+    stack.context->processPendingChanges();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].updated, NSManagedObjectSet{record});
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_EQ(fetchTexts(*stack.context, request("Record")), std::vector<std::string>{"by index"});
+
+    stack.context->deleteObject(record);
+    EXPECT_FALSE(record->setValueAtAttributeIndex(Value("gone"), *text)) << "a deleted object";
+}
+
 TEST(ManagedObjectContext, TakingValuesRefusesWhatCannotMove) {
     auto stack = openStack(storePath());
     auto record = savedRecord(stack, "kept");

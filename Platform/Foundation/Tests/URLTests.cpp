@@ -106,6 +106,52 @@ TEST(URLParsing, RefusesTextThatIsNoURLReference) {
     }
 }
 
+// Every text of a few pieces that each split or end a component (escapes included, no byte
+// outside a query's set), behind no authority, an empty one and a full one: a URL made from
+// text known to be query-escaped is refused, or read, exactly as create reads it.
+TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
+    const std::vector<std::string> pieces = {"h", "9", ":", "/", "?", "@", ".", "%2F", "-"};
+    std::size_t refused = 0;
+    std::vector<std::string> texts = {""};
+    for (int length = 1; length <= 5; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& text : texts) {
+            for (const auto& piece : pieces) longer.push_back(text + piece);
+        }
+        for (const char* lead : {"", "//", "s://u@h:8"}) {
+            for (const auto& text : longer) {
+                const std::string full = lead + text;
+                const auto made = URL::createFromQueryEscaped(std::string_view(full));
+                const auto general = URL::create(full);
+                ASSERT_EQ(static_cast<bool>(made), static_cast<bool>(general)) << full;
+                if (!general) {
+                    ++refused;
+                    continue;
+                }
+                EXPECT_EQ(made->relativeString(), full);
+                EXPECT_EQ(made->scheme(), general->scheme()) << full;
+                EXPECT_EQ(made->user(), general->user()) << full;
+                EXPECT_EQ(made->host(), general->host()) << full;
+                EXPECT_EQ(made->port(), general->port()) << full;
+                EXPECT_EQ(made->percentEncodedPath(), general->percentEncodedPath()) << full;
+                EXPECT_EQ(made->query(), general->query()) << full;
+            }
+        }
+        texts = std::move(longer);
+    }
+    EXPECT_GT(refused, 0u);  // the pieces make refused texts too: a colon in a relative first segment, a bad port
+
+    // A text handed over whole is kept as the URL's text.
+    std::string escaped = "https://cdn.example.ch/listings/a%20b.jpg?w=1&h=2";
+    const char* bytes = escaped.data();
+    const auto kept = URL::createFromQueryEscaped(std::move(escaped));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->relativeString().data(), bytes);
+    EXPECT_EQ(kept->path(), "/listings/a b.jpg");
+    EXPECT_FALSE(URL::createFromQueryEscaped(std::string()));
+    EXPECT_FALSE(URL::createFromQueryEscaped(std::string_view("http://h:99999/")));
+}
+
 TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
     struct Case {
         const char* text;

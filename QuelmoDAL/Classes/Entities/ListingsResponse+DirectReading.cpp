@@ -7,9 +7,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -39,22 +41,36 @@ std::optional<E> enumFromText(const foundation::RawValueCodingTraits<E, ToRaw, F
     return FromRaw(text);
 }
 
+// The reader's state on its thread (below) is read for nearly every value: in the initial-exec
+// model a read is one load rather than a call that looks the variable up.
+
 // The URLs of one listing by their text: its languages list the same attachments and
 // links again, and a URL read once is copied rather than escaped and parsed anew. The
 // texts point into the parsed document, which outlives the listing's reading.
 struct ListingURLs {
     struct Entry {
         std::string_view text;
+        std::uint64_t tail;
         bool trimmed;
         std::optional<foundation::URL> url;
     };
     std::vector<Entry> entries;
 
+    // The last eight bytes (fewer of a shorter text), as one word.
+    static std::uint64_t tailOf(std::string_view text) {
+        std::uint64_t word = 0;
+        const std::size_t count = std::min<std::size_t>(text.size(), sizeof word);
+        if (count) std::memcpy(&word, text.data() + text.size() - count, count);
+        return word;
+    }
+
     const std::optional<foundation::URL>& of(std::string_view text, bool trimmed) {
+        // A listing's URLs mostly differ near their end ("…/1.jpg", "…/2.jpg"): that is looked at
+        // first, as one word, and the rest only of a text that ends alike.
+        const std::uint64_t tail = tailOf(text);
         for (const auto& entry : entries) {
-            // A listing's URLs mostly differ near their end ("…/1.jpg", "…/2.jpg"): that is looked at first.
-            if (entry.trimmed == trimmed && entry.text.size() == text.size() &&
-                (text.empty() || entry.text.back() == text.back()) && entry.text == text) {
+            if (entry.tail == tail && entry.text.size() == text.size() && entry.trimmed == trimmed &&
+                (text.size() <= 8 || std::memcmp(entry.text.data(), text.data(), text.size() - 8) == 0)) {
                 return entry.url;
             }
         }
@@ -64,10 +80,10 @@ struct ListingURLs {
         auto url =
             bare ? listingDocumentURL(text)
                  : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()));
-        return entries.emplace_back(Entry{text, trimmed, std::move(url)}).url;
+        return entries.emplace_back(Entry{text, tail, trimmed, std::move(url)}).url;
     }
 };
-thread_local ListingURLs* listingURLs = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local ListingURLs* listingURLs = nullptr;
 
 const std::optional<foundation::URL>& listingURL(std::string_view text, bool trimmed) {
     return listingURLs->of(text, trimmed);
@@ -87,18 +103,22 @@ struct DocumentDays {
         return day;
     }
 };
-thread_local DocumentDays* documentDays = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local DocumentDays* documentDays = nullptr;
 
 // What is given the hits of the document read on this thread, if anything.
-thread_local const ListingHitsObserver* hitsObserver = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local const ListingHitsObserver* hitsObserver = nullptr;
 
 // Whether the hit read on this thread is handed over to be taken from: its localization
 // then keeps its current item only, moved rather than copied.
-thread_local bool hitTaken = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool hitTaken = false;
+
+// Whether the hit read on this thread is taken for the list's values alone: the texts no list
+// record shows are then checked as they are read, not kept.
+[[gnu::tls_model("initial-exec")]] thread_local bool listValuesOnly = false;
 
 // Whether what is read now is only checked, not kept: the languages of a taken hit other
 // than its current one. Texts and lists are then read as the kept ones are, but not stored.
-thread_local bool discarding = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool discarding = false;
 
 // Characters as the general count gives them: in ASCII text each byte is one, but for
 // a carriage return before a line feed.
@@ -153,6 +173,7 @@ bool read(const element& e, QMDTPrices& out);
 bool read(const element& e, QMDTLocalization& out);
 bool read(const element& e, QMDTLocalizationItem& out);
 bool read(const element& e, ItemURL& out);
+bool read(const element& e, ItemText& out);
 bool read(const element& e, std::vector<QMDTItemAttachment>& out);
 bool read(const element& e, std::vector<ListingsResponseItem>& out);
 
@@ -169,6 +190,15 @@ bool readMember(const element& e, std::optional<T>& out) {
 template <class T>
 bool readMember(const element& e, T& out) {
     return !e.is_null() && read(e, out);
+}
+
+// A member no list record shows: of a hit taken for the list's values alone it is checked, not kept.
+template <class T>
+bool readUnshownMember(const element& e, T& out) {
+    const bool outer = std::exchange(discarding, discarding || listValuesOnly);
+    const bool read = readMember(e, out);
+    discarding = outer;
+    return read;
 }
 
 template <class T>
@@ -298,17 +328,17 @@ bool read(const element& e, QMDTLister& out) {
     return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
         switch (i) {
             case 0:
-                return readMember(v, out.address);
+                return readUnshownMember(v, out.address);
             case 1:
                 return readMember(v, out.contacts);
             case 2:
-                return readMember(v, out.legalName);
+                return readUnshownMember(v, out.legalName);
             case 3:
-                return readMember(v, out.name);
+                return readUnshownMember(v, out.name);
             case 4:
                 return readMember(v, out.phone);
             case 5:
-                return readMember(v, out.mobile);
+                return readUnshownMember(v, out.mobile);
             default: {
                 if (v.is_null()) {
                     out.logoUrl.reset();
@@ -407,6 +437,22 @@ bool read(const element& e, std::vector<QMDTItemAttachment>& out) {
         if (!readAttachment(item, discarding ? nullptr : &out)) return false;
     }
     return true;
+}
+
+// A list record shows a text's title only.
+bool read(const element& e, ItemText& out) {
+    if (!listValuesOnly) return readFieldTable(e, out, std::make_index_sequence<3>());
+    static constexpr std::array<std::string_view, 3> keys{"title", "situation", "description"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.title);
+            case 1:
+                return readUnshownMember(v, out.situation);
+            default:
+                return readUnshownMember(v, out.description);
+        }
+    });
 }
 
 bool read(const element& e, QMDTLocalizationItem& out) {
@@ -552,6 +598,7 @@ bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver&
         DocumentDays days;
         DocumentDays* const outer = std::exchange(documentDays, &days);
         const bool outerTaken = std::exchange(hitTaken, static_cast<bool>(observer.takeHit));
+        const bool outerListOnly = std::exchange(listValuesOnly, observer.takeHit && observer.listValuesOnly);
         for (std::size_t i; !failed.load(std::memory_order_relaxed) &&
                             (i = next.fetch_add(1, std::memory_order_relaxed)) < hits.size();) {
             ListingsResponseItem hit;
@@ -561,6 +608,7 @@ bool readHitsConcurrently(simdjson::dom::array array, const ListingHitsObserver&
             }
             handOver(observer, i, hit);
         }
+        listValuesOnly = outerListOnly;
         hitTaken = outerTaken;
         documentDays = outer;
     });
@@ -579,10 +627,16 @@ bool read(const element& e, std::vector<ListingsResponseItem>& out) {
     if (observer && observer->takesHits && observer->concurrentHits) return readHitsConcurrently(array, *observer);
     if (observer && observer->takesHits) {
         const bool outerTaken = std::exchange(hitTaken, static_cast<bool>(observer->takeHit));
+        const bool outerListOnly =
+            std::exchange(listValuesOnly, observer->takeHit && observer->listValuesOnly);
         struct Restore {
             bool taken;
-            ~Restore() { hitTaken = taken; }
-        } restore{outerTaken};
+            bool listOnly;
+            ~Restore() {
+                hitTaken = taken;
+                listValuesOnly = listOnly;
+            }
+        } restore{outerTaken, outerListOnly};
         std::size_t index = 0;
         for (element item : array) {
             ListingsResponseItem hit;

@@ -152,7 +152,10 @@ struct ListingsResponseItem {
 /// while the hits are read. An observer that `takesHits` and sets `takeHit` is given each
 /// hit by `takeHit` instead of `hit`, to take its values from rather than copy them; its
 /// localization is read for its current item only: the other languages are checked as
-/// they are read, and `currentLocalizationItem` is the only one that holds values.
+/// they are read, and `currentLocalizationItem` is the only one that holds values. One that
+/// also takes `listValuesOnly` is given hits for the columns of a list record alone: the
+/// lister's address, names and mobile number and a text's situation and description are
+/// checked as they are read but hold nothing.
 struct ListingHitsObserver {
     std::function<void(std::size_t count)> start;
     std::function<void(const std::vector<std::string_view>& ids)> identifiers;
@@ -160,6 +163,7 @@ struct ListingHitsObserver {
     std::function<void(std::size_t index, ListingsResponseItem&& hit)> takeHit;
     bool takesHits = false;
     bool concurrentHits = false;
+    bool listValuesOnly = false;
 };
 
 struct ListingsResponse {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <type_traits>
 #include <utility>
@@ -140,7 +141,7 @@ struct OfferSegments {
     std::string rent = offerSegment(true);
     std::string buy = offerSegment(false);
 };
-thread_local const OfferSegments* pageOfferSegments = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local const OfferSegments* pageOfferSegments = nullptr;
 
 std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& entry) {
     const bool rent = entry.listing.offerType == QMDTListingOfferType::rent;
@@ -164,31 +165,52 @@ decltype(auto) handed(T& value) {
         return std::move(value);
 }
 
+// A record's attachments and pictures, as the values its list setters store: each list is
+// made at its final size and filled in place, without a list of the objects first.
+struct AttachmentLists {
+    foundation::Value attachments, pictures;
+};
+
 // `Localized` is const for a document that is kept, not for one whose texts are taken.
 template <class Localized>
-void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
-    std::vector<std::shared_ptr<const QMDEListingPicture>> pictures;
-    std::vector<std::shared_ptr<const QMDEAttachment>> attachments;
+AttachmentLists picturesAndAttachments(Localized& localized) {
+    foundation::Value::Array pictures;
+    foundation::Value::Array attachments;
+    const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour);
+    const std::size_t documents = tour ? 1 : 0;
     if (localized.attachments) {
-        pictures.reserve(localized.attachments->size());
+        const auto& all = *localized.attachments;
+        const auto images = static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const auto& attachment) {
+            return attachment.type == QMDTItemAttachment::AttachmentType::image;
+        }));
+        pictures.reserve(images);
+        attachments.reserve(all.size() - images + documents);
         for (auto& attachment : *localized.attachments) {
             if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
-                pictures.push_back(std::make_shared<const QMDEListingPicture>(
-                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : ""));
+                pictures.push_back(foundation::Value::object(std::make_shared<const QMDEListingPicture>(
+                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : "")));
             } else {
                 // The document kinds follow image in the same order in both enumerations.
                 const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
-                attachments.push_back(
-                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind));
+                attachments.push_back(foundation::Value::object(
+                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind)));
             }
         }
+    } else {
+        attachments.reserve(documents);
     }
-    if (const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour)) {
-        attachments.push_back(std::make_shared<const QMDEAttachment>(tour->value, tour->title,
-                                                                     QMDEAttachment::AttachmentType::virtualTour));
+    if (tour) {
+        attachments.push_back(foundation::Value::object(std::make_shared<const QMDEAttachment>(
+            tour->value, tour->title, QMDEAttachment::AttachmentType::virtualTour)));
     }
-    item.setAttachmentsArray(std::move(attachments));
-    item.setImagesArray(std::move(pictures));
+    return {foundation::Value(std::move(attachments)), foundation::Value(std::move(pictures))};
+}
+
+template <class Localized>
+void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
+    auto lists = picturesAndAttachments(localized);
+    item.setValueForKey(std::move(lists.attachments), "attachmentsArray");
+    item.setValueForKey(std::move(lists.pictures), "imagesArray");
 }
 
 // What both conversions write the same way, apart from their order.
@@ -379,60 +401,128 @@ void QMDListingDataMapper::writeDetail(QMDEItem& item, const ListingsResponseIte
 
 namespace {
 
+// The positions of the list's columns in a record's attributes, looked up once for all the
+// records of a page rather than by name for every value; a column the entity lacks is past
+// its attributes, and its writes are refused as writes by an unknown name are.
+struct ListColumns {
+    std::size_t advID, agencyID, agencyLogoUrl, contactPerson, contactPhone, isQualityPartner, currency,
+        objectCategory, offerTypeValue, street, city, zip, country, offersRemoteViewing, listingType, objectURL,
+        timestamp, title, surfaceLiving, numberRooms, floor, totalFloorSpace, geoCLLocation, attachmentsArray,
+        imagesArray;
+
+    explicit ListColumns(const coredata::NSEntityDescription* entity) {
+        const auto at = [entity](std::string_view name) {
+            const auto index = entity ? entity->attributeIndex(name) : std::nullopt;
+            return index ? *index : std::numeric_limits<std::size_t>::max();
+        };
+        advID = at("advID");
+        agencyID = at("agencyID");
+        agencyLogoUrl = at("agencyLogoUrl");
+        contactPerson = at("contactPerson");
+        contactPhone = at("contactPhone");
+        isQualityPartner = at("isQualityPartner");
+        currency = at("currency");
+        objectCategory = at("objectCategory");
+        offerTypeValue = at("offerTypeValue");
+        street = at("street");
+        city = at("city");
+        zip = at("zip");
+        country = at("country");
+        offersRemoteViewing = at("offersRemoteViewing");
+        listingType = at("listingType");
+        objectURL = at("objectURL");
+        timestamp = at("timestamp");
+        title = at("title");
+        surfaceLiving = at("surfaceLiving");
+        numberRooms = at("numberRooms");
+        floor = at("floor");
+        totalFloorSpace = at("totalFloorSpace");
+        geoCLLocation = at("geoCLLocation");
+        attachmentsArray = at("attachmentsArray");
+        imagesArray = at("imagesArray");
+    }
+};
+
+// Writes values at their columns in the forms the record's own setters give them.
+struct ColumnWriter {
+    QMDEItem& item;
+    void text(std::size_t column, std::optional<std::string> value) const {
+        item.setValueAtAttributeIndex(value ? foundation::Value(std::move(*value)) : foundation::Value(), column);
+    }
+    void url(std::size_t column, const std::optional<foundation::URL>& value) const {
+        item.setValueAtAttributeIndex(
+            value ? foundation::Value::object(std::make_shared<foundation::URL>(*value)) : foundation::Value(), column);
+    }
+    template <class Number>
+    void number(std::size_t column, const std::optional<Number>& value) const {
+        item.setValueAtAttributeIndex(value ? foundation::Value(*value) : foundation::Value(), column);
+    }
+    void flag(std::size_t column, bool value) const { item.setValueAtAttributeIndex(foundation::Value(value), column); }
+};
+
 // The list columns of a hit; `Hit` is const for a document that is kept, and a hit that is
 // not is taken from: its texts move into the record instead of being copied.
 template <class Hit>
-void writeListValues(QMDEItem& item, Hit& entry) {
+void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
+    const ColumnWriter write{item};
     auto& listing = entry.listing;
     auto& localized = listing.localization.currentLocalizationItem;
-    item.setAdvID(entry.advId);
-    item.setAgencyID(listing.externalIDs
-                         ? std::optional<std::string>(handed<Hit>(listing.externalIDs->displayPropertyReferenceID))
-                         : std::nullopt);
+    write.text(columns.advID, entry.advId);
+    write.text(columns.agencyID,
+               listing.externalIDs
+                   ? std::optional<std::string>(handed<Hit>(listing.externalIDs->displayPropertyReferenceID))
+                   : std::nullopt);
     auto& lister = listing.lister;
-    item.setAgencyLogoUrl(lister ? lister->logoUrl : std::nullopt);
+    write.url(columns.agencyLogoUrl, lister ? lister->logoUrl : std::nullopt);
     // The person is looked at where it is, not copied with all of its texts.
     static const std::optional<QMDTPerson> nobody;
     const std::optional<QMDTPerson>& inquiry = lister && lister->contacts ? lister->contacts->inquiry : nobody;
-    item.setContactPerson(QMDListingDataMapper::fullName(inquiry));
+    write.text(columns.contactPerson, QMDListingDataMapper::fullName(inquiry));
     if (lister && lister->phone && !lister->phone->empty())
-        item.setContactPhone(handed<Hit>(*lister->phone));
+        write.text(columns.contactPhone, handed<Hit>(*lister->phone));
     else
-        item.setContactPhone(std::nullopt);
-    item.setIsQualityPartner(entry.listerBranding && entry.listerBranding->isQualityPartner);
-    item.setCurrency(handed<Hit>(listing.prices.currency));
-    item.setObjectCategory(firstCategoryCode(listing));
-    item.setOfferTypeValue(std::string(listing.offerType == QMDTListingOfferType::rent ? "RENT" : "BUY"));
-    item.setStreet(handed<Hit>(listing.address.street));
-    item.setCity(handed<Hit>(listing.address.locality));
-    item.setZip(handed<Hit>(listing.address.postalCode));
-    item.setCountry(handed<Hit>(listing.address.country));
+        write.text(columns.contactPhone, std::nullopt);
+    write.flag(columns.isQualityPartner, entry.listerBranding && entry.listerBranding->isQualityPartner);
+    write.text(columns.currency, handed<Hit>(listing.prices.currency));
+    write.text(columns.objectCategory, firstCategoryCode(listing));
+    write.text(columns.offerTypeValue, std::string(listing.offerType == QMDTListingOfferType::rent ? "RENT" : "BUY"));
+    write.text(columns.street, handed<Hit>(listing.address.street));
+    write.text(columns.city, handed<Hit>(listing.address.locality));
+    write.text(columns.zip, handed<Hit>(listing.address.postalCode));
+    write.text(columns.country, handed<Hit>(listing.address.country));
     if (const auto& geo = listing.address.geoCoordinates) {
         if (geo->latitude >= -90 && geo->latitude <= 90 && geo->longitude >= -180 && geo->longitude <= 180)
-            item.setGeoCLLocation(std::make_shared<const corelocation::CLLocation>(geo->latitude, geo->longitude));
+            item.setValueAtAttributeIndex(
+                foundation::Value::object(std::make_shared<const corelocation::CLLocation>(geo->latitude, geo->longitude)),
+                columns.geoCLLocation);
     }
-    item.setOffersRemoteViewing(entry.remoteViewing);
-    item.setTopListingType(topListingTypeFromTierText(rawValue(entry.listingType.type)));
-    item.setObjectURL(listingWebAddress(entry));
-    if (listing.meta) item.setTimestamp(listing.meta->updatedAt);
-    item.setTitle(localized.text ? std::optional<std::string>(handed<Hit>(localized.text->title)) : std::nullopt);
+    write.flag(columns.offersRemoteViewing, entry.remoteViewing);
+    write.text(columns.listingType, std::string(rawValue(topListingTypeFromTierText(rawValue(entry.listingType.type)))));
+    write.url(columns.objectURL, listingWebAddress(entry));
+    if (listing.meta) write.number(columns.timestamp, std::optional(listing.meta->updatedAt));
+    write.text(columns.title,
+               localized.text ? std::optional<std::string>(handed<Hit>(localized.text->title)) : std::nullopt);
     const QMDTCharacteristics none;
     const QMDTCharacteristics& c = listing.characteristics ? *listing.characteristics : none;
-    item.setSurfaceLiving(c.livingSpace);
-    item.setNumberRooms(c.numberOfRooms);
-    item.setFloor(c.floor);
-    item.setTotalFloorSpace(c.totalFloorSpace);
-    writePicturesAndAttachments(item, localized);
+    write.number(columns.surfaceLiving, c.livingSpace);
+    write.number(columns.numberRooms, c.numberOfRooms);
+    write.number(columns.floor, c.floor);
+    write.number(columns.totalFloorSpace, c.totalFloorSpace);
+    auto lists = picturesAndAttachments(localized);
+    item.setValueAtAttributeIndex(std::move(lists.attachments), columns.attachmentsArray);
+    item.setValueAtAttributeIndex(std::move(lists.pictures), columns.imagesArray);
     writePrices(item, entry);
 }
 
 }  // namespace
 
 void QMDListingDataMapper::writeList(QMDEItem& item, const ListingsResponseItem& entry) {
-    writeListValues(item, entry);
+    writeListValues(item, entry, ListColumns(item.entity().get()));
 }
 
-void QMDListingDataMapper::writeList(QMDEItem& item, ListingsResponseItem&& entry) { writeListValues(item, entry); }
+void QMDListingDataMapper::writeList(QMDEItem& item, ListingsResponseItem&& entry) {
+    writeListValues(item, entry, ListColumns(item.entity().get()));
+}
 
 foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convert(
     const std::optional<ListingsResponse>& response, const std::optional<foundation::URL>& url) {
@@ -488,20 +578,22 @@ ListingHitsObserver QMDListingDataMapper::listItemsWriter(PreparedListItems& pre
         prepared.entries.clear();
         prepared.entries.resize(count);
     };
-    // The page's offer segments are looked up once, for all of its records.
+    // The page's offer segments and its records' columns are looked up once, for all of its records.
     const auto segments = std::make_shared<const OfferSegments>();
-    writer.hit = [&prepared, segments](std::size_t index, const ListingsResponseItem& hit) {
+    const auto columns = std::make_shared<const ListColumns>(prepared.entity.get());
+    writer.hit = [&prepared, segments, columns](std::size_t index, const ListingsResponseItem& hit) {
         const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
         auto values = detachedValues(prepared, index);
-        if (values) writeList(*values, hit);
+        if (values) writeListValues(*values, hit, *columns);
         prepared.entries[index] = PreparedListItems::Entry{hit.advId, std::move(values)};
         pageOfferSegments = outer;
     };
-    // A hit read for the records alone gives its texts to them.
-    writer.takeHit = [&prepared, segments](std::size_t index, ListingsResponseItem&& hit) {
+    // A hit read for the records alone gives its texts to them, and holds only what they show.
+    writer.listValuesOnly = true;
+    writer.takeHit = [&prepared, segments, columns](std::size_t index, ListingsResponseItem&& hit) {
         const OfferSegments* const outer = std::exchange(pageOfferSegments, segments.get());
         auto values = detachedValues(prepared, index);
-        if (values) writeList(*values, std::move(hit));
+        if (values) writeListValues(*values, hit, *columns);
         prepared.entries[index] = PreparedListItems::Entry{std::move(hit.advId), std::move(values)};
         pageOfferSegments = outer;
     };

@@ -2,6 +2,10 @@
 
 #include "Platform/Foundation/PercentEncoding.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quelmodal {
 
 namespace {
@@ -11,9 +15,44 @@ static_assert(!allowed.contains('%'), "an escape's own sign is never taken as pl
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
+// The bytes outside the set, as the sixteen-byte test below finds them: below "!" (with every
+// byte from 0x80 on, negative as a signed char), one of six signs, "[" to "^", or "{" to DEL
+// but "~".
+constexpr bool outsideByRanges(unsigned char byte) {
+    const auto c = static_cast<signed char>(byte);
+    return c < 0x21 || c == '"' || c == '#' || c == '%' || c == '<' || c == '>' || c == '`' || (c > 0x5A && c < 0x5F) ||
+           (c > 0x7A && c != 0x7E);
+}
+constexpr bool rangesMatchTheSet() {
+    for (int byte = 0; byte < 256; ++byte) {
+        if (outsideByRanges(static_cast<unsigned char>(byte)) == allowed.contains(static_cast<unsigned char>(byte)))
+            return false;
+    }
+    return true;
+}
+static_assert(rangesMatchTheSet(), "the sixteen-byte test finds exactly the bytes outside the set");
+
 // The length of the run at the start that the escape leaves as it is, up to the first byte that may
-// change ("%" is outside the set).
-std::size_t plainPrefixLength(std::string_view text) { return allowed.spanFrom(text, 0); }
+// change ("%" is outside the set). Every address of a page is looked at whole before it is parsed:
+// sixteen bytes are tested at a time.
+std::size_t plainPrefixLength(std::string_view text) {
+    std::size_t from = 0;
+#if defined(__SSE2__)
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        __m128i outside = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21));
+        outside = _mm_or_si128(outside, _mm_or_si128(equal(bytes, '"'), equal(bytes, '#')));
+        outside = _mm_or_si128(outside, _mm_or_si128(equal(bytes, '%'), equal(bytes, '<')));
+        outside = _mm_or_si128(outside, _mm_or_si128(equal(bytes, '>'), equal(bytes, '`')));
+        outside = _mm_or_si128(outside, _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x5A)),
+                                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x5F))));
+        outside = _mm_or_si128(outside, _mm_andnot_si128(equal(bytes, 0x7E), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7A))));
+        if (const int found = _mm_movemask_epi8(outside)) return from + static_cast<std::size_t>(__builtin_ctz(found));
+    }
+#endif
+    return allowed.spanFrom(text, from);
+}
 
 }  // namespace
 
@@ -45,9 +84,10 @@ std::string percentEncodedForListingURL(std::string_view text) {
 }
 
 std::optional<foundation::URL> listingDocumentURL(std::string_view text) {
-    // A text needing no escape is parsed as it is, without an escaped copy first.
-    if (plainPrefixLength(text) == text.size()) return foundation::URL::create(text);
-    return foundation::URL::create(percentEncodedForListingURL(text));
+    // A text needing no escape is parsed as it is, without an escaped copy first. Either way
+    // every byte is now one a query holds or part of an escape, so only the structure is checked.
+    if (plainPrefixLength(text) == text.size()) return foundation::URL::createFromQueryEscaped(text);
+    return foundation::URL::createFromQueryEscaped(percentEncodedForListingURL(text));
 }
 
 }  // namespace quelmodal
