@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "Platform/Foundation/AtomicWriteInternal.hpp"
 #include "Platform/Foundation/Dispatch.hpp"
@@ -65,12 +63,9 @@ PendingFlushes& pendingFlushes() {
 
 // Each flush waits for the disk (a millisecond or more) and has the file system commit its
 // journal, which holds up whoever creates or renames a file meanwhile: the caller goes on,
-// and one background flush at a time, a short while after the first replace it takes, takes
-// every file replaced until it runs, so a burst of writes (the user defaults rewritten a dozen
-// times while the application starts) costs one flush of each file and folder, not two a write.
+// and one background flush at a time takes every file replaced until it runs, so a burst of
+// writes (the user defaults while the application starts) costs a few flushes, not two each.
 // The file system keeps each replace atomic meanwhile; whatever is at a path then is flushed.
-constexpr auto kFlushGathering = std::chrono::milliseconds(100);
-
 void flushSoon(const std::string& path, const std::string& folder) {
     auto& pending = pendingFlushes();
     {
@@ -84,7 +79,6 @@ void flushSoon(const std::string& path, const std::string& folder) {
     DispatchQueue::global(QualityOfService::utility)->async([] {
         auto& pending = pendingFlushes();
         for (;;) {
-            std::this_thread::sleep_for(kFlushGathering);
             std::set<std::string> files, folders;
             {
                 std::lock_guard lock(pending.mutex);
