@@ -41,11 +41,9 @@ namespace {
 
 // The local time of an entry. Building a formatter costs more than the entry itself, so one
 // serves every entry while the device's time zone and locale stay those it was built for.
-std::string timestampText(foundation::Date when) {
+std::string timestampText(foundation::Date when, const foundation::TimeZone& zone, const foundation::Locale& locale) {
     static auto* mutex = new std::mutex();
     static auto* formatter = new std::unique_ptr<foundation::DateFormatter>();
-    const auto zone = foundation::TimeZone::current();
-    const auto locale = foundation::Locale::current();
     std::lock_guard lock(*mutex);
     if (!*formatter || !((*formatter)->timeZone() == zone) ||
         (*formatter)->locale().identifier() != locale.identifier()) {
@@ -59,6 +57,20 @@ std::string timestampText(foundation::Date when) {
 }
 
 }  // namespace
+
+LogViewModel::LogViewModel(foundation::NSAttributedString text, foundation::Date when, foundation::TimeZone zone,
+                           foundation::Locale locale)
+    : text_(std::move(text)), logged_(Logged{when, std::move(zone), std::move(locale)}) {}
+
+const foundation::NSAttributedString& LogViewModel::timestamp() const {
+    if (logged_) {
+        std::call_once(written_, [this] {
+            timestamp_ = foundation::NSAttributedString(timestampText(logged_->when, logged_->zone, logged_->locale) +
+                                                        "\n");
+        });
+    }
+    return timestamp_;
+}
 
 const std::shared_ptr<Logger>& Logger::shared() {
     static const auto* logger = new std::shared_ptr<Logger>(new Logger());
@@ -122,8 +134,8 @@ void Logger::post(LogType type, const std::vector<std::string>& pieces) {
         text.appendAttributedString(foundation::NSAttributedString(
             piece, {{std::string(uikit::NSForegroundColorAttributeName), std::any(entryColor)}}));
     }
-    foundation::NSAttributedString timestamp(timestampText(foundation::Date::now()) + "\n");
-    auto entry = std::make_shared<LogViewModel>(std::move(text), std::move(timestamp));
+    auto entry = std::make_shared<LogViewModel>(std::move(text), foundation::Date::now(),
+                                                foundation::TimeZone::current(), foundation::Locale::current());
     Queue::main()->async([entry = std::move(entry)] {
         foundation::NotificationCenter::defaultCenter()->post(std::string(Logger::notificationName), entry);
     });

@@ -6,14 +6,18 @@
 // queue, so observers hear entries on the main thread in logging order.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "PLXconnect/RequestError.hpp"
+#include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/NSAttributedString.hpp"
+#include "Platform/Foundation/TimeZone.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/URLResponse.hpp"
 #include "Platform/UIKit/UIColor.hpp"
@@ -35,15 +39,28 @@ class LogViewModel {
 public:
     LogViewModel(foundation::NSAttributedString text, foundation::NSAttributedString timestamp)
         : text_(std::move(text)), timestamp_(std::move(timestamp)) {}
+    /// An entry logged at `when` in `zone` and `locale`, its time stamp written when first read.
+    LogViewModel(foundation::NSAttributedString text, foundation::Date when, foundation::TimeZone zone,
+                 foundation::Locale locale);
 
     /// The message; every piece carries the entry's colour.
     const foundation::NSAttributedString& text() const { return text_; }
     /// "dd.MM.yyyy HH:mm:ss" and a line feed, in the device's locale and zone; no attributes.
-    const foundation::NSAttributedString& timestamp() const { return timestamp_; }
+    const foundation::NSAttributedString& timestamp() const;
 
 private:
+    struct Logged {
+        foundation::Date when;
+        foundation::TimeZone zone;
+        foundation::Locale locale;
+    };
+
     foundation::NSAttributedString text_;
-    foundation::NSAttributedString timestamp_;
+    // Formatting a date costs more than the rest of an entry and most entries are never shown:
+    // the time stamp is written on first reading, in the zone and locale of the moment logged.
+    std::optional<Logged> logged_;
+    mutable std::once_flag written_;
+    mutable foundation::NSAttributedString timestamp_;
 };
 
 class Logger {

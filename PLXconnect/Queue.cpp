@@ -1,5 +1,6 @@
 #include "PLXconnect/Queue.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -38,9 +39,31 @@ std::uint64_t scanHex(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool isASCIISpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isASCII(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The trimmed, upper-cased text. The log's own colours are plain ASCII: trimmed and upper-cased
+// byte by byte, without building the full whitespace set, whose first use costs more than every
+// entry's colour together. Any other byte at an end or inside takes the full Unicode road.
+std::string normalizedHex(std::string_view hex) {
+    while (!hex.empty() && isASCIISpace(hex.front())) hex.remove_prefix(1);
+    while (!hex.empty() && isASCIISpace(hex.back())) hex.remove_suffix(1);
+    const bool plain = std::all_of(hex.begin(), hex.end(), isASCII);
+    if (!plain)
+        return foundation::uppercased(
+            foundation::trimmingCharacters(hex, foundation::CharacterSet::whitespacesAndNewlines()));
+    std::string text(hex);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
 uikit::UIColor Queue::colorFromHex(std::string_view hex) {
-    std::string text =
-        foundation::uppercased(foundation::trimmingCharacters(hex, foundation::CharacterSet::whitespacesAndNewlines()));
+    std::string text = normalizedHex(hex);
     if (!text.empty() && text.front() == '#') text.erase(0, 1);
     if (foundation::characterCount(text) != 6) return uikit::UIColor::grayColor();
     std::uint64_t rgb = scanHex(text);

@@ -63,6 +63,9 @@ TEST(ColorFromHex, ReadsSixDigitsAndFallsBackToGrayOrWhatWasScanned) {
         {"12G456", 0x00, 0x00, 0x12},  // the scan stops at G and keeps 0x12
         {"G12345", 0, 0, 0},           // nothing scanned: black
         {"äöüäöü", 0, 0, 0},           // six characters, no digit
+        {"\u00A0#fcd12a\u2028", 0xFC, 0xD1, 0x2A},  // Unicode spaces at the ends are trimmed too
+        {"\u00A0\u00A0", -1, -1, -1},
+        {"#\u00A0fcd12", 0, 0, 0},  // a space inside is a character: scanned to nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -143,6 +146,13 @@ TEST_F(LoggerTest, EntriesFollowTheDevicesTimeZoneWhenItChanges) {
     const auto tokyo = only().timestamp;
     foundation::TimeZone::setCurrent(std::nullopt);
     EXPECT_EQ(tokyo, "15.11.2023 07:13:20\n");
+}
+
+TEST_F(LoggerTest, AnEntryKeepsTheTimeZoneItWasLoggedInThoughItIsReadAfterAChange) {
+    foundation::TimeZone::setCurrent(foundation::TimeZone::create("Asia/Tokyo"));
+    logger->logInfo(LogType::info, "in Tokyo");
+    foundation::TimeZone::setCurrent(std::nullopt);
+    EXPECT_EQ(only().timestamp, "15.11.2023 07:13:20\n");
 }
 
 TEST_F(LoggerTest, EntriesArePostedLaterOnTheMainQueueInTheOrderTheyWereLogged) {

@@ -515,7 +515,8 @@ void UITabBarController::selectTab(std::size_t index) {
     if (old && old->viewIfLoaded()) old->viewIfLoaded()->removeFromSuperview();
     root->insertSubviewBelowSubview(next->view(), tabBar());
     layoutTabView();
-    root->layoutIfNeeded();
+    // Out of a window the sizes change once the view is installed, and the pass then lays it out.
+    if (root->window()) root->layoutIfNeeded();
     if (onScreen) {
         if (old) old->endAppearanceTransition();
         next->endAppearanceTransition();

@@ -44,11 +44,45 @@ void schedulePasses() {
 
 }  // namespace
 
-void layoutViewTree(UIView& view) {
-    view.noteSafeAreaChange();
-    if (view.needsLayout_) view.runLayout();
-    auto children = view.subviews_;
-    for (const auto& child : children) layoutViewTree(*child);
+void layoutViewTree(UIView& view) { view.layoutTree(view.windowView(), std::nullopt); }
+
+// A view's safe part is its superview's cut by its own insets: the walk hands each view its
+// superview's, so no view climbs to the window again for its own. A view moved during the walk
+// (by a layout or a safe-area callback) finds its own from the window up, as a lone pass would.
+void UIView::layoutTree(const UIView* window, const std::optional<CGRect>& superviewSafe) {
+    const bool carried = window && window != this && superviewSafe;
+    const UIView* const parent = superview_.lock().get();
+    auto safeRect = [&] {
+        return safeRectWithin(convertRectToView(bounds(), window->sharedView()), *superviewSafe);
+    };
+    if (carried) {
+        const auto rect = convertRectToView(bounds(), window->sharedView());
+        const auto safe = safeRectWithin(rect, *superviewSafe);
+        noteSafeAreaChange({std::max<CGFloat>(0, safe.minY() - rect.minY()),
+                            std::max<CGFloat>(0, safe.minX() - rect.minX()),
+                            std::max<CGFloat>(0, rect.maxY() - safe.maxY()),
+                            std::max<CGFloat>(0, rect.maxX() - safe.maxX())});
+    } else {
+        noteSafeAreaChange();
+    }
+    if (needsLayout_) runLayout();
+    // The children's superview safe part, as it is once this view is laid out.
+    std::optional<CGRect> childrenSafe;
+    const UIView* childrenWindow = window;
+    if (superview_.lock().get() != parent) {
+        childrenWindow = windowView();
+    } else if (window && window != this) {
+        childrenSafe = carried ? safeRect() : safeRectInWindow(*window);
+    } else if (window == this) {
+        childrenSafe = UIEdgeInsetsInsetRect(bounds(), safeAreaInsets());
+    }
+    auto children = subviews_;
+    for (const auto& child : children) {
+        if (child->superview_.lock().get() == this)
+            child->layoutTree(childrenWindow, childrenSafe);
+        else
+            child->layoutTree(child->windowView(), std::nullopt);
+    }
 }
 
 void displayViewTree(UIView& view) {
@@ -749,6 +783,10 @@ CGRect UIView::safeRectInWindow(const UIView& w) const {
     auto parent = superview();
     CGRect safe = parent && parent.get() != &w ? parent->safeRectInWindow(w)
                                                : UIEdgeInsetsInsetRect(w.bounds(), w.safeAreaInsets());
+    return safeRectWithin(rect, safe);
+}
+
+CGRect UIView::safeRectWithin(const CGRect& rect, const CGRect& safe) const {
     CGFloat minX = std::max(rect.minX(), safe.minX()), minY = std::max(rect.minY(), safe.minY());
     CGFloat maxX = std::min(rect.maxX(), safe.maxX()), maxY = std::min(rect.maxY(), safe.maxY());
     if (auto controller = viewController_.lock()) {
@@ -772,8 +810,9 @@ UIEdgeInsets UIView::safeAreaInsets() const {
             std::max<CGFloat>(0, rect.maxY() - safe.maxY()), std::max<CGFloat>(0, rect.maxX() - safe.maxX())};
 }
 
-void UIView::noteSafeAreaChange() {
-    auto insets = safeAreaInsets();
+void UIView::noteSafeAreaChange() { noteSafeAreaChange(safeAreaInsets()); }
+
+void UIView::noteSafeAreaChange(UIEdgeInsets insets) {
     if (insets == lastSafeAreaInsets_) return;
     lastSafeAreaInsets_ = insets;
     safeAreaInsetsDidChange();

@@ -412,10 +412,17 @@ private:
     void animateKeyPath(const char* keyPath, const quartzcore::CAValue& from);
     /// The safe part of this view, in window coordinates (its superview's, cut by its controller's insets).
     CGRect safeRectInWindow(const UIView& window) const;
+    /// The safe part of this view whose superview's safe part is `superviewSafe` (window coordinates);
+    /// `rect` is this view's bounds in the window's coordinates.
+    CGRect safeRectWithin(const CGRect& rect, const CGRect& superviewSafe) const;
     /// The root of this view's tree when that root is a window.
     const UIView* windowView() const;
     /// Tells the view and its controller when the safe area changed since the last pass.
     void noteSafeAreaChange();
+    void noteSafeAreaChange(UIEdgeInsets insets);
+    /// Lays out this view and its subviews as layoutViewTree does; `superviewSafe` is the safe part of
+    /// the superview of this view in `window`, when the walk knows it.
+    void layoutTree(const UIView* window, const std::optional<CGRect>& superviewSafe);
     UIEdgeInsets lastSafeAreaInsets_{};
     /// Frames of the constrained subviews for `parentBounds`; with fitting
     /// axes, the far edges of those axes are left open and their extent is

@@ -108,7 +108,8 @@ void QMDRemoteConfigOverrideSource::writeOverrideEntries() const {
             return;
         }
     }
-    auto written = encoded ? foundation::writePrivateFile(overrideFileURL(), encoded.value().view())
+    auto written = encoded ? foundation::writePrivateFile(overrideFileURL(), encoded.value().view(),
+                                                                   foundation::PrivateFileFlush::soon)
                            : foundation::Result<void>(encoded.error());
     if (!written) {
         qmcore::logWarning("RemoteConfigOverrideEntries.plist could not be written: " +

@@ -351,6 +351,67 @@ TEST_F(UIViewLayout, SafeAreaAndKeyWindow) {
     EXPECT_EQ(UIWindow::keyWindow(), nullptr);
 }
 
+// Records the safe area each time it hears of a change.
+class SafeAreaRecordingView : public UIView {
+public:
+    void safeAreaInsetsDidChange() override {
+        UIView::safeAreaInsetsDidChange();
+        heard.push_back(safeAreaInsets());
+    }
+    std::vector<UIEdgeInsets> heard;
+};
+
+// A layout pass hands each view its superview's safe part; a view moved by a layout on the way
+// still hears its own, and a view whose safe area stays the same hears nothing.
+TEST_F(UIViewLayout, EveryViewHearsOnceOfEachSafeAreaChangeAPassFinds) {
+    auto make = [](CGRect frame) {
+        auto view = std::make_shared<SafeAreaRecordingView>();
+        view->setFrame(frame);
+        return view;
+    };
+    auto outer = make({0, 0, 390, 844});
+    auto inner = make({10, 30, 370, 700});
+    auto deepest = make({0, 0, 100, 50});
+    auto lower = make({0, 780, 390, 64});
+    auto cargo = make({0, 0, 50, 50});
+    window->addSubview(outer);
+    outer->addSubview(inner);
+    inner->addSubview(deepest);
+    outer->addSubview(lower);
+    inner->addSubview(cargo);
+    window->layoutIfNeeded();
+    using Heard = std::vector<UIEdgeInsets>;
+    EXPECT_EQ(outer->heard, (Heard{{47, 0, 34, 0}}));
+    EXPECT_EQ(inner->heard, (Heard{{17, 0, 0, 0}}));
+    EXPECT_EQ(deepest->heard, (Heard{{17, 0, 0, 0}}));
+    EXPECT_EQ(lower->heard, (Heard{{0, 0, 34, 0}}));
+    EXPECT_EQ(cargo->heard, (Heard{{17, 0, 0, 0}}));
+
+    // A deeper status bar; inner's layout, which runs before its subviews', moves cargo down to lower.
+    struct Mover : UIView {
+        UIViewPtr cargo, target;
+        void layoutSubviews() override {
+            if (cargo && target) target->addSubview(cargo);
+            cargo.reset();
+        }
+    };
+    auto mover = std::make_shared<Mover>();
+    mover->setFrame({0, 0, 10, 10});
+    mover->cargo = cargo;
+    mover->target = lower;
+    inner->insertSubviewAtIndex(mover, 0);
+    window->setSafeAreaInsets(UIEdgeInsets{60, 0, 34, 0});
+    window->layoutIfNeeded();
+    EXPECT_EQ(outer->heard, (Heard{{47, 0, 34, 0}, {60, 0, 34, 0}}));
+    EXPECT_EQ(inner->heard, (Heard{{17, 0, 0, 0}, {30, 0, 0, 0}}));
+    EXPECT_EQ(deepest->heard, (Heard{{17, 0, 0, 0}, {30, 0, 0, 0}}));
+    EXPECT_EQ(lower->heard, (Heard{{0, 0, 34, 0}}));
+    EXPECT_EQ(cargo->superview(), lower);
+    EXPECT_EQ(cargo->heard, (Heard{{17, 0, 0, 0}, {0, 0, 20, 0}}));
+    EXPECT_EQ(cargo->safeAreaInsets(), (UIEdgeInsets{0, 0, 20, 0}));
+    outer->removeFromSuperview();
+}
+
 // The tag bar's case: a bar whose own height constraint opens it, a sibling pinned
 // below it, both placed by their superview, which sits in a container sized by them.
 struct TagBarScene {
