@@ -252,15 +252,21 @@ public:
     std::vector<std::string> changes;
 };
 
-TEST(ManagedObjectContext, EntityClassesAreCreatedWithTheirHooks) {
-    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTHookedRecord"));
+// The test model whose records are `HookedRecord`s, registered under `className`.
+std::shared_ptr<const NSManagedObjectModel> hookedModel(const std::string& className) {
+    if (!foundation::ClassRegistry::shared().registerClass<HookedRecord>(className)) return nullptr;
     auto entities = testEntities();
-    entities[0] =
-        NSEntityDescription("Record", "TSTHookedRecord", entities[0].attributes(), entities[0].relationships());
+    entities[0] = NSEntityDescription("Record", className, entities[0].attributes(), entities[0].relationships());
     auto model = NSManagedObjectModel::create(std::move(entities));
-    ASSERT_TRUE(model.ok());
+    if (!model.ok()) return nullptr;
+    return model.value();
+}
+
+TEST(ManagedObjectContext, EntityClassesAreCreatedWithTheirHooks) {
+    auto model = hookedModel("TSTHookedRecord");
+    ASSERT_TRUE(model);
     {
-        auto stack = openStack(storePath(), model.value());
+        auto stack = openStack(storePath(), model);
         ChangeLog log(stack.context);
         auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
         ASSERT_TRUE(record);
@@ -274,7 +280,7 @@ TEST(ManagedObjectContext, EntityClassesAreCreatedWithTheirHooks) {
         EXPECT_EQ(record->changes, (std::vector<std::string>{"flag", "small", "flag", "small"}));
         ASSERT_TRUE(stack.context->save().ok());
     }
-    auto stack = openStack(storePath(), model.value());
+    auto stack = openStack(storePath(), model);
     ChangeLog log(stack.context);
     auto fetched = stack.context->executeFetchRequest(request("Record"));
     ASSERT_TRUE(fetched.ok());
@@ -346,13 +352,9 @@ TEST(ManagedObjectContext, ValuesWrittenOffTheQueueMoveIntoAStoredObjectAsOneCha
 }
 
 TEST(ManagedObjectContext, TakingValuesRunsTheChangeHookOncePerValue) {
-    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTTakingRecord"));
-    auto entities = testEntities();
-    entities[0] =
-        NSEntityDescription("Record", "TSTTakingRecord", entities[0].attributes(), entities[0].relationships());
-    auto model = NSManagedObjectModel::create(std::move(entities));
-    ASSERT_TRUE(model.ok());
-    auto stack = openStack(storePath(), model.value());
+    auto model = hookedModel("TSTTakingRecord");
+    ASSERT_TRUE(model);
+    auto stack = openStack(storePath(), model);
     auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
     auto detached = std::dynamic_pointer_cast<HookedRecord>(
         NSManagedObject::makeDetached(NSEntityDescription::entityForName("Record", *stack.context)));
@@ -400,13 +402,9 @@ TEST(ManagedObjectContext, TakingValuesOfAWideRecordNotifiesEveryWrittenColumnIn
 // A write by attribute index is the write by name: coerced to the stored form, recorded as
 // a change and followed by the hook; what the write by name refuses is refused too.
 TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
-    ASSERT_TRUE(foundation::ClassRegistry::shared().registerClass<HookedRecord>("TSTIndexedRecord"));
-    auto entities = testEntities();
-    entities[0] =
-        NSEntityDescription("Record", "TSTIndexedRecord", entities[0].attributes(), entities[0].relationships());
-    auto model = NSManagedObjectModel::create(std::move(entities));
-    ASSERT_TRUE(model.ok());
-    auto stack = openStack(storePath(), model.value());
+    auto model = hookedModel("TSTIndexedRecord");
+    ASSERT_TRUE(model);
+    auto stack = openStack(storePath(), model);
     auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
     ASSERT_TRUE(record);
     ASSERT_TRUE(stack.context->save().ok());
