@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
+#include <new>
 
 #include "Platform/Foundation/PercentEncoding.hpp"
 
@@ -224,11 +226,43 @@ const URL::Pieces& URL::parts() const {
     if (const Pieces* known = s.parts.load(std::memory_order_acquire)) return *known;
     // Whichever thread asks first parses; one that loses the race drops its own parts.
     auto made = std::make_unique<Pieces>();
-    parseInto(s.relative, made.get());
+    parseInto(relativeStringView(), made.get());
     const Pieces* expected = nullptr;
     if (s.parts.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return *made.release();
     return *expected;
+}
+
+const std::string& URL::madeText(const Storage& s) {
+    auto made = std::make_unique<const std::string>(s.characters(), s.size);
+    const std::string* expected = nullptr;
+    if (s.text.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
+URL URL::make(std::string_view text, std::unique_ptr<Pieces> parts, std::string absolute, const URL* base) {
+    void* block = ::operator new(sizeof(Storage) + text.size());
+    auto* storage = new (block) Storage;
+    storage->size = text.size();
+    if (!text.empty()) std::memcpy(static_cast<char*>(block) + sizeof(Storage), text.data(), text.size());
+    if (!absolute.empty() || base) {
+        storage->resolved = new Resolved{std::move(absolute), base ? std::optional<URL>(*base) : std::nullopt};
+    }
+    storage->parts.store(parts.release(), std::memory_order_relaxed);
+    return URL(storage);
+}
+
+// Out of line: GCC 12 takes the storage of a URL destroyed inline inside an optional for one
+// that may be unset (a false positive of -Wmaybe-uninitialized).
+URL::~URL() { release(storage_); }
+
+void URL::destroy(const Storage* storage) {
+    delete storage->resolved;
+    delete storage->text.load(std::memory_order_relaxed);
+    delete storage->parts.load(std::memory_order_relaxed);
+    storage->~Storage();
+    ::operator delete(const_cast<Storage*>(storage));
 }
 
 bool URL::parseInto(std::string_view s, Pieces* p) { return parseReference<false>(s, p); }
@@ -254,17 +288,16 @@ std::string URL::compose(const Pieces& p) {
 
 std::optional<URL> URL::create(std::string_view string) {
     if (!isValid(string)) return std::nullopt;
-    return URL(std::make_shared<const Storage>(string));
+    return make(string);
 }
 
 std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
     if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
-    return URL(std::make_shared<const Storage>(string));
+    return make(string);
 }
 
 std::optional<URL> URL::createFromQueryEscaped(std::string&& string) {
-    if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
-    return URL(std::make_shared<const Storage>(std::move(string)));
+    return createFromQueryEscaped(std::string_view(string));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
@@ -315,8 +348,7 @@ std::optional<URL> URL::create(std::string_view string, const URL& base) {
         t.path.insert(0, "./");
     std::string absolute = compose(t);
     if (absolute == string) absolute.clear();
-    return URL(std::make_shared<const Storage>(std::string(string), std::move(absolute),
-                                               r->scheme ? nullptr : std::make_shared<const URL>(base), std::move(t)));
+    return make(string, std::make_unique<Pieces>(std::move(t)), std::move(absolute), r->scheme ? nullptr : &base);
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
@@ -344,19 +376,19 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     p.scheme = "file";
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
-    std::string text = compose(p);
-    return URL(std::make_shared<const Storage>(std::move(text), std::string(), nullptr, std::move(p)));
+    return make(compose(p), std::make_unique<Pieces>(std::move(p)));
 }
 
 const URL::Storage& URL::emptyStorage() {
-    static const Storage empty;
+    static const std::string text;
+    static const Storage empty{{1}, 0, nullptr, {&text}, {nullptr}};
     return empty;
 }
 
 URL URL::absoluteURL() const {
     const Storage& s = storage();
-    if (!s.base) return *this;
-    return URL(std::make_shared<const Storage>(absoluteString(), std::string(), nullptr, parts()));
+    if (!s.resolved || !s.resolved->base) return *this;
+    return make(absoluteStringView(), std::make_unique<Pieces>(parts()));
 }
 
 std::optional<std::string> URL::host() const {
@@ -404,8 +436,7 @@ std::string URL::pathExtension() const {
 URL URL::withPath(std::string path) const {
     Pieces p = parts();
     p.path = std::move(path);
-    std::string text = compose(p);
-    return URL(std::make_shared<const Storage>(std::move(text), std::string(), nullptr, std::move(p)));
+    return make(compose(p), std::make_unique<Pieces>(std::move(p)));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {
@@ -455,18 +486,18 @@ URL URL::deletingPathExtension() const {
 }
 
 std::string URL::description() const {
-    const Storage& s = storage();
-    if (!s.base) return s.relative;
-    return s.relative + " -- " + s.base->absoluteString();
+    const URL* base = baseURL();
+    if (!base) return std::string(relativeStringView());
+    return std::string(relativeStringView()) + " -- " + base->absoluteString();
 }
 
 bool operator==(const URL& a, const URL& b) {
-    const URL::Storage& x = a.storage();
-    const URL::Storage& y = b.storage();
-    if (&x == &y) return true;
-    if (x.relative != y.relative) return false;
-    if (!x.base || !y.base) return !x.base && !y.base;
-    return *x.base == *y.base;
+    if (&a.storage() == &b.storage()) return true;
+    if (a.relativeStringView() != b.relativeStringView()) return false;
+    const URL* x = a.baseURL();
+    const URL* y = b.baseURL();
+    if (!x || !y) return !x && !y;
+    return *x == *y;
 }
 
 }  // namespace foundation

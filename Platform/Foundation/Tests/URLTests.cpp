@@ -72,7 +72,7 @@ TEST(URLParsing, TheAuthorityIsSplitAtItsLastAtSignAndTheColonAfterIt) {
     }
 }
 
-TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
+TEST(URLParsing, ThePartsAndTextOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
     const char* text = "https://user@media.example.ch:8443/listing/42/1.jpg?w=640#top";
     const auto reference = URL::parse(text);
     ASSERT_TRUE(reference);
@@ -81,10 +81,23 @@ TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
         ASSERT_TRUE(url);
         std::vector<std::thread> readers;
         std::vector<URL::Pieces> seen(4);
+        std::vector<std::string> texts(seen.size());
+        std::vector<const std::string*> textAddresses(seen.size());
         for (std::size_t i = 0; i < seen.size(); ++i) {
-            readers.emplace_back([copy = *url, &seen, i] { seen[i] = copy.parts(); });
+            readers.emplace_back([copy = *url, &seen, &texts, &textAddresses, i] {
+                // Half the threads ask for the text first: it is made once, whoever asks first.
+                if (i % 2) textAddresses[i] = &copy.relativeString();
+                seen[i] = copy.parts();
+                textAddresses[i] = &copy.absoluteString();
+                texts[i] = copy.relativeString();
+            });
         }
         for (auto& reader : readers) reader.join();
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(texts[i], text);
+            EXPECT_EQ(textAddresses[i], &url->relativeString());
+        }
+        EXPECT_EQ(url->relativeStringView(), text);
         for (const auto& parts : seen) {
             EXPECT_EQ(parts.scheme, reference->scheme);
             EXPECT_EQ(parts.user, reference->user);
@@ -244,6 +257,8 @@ TEST(URLValues, CopiesAndAssignmentsStayIndependentAndAMovedFromURLReadsEmpty) {
     *relative = *URL::create("https://other/p");
     EXPECT_EQ(copy.relativeString(), "d?x#f");
     EXPECT_EQ(copy.absoluteString(), "http://a/b/d?x#f");
+    EXPECT_EQ(copy.relativeStringView(), "d?x#f");
+    EXPECT_EQ(copy.absoluteStringView(), "http://a/b/d?x#f");
     ASSERT_NE(copy.baseURL(), nullptr);
     EXPECT_EQ(copy.baseURL()->absoluteString(), "http://a/b/c");
     EXPECT_EQ(copy.query(), "x");
@@ -255,6 +270,8 @@ TEST(URLValues, CopiesAndAssignmentsStayIndependentAndAMovedFromURLReadsEmpty) {
     EXPECT_EQ(moved.absoluteString(), "http://a/b/d?x#f");
     // A moved-from URL is valid, reads as empty, and takes a new value.
     EXPECT_TRUE(copy.absoluteString().empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(copy.absoluteStringView().empty());
+    EXPECT_TRUE(copy.relativeString().empty());
     EXPECT_EQ(copy.scheme(), std::nullopt);
     EXPECT_EQ(copy.baseURL(), nullptr);
     copy = moved;
