@@ -11,6 +11,10 @@
 
 #include "Platform/Foundation/PercentEncoding.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace foundation {
 
 namespace {
@@ -213,6 +217,81 @@ bool parseReference(std::string_view s, URL::Pieces* p) {
     return true;
 }
 
+#if defined(__SSE2__)
+// The structure check of parseReference<true> for a text of at most 64 bytes, from one mask a
+// sign of the bytes that split components (bit k for byte k); the same answer. A query's set
+// holds no "#" or "[", so only ":", "/", "?" and "@" split such a text; one that holds either
+// anyway is checked as before.
+bool isQueryEscapedReference(std::string_view s) {
+    alignas(16) char bytes[64] = {};
+    std::memcpy(bytes, s.data(), s.size());
+    std::uint64_t colons = 0, slashes = 0, questions = 0, ats = 0, others = 0;
+    for (std::size_t at = 0; at < s.size(); at += 16) {
+        const __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const auto mask = [&](char c) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))))
+                   << at;
+        };
+        colons |= mask(':');
+        slashes |= mask('/');
+        questions |= mask('?');
+        ats |= mask('@');
+        others |= mask('#') | mask('[');
+    }
+    if (others) return parseReference<true>(s, nullptr);
+    const std::size_t size = s.size();
+    // The bits at and after `from` (none when `from` is 64).
+    const auto from = [](std::size_t at) { return at >= 64 ? std::uint64_t{0} : ~std::uint64_t{0} << at; };
+    const auto first = [size](std::uint64_t bits) { return bits ? static_cast<std::size_t>(__builtin_ctzll(bits)) : size; };
+    const auto before = [](std::size_t at) { return at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1; };
+    std::size_t i = 0;
+    bool hasScheme = false;
+    // Scheme: letters first, then its signs, up to a ":" before any "/" or "?" (which are no
+    // scheme signs, so the first ":" ends the run only if no other sign came first).
+    if (isAlpha(s[0]) && colons) {
+        const std::size_t colon = first(colons);
+        std::size_t j = 1;
+        while (j < colon && kSchemeChars.contains(static_cast<unsigned char>(s[j]))) ++j;
+        if (j == colon) {
+            hasScheme = true;
+            i = colon + 1;
+        }
+    }
+    bool hasAuthority = false;
+    if (i + 1 < size && s[i] == '/' && s[i + 1] == '/') {
+        hasAuthority = true;
+        i += 2;
+        const std::size_t end = first((slashes | questions) & from(i));
+        const std::uint64_t inside = from(i) & before(end);
+        const std::uint64_t at = ats & inside;
+        std::size_t hostStart = i;
+        if (at) {
+            // The user info runs to the last "@" and may hold no other.
+            if (at & (at - 1)) return false;
+            hostStart = first(at) + 1;
+        }
+        const std::uint64_t hostColons = colons & from(hostStart) & before(end);
+        if (hostColons & (hostColons - 1)) return false;
+        if (hostColons) {
+            long value = 0;
+            for (std::size_t k = first(hostColons) + 1; k < end; ++k) {
+                const char c = s[k];
+                if (c < '0' || c > '9') return false;
+                value = value * 10 + (c - '0');
+                if (value > 65535) return false;
+            }
+        }
+        i = end;
+    }
+    if (!hasScheme && !hasAuthority) {
+        // Without either, a ":" in the first segment would read as a scheme's.
+        const std::size_t segmentEnd = first((slashes | questions) & from(i));
+        if (colons & from(i) & before(segmentEnd)) return false;
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 std::optional<URL::Pieces> URL::parse(std::string_view s) {
@@ -292,12 +371,14 @@ std::optional<URL> URL::create(std::string_view string) {
 }
 
 std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
-    if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
+    if (string.empty()) return std::nullopt;
+#if defined(__SSE2__)
+    if (string.size() <= 64 ? !isQueryEscapedReference(string) : !parseReference<true>(string, nullptr))
+        return std::nullopt;
+#else
+    if (!parseReference<true>(string, nullptr)) return std::nullopt;
+#endif
     return make(string);
-}
-
-std::optional<URL> URL::createFromQueryEscaped(std::string&& string) {
-    return createFromQueryEscaped(std::string_view(string));
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
@@ -376,7 +457,8 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     p.scheme = "file";
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
-    return make(compose(p), std::make_unique<Pieces>(std::move(p)));
+    const std::string text = compose(p);
+    return make(text, std::make_unique<Pieces>(std::move(p)));
 }
 
 const URL::Storage& URL::emptyStorage() {
@@ -436,7 +518,8 @@ std::string URL::pathExtension() const {
 URL URL::withPath(std::string path) const {
     Pieces p = parts();
     p.path = std::move(path);
-    return make(compose(p), std::make_unique<Pieces>(std::move(p)));
+    const std::string text = compose(p);
+    return make(text, std::make_unique<Pieces>(std::move(p)));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {

@@ -31,8 +31,6 @@ public:
     /// is checked (the scheme, the user info's "@", the host's ":", the port, a ":" in a
     /// relative first segment), not each byte again; the same URL or none as create(string).
     static std::optional<URL> createFromQueryEscaped(std::string_view string);
-    /// The same, keeping `string` itself as the URL's text rather than a copy of it.
-    static std::optional<URL> createFromQueryEscaped(std::string&& string);
     /// A "file://" URL of a path; a relative path is taken from the working directory.
     /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
     static URL fileURLWithPath(std::string_view path);

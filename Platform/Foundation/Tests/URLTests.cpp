@@ -124,6 +124,8 @@ TEST(URLParsing, RefusesTextThatIsNoURLReference) {
 // text known to be query-escaped is refused, or read, exactly as create reads it.
 TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
     const std::vector<std::string> pieces = {"h", "9", ":", "/", "?", "@", ".", "%2F", "-"};
+    // Texts of up to 64 bytes are checked by their signs' masks, longer ones byte by byte.
+    const std::string padding(50, 'p');
     std::size_t refused = 0;
     std::vector<std::string> texts = {""};
     for (int length = 1; length <= 5; ++length) {
@@ -131,7 +133,7 @@ TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
         for (const auto& text : texts) {
             for (const auto& piece : pieces) longer.push_back(text + piece);
         }
-        for (const char* lead : {"", "//", "s://u@h:8"}) {
+        for (const std::string& lead : std::vector<std::string>{"", "//", "s://u@h:8", "s://" + padding, padding + "s://u@h:8"}) {
             for (const auto& text : longer) {
                 const std::string full = lead + text;
                 const auto made = URL::createFromQueryEscaped(std::string_view(full));
@@ -154,15 +156,17 @@ TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
     }
     EXPECT_GT(refused, 0u);  // the pieces make refused texts too: a colon in a relative first segment, a bad port
 
-    // A text handed over whole is kept as the URL's text.
-    std::string escaped = "https://cdn.example.ch/listings/a%20b.jpg?w=1&h=2";
-    const char* bytes = escaped.data();
-    const auto kept = URL::createFromQueryEscaped(std::move(escaped));
+    const auto kept = URL::createFromQueryEscaped("https://cdn.example.ch/listings/a%20b.jpg?w=1&h=2");
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->relativeString().data(), bytes);
     EXPECT_EQ(kept->path(), "/listings/a b.jpg");
-    EXPECT_FALSE(URL::createFromQueryEscaped(std::string()));
+    EXPECT_FALSE(URL::createFromQueryEscaped(std::string_view()));
     EXPECT_FALSE(URL::createFromQueryEscaped(std::string_view("http://h:99999/")));
+    // Signs a query's set lacks are still read as create reads them.
+    for (const char* text : {"http://h/p#f", "http://[::1]:80/p", "http://[::1/", "a:b#c:d"}) {
+        EXPECT_EQ(static_cast<bool>(URL::createFromQueryEscaped(std::string_view(text))),
+                  static_cast<bool>(URL::create(text)))
+            << text;
+    }
 }
 
 TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
