@@ -150,8 +150,9 @@ std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& ent
                                        "/" + entry.advId);
     }
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
-    std::string text;
-    text.reserve(pageOfferSegments->site.size() + segment.size() + entry.advId.size() + 2);
+    // The URL keeps a copy of the text: one buffer per thread serves each listing of the page.
+    thread_local std::string text;
+    text.clear();
     text.append(pageOfferSegments->site).append("/").append(segment).append("/").append(entry.advId);
     return foundation::URL::create(text);
 }
