@@ -169,6 +169,7 @@ bool read(const element& e, QMDTContactForm& out);
 bool read(const element& e, QMDTExternalIDs& out);
 bool read(const element& e, QMDTMeta& out);
 bool read(const element& e, QMDTLister& out);
+bool read(const element& e, QMDTContacts& out);
 bool read(const element& e, QMDTPrices& out);
 bool read(const element& e, QMDTLocalization& out);
 bool read(const element& e, QMDTLocalizationItem& out);
@@ -319,6 +320,38 @@ bool read(const element& e, QMDTMeta& out) {
     static constexpr std::array<std::string_view, 2> keys{"createdAt", "updatedAt"};
     return readObject(e, keys, 0b11, [&](std::size_t i, const element& v) {
         return readMetaDate(v, i == 0 ? out.createdAt : out.updatedAt);
+    });
+}
+
+// A list record shows the inquiry person's name only, and nothing of the viewing person.
+bool readListPerson(const element& e, QMDTPerson& out) {
+    static constexpr std::array<std::string_view, 5> keys{"givenName", "familyName", "note", "phone", "mobile"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.givenName);
+            case 1:
+                return readMember(v, out.familyName);
+            case 2:
+                return readUnshownMember(v, out.note);
+            case 3:
+                return readUnshownMember(v, out.phone);
+            default:
+                return readUnshownMember(v, out.mobile);
+        }
+    });
+}
+
+bool read(const element& e, QMDTContacts& out) {
+    if (!listValuesOnly || discarding) return readFieldTable(e, out, std::make_index_sequence<2>());
+    static constexpr std::array<std::string_view, 2> keys{"inquiry", "viewing"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        if (i == 1) return readUnshownMember(v, out.viewing);
+        if (v.is_null()) {
+            out.inquiry.reset();
+            return true;
+        }
+        return readListPerson(v, out.inquiry.emplace());
     });
 }
 
