@@ -417,6 +417,12 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
         }
         auto& localization = hit.listing.localization;
         if (auto& text = localization.currentLocalizationItem.text) text->situation.reset(), text->description.reset();
+        // Of the links a list record shows the virtual tour only.
+        if (auto& urls = localization.currentLocalizationItem.urls) {
+            for (auto& link : *urls) {
+                if (link.type != ItemURL::URLType::virtualTour) link.value.reset();
+            }
+        }
         // A taken hit keeps its current language alone.
         for (auto* language : {&localization.de, &localization.en, &localization.fr, &localization.it}) language->reset();
         return recordsOf(hit);
@@ -430,6 +436,9 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
         "viewing": {"givenName": "Another given name far too long", "mobile": "+41 79 111 11 11",
                     "note": "Another note far too long for a short string"}})");
     listing["localization"]["primary"] = "de";
+    listing["localization"]["de"]["urls"] = json::parse(R"([
+        {"value": "http://localhost/web/de/listing/1", "type": "LINK", "title": "More"},
+        {"value": "http://localhost/tours/1", "type": "VIRTUAL_TOUR", "title": "Tour"}])");
     listing["localization"]["de"]["text"] = {{"title", "A title far too long for a short string"},
                                              {"situation", "A situation far too long for a short string"},
                                              {"description", "A description far too long for a short string"}};
@@ -453,6 +462,7 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
             EXPECT_EQ(seen, std::vector<std::string>{withoutUnshownTexts(kept->results.at(0))});
             EXPECT_EQ(kept->results.at(0).listing.lister->contacts->viewing->note,
                       "Another note far too long for a short string");
+            EXPECT_TRUE(kept->results.at(0).listing.localization.currentLocalizationItem.urls->at(1).value);
             EXPECT_EQ(kept->results.at(0).listing.localization.currentLocalizationItem.text->title,
                       "A title far too long for a short string");
         }

@@ -412,22 +412,27 @@ bool read(const element& e, QMDTPrices& out) {
 
 bool read(const element& e, ItemURL& out) {
     static constexpr std::array<std::string_view, 3> keys{"value", "type", "title"};
-    return readObject(e, keys, 0b010, [&](std::size_t i, const element& v) {
-        switch (i) {
-            case 0: {
-                if (v.is_null()) return true;
-                std::string_view value;
-                if (v.get_string().get(value)) return false;
-                // A link's text that is no URL is none: a link only checked needs none made.
-                if (!discarding) out.value = listingURL(value, true);
-                return true;
+    // A link's text that is no URL is none, so nothing fails on it: a link only checked needs
+    // none made, and of a list record's links only the virtual tour is shown. Its type may
+    // follow its text.
+    std::optional<std::string_view> text;
+    if (!readObject(e, keys, 0b010, [&](std::size_t i, const element& v) {
+            switch (i) {
+                case 0: {
+                    if (v.is_null()) return true;
+                    return !v.get_string().get(text.emplace());
+                }
+                case 1:
+                    return readMember(v, out.type);
+                default:
+                    return readMember(v, out.title);
             }
-            case 1:
-                return readMember(v, out.type);
-            default:
-                return readMember(v, out.title);
-        }
-    });
+        })) {
+        return false;
+    }
+    if (text && !discarding && (!listValuesOnly || out.type == ItemURL::URLType::virtualTour))
+        out.value = listingURL(*text, true);
+    return true;
 }
 
 // An attachment has no empty state (its URL is required), so it is built once read, and
