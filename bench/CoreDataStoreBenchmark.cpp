@@ -111,9 +111,11 @@ private:
     int next_ = 0;
 };
 
+// Destroyed at exit, which removes the folder: every run writes a fresh store for each
+// iteration, a few gigabytes that would otherwise stay behind.
 Files& files() {
-    static Files* shared = new Files();
-    return *shared;
+    static Files shared;
+    return shared;
 }
 
 struct Stack {

@@ -129,7 +129,7 @@ Value comparableScalar(NSAttributeType type, const Value& value) {
         case NSAttributeType::string:
             return value.isString() ? value : Value();
         case NSAttributeType::URI:
-            if (auto url = value.objectAs<foundation::URL>()) return Value(url->absoluteString());
+            if (auto url = value.objectAs<foundation::URL>()) return Value(url->absoluteStringView());
             return value.isString() ? value : Value();
         case NSAttributeType::integer16:
         case NSAttributeType::integer32:
@@ -229,7 +229,7 @@ public:
                 return sqlite3_bind_double(statement_, index, value.asDate()->timeIntervalSinceReferenceDate);
             case Value::Kind::object:
                 if (auto url = value.objectAs<foundation::URL>()) {
-                    const std::string& text = url->absoluteString();
+                    const std::string_view text = url->absoluteStringView();
                     return sqlite3_bind_text64(statement_, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
                 }
                 return sqlite3_bind_null(statement_, index);

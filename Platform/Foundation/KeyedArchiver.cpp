@@ -227,7 +227,7 @@ struct NSKeyedArchiver::State {
             std::uint64_t base = 0;
             if (const URL* b = url.baseURL())
                 base = encodeObject(Value::Object{std::make_shared<URL>(*b), &typeid(URL)}, owner);
-            std::uint64_t relative = encode(Value(url.relativeString()), owner);
+            std::uint64_t relative = encode(Value(url.relativeStringView()), owner);
             std::uint64_t cls = classUID("NSURL");
             objects[index] =
                 Value::Dictionary{{"NS.base", uid(base)}, {"NS.relative", uid(relative)}, {"$class", uid(cls)}};

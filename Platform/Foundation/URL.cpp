@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
+#include <new>
 
 #include "Platform/Foundation/PercentEncoding.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace foundation {
 
@@ -211,6 +217,81 @@ bool parseReference(std::string_view s, URL::Pieces* p) {
     return true;
 }
 
+#if defined(__SSE2__)
+// The structure check of parseReference<true> for a text of at most 64 bytes, from one mask a
+// sign of the bytes that split components (bit k for byte k); the same answer. A query's set
+// holds no "#" or "[", so only ":", "/", "?" and "@" split such a text; one that holds either
+// anyway is checked as before.
+bool isQueryEscapedReference(std::string_view s) {
+    alignas(16) char bytes[64] = {};
+    std::memcpy(bytes, s.data(), s.size());
+    std::uint64_t colons = 0, slashes = 0, questions = 0, ats = 0, others = 0;
+    for (std::size_t at = 0; at < s.size(); at += 16) {
+        const __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const auto mask = [&](char c) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))))
+                   << at;
+        };
+        colons |= mask(':');
+        slashes |= mask('/');
+        questions |= mask('?');
+        ats |= mask('@');
+        others |= mask('#') | mask('[');
+    }
+    if (others) return parseReference<true>(s, nullptr);
+    const std::size_t size = s.size();
+    // The bits at and after `from` (none when `from` is 64).
+    const auto from = [](std::size_t at) { return at >= 64 ? std::uint64_t{0} : ~std::uint64_t{0} << at; };
+    const auto first = [size](std::uint64_t bits) { return bits ? static_cast<std::size_t>(__builtin_ctzll(bits)) : size; };
+    const auto before = [](std::size_t at) { return at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1; };
+    std::size_t i = 0;
+    bool hasScheme = false;
+    // Scheme: letters first, then its signs, up to a ":" before any "/" or "?" (which are no
+    // scheme signs, so the first ":" ends the run only if no other sign came first).
+    if (isAlpha(s[0]) && colons) {
+        const std::size_t colon = first(colons);
+        std::size_t j = 1;
+        while (j < colon && kSchemeChars.contains(static_cast<unsigned char>(s[j]))) ++j;
+        if (j == colon) {
+            hasScheme = true;
+            i = colon + 1;
+        }
+    }
+    bool hasAuthority = false;
+    if (i + 1 < size && s[i] == '/' && s[i + 1] == '/') {
+        hasAuthority = true;
+        i += 2;
+        const std::size_t end = first((slashes | questions) & from(i));
+        const std::uint64_t inside = from(i) & before(end);
+        const std::uint64_t at = ats & inside;
+        std::size_t hostStart = i;
+        if (at) {
+            // The user info runs to the last "@" and may hold no other.
+            if (at & (at - 1)) return false;
+            hostStart = first(at) + 1;
+        }
+        const std::uint64_t hostColons = colons & from(hostStart) & before(end);
+        if (hostColons & (hostColons - 1)) return false;
+        if (hostColons) {
+            long value = 0;
+            for (std::size_t k = first(hostColons) + 1; k < end; ++k) {
+                const char c = s[k];
+                if (c < '0' || c > '9') return false;
+                value = value * 10 + (c - '0');
+                if (value > 65535) return false;
+            }
+        }
+        i = end;
+    }
+    if (!hasScheme && !hasAuthority) {
+        // Without either, a ":" in the first segment would read as a scheme's.
+        const std::size_t segmentEnd = first((slashes | questions) & from(i));
+        if (colons & from(i) & before(segmentEnd)) return false;
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 std::optional<URL::Pieces> URL::parse(std::string_view s) {
@@ -224,11 +305,43 @@ const URL::Pieces& URL::parts() const {
     if (const Pieces* known = s.parts.load(std::memory_order_acquire)) return *known;
     // Whichever thread asks first parses; one that loses the race drops its own parts.
     auto made = std::make_unique<Pieces>();
-    parseInto(s.relative, made.get());
+    parseInto(relativeStringView(), made.get());
     const Pieces* expected = nullptr;
     if (s.parts.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return *made.release();
     return *expected;
+}
+
+const std::string& URL::madeText(const Storage& s) {
+    auto made = std::make_unique<const std::string>(s.characters(), s.size);
+    const std::string* expected = nullptr;
+    if (s.text.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
+URL URL::make(std::string_view text, std::unique_ptr<Pieces> parts, std::string absolute, const URL* base) {
+    void* block = ::operator new(sizeof(Storage) + text.size());
+    auto* storage = new (block) Storage;
+    storage->size = text.size();
+    if (!text.empty()) std::memcpy(static_cast<char*>(block) + sizeof(Storage), text.data(), text.size());
+    if (!absolute.empty() || base) {
+        storage->resolved = new Resolved{std::move(absolute), base ? std::optional<URL>(*base) : std::nullopt};
+    }
+    storage->parts.store(parts.release(), std::memory_order_relaxed);
+    return URL(storage);
+}
+
+// Out of line: GCC 12 takes the storage of a URL destroyed inline inside an optional for one
+// that may be unset (a false positive of -Wmaybe-uninitialized).
+URL::~URL() { release(storage_); }
+
+void URL::destroy(const Storage* storage) {
+    delete storage->resolved;
+    delete storage->text.load(std::memory_order_relaxed);
+    delete storage->parts.load(std::memory_order_relaxed);
+    storage->~Storage();
+    ::operator delete(const_cast<Storage*>(storage));
 }
 
 bool URL::parseInto(std::string_view s, Pieces* p) { return parseReference<false>(s, p); }
@@ -254,17 +367,18 @@ std::string URL::compose(const Pieces& p) {
 
 std::optional<URL> URL::create(std::string_view string) {
     if (!isValid(string)) return std::nullopt;
-    return URL(std::make_shared<const Storage>(string));
+    return make(string);
 }
 
 std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
-    if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
-    return URL(std::make_shared<const Storage>(string));
-}
-
-std::optional<URL> URL::createFromQueryEscaped(std::string&& string) {
-    if (string.empty() || !parseReference<true>(string, nullptr)) return std::nullopt;
-    return URL(std::make_shared<const Storage>(std::move(string)));
+    if (string.empty()) return std::nullopt;
+#if defined(__SSE2__)
+    if (string.size() <= 64 ? !isQueryEscapedReference(string) : !parseReference<true>(string, nullptr))
+        return std::nullopt;
+#else
+    if (!parseReference<true>(string, nullptr)) return std::nullopt;
+#endif
+    return make(string);
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
@@ -315,8 +429,7 @@ std::optional<URL> URL::create(std::string_view string, const URL& base) {
         t.path.insert(0, "./");
     std::string absolute = compose(t);
     if (absolute == string) absolute.clear();
-    return URL(std::make_shared<const Storage>(std::string(string), std::move(absolute),
-                                               r->scheme ? nullptr : std::make_shared<const URL>(base), std::move(t)));
+    return make(string, std::make_unique<Pieces>(std::move(t)), std::move(absolute), r->scheme ? nullptr : &base);
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
@@ -344,19 +457,20 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     p.scheme = "file";
     p.hasAuthority = true;
     p.path = addingPercentEncoding(full, kPathChars);
-    std::string text = compose(p);
-    return URL(std::make_shared<const Storage>(std::move(text), std::string(), nullptr, std::move(p)));
+    const std::string text = compose(p);
+    return make(text, std::make_unique<Pieces>(std::move(p)));
 }
 
 const URL::Storage& URL::emptyStorage() {
-    static const Storage empty;
+    static const std::string text;
+    static const Storage empty{{1}, 0, nullptr, {&text}, {nullptr}};
     return empty;
 }
 
 URL URL::absoluteURL() const {
     const Storage& s = storage();
-    if (!s.base) return *this;
-    return URL(std::make_shared<const Storage>(absoluteString(), std::string(), nullptr, parts()));
+    if (!s.resolved || !s.resolved->base) return *this;
+    return make(absoluteStringView(), std::make_unique<Pieces>(parts()));
 }
 
 std::optional<std::string> URL::host() const {
@@ -404,8 +518,8 @@ std::string URL::pathExtension() const {
 URL URL::withPath(std::string path) const {
     Pieces p = parts();
     p.path = std::move(path);
-    std::string text = compose(p);
-    return URL(std::make_shared<const Storage>(std::move(text), std::string(), nullptr, std::move(p)));
+    const std::string text = compose(p);
+    return make(text, std::make_unique<Pieces>(std::move(p)));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {
@@ -455,18 +569,18 @@ URL URL::deletingPathExtension() const {
 }
 
 std::string URL::description() const {
-    const Storage& s = storage();
-    if (!s.base) return s.relative;
-    return s.relative + " -- " + s.base->absoluteString();
+    const URL* base = baseURL();
+    if (!base) return std::string(relativeStringView());
+    return std::string(relativeStringView()) + " -- " + base->absoluteString();
 }
 
 bool operator==(const URL& a, const URL& b) {
-    const URL::Storage& x = a.storage();
-    const URL::Storage& y = b.storage();
-    if (&x == &y) return true;
-    if (x.relative != y.relative) return false;
-    if (!x.base || !y.base) return !x.base && !y.base;
-    return *x.base == *y.base;
+    if (&a.storage() == &b.storage()) return true;
+    if (a.relativeStringView() != b.relativeStringView()) return false;
+    const URL* x = a.baseURL();
+    const URL* y = b.baseURL();
+    if (!x || !y) return !x && !y;
+    return *x == *y;
 }
 
 }  // namespace foundation

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace foundation {
@@ -30,23 +31,34 @@ public:
     /// is checked (the scheme, the user info's "@", the host's ":", the port, a ":" in a
     /// relative first segment), not each byte again; the same URL or none as create(string).
     static std::optional<URL> createFromQueryEscaped(std::string_view string);
-    /// The same, keeping `string` itself as the URL's text rather than a copy of it.
-    static std::optional<URL> createFromQueryEscaped(std::string&& string);
     /// A "file://" URL of a path; a relative path is taken from the working directory.
     /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
     static URL fileURLWithPath(std::string_view path);
     static URL fileURLWithPath(std::string_view path, bool isDirectory);
 
-    /// The text as given.
-    const std::string& relativeString() const { return storage().relative; }
-    /// The resolved text (the given text when there is no base).
-    const std::string& absoluteString() const {
-        const Storage& s = storage();
-        return s.absolute.empty() ? s.relative : s.absolute;
+    URL(const URL& other) noexcept : storage_(other.storage_) { retain(storage_); }
+    URL(URL&& other) noexcept : storage_(std::exchange(other.storage_, nullptr)) {}
+    URL& operator=(const URL& other) noexcept {
+        retain(other.storage_);
+        release(std::exchange(storage_, other.storage_));
+        return *this;
     }
+    URL& operator=(URL&& other) noexcept {
+        if (this != &other) release(std::exchange(storage_, std::exchange(other.storage_, nullptr)));
+        return *this;
+    }
+    ~URL();
+
+    /// The text as given.
+    const std::string& relativeString() const;
+    /// The resolved text (the given text when there is no base).
+    const std::string& absoluteString() const;
+    /// The same texts as views, which never make a text of their own.
+    std::string_view relativeStringView() const { return {storage().characters(), storage().size}; }
+    std::string_view absoluteStringView() const;
     URL absoluteURL() const;
     /// The base this URL is relative to, or null.
-    const URL* baseURL() const { return storage().base.get(); }
+    const URL* baseURL() const;
 
     std::optional<std::string> scheme() const { return parts().scheme; }
     /// Percent-decoded; IPv6 literals without brackets.
@@ -83,7 +95,7 @@ public:
 
     /// Equal when the given text and the base are equal (as the platform compares URLs).
     friend bool operator==(const URL& a, const URL& b);
-    std::size_t hash() const { return std::hash<std::string>()(absoluteString()); }
+    std::size_t hash() const { return std::hash<std::string_view>()(absoluteStringView()); }
 
     /// The parsed components of the absolute form.
     struct Pieces {
@@ -106,30 +118,36 @@ public:
 private:
     friend class URLComponents;  // builds a URL from parts it has parsed already
 
-    // A URL never changes once made: copies share one storage, so copying and
-    // destroying a URL costs a reference count, not its texts.
+    // What a reference made against a base has besides its text.
+    struct Resolved;
+    // A URL never changes once made: copies share one storage, so copying and destroying a
+    // URL costs a reference count, not its texts. The storage and its text are one block:
+    // the text's characters follow the storage. Most URLs of a document are only ever
+    // looked at as text, checked once when made; what they are asked for beyond it (the
+    // text as a std::string, the parts) is made when first asked for, by whichever thread
+    // asks first, and kept.
     struct Storage {
-        Storage() = default;
-        Storage(std::string relative, std::string absolute, std::shared_ptr<const URL> base, Pieces parts)
-            : relative(std::move(relative)),
-              absolute(std::move(absolute)),
-              base(std::move(base)),
-              parts(new Pieces(std::move(parts))) {}
-        explicit Storage(std::string_view relative) : relative(relative) {}
-        explicit Storage(std::string&& relative) : relative(std::move(relative)) {}
-        Storage(const Storage&) = delete;
-        Storage& operator=(const Storage&) = delete;
-        ~Storage() { delete parts.load(std::memory_order_relaxed); }
-        std::string relative;
-        std::string absolute;  // empty when it is the relative text
-        std::shared_ptr<const URL> base;
-        // A URL made from its text alone is only checked at first; its parts are read from
-        // the text when first asked for, since most URLs of a document are only ever used
-        // as text. They live apart so that such a URL's storage stays small to make and free.
+        mutable std::atomic<std::size_t> references{1};
+        std::size_t size = 0;
+        const Resolved* resolved = nullptr;  // owned; null when made without a base
+        mutable std::atomic<const std::string*> text{nullptr};
         mutable std::atomic<const Pieces*> parts{nullptr};
+        const char* characters() const { return reinterpret_cast<const char*>(this + 1); }
     };
 
-    explicit URL(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+    explicit URL(const Storage* storage) : storage_(storage) {}
+    // A new storage holding `text`; `parts` (if any) are its parts already parsed, `absolute`
+    // its resolved text when that differs, and `base` the base it was made against.
+    static URL make(std::string_view text, std::unique_ptr<Pieces> parts = nullptr, std::string absolute = {},
+                    const URL* base = nullptr);
+    static void retain(const Storage* storage) {
+        if (storage) storage->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    static void release(const Storage* storage) {
+        if (storage && storage->references.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(storage);
+    }
+    static void destroy(const Storage* storage);
+    static const std::string& madeText(const Storage& storage);
     URL withPath(std::string path) const;
     // Checks `string` as a reference; its parts go to `parts` unless that is null.
     static bool parseInto(std::string_view string, Pieces* parts);
@@ -137,8 +155,34 @@ private:
     const Storage& storage() const { return storage_ ? *storage_ : emptyStorage(); }
     static const Storage& emptyStorage();
 
-    std::shared_ptr<const Storage> storage_;
+    const Storage* storage_;
 };
+
+struct URL::Resolved {
+    std::string absolute;  // empty when it is the relative text
+    std::optional<URL> base;
+};
+
+inline const std::string& URL::relativeString() const {
+    const Storage& s = storage();
+    if (const std::string* made = s.text.load(std::memory_order_acquire)) return *made;
+    return madeText(s);
+}
+
+inline const std::string& URL::absoluteString() const {
+    const Resolved* resolved = storage().resolved;
+    return resolved && !resolved->absolute.empty() ? resolved->absolute : relativeString();
+}
+
+inline std::string_view URL::absoluteStringView() const {
+    const Resolved* resolved = storage().resolved;
+    return resolved && !resolved->absolute.empty() ? std::string_view(resolved->absolute) : relativeStringView();
+}
+
+inline const URL* URL::baseURL() const {
+    const Resolved* resolved = storage().resolved;
+    return resolved && resolved->base ? &*resolved->base : nullptr;
+}
 
 }  // namespace foundation
 

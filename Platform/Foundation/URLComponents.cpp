@@ -195,7 +195,7 @@ std::optional<URL> URLComponents::url() const {
     URL::Pieces parts;
     auto s = checkedText(parts);
     if (!s || s->empty()) return std::nullopt;
-    return URL(std::make_shared<const URL::Storage>(std::move(*s), std::string(), nullptr, std::move(parts)));
+    return URL::make(*s, std::make_unique<URL::Pieces>(std::move(parts)));
 }
 
 std::optional<URL> URLComponents::urlRelativeTo(const URL& base) const {

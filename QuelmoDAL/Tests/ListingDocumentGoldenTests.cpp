@@ -407,10 +407,22 @@ TEST(ListingDocumentGolden, ATakenHitStillChecksTheAddressesOfTheLanguagesItDoes
 // fails the kept document.
 TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStillChecksThem) {
     const auto withoutUnshownTexts = [](ListingsResponseItem hit) {
-        if (auto& lister = hit.listing.lister) lister->address.reset(), lister->legalName.reset(), lister->name.reset(),
-            lister->mobile.reset();
+        if (auto& lister = hit.listing.lister) {
+            lister->address.reset(), lister->legalName.reset(), lister->name.reset(), lister->mobile.reset();
+            // Of the contacts a list record shows the inquiry person's name only.
+            if (auto& contacts = lister->contacts) {
+                contacts->viewing.reset();
+                if (auto& inquiry = contacts->inquiry) inquiry->note.reset(), inquiry->phone.reset(), inquiry->mobile.reset();
+            }
+        }
         auto& localization = hit.listing.localization;
         if (auto& text = localization.currentLocalizationItem.text) text->situation.reset(), text->description.reset();
+        // Of the links a list record shows the virtual tour only.
+        if (auto& urls = localization.currentLocalizationItem.urls) {
+            for (auto& link : *urls) {
+                if (link.type != ItemURL::URLType::virtualTour) link.value.reset();
+            }
+        }
         // A taken hit keeps its current language alone.
         for (auto* language : {&localization.de, &localization.en, &localization.fr, &localization.it}) language->reset();
         return recordsOf(hit);
@@ -418,7 +430,15 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
     json listing = soundListing();
     listing["lister"]["name"] = "A lister's name far too long for a short string";
     listing["lister"]["mobile"] = "+41 79 000 00 00";
+    listing["lister"]["contacts"] = json::parse(R"({
+        "inquiry": {"givenName": "A given name far too long", "familyName": "A family name far too long",
+                    "note": "A note far too long for a short string", "phone": "+41 44 000 00 00"},
+        "viewing": {"givenName": "Another given name far too long", "mobile": "+41 79 111 11 11",
+                    "note": "Another note far too long for a short string"}})");
     listing["localization"]["primary"] = "de";
+    listing["localization"]["de"]["urls"] = json::parse(R"([
+        {"value": "http://localhost/web/de/listing/1", "type": "LINK", "title": "More"},
+        {"value": "http://localhost/tours/1", "type": "VIRTUAL_TOUR", "title": "Tour"}])");
     listing["localization"]["de"]["text"] = {{"title", "A title far too long for a short string"},
                                              {"situation", "A situation far too long for a short string"},
                                              {"description", "A description far too long for a short string"}};
@@ -431,6 +451,8 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
         observer.listValuesOnly = true;
         observer.takeHit = [&](std::size_t, ListingsResponseItem&& taken) {
             EXPECT_FALSE(taken.listing.lister->name && !taken.listing.lister->name->empty());
+            const auto& viewing = taken.listing.lister->contacts->viewing;
+            EXPECT_FALSE(viewing && viewing->note && !viewing->note->empty());
             seen.push_back(withoutUnshownTexts(std::move(taken)));
         };
         auto kept = SearchApiResponse::decodeJSONDirectly(text);
@@ -438,6 +460,9 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
         EXPECT_EQ(taken, static_cast<bool>(kept));
         if (kept && taken) {
             EXPECT_EQ(seen, std::vector<std::string>{withoutUnshownTexts(kept->results.at(0))});
+            EXPECT_EQ(kept->results.at(0).listing.lister->contacts->viewing->note,
+                      "Another note far too long for a short string");
+            EXPECT_TRUE(kept->results.at(0).listing.localization.currentLocalizationItem.urls->at(1).value);
             EXPECT_EQ(kept->results.at(0).listing.localization.currentLocalizationItem.text->title,
                       "A title far too long for a short string");
         }
@@ -453,6 +478,12 @@ TEST(ListingDocumentGolden, AHitTakenForTheListHoldsAllButTheUnshownTextsAndStil
         json broken = listing;
         broken["localization"]["de"]["text"][key] = 5;
         EXPECT_FALSE(read(broken)) << key;
+    }
+    for (const auto& [person, key] : {std::pair{"inquiry", "note"}, std::pair{"inquiry", "phone"},
+                                      std::pair{"viewing", "givenName"}, std::pair{"viewing", "mobile"}}) {
+        json broken = listing;
+        broken["lister"]["contacts"][person][key] = 5;
+        EXPECT_FALSE(read(broken)) << person << "." << key;
     }
 }
 

@@ -72,7 +72,7 @@ TEST(URLParsing, TheAuthorityIsSplitAtItsLastAtSignAndTheColonAfterIt) {
     }
 }
 
-TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
+TEST(URLParsing, ThePartsAndTextOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
     const char* text = "https://user@media.example.ch:8443/listing/42/1.jpg?w=640#top";
     const auto reference = URL::parse(text);
     ASSERT_TRUE(reference);
@@ -81,10 +81,23 @@ TEST(URLParsing, ThePartsOfACopiedURLReadTheSameOnEveryThreadThatAsksFirst) {
         ASSERT_TRUE(url);
         std::vector<std::thread> readers;
         std::vector<URL::Pieces> seen(4);
+        std::vector<std::string> texts(seen.size());
+        std::vector<const std::string*> textAddresses(seen.size());
         for (std::size_t i = 0; i < seen.size(); ++i) {
-            readers.emplace_back([copy = *url, &seen, i] { seen[i] = copy.parts(); });
+            readers.emplace_back([copy = *url, &seen, &texts, &textAddresses, i] {
+                // Half the threads ask for the text first: it is made once, whoever asks first.
+                if (i % 2) textAddresses[i] = &copy.relativeString();
+                seen[i] = copy.parts();
+                textAddresses[i] = &copy.absoluteString();
+                texts[i] = copy.relativeString();
+            });
         }
         for (auto& reader : readers) reader.join();
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(texts[i], text);
+            EXPECT_EQ(textAddresses[i], &url->relativeString());
+        }
+        EXPECT_EQ(url->relativeStringView(), text);
         for (const auto& parts : seen) {
             EXPECT_EQ(parts.scheme, reference->scheme);
             EXPECT_EQ(parts.user, reference->user);
@@ -111,6 +124,8 @@ TEST(URLParsing, RefusesTextThatIsNoURLReference) {
 // text known to be query-escaped is refused, or read, exactly as create reads it.
 TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
     const std::vector<std::string> pieces = {"h", "9", ":", "/", "?", "@", ".", "%2F", "-"};
+    // Texts of up to 64 bytes are checked by their signs' masks, longer ones byte by byte.
+    const std::string padding(50, 'p');
     std::size_t refused = 0;
     std::vector<std::string> texts = {""};
     for (int length = 1; length <= 5; ++length) {
@@ -118,7 +133,7 @@ TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
         for (const auto& text : texts) {
             for (const auto& piece : pieces) longer.push_back(text + piece);
         }
-        for (const char* lead : {"", "//", "s://u@h:8"}) {
+        for (const std::string& lead : std::vector<std::string>{"", "//", "s://u@h:8", "s://" + padding, padding + "s://u@h:8"}) {
             for (const auto& text : longer) {
                 const std::string full = lead + text;
                 const auto made = URL::createFromQueryEscaped(std::string_view(full));
@@ -141,15 +156,17 @@ TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
     }
     EXPECT_GT(refused, 0u);  // the pieces make refused texts too: a colon in a relative first segment, a bad port
 
-    // A text handed over whole is kept as the URL's text.
-    std::string escaped = "https://cdn.example.ch/listings/a%20b.jpg?w=1&h=2";
-    const char* bytes = escaped.data();
-    const auto kept = URL::createFromQueryEscaped(std::move(escaped));
+    const auto kept = URL::createFromQueryEscaped("https://cdn.example.ch/listings/a%20b.jpg?w=1&h=2");
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->relativeString().data(), bytes);
     EXPECT_EQ(kept->path(), "/listings/a b.jpg");
-    EXPECT_FALSE(URL::createFromQueryEscaped(std::string()));
+    EXPECT_FALSE(URL::createFromQueryEscaped(std::string_view()));
     EXPECT_FALSE(URL::createFromQueryEscaped(std::string_view("http://h:99999/")));
+    // Signs a query's set lacks are still read as create reads them.
+    for (const char* text : {"http://h/p#f", "http://[::1]:80/p", "http://[::1/", "a:b#c:d"}) {
+        EXPECT_EQ(static_cast<bool>(URL::createFromQueryEscaped(std::string_view(text))),
+                  static_cast<bool>(URL::create(text)))
+            << text;
+    }
 }
 
 TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
@@ -244,6 +261,8 @@ TEST(URLValues, CopiesAndAssignmentsStayIndependentAndAMovedFromURLReadsEmpty) {
     *relative = *URL::create("https://other/p");
     EXPECT_EQ(copy.relativeString(), "d?x#f");
     EXPECT_EQ(copy.absoluteString(), "http://a/b/d?x#f");
+    EXPECT_EQ(copy.relativeStringView(), "d?x#f");
+    EXPECT_EQ(copy.absoluteStringView(), "http://a/b/d?x#f");
     ASSERT_NE(copy.baseURL(), nullptr);
     EXPECT_EQ(copy.baseURL()->absoluteString(), "http://a/b/c");
     EXPECT_EQ(copy.query(), "x");
@@ -255,6 +274,8 @@ TEST(URLValues, CopiesAndAssignmentsStayIndependentAndAMovedFromURLReadsEmpty) {
     EXPECT_EQ(moved.absoluteString(), "http://a/b/d?x#f");
     // A moved-from URL is valid, reads as empty, and takes a new value.
     EXPECT_TRUE(copy.absoluteString().empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(copy.absoluteStringView().empty());
+    EXPECT_TRUE(copy.relativeString().empty());
     EXPECT_EQ(copy.scheme(), std::nullopt);
     EXPECT_EQ(copy.baseURL(), nullptr);
     copy = moved;

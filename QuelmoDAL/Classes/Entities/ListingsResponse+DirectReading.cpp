@@ -169,6 +169,7 @@ bool read(const element& e, QMDTContactForm& out);
 bool read(const element& e, QMDTExternalIDs& out);
 bool read(const element& e, QMDTMeta& out);
 bool read(const element& e, QMDTLister& out);
+bool read(const element& e, QMDTContacts& out);
 bool read(const element& e, QMDTPrices& out);
 bool read(const element& e, QMDTLocalization& out);
 bool read(const element& e, QMDTLocalizationItem& out);
@@ -322,6 +323,38 @@ bool read(const element& e, QMDTMeta& out) {
     });
 }
 
+// A list record shows the inquiry person's name only, and nothing of the viewing person.
+bool readListPerson(const element& e, QMDTPerson& out) {
+    static constexpr std::array<std::string_view, 5> keys{"givenName", "familyName", "note", "phone", "mobile"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        switch (i) {
+            case 0:
+                return readMember(v, out.givenName);
+            case 1:
+                return readMember(v, out.familyName);
+            case 2:
+                return readUnshownMember(v, out.note);
+            case 3:
+                return readUnshownMember(v, out.phone);
+            default:
+                return readUnshownMember(v, out.mobile);
+        }
+    });
+}
+
+bool read(const element& e, QMDTContacts& out) {
+    if (!listValuesOnly || discarding) return readFieldTable(e, out, std::make_index_sequence<2>());
+    static constexpr std::array<std::string_view, 2> keys{"inquiry", "viewing"};
+    return readObject(e, keys, 0, [&](std::size_t i, const element& v) {
+        if (i == 1) return readUnshownMember(v, out.viewing);
+        if (v.is_null()) {
+            out.inquiry.reset();
+            return true;
+        }
+        return readListPerson(v, out.inquiry.emplace());
+    });
+}
+
 bool read(const element& e, QMDTLister& out) {
     static constexpr std::array<std::string_view, 7> keys{"address", "contacts", "legalName", "name",
                                                           "phone",   "mobile",   "logoUrl"};
@@ -379,22 +412,27 @@ bool read(const element& e, QMDTPrices& out) {
 
 bool read(const element& e, ItemURL& out) {
     static constexpr std::array<std::string_view, 3> keys{"value", "type", "title"};
-    return readObject(e, keys, 0b010, [&](std::size_t i, const element& v) {
-        switch (i) {
-            case 0: {
-                if (v.is_null()) return true;
-                std::string_view value;
-                if (v.get_string().get(value)) return false;
-                // A link's text that is no URL is none: a link only checked needs none made.
-                if (!discarding) out.value = listingURL(value, true);
-                return true;
+    // A link's text that is no URL is none, so nothing fails on it: a link only checked needs
+    // none made, and of a list record's links only the virtual tour is shown. Its type may
+    // follow its text.
+    std::optional<std::string_view> text;
+    if (!readObject(e, keys, 0b010, [&](std::size_t i, const element& v) {
+            switch (i) {
+                case 0: {
+                    if (v.is_null()) return true;
+                    return !v.get_string().get(text.emplace());
+                }
+                case 1:
+                    return readMember(v, out.type);
+                default:
+                    return readMember(v, out.title);
             }
-            case 1:
-                return readMember(v, out.type);
-            default:
-                return readMember(v, out.title);
-        }
-    });
+        })) {
+        return false;
+    }
+    if (text && !discarding && (!listValuesOnly || out.type == ItemURL::URLType::virtualTour))
+        out.value = listingURL(*text, true);
+    return true;
 }
 
 // An attachment has no empty state (its URL is required), so it is built once read, and

@@ -150,8 +150,9 @@ std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& ent
                                        "/" + entry.advId);
     }
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
-    std::string text;
-    text.reserve(pageOfferSegments->site.size() + segment.size() + entry.advId.size() + 2);
+    // The URL keeps a copy of the text: one buffer per thread serves each listing of the page.
+    thread_local std::string text;
+    text.clear();
     text.append(pageOfferSegments->site).append("/").append(segment).append("/").append(entry.advId);
     return foundation::URL::create(text);
 }
@@ -278,45 +279,74 @@ std::optional<std::string> QMDListingDataMapper::fullName(const std::optional<QM
     return person->familyName;
 }
 
-void QMDListingDataMapper::setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent) {
+namespace {
+
+// The price columns of a record as its setters write them, by name.
+struct NamedPriceColumns {
+    QMDEItem& item;
+    void unit(std::optional<std::string> value) const { item.setPriceUnit(std::move(value)); }
+    void selling(std::optional<std::int64_t> value) const { item.setSellingPrice(value); }
+    void net(std::optional<std::int64_t> value) const { item.setRentNet(value); }
+    void extra(std::optional<std::int64_t> value) const { item.setRentExtra(value); }
+};
+
+template <class Prices>
+void writeRent(const Prices& write, const std::optional<QMDTRent>& rent) {
     if (!rent) {
-        item.setPriceUnit(std::nullopt);
-        item.setSellingPrice(std::nullopt);
-        item.setRentNet(std::nullopt);
-        item.setRentExtra(std::nullopt);
+        write.unit(std::nullopt);
+        write.selling(std::nullopt);
+        write.net(std::nullopt);
+        write.extra(std::nullopt);
         return;
     }
     std::optional<std::string> unit;
     if (rent->interval && *rent->interval != PriceInterval::onetime) {
         const auto area = rent->area.value_or(AreaThePriceRefersTo::all);
         if (area != AreaThePriceRefersTo::all || *rent->interval != PriceInterval::month) {
-            const std::string prefix = area == AreaThePriceRefersTo::all ? "" : std::string(rawValue(area));
-            unit = prefix + std::string(rawValue(*rent->interval));
+            const std::string_view interval = rawValue(*rent->interval);
+            unit.emplace();
+            if (area != AreaThePriceRefersTo::all) {
+                const std::string_view prefix = rawValue(area);
+                unit->reserve(prefix.size() + interval.size());
+                unit->append(prefix);
+            }
+            unit->append(interval);
         }
     }
-    item.setPriceUnit(unit);
+    write.unit(std::move(unit));
     const std::int64_t extra = rent->extra.value_or(0);
     std::optional<std::int64_t> selling;
     if (rent->gross)
         selling = rent->gross;
     else if (rent->net)
         selling = *rent->net + extra;
-    item.setSellingPrice(selling);
+    write.selling(selling);
     std::optional<std::int64_t> net = rent->net;
     if (!net && selling) net = *selling - extra;
-    item.setRentNet(net);
-    item.setRentExtra(rent->extra);
+    write.net(net);
+    write.extra(rent->extra);
 }
 
-void QMDListingDataMapper::setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy) {
+template <class Prices>
+void writeBuy(const Prices& write, const std::optional<QMDTBuy>& buy) {
     std::optional<std::string> unit;
     if (buy && buy->area == AreaThePriceRefersTo::m2) unit = "M2";
     if (buy && buy->area == AreaThePriceRefersTo::km2) unit = "KM2";
-    item.setPriceUnit(unit);
+    write.unit(std::move(unit));
     if (buy && buy->price && *buy->price > 0) {
         const std::int64_t sum = *buy->price + buy->extra.value_or(0);
-        if (sum > 0) item.setSellingPrice(sum);
+        if (sum > 0) write.selling(sum);
     }
+}
+
+}  // namespace
+
+void QMDListingDataMapper::setupRent(QMDEItem& item, const std::optional<QMDTRent>& rent) {
+    writeRent(NamedPriceColumns{item}, rent);
+}
+
+void QMDListingDataMapper::setupBuy(QMDEItem& item, const std::optional<QMDTBuy>& buy) {
+    writeBuy(NamedPriceColumns{item}, buy);
 }
 
 void QMDListingDataMapper::writeDetail(QMDEItem& item, const ListingsResponseItem& entry) const {
@@ -408,7 +438,7 @@ struct ListColumns {
     std::size_t advID, agencyID, agencyLogoUrl, contactPerson, contactPhone, isQualityPartner, currency,
         objectCategory, offerTypeValue, street, city, zip, country, offersRemoteViewing, listingType, objectURL,
         timestamp, title, surfaceLiving, numberRooms, floor, totalFloorSpace, geoCLLocation, attachmentsArray,
-        imagesArray;
+        imagesArray, priceUnit, sellingPrice, rentNet, rentExtra;
 
     explicit ListColumns(const coredata::NSEntityDescription* entity) {
         const auto at = [entity](std::string_view name) {
@@ -440,15 +470,37 @@ struct ListColumns {
         geoCLLocation = at("geoCLLocation");
         attachmentsArray = at("attachmentsArray");
         imagesArray = at("imagesArray");
+        priceUnit = at("priceUnit");
+        sellingPrice = at("sellingPrice");
+        rentNet = at("rentNet");
+        rentExtra = at("rentExtra");
     }
 };
 
 // Writes values at their columns in the forms the record's own setters give them.
 struct ColumnWriter {
     QMDEItem& item;
-    void text(std::size_t column, std::optional<std::string> value) const {
-        item.setValueAtAttributeIndex(value ? foundation::Value(std::move(*value)) : foundation::Value(), column);
+    // A text goes into the value it is written as without passing through further values.
+    void text(std::size_t column, std::string&& value) const {
+        item.setValueAtAttributeIndex(foundation::Value(std::move(value)), column);
     }
+    void text(std::size_t column, const std::string& value) const {
+        item.setValueAtAttributeIndex(foundation::Value(value), column);
+    }
+    void text(std::size_t column, std::optional<std::string>&& value) const {
+        if (value)
+            text(column, std::move(*value));
+        else
+            none(column);
+    }
+    void text(std::size_t column, const std::optional<std::string>& value) const {
+        if (value)
+            text(column, *value);
+        else
+            none(column);
+    }
+    void text(std::size_t column, std::nullopt_t) const { none(column); }
+    void none(std::size_t column) const { item.setValueAtAttributeIndex(foundation::Value(), column); }
     void url(std::size_t column, const std::optional<foundation::URL>& value) const {
         item.setValueAtAttributeIndex(
             value ? foundation::Value::object(std::make_shared<foundation::URL>(*value)) : foundation::Value(), column);
@@ -458,6 +510,16 @@ struct ColumnWriter {
         item.setValueAtAttributeIndex(value ? foundation::Value(*value) : foundation::Value(), column);
     }
     void flag(std::size_t column, bool value) const { item.setValueAtAttributeIndex(foundation::Value(value), column); }
+};
+
+// The price columns of a list record, by position.
+struct ListPriceColumns {
+    const ColumnWriter& write;
+    const ListColumns& columns;
+    void unit(std::optional<std::string>&& value) const { write.text(columns.priceUnit, std::move(value)); }
+    void selling(std::optional<std::int64_t> value) const { write.number(columns.sellingPrice, value); }
+    void net(std::optional<std::int64_t> value) const { write.number(columns.rentNet, value); }
+    void extra(std::optional<std::int64_t> value) const { write.number(columns.rentExtra, value); }
 };
 
 // The list columns of a hit; `Hit` is const for a document that is kept, and a hit that is
@@ -511,7 +573,11 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
     auto lists = picturesAndAttachments(localized);
     item.setValueAtAttributeIndex(std::move(lists.attachments), columns.attachmentsArray);
     item.setValueAtAttributeIndex(std::move(lists.pictures), columns.imagesArray);
-    writePrices(item, entry);
+    const ListPriceColumns prices{write, columns};
+    if (listing.offerType == QMDTListingOfferType::rent)
+        writeRent(prices, listing.prices.rent);
+    else
+        writeBuy(prices, listing.prices.buy);
 }
 
 }  // namespace
