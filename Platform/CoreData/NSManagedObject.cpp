@@ -96,8 +96,11 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
 }
 
 void NSManagedObject::releaseObjectValues() {
-    if (state_ != State::detached) return;
-    for (Value& value : values_) {
+    if (state_ != State::detached || !entity_) return;
+    // Only URIs and transformable values are stored as objects: the other columns are not read.
+    for (const std::size_t i : entity_->objectValuedAttributes()) {
+        if (i >= values_.size()) break;
+        Value& value = values_[i];
         const Value::Kind kind = value.kind();
         if (kind == Value::Kind::object || kind == Value::Kind::array || kind == Value::Kind::dictionary) value = Value();
     }

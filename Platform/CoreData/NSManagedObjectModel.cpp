@@ -181,6 +181,9 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
         if (attribute.attributeType == NSAttributeType::transformable) {
             transformableAttributes_.push_back(names.size());
         }
+        if (attribute.attributeType == NSAttributeType::transformable || attribute.attributeType == NSAttributeType::URI) {
+            objectValuedAttributes_.push_back(names.size());
+        }
         names.push_back(attribute.name);
         attributesByName_.emplace(attribute.name, attribute);
         defaultValues_.push_back(

@@ -638,7 +638,7 @@ foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& cont
     }
     for (const auto& object : fetched.value()) {
         auto item = std::static_pointer_cast<QMDEItem>(object);
-        if (auto id = item->advID()) byId.emplace(*id, item);
+        if (auto id = item->advID()) byId.try_emplace(std::move(*id), item);
     }
     return byId;
 }
