@@ -71,7 +71,8 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
     auto written = source.dirtyColumns_.begin();
     for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
         if (!*written) continue;
-        swap(values_[i], source.values_[i]);
+        // Absent on both sides (an optional field a page left out again) needs no trade.
+        if (!values_[i].isNull() || !source.values_[i].isNull()) swap(values_[i], source.values_[i]);
         *marked = true;
         if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
         ++takenCount;
