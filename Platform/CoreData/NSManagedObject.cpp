@@ -45,7 +45,7 @@ std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared
         spare->relationships_.assign(entity->relationships().size(), RelationshipState{});
         spare->version_ = 0;
         spare->updated_ = spare->pendingInsert_ = spare->pendingUpdate_ = spare->pendingDelete_ = false;
-        entity->assignDefaultValues(spare->values_);
+        entity->resetToDefaultValues(spare->values_);
         return spare;
     }
     spare.reset();

@@ -205,6 +205,15 @@ void NSEntityDescription::assignDefaultValues(std::vector<Value>& values) const 
     for (const std::size_t i : setDefaults_) values[i] = defaultValues_[i];
 }
 
+void NSEntityDescription::resetToDefaultValues(std::vector<Value>& values) const {
+    if (values.size() != defaultValues_.size()) return assignDefaultValues(values);
+    // Destroying a null still visits its kind; a spent object's columns are mostly nulls.
+    for (Value& value : values) {
+        if (!value.isNull()) value = Value();
+    }
+    for (const std::size_t i : setDefaults_) values[i] = defaultValues_[i];
+}
+
 bool NSEntityDescription::hasAttributesOf(const NSEntityDescription& other) const {
     if (this == &other) return true;
     return std::equal(attributes_.begin(), attributes_.end(), other.attributes_.begin(), other.attributes_.end(),

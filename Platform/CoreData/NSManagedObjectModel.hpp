@@ -221,6 +221,9 @@ public:
     /// Sets `values` to the default values: null values are made in place and only the
     /// non-null defaults are copied, so a new object costs no copy of a null per column.
     void assignDefaultValues(std::vector<foundation::Value>& values) const;
+    /// The same for `values` that hold one value per attribute already (a spent object's): only
+    /// the values that are not null are emptied before the non-null defaults are copied.
+    void resetToDefaultValues(std::vector<foundation::Value>& values) const;
     /// The positions of the transformable attributes, in declaration order.
     const std::vector<std::size_t>& transformableAttributes() const { return transformableAttributes_; }
     /// The positions of the attributes whose stored values may hold other objects (URIs and
