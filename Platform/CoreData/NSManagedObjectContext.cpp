@@ -489,7 +489,8 @@ Result<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::fe
     if (!entity) return coreDataError(NSCoreDataError, "The model has no entity " + std::string(entityName));
     const auto attribute = entity->attributeIndex(key);
     if (!attribute || entity->attributes()[*attribute].attributeType != NSAttributeType::string) {
-        return coreDataError(NSCoreDataError, "The entity " + entity->name() + " has no text attribute " + std::string(key));
+        return coreDataError(NSCoreDataError,
+                             "The entity " + entity->name() + " has no text attribute " + std::string(key));
     }
     std::vector<std::shared_ptr<NSManagedObject>> objects;
     if (texts.empty()) return objects;

@@ -181,7 +181,8 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
         if (attribute.attributeType == NSAttributeType::transformable) {
             transformableAttributes_.push_back(names.size());
         }
-        if (attribute.attributeType == NSAttributeType::transformable || attribute.attributeType == NSAttributeType::URI) {
+        if (attribute.attributeType == NSAttributeType::transformable ||
+            attribute.attributeType == NSAttributeType::URI) {
             objectValuedAttributes_.push_back(names.size());
         }
         names.push_back(attribute.name);

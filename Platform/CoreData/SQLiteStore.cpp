@@ -923,10 +923,11 @@ Result<std::vector<std::int64_t>> SQLiteStore::keysMatchingTexts(const NSEntityD
     std::vector<std::int64_t> keys;
     if (texts.empty()) return keys;
     // Each text is looked up through the column's index with one prepared statement, in the
-    // order given (text order reads the index in order): a list of alternatives would have SQLite build and sort a table of them
-    // for every fetch. Only the keys are read: the caller holds most of the objects already,
-    // and makes the others from their rows, read by key. One read transaction spans the
-    // look-ups, so they see one state of the file and take its locks once.
+    // order given (text order reads the index in order): a list of alternatives would have
+    // SQLite build and sort a table of them for every fetch. Only the keys are read: the
+    // caller holds most of the objects already, and makes the others from their rows, read
+    // by key. One read transaction spans the look-ups, so they see one state of the file and
+    // take its locks once.
     auto probe = statement("SELECT t.\"Z_PK\" FROM " + q(entity.name()) + " AS t WHERE t." +
                            q(entity.attributes()[attribute].name) + " = ?");
     if (!probe) return probe.error();
