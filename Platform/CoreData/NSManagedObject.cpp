@@ -45,7 +45,7 @@ std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared
         spare->relationships_.assign(entity->relationships().size(), RelationshipState{});
         spare->version_ = 0;
         spare->updated_ = spare->pendingInsert_ = spare->pendingUpdate_ = spare->pendingDelete_ = false;
-        entity->assignDefaultValues(spare->values_);
+        entity->resetToDefaultValues(spare->values_);
         return spare;
     }
     spare.reset();
@@ -71,7 +71,8 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
     auto written = source.dirtyColumns_.begin();
     for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
         if (!*written) continue;
-        swap(values_[i], source.values_[i]);
+        // Absent on both sides (an optional field a page left out again) needs no trade.
+        if (!values_[i].isNull() || !source.values_[i].isNull()) swap(values_[i], source.values_[i]);
         *marked = true;
         if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
         ++takenCount;
@@ -96,8 +97,11 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
 }
 
 void NSManagedObject::releaseObjectValues() {
-    if (state_ != State::detached) return;
-    for (Value& value : values_) {
+    if (state_ != State::detached || !entity_) return;
+    // Only URIs and transformable values are stored as objects: the other columns are not read.
+    for (const std::size_t i : entity_->objectValuedAttributes()) {
+        if (i >= values_.size()) break;
+        Value& value = values_[i];
         const Value::Kind kind = value.kind();
         if (kind == Value::Kind::object || kind == Value::Kind::array || kind == Value::Kind::dictionary) value = Value();
     }

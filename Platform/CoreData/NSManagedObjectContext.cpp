@@ -481,6 +481,82 @@ Result<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::ex
     return objects;
 }
 
+Result<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::fetchObjectsWithTexts(
+    std::string_view entityName, std::string_view key, const std::vector<std::string_view>& texts) {
+    auto objectModel = model();
+    if (!objectModel) return noCoordinator();
+    auto entity = objectModel->entityForName(entityName);
+    if (!entity) return coreDataError(NSCoreDataError, "The model has no entity " + std::string(entityName));
+    const auto attribute = entity->attributeIndex(key);
+    if (!attribute || entity->attributes()[*attribute].attributeType != NSAttributeType::string) {
+        return coreDataError(NSCoreDataError,
+                             "The entity " + entity->name() + " has no text attribute " + std::string(key));
+    }
+    std::vector<std::shared_ptr<NSManagedObject>> objects;
+    if (texts.empty()) return objects;
+    // In text order, each once: the store looks them up in that order, and objects not yet
+    // saved are matched by a binary search.
+    std::vector<std::string_view> wanted(texts);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    auto ofEntity = [&](const std::shared_ptr<NSManagedObject>& object) { return sameEntity(*object, *entity); };
+    const bool pending = std::any_of(inserted_.begin(), inserted_.end(), ofEntity) ||
+                         std::any_of(changed_.begin(), changed_.end(), ofEntity) ||
+                         std::any_of(deleted_.begin(), deleted_.end(), ofEntity);
+
+    // The keys, then the rows of the objects nobody holds, in one visit of the store, so that
+    // no save elsewhere comes between them.
+    std::vector<std::shared_ptr<NSManagedObject>> held;
+    auto fetched = coordinator_->withStore<FetchedRows>([&](detail::SQLiteStore& store) -> Result<FetchedRows> {
+        auto keys = store.keysMatchingTexts(*entity, *attribute, wanted);
+        if (!keys) return keys.error();
+        std::vector<std::int64_t> missing;
+        for (const std::int64_t primaryKey : keys.value()) {
+            auto live = liveObject(NSManagedObjectID(entity->name(), store.identifier(), primaryKey, false));
+            if (!live) {
+                missing.push_back(primaryKey);
+                continue;
+            }
+            // Deleted objects stay out; changed ones are tested with their current values below.
+            if (pending && (live->state_ != NSManagedObject::State::stored || live->updated_)) continue;
+            held.push_back(std::move(live));
+        }
+        FetchedRows rows{{}, store.identifier()};
+        if (missing.empty()) return rows;
+        auto read = store.fetchRowsWithKeys(*entity, missing);
+        if (!read) return read.error();
+        rows.rows = std::move(read.value());
+        return rows;
+    });
+    if (!fetched) return fetched.error();
+    objects = std::move(held);
+    std::vector<std::shared_ptr<NSManagedObject>> awoken;
+    for (auto& row : fetched.value().rows) {
+        objects.push_back(materialize(entity, std::move(row), fetched.value().storeIdentifier, awoken));
+    }
+    for (const auto& object : awoken) object->awakeFromFetch();
+    if (pending) {
+        auto matches = [&](const NSManagedObject& object) {
+            const std::string* text = object.values_[*attribute].asString();
+            return text && std::binary_search(wanted.begin(), wanted.end(), std::string_view(*text));
+        };
+        for (const auto& object : inserted_) {
+            if (ofEntity(object) && matches(*object)) objects.push_back(object);
+        }
+        for (const auto& object : changed_) {
+            if (ofEntity(object) && object->state_ == NSManagedObject::State::stored && object->updated_ &&
+                matches(*object)) {
+                objects.push_back(object);
+            }
+        }
+    }
+    // As a fetch without sort descriptors orders them: by key, ties in insertion order.
+    std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
+        return a->objectID_.primaryKey() < b->objectID_.primaryKey();
+    });
+    return objects;
+}
+
 Result<std::shared_ptr<NSManagedObject>> NSManagedObjectContext::existingObjectWithID(
     const NSManagedObjectID& objectID) {
     auto missing = [&] {

@@ -104,6 +104,13 @@ public:
 
     foundation::Result<std::vector<std::shared_ptr<NSManagedObject>>> executeFetchRequest(
         const NSFetchRequest& request);
+    /// The objects of `entityName` whose text attribute `key` equals one of `texts`: what
+    /// executeFetchRequest gives for "`key` IN `texts`" without sort descriptors, in the same
+    /// order, the context's unsaved changes applied. Of the rows whose objects the context
+    /// holds only the keys are read. An error for an unknown entity or a key that names no
+    /// text attribute.
+    foundation::Result<std::vector<std::shared_ptr<NSManagedObject>>> fetchObjectsWithTexts(
+        std::string_view entityName, std::string_view key, const std::vector<std::string_view>& texts);
     /// Deletes the matching rows in the store directly, in one transaction, without
     /// loading objects or applying delete rules (links to the deleted rows are dropped);
     /// the context is not told (see mergeChangesFromRemoteContextSave).

@@ -181,6 +181,10 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
         if (attribute.attributeType == NSAttributeType::transformable) {
             transformableAttributes_.push_back(names.size());
         }
+        if (attribute.attributeType == NSAttributeType::transformable ||
+            attribute.attributeType == NSAttributeType::URI) {
+            objectValuedAttributes_.push_back(names.size());
+        }
         names.push_back(attribute.name);
         attributesByName_.emplace(attribute.name, attribute);
         defaultValues_.push_back(
@@ -199,6 +203,15 @@ NSEntityDescription::NSEntityDescription(std::string name, std::string managedOb
 void NSEntityDescription::assignDefaultValues(std::vector<Value>& values) const {
     values.clear();
     values.resize(defaultValues_.size());
+    for (const std::size_t i : setDefaults_) values[i] = defaultValues_[i];
+}
+
+void NSEntityDescription::resetToDefaultValues(std::vector<Value>& values) const {
+    if (values.size() != defaultValues_.size()) return assignDefaultValues(values);
+    // Destroying a null still visits its kind; a spent object's columns are mostly nulls.
+    for (Value& value : values) {
+        if (!value.isNull()) value = Value();
+    }
     for (const std::size_t i : setDefaults_) values[i] = defaultValues_[i];
 }
 

@@ -221,8 +221,14 @@ public:
     /// Sets `values` to the default values: null values are made in place and only the
     /// non-null defaults are copied, so a new object costs no copy of a null per column.
     void assignDefaultValues(std::vector<foundation::Value>& values) const;
+    /// The same for `values` that hold one value per attribute already (a spent object's): only
+    /// the values that are not null are emptied before the non-null defaults are copied.
+    void resetToDefaultValues(std::vector<foundation::Value>& values) const;
     /// The positions of the transformable attributes, in declaration order.
     const std::vector<std::size_t>& transformableAttributes() const { return transformableAttributes_; }
+    /// The positions of the attributes whose stored values may hold other objects (URIs and
+    /// transformable values), in declaration order.
+    const std::vector<std::size_t>& objectValuedAttributes() const { return objectValuedAttributes_; }
     const std::map<std::string, NSAttributeDescription, std::less<>>& attributesByName() const {
         return attributesByName_;
     }
@@ -258,6 +264,7 @@ private:
     // The positions of the defaults that are not null.
     std::vector<std::size_t> setDefaults_;
     std::vector<std::size_t> transformableAttributes_;
+    std::vector<std::size_t> objectValuedAttributes_;
     std::map<std::string, NSAttributeDescription, std::less<>> attributesByName_;
     std::map<std::string, NSRelationshipDescription, std::less<>> relationshipsByName_;
     NamePositions attributeIndexes_;

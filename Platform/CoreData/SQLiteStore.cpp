@@ -239,6 +239,10 @@ public:
         }
         return sqlite3_bind_null(statement_, index);
     }
+    // Binds a text without a copy: the caller keeps it until the bindings are cleared.
+    int bindTextInPlace(int index, std::string_view text) {
+        return sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
     int bindAll(const std::vector<Value>& values, int first = 1, bool inPlace = false) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int rc = bind(first + static_cast<int>(i), values[i], inPlace);
@@ -911,6 +915,48 @@ Result<std::vector<StoreRow>> SQLiteStore::fetchRowsWithKeys(const NSEntityDescr
         for (auto& row : chunk.value()) rows.push_back(std::move(row));
     }
     return rows;
+}
+
+Result<std::vector<std::int64_t>> SQLiteStore::keysMatchingTexts(const NSEntityDescription& entity,
+                                                                 std::size_t attribute,
+                                                                 const std::vector<std::string_view>& texts) {
+    std::vector<std::int64_t> keys;
+    if (texts.empty()) return keys;
+    // Each text is looked up through the column's index with one prepared statement, in the
+    // order given (text order reads the index in order): a list of alternatives would have
+    // SQLite build and sort a table of them for every fetch. Only the keys are read: the
+    // caller holds most of the objects already, and makes the others from their rows, read
+    // by key. One read transaction spans the look-ups, so they see one state of the file and
+    // take its locks once.
+    auto probe = statement("SELECT t.\"Z_PK\" FROM " + q(entity.name()) + " AS t WHERE t." +
+                           q(entity.attributes()[attribute].name) + " = ?");
+    if (!probe) return probe.error();
+    Statement& s = *probe.value();
+    const bool ownTransaction = sqlite3_get_autocommit(db_) != 0;
+    auto run = [this](const char* sql) -> int {
+        auto prepared = statement(sql);
+        if (!prepared) return SQLITE_ERROR;
+        const int rc = prepared.value()->step();
+        prepared.value()->reset();
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    if (ownTransaction && run("BEGIN") != SQLITE_OK) return sqliteError("Cannot read rows of " + entity.name());
+    int rc = SQLITE_DONE;
+    for (const std::string_view text : texts) {
+        s.rewind();
+        if (s.bindTextInPlace(1, text) != SQLITE_OK) {
+            rc = SQLITE_ERROR;
+            break;
+        }
+        while ((rc = s.step()) == SQLITE_ROW) keys.push_back(s.integer(0));
+        if (rc != SQLITE_DONE) break;
+    }
+    s.reset();
+    if (ownTransaction && run("COMMIT") != SQLITE_OK) (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE) return sqliteError("Cannot read rows of " + entity.name());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
 }
 
 Result<std::vector<std::int64_t>> SQLiteStore::relatedKeys(const NSEntityDescription& entity, std::size_t relationship,

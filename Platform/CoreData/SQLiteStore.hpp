@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -115,6 +116,11 @@ public:
     /// The rows of the given keys that exist, in no particular order.
     foundation::Result<std::vector<StoreRow>> fetchRowsWithKeys(const NSEntityDescription& entity,
                                                                 const std::vector<std::int64_t>& keys);
+    /// The keys, in key order and each once, of the rows whose text attribute `attribute`
+    /// equals one of `texts` (the texts stay unchanged until it returns).
+    foundation::Result<std::vector<std::int64_t>> keysMatchingTexts(const NSEntityDescription& entity,
+                                                                    std::size_t attribute,
+                                                                    const std::vector<std::string_view>& texts);
     /// The destination keys of one object's relationship (in order for an ordered one).
     foundation::Result<std::vector<std::int64_t>> relatedKeys(const NSEntityDescription& entity,
                                                               std::size_t relationship, std::int64_t key);

@@ -179,6 +179,48 @@ TEST_F(FetchRequestTest, AFetchGivesHeldObjectsAsTheyAreAndReadsTheOthersFromThe
     EXPECT_EQ(picked.value()[2]->valueForKey("large"), Value(5)) << "read whole from the file";
 }
 
+// A fetch by texts gives the objects, in the order, that the fetch of "text IN texts" gives:
+// held objects as they are, the others read whole from the file, and the unsaved inserts,
+// changes and deletes applied.
+TEST_F(FetchRequestTest, AFetchByTextsGivesWhatTheSameListFetchGives) {
+    auto byTexts = [&](const std::vector<std::string>& list) {
+        const std::vector<std::string_view> views(list.begin(), list.end());
+        auto found = stack.context->fetchObjectsWithTexts("Record", "text", views);
+        EXPECT_TRUE(found.ok()) << (found.ok() ? "" : found.error()->localizedDescription());
+        return found.ok() ? found.value() : std::vector<std::shared_ptr<NSManagedObject>>{};
+    };
+    auto byList = [&](const std::vector<std::string>& list) {
+        auto found = stack.context->executeFetchRequest(
+            request("Record", Key("text").in(std::vector<Value>(list.begin(), list.end()))));
+        EXPECT_TRUE(found.ok());
+        return found.ok() ? found.value() : std::vector<std::shared_ptr<NSManagedObject>>{};
+    };
+    const std::string hostile = "x'); DROP TABLE \"Record\"; --";
+    const std::vector<std::vector<std::string>> lists = {
+        {"e", "a", "c"}, {"c", "c", "missing"}, {}, {hostile, "b"}, {"a", "b", "c", "d", "e", "new", "b2"}};
+    auto compare = [&](const char* state) {
+        for (const auto& list : lists) {
+            const auto found = byTexts(list);
+            EXPECT_EQ(found, byList(list)) << state << ": " << testing::PrintToString(list);
+        }
+    };
+    compare("nothing held");
+    const auto e = byTexts({"e"});
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0]->valueForKey("large"), Value(5)) << "read whole from the file";
+    EXPECT_EQ(byTexts({"e"}), e) << "a held object comes as it is";
+
+    auto records = stack.context->executeFetchRequest(request("Record", std::nullopt, {{"text", true}}));
+    ASSERT_TRUE(records.ok() && records.value().size() == 5u);
+    stack.context->deleteObject(records.value()[0]);                                          // a
+    records.value()[1]->setValueForKey("b2", "text");                                         // b is now b2
+    records.value()[2]->setValueForKey(Value(30), "large");                                   // c changed, still c
+    stack.context->insertNewObjectForEntityForName("Record")->setValueForKey("new", "text");  // unsaved
+    records.value().resize(3);                                                                // d and e let go
+    compare("unsaved changes");
+    EXPECT_EQ(texts(byTexts({"a", "b", "b2", "c", "new"})), (std::vector<std::string>{"b2", "c", "new"}));
+}
+
 TEST_F(FetchRequestTest, UnknownKeysAndEntitiesAreErrors) {
     for (const auto& predicate : {Key("missing") == 1, Key("tags") == "x", Key("labels") == nullptr,
                                   Key("owner") == "someone", Key("text").count() == 0}) {
@@ -187,6 +229,11 @@ TEST_F(FetchRequestTest, UnknownKeysAndEntitiesAreErrors) {
     }
     EXPECT_FALSE(stack.context->executeFetchRequest(request("Record", std::nullopt, {{"nothing", true}})).ok());
     EXPECT_FALSE(stack.context->executeFetchRequest(request("Unknown")).ok());
+    const std::vector<std::string_view> texts{"a"};
+    EXPECT_FALSE(stack.context->fetchObjectsWithTexts("Unknown", "text", texts).ok());
+    for (const char* key : {"missing", "large", "link", "labels"}) {
+        EXPECT_FALSE(stack.context->fetchObjectsWithTexts("Record", key, texts).ok()) << key << " is no text attribute";
+    }
 }
 
 TEST_F(FetchRequestTest, PredicateValuesWithQuotesAndSqlReachTheFileAsData) {

@@ -686,14 +686,17 @@ namespace {
 
 using ItemsById = std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>>;
 
-// The stored records of `ids`, the first of each id, with one membership test: records not
-// yet saved are matched in memory, where a list of a hundred alternatives would read each
-// record's id a hundred times. None at all when any record is of another kind.
+// The stored records of `ids` (texts; any other value matches none), the first of each id,
+// found by their ids alone: of the records the context holds no column is read again. None
+// at all when any record is of another kind.
 foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& context,
-                                          std::vector<foundation::Value> ids) {
-    coredata::NSFetchRequest request{std::string(QMDEItem::entityName)};
-    request.setPredicate(coredata::NSPredicate::in("advID", std::move(ids)));
-    auto fetched = context.executeFetchRequest(request);
+                                          const std::vector<foundation::Value>& ids) {
+    std::vector<std::string_view> texts;
+    texts.reserve(ids.size());
+    for (const auto& id : ids) {
+        if (const std::string* text = id.asString()) texts.emplace_back(*text);
+    }
+    auto fetched = context.fetchObjectsWithTexts(QMDEItem::entityName, "advID", texts);
     if (!fetched) return fetched.error();
     ItemsById byId;
     for (const auto& object : fetched.value()) {
@@ -701,7 +704,7 @@ foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& cont
     }
     for (const auto& object : fetched.value()) {
         auto item = std::static_pointer_cast<QMDEItem>(object);
-        if (auto id = item->advID()) byId.emplace(*id, item);
+        if (auto id = item->advID()) byId.try_emplace(std::move(*id), item);
     }
     return byId;
 }
@@ -717,7 +720,7 @@ void QMDListingDataMapper::fetchStoredItems(std::vector<foundation::Value> ids, 
     stored.fetched = false;
     stored.context = managedObjectContext_;
     if (!managedObjectContext_ || ids.empty()) return;
-    auto found = storedItems(*managedObjectContext_, std::move(ids));
+    auto found = storedItems(*managedObjectContext_, ids);
     if (!found) return;
     stored.byId = std::move(found.value());
     stored.fetched = true;
@@ -764,7 +767,7 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
         for (const auto& entry : prepared.entries) lookups.emplace_back(entry.advId);
     }
     if (!lookups.empty()) {
-        auto found = storedItems(*managedObjectContext_, std::move(lookups));
+        auto found = storedItems(*managedObjectContext_, lookups);
         if (!found) {
             return foundation::ErrorPtr(ListingDetailParsingError::invalidResponse(
                 listingParsingFailureMessage(url, found.error()->localizedDescription())));
