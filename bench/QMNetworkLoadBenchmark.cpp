@@ -103,16 +103,41 @@ void BM_URLSessionLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_URLSessionLoad)->UseRealTime();
 
+// The Accept-Encoding field libcurl sends for an empty CURLOPT_ACCEPT_ENCODING: every coding it decodes.
+std::string acceptEncodingField() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::string codings;
+    auto add = [&codings](const char* coding) { codings.append(codings.empty() ? "" : ", ").append(coding); };
+    if (info->features & CURL_VERSION_LIBZ) {
+        add("deflate");
+        add("gzip");
+    }
+    if (info->features & CURL_VERSION_BROTLI) add("br");
+    if (info->features & CURL_VERSION_ZSTD) add("zstd");
+    return "Accept-Encoding: " + codings;
+}
+
 // One reused libcurl handle for the location URL, as a client of libcurl alone would hold it.
+// It asks for compressed answers as the session does, so both send the same fields: the
+// field in the header list, libcurl's cheaper way to send it (given as the option alone,
+// libcurl formats it twice, some 4k instructions more a request).
 class RawRequest {
 public:
-    RawRequest() : url_(HttpEndpoint::location(locationIds).url().absoluteString()), handle_(curl_easy_init()) {
+    RawRequest()
+        : url_(HttpEndpoint::location(locationIds).url().absoluteString()),
+          handle_(curl_easy_init()),
+          fields_(curl_slist_append(nullptr, acceptEncodingField().c_str())) {
         curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
         curl_easy_setopt(handle_, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, fields_);
     }
-    ~RawRequest() { curl_easy_cleanup(handle_); }
+    ~RawRequest() {
+        curl_easy_cleanup(handle_);
+        curl_slist_free_all(fields_);
+    }
     RawRequest(const RawRequest&) = delete;
     RawRequest& operator=(const RawRequest&) = delete;
 
@@ -134,6 +159,7 @@ private:
 
     std::string url_;
     CURL* handle_;
+    curl_slist* fields_;
     std::string body_;
 };
 
