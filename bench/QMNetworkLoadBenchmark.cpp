@@ -123,10 +123,11 @@ std::string acceptEncodingField() {
 // libcurl formats it twice, some 4k instructions more a request).
 class RawRequest {
 public:
-    RawRequest()
-        : url_(HttpEndpoint::location(locationIds).url().absoluteString()),
-          handle_(curl_easy_init()),
-          fields_(curl_slist_append(nullptr, acceptEncodingField().c_str())) {
+    // `fields` are sent before Accept-Encoding, as the session sends a request's own fields.
+    explicit RawRequest(const foundation::HTTPHeaderFields& fields = {})
+        : url_(HttpEndpoint::location(locationIds).url().absoluteString()), handle_(curl_easy_init()) {
+        for (const auto& [name, value] : fields) fields_ = curl_slist_append(fields_, (name + ": " + value).c_str());
+        fields_ = curl_slist_append(fields_, acceptEncodingField().c_str());
         curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
@@ -159,7 +160,7 @@ private:
 
     std::string url_;
     CURL* handle_;
-    curl_slist* fields_;
+    curl_slist* fields_ = nullptr;
     std::string body_;
 };
 
@@ -215,8 +216,7 @@ private:
     bool stopped_ = false;
 };
 
-void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
-    RawRequest request;
+void rawLoadWithHandOffs(benchmark::State& state, RawRequest& request) {
     HandOff transfer, delivery;
     std::thread transferThread([&] { transfer.serve(); });
     std::thread deliveryThread([&] { delivery.serve(); });
@@ -237,7 +237,21 @@ void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
     transferThread.join();
     deliveryThread.join();
 }
+
+void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
+    RawRequest request;
+    rawLoadWithHandOffs(state, request);
+}
 BENCHMARK(BM_RawCurlLoadWithHandOffs)->UseRealTime();
+
+// The same with the fields of a QMNetwork request (the application's three, made once), to
+// tell what sending them costs libcurl and the service from the layer's own work.
+void BM_RawCurlLoadWithFieldsAndHandOffs(benchmark::State& state) {
+    RawRequest request(
+        HttpResource<LocationsById>::get(HttpEndpoint::location(locationIds), std::nullopt).urlRequest().allHTTPHeaderFields());
+    rawLoadWithHandOffs(state, request);
+}
+BENCHMARK(BM_RawCurlLoadWithFieldsAndHandOffs)->UseRealTime();
 
 
 }  // namespace
@@ -253,6 +267,8 @@ int main(int argc, char** argv) {
         {"Raw libcurl request with three thread hand-offs / without", {"BM_RawCurlLoadWithHandOffs"}, {"BM_RawCurlLoad"}},
         {"QMNetwork load / raw libcurl request with three hand-offs", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoadWithHandOffs"}},
         {"URL session load / raw libcurl request with three hand-offs", {"BM_URLSessionLoad"}, {"BM_RawCurlLoadWithHandOffs"}},
+        {"QMNetwork load / raw libcurl request of its fields with three hand-offs", {"BM_QMNetworkLoad"},
+         {"BM_RawCurlLoadWithFieldsAndHandOffs"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
