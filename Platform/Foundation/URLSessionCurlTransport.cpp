@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -39,14 +40,14 @@ bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && !less(a, b) && !less(b, a);
 }
 
-// A plain scan: a field value is long (a user agent) and the set is tiny, where
-// find_first_of would search the set once for every character.
-bool containsAny(std::string_view text, char a, char b, char c = '\r') {
-    for (char ch : text) {
-        if (ch == a || ch == b || ch == c) return true;
-    }
-    return false;
+// One vectorised search for each character: a field value is long (a user agent) and the set
+// is tiny, where a scan would compare every character with each of them.
+bool contains(std::string_view text, char c) {
+    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
 }
+
+// Field text with line breaks would split into further fields on the wire.
+bool hasLineBreak(std::string_view text) { return contains(text, '\n') || contains(text, '\r'); }
 
 // A libcurl field list shared by the exchanges that send the same fields (read-only once made).
 class HeaderList {
@@ -559,8 +560,7 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     thread_local std::string lines;
     lines.clear();
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-        // Field text with line breaks would split into further fields on the wire.
-        if (containsAny(name, '\r', '\n', ':') || containsAny(value, '\r', '\n')) {
+        if (hasLineBreak(name) || contains(name, ':') || hasLineBreak(value)) {
             continue;
         }
         lines.append(name);
