@@ -6,20 +6,25 @@
 // layer's overhead, the session's share of it, and what is left of both once
 // the hand-offs are counted.
 //
-// Where the rest goes (callgrind, instructions a load over all threads; the raw
-// request with hand-offs about 103k, most of a load's time is the kernel's
-// loopback TCP work, which callgrind does not count): the URL session adds about
-// 26k. libcurl itself some 6k, nearly all of it formatting the Accept-Encoding
-// field character by character, as it formats every field it sends; the
-// answer's head 6k (its lines, the fields, the response object); the end and the
-// delivery 8.5k (the completion added to the delegate queue, the operation run on
-// a pool thread, the time-out cancelled); making and starting the task 6k; freeing
-// the task and the response 2k. QMNetwork adds about 51k over the session:
-// decoding the JSON answer 15k, libcurl formatting the three application fields
-// 13.5k (about 50 instructions a character), building the resource 14k (the
-// default header dictionary 4.4k, of it the user agent read anew 2.7k, the URL
-// 3.8k, the request 1.8k, the endpoint 1.5k), the erased parse and completion a
-// few thousand.
+// Where the rest goes (callgrind, instructions a load over all threads; the counts
+// move by 1-3k from run to run with the allocator's state and libcurl's polling;
+// most of a load's time is the kernel's loopback TCP work and the threads' wake-ups,
+// which callgrind does not count). The raw request with hand-offs is about 106k and
+// sends the session's fields, so libcurl costs both the same (within 1.5k). The URL
+// session adds about 21k: the answer's head 6k (its lines, the joined fields, the
+// response with its type and encoding 2.1k); the end and the delivery 8.5k (the end
+// decided 1.4k, the completion added to the delegate queue 2.1k, the operation run on a
+// pool thread 2.8k, leaving the running tasks 0.8k); making and starting the task 7k
+// (the transport's start 1.5k, its time-out's two deadline entries 0.8k and their
+// cancelling 0.6k, the worker's setup of the handle 1.5k); freeing the task and the
+// response 2k. The allocator's share of all this is about 8k (some 25 allocations a
+// load). QMNetwork adds about 50k over the session: libcurl formatting the three
+// application fields about 15k (the raw request sending them costs 121k, and the
+// service's handling of them takes a share of the wall time), decoding the JSON answer
+// 15k (simdjson's parse 8k, the typed decoding 7k), building the resource 12.7k (the
+// URL 3.8k, the default fields 3.2k of which the user agent read anew 1.5k, the request
+// 1.6k, the endpoint 1.5k, the fields set on the request 1.2k), the erased parse and
+// completion a few thousand.
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"

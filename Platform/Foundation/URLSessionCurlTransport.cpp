@@ -556,8 +556,10 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
 
     bool hasContentType = false, hasExpect = false, hasAcceptEncoding = false;
-    // The fields' lines as sent, each ended by a line feed, in a buffer the thread keeps.
-    thread_local std::string lines;
+    // The fields' lines as sent, each ended by a line feed, in a buffer the thread keeps
+    // (reached once: each use of the thread's variable itself would look its address up anew).
+    thread_local std::string threadLines;
+    std::string& lines = threadLines;
     lines.clear();
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         if (hasLineBreak(name) || contains(name, ':') || hasLineBreak(value)) {
