@@ -100,7 +100,6 @@ struct Transfer {
     Handle* handle = nullptr;
     std::shared_ptr<const HeaderList> headers;
     std::string method;
-    std::string urlText;
     std::optional<URL> url;
     Data body;
     bool sendsBody = false;
@@ -111,6 +110,8 @@ struct Transfer {
     curl_off_t uploaded = 0;
 
     CURL* easy() const { return handle ? handle->easy : nullptr; }
+    // The URL's own text, which its copies share and never change (libcurl copies what it is given).
+    const char* urlText() const { return url ? url->absoluteString().c_str() : ""; }
     const char* errorText() const { return handle && handle->errorBuffer[0] ? handle->errorBuffer : nullptr; }
 
     void deliverResponse() {
@@ -405,7 +406,7 @@ struct URLSessionCurlTransport::Engine {
         CURL* easy = handle.easy;
         handle.transfer = &t;
         handle.errorBuffer[0] = '\0';
-        curl_easy_setopt(easy, CURLOPT_URL, t.urlText.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, t.urlText());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers ? t.headers->get() : nullptr);
         const bool configured = std::exchange(handle.configured, true);
         if (configured && t.method == "GET") return;  // left as a GET by its last exchange
@@ -547,7 +548,6 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     transfer->id = engine_->nextId++;
     transfer->client = std::move(client);
     transfer->url = request.url();
-    transfer->urlText = request.url() ? request.url()->absoluteString() : std::string();
     transfer->method = request.httpMethod();
     const bool bodyAllowed = transfer->method != "GET" && transfer->method != "HEAD";
     // POST, PUT and PATCH always carry a length, even for no body.
