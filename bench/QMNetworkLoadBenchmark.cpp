@@ -19,8 +19,8 @@
 // cancelling 0.6k, the worker's setup of the handle 1.5k); freeing the task and the
 // response 2k. The allocator's share of all this is about 8k (some 25 allocations a
 // load). QMNetwork adds about 50k over the session: libcurl formatting the three
-// application fields about 15k (the raw request sending them costs 121k, and the
-// service's handling of them takes a share of the wall time), decoding the JSON answer
+// application fields about 15k (the raw request sending them costs 121k; on the wall
+// clock it stays within the noise of the one without them), decoding the JSON answer
 // 15k (simdjson's parse 8k, the typed decoding 7k), building the resource 12.7k (the
 // URL 3.8k, the default fields 3.2k of which the user agent read anew 1.5k, the request
 // 1.6k, the endpoint 1.5k, the fields set on the request 1.2k), the erased parse and
