@@ -81,6 +81,16 @@ void expectHeldAndEndedOnce() {
 TEST(UniqueFunction, SmallAndLargeCallablesMoveAndEndExactlyOnce) {
     expectHeldAndEndedOnce<Counted<8>>();                                         // in place
     expectHeldAndEndedOnce<Counted<UniqueFunction<void()>::inlineSize * 2>>();  // on the heap
+
+    // A trivially copyable callable moves as its bytes.
+    int seen = 0;
+    UniqueFunction<int()> plain([&seen, a = 40, b = 2] { return seen = a + b; });
+    UniqueFunction<int()> moved = std::move(plain);
+    UniqueFunction<int()> again;
+    again = std::move(moved);
+    EXPECT_FALSE(plain);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(again(), 42);
+    EXPECT_EQ(seen, 42);
 }
 
 TEST(UniqueFunction, HoldsOverAlignedAndThrowingMoveCallables) {
