@@ -6,20 +6,25 @@
 // layer's overhead, the session's share of it, and what is left of both once
 // the hand-offs are counted.
 //
-// Where the rest goes (callgrind, instructions a load over all threads; the raw
-// request with hand-offs about 103k, most of a load's time is the kernel's
-// loopback TCP work, which callgrind does not count): the URL session adds about
-// 26k. libcurl itself some 6k, nearly all of it formatting the Accept-Encoding
-// field character by character, as it formats every field it sends; the
-// answer's head 6k (its lines, the fields, the response object); the end and the
-// delivery 8.5k (the completion added to the delegate queue, the operation run on
-// a pool thread, the time-out cancelled); making and starting the task 6k; freeing
-// the task and the response 2k. QMNetwork adds about 51k over the session:
-// decoding the JSON answer 15k, libcurl formatting the three application fields
-// 13.5k (about 50 instructions a character), building the resource 14k (the
-// default header dictionary 4.4k, of it the user agent read anew 2.7k, the URL
-// 3.8k, the request 1.8k, the endpoint 1.5k), the erased parse and completion a
-// few thousand.
+// Where the rest goes (callgrind, instructions a load over all threads; the counts
+// move by 1-3k from run to run with the allocator's state and libcurl's polling;
+// most of a load's time is the kernel's loopback TCP work and the threads' wake-ups,
+// which callgrind does not count). The raw request with hand-offs is about 106k and
+// sends the session's fields, so libcurl costs both the same (within 1.5k). The URL
+// session adds about 21k: the answer's head 6k (its lines, the joined fields, the
+// response with its type and encoding 2.1k); the end and the delivery 8.5k (the end
+// decided 1.4k, the completion added to the delegate queue 2.1k, the operation run on a
+// pool thread 2.8k, leaving the running tasks 0.8k); making and starting the task 7k
+// (the transport's start 1.5k, its time-out's two deadline entries 0.8k and their
+// cancelling 0.6k, the worker's setup of the handle 1.5k); freeing the task and the
+// response 2k. The allocator's share of all this is about 8k (some 25 allocations a
+// load). QMNetwork adds about 50k over the session: libcurl formatting the three
+// application fields about 15k (the raw request sending them costs 121k; on the wall
+// clock it stays within the noise of the one without them), decoding the JSON answer
+// 15k (simdjson's parse 8k, the typed decoding 7k), building the resource 12.7k (the
+// URL 3.8k, the default fields 3.2k of which the user agent read anew 1.5k, the request
+// 1.6k, the endpoint 1.5k, the fields set on the request 1.2k), the erased parse and
+// completion a few thousand.
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
@@ -103,16 +108,42 @@ void BM_URLSessionLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_URLSessionLoad)->UseRealTime();
 
+// The Accept-Encoding field libcurl sends for an empty CURLOPT_ACCEPT_ENCODING: every coding it decodes.
+std::string acceptEncodingField() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::string codings;
+    auto add = [&codings](const char* coding) { codings.append(codings.empty() ? "" : ", ").append(coding); };
+    if (info->features & CURL_VERSION_LIBZ) {
+        add("deflate");
+        add("gzip");
+    }
+    if (info->features & CURL_VERSION_BROTLI) add("br");
+    if (info->features & CURL_VERSION_ZSTD) add("zstd");
+    return "Accept-Encoding: " + codings;
+}
+
 // One reused libcurl handle for the location URL, as a client of libcurl alone would hold it.
+// It asks for compressed answers as the session does, so both send the same fields: the
+// field in the header list, libcurl's cheaper way to send it (given as the option alone,
+// libcurl formats it twice, some 4k instructions more a request).
 class RawRequest {
 public:
-    RawRequest() : url_(HttpEndpoint::location(locationIds).url().absoluteString()), handle_(curl_easy_init()) {
+    // `fields` are sent before Accept-Encoding, as the session sends a request's own fields.
+    explicit RawRequest(const foundation::HTTPHeaderFields& fields = {})
+        : url_(HttpEndpoint::location(locationIds).url().absoluteString()), handle_(curl_easy_init()) {
+        for (const auto& [name, value] : fields) fields_ = curl_slist_append(fields_, (name + ": " + value).c_str());
+        fields_ = curl_slist_append(fields_, acceptEncodingField().c_str());
         curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
         curl_easy_setopt(handle_, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, fields_);
     }
-    ~RawRequest() { curl_easy_cleanup(handle_); }
+    ~RawRequest() {
+        curl_easy_cleanup(handle_);
+        curl_slist_free_all(fields_);
+    }
     RawRequest(const RawRequest&) = delete;
     RawRequest& operator=(const RawRequest&) = delete;
 
@@ -134,6 +165,7 @@ private:
 
     std::string url_;
     CURL* handle_;
+    curl_slist* fields_ = nullptr;
     std::string body_;
 };
 
@@ -189,8 +221,7 @@ private:
     bool stopped_ = false;
 };
 
-void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
-    RawRequest request;
+void rawLoadWithHandOffs(benchmark::State& state, RawRequest& request) {
     HandOff transfer, delivery;
     std::thread transferThread([&] { transfer.serve(); });
     std::thread deliveryThread([&] { delivery.serve(); });
@@ -211,7 +242,21 @@ void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
     transferThread.join();
     deliveryThread.join();
 }
+
+void BM_RawCurlLoadWithHandOffs(benchmark::State& state) {
+    RawRequest request;
+    rawLoadWithHandOffs(state, request);
+}
 BENCHMARK(BM_RawCurlLoadWithHandOffs)->UseRealTime();
+
+// The same with the fields of a QMNetwork request (the application's three, made once), to
+// tell what sending them costs libcurl and the service from the layer's own work.
+void BM_RawCurlLoadWithFieldsAndHandOffs(benchmark::State& state) {
+    RawRequest request(
+        HttpResource<LocationsById>::get(HttpEndpoint::location(locationIds), std::nullopt).urlRequest().allHTTPHeaderFields());
+    rawLoadWithHandOffs(state, request);
+}
+BENCHMARK(BM_RawCurlLoadWithFieldsAndHandOffs)->UseRealTime();
 
 
 }  // namespace
@@ -227,6 +272,8 @@ int main(int argc, char** argv) {
         {"Raw libcurl request with three thread hand-offs / without", {"BM_RawCurlLoadWithHandOffs"}, {"BM_RawCurlLoad"}},
         {"QMNetwork load / raw libcurl request with three hand-offs", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoadWithHandOffs"}},
         {"URL session load / raw libcurl request with three hand-offs", {"BM_URLSessionLoad"}, {"BM_RawCurlLoadWithHandOffs"}},
+        {"QMNetwork load / raw libcurl request of its fields with three hand-offs", {"BM_QMNetworkLoad"},
+         {"BM_RawCurlLoadWithFieldsAndHandOffs"}},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

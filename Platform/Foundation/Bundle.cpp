@@ -208,11 +208,13 @@ std::shared_ptr<Bundle> findMainBundle(const std::optional<std::string>& named, 
 }
 
 // The main bundle found for the environment's value, so that asking again
-// (every request's headers do) touches no file while that value stays.
+// (every request's headers do) touches no file while that value stays, and reads
+// the environment again only once an override has changed.
 struct MainBundleCache {
     std::mutex mutex;
     std::optional<std::string> named;
     std::shared_ptr<Bundle> bundle;
+    std::uint64_t generation = 0;  // of the environment `named` was read in
 };
 
 MainBundleCache& mainBundleCache() {
@@ -223,11 +225,22 @@ MainBundleCache& mainBundleCache() {
 }  // namespace
 
 std::shared_ptr<Bundle> Bundle::mainBundle() {
-    auto named = ProcessInfo::processInfo().environmentValue(std::string(mainBundleEnvironmentKey));
+    auto& info = ProcessInfo::processInfo();
     auto& cache = mainBundleCache();
+    // Read before the value: a change in between leaves an older generation kept, and so a
+    // second look next time, never a stale bundle.
+    const auto generation = info.environmentGeneration();
     {
         std::lock_guard lock(cache.mutex);
-        if (cache.bundle && cache.named == named) return cache.bundle;
+        if (cache.bundle && cache.generation == generation) return cache.bundle;
+    }
+    auto named = info.environmentValue(std::string(mainBundleEnvironmentKey));
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.bundle && cache.named == named) {
+            cache.generation = generation;
+            return cache.bundle;
+        }
     }
     bool lasting = false;
     auto bundle = findMainBundle(named, lasting);
@@ -235,6 +248,7 @@ std::shared_ptr<Bundle> Bundle::mainBundle() {
         std::lock_guard lock(cache.mutex);
         cache.named = std::move(named);
         cache.bundle = bundle;
+        cache.generation = generation;
     }
     return bundle;
 }

@@ -44,6 +44,27 @@ struct QueueScope {
     QueueScope& operator=(const QueueScope&) = delete;
 };
 
+void itemFinished(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl, bool barrier);
+
+// An async block of a queue, as a pool thread runs it: kept as its parts rather than
+// wrapped in a further function, which would cost the hand-off an allocation.
+struct PoolTask {
+    std::shared_ptr<DispatchQueue> queue;
+    DispatchQueue::Impl* impl = nullptr;
+    UniqueFunction<void()> block;
+    bool barrier = false;
+
+    void run() {
+        {
+            QueueScope scope(queue.get());
+            block();
+            block = nullptr;
+        }
+        itemFinished(queue, *impl, barrier);
+        backgroundItemDone();
+    }
+};
+
 // A fixed-size pool of threads; threads start as work arrives, up to the size.
 // New work wakes the thread that went idle last: its processor is the likeliest
 // to be awake still, where the one idle longest sits on a processor that has
@@ -52,7 +73,7 @@ class Pool {
 public:
     Pool(std::string name, std::size_t size) : name_(std::move(name)), size_(size) {}
 
-    void submit(UniqueFunction<void()> task) {
+    void submit(PoolTask task) {
         bool spawn = false;
         Worker* woken = nullptr;
         {
@@ -95,11 +116,11 @@ private:
                 --waking_;
                 if (tasks_.empty()) continue;  // a running thread took it first
             }
-            UniqueFunction<void()> task = std::move(tasks_.front());
+            std::optional<PoolTask> task(std::move(tasks_.front()));
             tasks_.pop_front();
             lock.unlock();
-            task();
-            task = nullptr;
+            task->run();
+            task.reset();
             lock.lock();
         }
     }
@@ -107,7 +128,7 @@ private:
     const std::string name_;
     const std::size_t size_;
     std::mutex mutex_;
-    std::deque<UniqueFunction<void()>> tasks_;
+    std::deque<PoolTask> tasks_;
     std::vector<Worker*> idle_;  // waiting threads, the one idle last at the back
     std::size_t waking_ = 0;     // threads told to take work that have not yet woken
     std::size_t threads_ = 0;
@@ -245,16 +266,7 @@ void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl
             item.sync->signal();
             return;
         }
-        pool(queue->qualityOfService())
-            .submit([queue, &impl, block = std::move(item.block), barrier = item.barrier]() mutable {
-                {
-                    QueueScope scope(queue.get());
-                    block();
-                    block = nullptr;
-                }
-                itemFinished(queue, impl, barrier);
-                backgroundItemDone();
-            });
+        pool(queue->qualityOfService()).submit(PoolTask{queue, &impl, std::move(item.block), item.barrier});
     };
     if (!first) return;
     start(*first);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -32,9 +33,18 @@ struct IsStdFunction<std::function<S>> : std::true_type {};
 /// empty std::function) tests false; calling it is a programming error.
 /// Calling a const UniqueFunction calls the held callable as mutable, like
 /// std::function does.
+///
+/// A callable of up to `inlineSize` bytes, of no stricter alignment than
+/// std::max_align_t and with a move that cannot throw, is held in place (most
+/// blocks handed from thread to thread capture a few pointers, and each hand-off
+/// would otherwise allocate); a larger one is held on the heap. A callable held
+/// in place moves with its UniqueFunction, so one must not move the
+/// UniqueFunction that is calling it.
 template <class R, class... Args>
 class UniqueFunction<R(Args...)> {
 public:
+    static constexpr std::size_t inlineSize = 6 * sizeof(void*);
+
     UniqueFunction() noexcept = default;
     UniqueFunction(std::nullptr_t) noexcept {}  // NOLINT(implicit)
 
@@ -45,38 +55,95 @@ public:
                       detail::IsUniqueFunction<D>::value) {
             if (!f) return;
         }
-        impl_ = std::make_unique<Impl<D>>(std::forward<F>(f));
+        if constexpr (storedInPlace<D>) {
+            ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
+        } else {
+            heldPointer() = new D(std::forward<F>(f));
+        }
+        ops_ = &operationsFor<D>;
     }
 
-    UniqueFunction(UniqueFunction&&) noexcept = default;
-    UniqueFunction& operator=(UniqueFunction&&) noexcept = default;
+    UniqueFunction(UniqueFunction&& other) noexcept { take(other); }
+    UniqueFunction& operator=(UniqueFunction&& other) noexcept {
+        if (this != &other) {
+            reset();
+            take(other);
+        }
+        return *this;
+    }
     UniqueFunction(const UniqueFunction&) = delete;
     UniqueFunction& operator=(const UniqueFunction&) = delete;
     UniqueFunction& operator=(std::nullptr_t) noexcept {
-        impl_.reset();
+        reset();
         return *this;
     }
+    ~UniqueFunction() { reset(); }
 
-    explicit operator bool() const noexcept { return impl_ != nullptr; }
+    explicit operator bool() const noexcept { return ops_ != nullptr; }
 
     R operator()(Args... args) const {
-        if (!impl_) fatalError("UniqueFunction: called an empty function");
-        return impl_->call(std::forward<Args>(args)...);
+        if (!ops_) fatalError("UniqueFunction: called an empty function");
+        return ops_->call(const_cast<unsigned char*>(storage_), std::forward<Args>(args)...);
     }
 
 private:
-    struct Base {
-        virtual ~Base() = default;
-        virtual R call(Args&&... args) = 0;
-    };
     template <class F>
-    struct Impl final : Base {
-        template <class G>
-        explicit Impl(G&& g) : f(std::forward<G>(g)) {}
-        R call(Args&&... args) override { return std::invoke(f, std::forward<Args>(args)...); }
-        F f;
+    static constexpr bool storedInPlace = sizeof(F) <= inlineSize && alignof(F) <= alignof(std::max_align_t) &&
+                                          std::is_nothrow_move_constructible_v<F>;
+
+    struct Operations {
+        R (*call)(void* storage, Args&&... args);
+        // Moves the callable from one storage into another, empty one, and ends it in the first.
+        void (*relocate)(void* from, void* to) noexcept;
+        void (*destroy)(void* storage) noexcept;
     };
-    std::unique_ptr<Base> impl_;
+
+    template <class F>
+    static F& held(void* storage) noexcept {
+        if constexpr (storedInPlace<F>) {
+            return *std::launder(static_cast<F*>(storage));
+        } else {
+            return **static_cast<F**>(storage);
+        }
+    }
+
+    template <class F>
+    static constexpr Operations operationsFor{
+        [](void* storage, Args&&... args) -> R { return std::invoke(held<F>(storage), std::forward<Args>(args)...); },
+        [](void* from, void* to) noexcept {
+            if constexpr (storedInPlace<F>) {
+                F& source = held<F>(from);
+                ::new (to) F(std::move(source));
+                source.~F();
+            } else {
+                *static_cast<F**>(to) = *static_cast<F**>(from);
+            }
+        },
+        [](void* storage) noexcept {
+            if constexpr (storedInPlace<F>) {
+                held<F>(storage).~F();
+            } else {
+                delete *static_cast<F**>(storage);
+            }
+        },
+    };
+
+    void*& heldPointer() noexcept { return *reinterpret_cast<void**>(storage_); }
+
+    // Empties `other` into this empty function.
+    void take(UniqueFunction& other) noexcept {
+        if (!other.ops_) return;
+        other.ops_->relocate(other.storage_, storage_);
+        ops_ = std::exchange(other.ops_, nullptr);
+    }
+
+    // Empty before the callable ends, as a callable's end may reach this function again.
+    void reset() noexcept {
+        if (const auto* ops = std::exchange(ops_, nullptr)) ops->destroy(storage_);
+    }
+
+    alignas(std::max_align_t) unsigned char storage_[inlineSize];
+    const Operations* ops_ = nullptr;
 };
 
 }  // namespace foundation

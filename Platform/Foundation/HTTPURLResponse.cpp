@@ -14,8 +14,6 @@ std::string_view trimmedView(std::string_view text) {
     return text;
 }
 
-std::string trimmedFieldValue(std::string_view text) { return std::string(trimmedView(text)); }
-
 // The field's value in place, or null.
 const std::string* headerField(const HTTPHeaderFields& fields, std::string_view name) {
     auto it = fields.find(name);
@@ -34,29 +32,30 @@ std::optional<std::string> mimeTypeOf(const std::string* type) {
     return mime;
 }
 
-// Where "charset=" starts in `text`, in any case.
+// Where "charset=" starts in `text`, in any case: only at an equals sign is the name before it compared.
 std::size_t findCharset(std::string_view text) {
-    constexpr std::string_view key = "charset=";
-    for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
+    constexpr std::string_view name = "charset";
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (auto equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
+        if (equals < name.size()) continue;
+        const auto at = equals - name.size();
         std::size_t i = 0;
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        while (i < key.size() && lower(text[at + i]) == key[i]) ++i;
-        if (i == key.size()) return at;
+        while (i < name.size() && lower(text[at + i]) == name[i]) ++i;
+        if (i == name.size()) return at;
     }
     return std::string::npos;
 }
 
+// The value of the first "charset=", trimmed and unquoted, in lower case; one text made.
 std::optional<std::string> charsetOf(const std::string* type) {
     if (!type) return std::nullopt;
     auto at = findCharset(*type);
     if (at == std::string::npos) return std::nullopt;
-    auto lower = asciiLowercased(std::string_view(*type).substr(at + 8));
-    auto value = std::string_view(lower);
-    value = value.substr(0, value.find(';'));
-    auto name = trimmedFieldValue(value);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    if (name.empty()) return std::nullopt;
-    return name;
+    auto value = std::string_view(*type).substr(at + 8);
+    value = trimmedView(value.substr(0, value.find(';')));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.empty()) return std::nullopt;
+    return asciiLowercased(value);
 }
 
 std::int64_t lengthOf(const HTTPHeaderFields& fields) {

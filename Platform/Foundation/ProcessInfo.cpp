@@ -75,11 +75,12 @@ std::optional<std::string> ProcessInfo::environmentValue(const std::string& key)
 void ProcessInfo::setEnvironmentOverride(const std::string& key, std::optional<std::string> value) {
     std::lock_guard lock(mutex_);
     overrides_[key] = std::move(value);
+    environmentGeneration_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ProcessInfo::removeEnvironmentOverride(const std::string& key) {
     std::lock_guard lock(mutex_);
-    overrides_.erase(key);
+    if (overrides_.erase(key) != 0) environmentGeneration_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::vector<std::string> ProcessInfo::arguments() const {

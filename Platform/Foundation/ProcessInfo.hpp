@@ -5,6 +5,7 @@
 // simulated device (17.0 unless the host or a test sets another), never the
 // release of the Linux kernel underneath.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -40,6 +41,9 @@ public:
     /// Sets (a value) or hides (nullopt) one variable for this process's readers.
     void setEnvironmentOverride(const std::string& key, std::optional<std::string> value);
     void removeEnvironmentOverride(const std::string& key);
+    /// Grows with every change of an override: a reader that keeps what it found for a
+    /// variable finds it again only when this has moved.
+    std::uint64_t environmentGeneration() const noexcept { return environmentGeneration_.load(std::memory_order_acquire); }
 
     std::vector<std::string> arguments() const;
     void setArguments(std::vector<std::string> arguments);
@@ -69,6 +73,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> snapshot_;
     std::map<std::string, std::optional<std::string>> overrides_;
+    std::atomic<std::uint64_t> environmentGeneration_{0};
     std::vector<std::string> arguments_;
     std::optional<OperatingSystemVersion> operatingSystemVersion_;
     std::optional<std::string> operatingSystemVersionString_;

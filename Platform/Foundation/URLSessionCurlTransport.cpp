@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -39,14 +40,14 @@ bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && !less(a, b) && !less(b, a);
 }
 
-// A plain scan: a field value is long (a user agent) and the set is tiny, where
-// find_first_of would search the set once for every character.
-bool containsAny(std::string_view text, char a, char b, char c = '\r') {
-    for (char ch : text) {
-        if (ch == a || ch == b || ch == c) return true;
-    }
-    return false;
+// One vectorised search for each character: a field value is long (a user agent) and the set
+// is tiny, where a scan would compare every character with each of them.
+bool contains(std::string_view text, char c) {
+    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
 }
+
+// Field text with line breaks would split into further fields on the wire.
+bool hasLineBreak(std::string_view text) { return contains(text, '\n') || contains(text, '\r'); }
 
 // A libcurl field list shared by the exchanges that send the same fields (read-only once made).
 class HeaderList {
@@ -99,7 +100,6 @@ struct Transfer {
     Handle* handle = nullptr;
     std::shared_ptr<const HeaderList> headers;
     std::string method;
-    std::string urlText;
     std::optional<URL> url;
     Data body;
     bool sendsBody = false;
@@ -110,6 +110,8 @@ struct Transfer {
     curl_off_t uploaded = 0;
 
     CURL* easy() const { return handle ? handle->easy : nullptr; }
+    // The URL's own text, which its copies share and never change (libcurl copies what it is given).
+    const char* urlText() const { return url ? url->absoluteString().c_str() : ""; }
     const char* errorText() const { return handle && handle->errorBuffer[0] ? handle->errorBuffer : nullptr; }
 
     void deliverResponse() {
@@ -404,7 +406,7 @@ struct URLSessionCurlTransport::Engine {
         CURL* easy = handle.easy;
         handle.transfer = &t;
         handle.errorBuffer[0] = '\0';
-        curl_easy_setopt(easy, CURLOPT_URL, t.urlText.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, t.urlText());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers ? t.headers->get() : nullptr);
         const bool configured = std::exchange(handle.configured, true);
         if (configured && t.method == "GET") return;  // left as a GET by its last exchange
@@ -546,7 +548,6 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     transfer->id = engine_->nextId++;
     transfer->client = std::move(client);
     transfer->url = request.url();
-    transfer->urlText = request.url() ? request.url()->absoluteString() : std::string();
     transfer->method = request.httpMethod();
     const bool bodyAllowed = transfer->method != "GET" && transfer->method != "HEAD";
     // POST, PUT and PATCH always carry a length, even for no body.
@@ -555,12 +556,13 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
     if (transfer->sendsBody && request.httpBody()) transfer->body = *request.httpBody();
 
     bool hasContentType = false, hasExpect = false, hasAcceptEncoding = false;
-    // The fields' lines as sent, each ended by a line feed, in a buffer the thread keeps.
-    thread_local std::string lines;
+    // The fields' lines as sent, each ended by a line feed, in a buffer the thread keeps
+    // (reached once: each use of the thread's variable itself would look its address up anew).
+    thread_local std::string threadLines;
+    std::string& lines = threadLines;
     lines.clear();
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-        // Field text with line breaks would split into further fields on the wire.
-        if (containsAny(name, '\r', '\n', ':') || containsAny(value, '\r', '\n')) {
+        if (hasLineBreak(name) || contains(name, ':') || hasLineBreak(value)) {
             continue;
         }
         lines.append(name);

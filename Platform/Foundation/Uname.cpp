@@ -10,9 +10,9 @@ namespace foundation {
 namespace {
 struct UnameOverride {
     std::mutex mutex;
-    std::optional<UnameInfo> info;
+    std::shared_ptr<const UnameInfo> info;
     // The running system's record, read once: it does not change while the process runs.
-    std::optional<UnameInfo> system;
+    std::shared_ptr<const UnameInfo> system;
 };
 UnameOverride& unameOverride() {
     static auto* state = new UnameOverride();
@@ -34,18 +34,22 @@ UnameInfo UnameInfo::system() {
             unameFieldText(record.version), unameFieldText(record.machine)};
 }
 
-UnameInfo UnameInfo::current() {
+UnameInfo UnameInfo::current() { return *currentRecord(); }
+
+std::shared_ptr<const UnameInfo> UnameInfo::currentRecord() {
     auto& state = unameOverride();
     std::lock_guard lock(state.mutex);
-    if (state.info) return *state.info;
-    if (!state.system) state.system = system();
-    return *state.system;
+    if (state.info) return state.info;
+    if (!state.system) state.system = std::make_shared<const UnameInfo>(system());
+    return state.system;
 }
 
 void UnameInfo::setOverride(std::optional<UnameInfo> info) {
+    auto replacement = info ? std::make_shared<const UnameInfo>(std::move(*info)) : nullptr;
     auto& state = unameOverride();
     std::lock_guard lock(state.mutex);
-    state.info = std::move(info);
+    state.info.swap(replacement);
+    // The record replaced ends after the lock, in `replacement`.
 }
 
 }  // namespace foundation

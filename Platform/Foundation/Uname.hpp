@@ -3,6 +3,7 @@
 // the kernel release are read by the device model and the user agent; tests
 // pin them through an override instead of depending on the build machine.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ struct UnameInfo {
 
     /// The override when one is set, else the record of the running system.
     static UnameInfo current();
+    /// What `current()` answers, shared rather than copied: for a reader of a field or two.
+    static std::shared_ptr<const UnameInfo> currentRecord();
     /// The running system's record, ignoring any override.
     static UnameInfo system();
     /// Replaces (a record) or restores (nullopt) what `current()` answers, process-wide.

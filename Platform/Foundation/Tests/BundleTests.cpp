@@ -221,6 +221,25 @@ TEST(BundleMain, IsTheFolderNamedByTheEnvironmentAndServesLocalizedStrings) {
     EXPECT_EQ(Bundle::named("Missing"), nullptr);
 }
 
+TEST(BundleMain, FollowsEachChangeOfTheEnvironment) {
+    auto& info = foundation::ProcessInfo::processInfo();
+    const std::string key(Bundle::mainBundleEnvironmentKey);
+    auto first = makeSampleBundle("First.bundle");
+    auto second = makeSampleBundle("Second.bundle");
+    info.setEnvironmentOverride(key, first.string());
+    EXPECT_EQ(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(first).string());
+    EXPECT_EQ(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(first).string());
+    info.setEnvironmentOverride(key, second.string());
+    EXPECT_EQ(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(second).string());
+    info.setEnvironmentOverride(key, first.string());
+    EXPECT_EQ(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(first).string());
+    // Another variable's change keeps the bundle; removing the override leaves the program's.
+    info.setEnvironmentOverride("QUELMO_UNRELATED", "1");
+    EXPECT_EQ(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(first).string());
+    info.removeEnvironmentOverride(key);
+    EXPECT_NE(Bundle::mainBundle()->bundlePath(), fs::weakly_canonical(first).string());
+}
+
 TEST(BundleMain, WithoutTheEnvironmentIsBesideTheProgram) {
     foundation::ProcessInfo::processInfo().setEnvironmentOverride(std::string(Bundle::mainBundleEnvironmentKey),
                                                                   std::nullopt);

@@ -72,11 +72,17 @@ TEST(Uname, OverrideReplacesTheSystemRecordUntilRestored) {
     EXPECT_EQ(UnameInfo::current(), system);
     EXPECT_EQ(ProcessInfo::processInfo().hostName(), system.nodename);
 
+    auto before = UnameInfo::currentRecord();
     UnameInfo::setOverride(UnameInfo{"Darwin", "phone", "20.4.0", "Darwin Kernel", "iPhone10,3"});
     EXPECT_EQ(UnameInfo::current().machine, "iPhone10,3");
+    EXPECT_EQ(UnameInfo::currentRecord()->release, "20.4.0");
     EXPECT_EQ(ProcessInfo::processInfo().hostName(), "phone");
+    auto overridden = UnameInfo::currentRecord();
     UnameInfo::setOverride(std::nullopt);
     EXPECT_EQ(UnameInfo::current(), system);
+    // A record read earlier keeps what it was read as.
+    EXPECT_EQ(*before, system);
+    EXPECT_EQ(overridden->machine, "iPhone10,3");
 }
 
 TEST(ProcessInfoHardware, ReportsProcessorsAndMemory) {

@@ -42,6 +42,33 @@ TEST(HTTPURLResponseValues, HeaderFieldsGiveTypeEncodingAndLength) {
     EXPECT_EQ(bare->expectedContentLength(), -1);
 }
 
+TEST(HTTPURLResponseValues, TypeAndEncodingAreReadFromEachFormOfContentType) {
+    struct Case {
+        const char* contentType;
+        std::optional<std::string> mimeType;
+        std::optional<std::string> encoding;
+    };
+    const Case cases[] = {
+        {"application/json; charset=utf-8", "application/json", "utf-8"},
+        {"  Text/HTML ;CHARSET= \"ISO-8859-1\" ; q=1", "text/html", "iso-8859-1"},
+        {"text/plain;format=flowed;charset=US-ASCII", "text/plain", "us-ascii"},
+        {"text/plain; xcharset=koi8-r", "text/plain", "koi8-r"},  // the first "charset=" wherever it stands
+        {"text/plain; charset=\"\"", "text/plain", std::nullopt},
+        {"text/plain; charset=\"", "text/plain", "\""},
+        {"text/plain; charset=", "text/plain", std::nullopt},
+        {"text/plain; charset", "text/plain", std::nullopt},
+        {"charset=utf-8", "charset=utf-8", "utf-8"},
+        {"; charset=utf-8", std::nullopt, "utf-8"},
+        {"", std::nullopt, std::nullopt},
+    };
+    const auto url = *URL::create("https://api.test/page");
+    for (const auto& c : cases) {
+        auto response = HTTPURLResponse::create(url, 200, "HTTP/1.1", {{"Content-Type", c.contentType}});
+        EXPECT_EQ(response->mimeType(), c.mimeType) << c.contentType;
+        EXPECT_EQ(response->textEncodingName(), c.encoding) << c.contentType;
+    }
+}
+
 TEST(HTTPURLResponseValues, DescriptionNamesFieldsButNeverTheirValues) {
     auto response =
         HTTPURLResponse::create(*URL::create("https://api.test/token"), 401, "HTTP/1.1",

@@ -175,6 +175,31 @@ TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
     EXPECT_GE(URLSessionCurlTransport::shared()->pooledHandleCount(), 1u);
 }
 
+// A field whose name or value would break the request's head into further lines never goes out;
+// the other fields of the request still do.
+TEST_F(URLSessionLoopback, FieldsThatWouldSplitTheHeadAreLeftOut) {
+    LoopbackServer server;
+    server.on("/plain", [](const quelmo::test::LoopbackRequest&, quelmo::test::LoopbackResponse& response) {
+        response.setContent("ok", "text/plain");
+    });
+    server.start();
+
+    URLRequest request = requestFor(server.url("/plain"));
+    request.setValue("kept", "X-Kept");
+    request.setValue("a\r\nX-Injected: 1", "X-Carriage");
+    request.setValue("a\nX-Injected: 2", "X-Feed");
+    request.setValue("a\rX-Injected: 3", "X-Return");
+    request.setValue("yes", "X-Bad:Name");
+    request.setValue("yes", "X-Bad\nName");
+    auto outcome = load(URLSession::shared(), request);
+    ASSERT_EQ(outcome->error, nullptr);
+
+    ASSERT_EQ(server.seenCount(), 1u);
+    auto seen = server.seen().front();
+    EXPECT_EQ(seen.header("X-Kept"), "kept");
+    for (const char* name : {"X-Carriage", "X-Feed", "X-Return", "X-Injected", "X-Bad"}) EXPECT_FALSE(seen.has(name)) << name;
+}
+
 // Easy handles are reused: each exchange goes out as its own request, whatever the one before it on the same
 // handle sent, and a request without a body carries no body fields.
 TEST_F(URLSessionLoopback, AReusedHandleSendsEachRequestAsItsOwn) {

@@ -61,7 +61,7 @@ void appendUnameField(std::string& out, std::string_view field) {
 std::string UserAgentGenerator::description() const {
     // The five parts written straight into one text; deviceName() and darwinVersion() from one
     // read of the uname record.
-    const auto uname = foundation::UnameInfo::current();
+    const auto uname = foundation::UnameInfo::currentRecord();
     const auto bundle = foundation::Bundle::mainBundle();
     const auto& device = uikit::UIDevice::currentDevice();
     std::string text;
@@ -70,12 +70,12 @@ std::string UserAgentGenerator::description() const {
     text.push_back('/');
     appendBundleInfoText(text, bundle.get(), "CFBundleShortVersionString");
     text.push_back(' ');
-    appendUnameField(text, uname.machine);
+    appendUnameField(text, uname->machine);
     text.append(" ").append(device.systemName()).append("/").append(device.systemVersion());
     text.append(" CFNetwork/");
     appendBundleInfoText(text, urlLoadingBundle().get(), "CFBundleShortVersionString");
     text.append(" Darwin/");
-    appendUnameField(text, uname.release);
+    appendUnameField(text, uname->release);
     return text;
 }
 
@@ -86,7 +86,7 @@ std::string UserAgentGenerator::appNameAndVersion() const {
 }
 
 std::string UserAgentGenerator::deviceName() const {
-    return decodeUnameField(foundation::UnameInfo::current().machine);
+    return decodeUnameField(foundation::UnameInfo::currentRecord()->machine);
 }
 
 std::string UserAgentGenerator::deviceVersion() const {
@@ -99,7 +99,7 @@ std::string UserAgentGenerator::cfNetworkVersion() const {
 }
 
 std::string UserAgentGenerator::darwinVersion() const {
-    return "Darwin/" + decodeUnameField(foundation::UnameInfo::current().release);
+    return "Darwin/" + decodeUnameField(foundation::UnameInfo::currentRecord()->release);
 }
 
 std::string UserAgentGenerator::decodeUnameField(std::string_view field) {
