@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Bundle.hpp"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -151,12 +152,19 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
                              (parsed.ok() ? std::string() : ": " + parsed.error()->localizedDescription()));
         }
     }
-    for (const auto& entry : fs::directory_iterator(path_, ec)) {
-        std::error_code entryError;
-        if (entry.path().extension() == ".lproj" && entry.is_directory(entryError)) {
-            auto name = entry.path().stem().string();
-            if (name != "Base") localizations_.push_back(name);
+    // The folder's names are read as they are: a bundle holds hundreds of resources and only
+    // its few localization folders matter here.
+    if (DIR* folder = ::opendir(path_.c_str())) {
+        constexpr std::string_view suffix = ".lproj";
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+            const auto stem = name.substr(0, name.size() - suffix.size());
+            if (stem == "Base") continue;
+            if (entry->d_type != DT_DIR && !isDirectory(path_ + "/" + std::string(name))) continue;
+            localizations_.emplace_back(stem);
         }
+        ::closedir(folder);
     }
     std::sort(localizations_.begin(), localizations_.end());
 }

@@ -77,6 +77,8 @@ TEST(BundleInfo, ReadsTheInfoDictionaryAndLocalizations) {
 TEST(BundleInfo, FoldersWithoutOrWithADamagedInfoListStillOpen) {
     auto plain = fs::path(quelmo::test::testHome()) / "Plain.bundle";
     fs::create_directories(plain);
+    // A file named as a localization folder is none.
+    writeFile(plain / "xx.lproj", "");
     auto damaged = fs::path(quelmo::test::testHome()) / "Damaged.bundle";
     writeFile(damaged / "Info.plist", "<?xml version=\"1.0\"?><plist><dict><key>");
     for (const auto& folder : {plain, damaged}) {
