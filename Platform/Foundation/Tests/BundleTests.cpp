@@ -267,9 +267,12 @@ TEST(BundleLocalization, PluralTablesPickTheFormOfTheNumberAndWinOverPlainTexts)
                     Value(russianLike), (root / "de.lproj/Localizable.stringsdict").string(),
                     foundation::PropertyListFormat::xml)
                     .ok());
-    writeFile(root / "en.lproj/Localizable.strings", "\"added\" = \"plain text\";\n");
+    writeFile(root / "en.lproj/Localizable.strings", "\"added\" = \"plain text\";\n\"greeting\" = \"Hello\";\n");
     auto bundle = Bundle::create(root.string());
     Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+    // Keys without a rule, and a rule's inner names, come from the plain table as before.
+    EXPECT_EQ(bundle->localizedStringForKey("greeting"), "Hello");
+    EXPECT_EQ(bundle->localizedStringForKey("days"), "days");
     const auto format = bundle->localizedStringForKey("added");
     struct Case {
         long count;
