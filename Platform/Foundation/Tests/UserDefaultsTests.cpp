@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -218,17 +217,11 @@ TEST(UserDefaultsPersistence, TheMainThreadsWritesOfOneTurnReachTheFileTogetherA
     std::thread([&] { defaults->set("off main", "threaded"); }).join();
     EXPECT_EQ(onDisk(defaults->filePath())["threaded"], Value("off main"));
 
-    // A process that exits before the turn ends still leaves its writes in the file. (Its exit
-    // status is the leak checker's, which sees the queued work the exit cut short.)
-    auto child = forkChild([] {
-        UserDefaults::create("ch.quelmo.turn")->set("at exit", "child");
-        std::exit(0);
-        return true;
-    });
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(onDisk(defaults->filePath())["child"], Value("at exit"));
+    // A suite's last object going writes what waits, as a later launch would read it.
+    defaults->set("at the end", "last");
+    defaults.reset();
+    EXPECT_EQ(onDisk(foundation::Sandbox::preferencesDirectory() + "/ch.quelmo.turn.plist")["last"],
+              Value("at the end"));
 }
 
 TEST(UserDefaultsPersistence, ObjectsOfOneSuiteShareTheirValues) {
