@@ -96,6 +96,12 @@ CGImagePtr CGImage::create(std::size_t width, std::size_t height, std::vector<st
     return CGImagePtr(new CGImage(width, height, std::move(rgba)));
 }
 
+CGImagePtr CGImage::createDrawnLazily(std::size_t width, std::size_t height,
+                                      std::function<std::vector<std::uint8_t>()> draw) {
+    if (width == 0 || height == 0 || width > SIZE_MAX / 4 / height || !draw) return nullptr;
+    return CGImagePtr(new CGImage(width, height, std::move(draw)));
+}
+
 void CGImageFrame::detach(std::size_t width, std::size_t height) {
     std::lock_guard lock(mutex);
     if (words == copy.data() && !copy.empty()) return;
@@ -110,6 +116,13 @@ void CGImageFrame::detach(std::size_t width, std::size_t height) {
 const std::vector<std::uint8_t>& CGImage::rgba() const {
     if (converted_.load(std::memory_order_acquire)) return rgba_;
     std::lock_guard lock(convertMutex_);
+    if (!converted_.load(std::memory_order_relaxed) && draw_) {
+        auto drawn = draw_();
+        if (drawn.size() != width_ * height_ * 4) drawn.assign(width_ * height_ * 4, 0);
+        rgba_ = std::move(drawn);
+        draw_ = nullptr;
+        converted_.store(true, std::memory_order_release);
+    }
     if (!converted_.load(std::memory_order_relaxed)) {
         std::vector<std::uint8_t> rgba(width_ * height_ * 4);
         {

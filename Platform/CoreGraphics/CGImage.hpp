@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -36,6 +37,11 @@ class CGImage {
 public:
     /// Null when the buffer does not hold width × height × 4 bytes or a side is zero.
     static CGImagePtr create(std::size_t width, std::size_t height, std::vector<std::uint8_t> rgba);
+    /// An image whose pixels `draw` makes at the first read of them, so an image that is
+    /// made but never looked at costs nothing. Null when a side is zero; pixels that are
+    /// not width × height × 4 bytes read as transparent.
+    static CGImagePtr createDrawnLazily(std::size_t width, std::size_t height,
+                                        std::function<std::vector<std::uint8_t>()> draw);
 
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
@@ -49,12 +55,16 @@ private:
         : width_(w), height_(h), rgba_(std::move(rgba)), converted_(true) {}
     CGImage(std::size_t w, std::size_t h, std::shared_ptr<CGImageFrame> frame)
         : width_(w), height_(h), frame_(std::move(frame)), converted_(false) {}
+    CGImage(std::size_t w, std::size_t h, std::function<std::vector<std::uint8_t>()> draw)
+        : width_(w), height_(h), draw_(std::move(draw)), converted_(false) {}
 
     std::size_t width_;
     std::size_t height_;
     mutable std::vector<std::uint8_t> rgba_;
     // Until converted: the frame the pixels come from, let go once they are.
     mutable std::shared_ptr<CGImageFrame> frame_;
+    // Or the drawing that makes them, let go once it has.
+    mutable std::function<std::vector<std::uint8_t>()> draw_;
     mutable std::mutex convertMutex_;
     mutable std::atomic<bool> converted_;
 };

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Bundle.hpp"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -151,12 +152,19 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
                              (parsed.ok() ? std::string() : ": " + parsed.error()->localizedDescription()));
         }
     }
-    for (const auto& entry : fs::directory_iterator(path_, ec)) {
-        std::error_code entryError;
-        if (entry.path().extension() == ".lproj" && entry.is_directory(entryError)) {
-            auto name = entry.path().stem().string();
-            if (name != "Base") localizations_.push_back(name);
+    // The folder's names are read as they are: a bundle holds hundreds of resources and only
+    // its few localization folders matter here.
+    if (DIR* folder = ::opendir(path_.c_str())) {
+        constexpr std::string_view suffix = ".lproj";
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+            const auto stem = name.substr(0, name.size() - suffix.size());
+            if (stem == "Base") continue;
+            if (entry->d_type != DT_DIR && !isDirectory(path_ + "/" + std::string(name))) continue;
+            localizations_.emplace_back(stem);
         }
+        ::closedir(folder);
     }
     std::sort(localizations_.begin(), localizations_.end());
 }
@@ -407,7 +415,31 @@ std::shared_ptr<const std::map<std::string, std::string>> Bundle::pluralTable(co
     }
     auto entries = std::make_shared<const std::map<std::string, std::string>>(std::move(formats));
     std::lock_guard lock(tablesMutex_);
+    pluralTexts_.erase(path);
     return tables_.emplace(path, std::move(entries)).first->second;
+}
+
+bool Bundle::pluralTableMayHold(const std::string& path, std::string_view key) const {
+    std::lock_guard lock(tablesMutex_);
+    if (tables_.contains(path)) return true;
+    auto text = pluralTexts_.find(path);
+    if (text == pluralTexts_.end()) {
+        auto bytes = Data::contentsOfFile(path);
+        text = pluralTexts_.emplace(path, bytes.ok() ? bytes.value().toString() : std::string()).first;
+    }
+    // Most keys have no plural rule, and the table is parsed only for one that may: a key written
+    // plainly in an XML table appears as its element. A binary table, a key needing escapes and
+    // a table with entities or character data are parsed to be sure.
+    const std::string& xml = text->second;
+    const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>';
+    });
+    if (!plain || xml.compare(0, 6, "bplist") == 0 || xml.find('&') != std::string::npos ||
+        xml.find("CDATA") != std::string::npos)
+        return true;
+    std::string element;
+    element.append("<key>").append(key).append("</key>");
+    return xml.find(element) != std::string::npos;
 }
 
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
@@ -415,7 +447,7 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
     auto name = tableName.empty() ? std::string(defaultStringsTable) : std::string(tableName);
     recordLookedUpTable(path_, name);
     // A plural rule of the key wins over its plain text, as on the platform.
-    if (auto path = pathForResource(name, "stringsdict")) {
+    if (auto path = pathForResource(name, "stringsdict"); path && pluralTableMayHold(*path, key)) {
         auto entries = pluralTable(*path);
         if (auto it = entries->find(std::string(key)); it != entries->end()) return it->second;
     }

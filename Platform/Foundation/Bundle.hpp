@@ -125,7 +125,10 @@ private:
     Value::Dictionary info_;
     std::vector<std::string> localizations_;
     std::shared_ptr<const std::map<std::string, std::string>> pluralTable(const std::string& path) const;
+    bool pluralTableMayHold(const std::string& path, std::string_view key) const;
     mutable std::mutex tablesMutex_;
+    // The plural tables' texts not parsed yet, looked through for a key first.
+    mutable std::map<std::string, std::string> pluralTexts_;
     mutable std::map<std::string, std::shared_ptr<const std::map<std::string, std::string>>> tables_;
     // Where each resource was found, or that it was not, by its name, type, folder and the
     // localizations searched: the folder does not change, and a text looked up again would

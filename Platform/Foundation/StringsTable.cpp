@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
@@ -33,6 +36,23 @@ void appendUTF8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+bool isSpecialInQuotes(char c) { return c == '"' || c == '\\' || c == '\0'; }
+
+// The offset of the first quote, backslash or NUL at or after `from`, or the text's size.
+std::size_t endOfPlainRun(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), nul = _mm_setzero_si128();
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                             _mm_cmpeq_epi8(bytes, nul));
+        if (const int mask = _mm_movemask_epi8(special)) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (from < text.size() && !isSpecialInQuotes(text[from])) ++from;
+    return from;
 }
 
 class Parser {
@@ -130,8 +150,10 @@ private:
             // A table never holds NUL, raw or escaped, so what serialize writes reads back.
             if (c == '\0') return fail(pos_, "NUL character");
             if (c != '\\') {
-                out.push_back(c);
-                ++pos_;
+                // The plain run up to the next quote, escape or NUL goes in at once.
+                const std::size_t end = endOfPlainRun(text_, pos_ + 1);
+                out.append(text_.data() + pos_, end - pos_);
+                pos_ = end;
                 continue;
             }
             std::size_t escape = pos_;
@@ -209,7 +231,10 @@ Result<StringsTable::Entries> StringsTable::parse(std::string_view text, const s
 Result<StringsTable::Entries> StringsTable::read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::make_shared<const StringsTableError>(path, 0, 0, "cannot open the file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in blocks, not a character at a time through stream iterators.
+    std::string bytes;
+    char block[16384];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return std::make_shared<const StringsTableError>(path, 0, 0, "cannot read the file");
     if (looksLikePropertyList(bytes)) return readPropertyListTable(bytes, path);
     return parse(bytes, path);

@@ -7,18 +7,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/LogDestination.hpp"
 #include "Platform/Foundation/PrivateFiles.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
+#include "Platform/Foundation/Thread.hpp"
 
 namespace foundation {
 
@@ -145,7 +148,7 @@ struct FileLock {
 }  // namespace
 
 // The values of one suite file, shared by every UserDefaults object over it.
-class UserDefaultsStore {
+class UserDefaultsStore : public std::enable_shared_from_this<UserDefaultsStore> {
 public:
     UserDefaultsStore(std::string name, std::string path, bool shared)
         : name_(std::move(name)), path_(std::move(path)), shared_(shared) {
@@ -201,10 +204,31 @@ public:
             } else {
                 values_.set(change.key, change.newValue);
             }
-            persist();
+            persistSoon();
         }
         notify(change);
         return change.newValue;
+    }
+
+    /// Writes a change not yet in the file now.
+    void synchronize() {
+        std::lock_guard lock(mutex_);
+        if (dirty_) persist();
+    }
+
+    ~UserDefaultsStore() {
+        std::lock_guard lock(mutex_);
+        if (dirty_) persist();
+    }
+
+    /// Every store of the process, for the writes still waiting when it exits.
+    static std::mutex& liveMutex() {
+        static auto* mutex = new std::mutex();
+        return *mutex;
+    }
+    static std::vector<std::weak_ptr<UserDefaultsStore>>& live() {
+        static auto* stores = new std::vector<std::weak_ptr<UserDefaultsStore>>();
+        return *stores;
     }
 
     std::uint64_t addObserver(std::string key, UserDefaults::Observer observer) {
@@ -284,7 +308,31 @@ private:
         loaded_ = true;
     }
 
+    // The application sets its defaults on the main thread, a dozen times while it starts and
+    // mostly within one turn of the main run loop: the file is replaced once, at the end of that
+    // turn, with every value set meanwhile. Other threads, and the shared suites (whose file is
+    // the other processes' view), replace it at once. Until then the values are read from memory;
+    // `synchronize`, the store's end and the process's exit write what waits.
+    void persistSoon() {
+        dirty_ = true;
+        if (shared_ || !Thread::isMainThread()) {
+            persist();
+            return;
+        }
+        if (persistQueued_) return;
+        persistQueued_ = true;
+        std::weak_ptr<UserDefaultsStore> store = weak_from_this();
+        DispatchQueue::main()->async([store] {
+            auto alive = store.lock();
+            if (!alive) return;
+            std::lock_guard lock(alive->mutex_);
+            alive->persistQueued_ = false;
+            if (alive->dirty_) alive->persist();
+        });
+    }
+
     void persist() {
+        dirty_ = false;
         if (values_.empty()) {
             std::error_code ec;
             std::filesystem::remove(path_, ec);
@@ -317,6 +365,9 @@ private:
     Value::Dictionary values_;
     std::string loadedBytes_;
     bool loaded_ = false;
+    // Values set that the file does not hold yet, and whether the main queue will write them.
+    bool dirty_ = false;
+    bool persistQueued_ = false;
 
     std::mutex observersMutex_;
     std::uint64_t nextObserverId_ = 1;
@@ -341,6 +392,18 @@ std::shared_ptr<UserDefaultsStore> storeFor(const std::string& name, bool shared
     if (auto existing = slot.lock()) return existing;
     auto store = std::make_shared<UserDefaultsStore>(name, path, shared);
     slot = store;
+    {
+        std::lock_guard liveLock(UserDefaultsStore::liveMutex());
+        auto& live = UserDefaultsStore::live();
+        std::erase_if(live, [](const auto& each) { return each.expired(); });
+        live.push_back(store);
+        static const bool registered = [] {
+            // Whatever waits for the end of a main run loop turn reaches the file before the process ends.
+            std::atexit([] { UserDefaults::synchronizeAll(); });
+            return true;
+        }();
+        (void)registered;
+    }
     return store;
 }
 
@@ -486,6 +549,21 @@ Value UserDefaults::update(std::string_view key, const std::function<Value(const
 }
 
 Value::Dictionary UserDefaults::dictionaryRepresentation() const { return store_->all(); }
+
+bool UserDefaults::synchronize() {
+    store_->synchronize();
+    return true;
+}
+
+void UserDefaults::synchronizeAll() {
+    std::vector<std::shared_ptr<UserDefaultsStore>> stores;
+    {
+        std::lock_guard lock(UserDefaultsStore::liveMutex());
+        for (const auto& each : UserDefaultsStore::live())
+            if (auto store = each.lock()) stores.push_back(std::move(store));
+    }
+    for (const auto& store : stores) store->synchronize();
+}
 
 UserDefaultsObservation UserDefaults::addObserver(std::string key, Observer observer) {
     auto id = store_->addObserver(std::move(key), std::move(observer));

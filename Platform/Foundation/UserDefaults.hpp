@@ -26,6 +26,11 @@
 // - dataForKey, arrayForKey, dictionaryForKey: only that kind; stringArrayForKey:
 //   an array of texts only.
 //
+// A write on the main thread reaches the file at the end of the main run loop's
+// turn (once for all the writes of that turn), at `synchronize`, when the suite's
+// last object goes or when the process exits; a write on another thread, and any
+// write of a shared suite, at once.
+//
 // Writing a null Value removes the key. Values must be property lists (no null
 // inside containers, no objects, texts and keys UTF-8 without NUL): anything
 // else raises NSInvalidArgumentException.
@@ -126,6 +131,12 @@ public:
 
     /// Every key and value of the suite.
     Value::Dictionary dictionaryRepresentation() const;
+
+    /// Writes to the suite's file the values set on the main thread that wait for the end of
+    /// its run loop's turn (they are read back from memory at once either way). True.
+    bool synchronize();
+    /// `synchronize` for every suite of the process.
+    static void synchronizeAll();
 
     /// Calls `observer` on the writing thread after each change of `key` made in
     /// this process (a write that leaves the value equal is no change).

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "Platform/CoreText/CTFont.hpp"
 #include "Platform/UIKit/UIGraphics.hpp"
 #include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImagePixelsInternal.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 namespace uikit {
@@ -140,30 +142,61 @@ CGFloat symbolEmboldening(const UIImageSymbolConfiguration& configuration) {
     }
 }
 
-UIImagePtr drawSymbol(char32_t codePoint, const UIImageSymbolConfiguration& configuration) {
+// A symbol's glyph at its configuration: its size is known from the font's metrics alone,
+// the bitmap is drawn when its pixels are first read.
+struct SymbolGlyph {
+    coretext::FontFacePtr face;
+    CGFloat pointSize = 0;
+    CGFloat ascender = 0;
+    std::uint32_t glyph = 0;
+    CGFloat bolder = 0;
+    std::size_t pixelWidth = 0;
+    std::size_t pixelHeight = 0;
+    CGFloat scale = 1;
+};
+
+std::optional<SymbolGlyph> symbolGlyph(char32_t codePoint, const UIImageSymbolConfiguration& configuration) {
     auto face = symbolFace();
-    if (!face) return nullptr;
+    if (!face) return std::nullopt;
     coretext::CTFont font(face, configuration.pointSize * symbolScaleFactor(configuration.scale));
     auto glyphs = font.glyphs(utf8Of(codePoint));
-    if (glyphs.empty() || glyphs[0].glyph == 0 || glyphs[0].face != face) return nullptr;
-    const CGFloat bolder = symbolEmboldening(configuration);
-    CGFloat width = std::ceil(glyphs[0].advance + bolder);
-    CGFloat height = std::ceil(font.ascender() + font.descender() + bolder);
-    CGFloat scale = UIScreen::mainScreen().scale();
-    auto context = coregraphics::CGContext::createBitmap(static_cast<std::size_t>(width * scale),
-                                                         static_cast<std::size_t>(height * scale), scale);
-    if (!context) return nullptr;
+    if (glyphs.empty() || glyphs[0].glyph == 0 || glyphs[0].face != face) return std::nullopt;
+    SymbolGlyph symbol;
+    symbol.face = face;
+    symbol.pointSize = font.pointSize();
+    symbol.ascender = font.ascender();
+    symbol.glyph = glyphs[0].glyph;
+    symbol.bolder = symbolEmboldening(configuration);
+    CGFloat width = std::ceil(glyphs[0].advance + symbol.bolder);
+    CGFloat height = std::ceil(font.ascender() + font.descender() + symbol.bolder);
+    symbol.scale = UIScreen::mainScreen().scale();
+    symbol.pixelWidth = static_cast<std::size_t>(width * symbol.scale);
+    symbol.pixelHeight = static_cast<std::size_t>(height * symbol.scale);
+    // What a bitmap context would refuse.
+    if (symbol.pixelWidth == 0 || symbol.pixelHeight == 0 || symbol.pixelWidth > 32767 || symbol.pixelHeight > 32767)
+        return std::nullopt;
+    return symbol;
+}
+
+std::vector<std::uint8_t> drawSymbol(const SymbolGlyph& symbol) {
+    // The glyph face is one for all symbols: one drawing at a time.
+    static auto* drawing = new std::mutex();
+    std::lock_guard lock(*drawing);
+    const auto blank = [&] { return std::vector<std::uint8_t>(symbol.pixelWidth * symbol.pixelHeight * 4, 0); };
+    auto context = coregraphics::CGContext::createBitmap(symbol.pixelWidth, symbol.pixelHeight, symbol.scale);
+    if (!context) return blank();
     context->setFillColor(coregraphics::CGColor::black());
-    std::uint32_t glyph = glyphs[0].glyph;
-    for (CGFloat dx : {CGFloat(0), bolder}) {
-        for (CGFloat dy : {CGFloat(0), bolder}) {
-            coregraphics::CGPoint origin{dx, font.ascender() + dy};
-            context->showGlyphs(face->file, font.pointSize(), std::span(&glyph, 1), std::span(&origin, 1));
-            if (bolder == 0) break;
+    for (CGFloat dx : {CGFloat(0), symbol.bolder}) {
+        for (CGFloat dy : {CGFloat(0), symbol.bolder}) {
+            coregraphics::CGPoint origin{dx, symbol.ascender + dy};
+            context->showGlyphs(symbol.face->file, symbol.pointSize, std::span(&symbol.glyph, 1),
+                                std::span(&origin, 1));
+            if (symbol.bolder == 0) break;
         }
-        if (bolder == 0) break;
+        if (symbol.bolder == 0) break;
     }
-    return UIImage::imageWithCGImage(context->makeImage(), scale, UIImageRenderingMode::automatic);
+    auto image = context->makeImage();
+    return image ? image->rgba() : blank();
 }
 
 }  // namespace
@@ -184,9 +217,10 @@ UIImagePtr UIImage::systemName(const std::string& name,
             UIScreen::mainScreen().scale()};
     std::lock_guard lock(*mutex);
     if (auto found = cache->find(key); found != cache->end()) return found->second;
-    auto drawn = drawSymbol(it->second, config);
-    if (!drawn) return nullptr;
-    auto symbol = std::shared_ptr<UIImage>(new UIImage(*drawn));
+    auto glyph = symbolGlyph(it->second, config);
+    if (!glyph) return nullptr;
+    auto pixels = std::make_shared<const detail::UIImagePixels>([glyph = *glyph] { return drawSymbol(glyph); });
+    auto symbol = std::shared_ptr<UIImage>(new UIImage(glyph->pixelWidth, glyph->pixelHeight, pixels, glyph->scale));
     symbol->isSymbol_ = true;
     symbol->symbolConfiguration_ = config;
     cache->emplace(key, symbol);
@@ -209,7 +243,7 @@ UIImagePtr UIImage::imageWithCGImage(const coregraphics::CGImagePtr& image, doub
 }
 
 coregraphics::CGImagePtr UIImage::cgImage() const {
-    return coregraphics::CGImage::create(pixelWidth_, pixelHeight_, *rgba_);
+    return coregraphics::CGImage::create(pixelWidth_, pixelHeight_, rgba());
 }
 
 UIImagePtr UIImage::withRenderingMode(UIImageRenderingMode mode) const {
@@ -226,10 +260,10 @@ UIImagePtr UIImage::withTintColor(const UIColor& color) const {
     return copy;
 }
 
-std::vector<std::uint8_t> UIImage::renderedPixels(const std::optional<UIColor>& fallback) const {
-    auto color = tint_ ? tint_ : fallback;
-    if (!isTemplate() || !color) return *rgba_;
-    auto c = color->cgColor();
+namespace {
+
+// `rgba` in the template colour `c`: its colour in every pixel, each pixel's alpha scaled by its.
+std::vector<std::uint8_t> tintedPixels(const std::vector<std::uint8_t>& rgba, const coregraphics::CGColor& c) {
     // The colour's bytes are the same for every pixel, and a pixel's alpha is one of 256:
     // both are rounded once, not for each pixel of the image.
     const auto red = static_cast<std::uint8_t>(std::lround(c.red * 255));
@@ -238,7 +272,7 @@ std::vector<std::uint8_t> UIImage::renderedPixels(const std::optional<UIColor>& 
     std::array<std::uint8_t, 256> alphas;
     for (std::size_t a = 0; a < alphas.size(); ++a)
         alphas[a] = static_cast<std::uint8_t>(std::lround(static_cast<double>(a) * c.alpha));
-    std::vector<std::uint8_t> out(*rgba_);
+    std::vector<std::uint8_t> out(rgba);
     for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
         out[i] = red;
         out[i + 1] = green;
@@ -248,10 +282,28 @@ std::vector<std::uint8_t> UIImage::renderedPixels(const std::optional<UIColor>& 
     return out;
 }
 
-foundation::Data UIImage::jpegData(CGFloat compressionQuality) const {
-    return coregraphics::jpegData(pixelWidth_, pixelHeight_, *rgba_, compressionQuality);
+}  // namespace
+
+std::vector<std::uint8_t> UIImage::renderedPixels(const std::optional<UIColor>& fallback) const {
+    auto color = tint_ ? tint_ : fallback;
+    if (!isTemplate() || !color) return rgba();
+    return tintedPixels(rgba(), color->cgColor());
 }
 
-foundation::Data UIImage::pngData() const { return coregraphics::pngData(pixelWidth_, pixelHeight_, *rgba_); }
+coregraphics::CGImagePtr UIImage::renderedImage(const std::optional<UIColor>& fallback) const {
+    auto color = tint_ ? tint_ : fallback;
+    if (!isTemplate() || !color)
+        return coregraphics::CGImage::createDrawnLazily(pixelWidth_, pixelHeight_,
+                                                        [pixels = rgba_] { return pixels->bytes(); });
+    // The colour is resolved now, in the traits of the moment; only the pixels wait.
+    return coregraphics::CGImage::createDrawnLazily(
+        pixelWidth_, pixelHeight_, [pixels = rgba_, c = color->cgColor()] { return tintedPixels(pixels->bytes(), c); });
+}
+
+foundation::Data UIImage::jpegData(CGFloat compressionQuality) const {
+    return coregraphics::jpegData(pixelWidth_, pixelHeight_, rgba(), compressionQuality);
+}
+
+foundation::Data UIImage::pngData() const { return coregraphics::pngData(pixelWidth_, pixelHeight_, rgba()); }
 
 }  // namespace uikit

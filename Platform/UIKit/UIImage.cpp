@@ -17,6 +17,7 @@
 
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/MissedNames.hpp"
+#include "Platform/UIKit/UIImagePixelsInternal.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 namespace uikit {
@@ -162,6 +163,11 @@ double scaleFromFileName(const std::string& path) {
 
 }  // namespace
 
+UIImage::UIImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba, double scale)
+    : UIImage(w, h, std::make_shared<const detail::UIImagePixels>(std::move(rgba)), scale) {}
+
+const std::vector<std::uint8_t>& UIImage::rgba() const { return rgba_->bytes(); }
+
 UIImagePtr UIImage::create(std::size_t pixelWidth, std::size_t pixelHeight, std::vector<std::uint8_t> rgba,
                            double scale) {
     if (!(scale > 0) || tooManyPixels(pixelWidth, pixelHeight)) return nullptr;
@@ -263,7 +269,7 @@ UIImagePtr UIImage::namedLookedUp(const std::string& name, const std::shared_ptr
 
 std::span<const std::uint8_t, 4> UIImage::pixel(std::size_t x, std::size_t y) const {
     if (x >= pixelWidth_ || y >= pixelHeight_) foundation::fatalError("UIImage::pixel outside the image");
-    return std::span<const std::uint8_t, 4>(rgba_->data() + (y * pixelWidth_ + x) * 4, 4);
+    return std::span<const std::uint8_t, 4>(rgba().data() + (y * pixelWidth_ + x) * 4, 4);
 }
 
 }  // namespace uikit

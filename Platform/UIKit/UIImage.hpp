@@ -52,6 +52,10 @@ struct UIImageSymbolConfiguration {
 class UIImage;
 using UIImagePtr = std::shared_ptr<const UIImage>;
 
+namespace detail {
+class UIImagePixels;
+}
+
 /// Why encoded bytes did not become an image.
 class UIImageDecodingError : public foundation::Error {
 public:
@@ -140,6 +144,9 @@ public:
     /// The pixels with the template colour applied: the tint (or `fallback`) in place of
     /// the colour, alpha kept; the pixels themselves when not a template.
     std::vector<std::uint8_t> renderedPixels(const std::optional<UIColor>& fallback = std::nullopt) const;
+    /// `renderedPixels` as an image whose pixels are made when first read; the colour is
+    /// resolved at the call, in the traits current then.
+    coregraphics::CGImagePtr renderedImage(const std::optional<UIColor>& fallback = std::nullopt) const;
 
     /// Baseline JPEG at `compressionQuality` from 0 to 1; PNG.
     foundation::Data jpegData(CGFloat compressionQuality) const;
@@ -155,24 +162,24 @@ public:
         return CGSize{static_cast<CGFloat>(pixelWidth_) / scale_, static_cast<CGFloat>(pixelHeight_) / scale_};
     }
 
-    const std::vector<std::uint8_t>& rgba() const { return *rgba_; }
+    /// The pixels; a symbol's glyph is drawn at the first call.
+    const std::vector<std::uint8_t>& rgba() const;
     /// The four bytes of the pixel at (x, y), red first.
     std::span<const std::uint8_t, 4> pixel(std::size_t x, std::size_t y) const;
 
 private:
     static void recordMissedName(const std::string& name, bool symbol);
     static UIImagePtr namedLookedUp(const std::string& name, const std::shared_ptr<foundation::Bundle>& bundle);
-    UIImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba, double scale)
-        : pixelWidth_(w),
-          pixelHeight_(h),
-          scale_(scale),
-          rgba_(std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba))) {}
+    UIImage(std::size_t w, std::size_t h, std::vector<std::uint8_t> rgba, double scale);
+    UIImage(std::size_t w, std::size_t h, std::shared_ptr<const detail::UIImagePixels> pixels, double scale)
+        : pixelWidth_(w), pixelHeight_(h), scale_(scale), rgba_(std::move(pixels)) {}
     UIImage(const UIImage&) = default;
 
     std::size_t pixelWidth_;
     std::size_t pixelHeight_;
     double scale_;
-    std::shared_ptr<const std::vector<std::uint8_t>> rgba_;
+    // Shared by the image's copies (other rendering modes, tints).
+    std::shared_ptr<const detail::UIImagePixels> rgba_;
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
     std::optional<UIColor> tint_;
     bool isSymbol_ = false;

@@ -65,8 +65,9 @@ void UIImageView::updateContents() {
         return;
     }
     UITraitCollectionCurrentScope traits(traitCollection());
-    layer()->setContents(
-        coregraphics::CGImage::create(shown->pixelWidth(), shown->pixelHeight(), shown->renderedPixels(tintColor())));
+    // Drawn when the layer is first drawn: a view whose tint or traits change before it is
+    // shown, or that is never shown, costs no pass over its pixels.
+    layer()->setContents(shown->renderedImage(tintColor()));
     layer()->setContentsScale(shown->scale());
 }
 

@@ -389,6 +389,7 @@ TEST_F(DetailPageOverLoopback, TheSecondDetailPageShowsTheTooltipAtItsHeartOnceA
     ASSERT_TRUE(waitUntilLoaded(*third));
     EXPECT_FALSE(navigation->presentedViewController()) << "the tooltip is shown once";
     // What the next launch reads: the count and the flag are in the standard defaults' file.
+    foundation::UserDefaults::standardUserDefaults()->synchronize();
     const std::filesystem::path written = foundation::UserDefaults::standardUserDefaults()->filePath();
     std::filesystem::copy_file(written, written.parent_path() / "next-launch.plist",
                                std::filesystem::copy_options::overwrite_existing);

@@ -45,6 +45,7 @@ protected:
     /// The next launch: a fresh suite read from a copy of the file this one wrote.
     void restart() {
         const auto name = "nudges-launch-" + std::to_string(++launch);
+        defaults->synchronize();
         const auto file = std::filesystem::path(defaults->filePath()).parent_path() / (name + ".plist");
         std::filesystem::copy_file(defaults->filePath(), file, std::filesystem::copy_options::overwrite_existing);
         defaults = foundation::UserDefaults::create(name);

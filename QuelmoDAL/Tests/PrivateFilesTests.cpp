@@ -64,6 +64,7 @@ TEST(PrivateFiles, AFirstLaunchAndASaveLeaveEveryFolderOfTheUserAndEveryFileOfTh
     ASSERT_FALSE(store->hasChanges());
 
     foundation::UserDefaults::standardUserDefaults()->setBool(true, "hasLaunchedBefore");
+    foundation::UserDefaults::standardUserDefaults()->synchronize();
     auto shared = foundation::UserDefaults::create("group.quelmo.shared");
     shared->setObject(foundation::Value("a1b2c3d4"), "pushToken");
     auto& overrides = quelmodal::QMDRemoteConfigOverrideSource::sharedInstance();

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -189,6 +190,30 @@ TEST(CGContext, AnImageKeepsItsFrameWhateverTheContextDrawsNext) {
             EXPECT_EQ(seen, red);
         }
     }
+}
+
+TEST(CGImage, ADrawnImageDrawsOnceAtItsFirstReadWhicheverThreadsRead) {
+    std::atomic<int> draws = 0;
+    auto image = CGImage::createDrawnLazily(2, 1, [&] {
+        ++draws;
+        return std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
+    });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 2u);
+    EXPECT_EQ(draws, 0);
+    std::vector<std::thread> readers;
+    std::array<std::array<int, 4>, 4> seen{};
+    for (std::size_t i = 0; i < seen.size(); ++i) readers.emplace_back([&, i] { seen[i] = at(*image, 1, 0); });
+    for (auto& reader : readers) reader.join();
+    for (const auto& pixel : seen) EXPECT_EQ(pixel, (std::array<int, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(image->rgba().size(), 8u);
+    EXPECT_EQ(draws, 1);
+
+    // A drawing of the wrong size reads as transparent, never past its end; no side, no image.
+    auto wrong = CGImage::createDrawnLazily(2, 2, [] { return std::vector<std::uint8_t>(3, 255); });
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->rgba(), std::vector<std::uint8_t>(16, 0));
+    EXPECT_FALSE(CGImage::createDrawnLazily(0, 2, [] { return std::vector<std::uint8_t>(); }));
 }
 
 TEST(CGContext, RecordingContextRecordsWithoutPixels) {

@@ -77,6 +77,8 @@ TEST(BundleInfo, ReadsTheInfoDictionaryAndLocalizations) {
 TEST(BundleInfo, FoldersWithoutOrWithADamagedInfoListStillOpen) {
     auto plain = fs::path(quelmo::test::testHome()) / "Plain.bundle";
     fs::create_directories(plain);
+    // A file named as a localization folder is none.
+    writeFile(plain / "xx.lproj", "");
     auto damaged = fs::path(quelmo::test::testHome()) / "Damaged.bundle";
     writeFile(damaged / "Info.plist", "<?xml version=\"1.0\"?><plist><dict><key>");
     for (const auto& folder : {plain, damaged}) {
@@ -284,9 +286,12 @@ TEST(BundleLocalization, PluralTablesPickTheFormOfTheNumberAndWinOverPlainTexts)
                     Value(russianLike), (root / "de.lproj/Localizable.stringsdict").string(),
                     foundation::PropertyListFormat::xml)
                     .ok());
-    writeFile(root / "en.lproj/Localizable.strings", "\"added\" = \"plain text\";\n");
+    writeFile(root / "en.lproj/Localizable.strings", "\"added\" = \"plain text\";\n\"greeting\" = \"Hello\";\n");
     auto bundle = Bundle::create(root.string());
     Locale::setPreferredLanguages(std::vector<std::string>{"en"});
+    // Keys without a rule, and a rule's inner names, come from the plain table as before.
+    EXPECT_EQ(bundle->localizedStringForKey("greeting"), "Hello");
+    EXPECT_EQ(bundle->localizedStringForKey("days"), "days");
     const auto format = bundle->localizedStringForKey("added");
     struct Case {
         long count;

@@ -56,6 +56,8 @@ TEST(StringsTableReader, RejectsMalformedTextWithItsPosition) {
         {"\"a\" = \"b\"; / \"c\" = \"d\";", 1, 12, "expected a quoted key"},
         {"\"a\" = \"\xC3\x28\";", 1, 8, "invalid UTF-8"},
         {"\"a\" = \"\xED\xA0\x80\";", 1, 8, "invalid UTF-8"},
+        // Past a run of plain ASCII longer than a word, the bad byte is still found where it is.
+        {"\"key.long.enough\" = \"abcdefgh\xC3\x28\";", 1, 30, "invalid UTF-8"},
     };
     for (const auto& c : cases) {
         auto result = StringsTable::parse(c.text, "Localizable.strings");
@@ -71,7 +73,8 @@ TEST(StringsTableReader, RejectsMalformedTextWithItsPosition) {
 
 TEST(StringsTableReader, ARawNulIsRefusedAsAnEscapedOneIs) {
     // Read, it would be written as \U0000, which no table may hold.
-    for (const std::string& text : {std::string("\"a\" = \"x\0y\";", 12), std::string("\"x\0\" = \"y\";", 12)}) {
+    for (const std::string& text : {std::string("\"a\" = \"x\0y\";", 12), std::string("\"x\0\" = \"y\";", 12),
+                                    std::string("\"a\" = \"0123456789abcdefghij\0y\";", 31)}) {
         auto result = StringsTable::parse(text);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.errorAs<StringsTableError>()->reason(), "NUL character");
@@ -112,6 +115,16 @@ TEST(StringsTableFiles, ReadsTextAndPropertyListFilesAndReportsBadOnes) {
     EXPECT_FALSE(xml("Number.strings", "<dict><key>count</key><integer>3</integer></dict>").ok());
     EXPECT_FALSE(xml("Array.strings", "<array><string>a</string></array>").ok());
     EXPECT_FALSE(xml("Cut.strings", "<dict><key>title</key>").ok());
+
+    // A table longer than one read of the file comes back whole.
+    StringsTable::Entries many;
+    for (int i = 0; i < 2000; ++i) many.emplace("key." + std::to_string(i), "Wert Nr. " + std::to_string(i) + " – ü");
+    const auto large = path.parent_path() / "Large.strings";
+    std::ofstream(large) << StringsTable::serialize(many);
+    ASSERT_GT(std::filesystem::file_size(large), 64u * 1024);
+    auto read = StringsTable::read(large);
+    ASSERT_TRUE(read.ok()) << read.error()->localizedDescription();
+    EXPECT_EQ(read.value(), many);
 
     auto missing = StringsTable::read(path.string() + ".missing");
     ASSERT_FALSE(missing.ok());

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Exception.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/Sandbox.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "TestSupport/Harness.hpp"
@@ -174,6 +175,55 @@ TEST(UserDefaultsPersistence, AFreshObjectAfterARelaunchReadsTheSameValues) {
     EXPECT_EQ(relaunched->objectForKey("when").asDate(), Date(700000000.5));
 }
 
+// Runs `body` in a forked child process; true when it exited with status 0.
+template <class F>
+pid_t forkChild(F body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        bool ok = body();
+        ::_exit(ok ? 0 : 1);
+    }
+    return pid;
+}
+
+bool childSucceeded(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the file holds: the next launch's view of the suite.
+Value::Dictionary onDisk(const std::string& path) {
+    auto read = foundation::PropertyListSerialization::propertyListWithContentsOfFile(path);
+    return read.ok() && read.value().isDictionary() ? *read.value().asDictionary() : Value::Dictionary{};
+}
+
+TEST(UserDefaultsPersistence, TheMainThreadsWritesOfOneTurnReachTheFileTogetherAtItsEnd) {
+    auto defaults = UserDefaults::create("ch.quelmo.turn");
+    defaults->set("one", "first");
+    defaults->setInteger(2, "second");
+    defaults->removeObject("first");
+    defaults->setBool(true, "third");
+    EXPECT_EQ(defaults->integerForKey("second"), 2) << "read back at once";
+    EXPECT_TRUE(onDisk(defaults->filePath()).empty());
+    foundation::RunLoop::main().runOnce();
+    const Value::Dictionary expected = {{"second", Value(std::int64_t{2})}, {"third", Value(true)}};
+    EXPECT_EQ(onDisk(defaults->filePath()), expected);
+
+    // `synchronize` writes without waiting for the turn; another thread's write goes at once.
+    defaults->set("now", "synchronized");
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(onDisk(defaults->filePath())["synchronized"], Value("now"));
+    std::thread([&] { defaults->set("off main", "threaded"); }).join();
+    EXPECT_EQ(onDisk(defaults->filePath())["threaded"], Value("off main"));
+
+    // A suite's last object going writes what waits, as a later launch would read it.
+    defaults->set("at the end", "last");
+    defaults.reset();
+    EXPECT_EQ(onDisk(foundation::Sandbox::preferencesDirectory() + "/ch.quelmo.turn.plist")["last"],
+              Value("at the end"));
+}
+
 TEST(UserDefaultsPersistence, ObjectsOfOneSuiteShareTheirValues) {
     auto first = UserDefaults::create("ch.quelmo.shared-store");
     auto second = UserDefaults::create("ch.quelmo.shared-store");
@@ -243,23 +293,6 @@ TEST(UserDefaultsConcurrency, UpdatesFromManyThreadsAreNotLost) {
     for (auto& w : workers) w.join();
     EXPECT_EQ(defaults->integerForKey("counter"), threads * perThread);
     EXPECT_EQ(UserDefaults::create("ch.quelmo.threads")->dictionaryRepresentation().size(), threads + 1u);
-}
-
-// Runs `body` in a forked child process; true when it exited with status 0.
-template <class F>
-pid_t forkChild(F body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        bool ok = body();
-        ::_exit(ok ? 0 : 1);
-    }
-    return pid;
-}
-
-bool childSucceeded(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(UserDefaultsAppGroup, EachProcessSeesTheOthersLastWrite) {

@@ -177,7 +177,11 @@ void RemoteConfig::saveLocked(foundation::UniqueFunction<void()> then) const {
         const std::string path = remoteConfigStatePath();
         if (!path.empty()) {
             auto text = foundation::JSONSerialization::string(state);
-            if (!text.ok() || !foundation::writePrivateFile(path, text.value()).ok())
+            // Replaced at once and flushed in the background with the other files written at start:
+            // a first launch's fetch and activation store twice, and the queue need not wait for the
+            // disk either time. The replace is atomic either way.
+            if (!text.ok() ||
+                !foundation::writePrivateFile(path, text.value(), foundation::PrivateFileFlush::soon).ok())
                 remoteConfigDiagnostic(3, "the configuration could not be stored");
         }
         if (then) then();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -574,6 +575,8 @@ TEST_F(UIViewDrawing, EverySymbolTheSystemAsksForResolvesToAGlyph) {
         EXPECT_TRUE(image->isSymbolImage());
         EXPECT_GT(image->size().width, 4);
         EXPECT_GT(image->size().height, 10);
+        // The size told before the glyph is drawn is the drawing's.
+        EXPECT_EQ(image->rgba().size(), image->pixelWidth() * image->pixelHeight() * 4);
         // Some glyph is drawn: not an empty box.
         auto pixels = image->renderedPixels(UIColor::blackColor());
         std::size_t inked = 0;
@@ -610,6 +613,12 @@ TEST_F(UIViewDrawing, SymbolImagesAreSharedTintedAndUnknownNamesNull) {
     EXPECT_TRUE(heart->isTemplate());
     EXPECT_FALSE(heart->withRenderingMode(UIImageRenderingMode::alwaysOriginal)->isTemplate());
     for (const auto& name : UIImage::systemNames()) EXPECT_TRUE(UIImage::systemName(name)) << name;
+    // A copy made before the symbol is first drawn shows the same glyph.
+    auto star = UIImage::systemName("star", UIImageSymbolConfiguration::configurationWithPointSize(31));
+    ASSERT_TRUE(star);
+    auto starCopy = star->withRenderingMode(UIImageRenderingMode::alwaysOriginal);
+    EXPECT_EQ(starCopy->rgba(), star->rgba());
+    EXPECT_TRUE(std::any_of(starCopy->rgba().begin(), starCopy->rgba().end(), [](auto byte) { return byte > 128; }));
 
     auto view = UIImageView::create(heart);
     view->setTintColor(UIColor::redColor());
