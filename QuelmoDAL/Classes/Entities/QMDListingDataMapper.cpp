@@ -490,11 +490,9 @@ struct ListColumns {
 struct ColumnWriter {
     QMDEItem& item;
     // A text goes into the value it is written as without passing through further values.
-    void text(std::size_t column, std::string&& value) const {
-        item.setValueAtAttributeIndex(foundation::Value(std::move(value)), column);
-    }
+    void text(std::size_t column, std::string&& value) const { item.setTextAtAttributeIndex(std::move(value), column); }
     void text(std::size_t column, const std::string& value) const {
-        item.setValueAtAttributeIndex(foundation::Value(value), column);
+        item.setTextAtAttributeIndex(std::string(value), column);
     }
     void text(std::size_t column, std::optional<std::string>&& value) const {
         if (value)
