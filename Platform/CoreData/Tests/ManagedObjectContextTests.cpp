@@ -465,6 +465,36 @@ TEST(ManagedObjectContext, WritingATextByAttributeIndexActsAsWritingItAsAValue) 
     EXPECT_FALSE(record->setTextAtAttributeIndex("gone", *text)) << "a deleted object";
 }
 
+// A link takes a URL object as the very object written, a URL's text as a URL made of it,
+// and refuses anything else, keeping the link it had.
+TEST(ManagedObjectContext, ALinkTakesAURLObjectAsItIsAndRefusesOtherObjects) {
+    auto stack = openStack(storePath());
+    auto record = stack.context->insertNewObjectForEntityForName("Record");
+    ASSERT_TRUE(record);
+    const auto url = std::make_shared<foundation::URL>(*foundation::URL::create("https://example.test/kept"));
+    ASSERT_TRUE(record->setValueForKey(Value::object(url), "link"));
+    const auto held = record->valueForKey("link").objectAs<foundation::URL>();
+    EXPECT_EQ(held, url) << "the object written, not a copy";
+    struct Refused {
+        const char* what;
+        Value value;
+    };
+    const std::vector<Refused> refused = {
+        {"another kind of object", Value::object(std::make_shared<std::string>("https://example.test/x"))},
+        {"an empty URL object", Value::object(std::shared_ptr<foundation::URL>())},
+        {"a number", Value(3)},
+        {"a text that is no URL", Value("not a url")},
+    };
+    for (const auto& [what, value] : refused) {
+        EXPECT_FALSE(record->setValueForKey(value, "link")) << what;
+        EXPECT_EQ(record->valueForKey("link").objectAs<foundation::URL>(), url) << what;
+    }
+    ASSERT_TRUE(record->setValueForKey(Value("https://example.test/text"), "link"));
+    ASSERT_TRUE(record->URLForKey("link"));
+    EXPECT_EQ(record->URLForKey("link")->absoluteString(), "https://example.test/text");
+    ASSERT_TRUE(stack.context->save().ok());
+}
+
 TEST(ManagedObjectContext, TakingValuesRefusesWhatCannotMove) {
     auto stack = openStack(storePath());
     auto record = savedRecord(stack, "kept");
