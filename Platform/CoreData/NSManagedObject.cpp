@@ -166,6 +166,18 @@ bool NSManagedObject::storeValue(Value&& value, std::string_view key, bool recor
     return storeCheckedValue(std::move(value), *index, record);
 }
 
+bool NSManagedObject::setTextAtAttributeIndex(std::string&& text, std::size_t index) {
+    if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
+    const NSAttributeDescription& attribute = entity_->attributes()[index];
+    // Another type converts the text as any value written to it is converted.
+    if (attribute.attributeType != NSAttributeType::string) return storeCheckedValue(Value(std::move(text)), index, true);
+    values_[index].assignString(std::move(text));
+    dirtyColumns_[index] = true;
+    recordChange();
+    didChangeValueForKey(attribute.name);
+    return true;
+}
+
 bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record) {
     if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
     return storeCheckedValue(std::move(value), index, record);

@@ -146,6 +146,9 @@ public:
     /// NSEntityDescription::attributeIndex gives it): a writer of many objects of one entity
     /// looks the names up once. False for an index past the attributes.
     bool setValueAtAttributeIndex(foundation::Value value, std::size_t index);
+    /// As setValueAtAttributeIndex with the text as a value; a text attribute takes the text
+    /// straight into its value.
+    bool setTextAtAttributeIndex(std::string&& text, std::size_t index);
     foundation::Value primitiveValueForKey(std::string_view key) const { return valueForKey(key); }
     bool setPrimitiveValueForKey(foundation::Value value, std::string_view key);
     /// A URI attribute's URL.

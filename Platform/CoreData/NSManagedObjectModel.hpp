@@ -97,9 +97,15 @@ inline bool isStoredAttributeValue(NSAttributeType type, const foundation::Value
             return kind == Kind::data || kind == Kind::null;
         case NSAttributeType::transformable:
             return true;
+        case NSAttributeType::URI:
+            // A URL object is its stored form: the object moves in rather than being shared again.
+            if (kind == Kind::object) {
+                const foundation::Value::Object& object = *value.asObject();
+                return object.type && *object.type == typeid(foundation::URL) && object.pointer;
+            }
+            return kind == Kind::null;
         case NSAttributeType::integer16:
         case NSAttributeType::integer32:
-        case NSAttributeType::URI:
             return kind == Kind::null;
     }
     return false;

@@ -229,6 +229,14 @@ public:
     bool set(std::string key, Value value);
     /// Appends to an array (turning a null Value into an empty array first); false otherwise.
     bool append(Value value);
+    /// Makes the value the text `text`: a text held already takes it over in place, without
+    /// a further value passing between them; any other kind is replaced.
+    void assignString(std::string&& text) {
+        if (auto* held = std::get_if<std::string>(&storage_))
+            *held = std::move(text);
+        else
+            storage_.emplace<std::string>(std::move(text));
+    }
 
     /// A short debugging text (JSON-like; data as <hex>, dates as seconds).
     std::string description() const;

@@ -453,6 +453,30 @@ TEST(ListingURLs, EveryByteOfALongAddressIsEscapedOrKeptWhereverItStands) {
     }
 }
 
+// Whatever its length, an address is looked at to its last byte: a byte outside the query set
+// is escaped in the rest after the last whole run as anywhere else.
+TEST(ListingURLs, AnAddressOfAnyLengthIsEscapedToItsLastByte) {
+    const std::string plain = "https://media.example.ch/listings/100000/pictures/12.jpg?size=large&x=1";
+    for (std::size_t length = 1; length <= plain.size(); ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const int byte : {0x20, 0x22, 0x23, 0x3C, 0x5E, 0x60, 0x7B, 0x7F, 0x80, 0xFF, 0x7E, 0x61, 0x2F}) {
+                std::string text = plain.substr(0, length);
+                text[at] = static_cast<char>(byte);
+                std::string expected = text.substr(0, at);
+                if (foundation::URLCharacterSet::urlQueryAllowed().contains(static_cast<unsigned char>(byte))) {
+                    expected += static_cast<char>(byte);
+                } else {
+                    char escape[4];
+                    std::snprintf(escape, sizeof escape, "%%%02X", byte);
+                    expected += escape;
+                }
+                expected += text.substr(at + 1);
+                ASSERT_EQ(percentEncodedForListingURL(text), expected) << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(ListingURLs, LinksAreTrimmedAttachmentsAreNotAndBlankLinksHaveNone) {
     json listing = soundListing();
     listing["localization"]["de"]["urls"] = json::parse(R"([

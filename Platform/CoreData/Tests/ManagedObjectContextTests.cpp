@@ -434,6 +434,67 @@ TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
     EXPECT_FALSE(record->setValueAtAttributeIndex(Value("gone"), *text)) << "a deleted object";
 }
 
+// A text written by index is the text written as a value: replacing a text or no value alike,
+// converted or refused by another type, recorded as a change and followed by the hook.
+TEST(ManagedObjectContext, WritingATextByAttributeIndexActsAsWritingItAsAValue) {
+    auto model = hookedModel("TSTIndexedTextRecord");
+    ASSERT_TRUE(model);
+    auto stack = openStack(storePath(), model);
+    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(stack.context->save().ok());
+    const NSEntityDescription& entity = *record->entity();
+    const auto text = entity.attributeIndex("text"), large = entity.attributeIndex("large");
+    ASSERT_TRUE(text && large);
+    record->changes.clear();
+
+    const std::string longText(80, 'l');
+    EXPECT_TRUE(record->setTextAtAttributeIndex(std::string(longText), *text)) << "over no value";
+    EXPECT_EQ(record->valueForKey("text"), Value(longText));
+    EXPECT_TRUE(record->setTextAtAttributeIndex("short", *text)) << "over a long text";
+    EXPECT_EQ(record->valueForKey("text"), Value("short"));
+    EXPECT_FALSE(record->setTextAtAttributeIndex("seven", *large)) << "a text another type does not take";
+    EXPECT_TRUE(record->valueForKey("large").isNull());
+    EXPECT_FALSE(record->setTextAtAttributeIndex("past", entity.attributes().size())) << "past the attributes";
+    EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "text"}));
+    EXPECT_TRUE(record->isUpdated());
+    ASSERT_TRUE(stack.context->save().ok());
+    EXPECT_EQ(fetchTexts(*stack.context, request("Record")), std::vector<std::string>{"short"});
+
+    stack.context->deleteObject(record);
+    EXPECT_FALSE(record->setTextAtAttributeIndex("gone", *text)) << "a deleted object";
+}
+
+// A link takes a URL object as the very object written, a URL's text as a URL made of it,
+// and refuses anything else, keeping the link it had.
+TEST(ManagedObjectContext, ALinkTakesAURLObjectAsItIsAndRefusesOtherObjects) {
+    auto stack = openStack(storePath());
+    auto record = stack.context->insertNewObjectForEntityForName("Record");
+    ASSERT_TRUE(record);
+    const auto url = std::make_shared<foundation::URL>(*foundation::URL::create("https://example.test/kept"));
+    ASSERT_TRUE(record->setValueForKey(Value::object(url), "link"));
+    const auto held = record->valueForKey("link").objectAs<foundation::URL>();
+    EXPECT_EQ(held, url) << "the object written, not a copy";
+    struct Refused {
+        const char* what;
+        Value value;
+    };
+    const std::vector<Refused> refused = {
+        {"another kind of object", Value::object(std::make_shared<std::string>("https://example.test/x"))},
+        {"an empty URL object", Value::object(std::shared_ptr<foundation::URL>())},
+        {"a number", Value(3)},
+        {"a text that is no URL", Value("not a url")},
+    };
+    for (const auto& [what, value] : refused) {
+        EXPECT_FALSE(record->setValueForKey(value, "link")) << what;
+        EXPECT_EQ(record->valueForKey("link").objectAs<foundation::URL>(), url) << what;
+    }
+    ASSERT_TRUE(record->setValueForKey(Value("https://example.test/text"), "link"));
+    ASSERT_TRUE(record->URLForKey("link"));
+    EXPECT_EQ(record->URLForKey("link")->absoluteString(), "https://example.test/text");
+    ASSERT_TRUE(stack.context->save().ok());
+}
+
 TEST(ManagedObjectContext, TakingValuesRefusesWhatCannotMove) {
     auto stack = openStack(storePath());
     auto record = savedRecord(stack, "kept");

@@ -92,6 +92,22 @@ TEST(ValueAccess, SwappedValuesTradeTheirKindsAndContents) {
     }
 }
 
+TEST(ValueAccess, AnAssignedTextReplacesAnyKindAndATextTakesOverTheAssignedBuffer) {
+    const std::string longText(64, 'y');
+    for (const Value& before : {Value(), Value(7), Value(std::string(48, 'x')), Value("old"),
+                                Value(Value::Array{Value(1)}), Value(Value::Dictionary{{"k", Value(1)}})}) {
+        Value value = before;
+        std::string text = longText;
+        const char* const buffer = text.data();
+        value.assignString(std::move(text));
+        EXPECT_EQ(value, Value(longText)) << before.description();
+        ASSERT_TRUE(value.asString());
+        EXPECT_EQ(value.asString()->data(), buffer) << "the assigned buffer is kept, not copied";
+        value.assignString("");
+        EXPECT_EQ(value, Value(""));
+    }
+}
+
 TEST(ValueDictionary, KeepsInsertionOrderAndEachKeyOnce) {
     ValueDictionary d;
     d.set("b", 1);

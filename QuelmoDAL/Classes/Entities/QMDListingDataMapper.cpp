@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -186,10 +188,17 @@ AttachmentLists picturesAndAttachments(Localized& localized) {
         }));
         pictures.reserve(images);
         attachments.reserve(all.size() - images + documents);
+        // A record's pictures share one block, each value holding the block through its own
+        // picture: one allocation a record instead of one a picture, which the main thread
+        // frees when the record's values are replaced.
+        std::shared_ptr<std::optional<QMDEListingPicture>[]> block;
+        if (images) block = std::make_shared<std::optional<QMDEListingPicture>[]>(images);
+        std::size_t placed = 0;
         for (auto& attachment : *localized.attachments) {
             if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
-                pictures.push_back(foundation::Value::object(std::make_shared<const QMDEListingPicture>(
-                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : "")));
+                auto& picture = block[placed++].emplace(
+                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : "");
+                pictures.push_back(foundation::Value::object(std::shared_ptr<const QMDEListingPicture>(block, &picture)));
             } else {
                 // The document kinds follow image in the same order in both enumerations.
                 const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
@@ -481,11 +490,9 @@ struct ListColumns {
 struct ColumnWriter {
     QMDEItem& item;
     // A text goes into the value it is written as without passing through further values.
-    void text(std::size_t column, std::string&& value) const {
-        item.setValueAtAttributeIndex(foundation::Value(std::move(value)), column);
-    }
+    void text(std::size_t column, std::string&& value) const { item.setTextAtAttributeIndex(std::move(value), column); }
     void text(std::size_t column, const std::string& value) const {
-        item.setValueAtAttributeIndex(foundation::Value(value), column);
+        item.setTextAtAttributeIndex(std::string(value), column);
     }
     void text(std::size_t column, std::optional<std::string>&& value) const {
         if (value)
