@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "Platform/CoreData/Tests/CoreDataTestModel.hpp"
@@ -262,6 +263,20 @@ std::shared_ptr<const NSManagedObjectModel> hookedModel(const std::string& class
     return model.value();
 }
 
+// A record of the hooked model registered under `className`, inserted and saved, with its stack.
+struct SavedHookedRecord {
+    Stack stack;
+    std::shared_ptr<HookedRecord> record;
+};
+std::optional<SavedHookedRecord> savedHookedRecord(const std::string& className) {
+    auto model = hookedModel(className);
+    if (!model) return std::nullopt;
+    auto stack = openStack(storePath(), model);
+    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
+    if (!record || !stack.context->save().ok()) return std::nullopt;
+    return SavedHookedRecord{std::move(stack), std::move(record)};
+}
+
 TEST(ManagedObjectContext, EntityClassesAreCreatedWithTheirHooks) {
     auto model = hookedModel("TSTHookedRecord");
     ASSERT_TRUE(model);
@@ -402,12 +417,9 @@ TEST(ManagedObjectContext, TakingValuesOfAWideRecordNotifiesEveryWrittenColumnIn
 // A write by attribute index is the write by name: coerced to the stored form, recorded as
 // a change and followed by the hook; what the write by name refuses is refused too.
 TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
-    auto model = hookedModel("TSTIndexedRecord");
-    ASSERT_TRUE(model);
-    auto stack = openStack(storePath(), model);
-    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
-    ASSERT_TRUE(record);
-    ASSERT_TRUE(stack.context->save().ok());
+    auto saved = savedHookedRecord("TSTIndexedRecord");
+    ASSERT_TRUE(saved);
+    auto& [stack, record] = *saved;
     const NSEntityDescription& entity = *record->entity();
     const auto text = entity.attributeIndex("text"), ratio = entity.attributeIndex("ratio"),
                large = entity.attributeIndex("large");
@@ -437,12 +449,9 @@ TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
 // A text written by index is the text written as a value: replacing a text or no value alike,
 // converted or refused by another type, recorded as a change and followed by the hook.
 TEST(ManagedObjectContext, WritingATextByAttributeIndexActsAsWritingItAsAValue) {
-    auto model = hookedModel("TSTIndexedTextRecord");
-    ASSERT_TRUE(model);
-    auto stack = openStack(storePath(), model);
-    auto record = std::dynamic_pointer_cast<HookedRecord>(stack.context->insertNewObjectForEntityForName("Record"));
-    ASSERT_TRUE(record);
-    ASSERT_TRUE(stack.context->save().ok());
+    auto saved = savedHookedRecord("TSTIndexedTextRecord");
+    ASSERT_TRUE(saved);
+    auto& [stack, record] = *saved;
     const NSEntityDescription& entity = *record->entity();
     const auto text = entity.attributeIndex("text"), large = entity.attributeIndex("large");
     ASSERT_TRUE(text && large);
