@@ -427,6 +427,14 @@ TEST(ListingURLs, EscapingKeepsValidEscapesAndEscapesTheRest) {
     EXPECT_EQ(listingDocumentURL("relative/path")->absoluteString(), "relative/path");
 }
 
+// `text` as the listing reader writes it when its byte at `at` is the only one it may escape.
+std::string withByteEscapedUnlessKept(std::string text, std::size_t at, bool kept) {
+    if (kept) return text;
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(text[at]));
+    return text.replace(at, 1, escape);
+}
+
 // A long address is looked at in runs of several bytes: any byte outside the query set is
 // escaped wherever it stands, in the first run, a later one or the shorter rest.
 TEST(ListingURLs, EveryByteOfALongAddressIsEscapedOrKeptWhereverItStands) {
@@ -439,16 +447,9 @@ TEST(ListingURLs, EveryByteOfALongAddressIsEscapedOrKeptWhereverItStands) {
             std::string text = plain;
             text[at] = static_cast<char>(byte);
             const bool validEscape = byte == '%' && at + 2 < text.size() && isHex(text[at + 1]) && isHex(text[at + 2]);
-            std::string expected = plain.substr(0, at);
-            if (allowed.contains(static_cast<unsigned char>(byte)) || validEscape) {
-                expected += static_cast<char>(byte);
-            } else {
-                char escape[4];
-                std::snprintf(escape, sizeof escape, "%%%02X", byte);
-                expected += escape;
-            }
-            expected += plain.substr(at + 1);
-            ASSERT_EQ(percentEncodedForListingURL(text), expected) << "byte " << byte << " at " << at;
+            const bool kept = allowed.contains(static_cast<unsigned char>(byte)) || validEscape;
+            ASSERT_EQ(percentEncodedForListingURL(text), withByteEscapedUnlessKept(text, at, kept))
+                << "byte " << byte << " at " << at;
         }
     }
 }
@@ -462,16 +463,9 @@ TEST(ListingURLs, AnAddressOfAnyLengthIsEscapedToItsLastByte) {
             for (const int byte : {0x20, 0x22, 0x23, 0x3C, 0x5E, 0x60, 0x7B, 0x7F, 0x80, 0xFF, 0x7E, 0x61, 0x2F}) {
                 std::string text = plain.substr(0, length);
                 text[at] = static_cast<char>(byte);
-                std::string expected = text.substr(0, at);
-                if (foundation::URLCharacterSet::urlQueryAllowed().contains(static_cast<unsigned char>(byte))) {
-                    expected += static_cast<char>(byte);
-                } else {
-                    char escape[4];
-                    std::snprintf(escape, sizeof escape, "%%%02X", byte);
-                    expected += escape;
-                }
-                expected += text.substr(at + 1);
-                ASSERT_EQ(percentEncodedForListingURL(text), expected) << "byte " << byte << " at " << at << " of " << length;
+                const bool kept = foundation::URLCharacterSet::urlQueryAllowed().contains(static_cast<unsigned char>(byte));
+                ASSERT_EQ(percentEncodedForListingURL(text), withByteEscapedUnlessKept(text, at, kept))
+                    << "byte " << byte << " at " << at << " of " << length;
             }
         }
     }
