@@ -221,16 +221,6 @@ public:
         if (dirty_) persist();
     }
 
-    /// Every store of the process, for the writes still waiting when it exits.
-    static std::mutex& liveMutex() {
-        static auto* mutex = new std::mutex();
-        return *mutex;
-    }
-    static std::vector<std::weak_ptr<UserDefaultsStore>>& live() {
-        static auto* stores = new std::vector<std::weak_ptr<UserDefaultsStore>>();
-        return *stores;
-    }
-
     std::uint64_t addObserver(std::string key, UserDefaults::Observer observer) {
         std::lock_guard lock(observersMutex_);
         auto id = nextObserverId_++;
@@ -378,32 +368,37 @@ namespace {
 
 // Stores by file path, held weakly: a suite's store lives while an object uses it,
 // so a fresh object after the last one is gone reads the file again.
+// Every store of the process by its file, shared by the objects over that file and reached
+// again for the writes still waiting when the process exits.
+struct StoreRegistry {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<UserDefaultsStore>> stores;
+};
+
+StoreRegistry& storeRegistry() {
+    static auto* registry = new StoreRegistry();
+    return *registry;
+}
+
 std::shared_ptr<UserDefaultsStore> storeFor(const std::string& name, bool shared) {
-    static auto* mutex = new std::mutex();
-    static auto* stores = new std::map<std::string, std::weak_ptr<UserDefaultsStore>>();
     std::string path;
     if (shared) {
         path = Sandbox::homeDirectory() + "/Shared/AppGroup/" + name + "/Library/Preferences/" + name + ".plist";
     } else {
         path = Sandbox::preferencesDirectory() + "/" + name + ".plist";
     }
-    std::lock_guard lock(*mutex);
-    auto& slot = (*stores)[path];
+    auto& registry = storeRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto& slot = registry.stores[path];
     if (auto existing = slot.lock()) return existing;
     auto store = std::make_shared<UserDefaultsStore>(name, path, shared);
     slot = store;
-    {
-        std::lock_guard liveLock(UserDefaultsStore::liveMutex());
-        auto& live = UserDefaultsStore::live();
-        std::erase_if(live, [](const auto& each) { return each.expired(); });
-        live.push_back(store);
-        static const bool registered = [] {
-            // Whatever waits for the end of a main run loop turn reaches the file before the process ends.
-            std::atexit([] { UserDefaults::synchronizeAll(); });
-            return true;
-        }();
-        (void)registered;
-    }
+    static const bool registered = [] {
+        // Whatever waits for the end of a main run loop turn reaches the file before the process ends.
+        std::atexit([] { UserDefaults::synchronizeAll(); });
+        return true;
+    }();
+    (void)registered;
     return store;
 }
 
@@ -558,8 +553,9 @@ bool UserDefaults::synchronize() {
 void UserDefaults::synchronizeAll() {
     std::vector<std::shared_ptr<UserDefaultsStore>> stores;
     {
-        std::lock_guard lock(UserDefaultsStore::liveMutex());
-        for (const auto& each : UserDefaultsStore::live())
+        auto& registry = storeRegistry();
+        std::lock_guard lock(registry.mutex);
+        for (const auto& [path, each] : registry.stores)
             if (auto store = each.lock()) stores.push_back(std::move(store));
     }
     for (const auto& store : stores) store->synchronize();
