@@ -181,6 +181,13 @@ std::string statusLine(int status) {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
 }
 
+// Whether the peer has sent bytes no thread has read yet. Silence is the client's,
+// not ours: on a loaded machine the thread that will read them may be late.
+bool bytesWaiting(int socket) {
+    char byte;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 }  // namespace
 
 int headRefusal(std::string_view head, const ConnectionLimits& limits) {
@@ -549,7 +556,8 @@ void ConnectionServer::sweep() {
             const auto& c = *at->second;
             const bool over = c.draining ? now >= c.drainUntil
                                          : now >= c.started + limits_.requestDeadline ||
-                                               (!c.buffer.empty() && now >= c.lastByte + limits_.readWait);
+                                               (!c.buffer.empty() && now >= c.lastByte + limits_.readWait &&
+                                                !bytesWaiting(c.socket));
             if (!over) {
                 ++at;
                 continue;
