@@ -100,19 +100,26 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    // A path that names nothing yet.
+    // A path that names nothing yet. The store handed out before is closed by the time
+    // the next is asked for, so its files go: a run writes a fresh store for every
+    // iteration, a few gigabytes if they all stayed until exit.
     std::string fresh() {
-        const auto path = folder_ / ("store-" + std::to_string(next_++) + ".sqlite");
-        return path.string();
+        if (!last_.empty()) {
+            std::error_code ignored;
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                std::filesystem::remove(last_ + suffix, ignored);
+        }
+        last_ = (folder_ / ("store-" + std::to_string(next_++) + ".sqlite")).string();
+        return last_;
     }
 
 private:
     std::filesystem::path folder_;
+    std::string last_;
     int next_ = 0;
 };
 
-// Destroyed at exit, which removes the folder: every run writes a fresh store for each
-// iteration, a few gigabytes that would otherwise stay behind.
+// Destroyed at exit, which removes the folder.
 Files& files() {
     static Files shared;
     return shared;
