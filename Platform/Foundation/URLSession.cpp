@@ -165,12 +165,17 @@ struct URLSession::Impl {
     bool invalidationDelivered = false;
     bool cancellingAll = false;  // invalidation waits until every cancelled task has reported
     std::size_t nextIdentifier = 1;
-    std::map<std::size_t, std::weak_ptr<URLSessionDataTask>> tasks;      // not yet finished
-    std::map<std::size_t, std::shared_ptr<URLSessionDataTask>> running;  // resumed, not yet finished
+    // The tasks not yet finished, each held strongly once resumed: one entry a task for both.
+    struct TaskEntry {
+        std::weak_ptr<URLSessionDataTask> task;
+        std::shared_ptr<URLSessionDataTask> running;
+    };
+    std::map<std::size_t, TaskEntry> tasks;
+    std::size_t runningCount = 0;
 
     // Called with the mutex held; posts the last delegate call once nothing runs.
     void invalidateIfIdleLocked(URLSession& session) {
-        if (!invalidated || invalidationDelivered || cancellingAll || !running.empty()) return;
+        if (!invalidated || invalidationDelivered || cancellingAll || runningCount != 0) return;
         invalidationDelivered = true;
         auto released = std::move(delegate);
         delegate.reset();
@@ -755,7 +760,7 @@ std::shared_ptr<URLSessionDataTask> URLSession::makeTask(URLRequest request,
         std::make_shared<URLSessionTask::Core>(self, std::move(request), std::move(completionHandler), delegate);
     task->core_->task = task;
     std::lock_guard lock(impl_->mutex);
-    impl_->tasks[identifier] = task;
+    impl_->tasks[identifier].task = task;
     return task;
 }
 
@@ -788,18 +793,21 @@ bool URLSession::enterRunning(const std::shared_ptr<URLSessionDataTask>& task) {
     if (!task) return false;
     std::lock_guard lock(impl_->mutex);
     if (impl_->invalidated) return false;
-    impl_->running[task->taskIdentifier()] = task;
+    auto& entry = impl_->tasks[task->taskIdentifier()];
+    if (!entry.running) ++impl_->runningCount;
+    entry.task = task;
+    entry.running = task;
     return true;
 }
 
 void URLSession::leaveRunning(std::size_t identifier) {
     std::shared_ptr<URLSessionDataTask> released;
     std::lock_guard lock(impl_->mutex);
-    impl_->tasks.erase(identifier);
-    if (auto it = impl_->running.find(identifier); it != impl_->running.end()) {
+    if (auto it = impl_->tasks.find(identifier); it != impl_->tasks.end()) {
         // Released after the lock: the task may be the last owner of this session.
-        released = std::move(it->second);
-        impl_->running.erase(it);
+        released = std::move(it->second.running);
+        if (released) --impl_->runningCount;
+        impl_->tasks.erase(it);
     }
     impl_->invalidateIfIdleLocked(*this);
     // `released` is destroyed after the lock_guard (declared first), so never under the lock.
@@ -824,8 +832,8 @@ void URLSession::invalidateAndCancel() {
         if (impl_->isShared) return;
         impl_->invalidated = true;
         impl_->cancellingAll = true;
-        for (auto& [identifier, weak] : impl_->tasks) {
-            if (auto task = weak.lock()) unfinished.push_back(std::move(task));
+        for (auto& [identifier, entry] : impl_->tasks) {
+            if (auto task = entry.task.lock()) unfinished.push_back(std::move(task));
         }
     }
     for (auto& task : unfinished) task->cancel();
