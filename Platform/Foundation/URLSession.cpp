@@ -220,6 +220,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     std::int64_t received = 0;
     std::int64_t sent = 0;
     Data body;  // collected for the completion handler
+    std::optional<Data> deliveredBody;  // the body of a success, until the handler has it
 
     // The exchange in flight.
     std::optional<URLSessionTransport::ExchangeId> exchange;
@@ -251,6 +252,9 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     std::mutex postOrder;
     // The finished task's identifier, to leave the session's running tasks once its blocks are queued.
     std::optional<std::size_t> leaving;
+    // Set once the task is on its way out of the session's tasks: its end no longer needs to
+    // take it out again.
+    std::atomic<bool> leftSession{false};
 
     void post(UniqueFunction<void()> block) {
         if (!pendingFirst) {
@@ -277,7 +281,10 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
             if (first) queue->addOperation(std::move(first));
             for (auto& block : more) queue->addOperation(std::move(block));
             // After the task's last blocks, so the session's own last call follows them.
-            if (leaving) session->leaveRunning(*leaving);
+            if (leaving) {
+                core_.leftSession.store(true);
+                session->leaveRunning(*leaving);
+            }
         }
         Locked(const Locked&) = delete;
         Locked& operator=(const Locked&) = delete;
@@ -398,16 +405,10 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         auto self = shared_from_this();
         auto strongTask = task.lock();
         if (hasCompletionHandler) {
-            std::optional<Data> data;
-            std::shared_ptr<const URLResponse> answer;
-            if (!failure) {
-                data = std::move(body);
-                answer = response;
-            }
-            post([self, handler = std::move(completion), data = std::move(data), answer, failure]() mutable {
-                self->markCompleted();
-                handler(std::move(data), std::move(answer), failure);
-            });
+            // The block holds the core alone, small enough to need no allocation of its own; the
+            // handler and the body wait in the core until it runs.
+            if (!failure) deliveredBody = std::move(body);
+            post([self] { self->deliverCompletion(); });
         } else {
             auto owner = session;
             post([self, owner, strongTask, failure] {
@@ -423,6 +424,26 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     std::size_t identifierLocked() const {
         auto strongTask = task.lock();
         return strongTask ? strongTask->taskIdentifier() : 0;
+    }
+
+    // On the delegate queue: the end of a task with a completion handler, handed to it.
+    void deliverCompletion() {
+        URLSessionDataTask::CompletionHandler handler;
+        std::optional<Data> data;
+        std::shared_ptr<const URLResponse> answer;
+        ErrorPtr failure;
+        {
+            std::lock_guard lock(mutex);
+            state = State::completed;
+            handler = std::move(completion);
+            failure = error;
+            if (!failure) {
+                data = std::move(deliveredBody);
+                answer = response;
+            }
+            deliveredBody.reset();
+        }
+        if (handler) handler(std::move(data), std::move(answer), std::move(failure));
     }
 
     void markCompleted() {
@@ -670,7 +691,7 @@ URLSessionTask::URLSessionTask(std::size_t identifier) : identifier_(identifier)
 const URLRequest& URLSessionTask::originalRequest() const { return core_->original; }
 
 URLSessionTask::~URLSessionTask() {
-    if (core_) core_->session->forget(identifier_);
+    if (core_ && !core_->leftSession.load()) core_->session->forget(identifier_);
 }
 
 URLRequest URLSessionTask::currentRequest() const {
@@ -755,7 +776,7 @@ std::shared_ptr<URLSessionDataTask> URLSession::makeTask(URLRequest request,
     }
     auto self = shared_from_this();
     // The task's one copy of the request lives in its core.
-    auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier));
+    auto task = std::make_shared<URLSessionDataTask>(URLSessionDataTask::Key(), identifier);
     task->core_ =
         std::make_shared<URLSessionTask::Core>(self, std::move(request), std::move(completionHandler), delegate);
     task->core_->task = task;
