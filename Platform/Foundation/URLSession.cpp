@@ -255,6 +255,8 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     // Set once the task is on its way out of the session's tasks: its end no longer needs to
     // take it out again.
     std::atomic<bool> leftSession{false};
+    // The time-out of the exchange just stopped, withdrawn after the lock is released.
+    detail::DeadlineId withdrawnDeadline = 0;
 
     void post(UniqueFunction<void()> block) {
         if (!pendingFirst) {
@@ -269,17 +271,19 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     public:
         explicit Locked(Core& core) : core_(core), lock_(core.mutex) {}
         ~Locked() {
-            if (!core_.pendingFirst && !core_.leaving) return;
+            if (!core_.pendingFirst && !core_.leaving && !core_.withdrawnDeadline) return;
             std::lock_guard order(core_.postOrder);
             auto first = std::exchange(core_.pendingFirst, nullptr);
             auto more = std::move(core_.pendingMore);
             core_.pendingMore.clear();
             auto leaving = std::exchange(core_.leaving, std::nullopt);
+            const auto withdrawn = std::exchange(core_.withdrawnDeadline, 0);
             auto session = core_.session;
             lock_.unlock();
             const auto& queue = session->delegateQueue();
             if (first) queue->addOperation(std::move(first));
             for (auto& block : more) queue->addOperation(std::move(block));
+            if (withdrawn) detail::cancelDeadline(withdrawn);
             // After the task's last blocks, so the session's own last call follows them.
             if (leaving) {
                 core_.leftSession.store(true);
@@ -323,10 +327,9 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void stopExchangeLocked() {
-        if (deadline) {
-            detail::cancelDeadline(deadline);
-            deadline = 0;
-        }
+        // Withdrawn once the end's blocks are queued (see Locked): a time-out firing meanwhile
+        // finds the task finished and does nothing.
+        if (deadline) withdrawnDeadline = std::exchange(deadline, 0);
         if (exchange) {
             session->transport_->cancel(*exchange);
             exchange.reset();
@@ -680,8 +683,10 @@ void URLSessionTask::Core::startExchangeLocked() {
     const auto& wire = wireRequestLocked(amended);
     auto gen = ++generation;
     touch();
-    scheduleDeadlineLocked();
     exchange = session->transport_->start(wire, std::make_shared<ExchangeClient>(weak_from_this(), gen));
+    // Armed once the exchange is on its way (its events wait for this lock), so the transfer
+    // thread is woken without waiting for it.
+    scheduleDeadlineLocked();
 }
 
 // ---- task ----

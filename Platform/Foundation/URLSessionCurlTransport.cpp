@@ -154,7 +154,9 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    if (transfer->lines.capacity() == 0) transfer->lines.reserve(16);  // room for a usual head at once
+    // Room for a usual head at once, in a block below the size whose allocation sorts the
+    // allocator's free lists first.
+    if (transfer->lines.capacity() == 0) transfer->lines.reserve(12);
     transfer->lines.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
                                  std::string(trimmedHeaderValue(line.substr(colon + 1))));
     return length;
