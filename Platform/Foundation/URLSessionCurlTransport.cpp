@@ -456,6 +456,9 @@ struct URLSessionCurlTransport::Engine {
     }
 
     void processCommands() {
+        // Most rounds find none, and then take no lock; one just submitted is seen at the
+        // latest before the worker waits (see the flags).
+        if (!hasCommands.load()) return;
         {
             std::lock_guard lock(mutex);
             if (commands.empty()) return;
