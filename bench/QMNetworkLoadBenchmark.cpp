@@ -21,14 +21,16 @@
 // 0.7k; the worker's rounds 0.5k. The caller's 4k make the task and its core, copy the request
 // and start the exchange with its time-out; the delegate queue's 3k run and finish the
 // operation and the task's end. Some 46 allocations a load against the raw request's 30.
-// QMNetwork is about 173k, 49k over the session (caller 21.7k, transfer thread 131.5k,
-// delegate queue 11.6k): libcurl formatting the three application fields about 10k (its
-// printf adds a field's text a byte at a time; the raw request sending them costs the same),
-// decoding the JSON answer 15k (simdjson's parse 7.9k, the typed decoding 7k), building the
+// QMNetwork is about 173k, 49k over the session. The caller's 21.7k (+17k): building the
 // resource 9.8k (the URL 3.8k, the default fields 3.5k of which the user agent read anew
-// 1.5k, the request 1.6k, the endpoint 1.5k), and 43 allocations a load more than the
-// session's (about 7.5k in the allocator: the resource's texts, field maps and parse
-// functions, the decoded map, the erased value and the completions).
+// 1.5k, the request 1.6k, the endpoint 1.5k), erasing its value type and wrapping the
+// completions, the three fields written for the transport. The transfer thread's 131.5k
+// (+15k): libcurl formatting the three fields about 10k (its printf adds a field's text a
+// byte at a time; the raw request sending them costs the same). The delegate queue's 11.6k
+// (+8k): decoding the JSON answer 7.9k (simdjson's parse 4.3k, the typed decoding 3.5k).
+// Some 89 allocations a load, 43 more than the session's (about 7.5k in the allocator: the
+// resource's texts, field maps and parse functions, the decoded map, the erased value and
+// the completions).
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
