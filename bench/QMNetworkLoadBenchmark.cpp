@@ -6,25 +6,31 @@
 // layer's overhead, the session's share of it, and what is left of both once
 // the hand-offs are counted.
 //
-// Where the rest goes (callgrind, instructions a load over all threads; the counts
-// move by 1-3k from run to run with the allocator's state and libcurl's polling;
-// most of a load's time is the kernel's loopback TCP work and the threads' wake-ups,
-// which callgrind does not count). The raw request with hand-offs is about 106k and
-// sends the session's fields, so libcurl costs both the same (within 1.5k). The URL
-// session adds about 21k: the answer's head 6k (its lines, the joined fields, the
-// response with its type and encoding 2.1k); the end and the delivery 8.5k (the end
-// decided 1.4k, the completion added to the delegate queue 2.1k, the operation run on a
-// pool thread 2.8k, leaving the running tasks 0.8k); making and starting the task 7k
-// (the transport's start 1.5k, its time-out's two deadline entries 0.8k and their
-// cancelling 0.6k, the worker's setup of the handle 1.5k); freeing the task and the
-// response 2k. The allocator's share of all this is about 8k (some 25 allocations a
-// load). QMNetwork adds about 50k over the session: libcurl formatting the three
-// application fields about 15k (the raw request sending them costs 121k; on the wall
-// clock it stays within the noise of the one without them), decoding the JSON answer
-// 15k (simdjson's parse 8k, the typed decoding 7k), building the resource 12.7k (the
-// URL 3.8k, the default fields 3.2k of which the user agent read anew 1.5k, the request
-// 1.6k, the endpoint 1.5k, the fields set on the request 1.2k), the erased parse and
-// completion a few thousand.
+// Where the rest goes (callgrind, instructions a load, by thread; the counts move by 1-3k
+// from run to run with the allocator's state and libcurl's polling; most of a load's time is
+// the kernel's loopback TCP work and the threads' wake-ups, which callgrind does not count).
+// The raw request with hand-offs is about 107k: its transfer thread 104.7k, the caller 0.7k,
+// the delivery thread 0.6k; it sends the session's fields, so libcurl costs both the same.
+// The URL session is about 124k: its transfer thread 116.6k, the caller 4.7k, the delegate
+// queue's thread 3.5k. On the transfer thread (+12k): the answer's head 4.5k (libcurl calling
+// the header function 1.4k, our reading of the lines 0.9k, the response with its type, length
+// and encoding 1.2k, the session's step 0.6k, the joined fields 0.3k); the allocator 2.3k more
+// than the raw thread's (what this thread allocates is mostly freed on the delegate queue's
+// thread, so most of its allocations find its own cache of free blocks empty);
+// the end handed to the delegate queue 1.5k (the block operation, the queue, the pool); locks
+// 0.7k; the worker's rounds 0.5k. The caller's 4k make the task and its core, copy the request
+// and start the exchange with its time-out; the delegate queue's 3k run and finish the
+// operation and the task's end. Some 46 allocations a load against the raw request's 30.
+// QMNetwork is about 173k, 49k over the session. The caller's 21.7k (+17k): building the
+// resource 9.8k (the URL 3.8k, the default fields 3.5k of which the user agent read anew
+// 1.5k, the request 1.6k, the endpoint 1.5k), erasing its value type and wrapping the
+// completions, the three fields written for the transport. The transfer thread's 131.5k
+// (+15k): libcurl formatting the three fields about 10k (its printf adds a field's text a
+// byte at a time; the raw request sending them costs the same). The delegate queue's 11.6k
+// (+8k): decoding the JSON answer 7.9k (simdjson's parse 4.3k, the typed decoding 3.5k).
+// Some 89 allocations a load, 43 more than the session's (about 7.5k in the allocator: the
+// resource's texts, field maps and parse functions, the decoded map, the erased value and
+// the completions).
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"

@@ -4,11 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <limits>
-#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "Platform/Foundation/Exception.hpp"
@@ -116,22 +117,125 @@ bool ManualClock::runUntil(const std::function<bool()>& predicate, TimeInterval 
 namespace detail {
 namespace {
 
-struct DeadlineEntry {
+// The pending actions live in slots that are reused, found from their id without a look-up;
+// the order of deadlines is a binary heap of small entries over the slots. A withdrawn
+// action leaves its heap entry behind, told stale by the slot's use, until it comes to the
+// top or the heap is rebuilt: every request's time-out is withdrawn long before it is due,
+// and scheduling and withdrawing it then costs no node of a tree or a table.
+struct DeadlineSlot {
     UniqueFunction<void()> action;
     std::string label;
+    TimeInterval at = 0;
+    std::uint64_t order = 0;  // scheduling order, among equal deadlines
+    std::uint32_t use = 0;    // counts the slot's uses; the id of the current one holds it
+    bool pending = false;
+};
+
+struct HeapEntry {
+    TimeInterval at;
+    std::uint64_t order;
+    std::uint32_t slot;
+    std::uint32_t use;
+};
+
+// Later entries first, so the heap's front is the earliest deadline.
+struct LaterEntry {
+    bool operator()(const HeapEntry& a, const HeapEntry& b) const {
+        return a.at != b.at ? a.at > b.at : a.order > b.order;
+    }
 };
 
 struct Deadlines {
     std::mutex mutex;
     std::condition_variable changed;
-    std::map<std::pair<TimeInterval, DeadlineId>, DeadlineEntry> byTime;
-    std::unordered_map<DeadlineId, TimeInterval> timeOf;
-    DeadlineId nextId = 1;
+    std::vector<DeadlineSlot> slots;
+    std::vector<std::uint32_t> freeSlots;
+    std::vector<HeapEntry> heap;
+    std::size_t pendingCount = 0;
+    std::uint64_t nextOrder = 1;
     bool threadStarted = false;
     // When the timer thread looks at the deadlines next without being woken:
     // at once while it runs, at the time it sleeps until, never while it waits
     // for a first deadline.
     TimeInterval nextLook = -std::numeric_limits<TimeInterval>::infinity();
+
+    static DeadlineId idOf(std::uint32_t slot, std::uint32_t use) {
+        return (static_cast<DeadlineId>(use) << 32) | slot;
+    }
+
+    bool isLive(const HeapEntry& entry) const {
+        const auto& slot = slots[entry.slot];
+        return slot.pending && slot.use == entry.use;
+    }
+
+    DeadlineId add(TimeInterval at, UniqueFunction<void()> action, std::string label) {
+        std::uint32_t index;
+        if (!freeSlots.empty()) {
+            index = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            index = static_cast<std::uint32_t>(slots.size());
+            slots.emplace_back();
+        }
+        auto& slot = slots[index];
+        slot.action = std::move(action);
+        slot.label = std::move(label);
+        slot.at = at;
+        slot.order = nextOrder++;
+        if (++slot.use == 0) slot.use = 1;  // an id is never 0
+        slot.pending = true;
+        ++pendingCount;
+        heap.push_back({at, slot.order, index, slot.use});
+        std::push_heap(heap.begin(), heap.end(), LaterEntry());
+        return idOf(index, slot.use);
+    }
+
+    // The slot of a pending action's id, or null.
+    DeadlineSlot* find(DeadlineId id) {
+        const auto index = static_cast<std::uint32_t>(id & 0xffffffffu);
+        const auto use = static_cast<std::uint32_t>(id >> 32);
+        if (index >= slots.size()) return nullptr;
+        auto& slot = slots[index];
+        return slot.pending && slot.use == use ? &slot : nullptr;
+    }
+
+    // Empties a slot for reuse, handing its action out (to be released outside the lock).
+    DeadlineSlot release(DeadlineSlot& slot) {
+        DeadlineSlot taken;
+        taken.action = std::move(slot.action);
+        taken.label = std::move(slot.label);
+        taken.at = slot.at;
+        slot.action = nullptr;
+        slot.label.clear();
+        slot.pending = false;
+        --pendingCount;
+        freeSlots.push_back(static_cast<std::uint32_t>(&slot - slots.data()));
+        // Stale entries are dropped at once when they outnumber the live ones well.
+        if (heap.size() > 2 * pendingCount + 64) {
+            std::erase_if(heap, [this](const HeapEntry& entry) { return !isLive(entry); });
+            std::make_heap(heap.begin(), heap.end(), LaterEntry());
+        }
+        return taken;
+    }
+
+    // The earliest pending entry, stale ones before it dropped; null when none is pending.
+    const HeapEntry* first() {
+        while (!heap.empty() && !isLive(heap.front())) {
+            std::pop_heap(heap.begin(), heap.end(), LaterEntry());
+            heap.pop_back();
+        }
+        return heap.empty() ? nullptr : &heap.front();
+    }
+
+    // Takes the earliest pending action out, if it is due at `uptime`.
+    std::optional<UniqueFunction<void()>> takeDue(TimeInterval uptime) {
+        const auto* entry = first();
+        if (!entry || entry->at > uptime) return std::nullopt;
+        auto& slot = slots[entry->slot];
+        std::pop_heap(heap.begin(), heap.end(), LaterEntry());
+        heap.pop_back();
+        return std::move(release(slot).action);
+    }
 };
 
 Deadlines& deadlines() {
@@ -146,26 +250,26 @@ void timerThread() {
     Clock& clock = Clock::current();
     std::unique_lock lock(d.mutex);
     for (;;) {
-        if (d.byTime.empty()) {
+        const auto* first = d.first();
+        if (!first) {
             d.nextLook = std::numeric_limits<TimeInterval>::infinity();
             d.changed.wait(lock);
             d.nextLook = -std::numeric_limits<TimeInterval>::infinity();
             continue;
         }
-        auto first = d.byTime.begin();
-        TimeInterval wait = first->first.first - clock.uptime();
+        TimeInterval wait = first->at - clock.uptime();
         if (wait > 0) {
-            d.nextLook = first->first.first;
+            d.nextLook = first->at;
             d.changed.wait_for(lock, std::chrono::duration<double>(wait));
             d.nextLook = -std::numeric_limits<TimeInterval>::infinity();
             continue;
         }
-        DeadlineEntry entry = std::move(first->second);
-        d.timeOf.erase(first->first.second);
-        d.byTime.erase(first);
+        auto action = d.takeDue(std::numeric_limits<TimeInterval>::infinity());
         lock.unlock();
-        entry.action();
-        entry = {};
+        if (action) {
+            (*action)();
+            action.reset();
+        }
         lock.lock();
     }
 }
@@ -180,9 +284,7 @@ DeadlineId scheduleDeadline(TimeInterval deadline, UniqueFunction<void()> action
     bool wake = false;
     {
         std::lock_guard lock(d.mutex);
-        id = d.nextId++;
-        d.byTime.emplace(std::make_pair(deadline, id), DeadlineEntry{std::move(action), std::move(label)});
-        d.timeOf.emplace(id, deadline);
+        id = d.add(deadline, std::move(action), std::move(label));
         wake = deadline < d.nextLook;
         if (!clock.isManual()) {
             if (!d.threadStarted) {
@@ -205,15 +307,12 @@ DeadlineId scheduleDeadline(TimeInterval deadline, UniqueFunction<void()> action
 
 bool cancelDeadline(DeadlineId id) {
     auto& d = deadlines();
-    DeadlineEntry removed;
+    DeadlineSlot removed;
     {
         std::lock_guard lock(d.mutex);
-        auto it = d.timeOf.find(id);
-        if (it == d.timeOf.end()) return false;
-        auto entry = d.byTime.find({it->second, id});
-        removed = std::move(entry->second);
-        d.byTime.erase(entry);
-        d.timeOf.erase(it);
+        auto* slot = d.find(id);
+        if (!slot) return false;
+        removed = d.release(*slot);
     }
     return true;  // the action is released here, outside the lock
 }
@@ -221,24 +320,22 @@ bool cancelDeadline(DeadlineId id) {
 std::optional<TimeInterval> nextDeadline() {
     auto& d = deadlines();
     std::lock_guard lock(d.mutex);
-    if (d.byTime.empty()) return std::nullopt;
-    return d.byTime.begin()->first.first;
+    const auto* first = d.first();
+    if (!first) return std::nullopt;
+    return first->at;
 }
 
 std::size_t fireDueDeadlines(TimeInterval uptime) {
     auto& d = deadlines();
     std::size_t fired = 0;
     for (;;) {
-        DeadlineEntry entry;
+        std::optional<UniqueFunction<void()>> action;
         {
             std::lock_guard lock(d.mutex);
-            if (d.byTime.empty() || d.byTime.begin()->first.first > uptime) break;
-            auto first = d.byTime.begin();
-            entry = std::move(first->second);
-            d.timeOf.erase(first->first.second);
-            d.byTime.erase(first);
+            action = d.takeDue(uptime);
         }
-        entry.action();
+        if (!action) break;
+        (*action)();
         ++fired;
     }
     return fired;
@@ -247,10 +344,17 @@ std::size_t fireDueDeadlines(TimeInterval uptime) {
 std::string pendingDeadlinesDescription() {
     auto& d = deadlines();
     std::lock_guard lock(d.mutex);
+    std::vector<const DeadlineSlot*> pending;
+    for (const auto& slot : d.slots) {
+        if (slot.pending) pending.push_back(&slot);
+    }
+    std::sort(pending.begin(), pending.end(), [](const DeadlineSlot* a, const DeadlineSlot* b) {
+        return a->at != b->at ? a->at < b->at : a->order < b->order;
+    });
     std::string text;
-    for (auto& [key, entry] : d.byTime) {
+    for (const auto* slot : pending) {
         if (!text.empty()) text += ", ";
-        text += entry.label + " at uptime " + std::to_string(key.first);
+        text += slot->label + " at uptime " + std::to_string(slot->at);
     }
     return text;
 }
@@ -258,7 +362,7 @@ std::string pendingDeadlinesDescription() {
 std::size_t pendingDeadlineCount() {
     auto& d = deadlines();
     std::lock_guard lock(d.mutex);
-    return d.byTime.size();
+    return d.pendingCount;
 }
 
 }  // namespace detail

@@ -696,18 +696,23 @@ struct MapCoding {
         if constexpr (textKeys || integerKeys || keyForm) {
             auto c = decoder.container();
             if (!c) return c.error();
-            for (const std::string& text : c.value().allKeys()) {
-                std::optional<K> k;
-                if constexpr (textKeys)
-                    k = text;
-                else if constexpr (integerKeys)
-                    k = integerFromKey<K>(text);
-                else
-                    k = CodingKeyRepresentable<K>::fromCodingKey(text);
-                if (!k) return invalidMapKeyError(c.value().codingPath(), codingTypeName<K>(), text);
-                auto v = c.value().template decode<V>(text);
-                if (!v) return v.error();
-                map.insert_or_assign(std::move(*k), std::move(v).value());
+            for (std::string& text : c.value().allKeys()) {
+                if constexpr (textKeys) {
+                    // The listed key itself becomes the map's key, once its value is read.
+                    auto v = c.value().template decode<V>(text);
+                    if (!v) return v.error();
+                    map.insert_or_assign(K(std::move(text)), std::move(v).value());
+                } else {
+                    std::optional<K> k;
+                    if constexpr (integerKeys)
+                        k = integerFromKey<K>(text);
+                    else
+                        k = CodingKeyRepresentable<K>::fromCodingKey(text);
+                    if (!k) return invalidMapKeyError(c.value().codingPath(), codingTypeName<K>(), text);
+                    auto v = c.value().template decode<V>(text);
+                    if (!v) return v.error();
+                    map.insert_or_assign(std::move(*k), std::move(v).value());
+                }
             }
         } else {
             auto c = decoder.unkeyedContainer();

@@ -229,21 +229,13 @@ namespace {
 // lets waiting sync callers go. Called with no lock held.
 void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl);
 
-void itemFinished(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl, bool barrier) {
-    {
-        std::lock_guard lock(impl.mutex);
-        --impl.running;
-        if (barrier) impl.barrierRunning = false;
-    }
-    startItems(queue, impl);
-}
-
-void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl) {
-    // Mostly one item starts at a time: it is kept apart, so that starting it needs no list.
+// The items that may start now, taken off the queue under its lock. Mostly one item starts at
+// a time: it is kept apart, so that starting it needs no list.
+struct StartingItems {
     std::optional<DispatchQueue::Impl::Item> first;
     std::vector<DispatchQueue::Impl::Item> more;
-    {
-        std::lock_guard lock(impl.mutex);
+
+    void takeLocked(DispatchQueue::Impl& impl) {
         while (!impl.items.empty() && !impl.barrierRunning) {
             auto& front = impl.items.front();
             if (front.barrier) {
@@ -261,6 +253,34 @@ void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl
             impl.items.pop_front();
         }
     }
+};
+
+void startTaken(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl, StartingItems& taken);
+
+void itemFinished(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl, bool barrier) {
+    StartingItems taken;
+    {
+        // The end of an item and what may start after it, under one lock.
+        std::lock_guard lock(impl.mutex);
+        --impl.running;
+        if (barrier) impl.barrierRunning = false;
+        taken.takeLocked(impl);
+    }
+    startTaken(queue, impl, taken);
+}
+
+void startItems(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl) {
+    StartingItems taken;
+    {
+        std::lock_guard lock(impl.mutex);
+        taken.takeLocked(impl);
+    }
+    startTaken(queue, impl, taken);
+}
+
+void startTaken(const std::shared_ptr<DispatchQueue>& queue, DispatchQueue::Impl& impl, StartingItems& taken) {
+    auto& first = taken.first;
+    auto& more = taken.more;
     auto start = [&](DispatchQueue::Impl::Item& item) {
         if (item.sync) {
             item.sync->signal();
@@ -282,11 +302,14 @@ void DispatchQueue::submit(UniqueFunction<void()> block, bool barrier) {
         return;
     }
     outstanding().fetch_add(1);
+    StartingItems taken;
     {
+        // Queued and, when it may run at once, taken again under one lock.
         std::lock_guard lock(impl_->mutex);
         impl_->items.push_back(Impl::Item{std::move(block), barrier && impl_->honoursBarriers, nullptr});
+        taken.takeLocked(*impl_);
     }
-    startItems(shared_from_this(), *impl_);
+    startTaken(shared_from_this(), *impl_, taken);
 }
 
 void DispatchQueue::async(UniqueFunction<void()> block) { submit(std::move(block), false); }

@@ -272,8 +272,14 @@ void OperationQueue::startReadyOperations() {
             std::shared_ptr<Operation> best;
             Operation::QueuePriority bestPriority = Operation::QueuePriority::veryLow;
             for (auto& operation : operations_) {
-                if (operation->state_.load() != Operation::State::pending || !operation->isReady()) continue;
-                auto priority = operation->queuePriority();
+                if (operation->state_.load() != Operation::State::pending) continue;
+                Operation::QueuePriority priority;
+                {
+                    // Readiness and priority read under one lock of the operation.
+                    std::lock_guard opLock(operation->mutex_);
+                    if (operation->unfinishedDependencies_ != 0) continue;
+                    priority = operation->priority_;
+                }
                 if (!best || static_cast<int>(priority) > static_cast<int>(bestPriority)) {
                     best = operation;
                     bestPriority = priority;

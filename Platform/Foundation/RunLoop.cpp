@@ -1,5 +1,6 @@
 #include "Platform/Foundation/RunLoop.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -23,7 +24,10 @@ struct RunLoop::Impl {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::deque<UniqueFunction<void()>> blocks;
-    std::uint64_t wakeGeneration = 0;
+    // Changed without the lock; a waker takes the lock (to reach a waiter between its look
+    // and its sleep) only when a waiter says it waits, which it says before it looks.
+    std::atomic<std::uint64_t> wakeGeneration{0};
+    std::atomic<int> waiters{0};
     bool stopRequested = false;
     int blockDepth = 0;  // touched on the loop's thread only
     std::vector<std::shared_ptr<Timer>> timers;
@@ -39,10 +43,10 @@ struct RunLoop::Impl {
     }
 
     void wakeUp() {
-        {
-            std::lock_guard lock(mutex);
-            ++wakeGeneration;
-        }
+        // Background work ends with a wake-up, mostly while nothing waits.
+        wakeGeneration.fetch_add(1);
+        if (waiters.load() == 0) return;
+        { std::lock_guard lock(mutex); }
         wake.notify_all();
     }
 
@@ -65,11 +69,7 @@ struct RunLoop::Impl {
     // every wake-up; false when the real deadline passed first.
     bool serve(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
         for (;;) {
-            std::uint64_t generation;
-            {
-                std::lock_guard lock(mutex);
-                generation = wakeGeneration;
-            }
+            const std::uint64_t generation = wakeGeneration.load();
             if (isMain) {
                 Clock& clock = Clock::current();
                 if (clock.isManual()) detail::fireDueDeadlines(clock.uptime());
@@ -77,8 +77,10 @@ struct RunLoop::Impl {
             if (done()) return true;
             if (runOne()) continue;
             std::unique_lock lock(mutex);
+            waiters.fetch_add(1);
             bool woken = wake.wait_until(
-                lock, deadline, [&] { return !blocks.empty() || wakeGeneration != generation || stopRequested; });
+                lock, deadline, [&] { return !blocks.empty() || wakeGeneration.load() != generation || stopRequested; });
+            waiters.fetch_sub(1);
             if (!woken) {
                 lock.unlock();
                 return done();

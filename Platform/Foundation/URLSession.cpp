@@ -165,12 +165,17 @@ struct URLSession::Impl {
     bool invalidationDelivered = false;
     bool cancellingAll = false;  // invalidation waits until every cancelled task has reported
     std::size_t nextIdentifier = 1;
-    std::map<std::size_t, std::weak_ptr<URLSessionDataTask>> tasks;      // not yet finished
-    std::map<std::size_t, std::shared_ptr<URLSessionDataTask>> running;  // resumed, not yet finished
+    // The tasks not yet finished, each held strongly once resumed: one entry a task for both.
+    struct TaskEntry {
+        std::weak_ptr<URLSessionDataTask> task;
+        std::shared_ptr<URLSessionDataTask> running;
+    };
+    std::map<std::size_t, TaskEntry> tasks;
+    std::size_t runningCount = 0;
 
     // Called with the mutex held; posts the last delegate call once nothing runs.
     void invalidateIfIdleLocked(URLSession& session) {
-        if (!invalidated || invalidationDelivered || cancellingAll || !running.empty()) return;
+        if (!invalidated || invalidationDelivered || cancellingAll || runningCount != 0) return;
         invalidationDelivered = true;
         auto released = std::move(delegate);
         delegate.reset();
@@ -215,6 +220,7 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     std::int64_t received = 0;
     std::int64_t sent = 0;
     Data body;  // collected for the completion handler
+    std::optional<Data> deliveredBody;  // the body of a success, until the handler has it
 
     // The exchange in flight.
     std::optional<URLSessionTransport::ExchangeId> exchange;
@@ -246,6 +252,11 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     std::mutex postOrder;
     // The finished task's identifier, to leave the session's running tasks once its blocks are queued.
     std::optional<std::size_t> leaving;
+    // Set once the task is on its way out of the session's tasks: its end no longer needs to
+    // take it out again.
+    std::atomic<bool> leftSession{false};
+    // The time-out of the exchange just stopped, withdrawn after the lock is released.
+    detail::DeadlineId withdrawnDeadline = 0;
 
     void post(UniqueFunction<void()> block) {
         if (!pendingFirst) {
@@ -260,19 +271,24 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     public:
         explicit Locked(Core& core) : core_(core), lock_(core.mutex) {}
         ~Locked() {
-            if (!core_.pendingFirst && !core_.leaving) return;
+            if (!core_.pendingFirst && !core_.leaving && !core_.withdrawnDeadline) return;
             std::lock_guard order(core_.postOrder);
             auto first = std::exchange(core_.pendingFirst, nullptr);
             auto more = std::move(core_.pendingMore);
             core_.pendingMore.clear();
             auto leaving = std::exchange(core_.leaving, std::nullopt);
+            const auto withdrawn = std::exchange(core_.withdrawnDeadline, 0);
             auto session = core_.session;
             lock_.unlock();
             const auto& queue = session->delegateQueue();
             if (first) queue->addOperation(std::move(first));
             for (auto& block : more) queue->addOperation(std::move(block));
+            if (withdrawn) detail::cancelDeadline(withdrawn);
             // After the task's last blocks, so the session's own last call follows them.
-            if (leaving) session->leaveRunning(*leaving);
+            if (leaving) {
+                core_.leftSession.store(true);
+                session->leaveRunning(*leaving);
+            }
         }
         Locked(const Locked&) = delete;
         Locked& operator=(const Locked&) = delete;
@@ -311,10 +327,9 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     }
 
     void stopExchangeLocked() {
-        if (deadline) {
-            detail::cancelDeadline(deadline);
-            deadline = 0;
-        }
+        // Withdrawn once the end's blocks are queued (see Locked): a time-out firing meanwhile
+        // finds the task finished and does nothing.
+        if (deadline) withdrawnDeadline = std::exchange(deadline, 0);
         if (exchange) {
             session->transport_->cancel(*exchange);
             exchange.reset();
@@ -393,16 +408,10 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
         auto self = shared_from_this();
         auto strongTask = task.lock();
         if (hasCompletionHandler) {
-            std::optional<Data> data;
-            std::shared_ptr<const URLResponse> answer;
-            if (!failure) {
-                data = std::move(body);
-                answer = response;
-            }
-            post([self, handler = std::move(completion), data = std::move(data), answer, failure]() mutable {
-                self->markCompleted();
-                handler(std::move(data), std::move(answer), failure);
-            });
+            // The block holds the core alone, small enough to need no allocation of its own; the
+            // handler and the body wait in the core until it runs.
+            if (!failure) deliveredBody = std::move(body);
+            post([self] { self->deliverCompletion(); });
         } else {
             auto owner = session;
             post([self, owner, strongTask, failure] {
@@ -418,6 +427,26 @@ struct URLSessionTask::Core : std::enable_shared_from_this<URLSessionTask::Core>
     std::size_t identifierLocked() const {
         auto strongTask = task.lock();
         return strongTask ? strongTask->taskIdentifier() : 0;
+    }
+
+    // On the delegate queue: the end of a task with a completion handler, handed to it.
+    void deliverCompletion() {
+        URLSessionDataTask::CompletionHandler handler;
+        std::optional<Data> data;
+        std::shared_ptr<const URLResponse> answer;
+        ErrorPtr failure;
+        {
+            std::lock_guard lock(mutex);
+            state = State::completed;
+            handler = std::move(completion);
+            failure = error;
+            if (!failure) {
+                data = std::move(deliveredBody);
+                answer = response;
+            }
+            deliveredBody.reset();
+        }
+        if (handler) handler(std::move(data), std::move(answer), std::move(failure));
     }
 
     void markCompleted() {
@@ -654,8 +683,10 @@ void URLSessionTask::Core::startExchangeLocked() {
     const auto& wire = wireRequestLocked(amended);
     auto gen = ++generation;
     touch();
-    scheduleDeadlineLocked();
     exchange = session->transport_->start(wire, std::make_shared<ExchangeClient>(weak_from_this(), gen));
+    // Armed once the exchange is on its way (its events wait for this lock), so the transfer
+    // thread is woken without waiting for it.
+    scheduleDeadlineLocked();
 }
 
 // ---- task ----
@@ -665,7 +696,7 @@ URLSessionTask::URLSessionTask(std::size_t identifier) : identifier_(identifier)
 const URLRequest& URLSessionTask::originalRequest() const { return core_->original; }
 
 URLSessionTask::~URLSessionTask() {
-    if (core_) core_->session->forget(identifier_);
+    if (core_ && !core_->leftSession.load()) core_->session->forget(identifier_);
 }
 
 URLRequest URLSessionTask::currentRequest() const {
@@ -750,12 +781,12 @@ std::shared_ptr<URLSessionDataTask> URLSession::makeTask(URLRequest request,
     }
     auto self = shared_from_this();
     // The task's one copy of the request lives in its core.
-    auto task = std::shared_ptr<URLSessionDataTask>(new URLSessionDataTask(identifier));
+    auto task = std::make_shared<URLSessionDataTask>(URLSessionDataTask::Key(), identifier);
     task->core_ =
         std::make_shared<URLSessionTask::Core>(self, std::move(request), std::move(completionHandler), delegate);
     task->core_->task = task;
     std::lock_guard lock(impl_->mutex);
-    impl_->tasks[identifier] = task;
+    impl_->tasks[identifier].task = task;
     return task;
 }
 
@@ -788,18 +819,21 @@ bool URLSession::enterRunning(const std::shared_ptr<URLSessionDataTask>& task) {
     if (!task) return false;
     std::lock_guard lock(impl_->mutex);
     if (impl_->invalidated) return false;
-    impl_->running[task->taskIdentifier()] = task;
+    auto& entry = impl_->tasks[task->taskIdentifier()];
+    if (!entry.running) ++impl_->runningCount;
+    entry.task = task;
+    entry.running = task;
     return true;
 }
 
 void URLSession::leaveRunning(std::size_t identifier) {
     std::shared_ptr<URLSessionDataTask> released;
     std::lock_guard lock(impl_->mutex);
-    impl_->tasks.erase(identifier);
-    if (auto it = impl_->running.find(identifier); it != impl_->running.end()) {
+    if (auto it = impl_->tasks.find(identifier); it != impl_->tasks.end()) {
         // Released after the lock: the task may be the last owner of this session.
-        released = std::move(it->second);
-        impl_->running.erase(it);
+        released = std::move(it->second.running);
+        if (released) --impl_->runningCount;
+        impl_->tasks.erase(it);
     }
     impl_->invalidateIfIdleLocked(*this);
     // `released` is destroyed after the lock_guard (declared first), so never under the lock.
@@ -824,8 +858,8 @@ void URLSession::invalidateAndCancel() {
         if (impl_->isShared) return;
         impl_->invalidated = true;
         impl_->cancellingAll = true;
-        for (auto& [identifier, weak] : impl_->tasks) {
-            if (auto task = weak.lock()) unfinished.push_back(std::move(task));
+        for (auto& [identifier, entry] : impl_->tasks) {
+            if (auto task = entry.task.lock()) unfinished.push_back(std::move(task));
         }
     }
     for (auto& task : unfinished) task->cancel();

@@ -81,9 +81,12 @@ public:
     using CompletionHandler =
         UniqueFunction<void(std::optional<Data> data, std::shared_ptr<const URLResponse> response, ErrorPtr error)>;
 
-private:
-    friend class URLSession;
-    using URLSessionTask::URLSessionTask;
+    /// Made by its session only (the key is the session's); public for one allocation with its count.
+    class Key {
+        friend class URLSession;
+        Key() = default;
+    };
+    URLSessionDataTask(Key, std::size_t identifier) : URLSessionTask(identifier) {}
 };
 
 enum class URLSessionAuthChallengeDisposition {

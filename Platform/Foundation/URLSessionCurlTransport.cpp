@@ -154,7 +154,9 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* context) {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    if (transfer->lines.capacity() == 0) transfer->lines.reserve(16);  // room for a usual head at once
+    // Room for a usual head at once, in a block below the size whose allocation sorts the
+    // allocator's free lists first.
+    if (transfer->lines.capacity() == 0) transfer->lines.reserve(12);
     transfer->lines.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
                                  std::string(trimmedHeaderValue(line.substr(colon + 1))));
     return length;
@@ -260,11 +262,15 @@ struct URLSessionCurlTransport::Engine {
     std::atomic<std::size_t> active{0};
     std::atomic<std::size_t> pooled{0};
 
-    mutable std::mutex mutex;  // guards commands and polling
+    mutable std::mutex mutex;  // guards commands
     std::vector<Command> commands;
     // The worker waits in libcurl's poll only while exchanges run, and a command must then wake
-    // it through libcurl's wake-up socket; idle, it waits on `idle`, a cheaper wake-up.
-    bool polling = false;
+    // it through libcurl's wake-up socket; idle, it waits on `idle`, a cheaper wake-up. The two
+    // flags are told without the lock (each poll round would otherwise take it twice): the
+    // worker says it polls before it looks for commands, a submitter says there are commands
+    // before it looks whether the worker polls, so at least one of them sees the other.
+    std::atomic<bool> polling{false};
+    std::atomic<bool> hasCommands{false};
     std::condition_variable idle;
 
     // The field lists of the last few distinct field sets: loads of one API send the same fields
@@ -346,13 +352,12 @@ struct URLSessionCurlTransport::Engine {
     }
 
     void submit(Command command) {
-        bool inPoll;
         {
             std::lock_guard lock(mutex);
             commands.push_back(std::move(command));
-            inPoll = polling;
+            hasCommands.store(true);
         }
-        if (inPoll) {
+        if (polling.load()) {
             curl_multi_wakeup(multi);
         } else {
             idle.notify_one();
@@ -451,10 +456,14 @@ struct URLSessionCurlTransport::Engine {
     }
 
     void processCommands() {
+        // Most rounds find none, and then take no lock; one just submitted is seen at the
+        // latest before the worker waits (see the flags).
+        if (!hasCommands.load()) return;
         {
             std::lock_guard lock(mutex);
             if (commands.empty()) return;
             batch.swap(commands);
+            hasCommands.store(false);
         }
         for (auto& command : batch) {
             if (command.isStart) {
@@ -519,18 +528,18 @@ struct URLSessionCurlTransport::Engine {
                 if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
             }
             if (transfers.empty()) {
+                if (hasCommands.load()) continue;
                 std::unique_lock lock(mutex);
                 idle.wait_for(lock, std::chrono::seconds(30), [this] { return !commands.empty(); });
                 continue;
             }
-            {
-                std::lock_guard lock(mutex);
-                if (!commands.empty()) continue;  // taken before waiting, so none waits unseen
-                polling = true;
+            polling.store(true);
+            if (hasCommands.load()) {  // taken before waiting, so none waits unseen
+                polling.store(false);
+                continue;
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-            std::lock_guard lock(mutex);
-            polling = false;
+            polling.store(false);
         }
     }
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -296,6 +297,46 @@ TEST(DispatchOnce, RunsTheBlockOnceAcrossThreads) {
     }
     ASSERT_TRUE(runMainUntil([&] { return done.load() == 8; }));
     EXPECT_EQ(runs.load(), 1);
+}
+
+// Deadlines fire in deadline order, the earlier scheduled first among equal ones; an id
+// withdrawn or fired stays dead once its place serves a later deadline, and withdrawn ones
+// neither fire nor count, however many pile up behind a live one.
+TEST(Deadlines, FireInOrderAndWithdrawnOrFiredIdsStayDead) {
+    quelmo::test::useManualClock();
+    const TimeInterval base = Clock::current().uptime() + 1000;
+    std::vector<std::string> fired;
+    auto schedule = [&](TimeInterval at, std::string name) {
+        return detail::scheduleDeadline(base + at, [&fired, name] { fired.push_back(name); }, name);
+    };
+    auto late = schedule(5, "late");
+    auto firstTie = schedule(2, "tie 1");
+    auto withdrawn = schedule(1, "withdrawn");
+    auto secondTie = schedule(2, "tie 2");
+    EXPECT_TRUE(detail::cancelDeadline(withdrawn));
+    EXPECT_FALSE(detail::cancelDeadline(withdrawn));
+    // Many time-outs armed and withdrawn before they are due, as requests make them.
+    for (int i = 0; i < 500; ++i) EXPECT_TRUE(detail::cancelDeadline(schedule(60 + i, "request")));
+    auto reused = schedule(3, "reused");  // takes a place a withdrawn one left
+    EXPECT_FALSE(detail::cancelDeadline(withdrawn));
+    EXPECT_EQ(detail::pendingDeadlineCount(), 4u);
+    EXPECT_EQ(detail::nextDeadline(), base + 2);
+    EXPECT_EQ(detail::pendingDeadlinesDescription(),
+              "tie 1 at uptime " + std::to_string(base + 2) + ", tie 2 at uptime " + std::to_string(base + 2) +
+                  ", reused at uptime " + std::to_string(base + 3) + ", late at uptime " + std::to_string(base + 5));
+
+    EXPECT_EQ(detail::fireDueDeadlines(base + 1.5), 0u);
+    EXPECT_EQ(detail::fireDueDeadlines(base + 3), 3u);
+    EXPECT_EQ(fired, (std::vector<std::string>{"tie 1", "tie 2", "reused"}));
+    for (auto id : {firstTie, secondTie, reused}) EXPECT_FALSE(detail::cancelDeadline(id));
+    auto after = schedule(4, "after");
+    EXPECT_FALSE(detail::cancelDeadline(firstTie));
+    EXPECT_EQ(detail::fireDueDeadlines(base + 10), 2u);
+    EXPECT_EQ(fired, (std::vector<std::string>{"tie 1", "tie 2", "reused", "after", "late"}));
+    EXPECT_FALSE(detail::cancelDeadline(late));
+    EXPECT_FALSE(detail::cancelDeadline(after));
+    EXPECT_EQ(detail::pendingDeadlineCount(), 0u);
+    EXPECT_EQ(detail::nextDeadline(), std::nullopt);
 }
 
 TEST(Thread, TheFirstThreadIsTheMainThread) {
