@@ -381,6 +381,17 @@ std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
     return make(string);
 }
 
+std::optional<URL> URL::createAppending(const URL& prefix, std::string_view tail) {
+    static constexpr URLCharacterSet unreserved = URLCharacterSet::unreserved();
+    const std::string_view head = prefix.relativeStringView();
+    // Two pieces, one text: a buffer per thread, which the URL copies.
+    thread_local std::string text;
+    text.assign(head).append(tail);
+    if (!prefix.storage().resolved && head.ends_with('/') && unreserved.spanFrom(tail, 0) == tail.size())
+        return make(text);
+    return create(text);
+}
+
 std::optional<URL> URL::create(std::string_view string, const URL& base) {
     auto r = parse(string);
     if (!r) return std::nullopt;

@@ -31,6 +31,10 @@ public:
     /// is checked (the scheme, the user info's "@", the host's ":", the port, a ":" in a
     /// relative first segment), not each byte again; the same URL or none as create(string).
     static std::optional<URL> createFromQueryEscaped(std::string_view string);
+    /// create(text of `prefix` + `tail`) for a prefix made without a base. A prefix whose text
+    /// ends in "/" followed by unreserved characters alone stays a reference whichever component
+    /// they end up in, so that text is not checked again; any other is checked whole.
+    static std::optional<URL> createAppending(const URL& prefix, std::string_view tail);
     /// A "file://" URL of a path; a relative path is taken from the working directory.
     /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
     static URL fileURLWithPath(std::string_view path);

@@ -169,6 +169,41 @@ TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
     }
 }
 
+// A URL made of a prefix and a tail is the URL of the two texts joined, or none as for them:
+// whether the tail lands in the host, the path, the query or the fragment, and whatever it holds.
+TEST(URLParsing, APrefixAndATailAreReadAsTheirJoinedText) {
+    const char* prefixes[] = {"https://www.example.ch/rent/", "http://h:8080/a/", "//", "http://", "s:/",
+                              "a/",  "http://h/p?q=/", "http://h/p#f/", "http://h", "http://h:"};
+    const char* tails[] = {"", "12345", "ab-c.d_e~f", "..", "x:y", "99999", "a?b", "a#b", "a%20b", "a%zz",
+                           "a b", "\xC3\xA9", "a/b:c", "@h"};
+    for (const char* prefixText : prefixes) {
+        const auto prefix = URL::create(prefixText);
+        ASSERT_TRUE(prefix) << prefixText;
+        for (const char* tail : tails) {
+            const std::string joined = std::string(prefixText) + tail;
+            const auto made = URL::createAppending(*prefix, tail);
+            const auto general = URL::create(joined);
+            ASSERT_EQ(static_cast<bool>(made), static_cast<bool>(general)) << joined;
+            if (!general) continue;
+            EXPECT_EQ(made->relativeString(), joined);
+            EXPECT_EQ(made->host(), general->host()) << joined;
+            EXPECT_EQ(made->port(), general->port()) << joined;
+            EXPECT_EQ(made->percentEncodedPath(), general->percentEncodedPath()) << joined;
+            EXPECT_EQ(made->query(), general->query()) << joined;
+            EXPECT_EQ(made->fragment(), general->fragment()) << joined;
+            EXPECT_FALSE(made->baseURL());
+        }
+    }
+    // A prefix made against a base gives its own text, as create reads the joined text.
+    const auto base = URL::create("http://h/dir/");
+    const auto relative = URL::create("sub/", *base);
+    ASSERT_TRUE(relative);
+    const auto made = URL::createAppending(*relative, "7");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->absoluteString(), "sub/7");
+    EXPECT_FALSE(made->baseURL());
+}
+
 TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
     struct Case {
         const char* text;

@@ -138,10 +138,13 @@ std::string offerSegment(bool rent) { return foundation::lowercased(localizedStr
 // The site and the segments of both offer types, looked up once while a page of listings
 // is written: each lookup asks the settings or the bundles, and a page asks for the same
 // texts a hundred times.
+// A listing's web address is the address of its offer type's segment followed by its id.
 struct OfferSegments {
     std::string site = QMDServiceUtilities::secureSchemeQuelmoDomainName();
     std::string rent = offerSegment(true);
     std::string buy = offerSegment(false);
+    std::optional<foundation::URL> rentPrefix = foundation::URL::create(site + "/" + rent + "/");
+    std::optional<foundation::URL> buyPrefix = foundation::URL::create(site + "/" + buy + "/");
 };
 [[gnu::tls_model("initial-exec")]] thread_local const OfferSegments* pageOfferSegments = nullptr;
 
@@ -151,6 +154,10 @@ std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& ent
         return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + offerSegment(rent) +
                                        "/" + entry.advId);
     }
+    // The segment's address is checked once a page; of the id, mostly letters and digits, only
+    // its characters.
+    if (const auto& prefix = rent ? pageOfferSegments->rentPrefix : pageOfferSegments->buyPrefix)
+        return foundation::URL::createAppending(*prefix, entry.advId);
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
     // The URL keeps a copy of the text: one buffer per thread serves each listing of the page.
     thread_local std::string text;
