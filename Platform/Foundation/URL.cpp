@@ -249,13 +249,31 @@ __m128i outsideQuerySet(__m128i bytes) {
     return _mm_or_si128(outside, _mm_andnot_si128(equal(0x7E), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7A))));
 }
 
+// Whether every byte of `s` from `from` on is in a query's set, sixteen at a time; the rest
+// after the last whole run is looked at again as the text's last sixteen bytes.
+bool allInQuerySet(std::string_view s, std::size_t from) {
+    const std::size_t size = s.size();
+    if (from >= size) return true;
+    if (size < 16) return kQueryChars.spanFrom(s, from) == size;
+    for (; from + 16 <= size; from += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+        if (_mm_movemask_epi8(outsideQuerySet(chunk))) return false;
+    }
+    if (from == size) return true;
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + size - 16));
+    return !_mm_movemask_epi8(outsideQuerySet(last));
+}
+
 // The structure check of parseReference<true> for a text of at most 64 bytes, from one mask a
 // sign of the bytes that split components (bit k for byte k); the same answer. A query's set
 // holds no "#" or "[", so only ":", "/", "?" and "@" split such a text; one that holds either
 // anyway is checked as before. With CheckBytes the bytes are not known yet: a text holding one
 // outside a query's set (an escape's "%" too) is found in the same pass and checked no further.
+// For a reference, `settled` (unless null) is given the length of the start that decides its
+// structure: any text of query bytes alone that begins with it is a reference too (its scheme,
+// authority and first segment lie in it, the rest is path or query), or npos for none.
 template <bool CheckBytes>
-QueryTextCheck checkQueryEscapedReference(std::string_view s) {
+QueryTextCheck checkQueryEscapedReference(std::string_view s, std::size_t* settled = nullptr) {
     constexpr auto answer = [](bool reference) {
         return reference ? QueryTextCheck::reference : QueryTextCheck::noReference;
     };
@@ -299,10 +317,14 @@ QueryTextCheck checkQueryEscapedReference(std::string_view s) {
         }
     }
     bool hasAuthority = false;
+    // Up to its delimiter, the first two bytes of its path (which might begin an authority), or,
+    // without a scheme, the end of the first segment (which might hold a scheme's ":").
+    std::size_t decided = std::string_view::npos;
     if (i + 1 < size && s[i] == '/' && s[i + 1] == '/') {
         hasAuthority = true;
         i += 2;
         const std::size_t end = first((slashes | questions) & from(i));
+        if (end < size) decided = end + 1;
         const std::uint64_t inside = from(i) & before(end);
         const std::uint64_t at = ats & inside;
         std::size_t hostStart = i;
@@ -328,9 +350,15 @@ QueryTextCheck checkQueryEscapedReference(std::string_view s) {
         // Without either, a ":" in the first segment would read as a scheme's.
         const std::size_t segmentEnd = first((slashes | questions) & from(i));
         if (colons & from(i) & before(segmentEnd)) return QueryTextCheck::noReference;
+        if (segmentEnd < size) decided = std::max<std::size_t>(segmentEnd + 1, 2);
+    } else if (!hasAuthority) {
+        decided = i + 2;
     }
+    if (settled) *settled = decided <= size ? decided : std::string_view::npos;
     return QueryTextCheck::reference;
 }
+#else
+bool allInQuerySet(std::string_view s, std::size_t from) { return from >= s.size() || kQueryChars.spanFrom(s, from) == s.size(); }
 #endif
 
 }  // namespace
@@ -448,12 +476,13 @@ std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
     return make(string);
 }
 
-bool URL::isQueryText(std::string_view string, bool& holdsOtherBytes) {
+bool URL::isQueryText(std::string_view string, bool& holdsOtherBytes, std::size_t* settled) {
     holdsOtherBytes = false;
+    if (settled) *settled = std::string_view::npos;
     if (string.empty()) return false;
 #if defined(__SSE2__)
     if (string.size() <= 64) {
-        switch (checkQueryEscapedReference<true>(string)) {
+        switch (checkQueryEscapedReference<true>(string, settled)) {
             case QueryTextCheck::reference:
                 return true;
             case QueryTextCheck::otherBytes:
@@ -486,6 +515,7 @@ void* URL::Batch::carve(std::size_t bytes) {
     bytes = (bytes + align - 1) / align * align;
     if (bytes > (kBatchBlockBytes - start) / 4) return nullptr;
     if (!block_ || used_ + bytes > kBatchBlockBytes) {
+        last_ = {};
         if (block_) release(block_);
         block_ = new (::operator new(kBatchBlockBytes)) Block;
         used_ = start;
@@ -497,17 +527,35 @@ void* URL::Batch::carve(std::size_t bytes) {
 }
 
 std::optional<URL> URL::Batch::createFromQueryText(std::string_view string, bool& holdsOtherBytes) {
-    if (!isQueryText(string, holdsOtherBytes)) return std::nullopt;
-    return makeIn(*this, string);
+    // A listing's addresses mostly share their start with the one before ("…/listing/7/1.jpg",
+    // "…/listing/7/2.jpg"): one that begins with the part deciding its structure needs only its
+    // other bytes looked at.
+    if (!last_.empty() && string.size() >= lastSettled_ &&
+        std::memcmp(string.data(), last_.data(), lastSettled_) == 0 && allInQuerySet(string, lastSettled_)) {
+        holdsOtherBytes = false;
+        return makeIn(*this, string, lastSettled_);
+    }
+    std::size_t settled = std::string_view::npos;
+    if (!isQueryText(string, holdsOtherBytes, &settled)) return std::nullopt;
+    return makeIn(*this, string, settled);
 }
 
-URL URL::makeIn(Batch& batch, std::string_view text) {
+URL URL::makeIn(Batch& batch, std::string_view text, std::size_t settled) {
     void* room = batch.carve(sizeof(Storage) + text.size());
-    if (!room) return make(text);
+    if (!room) {
+        batch.last_ = {};
+        return make(text);
+    }
     auto* storage = new (room) Storage;
     storage->size = text.size();
     storage->block = batch.block_;
     if (!text.empty()) std::memcpy(static_cast<char*>(room) + sizeof(Storage), text.data(), text.size());
+    // The text stays in the block the batch holds until it moves on (and forgets it).
+    if (settled != std::string_view::npos)
+        batch.last_ = {storage->characters(), storage->size};
+    else
+        batch.last_ = {};
+    batch.lastSettled_ = settled;
     return URL(storage);
 }
 

@@ -58,6 +58,10 @@ public:
         static void release(Block* block);
         Block* block_ = nullptr;
         std::size_t used_ = 0;
+        // The text of the last URL made, in the current block, and the length of its start that
+        // decides its structure (none when it was not kept).
+        std::string_view last_;
+        std::size_t lastSettled_ = 0;
     };
     /// create(text of `prefix` + `tail`) for a prefix made without a base. A prefix whose text
     /// ends in "/" followed by unreserved characters alone stays a reference whichever component
@@ -174,9 +178,11 @@ private:
     static URL make(std::string_view text, std::unique_ptr<Pieces> parts = nullptr, std::string absolute = {},
                     const URL* base = nullptr);
     // A new storage holding `text`, in `batch`'s room when it has some.
-    static URL makeIn(Batch& batch, std::string_view text);
-    // Whether createFromQueryText(string) gives a URL, or the text holds other bytes.
-    static bool isQueryText(std::string_view string, bool& holdsOtherBytes);
+    // `settled` is the length of its start that decides its structure, npos when unknown.
+    static URL makeIn(Batch& batch, std::string_view text, std::size_t settled);
+    // Whether createFromQueryText(string) gives a URL, or the text holds other bytes; `settled`
+    // (unless null) is given the length of the start deciding a reference's structure, or npos.
+    static bool isQueryText(std::string_view string, bool& holdsOtherBytes, std::size_t* settled = nullptr);
     static void retain(const Storage* storage) {
         if (storage) storage->references.fetch_add(1, std::memory_order_relaxed);
     }

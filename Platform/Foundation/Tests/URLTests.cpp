@@ -256,6 +256,55 @@ TEST(URLBatch, MakesTheURLsOfQueryTextsWhichOutliveItOnAnyThread) {
     for (auto& thread : threads) thread.join();
 }
 
+// A batch looks at a text that begins as the one before it did by the bytes after the start
+// that decided the earlier one's structure: whatever the two share, and whatever follows,
+// each is refused, read, or found to need escaping exactly as it would be alone.
+TEST(URLBatch, ATextSharingTheStartOfTheOneBeforeIsReadAsItWouldBeAlone) {
+    const std::vector<std::string> pieces = {"h", "9", ":", "/", "?", "@"};
+    // Tails long enough to be looked at in runs, with a byte to escape in a run or in the rest.
+    const std::string run(20, 't');
+    const std::vector<std::string> tails = {"",      "x",       ":9",      "/",       "//h:99999",     "?@:",
+                                            "a b",   ":",       "@h:1/",   run,       run + run + "/", run + " ",
+                                            " " + run, run.substr(0, 15) + "\"" + run};
+    std::vector<std::string> earlier;
+    std::vector<std::string> texts = {""};
+    for (int length = 1; length <= 3; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& text : texts) {
+            for (const auto& piece : pieces) longer.push_back(text + piece);
+        }
+        for (const std::string& lead :
+             std::vector<std::string>{"", "/", "//", "s:", "s:/", "s://u@h:8", "s://h/", "a/", "s://h/" + run}) {
+            for (const auto& text : longer) earlier.push_back(lead + text);
+        }
+        texts = std::move(longer);
+    }
+    std::size_t shortcuts = 0;
+    for (const auto& first : earlier) {
+        bool other = false;
+        if (!URL::createFromQueryText(first, other)) continue;
+        for (std::size_t shared = 0; shared <= first.size(); ++shared) {
+            for (const auto& tail : tails) {
+                const std::string text = first.substr(0, shared) + tail;
+                URL::Batch batch;
+                ASSERT_TRUE(batch.createFromQueryText(first, other));
+                bool otherInBatch = false;
+                const auto made = batch.createFromQueryText(text, otherInBatch);
+                const auto alone = URL::createFromQueryText(text, other);
+                ASSERT_EQ(static_cast<bool>(made), static_cast<bool>(alone)) << first << " then " << text;
+                ASSERT_EQ(otherInBatch, other) << first << " then " << text;
+                if (made) {
+                    ++shortcuts;
+                    EXPECT_EQ(made->relativeString(), text);
+                    EXPECT_EQ(made->port(), alone->port()) << text;
+                    EXPECT_EQ(made->percentEncodedPath(), alone->percentEncodedPath()) << text;
+                }
+            }
+        }
+    }
+    EXPECT_GT(shortcuts, 1000u);
+}
+
 // A URL made of a prefix and a tail is the URL of the two texts joined, or none as for them:
 // whether the tail lands in the host, the path, the query or the fragment, and whatever it holds.
 TEST(URLParsing, APrefixAndATailAreReadAsTheirJoinedText) {
