@@ -217,33 +217,92 @@ bool parseReference(std::string_view s, URL::Pieces* p) {
     return true;
 }
 
+// What the structure check of a query-escaped text found.
+enum class QueryTextCheck { reference, noReference, otherBytes };
+
 #if defined(__SSE2__)
+// The bytes of a query's set: every one from "!" to "z" but six signs and "[" to "^", and "~".
+// A byte from 0x80 on is negative as a signed char, so below "!".
+constexpr bool insideByRanges(unsigned char byte) {
+    const auto c = static_cast<signed char>(byte);
+    return !(c < 0x21 || c == '"' || c == '#' || c == '%' || c == '<' || c == '>' || c == '`' ||
+             (c > 0x5A && c < 0x5F) || (c > 0x7A && c != 0x7E));
+}
+constexpr bool rangesMatchTheQuerySet() {
+    for (int byte = 0; byte < 256; ++byte) {
+        if (insideByRanges(static_cast<unsigned char>(byte)) != kQueryChars.contains(static_cast<unsigned char>(byte)))
+            return false;
+    }
+    return true;
+}
+static_assert(rangesMatchTheQuerySet(), "the sixteen-byte test finds exactly the bytes outside a query's set");
+
+// The bytes of `bytes` outside a query's set, as insideByRanges tells them.
+__m128i outsideQuerySet(__m128i bytes) {
+    const auto equal = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    __m128i outside = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21));
+    outside = _mm_or_si128(outside, _mm_or_si128(equal('"'), equal('#')));
+    outside = _mm_or_si128(outside, _mm_or_si128(equal('%'), equal('<')));
+    outside = _mm_or_si128(outside, _mm_or_si128(equal('>'), equal('`')));
+    outside = _mm_or_si128(outside, _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x5A)),
+                                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x5F))));
+    return _mm_or_si128(outside, _mm_andnot_si128(equal(0x7E), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7A))));
+}
+
+// Whether every byte of `s` from `from` on is in a query's set, sixteen at a time; the rest
+// after the last whole run is looked at again as the text's last sixteen bytes.
+bool allInQuerySet(std::string_view s, std::size_t from) {
+    const std::size_t size = s.size();
+    if (from >= size) return true;
+    if (size < 16) return kQueryChars.spanFrom(s, from) == size;
+    for (; from + 16 <= size; from += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+        if (_mm_movemask_epi8(outsideQuerySet(chunk))) return false;
+    }
+    if (from == size) return true;
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + size - 16));
+    return !_mm_movemask_epi8(outsideQuerySet(last));
+}
+
 // The structure check of parseReference<true> for a text of at most 64 bytes, from one mask a
 // sign of the bytes that split components (bit k for byte k); the same answer. A query's set
 // holds no "#" or "[", so only ":", "/", "?" and "@" split such a text; one that holds either
-// anyway is checked as before.
-bool isQueryEscapedReference(std::string_view s) {
+// anyway is checked as before. With CheckBytes the bytes are not known yet: a text holding one
+// outside a query's set (an escape's "%" too) is found in the same pass and checked no further.
+// For a reference, `settled` (unless null) is given the length of the start that decides its
+// structure: any text of query bytes alone that begins with it is a reference too (its scheme,
+// authority and first segment lie in it, the rest is path or query), or npos for none.
+template <bool CheckBytes>
+QueryTextCheck checkQueryEscapedReference(std::string_view s, std::size_t* settled = nullptr) {
+    constexpr auto answer = [](bool reference) {
+        return reference ? QueryTextCheck::reference : QueryTextCheck::noReference;
+    };
     alignas(16) char bytes[64] = {};
     std::memcpy(bytes, s.data(), s.size());
-    std::uint64_t colons = 0, slashes = 0, questions = 0, ats = 0, others = 0;
+    std::uint64_t colons = 0, slashes = 0, questions = 0, ats = 0, others = 0, outside = 0;
     for (std::size_t at = 0; at < s.size(); at += 16) {
         const __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const auto mask = [&](char c) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))))
-                   << at;
+        const auto bits = [at](__m128i found) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << at;
         };
+        const auto mask = [&](char c) { return bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))); };
         colons |= mask(':');
         slashes |= mask('/');
         questions |= mask('?');
         ats |= mask('@');
-        others |= mask('#') | mask('[');
+        if constexpr (CheckBytes)
+            outside |= bits(outsideQuerySet(chunk));
+        else
+            others |= mask('#') | mask('[');
     }
-    if (others) return parseReference<true>(s, nullptr);
     const std::size_t size = s.size();
     // The bits at and after `from` (none when `from` is 64).
     const auto from = [](std::size_t at) { return at >= 64 ? std::uint64_t{0} : ~std::uint64_t{0} << at; };
     const auto first = [size](std::uint64_t bits) { return bits ? static_cast<std::size_t>(__builtin_ctzll(bits)) : size; };
     const auto before = [](std::size_t at) { return at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << at) - 1; };
+    // The zeros after the text are outside the set too.
+    if (CheckBytes && (outside & before(size))) return QueryTextCheck::otherBytes;
+    if (others) return answer(parseReference<true>(s, nullptr));
     std::size_t i = 0;
     bool hasScheme = false;
     // Scheme: letters first, then its signs, up to a ":" before any "/" or "?" (which are no
@@ -258,27 +317,31 @@ bool isQueryEscapedReference(std::string_view s) {
         }
     }
     bool hasAuthority = false;
+    // Up to its delimiter, the first two bytes of its path (which might begin an authority), or,
+    // without a scheme, the end of the first segment (which might hold a scheme's ":").
+    std::size_t decided = std::string_view::npos;
     if (i + 1 < size && s[i] == '/' && s[i + 1] == '/') {
         hasAuthority = true;
         i += 2;
         const std::size_t end = first((slashes | questions) & from(i));
+        if (end < size) decided = end + 1;
         const std::uint64_t inside = from(i) & before(end);
         const std::uint64_t at = ats & inside;
         std::size_t hostStart = i;
         if (at) {
             // The user info runs to the last "@" and may hold no other.
-            if (at & (at - 1)) return false;
+            if (at & (at - 1)) return QueryTextCheck::noReference;
             hostStart = first(at) + 1;
         }
         const std::uint64_t hostColons = colons & from(hostStart) & before(end);
-        if (hostColons & (hostColons - 1)) return false;
+        if (hostColons & (hostColons - 1)) return QueryTextCheck::noReference;
         if (hostColons) {
             long value = 0;
             for (std::size_t k = first(hostColons) + 1; k < end; ++k) {
                 const char c = s[k];
-                if (c < '0' || c > '9') return false;
+                if (c < '0' || c > '9') return QueryTextCheck::noReference;
                 value = value * 10 + (c - '0');
-                if (value > 65535) return false;
+                if (value > 65535) return QueryTextCheck::noReference;
             }
         }
         i = end;
@@ -286,10 +349,16 @@ bool isQueryEscapedReference(std::string_view s) {
     if (!hasScheme && !hasAuthority) {
         // Without either, a ":" in the first segment would read as a scheme's.
         const std::size_t segmentEnd = first((slashes | questions) & from(i));
-        if (colons & from(i) & before(segmentEnd)) return false;
+        if (colons & from(i) & before(segmentEnd)) return QueryTextCheck::noReference;
+        if (segmentEnd < size) decided = std::max<std::size_t>(segmentEnd + 1, 2);
+    } else if (!hasAuthority) {
+        decided = i + 2;
     }
-    return true;
+    if (settled) *settled = decided <= size ? decided : std::string_view::npos;
+    return QueryTextCheck::reference;
 }
+#else
+bool allInQuerySet(std::string_view s, std::size_t from) { return from >= s.size() || kQueryChars.spanFrom(s, from) == s.size(); }
 #endif
 
 }  // namespace
@@ -320,6 +389,27 @@ const std::string& URL::madeText(const Storage& s) {
     return *expected;
 }
 
+// A batch's block: its count of references (each URL carved out of it, and the batch while it
+// carves), then the storages.
+struct URL::Batch::Block {
+    std::atomic<std::size_t> references{1};
+};
+
+namespace {
+
+// About the addresses of two or three listings a block; a text longer than a quarter of it
+// has a storage of its own.
+constexpr std::size_t kBatchBlockBytes = 2048;
+
+}  // namespace
+
+void URL::Batch::release(Block* block) {
+    if (block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(block);
+    }
+}
+
 URL URL::make(std::string_view text, std::unique_ptr<Pieces> parts, std::string absolute, const URL* base) {
     void* block = ::operator new(sizeof(Storage) + text.size());
     auto* storage = new (block) Storage;
@@ -340,8 +430,12 @@ void URL::destroy(const Storage* storage) {
     delete storage->resolved;
     delete storage->text.load(std::memory_order_relaxed);
     delete storage->parts.load(std::memory_order_relaxed);
+    Batch::Block* const block = storage->block;
     storage->~Storage();
-    ::operator delete(const_cast<Storage*>(storage));
+    if (block)
+        Batch::release(block);
+    else
+        ::operator delete(const_cast<Storage*>(storage));
 }
 
 bool URL::parseInto(std::string_view s, Pieces* p) { return parseReference<false>(s, p); }
@@ -373,12 +467,107 @@ std::optional<URL> URL::create(std::string_view string) {
 std::optional<URL> URL::createFromQueryEscaped(std::string_view string) {
     if (string.empty()) return std::nullopt;
 #if defined(__SSE2__)
-    if (string.size() <= 64 ? !isQueryEscapedReference(string) : !parseReference<true>(string, nullptr))
+    if (string.size() <= 64 ? checkQueryEscapedReference<false>(string) != QueryTextCheck::reference
+                            : !parseReference<true>(string, nullptr))
         return std::nullopt;
 #else
     if (!parseReference<true>(string, nullptr)) return std::nullopt;
 #endif
     return make(string);
+}
+
+bool URL::isQueryText(std::string_view string, bool& holdsOtherBytes, std::size_t* settled) {
+    holdsOtherBytes = false;
+    if (settled) *settled = std::string_view::npos;
+    if (string.empty()) return false;
+#if defined(__SSE2__)
+    if (string.size() <= 64) {
+        switch (checkQueryEscapedReference<true>(string, settled)) {
+            case QueryTextCheck::reference:
+                return true;
+            case QueryTextCheck::otherBytes:
+                holdsOtherBytes = true;
+                return false;
+            case QueryTextCheck::noReference:
+                return false;
+        }
+    }
+#endif
+    if (kQueryChars.spanFrom(string, 0) != string.size()) {
+        holdsOtherBytes = true;
+        return false;
+    }
+    return parseReference<true>(string, nullptr);
+}
+
+std::optional<URL> URL::createFromQueryText(std::string_view string, bool& holdsOtherBytes) {
+    if (!isQueryText(string, holdsOtherBytes)) return std::nullopt;
+    return make(string);
+}
+
+URL::Batch::~Batch() {
+    if (block_) release(block_);
+}
+
+void* URL::Batch::carve(std::size_t bytes) {
+    constexpr std::size_t align = alignof(Storage);
+    constexpr std::size_t start = (sizeof(Block) + align - 1) / align * align;
+    bytes = (bytes + align - 1) / align * align;
+    if (bytes > (kBatchBlockBytes - start) / 4) return nullptr;
+    if (!block_ || used_ + bytes > kBatchBlockBytes) {
+        last_ = {};
+        if (block_) release(block_);
+        block_ = new (::operator new(kBatchBlockBytes)) Block;
+        used_ = start;
+    }
+    void* room = reinterpret_cast<char*>(block_) + used_;
+    used_ += bytes;
+    block_->references.fetch_add(1, std::memory_order_relaxed);
+    return room;
+}
+
+std::optional<URL> URL::Batch::createFromQueryText(std::string_view string, bool& holdsOtherBytes) {
+    // A listing's addresses mostly share their start with the one before ("…/listing/7/1.jpg",
+    // "…/listing/7/2.jpg"): one that begins with the part deciding its structure needs only its
+    // other bytes looked at.
+    if (!last_.empty() && string.size() >= lastSettled_ &&
+        std::memcmp(string.data(), last_.data(), lastSettled_) == 0 && allInQuerySet(string, lastSettled_)) {
+        holdsOtherBytes = false;
+        return makeIn(*this, string, lastSettled_);
+    }
+    std::size_t settled = std::string_view::npos;
+    if (!isQueryText(string, holdsOtherBytes, &settled)) return std::nullopt;
+    return makeIn(*this, string, settled);
+}
+
+URL URL::makeIn(Batch& batch, std::string_view text, std::size_t settled) {
+    void* room = batch.carve(sizeof(Storage) + text.size());
+    if (!room) {
+        batch.last_ = {};
+        return make(text);
+    }
+    auto* storage = new (room) Storage;
+    storage->size = text.size();
+    storage->block = batch.block_;
+    if (!text.empty()) std::memcpy(static_cast<char*>(room) + sizeof(Storage), text.data(), text.size());
+    // The text stays in the block the batch holds until it moves on (and forgets it).
+    if (settled != std::string_view::npos)
+        batch.last_ = {storage->characters(), storage->size};
+    else
+        batch.last_ = {};
+    batch.lastSettled_ = settled;
+    return URL(storage);
+}
+
+std::optional<URL> URL::createAppending(const URL& prefix, std::string_view tail) {
+    static constexpr URLCharacterSet unreserved = URLCharacterSet::unreserved();
+    const std::string_view head = prefix.relativeStringView();
+    // Two pieces, one text: a buffer per thread, which the URL copies.
+    thread_local std::string text;
+    text.assign(head).append(tail);
+    if (!prefix.storage().resolved && head.ends_with('/') && unreserved.spanFrom(tail, 0) == tail.size())
+        return make(text);
+    return create(text);
 }
 
 std::optional<URL> URL::create(std::string_view string, const URL& base) {

@@ -31,6 +31,42 @@ public:
     /// is checked (the scheme, the user info's "@", the host's ":", the port, a ":" in a
     /// relative first segment), not each byte again; the same URL or none as create(string).
     static std::optional<URL> createFromQueryEscaped(std::string_view string);
+    /// createFromQueryEscaped(string) for a text each byte of which is in urlQueryAllowed(),
+    /// which it finds in the same pass: for a text holding any other byte ("%" of an escape
+    /// too) none, and `holdsOtherBytes` set, so that the text can be escaped first.
+    static std::optional<URL> createFromQueryText(std::string_view string, bool& holdsOtherBytes);
+
+    /// Room for URLs made one after another on one thread and mostly let go together (the
+    /// addresses of a page's listings): they are carved out of shared blocks rather than
+    /// allocated one by one. A URL made in it is as any other, on any thread, and outlives the
+    /// batch; a block is freed with the last URL made in it (and the batch's move to the next).
+    class Batch {
+    public:
+        Batch() = default;
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+        /// URL::createFromQueryText(string, holdsOtherBytes), in this batch's room.
+        std::optional<URL> createFromQueryText(std::string_view string, bool& holdsOtherBytes);
+
+    private:
+        friend class URL;
+        struct Block;
+        // Room for the storage of `text` in the current block, a new one when it is full; null
+        // for a text too long to share a block.
+        void* carve(std::size_t bytes);
+        static void release(Block* block);
+        Block* block_ = nullptr;
+        std::size_t used_ = 0;
+        // The text of the last URL made, in the current block, and the length of its start that
+        // decides its structure (none when it was not kept).
+        std::string_view last_;
+        std::size_t lastSettled_ = 0;
+    };
+    /// create(text of `prefix` + `tail`) for a prefix made without a base. A prefix whose text
+    /// ends in "/" followed by unreserved characters alone stays a reference whichever component
+    /// they end up in, so that text is not checked again; any other is checked whole.
+    static std::optional<URL> createAppending(const URL& prefix, std::string_view tail);
     /// A "file://" URL of a path; a relative path is taken from the working directory.
     /// The path is percent-encoded as a URL path requires. A path ending in "/" is a folder.
     static URL fileURLWithPath(std::string_view path);
@@ -132,6 +168,7 @@ private:
         const Resolved* resolved = nullptr;  // owned; null when made without a base
         mutable std::atomic<const std::string*> text{nullptr};
         mutable std::atomic<const Pieces*> parts{nullptr};
+        Batch::Block* block = nullptr;  // the batch's block it was carved out of, if any
         const char* characters() const { return reinterpret_cast<const char*>(this + 1); }
     };
 
@@ -140,6 +177,12 @@ private:
     // its resolved text when that differs, and `base` the base it was made against.
     static URL make(std::string_view text, std::unique_ptr<Pieces> parts = nullptr, std::string absolute = {},
                     const URL* base = nullptr);
+    // A new storage holding `text`, in `batch`'s room when it has some.
+    // `settled` is the length of its start that decides its structure, npos when unknown.
+    static URL makeIn(Batch& batch, std::string_view text, std::size_t settled);
+    // Whether createFromQueryText(string) gives a URL, or the text holds other bytes; `settled`
+    // (unless null) is given the length of the start deciding a reference's structure, or npos.
+    static bool isQueryText(std::string_view string, bool& holdsOtherBytes, std::size_t* settled = nullptr);
     static void retain(const Storage* storage) {
         if (storage) storage->references.fetch_add(1, std::memory_order_relaxed);
     }

@@ -169,6 +169,177 @@ TEST(URLParsing, AQueryEscapedTextIsReadAsCreateReadsIt) {
     }
 }
 
+// A text of a query's bytes alone is read as a query-escaped one; any other byte, wherever it
+// stands in a short text (checked by masks) or a long one, is found and no URL made of it.
+TEST(URLParsing, AQueryTextIsReadAsEscapedOrFoundToHoldOtherBytes) {
+    constexpr auto allowed = URLCharacterSet::urlQueryAllowed();
+    const std::string shortText = "https://u@cdn.example.ch:8080/listings/1/a.jpg?w=1";
+    const std::string longText = "https://cdn.example.ch/listings/photos/house/garden-view-large.jpg?w=1";
+    for (const std::string& plain : {shortText, longText, std::string("relative/path"), std::string("a:b/c")}) {
+        bool other = true;
+        const auto made = URL::createFromQueryText(plain, other);
+        EXPECT_FALSE(other) << plain;
+        ASSERT_EQ(static_cast<bool>(made), static_cast<bool>(URL::create(plain))) << plain;
+        if (made) {
+            EXPECT_EQ(made->relativeString(), plain);
+            EXPECT_EQ(made->host(), URL::create(plain)->host());
+        }
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = plain;
+                text[at] = static_cast<char>(byte);
+                const auto read = URL::createFromQueryText(text, other);
+                if (allowed.contains(static_cast<unsigned char>(byte))) {
+                    ASSERT_FALSE(other) << "byte " << byte << " at " << at << " of " << plain;
+                    ASSERT_EQ(static_cast<bool>(read), static_cast<bool>(URL::createFromQueryEscaped(text))) << text;
+                } else {
+                    ASSERT_TRUE(other) << "byte " << byte << " at " << at << " of " << plain;
+                    ASSERT_FALSE(read);
+                }
+            }
+        }
+    }
+    bool other = true;
+    EXPECT_FALSE(URL::createFromQueryText("", other));
+    EXPECT_FALSE(other);
+    EXPECT_FALSE(URL::createFromQueryText("http://h:99999/", other));
+    EXPECT_FALSE(other);
+    EXPECT_FALSE(URL::createFromQueryText("http://h/a%20b", other));
+    EXPECT_TRUE(other);
+}
+
+// URLs made in a batch are the URLs createFromQueryText makes, through as many blocks as they
+// fill and for a text too long to share one; they outlive the batch and are let go on any
+// thread, in any order (the sanitizers see a block used after it is freed, or never freed).
+TEST(URLBatch, MakesTheURLsOfQueryTextsWhichOutliveItOnAnyThread) {
+    std::vector<URL> made;
+    {
+        URL::Batch batch;
+        const std::string longPath(600, 'p');
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = i % 50 == 7 ? "http://h/" + longPath + std::to_string(i)
+                                                 : "http://127.0.0.1:8080/image/upload/listing/" + std::to_string(i) + "/1.jpg";
+            bool other = true;
+            auto url = batch.createFromQueryText(text, other);
+            ASSERT_FALSE(other);
+            ASSERT_TRUE(url) << text;
+            EXPECT_EQ(url->relativeString(), text);
+            EXPECT_EQ(url->port(), URL::create(text)->port());
+            made.push_back(*url);
+        }
+        for (const char* text : {"", "http://h:99999/", "a:b:c/%zz", "http://h/a b"}) {
+            bool other = false;
+            bool plainOther = false;
+            EXPECT_FALSE(batch.createFromQueryText(text, other)) << text;
+            EXPECT_FALSE(URL::createFromQueryText(text, plainOther));
+            EXPECT_EQ(other, plainOther) << text;
+        }
+    }
+    // Half are let go on other threads, the rest here, copies in between.
+    std::vector<URL> mine(made.begin(), made.begin() + 100);
+    std::vector<URL> theirs(made.begin() + 100, made.end());
+    made.clear();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        std::vector<URL> share(theirs.begin() + t * 25, theirs.begin() + (t + 1) * 25);
+        threads.emplace_back([share = std::move(share)]() mutable {
+            for (auto& url : share) {
+                const URL copy = url;
+                EXPECT_FALSE(copy.absoluteString().empty());
+                url = URL::fileURLWithPath("/");
+            }
+        });
+    }
+    theirs.clear();
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it) EXPECT_TRUE(it->host());
+    mine.clear();
+    for (auto& thread : threads) thread.join();
+}
+
+// A batch looks at a text that begins as the one before it did by the bytes after the start
+// that decided the earlier one's structure: whatever the two share, and whatever follows,
+// each is refused, read, or found to need escaping exactly as it would be alone.
+TEST(URLBatch, ATextSharingTheStartOfTheOneBeforeIsReadAsItWouldBeAlone) {
+    const std::vector<std::string> pieces = {"h", "9", ":", "/", "?", "@"};
+    // Tails long enough to be looked at in runs, with a byte to escape in a run or in the rest.
+    const std::string run(20, 't');
+    const std::vector<std::string> tails = {"",      "x",       ":9",      "/",       "//h:99999",     "?@:",
+                                            "a b",   ":",       "@h:1/",   run,       run + run + "/", run + " ",
+                                            " " + run, run.substr(0, 15) + "\"" + run};
+    std::vector<std::string> earlier;
+    std::vector<std::string> texts = {""};
+    for (int length = 1; length <= 3; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& text : texts) {
+            for (const auto& piece : pieces) longer.push_back(text + piece);
+        }
+        for (const std::string& lead :
+             std::vector<std::string>{"", "/", "//", "s:", "s:/", "s://u@h:8", "s://h/", "a/", "s://h/" + run}) {
+            for (const auto& text : longer) earlier.push_back(lead + text);
+        }
+        texts = std::move(longer);
+    }
+    std::size_t shortcuts = 0;
+    for (const auto& first : earlier) {
+        bool other = false;
+        if (!URL::createFromQueryText(first, other)) continue;
+        for (std::size_t shared = 0; shared <= first.size(); ++shared) {
+            for (const auto& tail : tails) {
+                const std::string text = first.substr(0, shared) + tail;
+                URL::Batch batch;
+                ASSERT_TRUE(batch.createFromQueryText(first, other));
+                bool otherInBatch = false;
+                const auto made = batch.createFromQueryText(text, otherInBatch);
+                const auto alone = URL::createFromQueryText(text, other);
+                ASSERT_EQ(static_cast<bool>(made), static_cast<bool>(alone)) << first << " then " << text;
+                ASSERT_EQ(otherInBatch, other) << first << " then " << text;
+                if (made) {
+                    ++shortcuts;
+                    EXPECT_EQ(made->relativeString(), text);
+                    EXPECT_EQ(made->port(), alone->port()) << text;
+                    EXPECT_EQ(made->percentEncodedPath(), alone->percentEncodedPath()) << text;
+                }
+            }
+        }
+    }
+    EXPECT_GT(shortcuts, 1000u);
+}
+
+// A URL made of a prefix and a tail is the URL of the two texts joined, or none as for them:
+// whether the tail lands in the host, the path, the query or the fragment, and whatever it holds.
+TEST(URLParsing, APrefixAndATailAreReadAsTheirJoinedText) {
+    const char* prefixes[] = {"https://www.example.ch/rent/", "http://h:8080/a/", "//", "http://", "s:/",
+                              "a/",  "http://h/p?q=/", "http://h/p#f/", "http://h", "http://h:"};
+    const char* tails[] = {"", "12345", "ab-c.d_e~f", "..", "x:y", "99999", "a?b", "a#b", "a%20b", "a%zz",
+                           "a b", "\xC3\xA9", "a/b:c", "@h"};
+    for (const char* prefixText : prefixes) {
+        const auto prefix = URL::create(prefixText);
+        ASSERT_TRUE(prefix) << prefixText;
+        for (const char* tail : tails) {
+            const std::string joined = std::string(prefixText) + tail;
+            const auto made = URL::createAppending(*prefix, tail);
+            const auto general = URL::create(joined);
+            ASSERT_EQ(static_cast<bool>(made), static_cast<bool>(general)) << joined;
+            if (!general) continue;
+            EXPECT_EQ(made->relativeString(), joined);
+            EXPECT_EQ(made->host(), general->host()) << joined;
+            EXPECT_EQ(made->port(), general->port()) << joined;
+            EXPECT_EQ(made->percentEncodedPath(), general->percentEncodedPath()) << joined;
+            EXPECT_EQ(made->query(), general->query()) << joined;
+            EXPECT_EQ(made->fragment(), general->fragment()) << joined;
+            EXPECT_FALSE(made->baseURL());
+        }
+    }
+    // A prefix made against a base gives its own text, as create reads the joined text.
+    const auto base = URL::create("http://h/dir/");
+    const auto relative = URL::create("sub/", *base);
+    ASSERT_TRUE(relative);
+    const auto made = URL::createAppending(*relative, "7");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->absoluteString(), "sub/7");
+    EXPECT_FALSE(made->baseURL());
+}
+
 TEST(URLParsing, EachComponentEndsAtItsDelimiterAndIsCheckedToIt) {
     struct Case {
         const char* text;

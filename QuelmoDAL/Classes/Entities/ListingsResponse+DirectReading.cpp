@@ -55,6 +55,9 @@ struct ListingURLs {
         std::optional<foundation::URL> url;
     };
     std::vector<Entry> entries;
+    // The URLs of consecutive listings share blocks: one allocation for several of them,
+    // and most are let go together, when the records of their page are replaced.
+    foundation::URL::Batch batch;
 
     // The last eight bytes (fewer of a shorter text), as one word.
     static std::uint64_t tailOf(std::string_view text) {
@@ -77,9 +80,9 @@ struct ListingURLs {
         // A text that begins and ends with a visible ASCII character has nothing to trim.
         auto visible = [](char c) { return c > ' ' && c < 0x7F; };
         const bool bare = !trimmed || (!text.empty() && visible(text.front()) && visible(text.back()));
-        auto url =
-            bare ? listingDocumentURL(text)
-                 : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()));
+        auto url = bare ? listingDocumentURL(text, batch)
+                        : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()),
+                                             batch);
         return entries.emplace_back(Entry{text, tail, trimmed, std::move(url)}).url;
     }
 };

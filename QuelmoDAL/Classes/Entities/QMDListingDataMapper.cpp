@@ -9,6 +9,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "Platform/CoreData/NSPredicate.hpp"
 #include "Platform/CoreLocation/CLLocation.hpp"
@@ -138,10 +139,13 @@ std::string offerSegment(bool rent) { return foundation::lowercased(localizedStr
 // The site and the segments of both offer types, looked up once while a page of listings
 // is written: each lookup asks the settings or the bundles, and a page asks for the same
 // texts a hundred times.
+// A listing's web address is the address of its offer type's segment followed by its id.
 struct OfferSegments {
     std::string site = QMDServiceUtilities::secureSchemeQuelmoDomainName();
     std::string rent = offerSegment(true);
     std::string buy = offerSegment(false);
+    std::optional<foundation::URL> rentPrefix = foundation::URL::create(site + "/" + rent + "/");
+    std::optional<foundation::URL> buyPrefix = foundation::URL::create(site + "/" + buy + "/");
 };
 [[gnu::tls_model("initial-exec")]] thread_local const OfferSegments* pageOfferSegments = nullptr;
 
@@ -151,6 +155,10 @@ std::optional<foundation::URL> listingWebAddress(const ListingsResponseItem& ent
         return foundation::URL::create(QMDServiceUtilities::secureSchemeQuelmoDomainName() + "/" + offerSegment(rent) +
                                        "/" + entry.advId);
     }
+    // The segment's address is checked once a page; of the id, mostly letters and digits, only
+    // its characters.
+    if (const auto& prefix = rent ? pageOfferSegments->rentPrefix : pageOfferSegments->buyPrefix)
+        return foundation::URL::createAppending(*prefix, entry.advId);
     const std::string& segment = rent ? pageOfferSegments->rent : pageOfferSegments->buy;
     // The URL keeps a copy of the text: one buffer per thread serves each listing of the page.
     thread_local std::string text;
@@ -174,51 +182,70 @@ struct AttachmentLists {
     foundation::Value attachments, pictures;
 };
 
-// `Localized` is const for a document that is kept, not for one whose texts are taken.
+// One of the objects a record's values hold, in the block they share.
+using RecordObject = std::variant<std::monostate, foundation::URL, QMDEListingPicture, QMDEAttachment>;
+
+// A record's objects share one block, each value holding the block through its own object: one
+// allocation a record instead of one an object, which the main thread frees when the record's
+// values are replaced. Only the objects of columns that are written together go into it, so
+// that no value left in place keeps the replaced ones.
+struct RecordObjects {
+    std::shared_ptr<RecordObject[]> block;
+    std::size_t used = 0;
+
+    explicit RecordObjects(std::size_t count) {
+        if (count) block = std::make_shared<RecordObject[]>(count);
+    }
+    template <class T, class... Arguments>
+    foundation::Value add(Arguments&&... arguments) {
+        auto& object = block[used++].template emplace<T>(std::forward<Arguments>(arguments)...);
+        return foundation::Value::object(std::shared_ptr<const T>(block, &object));
+    }
+};
+
+// `Localized` is const for a document that is kept, not for one whose texts are taken. The
+// block has room for `extra` objects more, for the caller's own columns.
 template <class Localized>
-AttachmentLists picturesAndAttachments(Localized& localized) {
+AttachmentLists picturesAndAttachments(Localized& localized, std::optional<RecordObjects>& objects,
+                                       std::size_t extra = 0) {
     foundation::Value::Array pictures;
     foundation::Value::Array attachments;
     const ItemURL* tour = firstLinkOfType(localized, ItemURL::URLType::virtualTour);
-    const std::size_t documents = tour ? 1 : 0;
+    const std::size_t tours = tour ? 1 : 0;
+    const auto isImage = [](const auto& attachment) {
+        return attachment.type == QMDTItemAttachment::AttachmentType::image;
+    };
+    const std::size_t all = localized.attachments ? localized.attachments->size() : 0;
+    const auto images = localized.attachments ? static_cast<std::size_t>(std::count_if(
+                                                    localized.attachments->begin(), localized.attachments->end(), isImage))
+                                              : 0;
+    pictures.reserve(images);
+    attachments.reserve(all - images + tours);
+    auto& made = objects.emplace(all + tours + extra);
     if (localized.attachments) {
-        const auto& all = *localized.attachments;
-        const auto images = static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const auto& attachment) {
-            return attachment.type == QMDTItemAttachment::AttachmentType::image;
-        }));
-        pictures.reserve(images);
-        attachments.reserve(all.size() - images + documents);
-        // A record's pictures share one block, each value holding the block through its own
-        // picture: one allocation a record instead of one a picture, which the main thread
-        // frees when the record's values are replaced.
-        std::shared_ptr<std::optional<QMDEListingPicture>[]> block;
-        if (images) block = std::make_shared<std::optional<QMDEListingPicture>[]>(images);
-        std::size_t placed = 0;
         for (auto& attachment : *localized.attachments) {
-            if (attachment.type == QMDTItemAttachment::AttachmentType::image) {
-                auto& picture = block[placed++].emplace(
-                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : "");
-                pictures.push_back(foundation::Value::object(std::shared_ptr<const QMDEListingPicture>(block, &picture)));
+            if (isImage(attachment)) {
+                pictures.push_back(made.add<QMDEListingPicture>(
+                    attachment.url, attachment.title ? std::string(handed<Localized>(*attachment.title)) : ""));
             } else {
                 // The document kinds follow image in the same order in both enumerations.
                 const auto kind = static_cast<QMDEAttachment::AttachmentType>(static_cast<int>(attachment.type));
-                attachments.push_back(foundation::Value::object(
-                    std::make_shared<const QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind)));
+                attachments.push_back(
+                    made.add<QMDEAttachment>(attachment.url, handed<Localized>(attachment.title), kind));
             }
         }
-    } else {
-        attachments.reserve(documents);
     }
     if (tour) {
-        attachments.push_back(foundation::Value::object(std::make_shared<const QMDEAttachment>(
-            tour->value, tour->title, QMDEAttachment::AttachmentType::virtualTour)));
+        attachments.push_back(
+            made.add<QMDEAttachment>(tour->value, tour->title, QMDEAttachment::AttachmentType::virtualTour));
     }
     return {foundation::Value(std::move(attachments)), foundation::Value(std::move(pictures))};
 }
 
 template <class Localized>
 void writePicturesAndAttachments(QMDEItem& item, Localized& localized) {
-    auto lists = picturesAndAttachments(localized);
+    std::optional<RecordObjects> objects;
+    auto lists = picturesAndAttachments(localized, objects);
     item.setValueForKey(std::move(lists.attachments), "attachmentsArray");
     item.setValueForKey(std::move(lists.pictures), "imagesArray");
 }
@@ -508,10 +535,6 @@ struct ColumnWriter {
     }
     void text(std::size_t column, std::nullopt_t) const { none(column); }
     void none(std::size_t column) const { item.setValueAtAttributeIndex(foundation::Value(), column); }
-    void url(std::size_t column, const std::optional<foundation::URL>& value) const {
-        item.setValueAtAttributeIndex(
-            value ? foundation::Value::object(std::make_shared<foundation::URL>(*value)) : foundation::Value(), column);
-    }
     template <class Number>
     void number(std::size_t column, const std::optional<Number>& value) const {
         item.setValueAtAttributeIndex(value ? foundation::Value(*value) : foundation::Value(), column);
@@ -542,7 +565,15 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
                    ? std::optional<std::string>(handed<Hit>(listing.externalIDs->displayPropertyReferenceID))
                    : std::nullopt);
     auto& lister = listing.lister;
-    write.url(columns.agencyLogoUrl, lister ? lister->logoUrl : std::nullopt);
+    // The logo and the web address share the block of the pictures and attachments: the four
+    // columns are always written together.
+    std::optional<RecordObjects> objects;
+    auto lists = picturesAndAttachments(localized, objects, 2);
+    if (lister && lister->logoUrl)
+        item.setValueAtAttributeIndex(objects->add<foundation::URL>(handed<Hit>(*lister->logoUrl)),
+                                      columns.agencyLogoUrl);
+    else
+        write.none(columns.agencyLogoUrl);
     // The person is looked at where it is, not copied with all of its texts.
     static const std::optional<QMDTPerson> nobody;
     const std::optional<QMDTPerson>& inquiry = lister && lister->contacts ? lister->contacts->inquiry : nobody;
@@ -567,7 +598,10 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
     }
     write.flag(columns.offersRemoteViewing, entry.remoteViewing);
     write.text(columns.listingType, std::string(rawValue(topListingTypeFromTierText(rawValue(entry.listingType.type)))));
-    write.url(columns.objectURL, listingWebAddress(entry));
+    if (auto web = listingWebAddress(entry))
+        item.setValueAtAttributeIndex(objects->add<foundation::URL>(std::move(*web)), columns.objectURL);
+    else
+        write.none(columns.objectURL);
     if (listing.meta) write.number(columns.timestamp, std::optional(listing.meta->updatedAt));
     write.text(columns.title,
                localized.text ? std::optional<std::string>(handed<Hit>(localized.text->title)) : std::nullopt);
@@ -577,7 +611,6 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
     write.number(columns.numberRooms, c.numberOfRooms);
     write.number(columns.floor, c.floor);
     write.number(columns.totalFloorSpace, c.totalFloorSpace);
-    auto lists = picturesAndAttachments(localized);
     item.setValueAtAttributeIndex(std::move(lists.attachments), columns.attachmentsArray);
     item.setValueAtAttributeIndex(std::move(lists.pictures), columns.imagesArray);
     const ListPriceColumns prices{write, columns};

@@ -84,9 +84,19 @@ std::string percentEncodedForListingURL(std::string_view text) {
 }
 
 std::optional<foundation::URL> listingDocumentURL(std::string_view text) {
-    // A text needing no escape is parsed as it is, without an escaped copy first. Either way
-    // every byte is now one a query holds or part of an escape, so only the structure is checked.
-    if (plainPrefixLength(text) == text.size()) return foundation::URL::createFromQueryEscaped(text);
+    // A text needing no escape is parsed as it is, found so in the pass that checks its
+    // structure, without an escaped copy first. An escaped text holds only bytes a query holds
+    // or escapes, so only its structure is checked.
+    bool escape = false;
+    auto url = foundation::URL::createFromQueryText(text, escape);
+    if (!escape) return url;
+    return foundation::URL::createFromQueryEscaped(percentEncodedForListingURL(text));
+}
+
+std::optional<foundation::URL> listingDocumentURL(std::string_view text, foundation::URL::Batch& batch) {
+    bool escape = false;
+    auto url = batch.createFromQueryText(text, escape);
+    if (!escape) return url;
     return foundation::URL::createFromQueryEscaped(percentEncodedForListingURL(text));
 }
 

@@ -16,5 +16,7 @@ namespace quelmodal {
 std::string percentEncodedForListingURL(std::string_view text);
 /// The URL of the escaped text; none when it does not parse (the empty text does not).
 std::optional<foundation::URL> listingDocumentURL(std::string_view text);
+/// The same URL, made in `batch`'s room when its text needs no escape.
+std::optional<foundation::URL> listingDocumentURL(std::string_view text, foundation::URL::Batch& batch);
 
 }  // namespace quelmodal
