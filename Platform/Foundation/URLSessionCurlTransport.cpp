@@ -304,10 +304,6 @@ struct URLSessionCurlTransport::Engine {
     std::vector<Command> batch;  // the commands being carried out, its room kept between rounds
 
     Engine() {
-        static std::once_flag global;
-        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
-        if (!multi) fatalError("libcurl could not create its multi handle");
         // Setting the list replaces the environment's, so the environment's entries are kept in it.
         noProxy = "localhost,127.0.0.1,::1";
         auto& info = ProcessInfo::processInfo();
@@ -340,6 +336,13 @@ struct URLSessionCurlTransport::Engine {
             // The engine lives for the process, so the worker is never joined.
             std::thread([this] {
                 pthread_setname_np(pthread_self(), "URLSession.curl");
+                // libcurl's and its TLS library's set-up waits for the first transfer, on this
+                // thread: no session made while the application starts pays for it. Only this
+                // thread touches the multi handle before it first polls (submit reads `polling`).
+                static std::once_flag global;
+                std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+                multi = curl_multi_init();
+                if (!multi) fatalError("libcurl could not create its multi handle");
                 run();
             }).detach();
         });
