@@ -331,18 +331,23 @@ struct URLSessionCurlTransport::Engine {
         return false;
     }
 
+    // libcurl's and its TLS library's set-up wait for the first transfer handed to libcurl, on
+    // this thread: no session made while the application starts, and no exchange refused
+    // before it reaches libcurl, pays for them. Only this thread touches the multi handle
+    // before it first polls (submit reads `polling`).
+    void ensureMulti() {
+        if (multi) return;
+        static std::once_flag global;
+        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+        if (!multi) fatalError("libcurl could not create its multi handle");
+    }
+
     void ensureWorker() {
         std::call_once(started, [this] {
             // The engine lives for the process, so the worker is never joined.
             std::thread([this] {
                 pthread_setname_np(pthread_self(), "URLSession.curl");
-                // libcurl's and its TLS library's set-up waits for the first transfer, on this
-                // thread: no session made while the application starts pays for it. Only this
-                // thread touches the multi handle before it first polls (submit reads `polling`).
-                static std::once_flag global;
-                std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-                multi = curl_multi_init();
-                if (!multi) fatalError("libcurl could not create its multi handle");
                 run();
             }).detach();
         });
@@ -471,6 +476,7 @@ struct URLSessionCurlTransport::Engine {
                     leave();
                     continue;
                 }
+                ensureMulti();
                 t.handle = takeHandle().release();
                 configure(t);
                 if (curl_multi_add_handle(multi, t.easy()) != CURLM_OK) {
@@ -515,11 +521,13 @@ struct URLSessionCurlTransport::Engine {
     void run() {
         for (;;) {
             processCommands();
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+            if (multi) {
+                int running = 0;
+                curl_multi_perform(multi, &running);
+                int left = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+                }
             }
             if (transfers.empty()) {
                 std::unique_lock lock(mutex);
