@@ -272,7 +272,13 @@ std::shared_ptr<Bundle> Bundle::forAddress(const void* address) {
 
 std::shared_ptr<Bundle> Bundle::named(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos) return nullptr;
-    for (const auto& container : {mainBundle(), forAddress(reinterpret_cast<const void*>(&libraryAnchor))}) {
+    // The folder of this library stays where it was loaded: looked up once, as dladdr walks every
+    // loaded object's segments.
+    static const auto* const libraryFolder = [] {
+        auto library = forAddress(reinterpret_cast<const void*>(&libraryAnchor));
+        return new std::string(library ? library->bundlePath() : std::string());
+    }();
+    for (const auto& container : {mainBundle(), create(*libraryFolder)}) {
         if (!container) continue;
         if (auto path = container->pathForResource(name, "bundle")) {
             if (auto bundle = create(*path)) return bundle;

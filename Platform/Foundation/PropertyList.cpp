@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -400,8 +401,130 @@ struct Writer {
     }
 };
 
+// Every date node under `root`.
+std::vector<plist_t> dateNodesUnder(plist_t root) {
+    std::vector<plist_t> dates;
+    std::vector<std::pair<plist_t, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        auto [n, depth] = pending.back();
+        pending.pop_back();
+        if (depth > kMaxDepth) continue;
+        switch (plist_get_node_type(n)) {
+            case PLIST_DATE: dates.push_back(n); break;
+            case PLIST_ARRAY: {
+                plist_array_iter it = nullptr;
+                plist_array_new_iter(n, &it);
+                for (plist_t child = nullptr;;) {
+                    plist_array_next_item(n, it, &child);
+                    if (!child) break;
+                    pending.emplace_back(child, depth + 1);
+                }
+                std::free(it);
+                break;
+            }
+            case PLIST_DICT: {
+                plist_dict_iter it = nullptr;
+                plist_dict_new_iter(n, &it);
+                for (;;) {
+                    char* key = nullptr;
+                    plist_t child = nullptr;
+                    plist_dict_next_item(n, it, &key, &child);
+                    std::free(key);
+                    if (!child) break;
+                    pending.emplace_back(child, depth + 1);
+                }
+                std::free(it);
+                break;
+            }
+            default: break;
+        }
+    }
+    return dates;
+}
+
+// The dates of a binary property list whose top object is an array of `count` dates, as written;
+// nothing when it is not one.
+std::optional<std::vector<double>> datesOfBinaryArray(const char* bin, std::uint64_t length, std::size_t count) {
+    constexpr std::uint64_t kTrailer = 32;
+    if (!bin || length < 8 + kTrailer || std::memcmp(bin, "bplist00", 8) != 0) return std::nullopt;
+    auto number = [&](std::uint64_t at, std::uint64_t size) -> std::optional<std::uint64_t> {
+        if (size == 0 || size > 8 || at > length || size > length - at) return std::nullopt;
+        std::uint64_t v = 0;
+        for (std::uint64_t i = 0; i < size; ++i) v = (v << 8) | static_cast<std::uint8_t>(bin[at + i]);
+        return v;
+    };
+    const std::uint64_t trailer = length - kTrailer;
+    const std::uint64_t offsetSize = static_cast<std::uint8_t>(bin[trailer + 6]);
+    const std::uint64_t refSize = static_cast<std::uint8_t>(bin[trailer + 7]);
+    const auto objects = number(trailer + 8, 8), top = number(trailer + 16, 8), table = number(trailer + 24, 8);
+    if (!objects || !top || !table || *top >= *objects || *table >= length || offsetSize == 0 ||
+        *objects > (length - *table) / offsetSize) {
+        return std::nullopt;
+    }
+    auto offsetOf = [&](std::uint64_t index) -> std::optional<std::uint64_t> {
+        if (index >= *objects) return std::nullopt;
+        auto at = number(*table + index * offsetSize, offsetSize);
+        if (!at || *at >= trailer) return std::nullopt;
+        return at;
+    };
+    const auto arrayAt = offsetOf(*top);
+    if (!arrayAt || (static_cast<std::uint8_t>(bin[*arrayAt]) & 0xF0) != 0xA0) return std::nullopt;
+    std::uint64_t items = static_cast<std::uint8_t>(bin[*arrayAt]) & 0x0F;
+    std::uint64_t refs = *arrayAt + 1;
+    if (items == 0x0F) {
+        const auto marker = static_cast<std::uint8_t>(bin[refs]);
+        if ((marker & 0xF0) != 0x10 || (marker & 0x0F) > 3) return std::nullopt;
+        const std::uint64_t size = std::uint64_t{1} << (marker & 0x0F);
+        const auto n = number(refs + 1, size);
+        if (!n) return std::nullopt;
+        items = *n;
+        refs += 1 + size;
+    }
+    if (items != count || refSize == 0 || refs > trailer || items > (trailer - refs) / refSize) return std::nullopt;
+    std::vector<double> dates;
+    dates.reserve(count);
+    for (std::uint64_t i = 0; i < items; ++i) {
+        const auto ref = number(refs + i * refSize, refSize);
+        const auto at = ref ? offsetOf(*ref) : std::nullopt;
+        if (!at || static_cast<std::uint8_t>(bin[*at]) != kDateMarker) return std::nullopt;
+        const auto bits = number(*at + 1, 8);
+        if (!bits) return std::nullopt;
+        double seconds;
+        std::memcpy(&seconds, &*bits, sizeof seconds);
+        dates.push_back(seconds);
+    }
+    return dates;
+}
+
+// The exact seconds of each date node under `root`, written as one binary array: libplist hands
+// out a date only to the microsecond, and writing each date alone sets up its writer's tables
+// every time (tens of thousands of instructions a date, in documents that keep a date per entry).
+std::unordered_map<plist_t, double> exactDatesUnder(plist_t root) {
+    std::unordered_map<plist_t, double> exact;
+    const auto nodes = dateNodesUnder(root);
+    if (nodes.empty()) return exact;
+    PlistPtr array(plist_new_array());
+    for (plist_t n : nodes) plist_array_append_item(static_cast<plist_t>(array.get()), plist_copy(n));
+    char* bin = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(static_cast<plist_t>(array.get()), &bin, &length);
+    const auto dates = datesOfBinaryArray(bin, length, nodes.size());
+    if (bin) plist_to_bin_free(bin);
+    if (!dates) return exact;
+    for (std::size_t i = 0; i < nodes.size(); ++i) exact.emplace(nodes[i], (*dates)[i]);
+    return exact;
+}
+
 struct PlistNodeReader {
     std::string failure;
+    plist_t root = nullptr;  // the document's, whose dates are found together at the first one read
+    std::optional<std::unordered_map<plist_t, double>> exactDates;
+
+    std::optional<double> exactDateOf(plist_t n) {
+        if (!exactDates) exactDates = exactDatesUnder(root);
+        if (auto it = exactDates->find(n); it != exactDates->end()) return it->second;
+        return exactDate(n);
+    }
 
     std::optional<Value> value(plist_t n, int depth) {
         if (depth > kMaxDepth) {
@@ -445,7 +568,7 @@ struct PlistNodeReader {
                 return Value(Data(d, d ? length : 0));
             }
             case PLIST_DATE: {
-                auto t = exactDate(n);
+                auto t = exactDateOf(n);
                 if (!t) {
                     std::int32_t sec = 0, usec = 0;
                     plist_get_date_val(n, &sec, &usec);
@@ -567,6 +690,7 @@ Result<Value> PropertyListSerialization::propertyList(const Data& data, Property
     if (!node) return plistReadError(binary ? "Corrupt binary property list" : "Malformed XML property list");
     PlistPtr root(node);
     PlistNodeReader reader;
+    reader.root = node;
     auto value = reader.value(node, 0);
     if (!value) return plistReadError(reader.failure);
     if (format) *format = binary ? PropertyListFormat::binary : PropertyListFormat::xml;

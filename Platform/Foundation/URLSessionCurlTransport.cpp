@@ -310,10 +310,6 @@ struct URLSessionCurlTransport::Engine {
     std::vector<Command> batch;  // the commands being carried out, its room kept between rounds
 
     Engine() {
-        static std::once_flag global;
-        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
-        if (!multi) fatalError("libcurl could not create its multi handle");
         // Setting the list replaces the environment's, so the environment's entries are kept in it.
         noProxy = "localhost,127.0.0.1,::1";
         auto& info = ProcessInfo::processInfo();
@@ -339,6 +335,18 @@ struct URLSessionCurlTransport::Engine {
             if (sameName(host, loopback)) return true;
         }
         return false;
+    }
+
+    // libcurl's and its TLS library's set-up wait for the first transfer handed to libcurl, on
+    // this thread: no session made while the application starts, and no exchange refused
+    // before it reaches libcurl, pays for them. Only this thread touches the multi handle
+    // before it first polls (submit reads `polling`).
+    void ensureMulti() {
+        if (multi) return;
+        static std::once_flag global;
+        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+        if (!multi) fatalError("libcurl could not create its multi handle");
     }
 
     void ensureWorker() {
@@ -477,6 +485,7 @@ struct URLSessionCurlTransport::Engine {
                     leave();
                     continue;
                 }
+                ensureMulti();
                 t.handle = takeHandle().release();
                 configure(t);
                 if (curl_multi_add_handle(multi, t.easy()) != CURLM_OK) {
@@ -521,11 +530,13 @@ struct URLSessionCurlTransport::Engine {
     void run() {
         for (;;) {
             processCommands();
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+            if (multi) {
+                int running = 0;
+                curl_multi_perform(multi, &running);
+                int left = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+                }
             }
             if (transfers.empty()) {
                 if (hasCommands.load()) continue;

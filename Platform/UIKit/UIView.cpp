@@ -252,6 +252,36 @@ CGPoint pointFromRoot(const UIView& v, CGPoint p) {
     return p;
 }
 
+// A rectangle's two corners through the same walk, each view's geometry read once for both
+// (a layout pass converts every view's bounds to its window); the same arithmetic per point.
+void cornersToRoot(const UIView& v, CGPoint& a, CGPoint& b) {
+    const UIView* view = &v;
+    while (auto parent = view->superview()) {
+        const auto bounds = view->bounds();
+        const auto center = view->center();
+        const auto transform = view->transform();
+        for (CGPoint* p : {&a, &b}) {
+            auto t = transform.apply(CGPoint{p->x - bounds.midX(), p->y - bounds.midY()});
+            *p = {center.x + t.x, center.y + t.y};
+        }
+        view = parent.get();
+    }
+}
+
+void cornersFromRoot(const UIView& v, CGPoint& a, CGPoint& b) {
+    std::vector<const UIView*> chain;
+    for (const UIView* view = &v; view->superview(); view = view->superview().get()) chain.push_back(view);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const auto bounds = (*it)->bounds();
+        const auto center = (*it)->center();
+        const auto inverse = (*it)->transform().inverted();
+        for (CGPoint* p : {&a, &b}) {
+            auto t = inverse.apply(CGPoint{p->x - center.x, p->y - center.y});
+            *p = {t.x + bounds.midX(), t.y + bounds.midY()};
+        }
+    }
+}
+
 }  // namespace
 
 CGPoint UIView::convertPointToView(CGPoint point, const UIViewPtr& view) const {
@@ -265,14 +295,16 @@ CGPoint UIView::convertPointFromView(CGPoint point, const UIViewPtr& view) const
 }
 
 CGRect UIView::convertRectToView(CGRect rect, const UIViewPtr& view) const {
-    auto a = convertPointToView({rect.minX(), rect.minY()}, view);
-    auto b = convertPointToView({rect.maxX(), rect.maxY()}, view);
+    CGPoint a{rect.minX(), rect.minY()}, b{rect.maxX(), rect.maxY()};
+    cornersToRoot(*this, a, b);
+    if (view) cornersFromRoot(*view, a, b);
     return CGRect{a, CGSize{b.x - a.x, b.y - a.y}}.standardized();
 }
 
 CGRect UIView::convertRectFromView(CGRect rect, const UIViewPtr& view) const {
-    auto a = convertPointFromView({rect.minX(), rect.minY()}, view);
-    auto b = convertPointFromView({rect.maxX(), rect.maxY()}, view);
+    CGPoint a{rect.minX(), rect.minY()}, b{rect.maxX(), rect.maxY()};
+    if (view) cornersToRoot(*view, a, b);
+    cornersFromRoot(*this, a, b);
     return CGRect{a, CGSize{b.x - a.x, b.y - a.y}}.standardized();
 }
 

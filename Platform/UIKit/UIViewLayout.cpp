@@ -490,6 +490,16 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
     state.parentBounds = parentBounds;
     for (auto* child : children) state.frames[child] = child->frame();
     std::vector<Equation> deferred;
+    // A child's content size, kept for this computation: a row tried as a chain and then child by
+    // child asks it again, and each ask lays out the child's whole subtree. Nothing in the tree
+    // changes while the frames are computed; the vertical size is kept with the width it was for.
+    struct ContentSize {
+        UIView* child;
+        int axis;
+        CGFloat width;
+        std::optional<CGFloat> size;
+    };
+    std::vector<ContentSize> contentSizes;
 
     for (int axis : {horizontal, vertical}) {
         const bool fitting = (fittingAxes & (1u << axis)) != 0;
@@ -537,11 +547,18 @@ std::vector<std::pair<UIView*, CGRect>> UIView::computeConstraintFrames(CGRect p
                              [](const UIViewPtr& v) { return !v->translatesAutoresizing_; })) {
                 return std::nullopt;
             }
-            if (axis == horizontal) return child->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize).width;
-            return child
-                ->systemLayoutSizeFittingSize({state.frames[child].size.width, 0}, UILayoutPriorityRequired,
-                                              UILayoutPriorityFittingSizeLevel)
-                .height;
+            const CGFloat width = axis == horizontal ? 0 : state.frames[child].size.width;
+            for (const auto& known : contentSizes) {
+                if (known.child == child && known.axis == axis && known.width == width) return known.size;
+            }
+            const CGFloat size =
+                axis == horizontal
+                    ? child->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize).width
+                    : child->systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired,
+                                                         UILayoutPriorityFittingSizeLevel)
+                          .height;
+            contentSizes.push_back({child, axis, width, size});
+            return size;
         };
 
         auto resolveChild = [&](UIView* child, bool ignorePending) {

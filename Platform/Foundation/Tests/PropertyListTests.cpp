@@ -89,6 +89,26 @@ TEST(PropertyListBinary, RoundTripsEveryKindExactly) {
     EXPECT_EQ(back.asDictionary()->keys(), original.asDictionary()->keys());
 }
 
+// A history keeps a date per entry: more than fifteen dates (a long array's count), repeats of
+// one date (written once, referred to twice), dates beside other kinds and nested in both
+// containers all read back to the bit.
+TEST(PropertyListBinary, ReadsManyDatesExactly) {
+    Value::Array history;
+    for (int i = 0; i < 40; ++i) {
+        const double seconds = 725857445.123457 + i * 0.1000003 - (i % 3 == 0 ? 1e9 : 0);
+        history.push_back(Value::Dictionary{{"date", Date(seconds)}, {"value", i * 0.25}, {"again", Date(seconds)}});
+    }
+    const Value original = Value::Dictionary{{"history", Value::Array{Value(std::move(history))}},
+                                             {"one", Date(-0.000001)},
+                                             {"far", Date::distantFuture()}};
+    const Value back = roundTrip(original, PropertyListFormat::binary);
+    EXPECT_EQ(back, original);
+    const auto& entries = *back["history"].asArray()->front().asArray();
+    ASSERT_EQ(entries.size(), 40u);
+    EXPECT_EQ(entries[7]["date"].asDate()->timeIntervalSinceReferenceDate, 725857445.123457 + 7 * 0.1000003);
+    EXPECT_EQ(back["one"].asDate()->timeIntervalSinceReferenceDate, -0.000001);
+}
+
 TEST(PropertyListXML, RoundTripsEveryKindWithDatesToTheSecond) {
     Value original = everyKind();
     Value back = roundTrip(original, PropertyListFormat::xml);
