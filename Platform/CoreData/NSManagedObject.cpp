@@ -148,6 +148,11 @@ bool NSManagedObject::setValueForKey(Value value, std::string_view key) {
     return storeValue(std::move(value), key, true);
 }
 
+const Value& NSManagedObject::valueAtAttributeIndex(std::size_t index) const {
+    static const Value absent;
+    return index < values_.size() ? values_[index] : absent;
+}
+
 bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key) {
     return storeValue(std::move(value), key, false);
 }

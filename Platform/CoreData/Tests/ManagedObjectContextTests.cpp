@@ -440,6 +440,11 @@ TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
     EXPECT_EQ(record->valueForKey("text"), Value("by index"));
     EXPECT_EQ(record->valueForKey("ratio"), Value(1.0)) << "in its stored form";
     EXPECT_TRUE(record->valueForKey("large").isNull());
+    // Read by index, a value is the one read by name, held in place.
+    EXPECT_EQ(record->valueAtAttributeIndex(*text), Value("by index"));
+    EXPECT_EQ(&record->valueAtAttributeIndex(*text), &record->valueAtAttributeIndex(*text));
+    EXPECT_EQ(record->valueAtAttributeIndex(*ratio), Value(1.0));
+    EXPECT_TRUE(record->valueAtAttributeIndex(entity.attributes().size()).isNull()) << "past the attributes";
     EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "ratio"}));
     EXPECT_TRUE(record->isUpdated());
     stack.context->processPendingChanges();
