@@ -493,8 +493,7 @@ TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoAsThePageRep
     EXPECT_TRUE(second.expired());
 }
 
-// A page of many records has part of what it replaces let go on another thread: all of it is
-// still gone once the page is delivered.
+// Of a page of many records, every picture it replaces is gone once the page is delivered.
 TEST_F(SearchApiServiceTest, EveryPictureALargePageReplacesIsGoneWhenThePageIsDelivered) {
     auto parameter = cantonSearch();
     struct Held {

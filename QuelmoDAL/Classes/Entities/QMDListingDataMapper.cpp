@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <iterator>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -14,7 +12,6 @@
 
 #include "Platform/CoreData/NSPredicate.hpp"
 #include "Platform/CoreLocation/CLLocation.hpp"
-#include "Platform/Foundation/Dispatch.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/Text.hpp"
 #include "QuelmoDAL/Classes/Helpers/LocalizedStrings.hpp"
@@ -741,91 +738,6 @@ foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& cont
 
 }  // namespace
 
-namespace {
-
-// Empties the object values of a page's spent values on a pool thread while the page's records
-// take their new values on the context's queue. The pool wakes the thread idle last, most often
-// the one that read the page and made those objects, which then frees them into its own
-// allocator caches for the next page instead of leaving them to a slower free here. What the
-// pool thread has not started on when the records are done is emptied here, so the page never
-// waits for a busy pool.
-class SpentValuesRelease {
-public:
-    SpentValuesRelease() : state_(std::make_shared<State>()) {
-        foundation::DispatchQueue::global()->async([state = state_] { state->run(); });
-    }
-    SpentValuesRelease(const SpentValuesRelease&) = delete;
-    SpentValuesRelease& operator=(const SpentValuesRelease&) = delete;
-
-    /// `spent` is not used here again until finish() returns.
-    void add(coredata::NSManagedObject* spent) {
-        bool wake = false;
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->pending.push_back(spent);
-            wake = state_->waiting && state_->pending.size() >= kBatch;
-        }
-        if (wake) state_->wanted.notify_one();
-    }
-
-    /// Returns once every added value is emptied; the pool thread touches none after.
-    void finish() {
-        std::vector<coredata::NSManagedObject*> rest;
-        bool wake = false;
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->closed = true;
-            rest.swap(state_->pending);
-            wake = state_->waiting;
-        }
-        if (wake) state_->wanted.notify_one();
-        for (auto* spent : rest) spent->releaseObjectValues();
-        std::unique_lock lock(state_->mutex);
-        state_->idle.wait(lock, [&] { return !state_->busy; });
-    }
-
-private:
-    // Few enough that the context's queue rarely waits for the last batch.
-    static constexpr std::size_t kBatch = 16;
-
-    struct State {
-        std::mutex mutex;
-        std::condition_variable wanted;
-        std::condition_variable idle;
-        std::vector<coredata::NSManagedObject*> pending;
-        bool closed = false;
-        bool busy = false;
-        bool waiting = false;
-
-        void run() {
-            std::unique_lock lock(mutex);
-            for (;;) {
-                if (pending.empty() || (pending.size() < kBatch && !closed)) {
-                    if (closed) return;
-                    waiting = true;
-                    wanted.wait(lock, [&] { return closed || pending.size() >= kBatch; });
-                    waiting = false;
-                    continue;
-                }
-                std::vector<coredata::NSManagedObject*> batch;
-                batch.swap(pending);
-                busy = true;
-                lock.unlock();
-                for (auto* spent : batch) spent->releaseObjectValues();
-                lock.lock();
-                busy = false;
-                idle.notify_all();
-            }
-        }
-    };
-    std::shared_ptr<State> state_;
-};
-
-// Below this many records a page's spent values are emptied on the context's queue alone.
-constexpr std::size_t kParallelReleaseRecords = 32;
-
-}  // namespace
-
 StoredListItems::~StoredListItems() {
     if (!byId.empty() && context) context->perform([records = std::move(byId)] {});
 }
@@ -895,9 +807,6 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
     items.reserve(prepared.entries.size());
     std::vector<std::shared_ptr<QMDEItem>> spent;
     spent.reserve(prepared.entries.size());
-    // Values read on another thread (a page fetched ahead) are emptied there in part.
-    std::optional<SpentValuesRelease> release;
-    if (stored && prepared.entries.size() >= kParallelReleaseRecords) release.emplace();
     for (auto& entry : prepared.entries) {
         if (!entry.values) continue;
         auto& item = byId[entry.advId];
@@ -910,13 +819,9 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
         // are replaced; texts and data are freed by the next page's writes, on the thread that
         // made them, which writes into their storage: freed here, on another thread, they
         // would leave that thread's allocator cache empty for every page.
-        if (release)
-            release->add(entry.values.get());
-        else
-            entry.values->releaseObjectValues();
+        entry.values->releaseObjectValues();
         spent.push_back(std::move(entry.values));
     }
-    if (release) release->finish();
     {
         std::lock_guard lock(spareValues_->mutex);
         auto& spares = spareValues_->values;
