@@ -69,13 +69,29 @@ bool NSManagedObject::takeValues(NSManagedObject& source) {
     std::size_t takenCount = 0;
     auto marked = dirtyColumns_.begin();
     auto written = source.dirtyColumns_.begin();
-    for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
-        if (!*written) continue;
-        // Absent on both sides (an optional field a page left out again) needs no trade.
-        if (!values_[i].isNull() || !source.values_[i].isNull()) swap(values_[i], source.values_[i]);
-        *marked = true;
-        if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
-        ++takenCount;
+    if (values_.size() == source.values_.size()) {
+        // The whole row changes hands at once, and the columns the source did not write are
+        // traded back: those are mostly absent on both sides, and swapping two values costs
+        // a visit of both kinds, while a written column now costs only its mark.
+        values_.swap(source.values_);
+        for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
+            if (!*written) {
+                if (!values_[i].isNull() || !source.values_[i].isNull()) swap(values_[i], source.values_[i]);
+                continue;
+            }
+            *marked = true;
+            if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
+            ++takenCount;
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i, ++marked, ++written) {
+            if (!*written) continue;
+            // Absent on both sides (an optional field a page left out again) needs no trade.
+            if (!values_[i].isNull() || !source.values_[i].isNull()) swap(values_[i], source.values_[i]);
+            *marked = true;
+            if (takenCount < listable) taken[takenCount] = static_cast<std::uint16_t>(i);
+            ++takenCount;
+        }
     }
     if (takenCount == 0) return true;
     recordChange();
@@ -130,6 +146,11 @@ Value NSManagedObject::valueForKey(std::string_view key) const {
 
 bool NSManagedObject::setValueForKey(Value value, std::string_view key) {
     return storeValue(std::move(value), key, true);
+}
+
+const Value& NSManagedObject::valueAtAttributeIndex(std::size_t index) const {
+    static const Value absent;
+    return index < values_.size() ? values_[index] : absent;
 }
 
 bool NSManagedObject::setPrimitiveValueForKey(Value value, std::string_view key) {

@@ -149,6 +149,9 @@ public:
     /// As setValueAtAttributeIndex with the text as a value; a text attribute takes the text
     /// straight into its value.
     bool setTextAtAttributeIndex(std::string&& text, std::size_t index);
+    /// The value the attribute at `index` holds, not copied: valid until the attribute is next
+    /// written or the object goes. A null Value for an index past the attributes.
+    const foundation::Value& valueAtAttributeIndex(std::size_t index) const;
     foundation::Value primitiveValueForKey(std::string_view key) const { return valueForKey(key); }
     bool setPrimitiveValueForKey(foundation::Value value, std::string_view key);
     /// A URI attribute's URL.

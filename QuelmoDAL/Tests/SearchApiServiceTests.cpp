@@ -493,6 +493,33 @@ TEST_F(SearchApiServiceTest, TheValuesARecordHeldBeforeAPageAreLetGoAsThePageRep
     EXPECT_TRUE(second.expired());
 }
 
+// Of a page of many records, every picture it replaces is gone once the page is delivered.
+TEST_F(SearchApiServiceTest, EveryPictureALargePageReplacesIsGoneWhenThePageIsDelivered) {
+    auto parameter = cantonSearch();
+    struct Held {
+        std::size_t records = 0;
+        std::vector<std::weak_ptr<const quelmodal::QMDEListingPicture>> pictures;
+    };
+    auto loadPage = [&] {
+        Held held;
+        const auto delivered = loadFirstPage(*parameter, 60);
+        if (!delivered.items) return held;
+        held.records = delivered.items->size();
+        for (const auto& item : *delivered.items) {
+            if (auto images = item->imagesArray())
+                held.pictures.insert(held.pictures.end(), images->begin(), images->end());
+        }
+        return held;
+    };
+    const auto first = loadPage();
+    ASSERT_GE(first.records, 40u);
+    ASSERT_GE(first.pictures.size(), first.records);
+    const auto second = loadPage();
+    ASSERT_EQ(second.records, first.records);
+    for (std::size_t i = 0; i < first.pictures.size(); ++i) EXPECT_TRUE(first.pictures[i].expired()) << "picture " << i;
+    for (const auto& picture : second.pictures) EXPECT_FALSE(picture.expired());
+}
+
 TEST_F(SearchApiServiceTest, TheBridgeLoadsOnePageSortedByListingTypeDescending) {
     auto parameter = cantonSearch();
     quelmodal::SearchApiServiceObjc bridge(store->managedObjectContext(), session);

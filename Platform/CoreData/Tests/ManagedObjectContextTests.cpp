@@ -334,6 +334,8 @@ TEST(ManagedObjectContext, ValuesWrittenOffTheQueueMoveIntoAStoredObjectAsOneCha
     auto stack = openStack(storePath());
     auto record = savedRecord(stack, "old text");
     record->setValueForKey(7, "large");
+    record->setValueForKey(1.5, "ratio");
+    record->setValueForKey(true, "flag");
     ASSERT_TRUE(stack.context->save().ok());
     ChangeLog log(stack.context);
     const auto entity = NSEntityDescription::entityForName("Record", *stack.context);
@@ -352,7 +354,11 @@ TEST(ManagedObjectContext, ValuesWrittenOffTheQueueMoveIntoAStoredObjectAsOneCha
     ASSERT_TRUE(record->takeValues(*detached));
     EXPECT_EQ(record->valueForKey("text"), Value("new text"));
     EXPECT_TRUE(record->valueForKey("large").isNull());
-    EXPECT_EQ(record->valueForKey("ratio"), Value()) << "a column the detached object never wrote stays";
+    // Columns the detached object never wrote stay as they were on both sides, set or default.
+    EXPECT_EQ(record->valueForKey("ratio"), Value(1.5));
+    EXPECT_EQ(record->valueForKey("flag"), Value(true));
+    EXPECT_TRUE(detached->valueForKey("ratio").isNull());
+    EXPECT_EQ(detached->valueForKey("flag"), Value(false));
     // The replaced values are left behind, to be freed elsewhere; a second take moves nothing.
     EXPECT_EQ(detached->valueForKey("text"), Value("old text"));
     EXPECT_EQ(detached->valueForKey("large"), Value(7));
@@ -434,6 +440,11 @@ TEST(ManagedObjectContext, WritingByAttributeIndexActsAsWritingByName) {
     EXPECT_EQ(record->valueForKey("text"), Value("by index"));
     EXPECT_EQ(record->valueForKey("ratio"), Value(1.0)) << "in its stored form";
     EXPECT_TRUE(record->valueForKey("large").isNull());
+    // Read by index, a value is the one read by name, held in place.
+    EXPECT_EQ(record->valueAtAttributeIndex(*text), Value("by index"));
+    EXPECT_EQ(&record->valueAtAttributeIndex(*text), &record->valueAtAttributeIndex(*text));
+    EXPECT_EQ(record->valueAtAttributeIndex(*ratio), Value(1.0));
+    EXPECT_TRUE(record->valueAtAttributeIndex(entity.attributes().size()).isNull()) << "past the attributes";
     EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "ratio"}));
     EXPECT_TRUE(record->isUpdated());
     stack.context->processPendingChanges();

@@ -726,6 +726,25 @@ namespace {
 
 using ItemsById = std::map<std::string, std::shared_ptr<QMDEItem>, std::less<>>;
 
+// The id a record holds, read in place: the look-ups below compare it for every record of a
+// page, and a copy by name would cost a search of the attribute names and an allocation.
+class HeldIds {
+public:
+    const std::string* of(const QMDEItem& item) {
+        const auto& entity = item.entity();
+        if (!entity) return nullptr;
+        if (entity.get() != entity_) {
+            entity_ = entity.get();
+            column_ = entity->attributeIndex("advID");
+        }
+        return column_ ? item.valueAtAttributeIndex(*column_).asString() : nullptr;
+    }
+
+private:
+    const coredata::NSEntityDescription* entity_ = nullptr;
+    std::optional<std::size_t> column_;
+};
+
 // The stored records of `ids` (texts; any other value matches none), the first of each id,
 // found by their ids alone: of the records the context holds no column is read again. None
 // at all when any record is of another kind.
@@ -742,9 +761,10 @@ foundation::Result<ItemsById> storedItems(coredata::NSManagedObjectContext& cont
     for (const auto& object : fetched.value()) {
         if (!std::dynamic_pointer_cast<QMDEItem>(object)) return ItemsById{};
     }
-    for (const auto& object : fetched.value()) {
-        auto item = std::static_pointer_cast<QMDEItem>(object);
-        if (auto id = item->advID()) byId.try_emplace(std::move(*id), item);
+    HeldIds held;
+    for (auto& object : fetched.value()) {
+        auto item = std::static_pointer_cast<QMDEItem>(std::move(object));
+        if (const std::string* id = held.of(*item)) byId.try_emplace(*id, std::move(item));
     }
     return byId;
 }
@@ -794,11 +814,13 @@ foundation::Result<QMDListingDataMapper::Items> QMDListingDataMapper::convertPre
     if (stored && stored->fetched) {
         byId = std::exchange(stored->byId, {});
         stored->fetched = false;
+        HeldIds held;
         for (const auto& entry : prepared.entries) {
             auto it = byId.find(entry.advId);
             if (it != byId.end() && !it->second->isDeleted() &&
-                it->second->managedObjectContext() == managedObjectContext_ && it->second->advID() == entry.advId) {
-                continue;
+                it->second->managedObjectContext() == managedObjectContext_) {
+                const std::string* id = held.of(*it->second);
+                if (id && *id == entry.advId) continue;
             }
             if (it != byId.end()) byId.erase(it);
             lookups.emplace_back(entry.advId);
