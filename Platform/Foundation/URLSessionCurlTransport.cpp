@@ -260,6 +260,7 @@ struct URLSessionCurlTransport::Engine {
     std::once_flag started;
     std::atomic<ExchangeId> nextId{1};
     std::atomic<std::size_t> active{0};
+    std::atomic<std::size_t> watchers{0};  // threads in runMainUntilNoExchanges()
     std::atomic<std::size_t> pooled{0};
 
     mutable std::mutex mutex;  // guards commands
@@ -408,9 +409,12 @@ struct URLSessionCurlTransport::Engine {
     }
 
     // An exchange leaves the count; a main-thread wait for it to fall is told.
+    // Only a thread waiting in runMainUntilNoExchanges() needs the wake-up; without one it would
+    // wake the main thread once an exchange for nothing. The count falls before the watchers are
+    // looked at, and a watcher is counted before it looks at the count, so none misses the fall.
     void leave() {
         --active;
-        RunLoop::main().wakeUp();
+        if (watchers.load() > 0) RunLoop::main().wakeUp();
     }
 
     // The options of this exchange; on a handle not yet configured, those every exchange shares too.
@@ -616,6 +620,13 @@ URLSessionTransport::ExchangeId URLSessionCurlTransport::start(const URLRequest&
 void URLSessionCurlTransport::cancel(ExchangeId exchange) { engine_->submit({false, exchange, nullptr}); }
 
 std::size_t URLSessionCurlTransport::activeExchangeCount() const { return engine_->active.load(); }
+
+bool URLSessionCurlTransport::runMainUntilNoExchanges(TimeInterval realTimeout) {
+    ++engine_->watchers;
+    const bool none = RunLoop::main().runUntil([this] { return engine_->active.load() == 0; }, realTimeout);
+    --engine_->watchers;
+    return none;
+}
 
 std::size_t URLSessionCurlTransport::pooledHandleCount() const { return engine_->pooled.load(); }
 

@@ -20,8 +20,12 @@ public:
     void cancel(ExchangeId exchange) override;
 
     /// Exchanges started and not yet cancelled, nor finished with their end handed to
-    /// their client; each fall wakes the main run loop.
+    /// their client.
     std::size_t activeExchangeCount() const;
+    /// Runs the main run loop, on its thread, until no exchange is active or `realTimeout`
+    /// seconds have passed; true when none is. Each fall of the count wakes the main run
+    /// loop only while a thread waits here.
+    bool runMainUntilNoExchanges(TimeInterval realTimeout);
     /// Easy handles waiting in the pool for reuse.
     std::size_t pooledHandleCount() const;
 

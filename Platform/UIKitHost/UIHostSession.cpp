@@ -282,7 +282,7 @@ void UIHostSession::settleHost() {
         uikit::settle(kHostSettleSeconds);
         auto left = std::chrono::duration<double>(networkDeadline - std::chrono::steady_clock::now()).count();
         if (network->activeExchangeCount() > 0 && left > 0)
-            foundation::RunLoop::main().runUntil([&] { return network->activeExchangeCount() == 0; }, left);
+            network->runMainUntilNoExchanges(left);
         foundation::detail::serveMainUntilIdle(kHostQueueIdleSeconds);
         uikit::settle(kHostSettleSeconds);
         if (network->activeExchangeCount() == 0 || std::chrono::steady_clock::now() >= networkDeadline) return;

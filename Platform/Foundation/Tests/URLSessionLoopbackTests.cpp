@@ -171,7 +171,7 @@ TEST_F(URLSessionLoopback, SendsHeadersAndBodyOnTheWireAndHandsBackTheAnswer) {
 
     // The transfer is over (it leaves the count just after handing on its end) and its easy
     // handle waits for reuse.
-    EXPECT_TRUE(waitFor([] { return URLSessionCurlTransport::shared()->activeExchangeCount() == 0; }));
+    EXPECT_TRUE(URLSessionCurlTransport::shared()->runMainUntilNoExchanges(20));
     EXPECT_GE(URLSessionCurlTransport::shared()->pooledHandleCount(), 1u);
 }
 
@@ -568,7 +568,7 @@ TEST_F(URLSessionLoopback, AnExchangeCountsAsActiveUntilItsEndIsHandedToItsClien
         URLSessionCurlTransport::shared()->start(requestFor(url), recorder);
         ASSERT_TRUE(waitFor([&] { return recorder->ended.load(); })) << url;
         EXPECT_EQ(recorder->activeAtEnd.load(), 1u) << url;
-        EXPECT_TRUE(waitFor([] { return URLSessionCurlTransport::shared()->activeExchangeCount() == 0; })) << url;
+        EXPECT_TRUE(URLSessionCurlTransport::shared()->runMainUntilNoExchanges(20)) << url;
     }
 }
 
