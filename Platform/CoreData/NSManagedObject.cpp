@@ -149,6 +149,14 @@ bool NSManagedObject::setValueAtAttributeIndex(Value value, std::size_t index) {
     return storeValueAt(std::move(value), index, true);
 }
 
+// Out of line: a value to convert is rare, and its locals would weigh on every write's frame.
+[[gnu::noinline]] bool NSManagedObject::storeCoercedValue(NSAttributeType type, const Value& value, std::size_t index) {
+    auto coerced = coerceAttributeValue(type, value);
+    if (!coerced) return false;
+    values_[index] = std::move(*coerced);
+    return true;
+}
+
 // Inlined into both writers, so that neither pays for a further call.
 [[gnu::always_inline]] inline bool NSManagedObject::storeCheckedValue(Value&& value, std::size_t index, bool record) {
     const NSAttributeDescription& attribute = entity_->attributes()[index];
@@ -159,10 +167,8 @@ bool NSManagedObject::setValueAtAttributeIndex(Value value, std::size_t index) {
         if (!values_[index].isNull()) values_[index].reset();
     } else if (isStoredAttributeValue(attribute.attributeType, value)) {
         values_[index] = std::move(value);
-    } else {
-        auto coerced = coerceAttributeValue(attribute.attributeType, value);
-        if (!coerced) return false;
-        values_[index] = std::move(*coerced);
+    } else if (!storeCoercedValue(attribute.attributeType, value, index)) {
+        return false;
     }
     markWritten(index);
     if (record) {
@@ -183,7 +189,7 @@ bool NSManagedObject::setTextAtAttributeIndex(std::string&& text, std::size_t in
     if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
     const NSAttributeDescription& attribute = entity_->attributes()[index];
     // Another type converts the text as any value written to it is converted.
-    if (attribute.attributeType != NSAttributeType::string) return storeCheckedValue(Value(std::move(text)), index, true);
+    if (attribute.attributeType != NSAttributeType::string) return storeValueAt(Value(std::move(text)), index, true);
     values_[index].assignString(std::move(text));
     markWritten(index);
     recordChange();

@@ -210,6 +210,8 @@ private:
     bool storeValueAt(foundation::Value&& value, std::size_t index, bool record);
     // The write of both, once the object and the index are known to take it.
     bool storeCheckedValue(foundation::Value&& value, std::size_t index, bool record);
+    // Writes `value` converted to `type` at `index`; false when it does not convert.
+    bool storeCoercedValue(NSAttributeType type, const foundation::Value& value, std::size_t index);
     // An object of `entity`'s class, empty and unchanged, in no context yet.
     static std::shared_ptr<NSManagedObject> instantiate(const std::shared_ptr<const NSEntityDescription>& entity);
     // Records the object's first change with its context, until the context reports it.
