@@ -41,8 +41,17 @@ std::shared_ptr<NSManagedObject> NSManagedObject::makeDetached(const std::shared
         // A detached object has no identity, context or relationships: what makes it new is
         // its defaults and no written columns. Using it again spares making an object of the
         // entity's class with its column and relationship lists for every record of a page.
-        spare->dirtyColumns_.assign(entity->attributes().size(), false);
-        spare->relationships_.assign(entity->relationships().size(), RelationshipState{});
+        // The lists keep their sizes: the marks are cleared a word at a time, and a relationship
+        // state keeps its identifier storage instead of being made again.
+        std::fill(spare->dirtyColumns_.begin(), spare->dirtyColumns_.end(), false);
+        if (spare->relationships_.size() == entity->relationships().size()) {
+            for (RelationshipState& relationship : spare->relationships_) {
+                relationship.loaded = relationship.dirty = false;
+                relationship.ids.clear();
+            }
+        } else {
+            spare->relationships_.assign(entity->relationships().size(), RelationshipState{});
+        }
         spare->version_ = 0;
         spare->updated_ = spare->pendingInsert_ = spare->pendingUpdate_ = spare->pendingDelete_ = false;
         entity->resetToDefaultValues(spare->values_);
@@ -161,18 +170,28 @@ bool NSManagedObject::setValueAtAttributeIndex(Value value, std::size_t index) {
     return storeValueAt(std::move(value), index, true);
 }
 
+// Out of line: a value to convert is rare, and its locals would weigh on every write's frame.
+[[gnu::noinline]] bool NSManagedObject::storeCoercedValue(NSAttributeType type, const Value& value, std::size_t index) {
+    auto coerced = coerceAttributeValue(type, value);
+    if (!coerced) return false;
+    values_[index] = std::move(*coerced);
+    return true;
+}
+
 // Inlined into both writers, so that neither pays for a further call.
 [[gnu::always_inline]] inline bool NSManagedObject::storeCheckedValue(Value&& value, std::size_t index, bool record) {
     const NSAttributeDescription& attribute = entity_->attributes()[index];
-    // A value in stored form moves in as it is: no copy of its text or data.
-    if (isStoredAttributeValue(attribute.attributeType, value)) {
+    // A value in stored form moves in as it is: no copy of its text or data. A null over a
+    // null (an absent field written to a column left empty) has nothing to move; the write
+    // is still marked and reported as any other.
+    if (value.isNull()) {
+        if (!values_[index].isNull()) values_[index].reset();
+    } else if (isStoredAttributeValue(attribute.attributeType, value)) {
         values_[index] = std::move(value);
-    } else {
-        auto coerced = coerceAttributeValue(attribute.attributeType, value);
-        if (!coerced) return false;
-        values_[index] = std::move(*coerced);
+    } else if (!storeCoercedValue(attribute.attributeType, value, index)) {
+        return false;
     }
-    dirtyColumns_[index] = true;
+    markWritten(index);
     if (record) {
         recordChange();
         didChangeValueForKey(attribute.name);
@@ -191,9 +210,9 @@ bool NSManagedObject::setTextAtAttributeIndex(std::string&& text, std::size_t in
     if (!entity_ || state_ == State::deleted || index >= values_.size()) return false;
     const NSAttributeDescription& attribute = entity_->attributes()[index];
     // Another type converts the text as any value written to it is converted.
-    if (attribute.attributeType != NSAttributeType::string) return storeCheckedValue(Value(std::move(text)), index, true);
+    if (attribute.attributeType != NSAttributeType::string) return storeValueAt(Value(std::move(text)), index, true);
     values_[index].assignString(std::move(text));
-    dirtyColumns_[index] = true;
+    markWritten(index);
     recordChange();
     didChangeValueForKey(attribute.name);
     return true;
@@ -204,12 +223,8 @@ bool NSManagedObject::storeValueAt(Value&& value, std::size_t index, bool record
     return storeCheckedValue(std::move(value), index, record);
 }
 
-void NSManagedObject::recordChange() {
-    // The context records only the first change of a stored object until it reports it;
-    // skipping the call otherwise spares locking the context for every value.
-    if (state_ == State::stored && !(updated_ && pendingUpdate_)) {
-        if (auto context = managedObjectContext()) context->objectDidChange(*this);
-    }
+void NSManagedObject::recordStoredChange() {
+    if (auto context = managedObjectContext()) context->objectDidChange(*this);
 }
 
 std::optional<foundation::URL> NSManagedObject::URLForKey(std::string_view key) const {

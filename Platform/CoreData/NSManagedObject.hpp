@@ -213,10 +213,28 @@ private:
     bool storeValueAt(foundation::Value&& value, std::size_t index, bool record);
     // The write of both, once the object and the index are known to take it.
     bool storeCheckedValue(foundation::Value&& value, std::size_t index, bool record);
+    // Writes `value` converted to `type` at `index`; false when it does not convert.
+    bool storeCoercedValue(NSAttributeType type, const foundation::Value& value, std::size_t index);
     // An object of `entity`'s class, empty and unchanged, in no context yet.
     static std::shared_ptr<NSManagedObject> instantiate(const std::shared_ptr<const NSEntityDescription>& entity);
     // Records the object's first change with its context, until the context reports it.
-    void recordChange();
+    // The context records only the first change of a stored object until it reports it;
+    // skipping the call otherwise spares locking the context for every value (and a
+    // detached or inserted object's writes a call each).
+    void recordChange() {
+        if (state_ == State::stored && !(updated_ && pendingUpdate_)) recordStoredChange();
+    }
+    void recordStoredChange();
+    // Marks a column written. The word and bit are found from the unsigned index: vector<bool>'s
+    // own indexing goes through a signed difference and its rounding on every write.
+    void markWritten(std::size_t index) {
+#if defined(__GLIBCXX__)
+        constexpr std::size_t wordBits = sizeof(std::_Bit_type) * 8;
+        dirtyColumns_.begin()._M_p[index / wordBits] |= std::_Bit_type(1) << (index % wordBits);
+#else
+        dirtyColumns_[index] = true;
+#endif
+    }
 
     std::shared_ptr<const NSEntityDescription> entity_;
     NSManagedObjectID objectID_;

@@ -210,7 +210,7 @@ void NSEntityDescription::resetToDefaultValues(std::vector<Value>& values) const
     if (values.size() != defaultValues_.size()) return assignDefaultValues(values);
     // Destroying a null still visits its kind; a spent object's columns are mostly nulls.
     for (Value& value : values) {
-        if (!value.isNull()) value = Value();
+        if (!value.isNull()) value.reset();
     }
     for (const std::size_t i : setDefaults_) values[i] = defaultValues_[i];
 }

@@ -231,6 +231,9 @@ public:
     bool append(Value value);
     /// Makes the value the text `text`: a text held already takes it over in place, without
     /// a further value passing between them; any other kind is replaced.
+    /// Makes the value null: only what it held is destroyed, nothing is moved in.
+    void reset() noexcept { storage_.template emplace<std::monostate>(); }
+
     void assignString(std::string&& text) {
         if (auto* held = std::get_if<std::string>(&storage_))
             *held = std::move(text);

@@ -403,6 +403,18 @@ TEST(ListingDataMapper, DetailAndListColumnsWithoutListerAndCharacteristics) {
     EXPECT_TRUE(item->valueForKey("timestamp").asDate().has_value());
 }
 
+TEST(ListingDataMapper, AListRecordKeepsItsHitsTier) {
+    auto store = openStore();
+    QMDListingDataMapper mapper(store->managedObjectContext());
+    for (const std::string stored : {"TOP", "PREMIUM", "BASIC", "STANDARD"}) {
+        const std::string& tier = stored;
+        auto items = mapper.convertItems(document({entryOf(soundListing("t"), tier)}), std::nullopt);
+        ASSERT_TRUE(items.ok()) << tier;
+        ASSERT_EQ(items.value().size(), 1u) << tier;
+        EXPECT_EQ(items.value().at(0)->listingType(), stored) << tier;
+    }
+}
+
 TEST(ListingDataMapper, TheViewingPhoneIsThePhoneBeforeTheMobile) {
     auto store = openStore();
     QMDListingDataMapper mapper(store->managedObjectContext());

@@ -383,9 +383,12 @@ TEST(ManagedObjectContext, TakingValuesRunsTheChangeHookOncePerValue) {
     detached->setValueForKey("a", "text");
     detached->setValueForKey("b", "text");
     detached->setValueForKey(2.5, "ratio");
+    detached->changes.clear();
+    detached->setValueAtAttributeIndex(Value(), *detached->entity()->attributeIndex("large"));
+    EXPECT_EQ(detached->changes, std::vector<std::string>{"large"}) << "a null over a null runs the hook too";
 
     ASSERT_TRUE(record->takeValues(*detached));
-    EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "ratio"})) << "in attribute order";
+    EXPECT_EQ(record->changes, (std::vector<std::string>{"text", "large", "ratio"})) << "in attribute order";
     EXPECT_EQ(record->valueForKey("text"), Value("b"));
 }
 
@@ -558,6 +561,10 @@ TEST(ManagedObjectContext, DetachedObjectMadeWithASpareStartsFromTheDefaults) {
     EXPECT_EQ(record->valueForKey("text"), Value("third"));
     EXPECT_EQ(record->valueForKey("large"), Value(7)) << "only what the new object wrote moves";
     EXPECT_EQ(record->valueForKey("ratio"), Value()) << "the spare's own writes are gone";
+    made = NSManagedObject::makeDetached(entity, std::move(made));
+    ASSERT_TRUE(made->setValueAtAttributeIndex(Value(), *entity->attributeIndex("large")));
+    ASSERT_TRUE(record->takeValues(*made));
+    EXPECT_TRUE(record->valueForKey("large").isNull()) << "a null written over a null is a write all the same";
 
     auto held = NSManagedObject::makeDetached(entity);
     held->setValueForKey("kept", "text");

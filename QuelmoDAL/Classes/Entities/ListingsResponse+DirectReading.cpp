@@ -62,8 +62,12 @@ struct ListingURLs {
     // The last eight bytes (fewer of a shorter text), as one word.
     static std::uint64_t tailOf(std::string_view text) {
         std::uint64_t word = 0;
-        const std::size_t count = std::min<std::size_t>(text.size(), sizeof word);
-        if (count) std::memcpy(&word, text.data() + text.size() - count, count);
+        // A copy of a known size is one load; an address is rarely shorter.
+        if (text.size() >= sizeof word) {
+            std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+            return word;
+        }
+        for (std::size_t i = 0; i < text.size(); ++i) word |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
         return word;
     }
 
@@ -83,7 +87,7 @@ struct ListingURLs {
         auto url = bare ? listingDocumentURL(text, batch)
                         : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()),
                                              batch);
-        return entries.emplace_back(Entry{text, tail, trimmed, std::move(url)}).url;
+        return entries.emplace_back(text, tail, trimmed, std::move(url)).url;
     }
 };
 [[gnu::tls_model("initial-exec")]] thread_local ListingURLs* listingURLs = nullptr;

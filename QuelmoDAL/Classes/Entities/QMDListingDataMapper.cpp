@@ -263,13 +263,18 @@ void writePrices(QMDEItem& item, const ListingsResponseItem& entry) {
         QMDListingDataMapper::setupBuy(item, entry.listing.prices.buy);
 }
 
-// "TOP", "PREMIUM" and "BASIC" in any letter case; anything else is the standard tier.
-QMDETopListingType topListingTypeFromTierText(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = asciiLowerForMapper(c);
-    if (lower == "top") return QMDETopListingType::top;
-    if (lower == "premium") return QMDETopListingType::premium;
-    if (lower == "basic") return QMDETopListingType::basic;
+// The record's tier of a hit's tier: the document's four are the record's own.
+QMDETopListingType topListingTypeOf(QMDTType tier) {
+    switch (tier) {
+        case QMDTType::top:
+            return QMDETopListingType::top;
+        case QMDTType::premium:
+            return QMDETopListingType::premium;
+        case QMDTType::basic:
+            return QMDETopListingType::basic;
+        case QMDTType::standard:
+            break;
+    }
     return QMDETopListingType::standard;
 }
 
@@ -310,7 +315,13 @@ std::vector<QMDEListingFeature> QMDListingDataMapper::features(
 
 std::optional<std::string> QMDListingDataMapper::fullName(const std::optional<QMDTPerson>& person) {
     if (!person) return std::nullopt;
-    if (person->givenName && person->familyName) return *person->givenName + " " + *person->familyName;
+    if (person->givenName && person->familyName) {
+        // Made in one allocation: the list shows the person of every record.
+        std::string name;
+        name.reserve(person->givenName->size() + 1 + person->familyName->size());
+        name.append(*person->givenName).append(1, ' ').append(*person->familyName);
+        return name;
+    }
     if (person->givenName) return person->givenName;
     return person->familyName;
 }
@@ -597,7 +608,7 @@ void writeListValues(QMDEItem& item, Hit& entry, const ListColumns& columns) {
                 columns.geoCLLocation);
     }
     write.flag(columns.offersRemoteViewing, entry.remoteViewing);
-    write.text(columns.listingType, std::string(rawValue(topListingTypeFromTierText(rawValue(entry.listingType.type)))));
+    write.text(columns.listingType, std::string(rawValue(topListingTypeOf(entry.listingType.type))));
     if (auto web = listingWebAddress(entry))
         item.setValueAtAttributeIndex(objects->add<foundation::URL>(std::move(*web)), columns.objectURL);
     else
@@ -663,9 +674,13 @@ namespace {
 // The entry's values in no context, in the storage of its spare when there is one: each index
 // is written once, so writers of different indices touch different spares.
 std::shared_ptr<QMDEItem> detachedValues(PreparedListItems& prepared, std::size_t index) {
-    std::shared_ptr<coredata::NSManagedObject> spare;
+    std::shared_ptr<QMDEItem> spare;
     if (index < prepared.spares.size()) spare = std::move(prepared.spares[index]);
-    return std::dynamic_pointer_cast<QMDEItem>(coredata::NSManagedObject::makeDetached(prepared.entity, std::move(spare)));
+    // The spare taken again is known to be a record: only a new object's class is asked.
+    const coredata::NSManagedObject* const kept = spare.get();
+    auto made = coredata::NSManagedObject::makeDetached(prepared.entity, std::move(spare));
+    if (made && made.get() == kept) return std::static_pointer_cast<QMDEItem>(std::move(made));
+    return std::dynamic_pointer_cast<QMDEItem>(std::move(made));
 }
 
 // A few pages' worth: more would only hold old values longer.
