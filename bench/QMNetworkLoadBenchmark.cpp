@@ -39,6 +39,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -77,16 +78,21 @@ void BM_QMNetworkBuildResource(benchmark::State& state) {
 }
 BENCHMARK(BM_QMNetworkBuildResource);
 
-void BM_QMNetworkLoad(benchmark::State& state) {
+// One load through QMNetwork; true when both locations came back.
+bool loadThroughQMNetwork() {
     const auto& session = qmnetwork::URLSessionQMSession::shared();
+    std::promise<foundation::Result<LocationsById>> done;
+    auto future = done.get_future();
+    (void)session->load<LocationsById>(
+        HttpResource<LocationsById>::get(HttpEndpoint::location(locationIds), std::nullopt),
+        [&done](foundation::Result<LocationsById> result) { done.set_value(std::move(result)); });
+    auto result = future.get();
+    return result.ok() && result.value().size() == 2;
+}
+
+void BM_QMNetworkLoad(benchmark::State& state) {
     for (auto _ : state) {
-        std::promise<foundation::Result<LocationsById>> done;
-        auto future = done.get_future();
-        (void)session->load<LocationsById>(
-            HttpResource<LocationsById>::get(HttpEndpoint::location(locationIds), std::nullopt),
-            [&done](foundation::Result<LocationsById> result) { done.set_value(std::move(result)); });
-        auto result = future.get();
-        if (!result.ok() || result.value().size() != 2) {
+        if (!loadThroughQMNetwork()) {
             state.SkipWithError("the load failed");
             break;
         }
@@ -95,18 +101,21 @@ void BM_QMNetworkLoad(benchmark::State& state) {
 BENCHMARK(BM_QMNetworkLoad)->UseRealTime();
 
 // The platform session alone, to tell the layer's share from the session's.
+bool loadThroughSession(const foundation::URLRequest& request) {
+    std::promise<bool> done;
+    auto future = done.get_future();
+    foundation::URLSession::shared()
+        ->dataTask(request,
+                   [&done](std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse>,
+                           foundation::ErrorPtr error) { done.set_value(data && !error); })
+        ->resume();
+    return future.get();
+}
+
 void BM_URLSessionLoad(benchmark::State& state) {
     const foundation::URLRequest request(HttpEndpoint::location(locationIds).url());
-    const auto& session = foundation::URLSession::shared();
     for (auto _ : state) {
-        std::promise<bool> done;
-        auto future = done.get_future();
-        session
-            ->dataTask(request,
-                       [&done](std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse>,
-                               foundation::ErrorPtr error) { done.set_value(data && !error); })
-            ->resume();
-        if (!future.get()) {
+        if (!loadThroughSession(request)) {
             state.SkipWithError("the request failed");
             break;
         }
@@ -271,6 +280,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto service = quelmo::bench::startBenchmarkService();
     if (!service) return 1;
+    // "QUELMO_BENCH_LOADS=qmnetwork:N" (or "session:N") makes N loads and nothing else, so that
+    // an instruction counter's totals of two counts give the cost of one load.
+    if (const char* loads = std::getenv("QUELMO_BENCH_LOADS")) {
+        const std::string spec(loads);
+        const auto colon = spec.find(':');
+        const int count = colon == std::string::npos ? 0 : std::atoi(spec.c_str() + colon + 1);
+        const foundation::URLRequest request(HttpEndpoint::location(locationIds).url());
+        bool ok = count > 0;
+        for (int i = 0; ok && i < count; ++i)
+            ok = spec.starts_with("session:") ? loadThroughSession(request) : loadThroughQMNetwork();
+        ok = service->stop().ok() && ok;
+        std::error_code ignored;
+        std::filesystem::remove_all(quelmo::test::testHome(), ignored);
+        return ok ? 0 : 1;
+    }
     quelmo::bench::RatioReporter reporter({
         {"Building a resource (CPU time) / 5 us goal", {"BM_QMNetworkBuildResource"}, {}, 5e-6, true},
         {"QMNetwork load / raw libcurl request", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoad"}},
