@@ -21,16 +21,21 @@
 // 0.7k; the worker's rounds 0.5k. The caller's 4k make the task and its core, copy the request
 // and start the exchange with its time-out; the delegate queue's 3k run and finish the
 // operation and the task's end. Some 46 allocations a load against the raw request's 30.
-// QMNetwork is about 173k, 49k over the session. The caller's 21.7k (+17k): building the
-// resource 9.8k (the URL 3.8k, the default fields 3.5k of which the user agent read anew
-// 1.5k, the request 1.6k, the endpoint 1.5k), erasing its value type and wrapping the
-// completions, the three fields written for the transport. The transfer thread's 131.5k
-// (+15k): libcurl formatting the three fields about 10k (its printf adds a field's text a
-// byte at a time; the raw request sending them costs the same). The delegate queue's 11.6k
-// (+8k): decoding the JSON answer 7.9k (simdjson's parse 4.3k, the typed decoding 3.5k).
-// Some 89 allocations a load, 43 more than the session's (about 7.5k in the allocator: the
-// resource's texts, field maps and parse functions, the decoded map, the erased value and
-// the completions).
+// QMNetwork is about 171k, 45k over the session (QUELMO_BENCH_LOADS=qmnetwork:N against
+// session:N gives a load's count as the difference of two runs' totals over the difference
+// of their loads). The caller's 19k (+14k): building the resource 8k (the default fields
+// 4.6k of which the user agent read anew 1.9k and writing the three into the request 1.8k,
+// the URL 2.9k of which checking its text 1k, the endpoint 1.7k with the selected
+// environment read from the user defaults 1k), the task and its exchange with the three
+// fields as the transport writes them 7k (the session's caller pays 4.7k without fields).
+// The transfer thread's 130.7k (+13k): libcurl formatting the three fields (its printf adds
+// a field's text a byte at a time; the raw request sending them costs the same). The
+// delegate queue's 20.9k (+17k): decoding the JSON answer 14.8k (simdjson's parse 7.9k, the
+// typed decoding 6.3k, some 1.6k an object of the answer), the task's end with the request
+// and its fields 1.6k more. Some 76 allocations a load, 30 more than the session's: the
+// endpoint's texts and items, the fields and their texts in the request (written straight
+// into it, no map of their own), the parse function and the completion, the decoded map and
+// its texts; a typed resource is loaded as it is, its value type not erased.
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
