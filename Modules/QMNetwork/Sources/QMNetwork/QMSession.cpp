@@ -99,22 +99,7 @@ DataTask URLSessionQMSession::loadAny(const AnyHttpResource& resource,
 
 DataTask URLSessionQMSession::loadAnyOwned(AnyHttpResource&& resource,
                                            foundation::UniqueFunction<void(Result<std::any>)> completion) {
-    if (resource.bodyEncodingError()) {
-        session_->delegateQueue()->addOperation(
-            [completion = std::move(completion), error = resource.bodyEncodingError()]() mutable {
-                completion(error);
-            });
-        return nullptr;
-    }
-    auto parse = std::move(resource).parse();
-    auto task = session_->dataTask(
-        std::move(resource).urlRequest(),
-        // The completion needs the parse alone, not the request.
-        [parse = std::move(parse), completion = std::move(completion)](
-            std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse> response,
-            ErrorPtr error) mutable { completion(loadOutcome(parse, data, response, error)); });
-    task->resume();
-    return task;
+    return loadTyped<std::any>(std::move(resource), std::move(completion));
 }
 
 namespace detail {
