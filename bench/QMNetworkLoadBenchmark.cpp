@@ -21,16 +21,21 @@
 // 0.7k; the worker's rounds 0.5k. The caller's 4k make the task and its core, copy the request
 // and start the exchange with its time-out; the delegate queue's 3k run and finish the
 // operation and the task's end. Some 46 allocations a load against the raw request's 30.
-// QMNetwork is about 173k, 49k over the session. The caller's 21.7k (+17k): building the
-// resource 9.8k (the URL 3.8k, the default fields 3.5k of which the user agent read anew
-// 1.5k, the request 1.6k, the endpoint 1.5k), erasing its value type and wrapping the
-// completions, the three fields written for the transport. The transfer thread's 131.5k
-// (+15k): libcurl formatting the three fields about 10k (its printf adds a field's text a
-// byte at a time; the raw request sending them costs the same). The delegate queue's 11.6k
-// (+8k): decoding the JSON answer 7.9k (simdjson's parse 4.3k, the typed decoding 3.5k).
-// Some 89 allocations a load, 43 more than the session's (about 7.5k in the allocator: the
-// resource's texts, field maps and parse functions, the decoded map, the erased value and
-// the completions).
+// QMNetwork is about 171k, 45k over the session (QUELMO_BENCH_LOADS=qmnetwork:N against
+// session:N gives a load's count as the difference of two runs' totals over the difference
+// of their loads). The caller's 19k (+14k): building the resource 8k (the default fields
+// 4.6k of which the user agent read anew 1.9k and writing the three into the request 1.8k,
+// the URL 2.9k of which checking its text 1k, the endpoint 1.7k with the selected
+// environment read from the user defaults 1k), the task and its exchange with the three
+// fields as the transport writes them 7k (the session's caller pays 4.7k without fields).
+// The transfer thread's 130.7k (+13k): libcurl formatting the three fields (its printf adds
+// a field's text a byte at a time; the raw request sending them costs the same). The
+// delegate queue's 20.9k (+17k): decoding the JSON answer 14.8k (simdjson's parse 7.9k, the
+// typed decoding 6.3k, some 1.6k an object of the answer), the task's end with the request
+// and its fields 1.6k more. Some 76 allocations a load, 30 more than the session's: the
+// endpoint's texts and items, the fields and their texts in the request (written straight
+// into it, no map of their own), the parse function and the completion, the decoded map and
+// its texts; a typed resource is loaded as it is, its value type not erased.
 
 #include "bench/BenchmarkProcess.hpp"
 #include "bench/RatioReporter.hpp"
@@ -39,6 +44,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -77,16 +83,21 @@ void BM_QMNetworkBuildResource(benchmark::State& state) {
 }
 BENCHMARK(BM_QMNetworkBuildResource);
 
-void BM_QMNetworkLoad(benchmark::State& state) {
+// One load through QMNetwork; true when both locations came back.
+bool loadThroughQMNetwork() {
     const auto& session = qmnetwork::URLSessionQMSession::shared();
+    std::promise<foundation::Result<LocationsById>> done;
+    auto future = done.get_future();
+    (void)session->load<LocationsById>(
+        HttpResource<LocationsById>::get(HttpEndpoint::location(locationIds), std::nullopt),
+        [&done](foundation::Result<LocationsById> result) { done.set_value(std::move(result)); });
+    auto result = future.get();
+    return result.ok() && result.value().size() == 2;
+}
+
+void BM_QMNetworkLoad(benchmark::State& state) {
     for (auto _ : state) {
-        std::promise<foundation::Result<LocationsById>> done;
-        auto future = done.get_future();
-        (void)session->load<LocationsById>(
-            HttpResource<LocationsById>::get(HttpEndpoint::location(locationIds), std::nullopt),
-            [&done](foundation::Result<LocationsById> result) { done.set_value(std::move(result)); });
-        auto result = future.get();
-        if (!result.ok() || result.value().size() != 2) {
+        if (!loadThroughQMNetwork()) {
             state.SkipWithError("the load failed");
             break;
         }
@@ -95,18 +106,21 @@ void BM_QMNetworkLoad(benchmark::State& state) {
 BENCHMARK(BM_QMNetworkLoad)->UseRealTime();
 
 // The platform session alone, to tell the layer's share from the session's.
+bool loadThroughSession(const foundation::URLRequest& request) {
+    std::promise<bool> done;
+    auto future = done.get_future();
+    foundation::URLSession::shared()
+        ->dataTask(request,
+                   [&done](std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse>,
+                           foundation::ErrorPtr error) { done.set_value(data && !error); })
+        ->resume();
+    return future.get();
+}
+
 void BM_URLSessionLoad(benchmark::State& state) {
     const foundation::URLRequest request(HttpEndpoint::location(locationIds).url());
-    const auto& session = foundation::URLSession::shared();
     for (auto _ : state) {
-        std::promise<bool> done;
-        auto future = done.get_future();
-        session
-            ->dataTask(request,
-                       [&done](std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse>,
-                               foundation::ErrorPtr error) { done.set_value(data && !error); })
-            ->resume();
-        if (!future.get()) {
+        if (!loadThroughSession(request)) {
             state.SkipWithError("the request failed");
             break;
         }
@@ -271,6 +285,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto service = quelmo::bench::startBenchmarkService();
     if (!service) return 1;
+    // "QUELMO_BENCH_LOADS=qmnetwork:N" (or "session:N") makes N loads and nothing else, so that
+    // an instruction counter's totals of two counts give the cost of one load.
+    if (const char* loads = std::getenv("QUELMO_BENCH_LOADS")) {
+        const std::string spec(loads);
+        const auto colon = spec.find(':');
+        const int count = colon == std::string::npos ? 0 : std::atoi(spec.c_str() + colon + 1);
+        const foundation::URLRequest request(HttpEndpoint::location(locationIds).url());
+        bool ok = count > 0;
+        for (int i = 0; ok && i < count; ++i)
+            ok = spec.starts_with("session:") ? loadThroughSession(request) : loadThroughQMNetwork();
+        ok = service->stop().ok() && ok;
+        std::error_code ignored;
+        std::filesystem::remove_all(quelmo::test::testHome(), ignored);
+        return ok ? 0 : 1;
+    }
     quelmo::bench::RatioReporter reporter({
         {"Building a resource (CPU time) / 5 us goal", {"BM_QMNetworkBuildResource"}, {}, 5e-6, true},
         {"QMNetwork load / raw libcurl request", {"BM_QMNetworkLoad"}, {"BM_RawCurlLoad"}},

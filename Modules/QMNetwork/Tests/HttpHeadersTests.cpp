@@ -199,4 +199,25 @@ TEST(HttpHeadersGenerator, GivesExactlyTheThreeHeadersWithTheTokenOfTheMoment) {
     EXPECT_EQ(OTPGenerator::counter(foundation::Date::now(), 60), step + 1);
 }
 
+TEST(HttpHeadersGenerator, WritesTheSameFieldsIntoARequestJoiningOnesPresent) {
+    quelmo::test::useManualClock();
+    const HttpHeadersGenerator generator;
+    const auto expected = generator.asDictionary();
+
+    foundation::URLRequest fresh(std::nullopt);
+    HttpHeadersGenerator::addDefaultFields(fresh);
+    EXPECT_EQ((qmnetwork::HeaderFields(fresh.allHTTPHeaderFields().begin(), fresh.allHTTPHeaderFields().end())),
+              expected);
+
+    // A name present already, in any case, gets the value after a comma; the others are set.
+    foundation::URLRequest present(std::nullopt);
+    present.setValue("first", "user-agent");
+    present.setValue("1", "X-Other");
+    generator.addTo(present);
+    EXPECT_EQ(present.valueForHTTPHeaderField("User-Agent"), "first, " + expected.at("User-Agent"));
+    EXPECT_EQ(present.valueForHTTPHeaderField("X-App-Id"), expected.at("X-App-Id"));
+    EXPECT_EQ(present.valueForHTTPHeaderField("X-App-Version"), expected.at("X-App-Version"));
+    EXPECT_EQ(present.allHTTPHeaderFields().size(), 4u);
+}
+
 }  // namespace

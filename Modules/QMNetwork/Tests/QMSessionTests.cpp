@@ -1,5 +1,6 @@
 #include "Modules/QMNetwork/Sources/QMNetwork/QMSession.hpp"
 
+#include <any>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -219,6 +220,30 @@ TEST_F(StubSession, SuccessIsDecodedOffTheMainThreadWithTheRequestAsBuilt) {
     EXPECT_FALSE(onMain);
     ASSERT_EQ(stub->requestCount(), 1u);
     EXPECT_EQ(stub->recordedRequests().front().url(), url(itemURL("a")));
+}
+
+// Adapters hand the URL session erased resources; those loads keep the typed loads' outcomes.
+TEST_F(StubSession, ErasedLoadsGiveTheTypedLoadsOutcomes) {
+    answer("a", 200);
+    answer("gone", 404);
+    for (const char* id : {"a", "gone"}) {
+        std::promise<Result<std::any>> erased;
+        std::promise<Result<Item>> typed;
+        auto erasedFuture = erased.get_future();
+        auto typedFuture = typed.get_future();
+        (void)session->loadAny(qmnetwork::eraseResource(itemResource(id)),
+                               [&erased](Result<std::any> result) { erased.set_value(std::move(result)); });
+        (void)session->load<Item>(itemResource(id), [&typed](Result<Item> result) { typed.set_value(std::move(result)); });
+        auto a = await(erasedFuture);
+        auto b = await(typedFuture);
+        ASSERT_EQ(a.ok(), b.ok()) << id;
+        if (b.ok()) {
+            EXPECT_EQ(std::any_cast<Item>(a.value()).id, b.value().id);
+        } else {
+            EXPECT_EQ(a.error()->localizedDescription(), b.error()->localizedDescription()) << id;
+            EXPECT_EQ(a.errorAs<HttpError>()->statusCode(), b.errorAs<HttpError>()->statusCode()) << id;
+        }
+    }
 }
 
 TEST_F(StubSession, NotFoundIsLoggedOnceBeforeTheCompletion) {

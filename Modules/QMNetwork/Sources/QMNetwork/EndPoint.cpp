@@ -34,11 +34,28 @@ void logOnce(std::atomic<bool>& reported, std::string_view message) {
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+void appendEscape(std::string& out, unsigned char c) {
+    out.push_back('%');
+    out.push_back(hexDigits[c >> 4]);
+    out.push_back(hexDigits[c & 0xF]);
+}
+
+// Appends `text` with every byte outside `allowed` written as %XX, straight into `out`.
+void appendEncoded(std::string& out, std::string_view text, const URLCharacterSet& allowed) {
+    for (char c : text) {
+        if (allowed.contains(static_cast<unsigned char>(c))) {
+            out.push_back(c);
+        } else {
+            appendEscape(out, static_cast<unsigned char>(c));
+        }
+    }
+}
+
 // Encodes what a path cannot hold and keeps well-formed escapes, so a path may
 // carry segments that are escaped already (factory arguments).
-std::string encodePath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
+void appendEncodedPath(std::string& out, std::string_view path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
         if (c == '%' && i + 2 < path.size() && isHexDigit(path[i + 1]) && isHexDigit(path[i + 2])) {
@@ -47,23 +64,22 @@ std::string encodePath(std::string_view path) {
         } else if (pathAllowed.contains(static_cast<unsigned char>(c))) {
             out.push_back(c);
         } else {
-            out += foundation::addingPercentEncoding(std::string_view(&path[i], 1), pathAllowed);
+            appendEscape(out, static_cast<unsigned char>(c));
         }
     }
-    return out;
 }
 
-std::string encodeQuery(const std::vector<URLQueryItem>& items) {
-    std::string query;
+void appendEncodedQuery(std::string& out, const std::vector<URLQueryItem>& items) {
+    bool first = true;
     for (const auto& item : items) {
-        if (!query.empty()) query.push_back('&');
-        query += foundation::addingPercentEncoding(item.name, queryItemAllowed);
+        if (!first) out.push_back('&');
+        first = false;
+        appendEncoded(out, item.name, queryItemAllowed);
         if (item.value) {
-            query.push_back('=');
-            query += foundation::addingPercentEncoding(*item.value, queryItemAllowed);
+            out.push_back('=');
+            appendEncoded(out, *item.value, queryItemAllowed);
         }
     }
-    return query;
 }
 
 bool isLoopbackHost(const std::string& host) { return host == "localhost" || host == "127.0.0.1" || host == "::1"; }
@@ -185,14 +201,20 @@ URL HttpEndpoint::url() const {
     }
     if (!root) root = remoteRoot(servedByAccountsHost(), environment);
 
-    // A root is scheme, host and port alone, so the path and the query follow its text
-    // directly; every part is encoded for its component already.
-    std::string text = root->absoluteString();
-    const std::string encodedPath = encodePath(path);
-    text.reserve(text.size() + 1 + encodedPath.size() + 64);
+    // A root is scheme, host and port alone, so the path and the query follow its text directly;
+    // every part is encoded for its component, straight into the one text.
+    const std::string_view rootText = root->absoluteStringView();
+    std::size_t room = rootText.size() + 2 + path.size();
+    for (const auto& item : queryItems) room += item.name.size() + (item.value ? item.value->size() + 1 : 0) + 1;
+    std::string text;
+    text.reserve(room + room / 4);
+    text.append(rootText);
     text.push_back('/');
-    text.append(encodedPath);
-    if (!queryItems.empty()) text.append("?").append(encodeQuery(queryItems));
+    appendEncodedPath(text, path);
+    if (!queryItems.empty()) {
+        text.push_back('?');
+        appendEncodedQuery(text, queryItems);
+    }
     if (auto url = URL::create(text)) return *url;
     return *root;
 }

@@ -26,16 +26,48 @@ const std::string& HttpHeadersGenerator::versionField() {
     return *field;
 }
 
+namespace {
+
+// The three fields, the user agent composed anew, handed to `put` as name and value.
+template <class Put>
+void makeFields(const UserAgentGenerator& userAgentGenerator, Put&& put) {
+    std::string userAgent = userAgentGenerator.description();
+    const std::string& version = HttpHeadersGenerator::versionField();
+    std::string token = OTPGenerator(userAgent, version).generateToken(foundation::Date::now());
+    put(appVersionHeader, std::string(version));
+    put(appIdHeader, std::move(token));
+    put(userAgentHeader, std::move(userAgent));
+}
+
+void addField(foundation::URLRequest& request, std::string_view name, std::string&& value) {
+    if (request.allHTTPHeaderFields().contains(name)) {
+        request.addValue(value, name);
+    } else {
+        request.setValue(std::move(value), name);
+    }
+}
+
+}  // namespace
+
 HeaderFields HttpHeadersGenerator::asDictionary() const {
-    std::string userAgent = userAgentGenerator->description();
-    const std::string& version = versionField();
-    const OTPGenerator generator(userAgent, version);
     // Emplaced, not listed: a braced list would copy every text once more.
     HeaderFields fields;
-    fields.emplace(appVersionHeader, version);
-    fields.emplace(appIdHeader, generator.generateToken(foundation::Date::now()));
-    fields.emplace(userAgentHeader, std::move(userAgent));
+    makeFields(*userAgentGenerator,
+               [&fields](std::string_view name, std::string&& value) { fields.emplace(name, std::move(value)); });
     return fields;
+}
+
+void HttpHeadersGenerator::addTo(foundation::URLRequest& request) const {
+    makeFields(*userAgentGenerator, [&request](std::string_view name, std::string&& value) {
+        addField(request, name, std::move(value));
+    });
+}
+
+void HttpHeadersGenerator::addDefaultFields(foundation::URLRequest& request) {
+    const UserAgentGenerator userAgentGenerator;
+    makeFields(userAgentGenerator, [&request](std::string_view name, std::string&& value) {
+        addField(request, name, std::move(value));
+    });
 }
 
 }  // namespace qmnetwork

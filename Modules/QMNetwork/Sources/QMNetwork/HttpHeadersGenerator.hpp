@@ -9,6 +9,7 @@
 
 #include "Modules/QMNetwork/Sources/QMNetwork/UserAgentGenerator.hpp"
 #include "Modules/QMNetwork/Sources/QMNetwork/Utils.hpp"
+#include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/Value.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 
@@ -32,6 +33,11 @@ struct HttpHeadersGenerator {
     /// Exactly "X-App-Version", "X-App-Id" (the token of this moment) and "User-Agent",
     /// computed anew at each call.
     HeaderFields asDictionary() const;
+    /// The same three fields added to `request` by the add-value rule (a value under a name
+    /// present already joins it after a comma), each text moved straight into the request.
+    void addTo(foundation::URLRequest& request) const;
+    /// addTo of a generator with its own user agent generator, without making one.
+    static void addDefaultFields(foundation::URLRequest& request);
 };
 
 }  // namespace qmnetwork

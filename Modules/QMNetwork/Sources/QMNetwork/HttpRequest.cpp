@@ -41,6 +41,13 @@ HttpRequest::HttpRequest(const foundation::URL& url, const std::optional<Authori
     addFields(urlRequest, authorization, std::move(httpHeaderFields));
 }
 
+HttpRequest::HttpRequest(const foundation::URL& url, const std::optional<AuthorizationHeader>& authorization,
+                         DefaultHeaderFields)
+    : urlRequest(url, foundation::URLRequest::CachePolicy::useProtocolCachePolicy, requestTimeout) {
+    HttpHeadersGenerator::addDefaultFields(urlRequest);
+    if (authorization) urlRequest.addValue(authorization->description(), "Authorization");
+}
+
 HttpRequest::HttpRequest(const foundation::URL& url, std::string_view method,
                          const std::optional<AuthorizationHeader>& authorization,
                          const std::optional<HeaderFields>& httpHeaderFields)

@@ -36,6 +36,12 @@ struct HttpRequest {
     HttpRequest(const foundation::URL& url, const std::optional<AuthorizationHeader>& authorization,
                 HeaderFields&& httpHeaderFields);
 
+    /// Marks the form whose fields are the default headers (HttpHeadersGenerator).
+    struct DefaultHeaderFields {};
+    /// No method set (GET), the default headers of this moment and "Authorization"; no body.
+    HttpRequest(const foundation::URL& url, const std::optional<AuthorizationHeader>& authorization,
+                DefaultHeaderFields);
+
     /// The method's text; for post, patch and put "Content-Type" = `contentType` and the
     /// encoder's output for the method's body as the body (whatever `contentType` says).
     template <foundation::Encodable Body>

@@ -62,9 +62,7 @@ public:
     /// GET of the endpoint's URL with the default headers.
     static HttpResource get(const HttpEndpoint& endpoint,
                             const Authorization& authorization) requires foundation::Decodable<T> {
-        const auto url = endpoint.url();
-        return HttpResource(HttpRequest(url, authorization, HttpHeadersGenerator().asDictionary()).urlRequest,
-                            jsonParse(url));
+        return HttpResource(HttpRequest(endpoint.url(), authorization, HttpRequest::DefaultHeaderFields{}), jsonTag);
     }
 
     template <foundation::Encodable Body>

@@ -48,6 +48,13 @@ Result<std::any> loadOutcome(const AnyHttpResource& resource, const std::optiona
 
 Result<std::any> loadOutcome(const AnyHttpResource::Parse& parse, const std::optional<foundation::Data>& data,
                              const std::shared_ptr<const foundation::URLResponse>& response, const ErrorPtr& error) {
+    return loadOutcomeOf<std::any>(parse, data, response, error);
+}
+
+namespace detail {
+
+ErrorPtr exchangeFailure(const std::optional<foundation::Data>& data,
+                         const std::shared_ptr<const foundation::URLResponse>& response, const ErrorPtr& error) {
     const auto* http = dynamic_cast<const foundation::HTTPURLResponse*>(response.get());
     if (!http) {
         std::string message = "Network Error: No HTTPURLResponse";
@@ -63,13 +70,18 @@ Result<std::any> loadOutcome(const AnyHttpResource::Parse& parse, const std::opt
         logError(error);
         return error;
     }
-    // A success without body and without error is an empty body. Both sides are read in
-    // place: a conditional between a body and a new Data would copy the body.
-    static const foundation::Data noBody;
-    auto parsed = parse(data ? *data : noBody);
-    if (!parsed) logError(parsed.error());
-    return parsed;
+    // A success without body and without error is an empty body.
+    return nullptr;
 }
+
+void logParseFailure(const ErrorPtr& error) { logError(error); }
+
+const foundation::Data& emptyBody() {
+    static const foundation::Data noBody;
+    return noBody;
+}
+
+}  // namespace detail
 
 URLSessionQMSession::URLSessionQMSession(std::shared_ptr<foundation::URLSession> session)
     : session_(std::move(session)) {}
@@ -87,22 +99,7 @@ DataTask URLSessionQMSession::loadAny(const AnyHttpResource& resource,
 
 DataTask URLSessionQMSession::loadAnyOwned(AnyHttpResource&& resource,
                                            foundation::UniqueFunction<void(Result<std::any>)> completion) {
-    if (resource.bodyEncodingError()) {
-        session_->delegateQueue()->addOperation(
-            [completion = std::move(completion), error = resource.bodyEncodingError()]() mutable {
-                completion(error);
-            });
-        return nullptr;
-    }
-    auto parse = std::move(resource).parse();
-    auto task = session_->dataTask(
-        std::move(resource).urlRequest(),
-        // The completion needs the parse alone, not the request.
-        [parse = std::move(parse), completion = std::move(completion)](
-            std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse> response,
-            ErrorPtr error) mutable { completion(loadOutcome(parse, data, response, error)); });
-    task->resume();
-    return task;
+    return loadTyped<std::any>(std::move(resource), std::move(completion));
 }
 
 namespace detail {

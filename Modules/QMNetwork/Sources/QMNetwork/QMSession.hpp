@@ -57,6 +57,32 @@ foundation::Result<std::any> loadOutcome(const AnyHttpResource::Parse& parse,
                                          const std::shared_ptr<const foundation::URLResponse>& response,
                                          const foundation::ErrorPtr& error);
 
+namespace detail {
+/// The outcome's failure when the exchange decides it (the rules above before the parse), the
+/// error logger told where they say so; null when the parse decides.
+foundation::ErrorPtr exchangeFailure(const std::optional<foundation::Data>& data,
+                                     const std::shared_ptr<const foundation::URLResponse>& response,
+                                     const foundation::ErrorPtr& error);
+/// Tells the error logger of a parse's failure.
+void logParseFailure(const foundation::ErrorPtr& error);
+/// The body a success without one is parsed as.
+const foundation::Data& emptyBody();
+}  // namespace detail
+
+/// loadOutcome for a parse of any value type.
+template <class T, class Parse>
+foundation::Result<T> loadOutcomeOf(const Parse& parse, const std::optional<foundation::Data>& data,
+                                    const std::shared_ptr<const foundation::URLResponse>& response,
+                                    const foundation::ErrorPtr& error) {
+    if (auto failure = detail::exchangeFailure(data, response, error)) return failure;
+    // Both sides are read in place: a conditional between a body and a new Data would copy the body.
+    foundation::Result<T> parsed = parse(data ? *data : detail::emptyBody());
+    if (!parsed) detail::logParseFailure(parsed.error());
+    return parsed;
+}
+
+class URLSessionQMSession;
+
 class QMSession {
 public:
     virtual ~QMSession() = default;
@@ -87,6 +113,11 @@ public:
     template <class A>
     std::vector<DataTask> load(const std::vector<HttpResource<A>>& resources,
                                foundation::UniqueFunction<void(foundation::Result<std::vector<A>>)> completion);
+
+protected:
+    /// The URL session adopter loads typed resources as they are, without erasing their value
+    /// type; every other adopter goes through loadAnyOwned.
+    virtual URLSessionQMSession* urlSessionAdopter() { return nullptr; }
 };
 
 /// The platform URL session as a QMSession.
@@ -105,6 +136,12 @@ public:
     /// Moves the request into the task and the parse into its completion.
     DataTask loadAnyOwned(AnyHttpResource&& resource,
                           foundation::UniqueFunction<void(foundation::Result<std::any>)> completion) override;
+    /// loadAnyOwned of a typed resource: the same outcome, its value neither erased nor wrapped.
+    template <class A>
+    DataTask loadTyped(HttpResource<A>&& resource, foundation::UniqueFunction<void(foundation::Result<A>)> completion);
+
+protected:
+    URLSessionQMSession* urlSessionAdopter() override { return this; }
 
 private:
     std::shared_ptr<foundation::URLSession> session_;
@@ -124,8 +161,30 @@ DataTask QMSession::load(const HttpResource<A>& resource,
 }
 
 template <class A>
+DataTask URLSessionQMSession::loadTyped(HttpResource<A>&& resource,
+                                       foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
+    if (resource.bodyEncodingError()) {
+        session_->delegateQueue()->addOperation(
+            [completion = std::move(completion), error = resource.bodyEncodingError()]() mutable {
+                completion(error);
+            });
+        return nullptr;
+    }
+    auto parse = std::move(resource).parse();
+    auto task = session_->dataTask(
+        std::move(resource).urlRequest(),
+        // The completion needs the parse alone, not the request.
+        [parse = std::move(parse), completion = std::move(completion)](
+            std::optional<foundation::Data> data, std::shared_ptr<const foundation::URLResponse> response,
+            foundation::ErrorPtr error) mutable { completion(loadOutcomeOf<A>(parse, data, response, error)); });
+    task->resume();
+    return task;
+}
+
+template <class A>
 DataTask QMSession::load(HttpResource<A>&& resource,
                          foundation::UniqueFunction<void(foundation::Result<A>)> completion) {
+    if (auto* adopter = urlSessionAdopter()) return adopter->loadTyped<A>(std::move(resource), std::move(completion));
     return loadAnyOwned(eraseResource(std::move(resource)),
                         [completion = std::move(completion)](foundation::Result<std::any> outcome) mutable {
                             if (!outcome) return completion(outcome.error());
