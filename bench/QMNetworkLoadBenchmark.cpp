@@ -288,13 +288,13 @@ int main(int argc, char** argv) {
     // "QUELMO_BENCH_LOADS=qmnetwork:N" (or "session:N") makes N loads and nothing else, so that
     // an instruction counter's totals of two counts give the cost of one load.
     if (const char* loads = std::getenv("QUELMO_BENCH_LOADS")) {
-        const std::string spec(loads);
-        const auto colon = spec.find(':');
-        const int count = colon == std::string::npos ? 0 : std::atoi(spec.c_str() + colon + 1);
+        const std::string asked(loads);
+        const auto colon = asked.find(':');
+        const int count = colon == std::string::npos ? 0 : std::atoi(asked.c_str() + colon + 1);
         const foundation::URLRequest request(HttpEndpoint::location(locationIds).url());
         bool ok = count > 0;
         for (int i = 0; ok && i < count; ++i)
-            ok = spec.starts_with("session:") ? loadThroughSession(request) : loadThroughQMNetwork();
+            ok = asked.starts_with("session:") ? loadThroughSession(request) : loadThroughQMNetwork();
         ok = service->stop().ok() && ok;
         std::error_code ignored;
         std::filesystem::remove_all(quelmo::test::testHome(), ignored);
