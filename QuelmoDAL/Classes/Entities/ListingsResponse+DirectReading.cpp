@@ -87,7 +87,7 @@ struct ListingURLs {
         auto url = bare ? listingDocumentURL(text, batch)
                         : listingDocumentURL(foundation::trimmingCharacters(text, foundation::CharacterSet::whitespaces()),
                                              batch);
-        return entries.emplace_back(text, tail, trimmed, std::move(url)).url;
+        return entries.emplace_back(Entry{text, tail, trimmed, std::move(url)}).url;
     }
 };
 [[gnu::tls_model("initial-exec")]] thread_local ListingURLs* listingURLs = nullptr;
