@@ -205,17 +205,32 @@ const UILabel::DrawnText& UILabel::drawnText(CGFloat scale) const {
             place(line.text, {}, pen, baseline);
             continue;
         }
+        // A truncated line's ellipsis follows the kept text, whose trailing spaces were dropped:
+        // past the kept text the line's bytes no longer match the source's, so the ellipsis is
+        // placed whole rather than split at a source run's end.
+        constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+        const std::size_t kept = line.truncated && std::string_view(line.text).ends_with(ellipsis)
+                                     ? line.text.size() - ellipsis.size()
+                                     : line.text.size();
+        const foundation::NSAttributedStringAttributes* last = nullptr;
         std::size_t shown = 0;
-        while (shown < line.text.size()) {
+        while (shown < kept) {
             const auto sourceByte = std::min(line.begin + shown, whole.empty() ? 0 : whole.size() - 1);
             foundation::NSRange run;
             const auto& attributes = source.attributesAtIndex(foundation::utf16Offset(whole, sourceByte), &run);
             const auto runEnd = foundation::byteOffset(whole, run.upperBound());
-            std::size_t length = line.text.size() - shown;
+            std::size_t length = kept - shown;
             if (line.begin + shown < whole.size() && runEnd > line.begin + shown)
                 length = std::min(length, runEnd - (line.begin + shown));
             pen = place(std::string_view(line.text).substr(shown, length), attributes, pen, baseline);
+            last = &attributes;
             shown += length;
+        }
+        if (kept < line.text.size()) {
+            const auto sourceByte = std::min(line.begin, whole.empty() ? 0 : whole.size() - 1);
+            place(std::string_view(line.text).substr(kept),
+                  last ? *last : source.attributesAtIndex(foundation::utf16Offset(whole, sourceByte), nullptr), pen,
+                  baseline);
         }
     }
     drawn_ = std::move(drawn);

@@ -289,6 +289,44 @@ TEST_F(UIViewDrawing, EachAttributeRunOfALineDrawsInItsOwnColour) {
     EXPECT_EQ(right.first, 0) << "width " << width << " image " << image->pixelWidth();
 }
 
+// A truncation whose kept text ended in a space, dropped before the ellipsis, drew the
+// ellipsis split at the next run's start: its bytes apart, as replacement glyphs in that
+// run's colour.
+TEST_F(UIViewDrawing, ATruncatedLinesEllipsisDrawsWholeInItsLastRunsColour) {
+    auto font = UIFont::systemFontOfSize(24);
+    auto probe = UILabel::create();
+    probe->setFont(font);
+    probe->setText(std::string("MMM\xE2\x80\xA6"));
+    const auto fits = probe->sizeThatFits({1000, 100}).width;
+    auto label = UILabel::create();
+    label->setFrame({0, 0, fits + 2, 40});
+    foundation::NSMutableAttributedString text(std::string("MMM MMMMMMMMM"));
+    text.addAttribute(std::string(NSFontAttributeName), font, {0, 13});
+    text.addAttribute(std::string(NSForegroundColorAttributeName), UIColor::redColor(), {0, 4});
+    text.addAttribute(std::string(NSForegroundColorAttributeName), UIColor::blueColor(), {4, 9});
+    label->setAttributedText(foundation::NSAttributedString(text));
+    window->addSubview(label);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(label->currentLayout().lines.at(0).text, "MMM\xE2\x80\xA6");
+    UIGraphicsImageRendererFormat format;
+    format.scale = 1;
+    auto image = UIGraphicsImageRenderer({fits + 2, 40}, format).image([&](const UIGraphicsImageRendererContext&) {
+        label->drawHierarchy(label->bounds(), false);
+    });
+    ASSERT_TRUE(image);
+    int red = 0, blue = 0;
+    for (std::size_t y = 0; y < image->pixelHeight(); ++y) {
+        for (std::size_t x = 0; x < image->pixelWidth(); ++x) {
+            const auto px = image->pixel(x, y);
+            if (px[3] < 128) continue;
+            if (px[0] > 180 && px[2] < 90) ++red;
+            if (px[2] > 180 && px[0] < 90) ++blue;
+        }
+    }
+    EXPECT_GT(red, 0);
+    EXPECT_EQ(blue, 0) << "nothing of the cut-off blue run is drawn";
+}
+
 // A label sized by its fitting height draws its lines as far apart as it measured them: no
 // band of empty rows above the first line or below the last.
 TEST_F(UIViewDrawing, ALabelDrawsItsParagraphsLineSpacingAsItMeasuresIt) {
