@@ -14,7 +14,7 @@
 // The URL session is about 124k: its transfer thread 116.6k, the caller 4.7k, the delegate
 // queue's thread 3.5k. On the transfer thread (+12k): the answer's head 4.5k (libcurl calling
 // the header function 1.4k, our reading of the lines 0.9k, the response with its type, length
-// and encoding 1.2k, the session's step 0.6k, the joined fields 0.3k); the allocator 2.3k more
+// and encoding 1.2k, the session's own handling 0.6k, the joined fields 0.3k); the allocator 2.3k more
 // than the raw thread's (what this thread allocates is mostly freed on the delegate queue's
 // thread, so most of its allocations find its own cache of free blocks empty);
 // the end handed to the delegate queue 1.5k (the block operation, the queue, the pool); locks
